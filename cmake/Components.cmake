@@ -1,0 +1,36 @@
+# pelvox_module(NAME SOURCES ...): a static, position-independent library of one module
+# (one folder). Deliverables link modules whole, and export only what their
+# version script names.
+function(pelvox_module name)
+  add_library(${name} STATIC ${ARGN})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# pelvox_add_subdirs(dir ...): add each listed sub-folder that has a CMakeLists.txt, so
+# modules can land one at a time.
+function(pelvox_add_subdirs)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# pelvox_link_whole(target module ...): link modules so every object is kept.
+function(pelvox_link_whole target)
+  foreach(m ${ARGN})
+    if(TARGET ${m})
+      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${m}>")
+    endif()
+  endforeach()
+endfunction()
+
+# pelvox_gtest(NAME SOURCES ... LIBS ...): one GoogleTest binary registered with CTest.
+function(pelvox_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${T_PROPERTIES})
+endfunction()

@@ -1,0 +1,11 @@
+# PELVOX_SANITIZE: "address" (ASan + UBSan), "thread" (TSan) or empty.
+set(PELVOX_SANITIZE "" CACHE STRING "Sanitizers to build with: address, thread or empty")
+if(PELVOX_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(PELVOX_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT PELVOX_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "PELVOX_SANITIZE must be address, thread or empty")
+endif()

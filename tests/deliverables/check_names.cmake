@@ -1,0 +1,3 @@
+if(NOT FILES STREQUAL EXPECTED)
+  message(FATAL_ERROR "file names ${FILES}, expected ${EXPECTED}")
+endif()
