@@ -1,0 +1,103 @@
+// The frame every image export runs around its engine: entry log, argument checks with
+// uniform codes and messages, debug dumps of input and output, write-back of the output
+// size, status and exit log. Typical use:
+//
+//   extern "C" int64_t DoSomething(void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
+//   {
+//       ExportFrame frame("DoSomething", "KZX", pSrc, pDes, pNi, pStatus);
+//       if (!frame.CheckRecord()) return frame.Finish();
+//       frame.DumpInput();
+//       frame.LogDetail();
+//       if (!frame.CheckBuffers() || !frame.CheckScanMode(accepted)) return frame.Finish();
+//       frame.Run([&] { return MapEngineResult(engine(...)); });
+//       frame.WriteBack(width, height);
+//       frame.DumpOutput(bitsPerPixel);
+//       return frame.Finish();
+//   }
+//
+// Log lines carry the file and line of the export that calls the frame.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <new>
+
+#include "imagelib/interface/services/nidata.h"
+#include "imagelib/interface/services/result_codes.h"
+
+// Usual translation of an engine result (1 or more success, -2 wrong parameters,
+// -3 failed step, -4 unsupported, -9 memory, -10 missing buffer). With
+// hasSpecialResult, 2, 102 and -102 give message 0 with the notice -1024.
+ImageResult MapEngineResult(int64_t engineResult, bool hasSpecialResult = false);
+
+// Four digits of the page counter as used in debug-image names (12345 gives "2345").
+// buffer holds at least 5 characters.
+void FormatPageDigits(uint32_t page, char* buffer);
+
+class ExportFrame {
+public:
+    // Sets *pStatus to 0 and logs "<name> In" with the pointer arguments.
+    ExportFrame(const char* name, const char* dumpPrefix, const void* pSrc, void** pDes,
+                NIDATA* pNi, int64_t* pStatus, const char* file = __builtin_FILE(),
+                int line = __builtin_LINE());
+    ExportFrame(const ExportFrame&) = delete;
+    ExportFrame& operator=(const ExportFrame&) = delete;
+
+    // pNi NULL: -4003 / -1013. Each Check returns false after setting the result.
+    bool CheckRecord(int line = __builtin_LINE());
+    // pSrc or pDes NULL: -4007 / -1018.
+    bool CheckBuffers(int line = __builtin_LINE());
+    // Mode not accepted: -4003 / -1006.
+    bool CheckScanMode(bool accepted, int line = __builtin_LINE());
+    // Bit depth not accepted: -4003 / -1008, or with asNotSupported -4002 / -1014.
+    bool CheckBits(bool accepted, bool asNotSupported = false, int line = __builtin_LINE());
+    // A parameter out of range: -4003 with status ERR_BADVALUE or ERR_ILLEGALDATA;
+    // field names the field in the log line.
+    bool CheckParameter(bool accepted, int64_t status, const char* field, int64_t value,
+                        int line = __builtin_LINE());
+
+    // Input dump <prefix>_<page>_pSrc.tif (level 1, debug images only).
+    void DumpInput();
+    // Scan type, mode and page at level 0x80000003; OutMode too when asked.
+    void LogDetail(bool withOutMode = false, int line = __builtin_LINE());
+
+    // Runs the engine call; a thrown bad_alloc becomes -4001 / -1012, anything else
+    // -4000 / -1015, so nothing crosses the C boundary.
+    template <class Engine>
+    void Run(Engine&& engine)
+    {
+        try {
+            SetResult(engine());
+        } catch (const std::bad_alloc&) {
+            SetResult({SS_LOWMEMORY, ERR_LOWMEMORY});
+        } catch (...) {
+            SetResult({SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL});
+        }
+    }
+
+    void SetResult(ImageResult result) { result_ = result; }
+    void Fail(int64_t msg, int64_t status) { result_ = {msg, status}; }
+    const ImageResult& Result() const { return result_; }
+    bool Failed() const { return result_.msg < 0; }
+
+    // Writes OutImage.ImageWidth/ImageHeight and logs them with *pDes.
+    void WriteBack(uint32_t width, uint32_t height, int line = __builtin_LINE());
+    // Output dump <prefix>_<page>_pDes.tif of a successful call with an output image.
+    void DumpOutput(uint32_t bitsPerPixel, uint32_t colourKind);
+    // Writes the status, logs the exit line and returns the message code.
+    int64_t Finish(int line = __builtin_LINE());
+
+    NIDATA* Record() const { return pNi_; }
+
+private:
+    void LogError(int line, const char* what);
+
+    const char* name_;
+    const char* prefix_;
+    const char* file_;
+    const void* pSrc_;
+    void** pDes_;
+    NIDATA* pNi_;
+    int64_t* pStatus_;
+    ImageResult result_{SS_SUCCESS, ERR_NONE};
+};
