@@ -1,0 +1,38 @@
+// The text table of the common driver codes, shown next to a code; the driver itself
+// logs and returns codes as numbers.
+#include "driver/support/qv_obj.h"
+
+const QvErrorText QVObj::ErrorTable[32] = {
+    {0, "OK"},
+    {-2000, "Driver Busy"},
+    {-2001, "Scanner Busy"},
+    {-2003, "HandShake Time Out"},
+    {-2005, "Parameter Check Error"},
+    {-2006, "Allocate Memory Failed"},
+    {-2008, "Scanner locked"},
+    {-2009, "Scanner Warm up"},
+    {-2010, "Read Abort"},
+    {-2013, "Paper Jam"},
+    {-2044, "Staple detected"},
+    {-2014, "ADF Cover Open"},
+    {-2033, "Occur skew"},
+    {-3101, "Multiple feed"},
+    {-2018, "not find winaspi"},
+    {-2019, "not find scanner"},
+    {-2021, "Back to Home Position Failed"},
+    {-2022, "end of page"},
+    {-2023, "System error"},
+    {-2024, "Write NVRAM error"},
+    {-2999, "unknow error"},
+    {-3003, "Flatbed DRAM Error"},
+    {-3004, "ADF DRAM Error"},
+    {-3005, "Flatbed Lamp Error"},
+    {-3006, "ADF Lamp Error"},
+    {172, "Read data time out"},
+    {172, "Send data time out"},
+    {-3007, "Flatbed cover open"},
+    {-2015, "No paper in ADF"},
+    {-60000, "EOP+Multifeed"},
+    {-60001, "EOP+Blank peper"},
+    {QVObj::kErrorTableEnd, ""},
+};

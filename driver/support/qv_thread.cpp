@@ -1,0 +1,63 @@
+// POSIX implementation of the thread, mutex, critical-section and condition wrappers.
+#include "driver/support/qv_thread.h"
+
+#include <unistd.h>
+
+static_assert(sizeof(pthread_t) <= sizeof(QV_THREAD), "a thread handle must hold a pthread_t");
+
+bool CreateQvThread(QV_THREAD* phThread, QvThreadRoutine pRoutine, void* pArgument,
+                    QWORD* pdwThreadId)
+{
+    if (pdwThreadId) *pdwThreadId = 0;
+    if (!phThread || !pRoutine) return false;
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, pRoutine, pArgument) != 0) return false;
+    *phThread = static_cast<QV_THREAD>(thread);
+    return true;
+}
+
+bool WaitQvThread(QV_THREAD hThread)
+{
+    return pthread_join(static_cast<pthread_t>(hThread), nullptr) == 0;
+}
+
+bool DestroyQvThread(QV_THREAD* phThread)
+{
+    if (phThread) *phThread = 0;
+    return true;
+}
+
+void InitialInvalidQvThread(QV_THREAD* phThread)
+{
+    if (phThread) *phThread = 0;
+}
+
+bool IsValidQvThread(QV_THREAD hThread) { return hThread != 0; }
+
+void ExitQvThread() { pthread_exit(nullptr); }
+
+QWORD GetCurrentQvThreadId() { return static_cast<QWORD>(pthread_self()); }
+
+DWORD GetCurrentQvProcessId() { return static_cast<DWORD>(getpid()); }
+
+bool CreateQvMutex(QV_MUTEX* pMutex) { return pthread_mutex_init(pMutex, nullptr) == 0; }
+bool DestroyQvMutex(QV_MUTEX* pMutex) { return pthread_mutex_destroy(pMutex) == 0; }
+int LockQvMutex(QV_MUTEX* pMutex) { return pthread_mutex_lock(pMutex); }
+int UnlockQvMutex(QV_MUTEX* pMutex) { return pthread_mutex_unlock(pMutex); }
+void InitialInvalidQvMutex(QV_MUTEX*) {}
+bool IsValidQvMutex(QV_MUTEX*) { return true; }
+
+bool CreateQvCriticalSection(QV_CRITICAL_SECTION* pSection) { return CreateQvMutex(pSection); }
+bool DestroyQvCriticalSection(QV_CRITICAL_SECTION* pSection) { return DestroyQvMutex(pSection); }
+int EnterQvCriticalSection(QV_CRITICAL_SECTION* pSection) { return LockQvMutex(pSection); }
+int LeaveQvCriticalSection(QV_CRITICAL_SECTION* pSection) { return UnlockQvMutex(pSection); }
+void InitialInvalidQvCriticalSection(QV_CRITICAL_SECTION*) {}
+bool IsValidQvCriticalSection(QV_CRITICAL_SECTION*) { return true; }
+
+bool CreateQvCondition(QV_CONDITION* pCondition) { return pthread_cond_init(pCondition, nullptr) == 0; }
+bool DestroyQvCondition(QV_CONDITION* pCondition) { return pthread_cond_destroy(pCondition) == 0; }
+int SignalQvCondition(QV_CONDITION* pCondition) { return pthread_cond_signal(pCondition); }
+int BroadcastQvCondition(QV_CONDITION* pCondition) { return pthread_cond_broadcast(pCondition); }
+int WaitQvCondition(QV_CONDITION* pCondition, QV_MUTEX* pMutex) { return pthread_cond_wait(pCondition, pMutex); }
+void InitialInvalidQvCondition(QV_CONDITION*) {}
+bool IsValidQvCondition(QV_CONDITION*) { return true; }

@@ -1,0 +1,56 @@
+// Thin wrappers over POSIX threads, mutexes and condition variables through which all
+// driver code reaches the platform. Create/destroy calls and WaitQvThread return true
+// exactly when the POSIX call returned 0; lock, unlock, signal and wait return the
+// POSIX result. The wrappers add no locking of their own.
+#pragma once
+
+#include <pthread.h>
+
+#include "driver/support/qv_types.h"
+
+// A thread handle is the POSIX thread identifier; 0 means there is no thread.
+typedef QWORD QV_THREAD;
+// Mutexes pair with a condition; critical sections guard a stretch of shared state.
+// Both are default POSIX mutexes.
+typedef pthread_mutex_t QV_MUTEX;
+typedef pthread_mutex_t QV_CRITICAL_SECTION;
+typedef pthread_cond_t QV_CONDITION;
+
+typedef void* (*QvThreadRoutine)(void* pArgument);
+
+// Starts a joinable thread; *pdwThreadId (when given) is set to 0.
+bool CreateQvThread(QV_THREAD* phThread, QvThreadRoutine pRoutine, void* pArgument,
+                    QWORD* pdwThreadId);
+// Joins the thread. Always join before DestroyQvThread.
+bool WaitQvThread(QV_THREAD hThread);
+bool DestroyQvThread(QV_THREAD* phThread);
+void InitialInvalidQvThread(QV_THREAD* phThread);
+bool IsValidQvThread(QV_THREAD hThread);
+void ExitQvThread();
+QWORD GetCurrentQvThreadId();
+DWORD GetCurrentQvProcessId();
+
+bool CreateQvMutex(QV_MUTEX* pMutex);
+bool DestroyQvMutex(QV_MUTEX* pMutex);
+int LockQvMutex(QV_MUTEX* pMutex);
+int UnlockQvMutex(QV_MUTEX* pMutex);
+void InitialInvalidQvMutex(QV_MUTEX* pMutex);
+bool IsValidQvMutex(QV_MUTEX* pMutex);
+
+bool CreateQvCriticalSection(QV_CRITICAL_SECTION* pSection);
+bool DestroyQvCriticalSection(QV_CRITICAL_SECTION* pSection);
+int EnterQvCriticalSection(QV_CRITICAL_SECTION* pSection);
+int LeaveQvCriticalSection(QV_CRITICAL_SECTION* pSection);
+void InitialInvalidQvCriticalSection(QV_CRITICAL_SECTION* pSection);
+bool IsValidQvCriticalSection(QV_CRITICAL_SECTION* pSection);
+
+bool CreateQvCondition(QV_CONDITION* pCondition);
+bool DestroyQvCondition(QV_CONDITION* pCondition);
+// Wakes one waiter.
+int SignalQvCondition(QV_CONDITION* pCondition);
+// Wakes every waiter, so a stop reaches all of them.
+int BroadcastQvCondition(QV_CONDITION* pCondition);
+// The caller holds pMutex.
+int WaitQvCondition(QV_CONDITION* pCondition, QV_MUTEX* pMutex);
+void InitialInvalidQvCondition(QV_CONDITION* pCondition);
+bool IsValidQvCondition(QV_CONDITION* pCondition);
