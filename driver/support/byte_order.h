@@ -4,58 +4,41 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 
 #include "driver/support/qv_types.h"
 
-inline DWORD DeviceToHostDWORD(DWORD value)
+namespace byte_order_detail {
+
+template <typename T>
+inline T FromBigEndian(T value)
 {
+    static_assert(std::is_unsigned<T>::value, "unsigned values only");
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     return value;
 #else
-    return __builtin_bswap32(value);
+    if constexpr (sizeof(T) == 2) return __builtin_bswap16(value);
+    else if constexpr (sizeof(T) == 4) return __builtin_bswap32(value);
+    else return __builtin_bswap64(value);
 #endif
 }
 
-inline WORD DeviceToHostWORD(WORD value)
+template <typename T>
+inline T FromBigEndianInPlace(T* pValue)
 {
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return value;
-#else
-    return __builtin_bswap16(value);
-#endif
-}
-
-inline QWORD DeviceToHostQWORD(QWORD value)
-{
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return value;
-#else
-    return __builtin_bswap64(value);
-#endif
-}
-
-inline void DeviceToHostDWORDPtr(DWORD* pValue)
-{
-    DWORD value;
+    T value;
     std::memcpy(&value, pValue, sizeof value);
-    value = DeviceToHostDWORD(value);
+    value = FromBigEndian(value);
     std::memcpy(pValue, &value, sizeof value);
+    return value;
 }
 
-inline void DeviceToHostWORDPtr(WORD* pValue)
-{
-    WORD value;
-    std::memcpy(&value, pValue, sizeof value);
-    value = DeviceToHostWORD(value);
-    std::memcpy(pValue, &value, sizeof value);
-}
+} // namespace byte_order_detail
 
+inline DWORD DeviceToHostDWORD(DWORD value) { return byte_order_detail::FromBigEndian(value); }
+inline WORD DeviceToHostWORD(WORD value) { return byte_order_detail::FromBigEndian(value); }
+
+inline void DeviceToHostDWORDPtr(DWORD* pValue) { byte_order_detail::FromBigEndianInPlace(pValue); }
+inline void DeviceToHostWORDPtr(WORD* pValue) { byte_order_detail::FromBigEndianInPlace(pValue); }
 // Converts in place and returns the converted value.
-inline QWORD DeviceToHostQWORDPtr(QWORD* pValue)
-{
-    QWORD value;
-    std::memcpy(&value, pValue, sizeof value);
-    value = DeviceToHostQWORD(value);
-    std::memcpy(pValue, &value, sizeof value);
-    return value;
-}
+inline QWORD DeviceToHostQWORDPtr(QWORD* pValue) { return byte_order_detail::FromBigEndianInPlace(pValue); }

@@ -1,0 +1,118 @@
+// Line reader and key handling of Debug.conf and QVLLD.conf.
+#include "driver/support/debug_config.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "build_settings.h"
+#include "driver/support/trusted_file.h"
+
+namespace {
+
+const size_t kMaxWord = 255;
+const size_t kMaxLine = 1024;
+const size_t kLogNameLength = sizeof("QVDrv.txt") - 1;
+const size_t kMaxPath = 255;
+
+DebugFolders ShippedFolders()
+{
+    return DebugFolders{PELVOX_DRVLOG_DIR, PELVOX_CONF_DIR_2, PELVOX_CONF_DIR_1};
+}
+
+DebugFolders& Folders()
+{
+    static DebugFolders folders = ShippedFolders();
+    return folders;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Copies the next word of *ppLine into word (cut at kMaxWord) and moves past it.
+bool NextWord(const char** ppLine, char (&word)[kMaxWord + 1])
+{
+    const char* p = *ppLine;
+    while (*p && IsBlank(*p)) ++p;
+    if (!*p) return false;
+    size_t n = 0;
+    for (; *p && !IsBlank(*p); ++p) {
+        if (n < kMaxWord) word[n++] = *p;
+    }
+    word[n] = '\0';
+    *ppLine = p;
+    return true;
+}
+
+} // namespace
+
+const DebugFolders& GetDebugFolders() { return Folders(); }
+void SetDebugFoldersForTesting(const DebugFolders& folders) { Folders() = folders; }
+void ResetDebugFolders() { Folders() = ShippedFolders(); }
+
+void ReadConfigPairs(FILE* pFile, const std::function<void(const char*, const char*)>& onPair)
+{
+    char line[kMaxLine];
+    while (std::fgets(line, sizeof line, pFile)) {
+        size_t len = std::strlen(line);
+        if (len == sizeof line - 1 && line[len - 1] != '\n') {
+            int c;
+            while ((c = std::fgetc(pFile)) != EOF && c != '\n') {
+            }
+        }
+        const char* p = line;
+        char key[kMaxWord + 1];
+        char value[kMaxWord + 1];
+        if (NextWord(&p, key) && NextWord(&p, value)) onPair(key, value);
+    }
+}
+
+bool ParseDecimal(const char* pszWord, DWORD* pdwValue)
+{
+    if (!pszWord || !*pszWord) return false;
+    uint64_t value = 0;
+    for (const char* p = pszWord; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(*p - '0');
+        if (value > 0xFFFFFFFFu) return false;
+    }
+    *pdwValue = static_cast<DWORD>(value);
+    return true;
+}
+
+void ReadDebugConf(const std::string& confPath, DebugConfig* pConfig)
+{
+    int fd = OpenTrustedFile(confPath, O_RDONLY);
+    if (fd < 0) return;
+    FILE* pFile = fdopen(fd, "r");
+    if (!pFile) {
+        close(fd);
+        return;
+    }
+    ReadConfigPairs(pFile, [pConfig](const char* key, const char* value) {
+        if (std::strcmp(key, "DebugLevel") == 0) {
+            ParseDecimal(value, &pConfig->dwDebugLevel);
+        } else if (std::strcmp(key, "BufferedLog") == 0) {
+            ParseDecimal(value, &pConfig->dwBufferedLog);
+        } else if (std::strcmp(key, "SavePath") == 0) {
+            std::string path = value;
+            if (path.back() != '/') path += '/';
+            // The log file's name must still fit behind the folder.
+            if (path.size() + kLogNameLength <= kMaxPath) pConfig->savePath = path;
+        }
+    });
+    std::fclose(pFile);
+}
+
+void ReadDriverConf(const DebugFolders& folders, DWORD* pdwResetUSB, DWORD* pdwResetUSBTimeout)
+{
+    for (const std::string* folder : {&folders.confFirst, &folders.confSecond}) {
+        FILE* pFile = std::fopen((*folder + "QVLLD.conf").c_str(), "r");
+        if (!pFile) continue;
+        ReadConfigPairs(pFile, [&](const char* key, const char* value) {
+            if (std::strcmp(key, "ResetUSB") == 0) ParseDecimal(value, pdwResetUSB);
+            else if (std::strcmp(key, "ResetUSBTimeout") == 0) ParseDecimal(value, pdwResetUSBTimeout);
+        });
+        std::fclose(pFile);
+        return;
+    }
+}
