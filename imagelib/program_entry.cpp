@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "imagelib/interface/exports/lifecycle.h"
+
 // The shared object carries no interpreter of its own; naming one lets the
 // kernel start it like an executable.
 extern "C" const char veltro_interp[] __attribute__((section(".interp"))) =
@@ -10,7 +12,9 @@ extern "C" const char veltro_interp[] __attribute__((section(".interp"))) =
 
 extern "C" [[noreturn]] void veltro_program_entry()
 {
-    std::printf("Veltro image library\n");
+    char version[64];
+    GetVeltroVersion(sizeof(version), version);
+    std::printf("Veltro version:    %s\n", version);
     std::fflush(stdout);
     std::_Exit(0);
 }

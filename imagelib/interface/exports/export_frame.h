@@ -90,8 +90,6 @@ public:
     NIDATA* Record() const { return pNi_; }
 
 private:
-    void LogError(int line, const char* what);
-
     const char* name_;
     const char* prefix_;
     const char* file_;

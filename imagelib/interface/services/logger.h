@@ -24,8 +24,9 @@ constexpr uint32_t kLogAlloc = 0x80000005;
 constexpr uint32_t kLogSettings = 0x80000007;  // per-scanner settings
 constexpr uint32_t kLogConfig = 0x80000009;    // configuration reader
 
-// Longest debug directory plus file name; a longer path skips the message or dump.
-constexpr int kDebugPathMax = 256;
+// Room for the debug directory, and for the directory joined with a file name; a
+// directory or path that does not fit skips the message or dump.
+constexpr int kDebugPathMax = 1024;
 
 // The file name part of a source path, for the "[%s:%d] %s" head of log lines.
 constexpr const char* VeltroSourceName(const char* path)
@@ -42,8 +43,10 @@ constexpr const char* VeltroSourceName(const char* path)
 // The debug word and directory.
 uint32_t GetDebugLevel();
 void SetDebugLevel(uint32_t word);
+// NULL after a directory that did not fit (nothing is written then).
 const char* GetDebugPath();
-// Sets the directory text as given (cut to fit); returns false when it did not fit.
+// Sets the directory text as given; returns false, and leaves no usable directory,
+// for NULL or a text that does not fit.
 bool SetDebugPath(const char* path);
 
 // Writes one message to DebugPath/logName ("DebugLog.Log" for an empty name) when the

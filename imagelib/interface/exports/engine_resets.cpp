@@ -1,0 +1,15 @@
+// Engine resets and cache releases of the lifecycle. Engines join these lists in the
+// order below as they are built into the library.
+#include "imagelib/interface/exports/engine_resets.h"
+
+void ResetEngineStates()
+{
+    // Order: background busy mark, crop and deskew records, carrier-sheet and merge
+    // state, crop and deskew busy flag, codec encoder and decoder stop, patch-code run
+    // flag, JPEG crop jobs, codec jobs, continuous-form state of both sides.
+}
+
+void ReleaseEngineCaches()
+{
+    // Order: orientation template database, toolkit memory pools, MultiStream results.
+}

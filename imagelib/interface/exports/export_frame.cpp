@@ -1,0 +1,144 @@
+// The common frame of the image exports (see export_frame.h).
+#include <cstdio>
+
+#include "imagelib/interface/exports/export_frame.h"
+#include "imagelib/interface/services/logger.h"
+
+ImageResult MapEngineResult(int64_t engineResult, bool hasSpecialResult)
+{
+    if (hasSpecialResult && (engineResult == 2 || engineResult == 102 || engineResult == -102))
+        return {SS_SUCCESS, ERR_SPECIALRESULT};
+    if (engineResult >= 0) return {SS_SUCCESS, ERR_NONE};
+    switch (engineResult) {
+    case -2: return {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
+    case -3: return {SS_PROCESSFAIL, ERR_UNKNOWNFAIL};
+    case -4: return {SS_NOTSUPPORT, ERR_NOTSUPPORT};
+    case -9: return {SS_LOWMEMORY, ERR_LOWMEMORY};
+    case -10: return {SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR};
+    default: return {SS_UNKNOWNFAIL, ERR_ILLEGALDATA};
+    }
+}
+
+void FormatPageDigits(uint32_t page, char* buffer)
+{
+    std::snprintf(buffer, 5, "%04u", page % 10000);
+}
+
+ExportFrame::ExportFrame(const char* name, const char* dumpPrefix, const void* pSrc, void** pDes,
+                         NIDATA* pNi, int64_t* pStatus, const char* file, int line)
+    : name_(name), prefix_(dumpPrefix), file_(VeltroSourceName(file)), pSrc_(pSrc), pDes_(pDes),
+      pNi_(pNi), pStatus_(pStatus)
+{
+    if (pStatus_) *pStatus_ = ERR_NONE;
+    MDBG(kLogExport, "", "", "[%s:%d] %s In: pSrc=%p, pDes=%p, pNi=%p\n", file_, line, name_, pSrc_,
+         static_cast<void*>(pDes_), static_cast<void*>(pNi_));
+}
+
+bool ExportFrame::CheckRecord(int line)
+{
+    if (pNi_) return true;
+    MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: pNi=%p\n", file_, line, name_,
+         static_cast<void*>(pNi_));
+    Fail(SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR);
+    return false;
+}
+
+bool ExportFrame::CheckBuffers(int line)
+{
+    if (pSrc_ && pDes_) return true;
+    MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal input buffer: pSrc=%p, pDes=%p\n", file_, line,
+         name_, pSrc_, static_cast<void*>(pDes_));
+    Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+    return false;
+}
+
+bool ExportFrame::CheckScanMode(bool accepted, int line)
+{
+    if (accepted) return true;
+    MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: pNi->InImage.ScanMode=%d\n", file_, line,
+         name_, pNi_ ? int(pNi_->InImage.ScanMode) : -1);
+    Fail(SS_BITSUNSUPPORTED, ERR_BADSCANMODE);
+    return false;
+}
+
+bool ExportFrame::CheckBits(bool accepted, bool asNotSupported, int line)
+{
+    if (accepted) return true;
+    int bits = pNi_ ? int(pNi_->InImage.BitsPerPixel) : -1;
+    if (asNotSupported) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Not supported: pNi->InImage.BitsPerPixel=%d\n",
+             file_, line, name_, bits);
+        Fail(SS_NOTSUPPORT, ERR_NOTSUPPORT);
+    } else {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: pNi->InImage.BitsPerPixel=%d\n", file_,
+             line, name_, bits);
+        Fail(SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED);
+    }
+    return false;
+}
+
+bool ExportFrame::CheckParameter(bool accepted, int64_t status, const char* field, int64_t value,
+                                 int line)
+{
+    if (accepted) return true;
+    MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: %s=%ld\n", file_, line, name_,
+         field ? field : "", long(value));
+    Fail(SS_BITSUNSUPPORTED, status);
+    return false;
+}
+
+void ExportFrame::DumpInput()
+{
+    // A JPEG input is a stream, not the raster that InImage describes.
+    if (!pSrc_ || !pNi_ || (pNi_->InImage.ScanMode & kModeJpegFlag)) return;
+    const NIInImage& in = pNi_->InImage;
+    char page[5], name[64];
+    FormatPageDigits(in.CurPages, page);
+    std::snprintf(name, sizeof(name), "%s_%s_pSrc.tif", prefix_, page);
+    MDBG_IMG(kLogPlain, pSrc_, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine),
+             ColorModeOf(in.ScanMode), in.XRes, in.YRes, name);
+}
+
+void ExportFrame::LogDetail(bool withOutMode, int line)
+{
+    if (!pNi_) return;
+    MDBG(kLogDetail, "", "", "[%s:%d] %s In: pNi->InImage.ScanType=%d, pNi->InImage.ScanMode=%d\n",
+         file_, line, name_, pNi_->InImage.ScanType, pNi_->InImage.ScanMode);
+    MDBG(kLogDetail, "", "", "[%s:%d] %s In: pNi->InImage.CurPages=%d\n", file_, line, name_,
+         pNi_->InImage.CurPages);
+    if (withOutMode)
+        MDBG(kLogDetail, "", "", "[%s:%d] %s In: pNi->OutImage.OutMode=%d\n", file_, line, name_,
+             pNi_->OutImage.OutMode);
+}
+
+void ExportFrame::WriteBack(uint32_t width, uint32_t height, int line)
+{
+    if (!pNi_) return;
+    pNi_->OutImage.ImageWidth = width;
+    pNi_->OutImage.ImageHeight = height;
+    MDBG(kLogExport, "", "", "[%s:%d] %s Out: OutImage.ImageWidth=%d, OutImage.ImageHeight=%d\n", file_,
+         line, name_, int(width), int(height));
+    if (pDes_)
+        MDBG(kLogExport, "", "", "[%s:%d] %s Out: *pDes=%p\n", file_, line, name_, *pDes_);
+}
+
+void ExportFrame::DumpOutput(uint32_t bitsPerPixel, uint32_t colourKind)
+{
+    if (Failed() || !pDes_ || !*pDes_ || !pNi_) return;
+    const NIOutImage& out = pNi_->OutImage;
+    uint64_t stride = MinBytesPerLine(out.ImageWidth, bitsPerPixel);
+    if (stride > uint64_t(INT32_MAX)) return;
+    char page[5], name[64];
+    FormatPageDigits(pNi_->InImage.CurPages, page);
+    std::snprintf(name, sizeof(name), "%s_%s_pDes.tif", prefix_, page);
+    MDBG_IMG(kLogPlain, *pDes_, int32_t(out.ImageWidth), int32_t(out.ImageHeight), int32_t(stride),
+             colourKind, pNi_->InImage.XRes, pNi_->InImage.YRes, name);
+}
+
+int64_t ExportFrame::Finish(int line)
+{
+    if (pStatus_) *pStatus_ = result_.status;
+    MDBG(kLogExport, "", "", "[%s:%d] %s Out: Msg=%d, Status=%d\n", file_, line, name_,
+         int(result_.msg), int(result_.status));
+    return result_.msg;
+}
