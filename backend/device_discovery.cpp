@@ -1,0 +1,122 @@
+// Device enumeration (see device_discovery.h).
+#include "backend/device_discovery.h"
+
+#include <libusb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "backend/backend_globals.h"
+#include "backend/model_file.h"
+#include "backend/sanei_debug.h"
+#include "backend/status_mapping.h"
+#include "backend/usb_ids.h"
+
+namespace {
+
+void FreeDevice(SANE_Device* dev)
+{
+    if (!dev)
+        return;
+    std::free(const_cast<char*>(dev->name));
+    std::free(const_cast<char*>(dev->vendor));
+    std::free(const_cast<char*>(dev->model));
+    std::free(const_cast<char*>(dev->type));
+    std::free(dev);
+}
+
+SANE_Device* NewDevice(const char* name, const char* vendor, const char* model, const char* type)
+{
+    auto* dev = static_cast<SANE_Device*>(std::calloc(1, sizeof(SANE_Device)));
+    if (!dev)
+        return nullptr;
+    dev->name = strdup(name);
+    dev->vendor = strdup(vendor);
+    dev->model = strdup(model);
+    dev->type = strdup(type);
+    if (!dev->name || !dev->vendor || !dev->model || !dev->type) {
+        FreeDevice(dev);
+        return nullptr;
+    }
+    return dev;
+}
+
+// An empty list: the terminating null entry alone.
+SANE_Status MakeEmptyList()
+{
+    g_pDeviceList = static_cast<SANE_Device**>(std::calloc(1, sizeof(SANE_Device*)));
+    return g_pDeviceList ? SANE_STATUS_GOOD : SANE_STATUS_NO_MEM;
+}
+
+}  // namespace
+
+void FreeDeviceList()
+{
+    if (g_pDeviceList) {
+        for (SANE_Device** p = g_pDeviceList; *p; ++p)
+            FreeDevice(*p);
+        std::free(g_pDeviceList);
+    }
+    g_pDeviceList = nullptr;
+    g_NumOfDevices = 0;
+}
+
+SANE_Status AppendDevice(const char* name, const char* vendor, const char* model,
+                         const char* type)
+{
+    auto** grown = static_cast<SANE_Device**>(
+        std::realloc(g_pDeviceList, (g_NumOfDevices + 2) * sizeof(SANE_Device*)));
+    if (!grown)
+        return SANE_STATUS_NO_MEM;
+    g_pDeviceList = grown;
+    SANE_Device* dev = NewDevice(name, vendor, model, type);
+    if (!dev) {
+        g_pDeviceList[g_NumOfDevices] = nullptr;
+        return SANE_STATUS_NO_MEM;
+    }
+    g_pDeviceList[g_NumOfDevices++] = dev;
+    g_pDeviceList[g_NumOfDevices] = nullptr;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status UpdateScannerList()
+{
+    DBG(2, "=>UpdateScannerList()\n");
+    FreeDeviceList();
+    SANE_Status status = MakeEmptyList();
+    libusb_context* ctx = nullptr;
+    libusb_device** devices = nullptr;
+    ssize_t count = 0;
+    if (status == SANE_STATUS_GOOD && libusb_init(&ctx) == 0) {
+        count = libusb_get_device_list(ctx, &devices);
+        if (count < 0)
+            count = 0;
+    }
+    for (ssize_t i = 0; i < count && status == SANE_STATUS_GOOD; ++i) {
+        libusb_device_descriptor desc;
+        if (libusb_get_device_descriptor(devices[i], &desc) != 0)
+            continue;
+        char model[kModelTextSize] = {};
+        char type[kModelTextSize] = {};
+        if (!GetConnectedScannerName(model, type, desc.idVendor, desc.idProduct))
+            continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "libusb:%.3d:%.3d", libusb_get_bus_number(devices[i]),
+                      libusb_get_device_address(devices[i]));
+        char vendor[128];
+        GetVendorName(vendor, sizeof vendor, desc.idVendor);
+        status = AppendDevice(name, vendor, model, type);
+    }
+    if (status != SANE_STATUS_GOOD) {
+        // The list has no entry, as the count says.
+        FreeDeviceList();
+        MakeEmptyList();
+    }
+    if (devices)
+        libusb_free_device_list(devices, 1);
+    if (ctx)
+        libusb_exit(ctx);
+    DBG(2, "<=UpdateScannerList(), status = %s\n", get_error_string(status));
+    return status;
+}

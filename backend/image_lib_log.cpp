@@ -1,0 +1,64 @@
+// The image library's log (see image_lib_log.h).
+#include "backend/image_lib_log.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "backend/library_binding.h"
+#include "backend/sanei_debug.h"
+#include "build_settings.h"
+
+namespace {
+constexpr uint32_t kDebugLevel5WithImages = 0x40000005;
+constexpr size_t kMaxLogPath = 255;
+}  // namespace
+
+bool DrvLogFolderTrusted(const char* path)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (st.st_uid != getuid() && st.st_uid != 0)
+        return false;
+    return (st.st_mode & S_IWOTH) == 0;
+}
+
+std::string ImageLibLogFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (!home) {
+        if (const passwd* pw = getpwuid(getuid()))
+            home = pw->pw_dir;
+    }
+    if (!home || !*home)
+        return {};
+    std::string folder = std::string(home) + "/KZ_LOG/";
+    if (folder.size() > kMaxLogPath)
+        return {};
+    return folder;
+}
+
+void SwitchOnImageLibLog()
+{
+    std::string drvLog = PELVOX_DRVLOG_DIR;
+    while (drvLog.size() > 1 && drvLog.back() == '/')
+        drvLog.pop_back();
+    if (!DrvLogFolderTrusted(drvLog.c_str()) && sanei_debug_pelvox_adv < 1)
+        return;
+    const std::string folder = ImageLibLogFolder();
+    if (folder.empty())
+        return;
+    DBG(2, "KZ Log Path : %s\n", folder.c_str());
+    // Created here first: the library would create it open to everyone.
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        DBG(2, "cannot create %s\n", folder.c_str());
+    if (!g_Veltro.SetDebugMode)
+        return;
+    DBG(3, "=>SetDebugMode()\n");
+    const long rc = static_cast<long>(g_Veltro.SetDebugMode(kDebugLevel5WithImages, folder.c_str()));
+    DBG(3, "<=SetDebugMode(), status = %ld\n", rc);
+}

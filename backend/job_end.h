@@ -1,0 +1,11 @@
+// Ending a scan job and releasing the page buffer; used by cancel and close.
+#pragma once
+
+#include "backend/backend_records.h"
+
+// Stops a running page (cancelling when unread bytes remain) and the job; the results
+// are only logged. Clears start_scan and start_scan_job.
+void DoEndJob(Qorvane_Scanner* s);
+
+// Frees the page buffer and clears its record.
+void FreeDriverBuffer(Qorvane_Scanner* s);
