@@ -1,0 +1,10 @@
+// The built-in 8 x 8 threshold patterns of the ordered-dither stage.
+#pragma once
+
+#include "driver/support/qv_types.h"
+
+constexpr unsigned kHalftonePatternCount = 16;
+
+// 16 patterns of 8 rows of 8 threshold bytes, row-major. A pixel brighter than the
+// threshold at its (row, column) is white.
+extern const BYTE CImageProcess_HalftoneTable[kHalftonePatternCount][8][8];

@@ -1,0 +1,220 @@
+// Separable bilinear resize of gray and colour lines (BiLinearScale), in fixed point
+// with 23 fraction bits (1.0 is 0x800000).
+//
+// Each axis has tap arrays: per output sample two source indexes and their weights.
+// The horizontal arrays are built once per job; the vertical ones per packet, starting
+// at minus the carry that the previous packet left, so the line grid runs on across
+// packet borders. A negative position reaches back into a short history of the
+// previous packet's last lines. A source line's horizontal pass is computed once while
+// consecutive output lines use it. Use for 8-bit gray and 24-bit colour.
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/pipeline/stages/scale_lines.h"
+#include "driver/pipeline/stages/stage_operations.h"
+#include "driver/pipeline/stages/stage_support.h"
+
+namespace {
+
+constexpr int32_t kWeightOne = 0x800000;
+constexpr int kWeightBits = 23;
+constexpr DWORD kVerticalSlack = 100;
+
+// Two taps per output sample; tap t of sample i is entry t * dwStride + i.
+struct BilinearTaps {
+    DWORD dwStride;
+    int32_t* pIndex;
+    int32_t* pWeight;
+};
+
+struct BiLinearWork {
+    ScaleLineTotals totals;
+    double dCarry;
+    DWORD dwSourceLineBytes;
+    DWORD dwOutputLineBytes;
+    BilinearTaps horizontal;
+    BilinearTaps vertical;
+    uint32_t* pResult;       // horizontal pass of one source line
+    uint32_t* pAccumulator;  // one output line
+    BYTE* pHistory;          // the last dwHistoryLines source lines
+    DWORD dwHistoryLines;
+};
+
+bool AllocateTaps(BilinearTaps& taps, DWORD dwStride)
+{
+    std::free(taps.pIndex);
+    std::free(taps.pWeight);
+    taps.dwStride = dwStride;
+    taps.pIndex = static_cast<int32_t*>(std::malloc(2 * size_t(dwStride) * sizeof(int32_t)));
+    taps.pWeight = static_cast<int32_t*>(std::malloc(2 * size_t(dwStride) * sizeof(int32_t)));
+    return taps.pIndex && taps.pWeight;
+}
+
+void FreeTaps(BilinearTaps& taps)
+{
+    std::free(taps.pIndex);
+    std::free(taps.pWeight);
+    taps.pIndex = taps.pWeight = nullptr;
+}
+
+// Fills the taps for dwDest outputs over dwSource samples of dwBytes bytes each,
+// stepping by dStep from dStart. Returns the carry for the next packet: 0 once the
+// position ran past the last sample, else dwSource minus the next position.
+// A tap with no weight points at a real sample, so no pass ever reads past a line.
+double InitBilinearArray(DWORD dwSource, DWORD dwDest, DWORD dwBytes, double dStep, double dStart,
+                         BilinearTaps& taps)
+{
+    const double dLast = double(dwSource) - 1;
+    double a = dStart;
+    bool blRunOut = false;
+    for (DWORD i = 0; i < dwDest; ++i) {
+        if (a > dLast)
+            blRunOut = true;
+        for (DWORD k = 0; k < dwBytes; ++k) {
+            const size_t entry = size_t(i) * dwBytes + k;
+            int32_t* pIndex0 = &taps.pIndex[entry];
+            int32_t* pIndex1 = &taps.pIndex[taps.dwStride + entry];
+            int32_t* pWeight0 = &taps.pWeight[entry];
+            int32_t* pWeight1 = &taps.pWeight[taps.dwStride + entry];
+            if (blRunOut) {
+                *pIndex0 = *pIndex1 = int32_t(dwBytes * (dwSource - 1) + k);
+                *pWeight0 = kWeightOne;
+                *pWeight1 = 0;
+                continue;
+            }
+            const double m = std::floor(a);
+            const int32_t lM = static_cast<int32_t>(m);
+            *pIndex0 = int32_t(dwBytes) * lM + int32_t(k);
+            *pWeight0 = static_cast<int32_t>((1 - (a - m)) * kWeightOne);
+            *pWeight1 = static_cast<int32_t>((a - m) * kWeightOne);
+            *pIndex1 = *pWeight1 ? int32_t(dwBytes) * (lM + 1) + int32_t(k) : *pIndex0;
+        }
+        if (!blRunOut)
+            a += dStep;
+    }
+    return blRunOut ? 0.0 : double(dwSource) - a;
+}
+
+} // namespace
+
+void InitBiLinearScale(CImageProcess_StageInformation* pStage)
+{
+    const auto& param = StageParameter<CImageProcess_Parameter_BiLinearScale>(pStage);
+    BiLinearWork* pWork = NewStageWork<BiLinearWork>(pStage);
+    if (!pWork || !CheckScaleRatio(pStage))
+        return;
+    const DWORD dwBytes = param.dwBitsPerPixel / 8;
+    const uint64_t qwSourceLine = uint64_t(param.dwSrcWidth) * dwBytes;
+    const uint64_t qwOutputLine = uint64_t(param.dwDestWidth) * dwBytes;
+    if (qwSourceLine > UINT32_MAX / 2 || qwOutputLine > UINT32_MAX / 2) {
+        pStage->lError = kStageBadParameter;
+        return;
+    }
+    pWork->dwSourceLineBytes = DWORD(qwSourceLine);
+    pWork->dwOutputLineBytes = DWORD(qwOutputLine);
+    pWork->dwHistoryLines = (param.blUseYRateFraction ? param.dwYRateFraction[1] / param.dwYRateFraction[0]
+                                                      : param.dwSrcLength / param.dwDestLength) + 1;
+
+    const DWORD dwStride = (pWork->dwOutputLineBytes + 4) & ~3u;
+    pWork->pHistory = static_cast<BYTE*>(std::calloc(size_t(pWork->dwHistoryLines) * qwSourceLine + 1, 1));
+    pWork->pResult = static_cast<uint32_t*>(std::malloc(size_t(dwStride) * sizeof(uint32_t)));
+    pWork->pAccumulator = static_cast<uint32_t*>(std::malloc(size_t(dwStride) * sizeof(uint32_t)));
+    if (!AllocateTaps(pWork->horizontal, dwStride) || !pWork->pHistory || !pWork->pResult ||
+        !pWork->pAccumulator) {
+        pStage->lError = kStageOutOfMemory;
+        return;
+    }
+    if (param.dwSrcWidth > 0 && param.dwDestWidth > 0)
+        InitBilinearArray(param.dwSrcWidth, param.dwDestWidth, dwBytes,
+                          double(param.dwSrcWidth) / param.dwDestWidth, 0.0, pWork->horizontal);
+}
+
+void ResetBiLinearScale(CImageProcess_StageInformation* pStage)
+{
+    BiLinearWork* pWork = StageWork<BiLinearWork>(pStage);
+    pWork->totals = ScaleLineTotals{};
+    pWork->dCarry = 0;
+}
+
+void DoBiLinearScale(CImageProcess_StageInformation* pStage)
+{
+    const auto& param = StageParameter<CImageProcess_Parameter_BiLinearScale>(pStage);
+    BiLinearWork& work = *StageWork<BiLinearWork>(pStage);
+    const DWORD dwLines = WholeUnits(pStage->dwInputSize, work.dwSourceLineBytes);
+    const DWORD dwOut = ScaleOutputLines(param, work.totals, dwLines);
+    if (!BeginStageOutput(pStage, uint64_t(dwOut) * work.dwOutputLineBytes) || dwOut == 0)
+        return;
+
+    if (!work.vertical.pIndex || dwOut > work.vertical.dwStride) {
+        if (!AllocateTaps(work.vertical, dwOut + kVerticalSlack)) {
+            FreeTaps(work.vertical);
+            pStage->lError = kStageOutOfMemory;
+            pStage->dwOutputSize = 0;
+            return;
+        }
+    }
+    double dStep;
+    if (param.blUseYRateFraction)
+        dStep = ScaleSourceStep(param);
+    else  // the first and last lines of the page meet; one output line steps the page
+        dStep = param.dwDestLength > 1 ? (double(param.dwSrcLength) - 1) / (double(param.dwDestLength) - 1)
+                                       : double(param.dwSrcLength);
+    work.dCarry = InitBilinearArray(dwLines, dwOut, 1, dStep, -work.dCarry, work.vertical);
+
+    const size_t sourceLine = work.dwSourceLineBytes;
+    const DWORD dwOutBytes = work.dwOutputLineBytes;
+    const int32_t lOldest = -int32_t(work.dwHistoryLines);
+    const BilinearTaps& h = work.horizontal;
+    const BilinearTaps& v = work.vertical;
+    bool blHaveResult = false;
+    int32_t lResultLine = 0;
+    for (DWORD j = 0; j < dwOut; ++j) {
+        std::memset(work.pAccumulator, 0, dwOutBytes * sizeof(uint32_t));
+        for (DWORD t = 0; t < 2; ++t) {
+            const uint32_t vw = static_cast<uint32_t>(v.pWeight[t * v.dwStride + j]);
+            if (vw == 0)
+                continue;
+            // Lines the grid lags behind by more than the history holds read its oldest line.
+            int32_t e = v.pIndex[t * v.dwStride + j];
+            e = e < lOldest ? lOldest : e;
+            if (!blHaveResult || e != lResultLine) {
+                const BYTE* pSource = e >= 0 ? pStage->pInput + e * sourceLine
+                                             : work.pHistory + (work.dwHistoryLines + e) * sourceLine;
+                for (DWORD x = 0; x < dwOutBytes; ++x)
+                    work.pResult[x] = uint32_t(pSource[h.pIndex[x]]) * uint32_t(h.pWeight[x]) +
+                                      uint32_t(pSource[h.pIndex[h.dwStride + x]]) * uint32_t(h.pWeight[h.dwStride + x]);
+                blHaveResult = true;
+                lResultLine = e;
+            }
+            for (DWORD x = 0; x < dwOutBytes; ++x)
+                work.pAccumulator[x] += vw * (work.pResult[x] >> kWeightBits);
+        }
+        BYTE* pOut = pStage->pOutput + size_t(j) * dwOutBytes;
+        for (DWORD x = 0; x < dwOutBytes; ++x) {
+            const uint32_t value = work.pAccumulator[x] >> kWeightBits;
+            pOut[x] = static_cast<BYTE>(value > 255 ? 255 : value);
+        }
+    }
+
+    // Keep the last source lines for the next packet; a short packet replaces only the
+    // newest history lines.
+    const DWORD dwKeep = dwLines < work.dwHistoryLines ? dwLines : work.dwHistoryLines;
+    std::memcpy(work.pHistory + (work.dwHistoryLines - dwKeep) * sourceLine,
+                pStage->pInput + (dwLines - dwKeep) * sourceLine, dwKeep * sourceLine);
+}
+
+void TerminateBiLinearScale(CImageProcess_StageInformation* pStage)
+{
+    BiLinearWork* pWork = StageWork<BiLinearWork>(pStage);
+    if (!pWork)
+        return;
+    FreeTaps(pWork->horizontal);
+    FreeTaps(pWork->vertical);
+    std::free(pWork->pResult);
+    std::free(pWork->pAccumulator);
+    std::free(pWork->pHistory);
+    pWork->pResult = pWork->pAccumulator = nullptr;
+    pWork->pHistory = nullptr;
+}
