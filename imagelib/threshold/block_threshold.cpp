@@ -1,0 +1,71 @@
+// Cell threshold kernel. The populations' counts and sums below a level are taken
+// straight from the 36 block pixels (at most four levels are asked per call), which
+// gives the same numbers as a cumulative histogram at a fraction of the cost.
+#include "imagelib/threshold/block_threshold.h"
+
+namespace orvel {
+namespace {
+
+constexpr int kBlockPixels = 36;
+constexpr int kMaxIterations = 3;
+
+struct Split {
+    int count;  // pixels at or below the level
+    int sum;    // their sum
+};
+
+Split splitAt(const uint8_t (&block)[kBlockPixels], int level)
+{
+    Split s{0, 0};
+    for (uint8_t v : block) {
+        const int below = v <= level;
+        s.count += below;
+        s.sum += below * v;
+    }
+    return s;
+}
+
+}  // namespace
+
+int ComputeBlockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t cols,
+                          int64_t pixel, ThresholdSet& set)
+{
+    const int seed = (reduced[0] + reduced[-1] + reduced[1] + reduced[-cols] + reduced[cols]) / 5;
+    set.centre = static_cast<uint8_t>(seed);
+
+    uint8_t block[kBlockPixels];
+    int total = 0;
+    for (int r = 0; r < 6; ++r) {
+        const uint8_t* row = gamma + (r - 2) * pixel - 2;
+        for (int c = 0; c < 6; ++c) {
+            block[r * 6 + c] = row[c];
+            total += row[c];
+        }
+    }
+
+    int level = seed;
+    Split s = splitAt(block, level);
+    if (s.count == 0 || s.count == kBlockPixels)
+        return 0;
+
+    int mid = level;
+    for (int iteration = 1;; ++iteration) {
+        set.left = static_cast<uint8_t>(s.sum / s.count);
+        set.right = static_cast<uint8_t>((total - s.sum) / (kBlockPixels - s.count));
+        if (set.right - set.left <= 5 || set.left == 0)
+            return 0;
+        mid = (set.left + set.right) >> 1;
+        set.top = static_cast<uint8_t>(mid);
+        if (mid - level <= 4 && level - mid <= 4)
+            break;
+        set.centre = static_cast<uint8_t>(mid);
+        level = mid;
+        if (iteration == kMaxIterations)
+            break;
+        s = splitAt(block, level);
+    }
+    set.left = set.right = set.bottom = set.centre = static_cast<uint8_t>(mid);
+    return 1;
+}
+
+}  // namespace orvel

@@ -1,0 +1,28 @@
+// Cell threshold kernel of the dynamic-threshold engine: a local two-class split
+// (isodata) of the 6 x 6 gray block around one cell, seeded from the reduced image.
+#pragma once
+#include <cstdint>
+
+namespace orvel {
+
+// The five bytes a family paints one cell's cross with (left, right, top, bottom and
+// centre arms). On success the kernel leaves one value in all five.
+struct ThresholdSet {
+    uint8_t left = 0;
+    uint8_t right = 0;
+    uint8_t top = 0;
+    uint8_t bottom = 0;
+    uint8_t centre = 0;
+};
+
+// Finds the level between the dark and bright populations of the 36 pixels in rows
+// -2..+3 and columns -2..+3 around `gamma` (the cell's first pixel, row stride
+// `pixel`). The seed is the mean of the cell and its four direct neighbours in
+// `reduced` (row stride `cols`). Returns 1 with the level in every byte of `set`, or
+// 0 when the block is one-sided, flat or its dark mean is 0.
+// The caller keeps the block and the four neighbour cells inside the images: the
+// families visit only cells from the fourth cell row and column on.
+int ComputeBlockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t cols,
+                          int64_t pixel, ThresholdSet& set);
+
+}  // namespace orvel

@@ -1,0 +1,189 @@
+// Gamma-reduced thumbnail. One pass over the page: each source row becomes a gray row
+// of the gamma image (a copy, a curve look-up or a colour-to-gray conversion, chosen
+// once per call), and every N rows the block means go into the reduced image and its
+// histogram, from which the dark level is read.
+#include "imagelib/threshold/gamma_reduce.h"
+
+#include "imagelib/threshold/engine_log.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace orvel {
+namespace {
+
+constexpr int kCurveTarget = 165;
+constexpr double kLogCurveTarget = -0.4353180712578455;  // ln(165 / 255)
+
+enum class Path { plainGray, colour, curve };
+
+uint8_t grayOfColour(const uint8_t* p, int filter)
+{
+    switch (filter) {
+    case 0:
+        return static_cast<uint8_t>((3 * p[0] + 6 * p[1] + p[2]) / 10);
+    case 1:
+        return p[0];
+    case 2:
+        return p[1];
+    default:
+        return p[2];
+    }
+}
+
+void grayRow(const SourcePage& page, const uint8_t* src, const uint8_t* table, uint8_t* out)
+{
+    const int64_t n = page.pixel;
+    if (page.bytesPerPixel == 1) {
+        if (table)
+            for (int64_t i = 0; i < n; ++i)
+                out[i] = table[src[i]];
+        else
+            std::memcpy(out, src, static_cast<size_t>(n));
+        return;
+    }
+    const uint8_t* p = src + page.colourOffset;
+    const int step = page.bytesPerPixel;
+    for (int64_t i = 0; i < n; ++i, p += step) {
+        const uint8_t g = grayOfColour(p, page.colorFilter);
+        out[i] = table ? table[g] : g;
+    }
+}
+
+// Means of the N x N blocks whose top row starts at `rows`; counted into `hist`.
+template <int N>
+void reduceBlockRow(const uint8_t* rows, int64_t stride, int64_t cols, int runtimeN,
+                    uint8_t* out, uint64_t* hist)
+{
+    const int n = N > 0 ? N : runtimeN;
+    const uint32_t area = static_cast<uint32_t>(n * n);
+    for (int64_t x = 0; x < cols; ++x) {
+        uint32_t sum = 0;
+        for (int r = 0; r < n; ++r) {
+            const uint8_t* p = rows + r * stride + x * n;
+            for (int c = 0; c < n; ++c)
+                sum += p[c];
+        }
+        const uint8_t v = static_cast<uint8_t>(N == 2 ? sum >> 2 : N == 4 ? sum >> 4 : sum / area);
+        out[x] = v;
+        ++hist[v];
+    }
+}
+
+void reduceRows(int blockSize, const uint8_t* rows, int64_t stride, int64_t cols, uint8_t* out,
+                uint64_t* hist)
+{
+    switch (blockSize) {
+    case 2:
+        reduceBlockRow<2>(rows, stride, cols, 2, out, hist);
+        break;
+    case 3:
+        reduceBlockRow<3>(rows, stride, cols, 3, out, hist);
+        break;
+    case 4:
+        reduceBlockRow<4>(rows, stride, cols, 4, out, hist);
+        break;
+    default:
+        reduceBlockRow<0>(rows, stride, cols, blockSize, out, hist);
+        break;
+    }
+}
+
+// First level at which the running count passes the limit, plus one (wrapping 256 to
+// 0); 1 when it never does.
+uint8_t darkLevel(const uint64_t* hist, uint64_t limit)
+{
+    uint64_t sum = 0;
+    for (int v = 0; v < 256; ++v) {
+        sum += hist[v];
+        if (sum > limit)
+            return static_cast<uint8_t>(v + 1);
+    }
+    return 1;
+}
+
+}  // namespace
+
+void BuildGammaTable(uint8_t level, uint8_t (&table)[256])
+{
+    const double exponent = kLogCurveTarget / std::log(level / 255.0);
+    for (int i = 0; i < 256; ++i) {
+        const double x = static_cast<double>(static_cast<float>(i) / 255.0f);
+        const double v = std::pow(x, exponent) * 255.0 + 0.5;
+        // An infinite or out-of-range value (level 255) counts as black.
+        table[i] = v >= 0.0 && v < 256.0 ? static_cast<uint8_t>(static_cast<int>(v)) : 0;
+    }
+}
+
+uint8_t ConvertGamma(const SourcePage& page, int blockSize, uint8_t level, uint32_t percent,
+                     uint32_t forceGamma, uint8_t* gammaImage, uint8_t* reducedImage)
+{
+    const Path path = ((forceGamma & 0xFF) != 0 || level < kCurveTarget + 1) ? Path::curve
+                      : page.bytesPerPixel == 1                            ? Path::plainGray
+                                                                           : Path::colour;
+    uint8_t table[256];
+    if (path == Path::curve)
+        BuildGammaTable(level, table);
+
+    const int64_t width = page.pixel;
+    const int64_t cols = blockSize > 0 ? width / blockSize : 0;
+    const int64_t blockRows = blockSize > 0 ? page.line / blockSize : 0;
+    uint64_t hist[256] = {};
+    for (int64_t y = 0; y < page.line; ++y) {
+        grayRow(page, page.data + y * page.stride, path == Path::curve ? table : nullptr,
+                gammaImage + y * width);
+        const int64_t blockRow = y / blockSize;
+        if ((y + 1) % blockSize == 0 && blockRow < blockRows)
+            reduceRows(blockSize, gammaImage + (y + 1 - blockSize) * width, width, cols,
+                       reducedImage + blockRow * cols, hist);
+    }
+
+    const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(page.line);
+    uint64_t limit;
+    if (path == Path::plainGray)
+        limit = hist[0] != 0 ? pixels / 200 : pixels / 100;
+    else
+        limit = static_cast<uint64_t>(percent) * pixels / 10000;
+    return darkLevel(hist, limit);
+}
+
+namespace {
+
+uint8_t convertLogged(const char* name, const SourcePage& page, int blockSize, uint8_t* gammaImage,
+                      uint8_t* reducedImage, uint8_t level, uint32_t percent, uint32_t forceGamma)
+{
+    ORVEL_LOG("%d:[%s:%d] %s in\n", name);
+    const uint8_t dark =
+        ConvertGamma(page, blockSize, level, percent, forceGamma, gammaImage, reducedImage);
+    ORVEL_LOG("%d:[%s:%d] %s out\n", name);
+    return dark;
+}
+
+}  // namespace
+
+uint8_t Convert200dpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage,
+                           uint8_t level, uint32_t percent, uint32_t forceGamma)
+{
+    return convertLogged("Convert200dpiGamma", page, 2, gammaImage, reducedImage, level, percent, forceGamma);
+}
+
+uint8_t Convert300dpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage,
+                           uint8_t level, uint32_t percent, uint32_t forceGamma)
+{
+    return convertLogged("Convert300dpiGamma", page, 3, gammaImage, reducedImage, level, percent, forceGamma);
+}
+
+uint8_t Convert600dpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage,
+                           uint8_t level, uint32_t percent, uint32_t forceGamma)
+{
+    return convertLogged("Convert600dpiGamma", page, 4, gammaImage, reducedImage, level, percent, forceGamma);
+}
+
+uint8_t ConvertNdpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage,
+                         uint8_t level, uint32_t percent, int blockSize, uint32_t forceGamma)
+{
+    return convertLogged("ConvertNdpiGamma", page, blockSize, gammaImage, reducedImage, level, percent,
+                         forceGamma);
+}
+
+}  // namespace orvel

@@ -1,0 +1,31 @@
+// Gamma-reduced thumbnail of the dynamic-threshold engine: the page as full-resolution
+// gray (lifted by a gamma curve on dark pages) and its N x N block means.
+#pragma once
+#include "imagelib/threshold/source_page.h"
+
+#include <cstdint>
+
+namespace orvel {
+
+// Builds the curve that moves `level` to 165: T[i] = (i/255)^E x 255, rounded.
+void BuildGammaTable(uint8_t level, uint8_t (&table)[256]);
+
+// Fills `gammaImage` (pixel x line) and `reducedImage` ((pixel/N) x (line/N)) from the
+// page and returns the dark level of the thumbnail's histogram. `level` is the page's
+// mean paper level; below 166, or with a non-zero low byte of `forceGamma`, the gray
+// values go through the curve. `percent` (hundredths of a per cent of the page's
+// pixels) sets the dark limit on the curve and colour paths.
+uint8_t ConvertGamma(const SourcePage& page, int blockSize, uint8_t level, uint32_t percent,
+                     uint32_t forceGamma, uint8_t* gammaImage, uint8_t* reducedImage);
+
+// The resolution classes' entries: N = 2 below 250 dpi, 3 up to 499, 4 up to 899.
+uint8_t Convert200dpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage,
+                           uint8_t level, uint32_t percent, uint32_t forceGamma);
+uint8_t Convert300dpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage,
+                           uint8_t level, uint32_t percent, uint32_t forceGamma);
+uint8_t Convert600dpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage,
+                           uint8_t level, uint32_t percent, uint32_t forceGamma);
+uint8_t ConvertNdpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage,
+                         uint8_t level, uint32_t percent, int blockSize, uint32_t forceGamma);
+
+}  // namespace orvel

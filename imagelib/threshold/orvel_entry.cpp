@@ -1,0 +1,175 @@
+// Entry of the dynamic-threshold engine. One run:
+//  1. paper and background analysis (GetMean) for the page's mean paper level;
+//  2. gray copy and N x N reduced image (N by resolution class), with the dark level;
+//  3. edge map and page class from the reduced image;
+//  4. the resolution class's threshold family paints black into the result image;
+//  5. the result is packed into 1-bit lines in the caller's buffer.
+// Working buffers come from the library allocator and are released before returning.
+#include "imagelib/threshold/orvel.h"
+
+#include "imagelib/interface/services/allocator.h"
+#include "imagelib/interface/services/colour_conversion.h"
+#include "imagelib/interface/services/product_settings.h"
+#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/threshold/edge_map.h"
+#include "imagelib/threshold/engine_log.h"
+#include "imagelib/threshold/engine_state.h"
+#include "imagelib/threshold/gamma_reduce.h"
+#include "imagelib/threshold/paper_edge.h"
+#include "imagelib/threshold/threshold_200dpi.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr uint32_t kSettingDySensitivity = 40;
+constexpr uint32_t kSettingForceGamma = 41;
+constexpr uint16_t kFirstUnsupportedRes = 250;
+constexpr uint8_t kModeSecondGeneration = 10;
+constexpr int kCell200 = 2;
+constexpr uint8_t kMaxLevel = 128;
+constexpr uint32_t kDarkPercent = 100;
+
+struct FreeBlock {
+    void operator()(uint8_t* p) const { FreeMemory(p); }
+};
+using Block = std::unique_ptr<uint8_t, FreeBlock>;
+
+Block allocate(uint64_t size)
+{
+    return Block(static_cast<uint8_t*>(AllocateMemory(nullptr, size ? size : 1, kAllocZeroFill)));
+}
+
+int64_t fail(int64_t* pStatus, int64_t status, int64_t msg)
+{
+    if (pStatus)
+        *pStatus = status;
+    return msg;
+}
+
+orvel::SourcePage sourcePageOf(const uint8_t* src, const NIDATA& ni)
+{
+    const NIInImage& in = ni.InImage;
+    orvel::SourcePage page;
+    page.data = src;
+    page.pixel = in.Pixel;
+    page.line = in.Line;
+    page.stride = static_cast<int64_t>(StrideOf(in));
+    page.bytesPerPixel = in.BitsPerPixel / 8;
+    page.colourOffset = (in.BitsPerPixel == 32 && (in.ScanMode & kModePadRGB)) ? 1 : 0;
+    page.colorFilter = ni.OutImage.BW.ColorFilter;
+    page.scanMode = in.ScanMode;
+    return page;
+}
+
+void dumpInput(const uint8_t* src, const NIInImage& in)
+{
+    const int32_t w = static_cast<int32_t>(in.Pixel), h = static_cast<int32_t>(in.Line);
+    switch (in.ScanMode) {
+    case kModeGray:
+        MDBG_IMG(0, src, w, h, w, 2, in.XRes, in.YRes, "dynamic_in.tif");
+        break;
+    case kModeRGB:
+        MDBG_IMG(0, src, w, h, 3 * w, 4, in.XRes, in.YRes, "dynamic_in.tif");
+        break;
+    case kModeBW:
+        MDBG_IMG(0, src, w, h, (w + 7) / 8, 1, in.XRes, in.YRes, "dynamic_in.tif");
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*/, int64_t* pStatus,
+                int32_t flag)
+{
+    NIInImage& in = pNi->InImage;
+    NIBWOutput& bw = pNi->OutImage.BW;
+    if (bw.Mode == kModeSecondGeneration)
+        return fail(pStatus, ERR_NOTSUPPORT, SS_NOTSUPPORT);
+    if (in.SamplePerPixel > 3 || (in.BitsPerPixel != 8 && in.BitsPerPixel != 24 && in.BitsPerPixel != 32))
+        return fail(pStatus, ERR_BITSUNSUPPORTED, SS_NOTSUPPORT);
+    if (in.XRes >= kFirstUnsupportedRes)
+        return fail(pStatus, ERR_NOTSUPPORT, SS_NOTSUPPORT);
+    if (in.Pixel == 0 || in.Line == 0)
+        return fail(pStatus, ERR_ILLEGALDATA, SS_BITSUNSUPPORTED);
+
+    ORVEL_LOG("\n%d:[%s:%d] DoOrvel In\n");
+    dumpInput(src, in);
+    ORVEL_LOG("%d:[%s:%d] ScanMode=%d, BitsPerPixel=%d, BytesPerLine=%d, ImageWidth=%d, ImageHeight=%d, Background=%d\n",
+              in.ScanMode, in.BitsPerPixel, static_cast<int>(in.BytesPerLine), static_cast<int>(in.Pixel),
+              static_cast<int>(in.Line), in.BackgroundColor);
+    if (bw.DyThreshold == 0)
+        GetProductSetting(nullptr, nullptr, kSettingDySensitivity, &bw.DyThreshold);
+    if (bw.BytesPerLine == 0)
+        bw.BytesPerLine = static_cast<uint16_t>(in.Pixel >> 3);
+    const int32_t S = bw.DyThreshold;
+    orvel::engineState().engineDyThreshold = S;
+
+    const uint64_t pageSize = uint64_t(in.Pixel) * in.Line;
+    Block gamma = allocate(pageSize);
+    Block result = gamma ? allocate(pageSize) : Block();
+    if (!gamma || !result)
+        return fail(pStatus, ERR_LOWMEMORY, SS_LOWMEMORY);
+    std::memset(result.get(), 255, pageSize);
+
+    const orvel::SourcePage page = sourcePageOf(src, *pNi);
+    orvel::PaperMean paper;
+    if (orvel::GetMean(page, in.BitsPerPixel, in.XRes, in.BackgroundColor, paper) != 0)
+        return fail(pStatus, ERR_LOWMEMORY, SS_LOWMEMORY);
+    uint8_t forceGamma = 0;
+    if (paper.light)
+        GetProductSetting(nullptr, nullptr, kSettingForceGamma, &forceGamma);
+
+    orvel::WorkImages img;
+    img.pixel = in.Pixel;
+    img.line = in.Line;
+    img.cols = in.Pixel / kCell200;
+    img.rows = in.Line / kCell200;
+    const uint64_t mapSize = uint64_t(img.rows + 1) * uint64_t(img.cols);
+    Block reduced = allocate(mapSize);
+    Block edges = reduced ? allocate(mapSize) : Block();
+    if (!reduced || !edges)
+        return fail(pStatus, ERR_LOWMEMORY, SS_LOWMEMORY);
+    const uint8_t dark = orvel::Convert200dpiGamma(page, gamma.get(), reduced.get(), paper.mean,
+                                                   kDarkPercent, forceGamma);
+
+    orvel::FamilyArgs args;
+    args.level = dark < paper.mean ? (paper.mean + dark) >> 1 : paper.mean;
+    if (args.level > kMaxLevel)
+        args.level = kMaxLevel;
+    if (img.rows > 2)
+        orvel::BuildEdgeMap(reduced.get(), edges.get(), img.cols, img.rows, S);
+    args.pageClass = orvel::PageClassOf(edges.get(), img.cols, img.rows);
+    args.flag = flag;
+    args.skipCellPass = (bw.DyThreshold & 0x80) != 0;
+
+    img.gamma = gamma.get();
+    img.result = result.get();
+    img.reduced = reduced.get();
+    img.edges = edges.get();
+    orvel::Threshold200dpi(img, args);
+
+    pNi->OutImage.ImageHeight = in.Line;
+    if (pNi->OutImage.OutMode & 1) {
+        if (Gray2BW(dst, result.get(), in.Line, in.Pixel, bw.BytesPerLine, 127, bw.BackgroundColor) != 0 &&
+            pStatus)
+            *pStatus = ERR_PROCESSFAIL;
+        pNi->OutImage.ImageWidth = uint32_t(bw.BytesPerLine) * 8;
+    } else {
+        pNi->OutImage.ImageWidth = in.Pixel;
+    }
+    result.reset();
+    gamma.reset();
+    reduced.reset();
+    edges.reset();
+
+    const int32_t outWidth = static_cast<int32_t>(pNi->OutImage.ImageWidth);
+    MDBG_IMG(0, dst, outWidth, static_cast<int32_t>(pNi->OutImage.ImageHeight), outWidth / 8, 1, in.XRes,
+             in.YRes, "dynamic_bw.tif");
+    ORVEL_LOG("%d:[%s:%d] DoOrvel out \n\n");
+    return 0;
+}
