@@ -9,13 +9,17 @@
 
 namespace {
 
-void Drain(CLogRing& ring, std::string* pOut)
+// Copies out what the ring holds; the release comes later, as with the writer thread,
+// which writes the file between taking and releasing.
+CLogRing::Pending Take(const CLogRing& ring, std::string* pOut)
 {
     CLogRing::Pending pending = ring.TakePending();
     pOut->append(pending.pFirst, pending.dwFirstLength);
     pOut->append(pending.pSecond, pending.dwSecondLength);
-    ring.Release(pending);
+    return pending;
 }
+
+void Drain(CLogRing& ring, std::string* pOut) { ring.Release(Take(ring, pOut)); }
 
 // Line i: a header naming it, then filler to a length between 20 and 256.
 std::string MakeLine(int i)
@@ -28,7 +32,8 @@ std::string MakeLine(int i)
 
 struct Schedule {
     const char* name;
-    int drainEvery; // 0: only when the ring has no room
+    int drainEvery;  // 0: only when the ring has no room
+    int releaseLag;  // lines written between taking and releasing a drain
 };
 
 void PrintTo(const Schedule& c, std::ostream* os) { *os << c.name; }
@@ -41,20 +46,36 @@ TEST_P(LogRingSchedules, DrainedBytesEqualTheLinesWritten)
 {
     CLogRing ring(4096);
     ASSERT_TRUE(ring.IsAllocated());
+    const Schedule& schedule = GetParam();
     std::string written, drained;
+    CLogRing::Pending outstanding{};
+    int lagLeft = -1; // -1: nothing taken and unreleased
     for (int i = 0; i < 3000; ++i) {
         std::string line = MakeLine(i);
         ASSERT_LE(line.size(), CLogRing::kLineRoom);
         int stalls = 0;
         while (!ring.HasRoomForLine()) {
-            Drain(ring, &drained);
-            ASSERT_LT(++stalls, 3) << "a drain must make room";
+            if (lagLeft >= 0) {
+                ring.Release(outstanding);
+                lagLeft = -1;
+            } else {
+                Drain(ring, &drained);
+            }
+            ASSERT_LT(++stalls, 4) << "a drain must make room";
         }
         std::memcpy(ring.WritePointer(), line.data(), line.size());
         ring.CheckUpdate(static_cast<DWORD>(line.size()));
         written += line;
-        if (GetParam().drainEvery && i % GetParam().drainEvery == 0) Drain(ring, &drained);
+        if (lagLeft >= 0 && lagLeft-- == 0) {
+            ring.Release(outstanding);
+            lagLeft = -1;
+        }
+        if (schedule.drainEvery && i % schedule.drainEvery == 0 && lagLeft < 0) {
+            outstanding = Take(ring, &drained);
+            lagLeft = schedule.releaseLag;
+        }
     }
+    if (lagLeft >= 0) ring.Release(outstanding);
     Drain(ring, &drained);
     Drain(ring, &drained);
     ASSERT_EQ(drained.size(), written.size());
@@ -62,8 +83,10 @@ TEST_P(LogRingSchedules, DrainedBytesEqualTheLinesWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drains, LogRingSchedules,
-                         ::testing::Values(Schedule{"OnlyWhenFull", 0}, Schedule{"EveryLine", 1},
-                                           Schedule{"EveryThirdLine", 3}, Schedule{"EveryTwentiethLine", 20}),
+                         ::testing::Values(Schedule{"OnlyWhenFull", 0, 0}, Schedule{"EveryLine", 1, 0},
+                                           Schedule{"EveryThirdLine", 3, 0}, Schedule{"EveryTwentiethLine", 20, 0},
+                                           Schedule{"ReleasedAfterFurtherLines", 4, 3},
+                                           Schedule{"ReleasedLate", 9, 8}),
                          [](const ::testing::TestParamInfo<Schedule>& info) { return info.param.name; });
 
 // Filled from the base before anything is drained, the ring must refuse a line rather
