@@ -29,6 +29,9 @@ CLLDMemoryManager::~CLLDMemoryManager()
 
 void* CLLDMemoryManager::NewMem(DWORD dwSize)
 {
+    // malloc(0) may answer null; a zero-size request still gets a block of its own.
+    void* pBlock = std::malloc(dwSize ? dwSize : 1);
+    if (!pBlock) return nullptr;
     LockQvMutex(&mtxTable);
     if (dwUsed == dwCapacity) {
         Slot* pGrown = nullptr;
@@ -37,6 +40,7 @@ void* CLLDMemoryManager::NewMem(DWORD dwSize)
         }
         if (!pGrown) {
             UnlockQvMutex(&mtxTable);
+            std::free(pBlock);
             return nullptr;
         }
         if (dwCapacity) std::memcpy(pGrown, pSlots, dwCapacity * sizeof(Slot));
@@ -46,13 +50,9 @@ void* CLLDMemoryManager::NewMem(DWORD dwSize)
     }
     DWORD i = 0;
     while (pSlots[i].dwInUse) ++i; // dwUsed < dwCapacity, so a free slot exists
-    // malloc(0) may answer null; a zero-size request still gets a block of its own.
-    void* pBlock = std::malloc(dwSize ? dwSize : 1);
-    if (pBlock) {
-        pSlots[i].pBlock = pBlock;
-        pSlots[i].dwInUse = 1;
-        ++dwUsed;
-    }
+    pSlots[i].pBlock = pBlock;
+    pSlots[i].dwInUse = 1;
+    ++dwUsed;
     UnlockQvMutex(&mtxTable);
     return pBlock;
 }
