@@ -43,7 +43,7 @@ TEST(Orvel, ShadedTextPageAgreesWithTruth)
     EXPECT_EQ(r.ni.OutImage.ImageWidth, 1000u);
     EXPECT_EQ(r.ni.OutImage.ImageHeight, 700u);
     const double agree = AgreementWithTruth(page, r.out.data(), 125, 1000);
-    EXPECT_GT(agree, 0.97);
+    EXPECT_GT(agree, 0.99);
 }
 
 TEST(Orvel, InPlaceEqualsSeparateBuffers)
@@ -222,7 +222,7 @@ TEST(Orvel, BesideImageMagickLocalAdaptiveThreshold)
     const Outcome r = binarise(page.gray, LineartRecord(1000, 700, 1000, 200), 125 * 700);
     const double ours = AgreementWithTruth(page, r.out.data(), 125, 1000);
     std::printf("pixels agreeing with the truth: engine %.4f, ImageMagick -lat %.4f\n", ours, peerShare);
-    EXPECT_GT(ours, 0.97);
+    EXPECT_GT(ours, 0.99);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ struct TextPage {
 
 // `seed` varies the glyphs; shading runs from `bright` at the top left to `dim` at the
 // bottom right.
-inline TextPage RenderTextPage(int width, int height, uint32_t seed, int bright = 235, int dim = 130)
+inline TextPage RenderTextPage(int width, int height, uint32_t seed, int bright = 235, int dim = 150)
 {
     TextPage p;
     p.width = width;
@@ -29,8 +29,10 @@ inline TextPage RenderTextPage(int width, int height, uint32_t seed, int bright 
         return rng >> 8;
     };
     auto paper = [&](int x, int y) {
+        // A falling gradient plus a soft shadow band across the right third.
         const double t = (double(x) / width + double(y) / height) / 2;
-        return bright + (dim - bright) * t;
+        const double band = x > width * 2 / 3 ? 25.0 * (x - width * 2 / 3) / (width / 3 + 1) : 0.0;
+        return bright + (dim - bright) * t - band;
     };
     auto stroke = [&](int x0, int y0, int w, int h) {
         for (int y = y0; y < y0 + h && y < height; ++y)
@@ -43,11 +45,11 @@ inline TextPage RenderTextPage(int width, int height, uint32_t seed, int bright 
             if (next() % 7 == 0)
                 continue;  // word gap
             const uint32_t shape = next();
-            if (shape & 1) stroke(left, top, 3, glyphH);                 // left stem
-            if (shape & 2) stroke(left + glyphW - 3, top, 3, glyphH);    // right stem
-            if (shape & 4) stroke(left, top, glyphW, 3);                 // top bar
+            if (shape & 1) stroke(left, top, 2, glyphH);                 // left stem
+            if (shape & 2) stroke(left + glyphW - 2, top, 2, glyphH);    // right stem
+            if (shape & 4) stroke(left, top, glyphW, 2);                 // top bar
             if (shape & 8) stroke(left, top + glyphH / 2 - 1, glyphW, 2);  // middle bar
-            if (shape & 16) stroke(left, top + glyphH - 3, glyphW, 3);   // bottom bar
+            if (shape & 16) stroke(left, top + glyphH - 2, glyphW, 2);   // bottom bar
             if (!(shape & 31)) stroke(left + 4, top + 4, 4, glyphH - 8); // dot-like
         }
     }
@@ -55,8 +57,8 @@ inline TextPage RenderTextPage(int width, int height, uint32_t seed, int bright 
         for (int x = 0; x < width; ++x) {
             const size_t i = size_t(y) * width + x;
             const double base = paper(x, y);
-            const double ink = 35 + 0.15 * base;
-            const int noise = int(next() % 9) - 4;
+            const double ink = 0.45 * base;
+            const int noise = int(next() % 17) - 8;
             const int v = int(p.truth[i] ? ink : base) + noise;
             p.gray[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
         }

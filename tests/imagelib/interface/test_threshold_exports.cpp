@@ -1,0 +1,173 @@
+// lThreshold and the code and special-paper exports: argument checks, their codes,
+// and the backend's in-place call.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "imagelib/interface/exports/barcode_param.h"
+#include "imagelib/interface/services/nidata.h"
+#include "imagelib/interface/services/result_codes.h"
+
+extern "C" {
+int64_t lThreshold(const void*, void**, NIDATA*, void*, int64_t*);
+int64_t BarcodeDetection(const void*, void**, NIDATA*, void*, int64_t*);
+int64_t PatchCode(const void*, void**, NIDATA*, int64_t*, int64_t*);
+int64_t BookScanCorrection(const void*, void**, NIDATA*, void*, int64_t*);
+int64_t ContFormPaper(const void*, void**, NIDATA*, int64_t*, int64_t*, int64_t, float, int64_t, float, float);
+}
+
+namespace {
+
+NIDATA grayPage(uint32_t w, uint32_t h)
+{
+    NIDATA ni{};
+    ni.InImage.ScanMode = kModeGray;
+    ni.InImage.BitsPerPixel = 8;
+    ni.InImage.SamplePerPixel = 1;
+    ni.InImage.Pixel = w;
+    ni.InImage.Line = h;
+    ni.InImage.BytesPerLine = w;
+    ni.InImage.XRes = ni.InImage.YRes = 200;
+    ni.OutImage.OutMode = 1;
+    ni.OutImage.BW.Mode = 1;
+    ni.OutImage.BW.DyThreshold = 20;
+    ni.OutImage.BW.BytesPerLine = uint16_t(w / 8);
+    return ni;
+}
+
+std::vector<uint8_t> stripes(uint32_t w, uint32_t h)
+{
+    std::vector<uint8_t> g(size_t(w) * h, 220);
+    for (uint32_t y = 20; y < h - 20; y += 9)
+        for (uint32_t x = 10; x < w - 10; ++x)
+            if (x % 13 < 8)
+                g[size_t(y) * w + x] = g[size_t(y + 1) * w + x] = 30;
+    return g;
+}
+
+TEST(ThresholdExport, BackendInPlaceCallMatchesSeparateBuffer)
+{
+    const std::vector<uint8_t> page = stripes(300, 120);
+    std::vector<uint8_t> out(size_t(300 / 8) * 120);
+    void* dst = out.data();
+    NIDATA a = grayPage(300, 120);
+    int64_t status = 7;
+    ASSERT_EQ(lThreshold(page.data(), &dst, &a, nullptr, &status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(a.OutImage.ImageWidth, 296u);
+    EXPECT_EQ(a.OutImage.ImageHeight, 120u);
+
+    std::vector<uint8_t> shared = page;
+    void* same = shared.data();
+    NIDATA b = grayPage(300, 120);
+    ASSERT_EQ(lThreshold(shared.data(), &same, &b, nullptr, &status), 0);
+    EXPECT_EQ(same, shared.data());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), shared.begin()));
+    // Ink rows come out black, paper white.
+    EXPECT_EQ(out[5], 0xFF);
+    EXPECT_NE(out[20 * 37 + 2], 0xFF);
+}
+
+TEST(ThresholdExport, RefusedCalls)
+{
+    const std::vector<uint8_t> page = stripes(64, 64);
+    std::vector<uint8_t> out(8 * 64);
+    struct Case {
+        const char* name;
+        void (*change)(NIDATA&);
+        bool noSrc, noDes;
+        int64_t msg, status;
+    } cases[] = {
+        {"no source", nullptr, true, false, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
+        {"no destination", nullptr, false, true, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
+        {"lineart input", [](NIDATA& n) { n.InImage.ScanMode = 0x81; }, false, false, SS_BITSUNSUPPORTED, ERR_BADSCANMODE},
+        {"no gray bit", [](NIDATA& n) { n.InImage.ScanMode = 0x20; }, false, false, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
+        {"group 4", [](NIDATA& n) { n.OutImage.BW.Compression = 1; }, false, false, SS_NOTSUPPORT, ERR_NOTSUPPORT},
+        {"32 samples", [](NIDATA& n) { n.InImage.SamplePerPixel = 4; }, false, false, SS_NOTSUPPORT, ERR_BITSUNSUPPORTED},
+    };
+    for (const Case& c : cases) {
+        NIDATA ni = grayPage(64, 64);
+        if (c.change)
+            c.change(ni);
+        void* dst = c.noDes ? nullptr : out.data();
+        int64_t status = 0;
+        EXPECT_EQ(lThreshold(c.noSrc ? nullptr : page.data(), &dst, &ni, nullptr, &status), c.msg) << c.name;
+        EXPECT_EQ(status, c.status) << c.name;
+    }
+    void* dst = out.data();
+    int64_t status = 0;
+    EXPECT_EQ(lThreshold(page.data(), &dst, nullptr, nullptr, &status), SS_BITSUNSUPPORTED);
+    EXPECT_EQ(status, ERR_NULLDESCRIPTOR);
+    NIDATA ni = grayPage(64, 64);
+    EXPECT_EQ(lThreshold(page.data(), &dst, &ni, nullptr, nullptr), SS_BITSUNSUPPORTED);
+}
+
+TEST(CodeExports, BarcodeSearchSizeMustFitThePage)
+{
+    const uint8_t px[4] = {};
+    NIDATA ni = grayPage(100, 50);
+    void* list = nullptr;
+    struct Case {
+        int32_t pixel, line;
+        int64_t msg, status;
+    } cases[] = {{100, -1, SS_NOTSUPPORT, ERR_NOTSUPPORT},
+                 {-1, 51, SS_BITSUNSUPPORTED, ERR_ILLEGALDATA},
+                 {-2, 10, SS_BITSUNSUPPORTED, ERR_ILLEGALDATA}};
+    for (const Case& c : cases) {
+        BarcodeParam p{0, 0, c.pixel, c.line, 0, 0};
+        int64_t status = 0;
+        EXPECT_EQ(BarcodeDetection(px, &list, &ni, &p, &status), c.msg) << c.pixel << "x" << c.line;
+        EXPECT_EQ(status, c.status);
+    }
+    BarcodeParam p{0, 0, -1, -1, 0, 0};
+    int64_t status = 0;
+    EXPECT_EQ(BarcodeDetection(nullptr, &list, &ni, &p, &status), SS_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(BarcodeDetection(px, &list, &ni, nullptr, &status), SS_BITSUNSUPPORTED);
+    EXPECT_EQ(list, nullptr);
+}
+
+TEST(CodeExports, PatchCodeCreateOrRead)
+{
+    NIDATA ni = grayPage(10, 10);
+    int64_t status = 0;
+    int64_t type = -1024;  // not a patch-code type: reads
+    EXPECT_EQ(PatchCode(nullptr, nullptr, &ni, &type, &status), SS_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(status, ERR_ILLEGALINPUTBUFFER);
+    type = -1030;  // creates: needs pDes, not pSrc
+    EXPECT_EQ(PatchCode(nullptr, nullptr, &ni, &type, &status), SS_ILLEGALINPUTBUFFER);
+    void* out = nullptr;
+    EXPECT_EQ(PatchCode(nullptr, &out, &ni, &type, &status), SS_NOTSUPPORT);
+    EXPECT_EQ(status, ERR_NOTSUPPORT);
+    EXPECT_EQ(PatchCode(nullptr, &out, nullptr, &type, &status), SS_BITSUNSUPPORTED);
+    EXPECT_EQ(status, ERR_NULLDESCRIPTOR);
+}
+
+TEST(SpecialPaperExports, ChecksAndResets)
+{
+    const uint8_t px[4] = {};
+    void* out = nullptr;
+    int64_t status = 0, getImage = 5;
+    EXPECT_EQ(BookScanCorrection(px, &out, nullptr, nullptr, nullptr), SS_BITSUNSUPPORTED);
+    NIDATA ni = grayPage(10, 10);
+    ni.InImage.BitsPerPixel = 32;
+    EXPECT_EQ(BookScanCorrection(px, &out, &ni, nullptr, &status), SS_BITSUNSUPPORTED);
+    EXPECT_EQ(status, ERR_BITSUNSUPPORTED);
+    ni.InImage.ScanMode = kModeBW;
+    EXPECT_EQ(BookScanCorrection(px, &out, &ni, nullptr, &status), SS_BITSUNSUPPORTED);
+    EXPECT_EQ(status, ERR_BADSCANMODE);
+
+    ni = grayPage(10, 10);
+    ni.OutImage.ImageWidth = 9;
+    ni.InImage.ScanMode = 0x84;
+    EXPECT_EQ(ContFormPaper(px, &out, &ni, &getImage, &status, 0, 0, 0, 0, 0), SS_NOTSUPPORT);
+    EXPECT_EQ(status, ERR_ILLEGALDATA);
+    EXPECT_EQ(ni.OutImage.ImageWidth, 0u);
+    EXPECT_EQ(getImage, 0);
+    ni.InImage.ScanMode = kModeGray;
+    EXPECT_EQ(ContFormPaper(px, nullptr, &ni, &getImage, &status, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(ContFormPaper(nullptr, nullptr, nullptr, nullptr, &status, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(ContFormPaper(px, &out, &ni, &getImage, &status, 0, 0, 0, 0, 0), SS_NOTSUPPORT);
+    EXPECT_EQ(status, ERR_NOTSUPPORT);
+}
+
+}  // namespace
