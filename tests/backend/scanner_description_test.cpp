@@ -1,0 +1,93 @@
+// Sources offered by the older interface's scan-method bits, overscan ranges, and
+// NVM blocks that need no conversion.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "backend/backend_globals.h"
+#include "backend/nvm_conversion.h"
+#include "backend/scanner_capabilities.h"
+#include "backend/string_lists.h"
+
+namespace {
+
+std::string Sources(const Qorvane_Device& dev)
+{
+    std::string names;
+    for (int i = 0; dev.source_list[i]; ++i)
+        names += (names.empty() ? "" : ",") + std::string(dev.source_list[i]);
+    return names;
+}
+
+TEST(OlderInterfaceSources, ScanMethodBits)
+{
+    struct Case {
+        uint16_t method;
+        const char* sources;
+        int longPage;
+    } cases[] = {
+        {0x00A0, "Automatic,Flatbed", 1},
+        {0x0080, "Flatbed", 0},
+        {0x0004, "ADF Duplex,ADF Front,ADF Back", 1},
+        {0x0304, "ADF Duplex", 1},  // duplex without separate front and back
+        {0x0040, "ADF Front", 1},
+        {0x0008, "Transparence", 1},
+    };
+    for (const Case& c : cases) {
+        Qorvane_Device dev{};
+        auto* s = static_cast<Qorvane_Scanner*>(std::calloc(1, sizeof(Qorvane_Scanner)));
+        s->ability_ex.ScanMethod = c.method;
+        EXPECT_EQ(BuildSourceList(&dev, s, false), SANE_STATUS_GOOD);
+        EXPECT_EQ(Sources(dev), c.sources) << std::hex << c.method;
+        EXPECT_EQ(s->bSupportLongPageScan, c.longPage) << std::hex << c.method;
+        FreeDeviceStringLists(&dev);
+        std::free(s);
+    }
+}
+
+TEST(Overscan, RangeInFixedPointMillimetres)
+{
+    const SANE_Range r = OverscanRange(300, 150, 600);
+    EXPECT_EQ(r.min, -416153);
+    EXPECT_EQ(r.max, 832307);
+    EXPECT_EQ(r.quant, 655);
+    const SANE_Range none = OverscanRange(300, 150, 0);
+    EXPECT_EQ(none.min, 0);
+    EXPECT_EQ(none.max, 0);
+}
+
+TEST(NvmConversion, Version200BlockIsKeptAsItIs)
+{
+    NVMDATA_VER200 in;
+    std::memset(&in, 0xA5, sizeof in);
+    in.Version = 200;
+    NVMDATA_VER200 out;
+    ConvertNvmBlock(&in, &out);
+    EXPECT_EQ(std::memcmp(&in, &out, sizeof in), 0);
+}
+
+TEST(NvmConversion, Version100FieldsMoveBehindTheWiderSize)
+{
+    NVMDATA_VER100 in;
+    std::memset(&in, 0x5A, sizeof in);
+    in.Version = 100;
+    in.PadScanCount = 1234;
+    in.PowerOnTime = 0x01020304;
+    NVMDATA_VER200 out;
+    ConvertNvmBlock(&in, &out);
+    EXPECT_EQ(out.CtrlID, in.CtrlID);
+    EXPECT_EQ(out.Version, 200);
+    EXPECT_EQ(out.Size, 262);
+    EXPECT_EQ(out.PadScanCount, 1234u);
+    EXPECT_EQ(std::memcmp(out.SN, in.SN, sizeof in.SN), 0);
+    EXPECT_EQ(out.PowerOffTime, in.PowerOffTime);
+    EXPECT_EQ(out.PowerOnTime, 0x01020304u);
+    EXPECT_EQ(out.ReverseRollerCount, 0u);
+    EXPECT_EQ(out.PickupRollerCount, 0u);
+    for (BYTE b : out.Reserved1)
+        ASSERT_EQ(b, 0);
+}
+
+}  // namespace
