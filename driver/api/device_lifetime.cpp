@@ -1,0 +1,87 @@
+// First-time set-up of a device under its device lock: inquiry, hardware image-process
+// detection, default gamma tables; and its release.
+#include "driver/api/device_lifetime.h"
+
+#include <cstring>
+
+#include "driver/api/job_context.h"
+#include "driver/device/inquiry_view.h"
+#include "driver/device/io_object.h"
+#include "driver/device/scanner.h"
+#include "driver/support/debug_log.h"
+#include "driver/support/status_codes.h"
+
+namespace {
+
+constexpr DWORD kInquiryBufferSize = 512;
+constexpr Device_Features kFeatureRetryInquiry = 41;
+
+// Two sets of four identity channel tables, the second set at wGammaTableSize.
+void ReplaceGammaTables(CScannerManagerScannerItem* pItem, const InquiryView& inquiry)
+{
+    delete[] pItem->pGammaTable;
+    pItem->pGammaTable = nullptr;
+    const DWORD dwRamp = (inquiry.Byte(120) >> 4) == 1 ? 512 : 256;
+    pItem->wGammaTableSize = static_cast<WORD>(dwRamp * 4);
+    const DWORD dwBufferSize = dwRamp * 8;
+    pItem->pGammaTable = new BYTE[dwBufferSize];
+    for (DWORD k = 0; k < dwBufferSize; ++k) pItem->pGammaTable[k] = static_cast<BYTE>(k % dwRamp);
+}
+
+// The set-up steps between IoLockStart and IoLockEnd; false leaves lStatusCode set.
+bool SetUpLockedDevice(CScannerManagerScannerItem* pItem)
+{
+    IoObject* pIo = pItem->pIoObject;
+    CScanner* pScanner = pItem->pScanner;
+    BYTE bInquiry[kInquiryBufferSize] = {};
+    bool blRead = pIo->Inquiry(bInquiry, sizeof bInquiry);
+    if (!blRead && pScanner->GetFeature(kFeatureRetryInquiry)) blRead = pIo->Inquiry(bInquiry, sizeof bInquiry);
+    if (!blRead || !pScanner->SetInquiryData(bInquiry, sizeof bInquiry)) return false;
+
+    const InquiryView inquiry(pScanner->InquiryBytes(), pScanner->InquiryLength());
+    if (inquiry.Byte(98) || inquiry.Byte(99) || inquiry.Byte(100) || inquiry.Byte(101) > 3) {
+        DbgPrintf(1, "Support ASIC do image processing.");
+        pItem->blHWProcessSet = 1;
+    }
+    // A device with a readable NVM block (inquiry byte 89 bit 0x10) hands it to the
+    // model object here once the NVM calls exist.
+    ReleaseExtraBuffers(pItem);
+    std::memset(pItem->JobImageVariables, 0, sizeof pItem->JobImageVariables);
+    pItem->dwExtParam4 = 0;
+    ReplaceGammaTables(pItem, inquiry);
+    // A post-imprinter (inquiry byte 97 bit 0x04) is detected here once its object exists.
+    return true;
+}
+
+}  // namespace
+
+int InternalInitializeScanner(CScannerManagerScannerItem* pItem)
+{
+    IoObject* pIo = pItem->pIoObject;
+    bool blDone = false;
+    try {
+        blDone = pIo->IoLockStart() && SetUpLockedDevice(pItem);
+        if (!blDone) pItem->lStatusCode = pIo->GetStatus();
+    } catch (const std::bad_alloc&) {
+        pItem->lStatusCode = -MOKU_ALLOCATE_MEMORY_FAILED;
+    }
+    // A refused answer leaves the exchange's status at 0; the set-up still failed.
+    if (!blDone && pItem->lStatusCode == 0) pItem->lStatusCode = -MOKU_SYSTEM_ERROR;
+    pIo->IoLockEnd();
+    return blDone ? 1 : 0;
+}
+
+int InternalTerminateScanner(CScannerManagerScannerItem* pItem)
+{
+    IoObject* pIo = pItem->pIoObject;
+    int nResult = 1;
+    if (pIo->IoLockStart()) {
+        ReleaseExtraBuffers(pItem);
+        // The post-imprinter object is deleted here once it exists.
+    } else {
+        pItem->lStatusCode = pIo->GetStatus();
+        nResult = 0;
+    }
+    pIo->IoLockEnd();
+    return nResult;
+}

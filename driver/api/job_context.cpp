@@ -1,0 +1,55 @@
+// Creation and release of a job context's own state.
+#include "driver/api/job_context.h"
+
+#include <cstring>
+
+#include "driver/api/default_jpeg_tables.h"
+
+void InternalInitializeItem(CScannerManagerScannerItem* pItem)
+{
+    std::memset(pItem, 0, sizeof *pItem);
+    CopyDefaultJpegTables(pItem);
+    pItem->fYCCRPart = 0.299;
+    pItem->fYCCGPart = 0.587;
+    pItem->fYCCBPart = 0.114;
+    std::memset(pItem->bPaddingValue, 220, 4);
+    pItem->dwBackgroundKeyXRes = 0xFFFFFFFF;
+    pItem->dwBackgroundKeyScanMode = 0xFFFFFFFF;
+    pItem->dwBackgroundKeyScanMethod = 0xFFFFFFFF;
+    pItem->dwBackgroundKeyLines = 0xFFFFFFFF;
+    CreateQvMutex(&pItem->mtxBackground);
+    CreateQvCondition(&pItem->condBackground);
+    CreateQvCriticalSection(&pItem->csCancel);
+    CreateQvMutex(&pItem->mtxPageMode);
+    CreateQvCondition(&pItem->condPageMode);
+}
+
+void ReleaseExtraBuffers(CScannerManagerScannerItem* pItem)
+{
+    if (pItem->pExtraBuffers) {
+        for (BYTE i = 0; i < pItem->bExtraBufferCount; ++i) delete[] pItem->pExtraBuffers[i];
+        delete[] pItem->pExtraBuffers;
+    }
+    pItem->pExtraBuffers = nullptr;
+    pItem->bExtraBufferCount = 0;
+}
+
+void InternalDeleteItem(CScannerManagerScannerItem* pItem)
+{
+    DestroyQvMutex(&pItem->mtxBackground);
+    DestroyQvCondition(&pItem->condBackground);
+    DestroyQvCriticalSection(&pItem->csCancel);
+    DestroyQvMutex(&pItem->mtxPageMode);
+    DestroyQvCondition(&pItem->condPageMode);
+    delete[] pItem->pGammaTable;
+    pItem->pGammaTable = nullptr;
+    ReleaseExtraBuffers(pItem);
+}
+
+int GetLastStatusCode(const CScannerManagerScannerItem* pItem, bool* pblMessage, long* plResult)
+{
+    const bool blMessage = pItem->lStatusCode == 0;
+    *plResult = blMessage ? pItem->lMessageCode : pItem->lStatusCode;
+    if (pblMessage) *pblMessage = blMessage;
+    return 1;
+}

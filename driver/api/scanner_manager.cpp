@@ -1,0 +1,234 @@
+// The scanner manager's device list: listing every transport, matching each device
+// against the registry, the job contexts and the handle map.
+#include "driver/api/scanner_manager.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <new>
+
+#include "driver/api/device_description.h"
+#include "driver/device/io_object.h"
+#include "driver/device/scanner.h"
+#include "driver/device/usb_io.h"
+#include "driver/support/debug_log.h"
+
+WORD CScannerManager::CtrlID = 0;
+
+const QvDrvIoObjectEntry IoObjects[] = {
+    {&CUsbIO::GetDeviceList, &CUsbIO::Create},
+    {nullptr, nullptr},
+};
+
+namespace {
+
+CScanner* CreateModelObject(CreateScannerFunc pCreate)
+{
+    if (!pCreate) return nullptr;
+    try {
+        return pCreate();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+CScannerManager::CScannerManager()
+    : dwItemCount(0), pFirstItem(nullptr), pLastItem(nullptr), pHandleMap(nullptr), dwHandleFlags()
+{
+    CreateQvMutex(&mtxList);
+    RefreshItemList();
+}
+
+CScannerManager::~CScannerManager()
+{
+    DeleteAllItem();
+    DestroyQvMutex(&mtxList);
+}
+
+void CScannerManager::LockListOperate()
+{
+    LockQvMutex(&mtxList);
+}
+
+void CScannerManager::UnlockListOperate()
+{
+    UnlockQvMutex(&mtxList);
+}
+
+void CScannerManager::RefreshItemList()
+{
+    DeleteAllItem();
+    for (const QvDrvIoObjectEntry* pTransport = IoObjects; pTransport->pGetDeviceList; ++pTransport) {
+        QvDrvDeviceInformation* pRecords = nullptr;
+        DWORD dwCount = 0;
+        pTransport->pGetDeviceList(&pRecords, &dwCount);
+        for (DWORD i = 0; i < dwCount; ++i) {
+            const CDeviceDescription* pEntry = DeviceConfigurationArray;
+            while (pEntry->dwInterfaceType != QVDRV_INTERFACE_NONE && !pEntry->CheckMatch(&pRecords[i])) ++pEntry;
+            if (pEntry->dwInterfaceType == QVDRV_INTERFACE_NONE) continue;
+
+            IoObject* pIoObject = pTransport->pCreate(&pRecords[i]);
+            CScanner* pScanner = CreateModelObject(pEntry->pCreate);
+            if (!pIoObject || !pScanner) {
+                delete pIoObject;
+                delete pScanner;
+                continue;
+            }
+            CScannerManagerScannerItem* pItem = AddItem(pIoObject, pScanner, &pRecords[i]);
+            if (!pItem) continue;
+            QvDrvDeviceHandleMapNode node;
+            std::memset(&node, 0, sizeof node);
+            node.pItem = pItem;
+            FillDeviceName(pIoObject, pScanner, node.szName);
+            // A device that gets no handle is not listed.
+            if (!AddInDeviceHandleMap(&node)) DeleteItem(pItem);
+        }
+        delete[] pRecords;
+    }
+}
+
+CScannerManagerScannerItem* CScannerManager::AddItem(IoObject* pIoObject, CScanner* pScanner,
+                                                     const QvDrvDeviceInformation* pRecord)
+{
+    auto* pItem = new (std::nothrow) CScannerManagerScannerItem;
+    if (!pItem) {
+        delete pIoObject;
+        delete pScanner;
+        return nullptr;
+    }
+    InternalInitializeItem(pItem);
+    std::memcpy(&pItem->DeviceRecord, pRecord, sizeof pItem->DeviceRecord);
+    pItem->pIoObject = pIoObject;
+    pItem->pScanner = pScanner;
+    pItem->pNext = nullptr;
+    if (pLastItem)
+        pLastItem->pNext = pItem;
+    else
+        pFirstItem = pItem;
+    pLastItem = pItem;
+    ++dwItemCount;
+    return pItem;
+}
+
+namespace {
+
+void DestroyItem(CScannerManagerScannerItem* pItem)
+{
+    InternalDeleteItem(pItem);
+    delete pItem->pIoObject;
+    delete pItem->pScanner;
+    delete pItem;
+}
+
+}  // namespace
+
+void CScannerManager::DeleteItem(CScannerManagerScannerItem* pItem)
+{
+    CScannerManagerScannerItem* pPrevious = nullptr;
+    for (CScannerManagerScannerItem* p = pFirstItem; p; pPrevious = p, p = p->pNext) {
+        if (p != pItem) continue;
+        (pPrevious ? pPrevious->pNext : pFirstItem) = p->pNext;
+        if (pLastItem == p) pLastItem = pPrevious;
+        --dwItemCount;
+        DestroyItem(p);
+        return;
+    }
+}
+
+void CScannerManager::DeleteAllItem()
+{
+    while (pFirstItem) {
+        CScannerManagerScannerItem* pNext = pFirstItem->pNext;
+        DestroyItem(pFirstItem);
+        pFirstItem = pNext;
+    }
+    pLastItem = nullptr;
+    dwItemCount = 0;
+    DeleteDeviceHandleMap();
+}
+
+bool CScannerManager::AddInDeviceHandleMap(const QvDrvDeviceHandleMapNode* pNode)
+{
+    DWORD dwHandle = 1;
+    while (dwHandle < kMaxDeviceHandles && dwHandleFlags[dwHandle] != 0) ++dwHandle;
+    if (dwHandle >= kMaxDeviceHandles) return false;
+    auto* pNew = new (std::nothrow) QvDrvDeviceHandleMapNode;
+    if (!pNew) return false;
+    std::memcpy(pNew, pNode, sizeof *pNew);
+    pNew->dwHandle = dwHandle;
+    pNew->pNext = nullptr;
+    dwHandleFlags[dwHandle] = 1;
+    QvDrvDeviceHandleMapNode** ppLink = &pHandleMap;
+    while (*ppLink) ppLink = &(*ppLink)->pNext;
+    *ppLink = pNew;
+    return true;
+}
+
+void CScannerManager::DeleteDeviceHandleMap()
+{
+    while (pHandleMap) {
+        QvDrvDeviceHandleMapNode* pNext = pHandleMap->pNext;
+        dwHandleFlags[pHandleMap->dwHandle] = 0;
+        delete pHandleMap;
+        pHandleMap = pNext;
+    }
+}
+
+void CScannerManager::RemoveFromDeviceHandleMap(DWORD dwHandle)
+{
+    for (QvDrvDeviceHandleMapNode** ppLink = &pHandleMap; *ppLink; ppLink = &(*ppLink)->pNext) {
+        QvDrvDeviceHandleMapNode* pNode = *ppLink;
+        if (pNode->dwHandle != dwHandle) continue;
+        *ppLink = pNode->pNext;
+        DeleteItem(pNode->pItem);
+        dwHandleFlags[dwHandle] = 0;
+        delete pNode;
+        return;
+    }
+}
+
+CScannerManagerScannerItem* CScannerManager::GetTargetScannerItem(DWORD dwHandle)
+{
+    for (QvDrvDeviceHandleMapNode* pNode = pHandleMap; pNode; pNode = pNode->pNext)
+        if (pNode->dwHandle == dwHandle) return pNode->pItem;
+    return nullptr;
+}
+
+bool CScannerManager::FindDeviceHandle(const char* szName, DWORD* pdwHandle)
+{
+    bool blFound = false;
+    for (QvDrvDeviceHandleMapNode* pNode = pHandleMap; pNode && !blFound; pNode = pNode->pNext) {
+        if (szName && strncasecmp(pNode->szName, szName, sizeof pNode->szName) != 0 &&
+            strncasecmp(pNode->szAlias, szName, sizeof pNode->szAlias) != 0)
+            continue;
+        *pdwHandle = pNode->dwHandle;
+        blFound = true;
+    }
+    DbgPrintf(1, "FindDeviceHandle ret=%d", blFound);
+    return blFound;
+}
+
+void CScannerManager::FillDeviceName(IoObject* pIoObject, CScanner* pScanner, char* szName)
+{
+    std::memset(szName, 0, sizeof(QvDrvDeviceInformation::szName));
+    for (CScannerManagerScannerItem* p = pFirstItem; p; p = p->pNext) {
+        if (p->pIoObject != pIoObject || p->pScanner != pScanner) continue;
+        CDeviceDescription::FillDeviceName(&p->DeviceRecord);
+        std::memcpy(szName, p->DeviceRecord.szName, sizeof p->DeviceRecord.szName);
+        return;
+    }
+}
+
+void CScannerManager::TerminateAllJobAndDevice()
+{
+    for (QvDrvDeviceHandleMapNode* pNode = pHandleMap; pNode; pNode = pNode->pNext) {
+        CScannerManagerScannerItem* pItem = pNode->pItem;
+        if (!pItem || pItem->dwPageCount == 0) continue;
+        DWORD dwHandle = pNode->dwHandle;
+        // A job with started pages: the job end (QVStopJob) belongs here once scan
+        // control exists; until then no page can have started.
+        QVTerminateDevice(0, &dwHandle);
+    }
+}

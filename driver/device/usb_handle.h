@@ -1,0 +1,50 @@
+// One libusb device being listed, probed or used, and the transfers on it. The one
+// libusb context of the process is counted: every listing, reset walk and open device
+// holds a reference, so a listing never ends the context under an open device.
+#pragma once
+
+#include <libusb.h>
+
+#include "driver/support/qv_types.h"
+
+struct LibUsbIoHandleStructure {
+    libusb_device* pDevice;               // referenced while the structure lives
+    libusb_device_handle* pDeviceHandle;  // null until opened
+    BYTE blInterfaceClaimed;
+    DWORD dwInterfaceNumber;
+    DWORD dwControlPipe;      // logged only
+    DWORD dwBulkInPipe;       // data and status come in here
+    DWORD dwBulkOutPipe;      // data goes out here
+    DWORD dwInterruptInPipe;  // 0 when the device has none
+};
+
+// Takes a reference on the process's context, creating it on first use; null when it
+// cannot be created. Every successful call is paired with LibUsb_ReleaseContext.
+libusb_context* LibUsb_AcquireContext();
+// Drops a reference; the last one ends the context.
+void LibUsb_ReleaseContext();
+
+// A zero-filled structure for one device of a bus listing; null for no device or
+// when memory is short.
+LibUsbIoHandleStructure* LibUsb_CreateDeviceHandle(libusb_device* pDevice);
+// Releases the interface when claimed, closes the device and frees the structure.
+void LibUsb_CloseDeviceHandle(LibUsbIoHandleStructure* pHandle);
+
+// Reads the active configuration, finds the endpoints, opens the device, sets the
+// configuration when the device reports none, and claims the interface. True when the
+// device is open and its interface claimed; after a failure the caller closes.
+bool LibUsb_InitializeInterface(LibUsbIoHandleStructure* pHandle);
+
+// The 12-byte command as a vendor control transfer; true when all bytes went out.
+bool LibUsb_ControlOut(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwLength);
+// One bulk-out transfer; true when the whole buffer went out.
+bool LibUsb_WriteFile(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);
+// Bulk-in transfers until dwSize bytes arrived; true when all arrived.
+bool LibUsb_ReadFile(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);
+// Interrupt-in transfers of 70 ms each until dwSize bytes arrived.
+bool LibUsb_Interrupt_Read(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);
+// Reads the manufacturer, product and serial-number strings into buffers of the given
+// sizes; a null buffer skips that string. True when every requested string was read;
+// after a failure that string and the later ones stay empty.
+bool LibUsb_GetDeviceString(LibUsbIoHandleStructure* pHandle, char* szVendor, int nVendorSize,
+                            char* szModel, int nModelSize, char* szSerial, int nSerialSize);

@@ -1,0 +1,100 @@
+// Sense data to driver status codes, and the image values a page event carries.
+#include <gtest/gtest.h>
+
+#include "driver/support/status_codes.h"
+#include "tests/driver/device/fake_io.h"
+
+namespace {
+
+struct SenseCase {
+    BYTE bResponse;
+    BYTE bKey;
+    WORD wAscAscq;
+    long lStatus;
+};
+
+void FillSense(FakeIo& io, const SenseCase& c)
+{
+    std::memset(io.bSenseData, 0, sizeof io.bSenseData);
+    io.bSenseData[4] = c.bResponse;
+    io.bSenseData[5] = c.bKey;
+    io.bSenseData[7] = static_cast<BYTE>(c.wAscAscq >> 8);
+    io.bSenseData[8] = static_cast<BYTE>(c.wAscAscq);
+}
+
+class SenseTable : public testing::TestWithParam<SenseCase> {};
+
+TEST_P(SenseTable, MapsToStatus)
+{
+    FakeIo io;
+    FillSense(io, GetParam());
+    EXPECT_EQ(io.ProcessSense(), GetParam().lStatus == 0);
+    EXPECT_EQ(io.GetStatus(), GetParam().lStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCode, SenseTable,
+    testing::Values(
+        // Sense keys alone (ASC/ASCQ 0 or 6 do not replace them).
+        SenseCase{0x70, 2, 0x0000, -2009}, SenseCase{0x70, 3, 0x0000, -2003}, SenseCase{0x70, 4, 0x0006, -2003},
+        SenseCase{0x70, 6, 0x0000, -2003}, SenseCase{0x70, 9, 0x0000, -2003}, SenseCase{0x70, 5, 0x0000, -2005},
+        SenseCase{0x70, 11, 0x0000, -2010}, SenseCase{0x70, 0, 0x0006, 0}, SenseCase{0x70, 7, 0x0000, 0},
+        // The sense key's high bits are not part of it.
+        SenseCase{0x70, 0xF2, 0x0000, -2009},
+        // ASC/ASCQ wins over the key.
+        SenseCase{0x70, 5, 0x8004, -2022}, SenseCase{0x7F, 0, 0x1502, -3001}, SenseCase{0x70, 0, 0x1504, -2008},
+        SenseCase{0x70, 0, 0x1505, -2036}, SenseCase{0x70, 0, 0x1A00, -2005}, SenseCase{0x70, 0, 0x2000, -2005},
+        SenseCase{0x70, 0, 0x2600, -2005}, SenseCase{0x70, 0, 0x2601, -2005}, SenseCase{0x70, 0, 0x2602, -2005},
+        SenseCase{0x70, 0, 0x2C02, -2005}, SenseCase{0x70, 0, 0x4401, -3003}, SenseCase{0x70, 0, 0x4402, -3004},
+        SenseCase{0x70, 0, 0x4403, -2024}, SenseCase{0x70, 0, 0x6001, -3005}, SenseCase{0x70, 0, 0x6002, -3006},
+        SenseCase{0x70, 0, 0x6003, -3010}, SenseCase{0x70, 0, 0x6200, -2021}, SenseCase{0x70, 0, 0x8001, -2013},
+        SenseCase{0x70, 0, 0x8009, -2013}, SenseCase{0x70, 0, 0x8002, -2014}, SenseCase{0x70, 0, 0x8003, -2015},
+        SenseCase{0x70, 0, 0x8005, -3101}, SenseCase{0x70, 0, 0x8007, -3007}, SenseCase{0x70, 0, 0x8015, -3208},
+        SenseCase{0x70, 0, 0x8016, -60000}, SenseCase{0x70, 0, 0x801C, -2033}, SenseCase{0x70, 0, 0x801D, -3211},
+        SenseCase{0x70, 0, 0x8021, -2039}, SenseCase{0x70, 0, 0x8022, -2038}, SenseCase{0x70, 0, 0x8023, -2040},
+        SenseCase{0x70, 0, 0x8024, -2042}, SenseCase{0x70, 0, 0x8025, -2044}, SenseCase{0x70, 0, 0x8026, -2045},
+        SenseCase{0x70, 0, 0x9000, -2001}, SenseCase{0x70, 0, 0xA001, -2001},
+        // Unknown codes, among them one that looks like a paper code.
+        SenseCase{0x70, 0, 0x8006, -2999}, SenseCase{0x70, 0, 0x1501, -2999}, SenseCase{0x70, 2, 0x4900, -2999},
+        // Bit 7 of the response code is ignored; other response codes change nothing.
+        SenseCase{0xF0, 0, 0x8003, -2015}, SenseCase{0x71, 2, 0x8003, 0}));
+
+TEST(SenseProcessing, PageEventCarriesImageValues)
+{
+    FakeIo io;
+    FillSense(io, SenseCase{0x70, 5, 0x8004, -2022});
+    const BYTE values[] = {0, 0, 0x12, 0x34};
+    std::memcpy(io.bSenseData + 9, values, 4);
+    io.bSenseData[22] = 100;  // width
+    io.bSenseData[26] = 50;   // height
+    io.bSenseData[30] = 200;  // size
+    io.bSenseData[32] = 8;    // restart interval
+    io.bSenseData[36] = 13;   // bytes per line
+    io.bSenseData[40] = 0x10; // scan mode
+    EXPECT_FALSE(io.ProcessSense());
+    EXPECT_EQ(io.dwSenseInfo, 0x1234u);
+    EXPECT_EQ(io.dwImageWidth, 100u);
+    EXPECT_EQ(io.dwImageHeight, 50u);
+    EXPECT_EQ(io.dwImageSize, 200u);
+    EXPECT_EQ(io.wImageJPEGDRI, 8u);
+    EXPECT_EQ(io.dwImageBytesPerLine, 13u);
+    EXPECT_EQ(io.dwImageScanMode, 0x10u);
+
+    // A clean sense clears them again.
+    FillSense(io, SenseCase{0x70, 0, 0x0006, 0});
+    io.bSenseData[22] = 100;
+    EXPECT_TRUE(io.ProcessSense());
+    EXPECT_EQ(io.dwSenseInfo, 0u);
+    EXPECT_EQ(io.dwImageWidth, 0u);
+}
+
+TEST(SenseProcessing, InvalidResponseCodeKeepsAnEarlierStatus)
+{
+    FakeIo io;
+    io.SetStatus(-2023);
+    FillSense(io, SenseCase{0x71, 2, 0x8003, 0});
+    EXPECT_FALSE(io.ProcessSense());
+    EXPECT_EQ(io.GetStatus(), -2023);
+}
+
+}  // namespace
