@@ -16,13 +16,21 @@ function(pelvox_add_subdirs)
   endforeach()
 endfunction()
 
-# pelvox_link_whole(target module ...): link modules so every object is kept.
+# pelvox_link_whole(target module ...): link modules so every object is kept. The
+# archives go in whole through linker options, since modules also link each other
+# plainly; the plain link brings their usage requirements along.
 function(pelvox_link_whole target)
+  set(archives "")
   foreach(m ${ARGN})
     if(TARGET ${m})
-      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${m}>")
+      list(APPEND archives $<TARGET_FILE:${m}>)
+      add_dependencies(${target} ${m})
+      target_link_libraries(${target} PRIVATE ${m})
     endif()
   endforeach()
+  if(archives)
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${archives} "LINKER:--no-whole-archive")
+  endif()
 endfunction()
 
 # pelvox_gtest(NAME SOURCES ... LIBS ...): one GoogleTest binary registered with CTest.
