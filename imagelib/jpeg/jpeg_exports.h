@@ -1,0 +1,26 @@
+// The library's JPEG decode and encode exports. Each returns a message code and writes
+// a status code through pStatus (when given). Buffers the library allocates are
+// released with FreeMemory.
+#pragma once
+
+#include "imagelib/interface/services/nidata.h"
+#include "imagelib/jpeg/jpg_stream.h"
+
+#include <cstdint>
+
+extern "C" {
+
+// Decodes the JFIF stream pSrc (*pulJpegSize bytes) whole, or the strip
+// OutImage.Jpeg.JPEGDecodePosY / JPEGDecodeLines of it (the page's job id travels in
+// OutImage.InternalUse), into *pDes (allocated when NULL). pDes NULL: header facts only.
+// pSrc and pDes both NULL: releases the page's job. Fills InImage from the stream.
+int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize, int64_t* pStatus);
+
+// Encodes the raster InImage describes with OutImage's quality into *pDes (allocated
+// with 4,000,000 spare bytes when NULL); the stream's length goes to *pulJFIFSize.
+int64_t JpegEncoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJFIFSize, int64_t* pStatus);
+
+// JpegEncoder, then the Exif APP1 of pExif inserted into the stream in place.
+int64_t JpegEncoderEXIF(const void* pSrc, void** pDes, NIDATA* pNi, const EXIFInfo* pExif,
+                        uint64_t* pulJFIFSize, int64_t* pStatus);
+}

@@ -1,0 +1,497 @@
+// This file contains the decoder core: Huffman decoding of each block (an 8-bit
+// look-up, then the per-length code limits of T.81 F.2.2.3), dequantisation folded into
+// the AAN fast inverse DCT with 8-bit constants, up-sampling by replication while a block
+// is placed, strip geometry over restart intervals, and the YCbCr to RGB conversion.
+#include "imagelib/jpeg/jpg_decoder.h"
+
+#include "imagelib/jpeg/jpg_log.h"
+#include "imagelib/jpeg/jpg_memory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Bit reader over an unstuffed segment. The buffer carries kEcsPadding zero bytes
+// behind the data, and every caller checks the position against the size before a
+// block or a coefficient, so the 8-byte look-ahead stays inside the buffer.
+struct BitReader {
+    const uint8_t* data;
+    uint32_t pos;
+    uint32_t bit;
+
+    uint64_t peek() const
+    {
+        uint64_t v;
+        std::memcpy(&v, data + pos, 8);
+        return __builtin_bswap64(v) << bit;  // at least 57 valid bits at the top
+    }
+    void skip(uint32_t n)
+    {
+        bit += n;
+        pos += bit >> 3;
+        bit &= 7;
+    }
+};
+
+// Index of the code at the top of `look`, or -1 when no code matches.
+inline int decodeIndex(const JPGHuffTable& t, uint64_t look, uint32_t& length)
+{
+    int idx = t.lookup[look >> 56];
+    if (idx != 0xFF) {
+        length = t.lengths[idx];
+        return idx;
+    }
+    for (uint32_t l = 9; l <= 16; ++l) {
+        int32_t code = int32_t(look >> (64 - l));
+        if (code <= t.maxCode[l]) {
+            length = l;
+            return t.valOffset[l] + code;
+        }
+    }
+    return -1;
+}
+
+// Value of s magnitude bits v (T.81 F.2.2.1, EXTEND).
+inline int32_t extend(int32_t v, uint32_t s)
+{
+    return v < (1 << (s - 1)) ? v + 1 - (1 << s) : v;
+}
+
+// Decodes the 64 coefficients of one block (natural order) into coef (cleared by the
+// caller). Returns false for damaged data; a block whose data run out ends quietly.
+bool decodeBlock(BitReader& br, uint32_t size, const JPGHuffTable& dc, const JPGHuffTable& ac,
+                 int32_t& predictor, int32_t* coef)
+{
+    if (br.pos >= size) return false;
+    uint64_t look = br.peek();
+    uint32_t length;
+    int idx = decodeIndex(dc, look, length);
+    if (idx < 0) return false;
+    uint32_t s = dc.values[idx];
+    if (s > 16) return false;
+    if (s) {
+        int32_t v = int32_t((look << length) >> (64 - s));
+        predictor += extend(v, s);
+        length += s;
+    }
+    coef[0] = predictor;
+    br.skip(length);
+
+    for (int k = 1; k < 64 && br.pos < size;) {
+        look = br.peek();
+        idx = decodeIndex(ac, look, length);
+        if (idx < 0) return false;
+        uint32_t rs = ac.values[idx];
+        if (rs == 0) {
+            br.skip(length);
+            break;
+        }
+        if (rs == 0xF0) {
+            br.skip(length);
+            k += 16;
+            continue;
+        }
+        uint32_t r = rs >> 4;
+        s = rs & 15;
+        k += int(r);
+        if (k > 63) return false;  // a run past the last coefficient
+        int32_t v = 0;
+        if (s) v = extend(int32_t((look << length) >> (64 - s)), s);
+        coef[pZz2Org[k]] = v;
+        br.skip(length + s);
+        ++k;
+    }
+    return true;
+}
+
+inline int32_t mul(int32_t v, int32_t c)
+{
+    return (v * c) >> 8;
+}
+
+inline uint8_t clampSample(int32_t x)
+{
+    x += 128;
+    return uint8_t(x < 0 ? 0 : (x > 255 ? 255 : x));
+}
+
+// AAN fast inverse DCT with 8-bit constants (the IJG fast integer method): columns with
+// dequantisation, then rows, a final shift by 5 without rounding.
+void inverseDct(const int32_t* coef, const int32_t* q, uint8_t* out)
+{
+    int32_t ws[64];
+    for (int c = 0; c < 8; ++c) {
+        const int32_t* in = coef + c;
+        const int32_t* qc = q + c;
+        int32_t* w = ws + c;
+        if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
+            int32_t dc = in[0] * qc[0];
+            for (int r = 0; r < 8; ++r) w[8 * r] = dc;
+            continue;
+        }
+        int32_t tmp0 = in[0] * qc[0], tmp1 = in[16] * qc[16];
+        int32_t tmp2 = in[32] * qc[32], tmp3 = in[48] * qc[48];
+        int32_t tmp10 = tmp0 + tmp2, tmp11 = tmp0 - tmp2;
+        int32_t tmp13 = tmp1 + tmp3;
+        int32_t tmp12 = mul(tmp1 - tmp3, 362) - tmp13;
+        tmp0 = tmp10 + tmp13;
+        tmp3 = tmp10 - tmp13;
+        tmp1 = tmp11 + tmp12;
+        tmp2 = tmp11 - tmp12;
+
+        int32_t tmp4 = in[8] * qc[8], tmp5 = in[24] * qc[24];
+        int32_t tmp6 = in[40] * qc[40], tmp7 = in[56] * qc[56];
+        int32_t z13 = tmp6 + tmp5, z10 = tmp6 - tmp5;
+        int32_t z11 = tmp4 + tmp7, z12 = tmp4 - tmp7;
+        tmp7 = z11 + z13;
+        tmp11 = mul(z11 - z13, 362);
+        int32_t z5 = mul(z10 + z12, 473);
+        tmp10 = mul(z12, 277) - z5;
+        tmp12 = mul(z10, -669) + z5;
+        tmp6 = tmp12 - tmp7;
+        tmp5 = tmp11 - tmp6;
+        tmp4 = tmp10 + tmp5;
+
+        w[0] = tmp0 + tmp7;
+        w[56] = tmp0 - tmp7;
+        w[8] = tmp1 + tmp6;
+        w[48] = tmp1 - tmp6;
+        w[16] = tmp2 + tmp5;
+        w[40] = tmp2 - tmp5;
+        w[32] = tmp3 + tmp4;
+        w[24] = tmp3 - tmp4;
+    }
+    for (int r = 0; r < 8; ++r) {
+        const int32_t* w = ws + 8 * r;
+        uint8_t* o = out + 8 * r;
+        if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
+            uint8_t v = clampSample(w[0] >> 5);
+            std::memset(o, v, 8);
+            continue;
+        }
+        int32_t tmp10 = w[0] + w[4], tmp11 = w[0] - w[4];
+        int32_t tmp13 = w[2] + w[6];
+        int32_t tmp12 = mul(w[2] - w[6], 362) - tmp13;
+        int32_t tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13;
+        int32_t tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
+
+        int32_t z13 = w[5] + w[3], z10 = w[5] - w[3];
+        int32_t z11 = w[1] + w[7], z12 = w[1] - w[7];
+        int32_t tmp7 = z11 + z13;
+        tmp11 = mul(z11 - z13, 362);
+        int32_t z5 = mul(z10 + z12, 473);
+        tmp10 = mul(z12, 277) - z5;
+        tmp12 = mul(z10, -669) + z5;
+        int32_t tmp6 = tmp12 - tmp7;
+        int32_t tmp5 = tmp11 - tmp6;
+        int32_t tmp4 = tmp10 + tmp5;
+
+        o[0] = clampSample((tmp0 + tmp7) >> 5);
+        o[7] = clampSample((tmp0 - tmp7) >> 5);
+        o[1] = clampSample((tmp1 + tmp6) >> 5);
+        o[6] = clampSample((tmp1 - tmp6) >> 5);
+        o[2] = clampSample((tmp2 + tmp5) >> 5);
+        o[5] = clampSample((tmp2 - tmp5) >> 5);
+        o[4] = clampSample((tmp3 + tmp4) >> 5);
+        o[3] = clampSample((tmp3 - tmp4) >> 5);
+    }
+}
+
+// Writes an 8x8 block at `out` (component c of pixels nf bytes apart), each sample
+// hUp times across and each line vUp times down.
+void placeBlock(const uint8_t* block, uint8_t* out, int32_t bytesPerLine, int nf, int c,
+                int hUp, int vUp)
+{
+    for (int r = 0; r < 8; ++r) {
+        const uint8_t* in = block + 8 * r;
+        uint8_t* line = out + int64_t(r) * vUp * bytesPerLine;
+        if (nf == 1 && hUp == 1) {
+            std::memcpy(line, in, 8);
+        } else if (hUp == 1) {
+            for (int x = 0; x < 8; ++x) line[x * nf + c] = in[x];
+        } else {
+            for (int x = 0; x < 8; ++x)
+                for (int k = 0; k < hUp; ++k) line[(x * hUp + k) * nf + c] = in[x];
+        }
+        for (int k = 1; k < vUp; ++k) {
+            uint8_t* copy = line + int64_t(k) * bytesPerLine;
+            int span = 8 * hUp;
+            if (nf == 1) {
+                std::memcpy(copy, line, size_t(span));
+            } else {
+                for (int x = 0; x < span; ++x) copy[x * nf + c] = line[x * nf + c];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int32_t jpgDecodeMCU(JPGECS* segment, const JPGJob* job, uint8_t* out, int32_t bytesPerLine)
+{
+    BitReader br{segment->data, segment->position, uint32_t(segment->bitOffset)};
+    int32_t result = JPGMsg_Ok;
+    alignas(16) int32_t coef[64];
+    alignas(16) uint8_t block[64];
+    for (int c = 0; c < job->nf && result == JPGMsg_Ok; ++c) {
+        const JPGHuffTable& dc = *job->dc[job->dcSlot[c]];
+        const JPGHuffTable& ac = *job->ac[job->acSlot[c]];
+        const int32_t* q = job->quant[job->quantSlot[c]]->scaled;
+        int h = job->h[c], v = job->v[c];
+        int hUp = job->hUp[c], vUp = job->vUp[c];
+        for (int b = 0; b < h * v; ++b) {
+            std::memset(coef, 0, sizeof(coef));
+            if (!decodeBlock(br, segment->size, dc, ac, segment->dcPred[c], coef)) {
+                JPG_LOG_ERROR("Error!!Damaged Jpeg data. MSGOut: %d\n", JPGMsg_DamagedData);
+                result = JPGMsg_DamagedData;
+                break;
+            }
+            inverseDct(coef, q, block);
+            uint8_t* origin = out + int64_t(8 * (b / h)) * bytesPerLine * vUp +
+                              int64_t(8 * (b % h)) * hUp * job->nf;
+            placeBlock(block, origin, bytesPerLine, job->nf, c, hUp, vUp);
+        }
+    }
+    segment->position = br.pos;
+    segment->bitOffset = int32_t(br.bit);
+    return result;
+}
+
+namespace {
+
+struct StripDecoder {
+    JPGJob* job;
+    uint8_t* buffer;
+    int32_t y0, y1, bpl;
+    int32_t width, height, nf, mcuW, mcuH, W, Hf, cols, R;
+    uint8_t* bottom = nullptr;  // work area of the last, partial MCU row
+    bool bottomTried = false;
+    alignas(16) uint8_t edge[32 * 3 * 16];  // work area of a partial MCU column
+
+    // Decodes the MCU at column index col of the row at line y; moves to the next
+    // segment when the data of one run out (no restart interval).
+    int32_t decodeAt(JPGECS*& seg, int32_t col, int32_t y, bool canSwitch)
+    {
+        int32_t x = col * mcuW;
+        for (;;) {
+            int32_t r;
+            if (y >= Hf) {
+                r = jpgDecodeMCU(seg, job, bottom + int64_t(x) * nf, (W + 32) * nf);
+            } else if (x < W) {
+                r = jpgDecodeMCU(seg, job, buffer + int64_t(y - y0) * bpl + int64_t(x) * nf, bpl);
+            } else {
+                r = jpgDecodeMCU(seg, job, edge, 32 * nf);
+                for (int l = 0; l < mcuH; ++l)
+                    std::memcpy(buffer + int64_t(y - y0 + l) * bpl + int64_t(W) * nf,
+                                edge + l * 32 * nf, size_t((width - W) * nf));
+            }
+            if (r == JPGMsg_Ok || !canSwitch || seg->position < seg->size || !seg->next) return r;
+            seg = seg->next;
+            job->currentSegment = seg;
+            job->currentSegmentIndex++;
+        }
+    }
+
+    // Decodes the MCUs of one row from column colStart; with a restart interval it
+    // stops when the segment is complete. Sets `finished` then.
+    int32_t decodeRow(JPGECS*& seg, int32_t y, int32_t colStart, bool& finished)
+    {
+        finished = false;
+        if (y >= Hf) {
+            if (!bottom && !bottomTried) {
+                bottomTried = true;
+                bottom = static_cast<uint8_t*>(jpgAllocateRetry(uint64_t(W + 32) * nf * 32, kAllocZeroFill));
+                if (!bottom)
+                    JPG_LOG_ERROR("Error!!ID=%d, Continue!!MSGOut: %d, Allocate size: %d\n", 0,
+                                  JPGMsg_Memory, (W + 32) * nf * 32);
+            }
+            if (!bottom) return JPGMsg_Ok;
+        }
+        int32_t r = JPGMsg_Ok;
+        for (int32_t col = colStart; col < cols; ++col) {
+            r = decodeAt(seg, col, y, R == 0);
+            if (r != JPGMsg_Ok) break;
+            if (R >= 1 && ++seg->mcuCount >= R) {
+                finished = true;
+                break;
+            }
+        }
+        if (y >= Hf) {
+            for (int32_t l = 0; l < height - Hf; ++l)
+                std::memcpy(buffer + int64_t(Hf - y0 + l) * bpl, bottom + int64_t(l) * (W + 32) * nf,
+                            size_t(width) * nf);
+        }
+        return r;
+    }
+
+    int32_t withRestarts()
+    {
+        int32_t total = cols * ((height + mcuH - 1) / mcuH);
+        int32_t s = 0;
+        for (JPGECS* seg = job->firstSegment; seg; seg = seg->next, ++s) {
+            int64_t first = int64_t(s) * R;
+            if (first >= total) break;
+            int32_t startLine = mcuH * int32_t(first / cols);
+            int32_t startCol = int32_t(first % cols);
+            int64_t endRows = (first + R + cols - 1) / cols;
+            int32_t endLine = int32_t(std::min<int64_t>(height, endRows * mcuH));
+            if (endLine <= y0 || startLine >= y1 || seg->mcuCount >= R) continue;
+            bool finished = false;
+            for (int32_t y = startLine; y < std::min(endLine, Hf) && !finished; y += mcuH) {
+                if (y < y0 || y >= y1) continue;
+                int32_t r = decodeRow(seg, y, y == startLine ? startCol : 0, finished);
+                if (r != JPGMsg_Ok) return r;
+            }
+            if (!finished && Hf < height && Hf >= y0 && Hf < y1 && endLine > Hf) {
+                int32_t r = decodeRow(seg, Hf, startLine == Hf ? startCol : 0, finished);
+                if (r != JPGMsg_Ok) return r;
+            }
+        }
+        return JPGMsg_Ok;
+    }
+
+    int32_t withoutRestarts()
+    {
+        JPGECS* seg = job->currentSegment;
+        if (!seg) return JPGMsg_DamagedData;
+        for (int32_t y = 0; y < height; y += mcuH) {
+            if (y < y0 || y >= y1) continue;
+            bool finished;
+            int32_t r = decodeRow(seg, y, 0, finished);
+            if (r != JPGMsg_Ok) return r;
+        }
+        return JPGMsg_Ok;
+    }
+};
+
+}  // namespace
+
+int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines, int32_t bytesPerLine)
+{
+    StripDecoder d;
+    std::memset(d.edge, 0, sizeof(d.edge));
+    d.job = job;
+    d.buffer = buffer;
+    d.y0 = posY;
+    d.y1 = int32_t(std::min<int64_t>(job->height, int64_t(posY) + lines));
+    d.bpl = bytesPerLine;
+    d.width = job->width;
+    d.height = job->height;
+    d.nf = job->nf;
+    d.mcuW = job->mcuWidth;
+    d.mcuH = job->mcuHeight;
+    d.W = (d.width / d.mcuW) * d.mcuW;
+    d.Hf = (d.height / d.mcuH) * d.mcuH;
+    d.cols = (d.width + d.mcuW - 1) / d.mcuW;
+    d.R = job->restartInterval;
+    if (d.R >= 1 && d.cols < 1) return JPGMsg_WrongParam;
+
+    int32_t result = d.R >= 1 ? d.withRestarts() : d.withoutRestarts();
+    jpgFree(d.bottom);
+    int32_t converted = jpgConvertYCbCrToRGB(job->adobe, buffer, buffer, job->precision, job->nf,
+                                             job->bytesPerPixel, job->channelSeq, job->width,
+                                             d.y1 - d.y0, bytesPerLine, bytesPerLine);
+    return result != JPGMsg_Ok ? result : converted;
+}
+
+namespace {
+
+struct DecoderColourTables {
+    int32_t crR[256], crG[256], cbG[256], cbB[256];
+    DecoderColourTables()
+    {
+        const int32_t kCrR = int32_t(1.402 * 4096 + 0.5), kCrG = int32_t(-0.71414 * 4096 + 0.5);
+        const int32_t kCbG = int32_t(-0.34414 * 4096 + 0.5), kCbB = int32_t(1.772 * 4096 + 0.5);
+        for (int i = 0; i < 256; ++i) {
+            crR[i] = kCrR * (i - 128);
+            crG[i] = kCrG * (i - 128);
+            cbG[i] = kCbG * (i - 128);
+            cbB[i] = kCbB * (i - 128);
+        }
+    }
+};
+
+inline uint8_t clampByte(int32_t v)
+{
+    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+}  // namespace
+
+int32_t jpgConvertYCbCrToRGB(int32_t adobe, const uint8_t* src, uint8_t* dst, int32_t precision,
+                             int32_t nf, int32_t outBytesPerPixel, int32_t channelSeq, int32_t width,
+                             int32_t lines, int32_t srcBytesPerLine, int32_t dstBytesPerLine)
+{
+    if (!src || !dst) {
+        JPG_LOG_ERROR("Error (!pSrc || !pDst)!!MSGOut: %d\n", JPGMsg_WrongParam);
+        return JPGMsg_WrongParam;
+    }
+    if (nf == 1) {
+        if (outBytesPerPixel != 1) {
+            JPG_LOG_ERROR("Error!!MSGOut: %d\n", JPGMsg_NotSupported);
+            return JPGMsg_NotSupported;
+        }
+        if (src != dst)
+            for (int32_t y = 0; y < lines; ++y)
+                std::memcpy(dst + int64_t(y) * dstBytesPerLine, src + int64_t(y) * srcBytesPerLine,
+                            size_t(std::min(srcBytesPerLine, dstBytesPerLine)));
+        return JPGMsg_Ok;
+    }
+    if (nf != 3 || (outBytesPerPixel != 3 && outBytesPerPixel != 4)) {
+        JPG_LOG_ERROR("Error!!MSGOut: %d\n", JPGMsg_NotSupported);
+        return JPGMsg_NotSupported;
+    }
+    if (!adobe && precision != 8) {
+        JPG_LOG_ERROR("Error!!MSGOut: %d\n", JPGMsg_NotSupported);
+        return JPGMsg_NotSupported;
+    }
+    if (width <= 0 || lines <= 0) return JPGMsg_Ok;
+    int32_t pos[4];
+    if (jpgGetRGBChannelSequence(outBytesPerPixel, channelSeq, pos) != JPGMsg_Ok) return JPGMsg_WrongParam;
+    const int pr = pos[0], pg = pos[1], pb = pos[2], n = outBytesPerPixel;
+
+    if (adobe) {
+        if (outBytesPerPixel == 3 && channelSeq <= 1) {
+            if (src != dst)
+                for (int32_t y = 0; y < lines; ++y)
+                    std::memcpy(dst + int64_t(y) * dstBytesPerLine, src + int64_t(y) * srcBytesPerLine,
+                                size_t(width) * 3);
+            return JPGMsg_Ok;
+        }
+        for (int32_t y = lines - 1; y >= 0; --y) {
+            const uint8_t* s = src + int64_t(y) * srcBytesPerLine;
+            uint8_t* d = dst + int64_t(y) * dstBytesPerLine;
+            for (int32_t x = width - 1; x >= 0; --x) {
+                uint8_t r = s[3 * x], g = s[3 * x + 1], b = s[3 * x + 2];
+                d[n * x + pr] = r;
+                d[n * x + pg] = g;
+                d[n * x + pb] = b;
+            }
+        }
+        return JPGMsg_Ok;
+    }
+
+    static const DecoderColourTables t;
+    for (int32_t y = lines - 1; y >= 0; --y) {
+        const uint8_t* s = src + int64_t(y) * srcBytesPerLine;
+        uint8_t* d = dst + int64_t(y) * dstBytesPerLine;
+        if (n == 3 && pr == 0 && pb == 2) {
+            // Same pixel size and order: forward in place is safe and faster.
+            for (int32_t x = 0; x < width; ++x) {
+                int32_t Y = s[3 * x], cb = s[3 * x + 1], cr = s[3 * x + 2];
+                d[3 * x] = clampByte(Y + (t.crR[cr] >> 12));
+                d[3 * x + 1] = clampByte(Y + ((t.crG[cr] + t.cbG[cb]) >> 12));
+                d[3 * x + 2] = clampByte(Y + (t.cbB[cb] >> 12));
+            }
+            continue;
+        }
+        for (int32_t x = width - 1; x >= 0; --x) {
+            int32_t Y = s[3 * x], cb = s[3 * x + 1], cr = s[3 * x + 2];
+            d[n * x + pr] = clampByte(Y + (t.crR[cr] >> 12));
+            d[n * x + pg] = clampByte(Y + ((t.crG[cr] + t.cbG[cb]) >> 12));
+            d[n * x + pb] = clampByte(Y + (t.cbB[cb] >> 12));
+        }
+    }
+    return JPGMsg_Ok;
+}

@@ -1,0 +1,40 @@
+// Byte layout of the codec's JFIF streams: the writer that assembles a stream from an
+// encoding job, the parser that fills a decoding job, the marker finders, and the Exif
+// APP1 segment with its two text tags.
+#pragma once
+
+#include "imagelib/jpeg/jpg_job.h"
+
+#include <cstdint>
+
+// The two text fields of the Exif APP1 segment (tags 305 and 315).
+struct EXIFInfo {
+    char Software[256];
+    char Artist[256];
+};
+
+// Big-endian ("MM") and little-endian ("II") readers and the big-endian writer; each
+// reads or writes at *pos and advances it.
+uint32_t jpgGetWordMM(const uint8_t* buffer, uint32_t* pos);
+uint32_t jpgGetDWordMM(const uint8_t* buffer, uint32_t* pos);
+uint32_t jpgGetWordII(const uint8_t* buffer, uint32_t* pos);
+uint32_t jpgGetDWordII(const uint8_t* buffer, uint32_t* pos);
+void jpgPutWord(uint32_t value, uint8_t* buffer, uint32_t* pos);
+void jpgPutDWord(uint32_t value, uint8_t* buffer, uint32_t* pos);
+
+// Writes the whole stream of an encoding job into the job's output buffer and sets its
+// size. 1, -2 (no job, or no frame marker), -6 (no segments) or -9.
+int32_t jpgWriteJFIFInfo(JPGJob* job);
+// Parses a stream into a cleared job. 1, -2, -4 (not baseline), -9 or -302.
+int32_t jpgReadJFIFInfo(JPGJob* job, const uint8_t* stream, uint32_t length, int32_t infoOnly);
+// Next marker byte at or after *pos (0 for a stuffed FF 00); *pos is left behind it.
+// -1 when fewer than two bytes are left or no marker follows.
+int32_t jpgReadJpegTag(const uint8_t* stream, uint32_t* pos, uint32_t length);
+// As jpgReadJpegTag; for a marker with a segment the 16-bit length is stored in
+// *segmentLength (position not moved past it). SOI, EOI and -1 return at once.
+int32_t jpgReadJpegTagSize(const uint8_t* stream, uint32_t* pos, uint32_t* segmentLength,
+                           uint32_t length);
+// Writes the Exif APP1 segment at *pos and advances it. 1, or -2 for a null argument.
+int32_t jpgWriteEXIFAPP1(const EXIFInfo* info, uint8_t* buffer, uint32_t* pos);
+// Bytes jpgWriteEXIFAPP1 writes for this record.
+uint32_t jpgEXIFAPP1Size(const EXIFInfo* info);
