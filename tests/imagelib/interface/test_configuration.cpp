@@ -37,7 +37,9 @@ TEST_P(IniIntegerTest, ReadsTheFirstMatchingLine)
     folder.write(kVeltroIniName, c.ini);
     int32_t value = 12345;
     EXPECT_EQ(ReadInt(c.section, "DEBUGLEVEL", value), c.result);
-    if (c.result == 0) EXPECT_EQ(value, c.value);
+    if (c.result == 0) {
+        EXPECT_EQ(value, c.value);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,7 +112,9 @@ TEST_P(ScannerSettingsTest, FirstHitWins)
     folder.write(kVeltroIniName, c.ini);
     int32_t value = -1, len = 0;
     EXPECT_EQ(ReadScannerSettings(kVeltroIniName, c.model, "SwitchBackground", &value, &len, 'i'), c.result);
-    if (c.result == 0) EXPECT_EQ(value, c.value);
+    if (c.result == 0) {
+        EXPECT_EQ(value, c.value);
+    }
 }
 
 constexpr const char* kAllThree =

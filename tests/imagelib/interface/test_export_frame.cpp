@@ -34,6 +34,9 @@ int64_t SampleExport(void* pSrc, void** pDes, NIDATA* pNi, int64_t engineResult,
     return frame.Finish();
 }
 
+// Packed fields are compared by value: EXPECT_EQ would bind a misaligned reference.
+uint32_t Val(uint32_t value) { return value; }
+
 class ExportFrameTest : public LibraryStateTest {
 protected:
     void SetUp() override
@@ -94,7 +97,7 @@ TEST_P(ExportCheckTest, RejectedCallsLeaveTheOutputAlone)
     EXPECT_EQ(SampleExport(c.noSrc ? nullptr : pixels, c.noDes ? nullptr : &out, &ni, 1, &status), c.msg);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(out, sentinel);
-    EXPECT_EQ(ni.OutImage.ImageWidth, 0u);
+    EXPECT_EQ(Val(ni.OutImage.ImageWidth), 0u);
     out = nullptr;
 }
 
@@ -134,8 +137,8 @@ TEST_F(ExportFrameTest, SuccessWritesBackAndDumpsBothImagesByPage)
     ni.InImage.CurPages = 12347;  // four digits: 2347
     EXPECT_EQ(SampleExport(pixels, &out, &ni, 102, &status), 0);
     EXPECT_EQ(status, ERR_SPECIALRESULT);
-    EXPECT_EQ(ni.OutImage.ImageWidth, 5u);
-    EXPECT_EQ(ni.OutImage.ImageHeight, 3u);
+    EXPECT_EQ(Val(ni.OutImage.ImageWidth), 5u);
+    EXPECT_EQ(Val(ni.OutImage.ImageHeight), 3u);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(folder.read("KZS_2347_pSrc.tif").size(), 168u + 15u);
     EXPECT_EQ(folder.read("KZS_2347_pDes.tif").size(), 168u + 15u);

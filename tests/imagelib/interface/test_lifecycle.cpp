@@ -186,7 +186,9 @@ TEST(VeltroVersionTest, TextIsCutToTheBuffer)
         std::memset(buffer, 'z', sizeof(buffer));
         EXPECT_EQ(GetVeltroVersion(c.size, buffer), c.result) << c.size;
         EXPECT_STREQ(buffer, c.text);
-        if (c.size < 64) EXPECT_EQ(buffer[c.size], 'z') << "wrote past the buffer";
+        if (c.size < 64) {
+            EXPECT_EQ(buffer[c.size], 'z') << "wrote past the buffer";
+        }
     }
     char untouched = 'u';
     EXPECT_EQ(GetVeltroVersion(0, &untouched), 0);

@@ -7,6 +7,13 @@
 
 namespace {
 
+// Packed fields are compared by value: EXPECT_EQ would bind a misaligned reference.
+template <class T>
+T Val(T value)
+{
+    return value;
+}
+
 template <class T>
 void PutAt(uint8_t* record, size_t offset, T value)
 {
@@ -38,27 +45,27 @@ TEST(NidataTest, FieldsSitAtTheirBytePositions)
 
     NIDATA ni;
     std::memcpy(&ni, raw, sizeof(ni));
-    EXPECT_EQ(ni.Size, 0u);
-    EXPECT_EQ(ni.InImage.Pixel, 2480u);
-    EXPECT_EQ(ni.InImage.CurPages, 12);
-    EXPECT_EQ(ni.InImage.XRes, 300);
-    EXPECT_EQ(ni.InImage.BytesPerLine, 7440u);
-    EXPECT_EQ(ni.InImage.BackgroundColor, 23);
-    EXPECT_EQ(ni.OutImage.OutMode, 0x2004);
-    EXPECT_EQ(ni.OutImage.BW.DyThreshold, 20);
-    EXPECT_EQ(ni.OutImage.BW.BytesPerLine, 310);
-    EXPECT_EQ(ni.OutImage.BW.G4SizeLowByte, 0x42);
-    EXPECT_EQ(ni.OutImage.Gray.JPEGQuality, 0x35);
-    EXPECT_EQ(ni.OutImage.Color.JPEGQuality, 0x36);
-    EXPECT_EQ(ni.OutImage.ImageHeight, 3508u);
-    EXPECT_EQ(ni.OutImage.InternalUse, 9);
-    EXPECT_EQ(ni.OutImage.Mask.FilterMaskSize, 5);
-    EXPECT_EQ(ni.OutImage.Mask.UnsharpMskSensitivity, 5);
-    EXPECT_EQ(ni.OutImage.AdjCrop.Top, -12);
-    EXPECT_EQ(ni.OutImage.AO.AreaBottom, 640);
-    EXPECT_EQ(ni.OutImage.Jpeg.JPEGDecodeLines, 48);
-    EXPECT_EQ(ni.OutImage.FormLineRemoval.sLinePixelLengthIn300Dpi, 600);
-    EXPECT_EQ(ni.OutImage.Reserved[28], 0x77);
+    EXPECT_EQ(Val(ni.Size), 0u);
+    EXPECT_EQ(Val(ni.InImage.Pixel), 2480u);
+    EXPECT_EQ(Val(ni.InImage.CurPages), 12);
+    EXPECT_EQ(Val(ni.InImage.XRes), 300);
+    EXPECT_EQ(Val(ni.InImage.BytesPerLine), 7440u);
+    EXPECT_EQ(Val(ni.InImage.BackgroundColor), 23);
+    EXPECT_EQ(Val(ni.OutImage.OutMode), 0x2004);
+    EXPECT_EQ(Val(ni.OutImage.BW.DyThreshold), 20);
+    EXPECT_EQ(Val(ni.OutImage.BW.BytesPerLine), 310);
+    EXPECT_EQ(Val(ni.OutImage.BW.G4SizeLowByte), 0x42);
+    EXPECT_EQ(Val(ni.OutImage.Gray.JPEGQuality), 0x35);
+    EXPECT_EQ(Val(ni.OutImage.Color.JPEGQuality), 0x36);
+    EXPECT_EQ(Val(ni.OutImage.ImageHeight), 3508u);
+    EXPECT_EQ(Val(ni.OutImage.InternalUse), 9);
+    EXPECT_EQ(Val(ni.OutImage.Mask.FilterMaskSize), 5);
+    EXPECT_EQ(Val(ni.OutImage.Mask.UnsharpMskSensitivity), 5);
+    EXPECT_EQ(Val(ni.OutImage.AdjCrop.Top), -12);
+    EXPECT_EQ(Val(ni.OutImage.AO.AreaBottom), 640);
+    EXPECT_EQ(Val(ni.OutImage.Jpeg.JPEGDecodeLines), 48);
+    EXPECT_EQ(Val(ni.OutImage.FormLineRemoval.sLinePixelLengthIn300Dpi), 600);
+    EXPECT_EQ(Val(ni.OutImage.Reserved[28]), 0x77);
 }
 
 TEST(NidataTest, ModeRulesMaskTheJpegBit)
