@@ -18,23 +18,26 @@ constexpr BYTE kPastSensor = 0xFF;
 // Table entries are 16-bit byte indexes into one sensor line.
 constexpr uint64_t kMostSensorLineBytes = 0x10000;
 
+// One allocation: the header, then the table it points at. The chain frees the work
+// record whole, so these stages need no Terminate.
 struct SensorPackWork {
     DWORD dwEntries;
     WORD* pIndex;  // source byte of every output byte of a whole sensor line
 };
 
-// Allocates the table for dwEntries bytes; false (stage failed with 123) when it can't.
+// Allocates the work record with room for qwEntries table entries; false (stage failed
+// with 123) when it can't.
 bool NewSensorTable(CImageProcess_StageInformation* pStage, uint64_t qwEntries)
 {
-    SensorPackWork* pWork = NewStageWork<SensorPackWork>(pStage, kStageOutOfMemoryLegacy);
-    if (!pWork)
-        return false;
-    pWork->dwEntries = static_cast<DWORD>(qwEntries);
-    pWork->pIndex = static_cast<WORD*>(std::malloc(qwEntries * sizeof(WORD) + 1));
-    if (!pWork->pIndex) {
+    void* pBlock = std::calloc(1, sizeof(SensorPackWork) + qwEntries * sizeof(WORD));
+    pStage->pWork = pBlock;
+    if (!pBlock) {
         pStage->lError = kStageOutOfMemoryLegacy;
         return false;
     }
+    SensorPackWork* pWork = static_cast<SensorPackWork*>(pBlock);
+    pWork->dwEntries = static_cast<DWORD>(qwEntries);
+    pWork->pIndex = reinterpret_cast<WORD*>(pWork + 1);
     return true;
 }
 
