@@ -71,7 +71,7 @@ void DoCutImage(CImageProcess_StageInformation* pStage)
 
     BYTE* pOut = pStage->pOutput;
     for (DWORD y = 0; y < dwLines; ++y) {
-        const BYTE* pKept = pStage->pInput + size_t(y) * work.dwLineBytes + work.dwLeft;
+        const BYTE* pKept = pStage->pInput + size_t(y) * work.dwLineBytes + (kept ? work.dwLeft : 0);
         const bool blPastTop = work.dwLinesSeen >= dwCutTop;
         if (!work.pRing) {
             if (blPastTop) {
