@@ -1,0 +1,604 @@
+// The emulated scanner's command protocol. Every answer is queued on the bulk-in side
+// when the command arrives (data phase, then the 3-byte status); a command with a data
+// phase to the device runs when its bulk-out data have come.
+#include "tests/emulator/scanner_device.h"
+
+#include <libusb-1.0/libusb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "tests/emulator/exchange_log.h"
+#include "tests/emulator/wire.h"
+
+namespace pelvox::emulator {
+namespace {
+
+constexpr uint16_t kCalWidthDefault = 5100;
+constexpr uint8_t kCalLines = 12;
+constexpr uint8_t kCalSample = 200;
+
+// ITU-T T.81 Annex K.1 tables (natural order): what the device uses until the host sends its own.
+const uint8_t kStdLuma[64] = {16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55,
+                              14, 13, 16, 24, 40, 57, 69, 56, 14, 17, 22, 29, 51, 87, 80, 62,
+                              18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92,
+                              49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+const uint8_t kStdChroma[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+                                24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+                                99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                                99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+
+// Data-type codes the device knows (reads and sends alike).
+bool KnownCode(uint16_t c)
+{
+    return c == 0x0000 || c == 0x0043 || (c >= 0x0060 && c <= 0x0062) || c == 0x0069 || c == 0x006D ||
+           c == 0x006F || (c >= 0x0081 && c <= 0x0083) || c == 0x0085 || c == 0x008B || c == 0x008C ||
+           c == 0x008E || c == 0x0093 || c == 0x0095 || c == 0x0096 || (c >= 0x0098 && c <= 0x009D) ||
+           c == 0x00A0 || c == 0x00B2 || c == 0x00D5 || (c >= 0x00E0 && c <= 0x00E2) || c == 0x00F0 ||
+           c == 0x00FF || (c >= 0x0100 && c <= 0x010F) || (c >= 0x0200 && c <= 0x0207) ||
+           (c >= 0x020B && c <= 0x020D);
+}
+
+// Small records begin with the control ID, 1 and their length.
+Bytes Record(uint16_t ctrl, size_t size)
+{
+    Bytes r(std::max<size_t>(size, 4), 0);
+    PutBe16(&r[0], ctrl);
+    r[2] = 1;
+    r[3] = static_cast<uint8_t>(size);
+    r.resize(size);
+    return r;
+}
+
+}  // namespace
+
+ScannerDevice::ScannerDevice(const DeviceProfile& profile)
+    : profile_(profile),
+      inquiry_(BuildInquiry(profile)),
+      nvm_(profile.nvmVersion, profile.serial),
+      lampState_(profile.lampState),
+      warmPolls_(profile.warmPolls),
+      feeder_(profile.sheets.begin(), profile.sheets.end())
+{
+    nvm_.SetLengthOverride(profile.nvmLengthOverride);
+    nvm_.SetVersionOverride(profile.nvmVersionOverride);
+    std::memcpy(lumaTable_, kStdLuma, 64);
+    std::memcpy(chromaTable_, kStdChroma, 64);
+    for (const auto& report : profile.buttonReports) buttons_.Push(report);
+}
+
+ScannerDevice::Reply ScannerDevice::Check(uint8_t key, uint16_t ascq)
+{
+    Reply r;
+    r.check = true;
+    r.sense.key = key;
+    r.sense.ascq = ascq;
+    return r;
+}
+
+int ScannerDevice::UsbFault(const char* endpoint)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Fault& f : profile_.faults) {
+        if (f.action != FaultAction::kUsbError || !FaultLive(f)) continue;
+        if (f.endpoint != "any" && f.endpoint != endpoint) continue;
+        if (TakeFault(f)) {
+            ExchangeLog::Instance().Add(profile_.serial, std::string("usb-fault endpoint=") + endpoint +
+                                                             " error=" + libusb_error_name(f.usbError));
+            return f.usbError;
+        }
+    }
+    return 0;
+}
+
+int ScannerDevice::ControlOut(uint8_t requestType, uint8_t request, const uint8_t* data, uint16_t length)
+{
+    if (disconnected_) return LIBUSB_ERROR_NO_DEVICE;
+    if (requestType != 0x40 || request != 0x04 || length != 12 || !data) return LIBUSB_ERROR_PIPE;
+    const int rc = Command(data);
+    return rc < 0 ? rc : 12;
+}
+
+int ScannerDevice::CurrentSheet(const uint8_t* cmd) const
+{
+    if (cmd[0] == 0xE6 && cmd[11] == 0) return sheetsFed_ + 1;
+    return sheet_ ? sheet_->number : sheetsFed_;
+}
+
+bool ScannerDevice::SiteMatches(const Fault& f, const uint8_t* cmd) const
+{
+    const uint8_t op = cmd[0];
+    const int code = (op == 0xA8 || op == 0xAA) ? static_cast<int>(GetBe16(cmd + 3)) : -1;
+    if (f.code >= 0 && code != f.code) return false;
+    // A disconnect placed at an image offset fires from the sheet's marks instead.
+    if (f.action == FaultAction::kDisconnect && f.site == FaultSite::kRead && f.code <= 0) return false;
+    if (f.sheet != 0 && f.sheet != CurrentSheet(cmd)) return false;
+    switch (f.site) {
+    case FaultSite::kAny: return op != 0xE3;
+    case FaultSite::kReserve: return op == 0xE6 && cmd[11] == 0;
+    case FaultSite::kRelease: return op == 0xE7 && cmd[11] <= 1;
+    case FaultSite::kMediaCheck: return op == 0xE8;
+    case FaultSite::kSend: return op == 0xAA;
+    case FaultSite::kRead: return op == 0xA8;
+    case FaultSite::kCommand: return op == f.opcode;
+    }
+    return false;
+}
+
+Fault* ScannerDevice::MatchFault(FaultAction action, const uint8_t* cmd)
+{
+    for (Fault& f : profile_.faults)
+        if (f.action == action && FaultLive(f) && SiteMatches(f, cmd) && TakeFault(f)) return &f;
+    return nullptr;
+}
+
+std::optional<Sense> ScannerDevice::CommandFault(const uint8_t* cmd)
+{
+    Fault* f = MatchFault(FaultAction::kSense, cmd);
+    if (!f) return std::nullopt;
+    Sense s;
+    s.responseCode = f->responseCode;
+    s.key = f->senseKey;
+    s.ascq = f->ascq;
+    return s;
+}
+
+int ScannerDevice::Command(const uint8_t* cmd)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    outPending_ = false;
+    char line[64];
+    if (MatchFault(FaultAction::kDisconnect, cmd)) {
+        disconnected_ = true;
+        in_.Abort();
+        ExchangeLog::Instance().Add(profile_.serial, "disconnect");
+        return LIBUSB_ERROR_NO_DEVICE;
+    }
+    size_t outLength = 0;
+    if (cmd[0] == 0xE4) outLength = GetBe24(cmd + 8);
+    else if (cmd[0] == 0xAA) outLength = GetBe32(cmd + 7);
+    else if (cmd[0] == 0xE8 && cmd[9] == 2) outLength = cmd[10];
+    // A hung device still takes the data of the command but never answers.
+    outHang_ = MatchFault(FaultAction::kHang, cmd) != nullptr;
+    if (outHang_) {
+        std::snprintf(line, sizeof line, "cmd=%02X hang", cmd[0]);
+        ExchangeLog::Instance().Add(profile_.serial, line);
+        if (outLength == 0) return 0;
+    }
+    if (outLength > 0) {
+        outPending_ = true;
+        std::memcpy(outCommand_, cmd, 12);
+        outLength_ = outLength;
+        outData_.clear();
+        return 0;
+    }
+    Reply reply = Execute(cmd, nullptr, 0);
+    size_t inLength = 0;
+    switch (cmd[0]) {
+    case 0xE3: case 0xE8: inLength = cmd[10]; break;
+    case 0xE2: inLength = reply.check && reply.data.empty() ? cmd[10] : reply.data.size(); break;
+    case 0xA8: inLength = GetBe32(cmd + 7); break;
+    default: break;
+    }
+    Finish(cmd, reply, inLength);
+    return 0;
+}
+
+int ScannerDevice::BulkOut(const uint8_t* data, int length, int* transferred)
+{
+    if (disconnected_) return LIBUSB_ERROR_NO_DEVICE;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!outPending_) return LIBUSB_ERROR_PIPE;
+    outData_.insert(outData_.end(), data, data + length);
+    *transferred = length;
+    if (outData_.size() >= outLength_) {
+        outPending_ = false;
+        if (outHang_) return 0;
+        Reply reply = Execute(outCommand_, outData_.data(), outData_.size());
+        Finish(outCommand_, reply, 0);
+    }
+    return 0;
+}
+
+int ScannerDevice::BulkIn(uint8_t* data, int length, int* transferred, unsigned timeoutMs)
+{
+    *transferred = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (zeroLengthLeft_ > 0) {
+            --zeroLengthLeft_;
+            return 0;
+        }
+    }
+    const int n = in_.Pop(data, length, timeoutMs);
+    if (n < 0) return disconnected_ ? LIBUSB_ERROR_NO_DEVICE : LIBUSB_ERROR_TIMEOUT;
+    *transferred = n;
+    return 0;
+}
+
+int ScannerDevice::InterruptIn(uint8_t* data, int length, int* transferred, unsigned timeoutMs)
+{
+    *transferred = 0;
+    if (disconnected_) return LIBUSB_ERROR_NO_DEVICE;
+    const int n = buttons_.Pop(data, length, timeoutMs);
+    if (n < 0) return LIBUSB_ERROR_TIMEOUT;
+    *transferred = n;
+    return 0;
+}
+
+void ScannerDevice::Reset()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    in_.Clear();
+    outPending_ = false;
+    pendingSense_.reset();
+    reserved_ = false;
+    sheet_.reset();
+    ExchangeLog::Instance().Add(profile_.serial, "usb-reset");
+}
+
+int ScannerDevice::SheetsLeft()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(feeder_.size()) + (next_ ? 1 : 0);
+}
+
+void ScannerDevice::QueueButton(const std::vector<uint8_t>& report) { buttons_.Push(Bytes(report)); }
+
+void ScannerDevice::Finish(const uint8_t* cmd, Reply& reply, size_t inLength)
+{
+    const uint16_t ctrl = static_cast<uint16_t>(GetBe16(cmd + 1));
+    if (inLength > 0) {
+        InPipe::Message message = std::move(reply.image);
+        if (message.empty()) {
+            reply.data.resize(inLength, 0);
+            if (Fault* f = MatchFault(FaultAction::kCtrlIdData, cmd); f && inLength >= 2)
+                PutBe16(reply.data.data(), ctrl ^ 0xFFFFu);
+            const size_t n = reply.data.size();
+            message.push_back({std::make_shared<const Bytes>(std::move(reply.data)), 0, n});
+        }
+        if (Fault* f = MatchFault(FaultAction::kShortData, cmd)) {
+            size_t keep = f->bytes;
+            for (auto& p : message) {
+                p.size = std::min(p.size, keep);
+                keep -= p.size;
+            }
+            in_.Push(std::move(message));
+            Log(cmd, reply, inLength);
+            return;  // the rest of the data and the status never come
+        }
+        in_.Push(std::move(message));
+    }
+    if (reply.disconnect) {
+        disconnected_ = true;
+        ExchangeLog::Instance().Add(profile_.serial, "disconnect");
+        return;
+    }
+    Bytes status(3);
+    PutBe16(status.data(), ctrl);
+    status[2] = reply.check ? 2 : 0;
+    if (Fault* f = MatchFault(FaultAction::kStatusByte, cmd)) status[2] = f->statusValue;
+    if (MatchFault(FaultAction::kCtrlIdStatus, cmd)) PutBe16(status.data(), ctrl ^ 0xFFFFu);
+    if (reply.check) pendingSense_ = reply.sense;
+    if (Fault* f = MatchFault(FaultAction::kZeroLength, cmd)) zeroLengthLeft_ = f->bytes ? static_cast<int>(f->bytes) : 3;
+    in_.Push(std::move(status));
+    Log(cmd, reply, inLength);
+}
+
+void ScannerDevice::Log(const uint8_t* cmd, const Reply& reply, size_t length)
+{
+    char line[160];
+    int n = std::snprintf(line, sizeof line, "cmd=%02X ctrl=0x%04X", cmd[0], GetBe16(cmd + 1));
+    auto add = [&](const char* fmt, auto... args) {
+        if (n >= 0 && static_cast<size_t>(n) < sizeof line) n += std::snprintf(line + n, sizeof line - n, fmt, args...);
+    };
+    switch (cmd[0]) {
+    case 0xA8: case 0xAA: add(" code=0x%04X len=%u", GetBe16(cmd + 3), GetBe32(cmd + 7)); break;
+    case 0xE3: case 0xE6: case 0xE7: add(" arg=%u", cmd[11]); break;
+    case 0xE8: add(" mode=%u len=%u", cmd[9], cmd[10]); break;
+    case 0xE2: add(" page=%u len=%zu", cmd[4], length); break;
+    case 0xE4: add(" len=%u", GetBe24(cmd + 8)); break;
+    default: break;
+    }
+    add(" status=%d", reply.check ? 2 : 0);
+    if (reply.check) add(" sense=%X/%04X info=%u", reply.sense.key, reply.sense.ascq, reply.sense.values.info);
+    ExchangeLog::Instance().Add(profile_.serial, line);
+}
+
+ScannerDevice::Reply ScannerDevice::Execute(const uint8_t* cmd, const uint8_t* out, size_t outLength)
+{
+    const uint16_t ctrl = static_cast<uint16_t>(GetBe16(cmd + 1));
+    if (std::optional<Sense> fault = CommandFault(cmd)) {
+        // Release and media check still do their work; the sense rides on their status.
+        if (cmd[0] != 0xE7 && cmd[0] != 0xE8) {
+            Reply r;
+            r.check = true;
+            r.sense = *fault;
+            return r;
+        }
+        Reply r = cmd[0] == 0xE7 ? Release(cmd[11]) : MediaCheck(cmd[9], cmd[10], ctrl);
+        r.check = true;
+        r.sense = *fault;
+        return r;
+    }
+    switch (cmd[0]) {
+    case 0xE3: {
+        Reply r;
+        r.data = BuildSense(pendingSense_.value_or(Sense{}));
+        pendingSense_.reset();
+        return r;
+    }
+    case 0xE8: return MediaCheck(cmd[9], cmd[10], ctrl);
+    case 0xE2: return Inquiry(cmd[4], cmd[10]);
+    case 0xE6: return Reserve(cmd[11]);
+    case 0xE7: return Release(cmd[11]);
+    case 0xE4: {
+        ScanWindow w;
+        if (!out || !w.Parse(out, outLength)) return Check(5, 0x2600);
+        window_ = w;
+        next_.reset();  // a sheet begun early was rendered for the old window
+        return Reply{};
+    }
+    case 0xA8: return Read(static_cast<uint16_t>(GetBe16(cmd + 3)), GetBe32(cmd + 7), ctrl);
+    case 0xAA: return Send(static_cast<uint16_t>(GetBe16(cmd + 3)), out, outLength);
+    case 0xFF:
+        reserved_ = false;
+        sheet_.reset();
+        return Reply{};
+    default: return Check(5, 0x2000);
+    }
+}
+
+ScannerDevice::Reply ScannerDevice::MediaCheck(uint8_t mode, uint8_t length, uint16_t ctrl)
+{
+    Reply r;
+    if (mode == 2) return r;
+    r.data = Record(ctrl, length);
+    if (length > 4) r.data[4] = mode == 0 ? (feeder_.empty() && !next_ ? 0 : 1) : 0;
+    return r;
+}
+
+ScannerDevice::Reply ScannerDevice::Inquiry(uint8_t page, uint8_t alloc)
+{
+    if (page != 0) return Check(5, 0x2400);
+    Reply r;
+    const size_t full = inquiry_.size();
+    // The allocation byte holds only the low 8 bits of the host's length: an answer of
+    // more than 255 bytes goes out whole when those bits agree.
+    size_t n = alloc == (full & 0xFF) ? full : std::min<size_t>(alloc, full);
+    r.data.assign(inquiry_.begin(), inquiry_.begin() + n);
+    return r;
+}
+
+void ScannerDevice::Feed()
+{
+    if (next_) {
+        sheet_ = std::move(next_);
+        next_.reset();
+        return;
+    }
+    sheet_ = BuildNext();
+}
+
+SheetStreams ScannerDevice::BuildNext()
+{
+    const SheetSpec spec = feeder_.front();
+    feeder_.pop_front();
+    ++sheetsFed_;
+    StreamSetup s;
+    s.profile = &profile_;
+    s.window = window_;
+    s.duplexMode = profile_.duplexMode;
+    s.demux = profile_.demux;
+    s.lumaTable = lumaTable_;
+    s.chromaTable = chromaTable_;
+    s.faults = &profile_.faults;
+    return BuildSheet(spec, sheetsFed_, s);
+}
+
+void ScannerDevice::PrepareNext()
+{
+    if (next_ || feeder_.empty()) return;
+    try {
+        next_ = BuildNext();
+    } catch (const std::exception& e) {
+        ExchangeLog::Instance().Add(profile_.serial, std::string("content-error ") + e.what());
+    }
+}
+
+ScannerDevice::Reply ScannerDevice::Reserve(uint8_t arg)
+{
+    if (arg == 2) reserved_ = true;
+    if (arg != 0) return Reply{};
+    if (!window_.valid) return Check(5, 0x2C02);
+    if (feeder_.empty() && !next_) return Check(0, 0x8003);
+    if (profile_.ppm > 0) {
+        const auto interval = std::chrono::microseconds(60000000ll * (window_.Duplex() ? 2 : 1) / profile_.ppm);
+        std::this_thread::sleep_until(lastFeed_ + interval);
+    }
+    lastFeed_ = std::chrono::steady_clock::now();
+    try {
+        Feed();
+    } catch (const std::exception& e) {
+        ExchangeLog::Instance().Add(profile_.serial, std::string("content-error ") + e.what());
+        return Check(4, 0x4404);
+    }
+    toggleRear_ = false;
+    return Reply{};
+}
+
+ScannerDevice::Reply ScannerDevice::Release(uint8_t arg)
+{
+    if (arg == 2) {
+        reserved_ = false;
+        sheet_.reset();
+    } else if (arg <= 1 && sheet_) {
+        // Duplex modes 4 and 5 read the rear as a page of its own without a new reserve.
+        const bool rearWaits = window_.Duplex() && (profile_.duplexMode == 4 || profile_.duplexMode == 5) &&
+                               sheet_->front.Exhausted() && !sheet_->rear.Exhausted();
+        if (!rearWaits) sheet_.reset();
+    }
+    return Reply{};
+}
+
+ScannerDevice::Reply ScannerDevice::ReadImage(uint32_t length)
+{
+    if (!sheet_) return Check(5, 0x2C02);
+    if (profile_.delayMicros) std::this_thread::sleep_for(std::chrono::microseconds(profile_.delayMicros));
+    SheetStreams& s = *sheet_;
+    SideStream* side = &s.front;
+    const uint8_t mode = profile_.duplexMode;
+    if (s.useInterleaved) {
+        side = &s.interleaved;
+    } else if (window_.Duplex()) {
+        if (mode == 4 || mode == 5 || mode == 6) {
+            side = s.front.Exhausted() ? &s.rear : &s.front;
+        } else {
+            side = toggleRear_ ? &s.rear : &s.front;
+            SideStream* other = toggleRear_ ? &s.front : &s.rear;
+            if (mode == 7 && side->Exhausted() && !other->Exhausted()) side = other;
+            toggleRear_ = !toggleRear_;
+        }
+    }
+    SideRead rr = ReadSide(*side, length);
+    // Duplex mode 2 starts the next sheet in the rest of the transfer that ended a page.
+    if (s.useInterleaved && mode == 2 && rr.check && rr.sense.ascq == 0x8004 && rr.sense.values.info < length) {
+        PrepareNext();
+        if (next_) {
+            SideStream& n = next_->interleaved;
+            const size_t valid = rr.sense.values.info;
+            const size_t take = std::min<size_t>(length - valid, n.end);
+            InPipe::Message m;
+            if (valid > 0) m.push_back({side->data, side->pos - valid, valid});
+            if (take > 0) m.push_back({n.data, 0, take});
+            n.pos = take;
+            AppendFiller(m, length - valid - take);
+            rr.data = std::move(m);
+        }
+    }
+    lastImage_ = side->image;
+    Reply r;
+    r.image = std::move(rr.data);
+    r.check = rr.check;
+    r.sense = rr.sense;
+    r.disconnect = rr.disconnect;
+    return r;
+}
+
+ScannerDevice::Reply ScannerDevice::Read(uint16_t code, uint32_t length, uint16_t ctrl)
+{
+    if (!KnownCode(code)) return Check(5, 0x2600);
+    Reply r;
+    switch (code) {
+    case 0x0000: return ReadImage(length);
+    case 0x0043:
+        r.data = Record(ctrl, 36);
+        PutBe32(&r.data[4], lastImage_.width);
+        PutBe32(&r.data[8], lastImage_.height);
+        PutBe32(&r.data[12], lastImage_.size);
+        PutBe16(&r.data[16], lastImage_.dri);
+        PutBe32(&r.data[18], lastImage_.bytesPerLine);
+        PutBe32(&r.data[22], lastImage_.scanMode);
+        return r;
+    case 0x0060: {
+        r.data = Record(ctrl, 36);
+        const uint32_t w = window_.valid ? window_.pixels : kCalWidthDefault;
+        PutBe16(&r.data[4], std::min<uint32_t>(w, 0xFFFF));
+        r.data[6] = 1;
+        r.data[7] = kCalLines;
+        r.data[8] = profile_.calibrationNeeded ? 0 : 3;
+        r.data[9] = profile_.calibrationFlags;
+        for (int c = 0; c < 3; ++c) PutBe16(&r.data[13 + 2 * c], profile_.calibrationTargets[c]);
+        return r;
+    }
+    case 0x0061: case 0x0062:
+        r.data.assign(length, kCalSample);
+        if (length >= 5) {
+            PutBe16(&r.data[0], ctrl);
+            r.data[2] = 1;
+            r.data[3] = r.data[4] = 0;
+        }
+        return r;
+    case 0x0069: r.data = nvm_.Block(ctrl); return r;
+    case 0x008B:
+        r.data = Record(ctrl, 132);
+        r.data[3] = 0x84;
+        std::memcpy(&r.data[4], lumaTable_, 64);
+        std::memcpy(&r.data[68], chromaTable_, 64);
+        return r;
+    case 0x009A: r.data.assign(length, 0); return r;
+    case 0x009B: {
+        r.data.assign(length, inquiry_.size() > 103 ? inquiry_[103] : 0xFF);
+        if (window_.Colour() && inquiry_.size() > 105)
+            for (size_t i = 0; i + 2 < r.data.size(); i += 3) std::memcpy(&r.data[i], &inquiry_[103], 3);
+        return r;
+    }
+    case 0x00A0:
+        r.data = Record(ctrl, 5);
+        if (warmPolls_ > 0) {
+            --warmPolls_;
+            r.data[4] = 2;
+        } else {
+            r.data[4] = lampState_;
+        }
+        return r;
+    case 0x00B2:
+        r.data = Record(ctrl, 7);
+        r.data[4] = profile_.duplexMode;
+        PutBe16(&r.data[5], profile_.demux);
+        return r;
+    case 0x0200:
+        r.data = Record(ctrl, 71);
+        r.data[7] = profile_.imprinter ? 0x03 : 0x00;
+        return r;
+    case 0x0201:
+        r.data = Record(ctrl, 74);
+        PutBe16(&r.data[23], 120);
+        return r;
+    default:
+        break;
+    }
+    if (code >= 0x0100 && code <= 0x010F) {
+        r.data = nvm_.ReadTag(code - 0x0100 + 1, ctrl, length);
+        if (r.data.empty()) return Check(5, 0x2600);
+        return r;
+    }
+    r.data = Record(ctrl, length);
+    return r;
+}
+
+ScannerDevice::Reply ScannerDevice::Send(uint16_t code, const uint8_t* d, size_t n)
+{
+    if (!KnownCode(code)) return Check(5, 0x2600);
+    switch (code) {
+    case 0x0081:
+        if (n >= 8 && d[6] < 3) gamma_[d[6]].assign(d + 8, d + n);
+        break;
+    case 0x0082: gains_.assign(d, d + n); break;
+    case 0x0085:
+        if (!nvm_.WriteBlock(d, n)) return Check(5, 0x2600);
+        break;
+    case 0x008B:
+        if (n >= 132) {
+            std::memcpy(lumaTable_, d + 4, 64);
+            std::memcpy(chromaTable_, d + 68, 64);
+            tablesSet_ = true;
+        }
+        break;
+    case 0x00A0:
+        if (n >= 5 && d[4] == 1) lampState_ = 1;
+        break;
+    case 0x00FF:
+        reserved_ = false;
+        sheet_.reset();
+        break;
+    default:
+        if (code >= 0x0100 && code <= 0x010F && !nvm_.WriteTag(code - 0x0100 + 1, d, n)) return Check(5, 0x2600);
+        break;
+    }
+    return Reply{};
+}
+
+}  // namespace pelvox::emulator

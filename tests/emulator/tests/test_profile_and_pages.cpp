@@ -1,0 +1,142 @@
+// Profile parsing and the page generators behind the emulated sheets.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tests/emulator/profile.h"
+#include "tests/pages/page_render.h"
+#include "tests/pages/pnm_file.h"
+
+namespace emu = pelvox::emulator;
+namespace pages = pelvox::pages;
+
+namespace {
+
+TEST(EmulatorProfile, ReadsDevicesSheetsAndFaults)
+{
+    emu::Profile p;
+    std::string error;
+    ASSERT_TRUE(emu::ParseProfile("# two scanners\n"
+                                  "device serial=A vid=0x1234 duplex_mode=1 demux=8 jpeg=bare endpoints=81:02,02:02\n"
+                                  "sheets count=2 sides=simplex front=gradient length=3300\n"
+                                  "fault jam sheet=2 side=rear offset=4096\n"
+                                  "device repeat=3\n",
+                                  0xFE11, 0x0A01, &p, &error))
+        << error;
+    ASSERT_EQ(p.devices.size(), 4u);
+    const emu::DeviceProfile& a = p.devices[0];
+    EXPECT_EQ(a.vid, 0x1234);
+    EXPECT_EQ(a.pid, 0x0A01);
+    EXPECT_EQ(a.duplexMode, 1);
+    EXPECT_EQ(a.jpeg, emu::JpegStyle::kBare);
+    ASSERT_EQ(a.endpoints.size(), 2u);
+    ASSERT_EQ(a.sheets.size(), 2u);
+    EXPECT_FALSE(a.sheets[0].duplex);
+    EXPECT_EQ(a.sheets[0].rear.kind, pages::ContentKind::kWhite);
+    ASSERT_EQ(a.faults.size(), 1u);
+    EXPECT_EQ(a.faults[0].action, emu::FaultAction::kReadMark);
+    EXPECT_EQ(a.faults[0].ascq, 0x8001);
+    EXPECT_EQ(a.faults[0].side, 1);
+    EXPECT_EQ(a.faults[0].offset, 4096);
+    // Repeated devices differ by serial number and address.
+    EXPECT_NE(p.devices[1].serial, p.devices[2].serial);
+    EXPECT_NE(p.devices[1].address, p.devices[2].address);
+}
+
+TEST(EmulatorProfile, NamesTheLineOfAnError)
+{
+    const char* bad[] = {"device\nfault no_such_fault\n", "sheets count=1\n", "device\nsheets front=crayon\n",
+                         "device vid=banana\n", "device\nfault usb error=sometimes\n"};
+    for (const char* text : bad) {
+        emu::Profile p;
+        std::string error;
+        EXPECT_FALSE(emu::ParseProfile(text, 1, 2, &p, &error)) << text;
+        EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    }
+}
+
+TEST(EmulatorProfile, DefaultScenarioIsOneReferenceScannerWithDuplexSheets)
+{
+    emu::Profile p;
+    std::string error;
+    ASSERT_TRUE(emu::ParseProfile(emu::DefaultProfileText(), 0xFE11, 0x0A01, &p, &error)) << error;
+    ASSERT_EQ(p.devices.size(), 1u);
+    EXPECT_EQ(p.devices[0].vid, 0xFE11);
+    EXPECT_GE(p.devices[0].sheets.size(), 2u);
+    EXPECT_TRUE(p.devices[0].sheets[0].duplex);
+}
+
+struct DepthCase {
+    uint32_t bpp;
+    uint32_t pixels;
+};
+
+class PatternPage : public ::testing::TestWithParam<DepthCase> {};
+
+// Every sample of the pattern is what the published formula says, at odd widths too.
+TEST_P(PatternPage, EveryPixelIsCheckable)
+{
+    const DepthCase c = GetParam();
+    pages::ContentSpec spec;
+    spec.seed = 9;
+    const pages::Geometry g{c.pixels, 37, c.bpp, 300};
+    const std::vector<uint8_t> page = pages::RenderPage(spec, g, 3, 1);
+    ASSERT_EQ(page.size(), (size_t)g.BytesPerLine() * g.lines);
+    for (uint32_t y = 0; y < g.lines; ++y) {
+        for (uint32_t x = 0; x < (c.bpp == 1 ? g.BytesPerLine() * 8 : c.pixels); ++x) {
+            if (c.bpp == 1) {
+                const bool black = page[y * g.BytesPerLine() + x / 8] & (0x80 >> (x % 8));
+                ASSERT_EQ(black, pages::PatternBit(9, 3, 1, x, y)) << x << "," << y;
+                continue;
+            }
+            const uint32_t ch = c.bpp / 8;
+            for (uint32_t k = 0; k < ch; ++k)
+                ASSERT_EQ(page[(size_t)y * g.BytesPerLine() + x * ch + k], pages::PatternSample(9, 3, 1, x, y, k));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PatternPage, ::testing::Values(DepthCase{8, 35}, DepthCase{24, 41}, DepthCase{1, 39}));
+
+TEST(PageContent, TextAndGradientPagesHaveInkAndRange)
+{
+    const pages::Geometry g{300, 120, 8, 100};
+    pages::ContentSpec text;
+    text.kind = pages::ContentKind::kText;
+    const std::vector<uint8_t> t = pages::RenderPage(text, g, 1, 0);
+    const size_t dark = std::count(t.begin(), t.end(), 0);
+    EXPECT_GT(dark, 100u);
+    EXPECT_LT(dark, t.size() / 4);
+    pages::ContentSpec ramp;
+    ramp.kind = pages::ContentKind::kGradient;
+    const std::vector<uint8_t> r = pages::RenderPage(ramp, g, 1, 0);
+    EXPECT_EQ(r[0], 0);
+    EXPECT_EQ(r[299], 255);
+}
+
+TEST(PageContent, PnmFileIsPlacedAndScaledToThePage)
+{
+    const std::string path = ::testing::TempDir() + "/emulator_page.ppm";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "P6\n# two by two\n2 2\n255\n";
+        const unsigned char px[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
+        f.write(reinterpret_cast<const char*>(px), sizeof px);
+    }
+    pages::ContentSpec spec;
+    ASSERT_TRUE(pages::ParseContent("pnm:" + path + "@150", &spec));
+    const std::vector<uint8_t> page = pages::RenderPage(spec, pages::Geometry{6, 6, 24, 300}, 1, 0);
+    // At twice the file's resolution each file pixel covers 2x2 page pixels; the rest is white.
+    EXPECT_EQ(page[(1 * 6 + 1) * 3 + 0], 255);
+    EXPECT_EQ(page[(1 * 6 + 2) * 3 + 1], 255);
+    EXPECT_EQ(page[(3 * 6 + 3) * 3 + 2], 30);
+    EXPECT_EQ(page[(5 * 6 + 5) * 3], 255);
+    EXPECT_THROW(pages::ReadPnm(path + ".missing"), std::runtime_error);
+    std::ofstream(path, std::ios::binary) << "P6\n2 2\n255\n";
+    EXPECT_THROW(pages::ReadPnm(path), std::runtime_error);  // short pixel data
+    std::remove(path.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Page generators: white, gradient, per-pixel pattern, text and PNM-file pages at any
+// geometry. Rows are built once and copied or offset, so a page costs little more than
+// writing its bytes.
+#include "tests/pages/page_render.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "tests/pages/pnm_file.h"
+
+namespace pelvox::pages {
+namespace {
+
+std::vector<uint8_t> WhitePage(const Geometry& g)
+{
+    const uint8_t fill = g.bitsPerPixel == 1 ? 0x00 : 0xFF;
+    return std::vector<uint8_t>((size_t)g.BytesPerLine() * g.lines, fill);
+}
+
+// Every line is line 0 plus 131*y (mod 256), which PatternSample states.
+std::vector<uint8_t> PatternPage(const Geometry& g, uint32_t seed, int sheet, int side)
+{
+    const size_t bpl = g.BytesPerLine();
+    std::vector<uint8_t> page(bpl * g.lines);
+    if (page.empty()) return page;
+    if (g.bitsPerPixel == 1) {
+        std::vector<uint8_t> rows[2];
+        for (int phase = 0; phase < 2; ++phase) {
+            rows[phase].assign(bpl, 0);
+            for (uint32_t x = 0; x < g.pixels && x / 8 < bpl; ++x)
+                if (PatternBit(seed, sheet, side, x, phase * 8u))
+                    rows[phase][x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
+        }
+        for (uint32_t y = 0; y < g.lines; ++y)
+            std::memcpy(&page[y * bpl], rows[(y >> 3) & 1].data(), bpl);
+        return page;
+    }
+    std::vector<uint8_t> row0(bpl);
+    const uint32_t channels = g.bitsPerPixel == 24 ? 3 : 1;
+    if (g.bitsPerPixel == 8 || g.bitsPerPixel == 24) {
+        for (uint32_t x = 0; x < g.pixels; ++x)
+            for (uint32_t c = 0; c < channels; ++c)
+                row0[x * channels + c] = PatternSample(seed, sheet, side, x, 0, static_cast<int>(c));
+    } else {
+        for (size_t i = 0; i < bpl; ++i) row0[i] = PatternSample(seed, sheet, side, static_cast<uint32_t>(i), 0, 0);
+    }
+    for (uint32_t y = 0; y < g.lines; ++y) {
+        uint8_t* dst = &page[y * bpl];
+        const uint8_t add = static_cast<uint8_t>(y * 131u);
+        for (size_t i = 0; i < bpl; ++i) dst[i] = static_cast<uint8_t>(row0[i] + add);
+    }
+    return page;
+}
+
+std::vector<uint8_t> GradientPage(const Geometry& g)
+{
+    const uint32_t w = std::max<uint32_t>(g.pixels, 2) - 1;
+    const uint32_t h = std::max<uint32_t>(g.lines, 2) - 1;
+    if (g.bitsPerPixel == 24) {
+        const size_t bpl = g.BytesPerLine();
+        std::vector<uint8_t> page(bpl * g.lines);
+        std::vector<uint8_t> row(bpl);
+        for (uint32_t x = 0; x < g.pixels; ++x) {
+            row[x * 3] = static_cast<uint8_t>(x * 255u / w);
+            row[x * 3 + 2] = static_cast<uint8_t>(255u - x * 255u / w);
+        }
+        for (uint32_t y = 0; y < g.lines; ++y) {
+            const uint8_t green = static_cast<uint8_t>((uint64_t)y * 255u / h);
+            for (uint32_t x = 0; x < g.pixels; ++x) row[x * 3 + 1] = green;
+            std::memcpy(&page[y * bpl], row.data(), bpl);
+        }
+        return page;
+    }
+    std::vector<uint8_t> gray((size_t)g.pixels * g.lines);
+    std::vector<uint8_t> row(g.pixels);
+    for (uint32_t x = 0; x < g.pixels; ++x) row[x] = static_cast<uint8_t>(x * 255u / w);
+    for (uint32_t y = 0; y < g.lines; ++y) std::memcpy(&gray[(size_t)y * g.pixels], row.data(), g.pixels);
+    return ConvertRaster(gray, 8, g.pixels, g.lines, g.bitsPerPixel);
+}
+
+std::vector<uint8_t> TextPage(const Geometry& g, int sheet, int side)
+{
+    std::vector<uint8_t> gray((size_t)g.pixels * g.lines, 0xFF);
+    const uint32_t scale = std::max<uint32_t>(1, g.dpi / 100);
+    const uint32_t pitch = 12 * scale;
+    const std::string line = "PELVOX SHEET " + std::to_string(sheet) + (side ? " REAR" : " FRONT");
+    for (uint32_t y = pitch; y + 7 * scale < g.lines; y += pitch) DrawText(gray, g.pixels, g.lines, 4 * scale, y, line, scale);
+    return ConvertRaster(gray, 8, g.pixels, g.lines, g.bitsPerPixel);
+}
+
+std::vector<uint8_t> PnmPage(const ContentSpec& c, const Geometry& g)
+{
+    const PnmImage img = ReadPnm(c.pnmPath);
+    const uint32_t ch = img.bitsPerPixel / 8;
+    std::vector<uint8_t> canvas((size_t)g.pixels * g.lines * ch, 0xFF);
+    const uint32_t fileDpi = c.pnmDpi ? c.pnmDpi : g.dpi;
+    for (uint32_t y = 0; y < g.lines; ++y) {
+        const uint64_t sy = (uint64_t)y * fileDpi / g.dpi;
+        if (sy >= img.height) break;
+        for (uint32_t x = 0; x < g.pixels; ++x) {
+            const uint64_t sx = (uint64_t)x * fileDpi / g.dpi;
+            if (sx >= img.width) break;
+            std::memcpy(&canvas[((size_t)y * g.pixels + x) * ch], &img.data[(sy * img.width + sx) * ch], ch);
+        }
+    }
+    return ConvertRaster(canvas, img.bitsPerPixel, g.pixels, g.lines, g.bitsPerPixel);
+}
+
+}  // namespace
+
+bool ParseContent(const std::string& text, ContentSpec* out)
+{
+    ContentSpec spec;
+    if (text == "white") spec.kind = ContentKind::kWhite;
+    else if (text == "gradient") spec.kind = ContentKind::kGradient;
+    else if (text == "pattern") spec.kind = ContentKind::kPattern;
+    else if (text == "text") spec.kind = ContentKind::kText;
+    else if (text.rfind("pnm:", 0) == 0 && text.size() > 4) {
+        spec.kind = ContentKind::kPnm;
+        spec.pnmPath = text.substr(4);
+        const size_t at = spec.pnmPath.rfind('@');
+        if (at != std::string::npos) {
+            spec.pnmDpi = static_cast<uint32_t>(std::strtoul(spec.pnmPath.c_str() + at + 1, nullptr, 10));
+            spec.pnmPath.resize(at);
+        }
+    } else {
+        return false;
+    }
+    spec.seed = out->seed;
+    *out = spec;
+    return true;
+}
+
+std::vector<uint8_t> RenderPage(const ContentSpec& content, const Geometry& geometry, int sheet, int side)
+{
+    switch (content.kind) {
+    case ContentKind::kWhite: return WhitePage(geometry);
+    case ContentKind::kGradient: return GradientPage(geometry);
+    case ContentKind::kPattern: return PatternPage(geometry, content.seed, sheet, side);
+    case ContentKind::kText: return TextPage(geometry, sheet, side);
+    case ContentKind::kPnm: return PnmPage(content, geometry);
+    }
+    return WhitePage(geometry);
+}
+
+std::vector<uint8_t> ConvertRaster(const std::vector<uint8_t>& src, uint32_t srcBits, uint32_t width,
+                                   uint32_t height, uint32_t dstBits)
+{
+    const size_t n = (size_t)width * height;
+    if (srcBits == dstBits) return src;
+    std::vector<uint8_t> gray;
+    const std::vector<uint8_t>* g = &src;
+    if (srcBits == 24) {
+        gray.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            gray[i] = static_cast<uint8_t>((src[i * 3] * 77u + src[i * 3 + 1] * 150u + src[i * 3 + 2] * 29u) >> 8);
+        if (dstBits == 8) return gray;
+        g = &gray;
+    }
+    if (dstBits == 24) {
+        std::vector<uint8_t> rgb(n * 3);
+        for (size_t i = 0; i < n; ++i) rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = (*g)[i];
+        return rgb;
+    }
+    if (dstBits == 1) {
+        const size_t bpl = width / 8;
+        std::vector<uint8_t> bits(bpl * height, 0);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < bpl * 8; ++x)
+                if ((*g)[(size_t)y * width + x] < 128) bits[y * bpl + x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
+        return bits;
+    }
+    if (dstBits == 8) return *g;
+    // Other depths: keep one byte per pixel worth of gray, cut to the packed size.
+    std::vector<uint8_t> out((size_t)width * dstBits / 8 * height);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = (*g)[std::min(i, n ? n - 1 : 0)];
+    return out;
+}
+
+}  // namespace pelvox::pages

@@ -1,0 +1,62 @@
+// Synthetic page images for the emulated scanner and for the tests that check what the
+// driver delivers. Every generator is deterministic: the same content, geometry, sheet and
+// side always give the same bytes, so a test can recompute any pixel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelvox::pages {
+
+enum class ContentKind { kWhite, kGradient, kPattern, kText, kPnm };
+
+struct ContentSpec {
+    ContentKind kind = ContentKind::kPattern;
+    std::string pnmPath;    // kPnm only
+    uint32_t pnmDpi = 0;    // resolution of the PNM file; 0 = same as the page
+    uint32_t seed = 0;      // shifts the pattern so pages of different tests differ
+};
+
+// Raster layout of the device: 1 (lineart, MSB first, 1 = black), 8 (gray, 0 = black)
+// or 24 (R, G, B) bits per pixel, lines packed without padding.
+struct Geometry {
+    uint32_t pixels = 0;
+    uint32_t lines = 0;
+    uint32_t bitsPerPixel = 8;
+    uint32_t dpi = 300;
+    uint32_t BytesPerLine() const { return static_cast<uint32_t>((uint64_t)pixels * bitsPerPixel / 8); }
+};
+
+// Parses "white", "gradient", "pattern", "text", "pnm:PATH" or "pnm:PATH@DPI"; false when unknown.
+bool ParseContent(const std::string& text, ContentSpec* out);
+
+// Renders one side of one sheet (sheet counts from 1, side 0 front, 1 rear).
+// Throws std::runtime_error when a PNM file cannot be read.
+std::vector<uint8_t> RenderPage(const ContentSpec& content, const Geometry& geometry, int sheet, int side);
+
+// The pattern's sample of channel c (0 for gray) at pixel x of line y: what kPattern puts
+// there at 8 and 24 bits per pixel.
+inline uint8_t PatternSample(uint32_t seed, int sheet, int side, uint32_t x, uint32_t y, int channel)
+{
+    return static_cast<uint8_t>(x + y * 131u + channel * 71u + sheet * 29u + side * 97u + seed);
+}
+
+// The pattern's lineart bit (1 = black) at pixel x of line y: 8x8 checks whose phase
+// depends on sheet and side.
+inline bool PatternBit(uint32_t seed, int sheet, int side, uint32_t x, uint32_t y)
+{
+    return (((x >> 3) + (y >> 3) + sheet + side + seed) & 1u) != 0;
+}
+
+// Draws text into a gray raster (0 black on whatever is there) with a built-in 5x7 font,
+// each font dot `scale` pixels wide; characters without a glyph are left blank.
+void DrawText(std::vector<uint8_t>& gray, uint32_t width, uint32_t height, uint32_t x, uint32_t y,
+              const std::string& text, uint32_t scale);
+
+// Converts an 8-bit gray or 24-bit RGB raster of width x height to the given depth
+// (gray to RGB repeats the value, RGB to gray takes the luma, lineart is dark below 128).
+std::vector<uint8_t> ConvertRaster(const std::vector<uint8_t>& src, uint32_t srcBits, uint32_t width,
+                                   uint32_t height, uint32_t dstBits);
+
+}  // namespace pelvox::pages

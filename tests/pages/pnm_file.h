@@ -1,0 +1,21 @@
+// Binary PNM (P4, P5, P6) reading for page content taken from files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelvox::pages {
+
+struct PnmImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bitsPerPixel = 8;   // 8 gray or 24 RGB; P4 is expanded to 8-bit gray
+    std::vector<uint8_t> data;
+};
+
+// Reads a P4, P5 or P6 file with a maximum value of 255 at most (scaled to 0-255).
+// Throws std::runtime_error with the reason on any other input.
+PnmImage ReadPnm(const std::string& path);
+
+}  // namespace pelvox::pages
