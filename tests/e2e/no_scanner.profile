@@ -1,0 +1,1 @@
+# A bus with no scanner on it.
