@@ -58,11 +58,14 @@ inline int32_t extend(int32_t v, uint32_t s)
     return v < (1 << (s - 1)) ? v + 1 - (1 << s) : v;
 }
 
-// Decodes the 64 coefficients of one block (natural order) into coef (cleared by the
-// caller). Returns false for damaged data; a block whose data run out ends quietly.
+// Decodes the 64 coefficients of one block (natural order) into coef, which is all
+// zero on entry; the natural positions of the AC values written go to written[], their
+// count is returned through *count so the caller can clear them again. Returns false
+// for damaged data; a block whose data run out ends quietly.
 bool decodeBlock(BitReader& br, uint32_t size, const JPGHuffTable& dc, const JPGHuffTable& ac,
-                 int32_t& predictor, int32_t* coef)
+                 int32_t& predictor, int32_t* coef, uint8_t* written, int& count)
 {
+    count = 0;
     if (br.pos >= size) return false;
     uint64_t look = br.peek();
     uint32_t length;
@@ -99,6 +102,7 @@ bool decodeBlock(BitReader& br, uint32_t size, const JPGHuffTable& dc, const JPG
         int32_t v = 0;
         if (s) v = extend(int32_t((look << length) >> (64 - s)), s);
         coef[pZz2Org[k]] = v;
+        written[count++] = pZz2Org[k];
         br.skip(length + s);
         ++k;
     }
@@ -232,8 +236,10 @@ int32_t jpgDecodeMCU(JPGECS* segment, const JPGJob* job, uint8_t* out, int32_t b
 {
     BitReader br{segment->data, segment->position, uint32_t(segment->bitOffset)};
     int32_t result = JPGMsg_Ok;
-    alignas(16) int32_t coef[64];
+    alignas(16) int32_t coef[64] = {};
     alignas(16) uint8_t block[64];
+    uint8_t written[64];
+    int count = 0;
     for (int c = 0; c < job->nf && result == JPGMsg_Ok; ++c) {
         const JPGHuffTable& dc = *job->dc[job->dcSlot[c]];
         const JPGHuffTable& ac = *job->ac[job->acSlot[c]];
@@ -241,13 +247,14 @@ int32_t jpgDecodeMCU(JPGECS* segment, const JPGJob* job, uint8_t* out, int32_t b
         int h = job->h[c], v = job->v[c];
         int hUp = job->hUp[c], vUp = job->vUp[c];
         for (int b = 0; b < h * v; ++b) {
-            std::memset(coef, 0, sizeof(coef));
-            if (!decodeBlock(br, segment->size, dc, ac, segment->dcPred[c], coef)) {
+            bool ok = decodeBlock(br, segment->size, dc, ac, segment->dcPred[c], coef, written, count);
+            if (!ok) {
                 JPG_LOG_ERROR("Error!!Damaged Jpeg data. MSGOut: %d\n", JPGMsg_DamagedData);
                 result = JPGMsg_DamagedData;
                 break;
             }
             inverseDct(coef, q, block);
+            for (int i = 0; i < count; ++i) coef[written[i]] = 0;
             uint8_t* origin = out + int64_t(8 * (b / h)) * bytesPerLine * vUp +
                               int64_t(8 * (b % h)) * hUp * job->nf;
             placeBlock(block, origin, bytesPerLine, job->nf, c, hUp, vUp);

@@ -125,11 +125,20 @@ void forwardDct(int32_t* d)
     }
 }
 
+// Truncating division by a reciprocal: exact for |coefficient| < 2^32 / divisor, far
+// above the transform's range (|coefficient| < 2^16, divisor <= 4096).
+inline int32_t divide(int32_t coefficient, uint64_t reciprocal)
+{
+    uint32_t magnitude = uint32_t(coefficient < 0 ? -coefficient : coefficient);
+    int32_t q = int32_t((magnitude * reciprocal) >> 32);
+    return coefficient < 0 ? -q : q;
+}
+
 // Quantised value as the codec codes it: truncating division, negative quotients one
 // step further from zero.
-inline int32_t quantise(int32_t coefficient, int32_t divisor)
+inline int32_t quantise(int32_t coefficient, uint64_t reciprocal)
 {
-    int32_t q = coefficient / divisor;
+    int32_t q = divide(coefficient, reciprocal);
     return q < 0 ? q - 1 : q;
 }
 
@@ -141,11 +150,11 @@ inline void putValue(BitWriter& w, const JPGHuffTable& t, uint32_t symbol, int32
 }
 
 // Transforms, quantises and codes one block of level-shifted samples.
-void encodeBlock(BitWriter& w, int32_t* block, const int32_t* divisors, const JPGHuffTable& dc,
+void encodeBlock(BitWriter& w, int32_t* block, const uint64_t* reciprocals, const JPGHuffTable& dc,
                  const JPGHuffTable& ac, int32_t& predictor)
 {
     forwardDct(block);
-    int32_t d = quantise(block[0], divisors[0]);
+    int32_t d = quantise(block[0], reciprocals[0]);
     int32_t diff = d - predictor;
     predictor = d;
     uint32_t size = bitCount(uint32_t(diff < 0 ? -diff : diff));
@@ -155,7 +164,7 @@ void encodeBlock(BitWriter& w, int32_t* block, const int32_t* divisors, const JP
     int last = 0;
     for (int k = 1; k < 64; ++k) {
         int n = pZz2Org[k];
-        int32_t v = block[n] / divisors[n];  // sign and zero test before the bump
+        int32_t v = divide(block[n], reciprocals[n]);  // sign and zero test before the bump
         zz[k] = v;
         if (v) last = k;
     }
@@ -190,7 +199,7 @@ struct StripEncoder {
     // Component planes of one MCU row, sampled with each component's steps.
     uint8_t* planes[3] = {nullptr, nullptr, nullptr};
     int32_t planeWidth[3];
-    int32_t divisors[3][64];
+    uint64_t reciprocals[3][64];  // floor(2^32 / divisor) + 1
 
     void samplePlanes(const uint8_t* rows, int64_t stride)
     {
@@ -242,7 +251,7 @@ struct StripEncoder {
                     const uint8_t* src = planes[c] + (8 * (b / h)) * planeWidth[c] + px0 + 8 * (b % h);
                     for (int r = 0; r < 8; ++r)
                         for (int k = 0; k < 8; ++k) block[8 * r + k] = int32_t(src[r * planeWidth[c] + k]) - 128;
-                    encodeBlock(w, block, divisors[c], dc, ac, seg.dcPred[c]);
+                    encodeBlock(w, block, reciprocals[c], dc, ac, seg.dcPred[c]);
                 }
             }
         }
@@ -299,9 +308,9 @@ int32_t jpgEncodeStrip(JPGJob* job, const uint8_t* buffer, int32_t posY, int32_t
     if (result != JPGMsg_Ok) return result;
     for (int c = 0; c < job->nf; ++c) {
         e.planeWidth[c] = e.paddedWidth / job->hUp[c];
-        std::memcpy(e.divisors[c], job->quant[job->quantSlot[c]]->scaled, sizeof(e.divisors[c]));
+        const int32_t* divisors = job->quant[job->quantSlot[c]]->scaled;
         for (int k = 0; k < 64; ++k)
-            if (e.divisors[c][k] == 0) e.divisors[c][k] = 1;
+            e.reciprocals[c][k] = (uint64_t(1) << 32) / uint64_t(divisors[k] > 0 ? divisors[k] : 1) + 1;
     }
 
     const int64_t paddedLine = int64_t(e.paddedWidth) * e.bpp;

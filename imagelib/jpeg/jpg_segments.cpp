@@ -20,14 +20,19 @@ uint8_t* jpgAllocateECSData(uint8_t* buffer, uint32_t used, uint32_t* capacity,
         uint64_t keep = uint64_t(used) + 1;  // the byte in progress too
         if (keep > *capacity) keep = *capacity;
         std::memcpy(fresh, buffer, size_t(keep));
-        std::memset(fresh + keep, 0, size_t(grown + kEcsPadding - keep));
+        // Bytes behind the kept ones are written before they are read; only the byte
+        // after them and the padding need to be zero.
+        fresh[keep] = 0;
+        std::memset(fresh + grown, 0, kEcsPadding);
         jpgFree(buffer);
         *capacity = uint32_t(grown);
         return fresh;
     }
     if (uint64_t(initial) + kEcsPadding > 0xFFFFFFFFull) return nullptr;
-    auto* fresh = static_cast<uint8_t*>(jpgAllocateRetry(uint64_t(initial) + kEcsPadding, kAllocZeroFill));
+    auto* fresh = static_cast<uint8_t*>(jpgAllocateRetry(uint64_t(initial) + kEcsPadding));
     if (!fresh) return nullptr;
+    fresh[0] = 0;
+    std::memset(fresh + initial, 0, kEcsPadding);
     jpgFree(buffer);
     *capacity = initial;
     return fresh;
