@@ -1,4 +1,4 @@
-// Test helper: a one-stage (or few-stage) chain fed a page in pieces of whole lines.
+// Test helper: a one-stage (or few-stage) chain fed a page in packets of whole lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,23 +20,23 @@ public:
         blInitialized = chain.Initialize(1, &request);
     }
 
-    // Resets the chain for a new page and feeds the page in pieces of linesPerPiece
+    // Resets the chain for a new page and feeds the page in packets of linesPerPacket
     // lines of lineBytes each (0: the whole page at once); returns the joined output.
-    Bytes Page(const Bytes& page, size_t lineBytes, size_t linesPerPiece = 0)
+    Bytes Page(const Bytes& page, size_t lineBytes, size_t linesPerPacket = 0)
     {
         EXPECT_TRUE(chain.Reset());
-        const size_t piece = linesPerPiece ? linesPerPiece * lineBytes : page.size();
+        const size_t packet = linesPerPacket ? linesPerPacket * lineBytes : page.size();
         Bytes out;
-        for (size_t at = 0; at < page.size(); at += piece) {
-            const size_t size = page.size() - at < piece ? page.size() - at : piece;
-            const Bytes part = Piece(Bytes(page.begin() + at, page.begin() + at + size));
+        for (size_t at = 0; at < page.size(); at += packet) {
+            const size_t size = page.size() - at < packet ? page.size() - at : packet;
+            const Bytes part = Packet(Bytes(page.begin() + at, page.begin() + at + size));
             out.insert(out.end(), part.begin(), part.end());
         }
         return out;
     }
 
     // One Process call; the input is an exact-size copy so a read past it is caught.
-    Bytes Piece(const Bytes& input)
+    Bytes Packet(const Bytes& input)
     {
         const BYTE* pOut = nullptr;
         DWORD dwSize = 0;
@@ -49,12 +49,12 @@ public:
     bool blInitialized = false;
 };
 
-// The same page fed whole and in pieces of 1, 2, 3 and 7 lines gives the same bytes.
-inline void ExpectSameInAnyPieces(StageRunner& runner, const Bytes& page, size_t lineBytes)
+// The same page fed whole and in packets of 1, 2, 3 and 7 lines gives the same bytes.
+inline void ExpectSameInAnyPackets(StageRunner& runner, const Bytes& page, size_t lineBytes)
 {
     const Bytes whole = runner.Page(page, lineBytes);
     for (size_t lines : {1, 2, 3, 7})
-        EXPECT_EQ(runner.Page(page, lineBytes, lines), whole) << lines << " lines per piece";
+        EXPECT_EQ(runner.Page(page, lineBytes, lines), whole) << lines << " lines per packet";
 }
 
 // A page of the given size whose bytes follow a simple pattern with no period of 8.

@@ -60,7 +60,7 @@ TEST(ConversionStages, ThresholdKeepsPixelsAtTheThresholdBlack)
     // Two 4-pixel lines make one byte; bits run on across the line end. The two
     // pixels past the last whole byte give nothing.
     const Bytes input = {128, 129, 0, 255, 127, 200, 128, 130, 0, 0};
-    EXPECT_EQ(runner.Piece(input), Bytes{0xAA});
+    EXPECT_EQ(runner.Packet(input), Bytes{0xAA});
 }
 
 // Pattern 15 as given for the device family, row by row.
@@ -82,7 +82,7 @@ Bytes DitherByMatrix(const Bytes& page, size_t width, const BYTE (*matrix)[8])
     return out;
 }
 
-TEST(ConversionStages, HalftoneFollowsThePageRowsAcrossPieces)
+TEST(ConversionStages, HalftoneFollowsThePageRowsAcrossPackets)
 {
     CImageProcess_Parameter_G8ToHalftone param{};
     param.Pixel = 16;
@@ -90,7 +90,7 @@ TEST(ConversionStages, HalftoneFollowsThePageRowsAcrossPieces)
     StageRunner runner(IMAGE_PROCESS_G8_TO_HALFTONE, param);
     const Bytes page = PatternPage(16 * 19);
     EXPECT_EQ(runner.Page(page, 16), DitherByMatrix(page, 16, kPattern15));
-    ExpectSameInAnyPieces(runner, page, 16);
+    ExpectSameInAnyPackets(runner, page, 16);
 }
 
 TEST(ConversionStages, HalftoneCustomTableAndOutOfRangeIndex)
@@ -170,13 +170,13 @@ TEST(ConversionStages, YccBlocksByHand)
     StageRunner decoder(IMAGE_PROCESS_R2YCC_TO_C24, decode);
 
     const Bytes grays = {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40};
-    EXPECT_EQ(encoder.Piece(grays), (Bytes{10, 30, 20, 40, 128, 128}));
+    EXPECT_EQ(encoder.Packet(grays), (Bytes{10, 30, 20, 40, 128, 128}));
     Bytes colour;
     for (int i = 0; i < 4; ++i)
         colour.insert(colour.end(), {100, 50, 20});
     const Bytes block = {50, 50, 50, 50, 153, 113};
-    EXPECT_EQ(encoder.Piece(colour), block);
-    EXPECT_EQ(decoder.Piece(block), colour);
+    EXPECT_EQ(encoder.Packet(colour), block);
+    EXPECT_EQ(decoder.Packet(block), colour);
 }
 
 // The usual luma weights do not sum to exactly 1 in binary, so a gray's Y and chroma can
@@ -215,7 +215,7 @@ TEST(ConversionStages, YccDecoderAppliesItsGammaTables)
         decode.bGammaTable[3][v] = 7;
     }
     StageRunner decoder(IMAGE_PROCESS_R2YCC_TO_C24, decode);
-    const Bytes out = decoder.Piece({50, 60, 70, 80, 153, 113});
+    const Bytes out = decoder.Packet({50, 60, 70, 80, 153, 113});
     // Before gamma: line 0 (100, 50, 20), (120, 70, 40); line 1 (110, 60, 30), (130, 80, 50).
     EXPECT_EQ(out, (Bytes{155, 25, 7, 135, 35, 7, 145, 30, 7, 125, 40, 7}));
 }
@@ -253,11 +253,11 @@ TEST(ConversionStages, PartialYccUnitsAreCleared)
     const auto encode = EncoderParameter(decode);
     StageRunner encoder(IMAGE_PROCESS_C24_TO_R2YCC, encode);
     StageRunner decoder(IMAGE_PROCESS_R2YCC_TO_C24, decode);
-    encoder.Piece(Bytes(4 * 6, 200));  // leaves non-zero bytes in the buffer
+    encoder.Packet(Bytes(4 * 6, 200));  // leaves non-zero bytes in the buffer
     const Bytes threeLines(3 * 6, 90);
-    EXPECT_EQ(encoder.Piece(threeLines), (Bytes{90, 90, 90, 90, 128, 128, 0, 0, 0}));
-    decoder.Piece(Bytes(12, 200));
-    const Bytes out = decoder.Piece({90, 90, 90, 90, 128, 128, 1, 2});
+    EXPECT_EQ(encoder.Packet(threeLines), (Bytes{90, 90, 90, 90, 128, 128, 0, 0, 0}));
+    decoder.Packet(Bytes(12, 200));
+    const Bytes out = decoder.Packet({90, 90, 90, 90, 128, 128, 1, 2});
     EXPECT_EQ(out, (Bytes{90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 0, 0, 0, 0}));
 }
 
@@ -273,7 +273,7 @@ TEST(ConversionStages, SoftwareGammaHasATablePerSample)
     }
     StageRunner runner(IMAGE_PROCESS_SW_GAMMA, param);
     // The two bytes past the last whole line pass unchanged.
-    EXPECT_EQ(runner.Piece({10, 20, 30, 40, 50, 60, 1, 2}), (Bytes{10, 235, 7, 40, 205, 7, 1, 2}));
+    EXPECT_EQ(runner.Packet({10, 20, 30, 40, 50, 60, 1, 2}), (Bytes{10, 235, 7, 40, 205, 7, 1, 2}));
 }
 
 } // namespace

@@ -146,7 +146,7 @@ TEST(PackingStages, ChannelLineDelay)
     const CImageProcess_Parameter_LineDifference param{DWORD(width), {skips[0], skips[1], skips[2]}};
     StageRunner runner(IMAGE_PROCESS_LINE_DIFFERENCE, param);
     ASSERT_TRUE(runner.chain.Reset());
-    EXPECT_TRUE(runner.Piece(Bytes(page.begin(), page.begin() + 4 * 3 * width)).empty());
+    EXPECT_TRUE(runner.Packet(Bytes(page.begin(), page.begin() + 4 * 3 * width)).empty());
 
     Bytes expected;
     for (size_t k = 0; k + 4 < lines; ++k)
@@ -154,7 +154,7 @@ TEST(PackingStages, ChannelLineDelay)
             for (size_t c = 0; c < 3; ++c)
                 expected.push_back(BYTE(16 * (k + skips[c]) + 4 * x + c));
     EXPECT_EQ(runner.Page(page, 3 * width), expected);
-    ExpectSameInAnyPieces(runner, page, 3 * width);
+    ExpectSameInAnyPackets(runner, page, 3 * width);
 
     const CImageProcess_Parameter_LineDifference none{DWORD(width), {0, 0, 0}};
     StageRunner passing(IMAGE_PROCESS_LINE_DIFFERENCE, none);
@@ -170,10 +170,10 @@ TEST(PackingStages, CutTopCountsAcrossCalls)
     StageRunner runner(IMAGE_PROCESS_CUT_IMAGE, param);
     ASSERT_TRUE(runner.chain.Reset());
     const Bytes fourLines = PatternPage(16);
-    EXPECT_EQ(runner.Piece(fourLines).size(), 0u);
-    EXPECT_EQ(runner.Piece(fourLines).size(), 0u);
-    EXPECT_EQ(runner.Piece(fourLines), Bytes(fourLines.begin() + 8, fourLines.end()));
-    EXPECT_EQ(runner.Piece(fourLines), fourLines);
+    EXPECT_EQ(runner.Packet(fourLines).size(), 0u);
+    EXPECT_EQ(runner.Packet(fourLines).size(), 0u);
+    EXPECT_EQ(runner.Packet(fourLines), Bytes(fourLines.begin() + 8, fourLines.end()));
+    EXPECT_EQ(runner.Packet(fourLines), fourLines);
 }
 
 TEST(PackingStages, CutSidesAndDelayedTop)
@@ -203,8 +203,8 @@ TEST(PackingStages, CutSidesAndDelayedTop)
     }
     EXPECT_EQ(plain.Page(page, line), afterTop);
     EXPECT_EQ(delayed.Page(page, line), behindTop);
-    ExpectSameInAnyPieces(plain, page, line);
-    ExpectSameInAnyPieces(delayed, page, line);
+    ExpectSameInAnyPackets(plain, page, line);
+    ExpectSameInAnyPackets(delayed, page, line);
 }
 
 TEST(PackingStages, MirrorKeepsTheBytesOfEachPixel)

@@ -48,7 +48,7 @@ TEST(ScalingStages, OutputLinesPerPacket)
             ASSERT_TRUE(runner.chain.Reset());
             const size_t outLine = c.param.dwDestWidth;
             for (size_t i = 0; i < c.packets.size(); ++i) {
-                const Bytes out = runner.Piece(PatternPage(c.packets[i] * c.param.dwSrcWidth));
+                const Bytes out = runner.Packet(PatternPage(c.packets[i] * c.param.dwSrcWidth));
                 EXPECT_EQ(out.size(), c.expected[i] * outLine) << c.name << ", stage " << id << ", packet " << i;
             }
         }
@@ -79,7 +79,7 @@ TEST(ScalingStages, BilinearAtEqualSizesCopies)
         const size_t line = 5 * bits / 8;
         const Bytes page = PatternPage(line * 7);
         EXPECT_EQ(runner.Page(page, line), page) << bits;
-        ExpectSameInAnyPieces(runner, page, line);
+        ExpectSameInAnyPackets(runner, page, line);
     }
 }
 
@@ -100,7 +100,7 @@ TEST(ScalingStages, BilinearRateFractionStaysWithinTheHistory)
     StageRunner runner(IMAGE_PROCESS_BILINEAR_SCALE, param);
     ASSERT_TRUE(runner.chain.Reset());
     for (int packet = 0; packet < 12; ++packet)
-        EXPECT_EQ(runner.Piece(Bytes(12, BYTE(20 * packet))).size(), 4u) << packet;
+        EXPECT_EQ(runner.Packet(Bytes(12, BYTE(20 * packet))).size(), 4u) << packet;
 }
 
 Bytes ScaledOneBitPage(const Bytes& page, size_t srcBytes, const std::vector<size_t>& lines,
