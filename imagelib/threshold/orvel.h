@@ -20,9 +20,10 @@
 //   -4003 / -1007  a page without pixels or lines
 //   -4001 / -1012  working memory could not be had (also for pages too large for it)
 // Works for pages of any other size; below 6 x 14 pixels only the band passes paint.
+// The working images stay allocated for the next run until OrvelResetEngine.
 int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, int64_t* pStatus,
                 int32_t flag);
 
-// Brings the engine's process-wide state back to its start (first InitializeLib and
-// last TerminateLib).
+// Brings the engine's process-wide state back to its start and releases its working
+// area (first InitializeLib and last TerminateLib).
 void OrvelResetEngine();

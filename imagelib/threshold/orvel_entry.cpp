@@ -4,7 +4,8 @@
 //  3. edge map and page class from the reduced image;
 //  4. the resolution class's threshold family paints black into the result image;
 //  5. the result is packed into 1-bit lines in the caller's buffer.
-// Working buffers come from the library allocator and are released before returning.
+// The working images live in one area of the library allocator that the engine keeps
+// for its next run; OrvelResetEngine releases it.
 #include "imagelib/threshold/orvel.h"
 
 #include "imagelib/interface/services/allocator.h"
@@ -19,7 +20,6 @@
 #include "imagelib/threshold/threshold_200dpi.h"
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -30,16 +30,6 @@ constexpr uint8_t kModeSecondGeneration = 10;
 constexpr int kCell200 = 2;
 constexpr uint8_t kMaxLevel = 128;
 constexpr uint32_t kDarkPercent = 100;
-
-struct FreeBlock {
-    void operator()(uint8_t* p) const { FreeMemory(p); }
-};
-using Block = std::unique_ptr<uint8_t, FreeBlock>;
-
-Block allocate(uint64_t size)
-{
-    return Block(static_cast<uint8_t*>(AllocateMemory(nullptr, size ? size : 1, kAllocZeroFill)));
-}
 
 int64_t fail(int64_t* pStatus, int64_t status, int64_t msg)
 {
@@ -109,12 +99,22 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*/
     const int32_t S = bw.DyThreshold;
     orvel::engineState().engineDyThreshold = S;
 
+    orvel::WorkImages img;
+    img.pixel = in.Pixel;
+    img.line = in.Line;
+    img.cols = in.Pixel / kCell200;
+    img.rows = in.Line / kCell200;
     const uint64_t pageSize = uint64_t(in.Pixel) * in.Line;
-    Block gamma = allocate(pageSize);
-    Block result = gamma ? allocate(pageSize) : Block();
-    if (!gamma || !result)
+    const uint64_t mapSize = uint64_t(img.rows + 1) * uint64_t(img.cols);
+    uint8_t* area = orvel::acquireWorkArea(2 * pageSize + 2 * mapSize);
+    if (!area)
         return fail(pStatus, ERR_LOWMEMORY, SS_LOWMEMORY);
-    std::memset(result.get(), 255, pageSize);
+    uint8_t* gamma = area;  // fully written by the reduction
+    uint8_t* result = gamma + pageSize;
+    uint8_t* reduced = result + pageSize;
+    uint8_t* edges = reduced + mapSize;
+    std::memset(result, 255, pageSize);
+    std::memset(reduced, 0, 2 * mapSize);
 
     const orvel::SourcePage page = sourcePageOf(src, *pNi);
     orvel::PaperMean paper;
@@ -124,17 +124,7 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*/
     if (paper.light)
         GetProductSetting(nullptr, nullptr, kSettingForceGamma, &forceGamma);
 
-    orvel::WorkImages img;
-    img.pixel = in.Pixel;
-    img.line = in.Line;
-    img.cols = in.Pixel / kCell200;
-    img.rows = in.Line / kCell200;
-    const uint64_t mapSize = uint64_t(img.rows + 1) * uint64_t(img.cols);
-    Block reduced = allocate(mapSize);
-    Block edges = reduced ? allocate(mapSize) : Block();
-    if (!reduced || !edges)
-        return fail(pStatus, ERR_LOWMEMORY, SS_LOWMEMORY);
-    const uint8_t dark = orvel::Convert200dpiGamma(page, gamma.get(), reduced.get(), paper.mean,
+    const uint8_t dark = orvel::Convert200dpiGamma(page, gamma, reduced, paper.mean,
                                                    kDarkPercent, forceGamma);
 
     orvel::FamilyArgs args;
@@ -142,30 +132,26 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*/
     if (args.level > kMaxLevel)
         args.level = kMaxLevel;
     if (img.rows > 2)
-        orvel::BuildEdgeMap(reduced.get(), edges.get(), img.cols, img.rows, S);
-    args.pageClass = orvel::PageClassOf(edges.get(), img.cols, img.rows);
+        orvel::BuildEdgeMap(reduced, edges, img.cols, img.rows, S);
+    args.pageClass = orvel::PageClassOf(edges, img.cols, img.rows);
     args.flag = flag;
     args.skipCellPass = (bw.DyThreshold & 0x80) != 0;
 
-    img.gamma = gamma.get();
-    img.result = result.get();
-    img.reduced = reduced.get();
-    img.edges = edges.get();
+    img.gamma = gamma;
+    img.result = result;
+    img.reduced = reduced;
+    img.edges = edges;
     orvel::Threshold200dpi(img, args);
 
     pNi->OutImage.ImageHeight = in.Line;
     if (pNi->OutImage.OutMode & 1) {
-        if (Gray2BW(dst, result.get(), in.Line, in.Pixel, bw.BytesPerLine, 127, bw.BackgroundColor) != 0 &&
+        if (Gray2BW(dst, result, in.Line, in.Pixel, bw.BytesPerLine, 127, bw.BackgroundColor) != 0 &&
             pStatus)
             *pStatus = ERR_PROCESSFAIL;
         pNi->OutImage.ImageWidth = uint32_t(bw.BytesPerLine) * 8;
     } else {
         pNi->OutImage.ImageWidth = in.Pixel;
     }
-    result.reset();
-    gamma.reset();
-    reduced.reset();
-    edges.reset();
 
     const int32_t outWidth = static_cast<int32_t>(pNi->OutImage.ImageWidth);
     MDBG_IMG(0, dst, outWidth, static_cast<int32_t>(pNi->OutImage.ImageHeight), outWidth / 8, 1, in.XRes,

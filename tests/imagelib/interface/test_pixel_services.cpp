@@ -65,7 +65,7 @@ TEST(PixelConversion, Color2GrayByFilter)
         uint8_t out = 0;
         Color2Gray(&out, src, &ni);
         EXPECT_EQ(out, c.want) << int(c.filter);
-        EXPECT_EQ(ni.OutImage.ImageWidth, 1u);
+        EXPECT_EQ(+ni.OutImage.ImageWidth, 1u);
     }
     NIDATA gray{};
     gray.InImage.BitsPerPixel = 8;

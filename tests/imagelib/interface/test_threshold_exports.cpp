@@ -54,8 +54,8 @@ TEST(ThresholdExport, BackendInPlaceCallMatchesSeparateBuffer)
     int64_t status = 7;
     ASSERT_EQ(lThreshold(page.data(), &dst, &a, nullptr, &status), 0);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(a.OutImage.ImageWidth, 296u);
-    EXPECT_EQ(a.OutImage.ImageHeight, 120u);
+    EXPECT_EQ(+a.OutImage.ImageWidth, 296u);
+    EXPECT_EQ(+a.OutImage.ImageHeight, 120u);
 
     std::vector<uint8_t> shared = page;
     void* same = shared.data();
@@ -161,7 +161,7 @@ TEST(SpecialPaperExports, ChecksAndResets)
     ni.InImage.ScanMode = 0x84;
     EXPECT_EQ(ContFormPaper(px, &out, &ni, &getImage, &status, 0, 0, 0, 0, 0), SS_NOTSUPPORT);
     EXPECT_EQ(status, ERR_ILLEGALDATA);
-    EXPECT_EQ(ni.OutImage.ImageWidth, 0u);
+    EXPECT_EQ(+ni.OutImage.ImageWidth, 0u);
     EXPECT_EQ(getImage, 0);
     ni.InImage.ScanMode = kModeGray;
     EXPECT_EQ(ContFormPaper(px, nullptr, &ni, &getImage, &status, 0, 0, 0, 0, 0), 0);

@@ -40,8 +40,8 @@ TEST(Orvel, ShadedTextPageAgreesWithTruth)
     const Outcome r = binarise(page.gray, ni, 125 * 700);
     ASSERT_EQ(r.msg, 0);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.ni.OutImage.ImageWidth, 1000u);
-    EXPECT_EQ(r.ni.OutImage.ImageHeight, 700u);
+    EXPECT_EQ(+r.ni.OutImage.ImageWidth, 1000u);
+    EXPECT_EQ(+r.ni.OutImage.ImageHeight, 700u);
     const double agree = AgreementWithTruth(page, r.out.data(), 125, 1000);
     EXPECT_GT(agree, 0.99);
 }
@@ -110,13 +110,13 @@ TEST(Orvel, DefaultsFilledIntoTheRecord)
     const Outcome r = binarise(page.gray, ni, 125 * 60);
     ASSERT_EQ(r.msg, 0);
     EXPECT_EQ(r.ni.OutImage.BW.DyThreshold, 20);
-    EXPECT_EQ(r.ni.OutImage.BW.BytesPerLine, 125);
-    EXPECT_EQ(r.ni.OutImage.ImageWidth, 1000u);
+    EXPECT_EQ(+r.ni.OutImage.BW.BytesPerLine, 125);
+    EXPECT_EQ(+r.ni.OutImage.ImageWidth, 1000u);
 
     // Without the 1-bit output the destination stays untouched.
     ni.OutImage.OutMode = 0;
     const Outcome none = binarise(page.gray, ni, 125 * 60);
-    EXPECT_EQ(none.ni.OutImage.ImageWidth, 1001u);
+    EXPECT_EQ(+none.ni.OutImage.ImageWidth, 1001u);
     EXPECT_EQ(none.out, std::vector<uint8_t>(125 * 60, 0xA5));
 }
 
@@ -163,7 +163,7 @@ TEST(Orvel, OddAndTinyPagesStayInside)
             ni.InImage.BackgroundColor = hint;
             const Outcome r = binarise(page.gray, ni, size_t(outBytes) * h);
             EXPECT_EQ(r.msg, 0) << w << "x" << h;
-            EXPECT_EQ(r.ni.OutImage.ImageHeight, uint32_t(h));
+            EXPECT_EQ(+r.ni.OutImage.ImageHeight, uint32_t(h));
         }
     }
 }
