@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/emulator/buffer_pool.h"
 #include "tests/emulator/device_jpeg.h"
 
 namespace pelvox::emulator {
@@ -61,7 +62,8 @@ SideStream BuildSide(const pages::ContentSpec& content, int64_t length, int numb
     if (w.Jpeg() && tall) lines = fullLines + 64;
     const uint32_t bpp = w.Jpeg() ? (w.variant == 4 ? 8 : 24) : w.BitsPerPixel();
     const pages::Geometry g{w.pixels, lines, bpp, w.xRes};
-    Bytes raster = pages::RenderPage(content, g, number, side);
+    Bytes raster = BufferPool::Take((size_t)g.BytesPerLine() * lines);
+    pages::RenderPageInto(content, g, number, side, raster);
 
     SideStream out;
     out.image.width = w.pixels;
@@ -88,13 +90,14 @@ SideStream BuildSide(const pages::ContentSpec& content, int64_t length, int numb
         if (truncate) jpeg.resize(jpeg.size() / 2);
         if (bplZero) out.image.bytesPerLine = 0;
         out.image.size = static_cast<uint32_t>(jpeg.size());
+        BufferPool::Give(std::move(raster));
         raster = std::move(jpeg);
         mark = true;
     } else {
         out.image.size = static_cast<uint32_t>(raster.size());
     }
     out.end = raster.size();
-    out.data = std::make_shared<const Bytes>(std::move(raster));
+    out.data = BufferPool::Share(std::move(raster));
 
     for (Fault& f : *s.faults) {
         if (!Matches(f, number, side)) continue;
@@ -141,7 +144,8 @@ void AddEofMarks(SideStream& side, uint32_t eofLines, uint32_t bytesPerLine)
 // to a whole unit before its rear unit.
 SideStream Interleave(const SideStream& f, const SideStream& r, size_t unit, uint8_t mode)
 {
-    Bytes out;
+    Bytes out = BufferPool::Take(f.end + r.end + unit);
+    out.clear();
     out.reserve(f.end + r.end + unit);
     SideStream s;
     size_t pf = 0, pr = 0;
@@ -160,7 +164,7 @@ SideStream Interleave(const SideStream& f, const SideStream& r, size_t unit, uin
         pr += nr;
     }
     s.end = out.size();
-    s.data = std::make_shared<const Bytes>(std::move(out));
+    s.data = BufferPool::Share(std::move(out));
     s.image = f.image;
     const bool mark = !f.marks.empty() || !r.marks.empty();
     for (const Mark& m : f.marks) {

@@ -12,18 +12,27 @@
 namespace pelvox::pages {
 namespace {
 
-std::vector<uint8_t> WhitePage(const Geometry& g)
+void WhitePage(const Geometry& g, std::vector<uint8_t>& page)
 {
-    const uint8_t fill = g.bitsPerPixel == 1 ? 0x00 : 0xFF;
-    return std::vector<uint8_t>((size_t)g.BytesPerLine() * g.lines, fill);
+    page.resize((size_t)g.BytesPerLine() * g.lines);
+    std::memset(page.data(), g.bitsPerPixel == 1 ? 0x00 : 0xFF, page.size());
+}
+
+// Repeats each line that `row` makes down the page. Plain pointers: stores through
+// uint8_t* could alias the vectors' own members and stop the loops from vectorising.
+template <typename MakeRow>
+void FillRows(const Geometry& g, std::vector<uint8_t>& page, MakeRow makeRow)
+{
+    const size_t bpl = g.BytesPerLine();
+    page.resize(bpl * g.lines);
+    uint8_t* dst = page.data();
+    for (uint32_t y = 0; y < g.lines; ++y, dst += bpl) makeRow(y, dst);
 }
 
 // Every line is line 0 plus 131*y (mod 256), which PatternSample states.
-std::vector<uint8_t> PatternPage(const Geometry& g, uint32_t seed, int sheet, int side)
+void PatternPage(const Geometry& g, uint32_t seed, int sheet, int side, std::vector<uint8_t>& page)
 {
     const size_t bpl = g.BytesPerLine();
-    std::vector<uint8_t> page(bpl * g.lines);
-    if (page.empty()) return page;
     if (g.bitsPerPixel == 1) {
         std::vector<uint8_t> rows[2];
         for (int phase = 0; phase < 2; ++phase) {
@@ -32,9 +41,8 @@ std::vector<uint8_t> PatternPage(const Geometry& g, uint32_t seed, int sheet, in
                 if (PatternBit(seed, sheet, side, x, phase * 8u))
                     rows[phase][x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
         }
-        for (uint32_t y = 0; y < g.lines; ++y)
-            std::memcpy(&page[y * bpl], rows[(y >> 3) & 1].data(), bpl);
-        return page;
+        FillRows(g, page, [&](uint32_t y, uint8_t* dst) { std::memcpy(dst, rows[(y >> 3) & 1].data(), bpl); });
+        return;
     }
     std::vector<uint8_t> row0(bpl);
     const uint32_t channels = g.bitsPerPixel == 24 ? 3 : 1;
@@ -45,38 +53,39 @@ std::vector<uint8_t> PatternPage(const Geometry& g, uint32_t seed, int sheet, in
     } else {
         for (size_t i = 0; i < bpl; ++i) row0[i] = PatternSample(seed, sheet, side, static_cast<uint32_t>(i), 0, 0);
     }
-    for (uint32_t y = 0; y < g.lines; ++y) {
-        uint8_t* dst = &page[y * bpl];
+    const uint8_t* src = row0.data();
+    FillRows(g, page, [&](uint32_t y, uint8_t* dst) {
         const uint8_t add = static_cast<uint8_t>(y * 131u);
-        for (size_t i = 0; i < bpl; ++i) dst[i] = static_cast<uint8_t>(row0[i] + add);
-    }
-    return page;
+        for (size_t i = 0; i < bpl; ++i) dst[i] = static_cast<uint8_t>(src[i] + add);
+    });
 }
 
-std::vector<uint8_t> GradientPage(const Geometry& g)
+// Red rises left to right, green top to bottom, blue falls left to right; gray and
+// lineart take the horizontal ramp.
+void GradientPage(const Geometry& g, std::vector<uint8_t>& page)
 {
     const uint32_t w = std::max<uint32_t>(g.pixels, 2) - 1;
     const uint32_t h = std::max<uint32_t>(g.lines, 2) - 1;
+    std::vector<uint8_t> ramp(g.pixels);
+    for (uint32_t x = 0; x < g.pixels; ++x) ramp[x] = static_cast<uint8_t>(x * 255u / w);
+    const size_t bpl = g.BytesPerLine();
+    std::vector<uint8_t> row(bpl, 0);
+    uint8_t* r = row.data();
     if (g.bitsPerPixel == 24) {
-        const size_t bpl = g.BytesPerLine();
-        std::vector<uint8_t> page(bpl * g.lines);
-        std::vector<uint8_t> row(bpl);
         for (uint32_t x = 0; x < g.pixels; ++x) {
-            row[x * 3] = static_cast<uint8_t>(x * 255u / w);
-            row[x * 3 + 2] = static_cast<uint8_t>(255u - x * 255u / w);
+            r[x * 3] = ramp[x];
+            r[x * 3 + 2] = static_cast<uint8_t>(255u - ramp[x]);
         }
-        for (uint32_t y = 0; y < g.lines; ++y) {
+        FillRows(g, page, [&](uint32_t y, uint8_t* dst) {
             const uint8_t green = static_cast<uint8_t>((uint64_t)y * 255u / h);
-            for (uint32_t x = 0; x < g.pixels; ++x) row[x * 3 + 1] = green;
-            std::memcpy(&page[y * bpl], row.data(), bpl);
-        }
-        return page;
+            for (uint32_t x = 0; x < g.pixels; ++x) r[x * 3 + 1] = green;
+            std::memcpy(dst, r, bpl);
+        });
+        return;
     }
-    std::vector<uint8_t> gray((size_t)g.pixels * g.lines);
-    std::vector<uint8_t> row(g.pixels);
-    for (uint32_t x = 0; x < g.pixels; ++x) row[x] = static_cast<uint8_t>(x * 255u / w);
-    for (uint32_t y = 0; y < g.lines; ++y) std::memcpy(&gray[(size_t)y * g.pixels], row.data(), g.pixels);
-    return ConvertRaster(gray, 8, g.pixels, g.lines, g.bitsPerPixel);
+    row = ConvertRaster(ramp, 8, g.pixels, 1, g.bitsPerPixel);
+    row.resize(bpl, 0);
+    FillRows(g, page, [&](uint32_t, uint8_t* dst) { std::memcpy(dst, row.data(), bpl); });
 }
 
 std::vector<uint8_t> TextPage(const Geometry& g, int sheet, int side)
@@ -132,16 +141,23 @@ bool ParseContent(const std::string& text, ContentSpec* out)
     return true;
 }
 
-std::vector<uint8_t> RenderPage(const ContentSpec& content, const Geometry& geometry, int sheet, int side)
+void RenderPageInto(const ContentSpec& content, const Geometry& geometry, int sheet, int side,
+                    std::vector<uint8_t>& out)
 {
     switch (content.kind) {
-    case ContentKind::kWhite: return WhitePage(geometry);
-    case ContentKind::kGradient: return GradientPage(geometry);
-    case ContentKind::kPattern: return PatternPage(geometry, content.seed, sheet, side);
-    case ContentKind::kText: return TextPage(geometry, sheet, side);
-    case ContentKind::kPnm: return PnmPage(content, geometry);
+    case ContentKind::kWhite: WhitePage(geometry, out); return;
+    case ContentKind::kGradient: GradientPage(geometry, out); return;
+    case ContentKind::kPattern: PatternPage(geometry, content.seed, sheet, side, out); return;
+    case ContentKind::kText: out = TextPage(geometry, sheet, side); return;
+    case ContentKind::kPnm: out = PnmPage(content, geometry); return;
     }
-    return WhitePage(geometry);
+}
+
+std::vector<uint8_t> RenderPage(const ContentSpec& content, const Geometry& geometry, int sheet, int side)
+{
+    std::vector<uint8_t> page;
+    RenderPageInto(content, geometry, sheet, side, page);
+    return page;
 }
 
 std::vector<uint8_t> ConvertRaster(const std::vector<uint8_t>& src, uint32_t srcBits, uint32_t width,

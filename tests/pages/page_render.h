@@ -31,8 +31,11 @@ struct Geometry {
 // Parses "white", "gradient", "pattern", "text", "pnm:PATH" or "pnm:PATH@DPI"; false when unknown.
 bool ParseContent(const std::string& text, ContentSpec* out);
 
-// Renders one side of one sheet (sheet counts from 1, side 0 front, 1 rear).
+// Renders one side of one sheet (sheet counts from 1, side 0 front, 1 rear) into `out`,
+// reusing its memory: a buffer that already held a page of the size is not touched twice.
 // Throws std::runtime_error when a PNM file cannot be read.
+void RenderPageInto(const ContentSpec& content, const Geometry& geometry, int sheet, int side,
+                    std::vector<uint8_t>& out);
 std::vector<uint8_t> RenderPage(const ContentSpec& content, const Geometry& geometry, int sheet, int side);
 
 // The pattern's sample of channel c (0 for gray) at pixel x of line y: what kPattern puts

@@ -161,7 +161,9 @@ TEST_P(EmulatorDuplex, DeliversBothSidesInTheModesOrder)
             } else {
                 ASSERT_EQ(code, 0);
             }
-            if (mode == 4 && frontDone && !rearDone && !readRear) ASSERT_EQ(host.Run(UnitCmd(0xE7, 0), 0).status, 0);
+            if (mode == 4 && frontDone && !rearDone && !readRear) {
+                ASSERT_EQ(host.Run(UnitCmd(0xE7, 0), 0).status, 0);  // mode 4 releases between the pages
+            }
         }
     }
     EXPECT_EQ(front, Expected(pixels, sheetLines, 24, 1, 0));
