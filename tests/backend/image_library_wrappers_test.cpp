@@ -5,6 +5,7 @@
 
 #include "backend/library_binding.h"
 #include "backend/qv_image_proc.h"
+#include "tests/backend/packed_field.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST_F(Wrappers, MissingEntryPointGivesMinus4005WithoutACall)
     EXPECT_EQ(KZ_FreeMemory(nullptr), -4005);
     EXPECT_EQ(KZ_lThreshold(nullptr, &out, &ni, 20, &status), -4005);
     EXPECT_EQ(KZ_JpegDecoder(nullptr, &size, &out, JPEGRAWINFO{}, &status), -4005);
-    EXPECT_EQ(ni.OutImage.OutMode, 0);  // nothing filled without a call
+    EXPECT_EQ(Field(ni.OutImage.OutMode), 0);  // nothing filled without a call
 }
 
 TEST_F(Wrappers, ThresholdDescribesLineartOutput)
@@ -46,12 +47,12 @@ TEST_F(Wrappers, ThresholdDescribesLineartOutput)
     void* out = nullptr;
     EXPECT_EQ(KZ_lThreshold(nullptr, &out, &ni, 17, &status), 0);
     EXPECT_EQ(status, 0);  // the extra argument is passed as 0
-    EXPECT_EQ(g_seen.OutImage.OutMode, 1);
-    EXPECT_EQ(g_seen.OutImage.BW.Mode, 1);
-    EXPECT_EQ(g_seen.OutImage.BW.ColorFilter, 0);
-    EXPECT_EQ(g_seen.OutImage.BW.BWThreshold, 128);
-    EXPECT_EQ(g_seen.OutImage.BW.DyThreshold, 17);
-    EXPECT_EQ(g_seen.OutImage.BW.BytesPerLine, 125);
+    EXPECT_EQ(Field(g_seen.OutImage.OutMode), 1);
+    EXPECT_EQ(Field(g_seen.OutImage.BW.Mode), 1);
+    EXPECT_EQ(Field(g_seen.OutImage.BW.ColorFilter), 0);
+    EXPECT_EQ(Field(g_seen.OutImage.BW.BWThreshold), 128);
+    EXPECT_EQ(Field(g_seen.OutImage.BW.DyThreshold), 17);
+    EXPECT_EQ(Field(g_seen.OutImage.BW.BytesPerLine), 125);
 }
 
 TEST(JpegPageDescription, DepthGivesModeBitsAndSamples)
@@ -62,15 +63,15 @@ TEST(JpegPageDescription, DepthGivesModeBitsAndSamples)
     } cases[] = {{1, 2, 8, 1}, {8, 2, 8, 1}, {24, 4, 24, 3}, {16, 0, 0, 0}};
     for (const Case& c : cases) {
         const NIDATA ni = DescribeJpegPage(JPEGRAWINFO{640, 480, 1920, 300, c.bpp});
-        EXPECT_EQ(ni.InImage.ScanMode, c.mode) << c.bpp;
-        EXPECT_EQ(ni.InImage.BitsPerPixel, c.bits) << c.bpp;
-        EXPECT_EQ(ni.InImage.SamplePerPixel, c.samples) << c.bpp;
-        EXPECT_EQ(ni.InImage.Pixel, 640u);
-        EXPECT_EQ(ni.InImage.Line, 480u);
-        EXPECT_EQ(ni.InImage.BytesPerLine, 1920u);
-        EXPECT_EQ(ni.InImage.XRes, 300);
-        EXPECT_EQ(ni.InImage.YRes, 300);
-        EXPECT_EQ(ni.OutImage.InternalUse, 0);
+        EXPECT_EQ(Field(ni.InImage.ScanMode), c.mode) << c.bpp;
+        EXPECT_EQ(Field(ni.InImage.BitsPerPixel), c.bits) << c.bpp;
+        EXPECT_EQ(Field(ni.InImage.SamplePerPixel), c.samples) << c.bpp;
+        EXPECT_EQ(Field(ni.InImage.Pixel), 640u);
+        EXPECT_EQ(Field(ni.InImage.Line), 480u);
+        EXPECT_EQ(Field(ni.InImage.BytesPerLine), 1920u);
+        EXPECT_EQ(Field(ni.InImage.XRes), 300);
+        EXPECT_EQ(Field(ni.InImage.YRes), 300);
+        EXPECT_EQ(Field(ni.OutImage.InternalUse), 0);
     }
 }
 

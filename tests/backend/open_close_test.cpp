@@ -16,6 +16,7 @@
 #include "backend/sane_entry_points.h"
 #include "backend/sanei_debug.h"
 #include "tests/backend/fake_world.h"
+#include "tests/backend/packed_field.h"
 
 namespace {
 
@@ -220,16 +221,16 @@ TEST_F(OpenClose, FeederScannerDescription)
     EXPECT_EQ(s->bSupportVertOverScan, 1);
     EXPECT_EQ(s->bSupportHorzOverScan, 1);
 
-    EXPECT_EQ(s->newNvmdata200.Version, 200);
-    EXPECT_EQ(s->newNvmdata200.Size, 262);
-    EXPECT_EQ(s->newNvmdata200.CtrlID, 0x5056);
-    EXPECT_EQ(s->newNvmdata200.PadScanCount, 1234u);
-    EXPECT_EQ(s->newNvmdata200.PowerOnTime, 99u);
-    EXPECT_EQ(s->newNvmdata200.ReverseRollerCount, 0u);
+    EXPECT_EQ(Field(s->newNvmdata200.Version), 200);
+    EXPECT_EQ(Field(s->newNvmdata200.Size), 262);
+    EXPECT_EQ(Field(s->newNvmdata200.CtrlID), 0x5056);
+    EXPECT_EQ(Field(s->newNvmdata200.PadScanCount), 1234u);
+    EXPECT_EQ(Field(s->newNvmdata200.PowerOnTime), 99u);
+    EXPECT_EQ(Field(s->newNvmdata200.ReverseRollerCount), 0u);
 
     ASSERT_EQ(s->bSupportLongPageScan, 1);
     ASSERT_NE(s->pLongPageIndex, nullptr);
-    EXPECT_EQ(s->pLongPageIndex[1].Length, 34000u);
+    EXPECT_EQ(Field(s->pLongPageIndex[1].Length), 34000u);
     EXPECT_EQ(s->gamma_table[3][200], 200);
     EXPECT_EQ(s->pipe, -1);
     sane_pelvox_adv_close(s);

@@ -10,6 +10,7 @@
 #include "backend/nvm_conversion.h"
 #include "backend/scanner_capabilities.h"
 #include "backend/string_lists.h"
+#include "tests/backend/packed_field.h"
 
 namespace {
 
@@ -77,15 +78,15 @@ TEST(NvmConversion, Version100FieldsMoveBehindTheWiderSize)
     in.PowerOnTime = 0x01020304;
     NVMDATA_VER200 out;
     ConvertNvmBlock(&in, &out);
-    EXPECT_EQ(out.CtrlID, in.CtrlID);
-    EXPECT_EQ(out.Version, 200);
-    EXPECT_EQ(out.Size, 262);
-    EXPECT_EQ(out.PadScanCount, 1234u);
+    EXPECT_EQ(Field(out.CtrlID), Field(in.CtrlID));
+    EXPECT_EQ(Field(out.Version), 200);
+    EXPECT_EQ(Field(out.Size), 262);
+    EXPECT_EQ(Field(out.PadScanCount), 1234u);
     EXPECT_EQ(std::memcmp(out.SN, in.SN, sizeof in.SN), 0);
-    EXPECT_EQ(out.PowerOffTime, in.PowerOffTime);
-    EXPECT_EQ(out.PowerOnTime, 0x01020304u);
-    EXPECT_EQ(out.ReverseRollerCount, 0u);
-    EXPECT_EQ(out.PickupRollerCount, 0u);
+    EXPECT_EQ(Field(out.PowerOffTime), Field(in.PowerOffTime));
+    EXPECT_EQ(Field(out.PowerOnTime), 0x01020304u);
+    EXPECT_EQ(Field(out.ReverseRollerCount), 0u);
+    EXPECT_EQ(Field(out.PickupRollerCount), 0u);
     for (BYTE b : out.Reserved1)
         ASSERT_EQ(b, 0);
 }
