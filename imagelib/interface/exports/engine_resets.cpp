@@ -2,6 +2,8 @@
 // order below as they are built into the library.
 #include "imagelib/interface/exports/engine_resets.h"
 
+#include "imagelib/threshold/orvel.h"
+
 void ResetEngineStates()
 {
     // Order: background busy mark, crop and deskew records, carrier-sheet and merge
@@ -11,5 +13,7 @@ void ResetEngineStates()
 
 void ReleaseEngineCaches()
 {
-    // Order: orientation template database, toolkit memory pools, MultiStream results.
+    // Order: orientation template database, toolkit memory pools, MultiStream results,
+    // then the threshold engine's working images, kept between pages.
+    OrvelResetEngine();
 }
