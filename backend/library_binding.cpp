@@ -54,6 +54,12 @@ void* OpenFirst(const std::string* names, size_t count, std::string* lastPath)
     return nullptr;
 }
 
+void LogLoadFailure()
+{
+    const char* why = dlerror();
+    DBG(3, "dlerror: %s\n", why ? why : "(none)");
+}
+
 void Unload(void** handle, const char* what)
 {
     if (!*handle)
@@ -86,8 +92,10 @@ int LoadLLD(const char* modelName)
     g_hDLL = OpenFirst(names, count, &lastPath);
     DBG(2, "LLD Path = %s\n", lastPath.c_str());
     DBG(2, "dlopen(g_hDLL<%p>)\n", g_hDLL);
-    if (!g_hDLL)
+    if (!g_hDLL) {
+        LogLoadFailure();
         return 0;
+    }
 
     // A rebinding must not keep a pointer into another library.
     g_QvApi = QvApiTable{};
@@ -114,8 +122,10 @@ int LoadVeltro()
     g_hVeltroLib = OpenFirst(&name, 1, &lastPath);
     DBG(2, "Veltro Path = %s\n", lastPath.c_str());
     DBG(2, "dlopen(g_hVeltroLib<%p>)\n", g_hVeltroLib);
-    if (!g_hVeltroLib)
+    if (!g_hVeltroLib) {
+        LogLoadFailure();
         return 0;
+    }
     g_Veltro = ImageLibTable{};
 #define PELVOX_BIND(name) Bind(g_hVeltroLib, #name, &g_Veltro.name);
     PELVOX_IMAGE_LIB_NAMES(PELVOX_BIND, PELVOX_BIND)

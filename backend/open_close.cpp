@@ -57,6 +57,18 @@ const SANE_Device* FindListedDevice(const char* name)
     return nullptr;
 }
 
+void FreeDeviceRecord(Qorvane_Device* dev)
+{
+    if (!dev)
+        return;
+    std::free(const_cast<char*>(dev->sane.name));
+    std::free(const_cast<char*>(dev->sane.vendor));
+    std::free(const_cast<char*>(dev->sane.model));
+    std::free(const_cast<char*>(dev->sane.type));
+    FreeDeviceStringLists(dev);
+    std::free(dev);
+}
+
 Qorvane_Device* NewDeviceRecord(const SANE_Device& entry)
 {
     auto* dev = static_cast<Qorvane_Device*>(std::calloc(1, sizeof(Qorvane_Device)));
@@ -67,8 +79,7 @@ Qorvane_Device* NewDeviceRecord(const SANE_Device& entry)
     dev->sane.model = strdup(entry.model);
     dev->sane.type = strdup(entry.type);
     if (!dev->sane.name || !dev->sane.vendor || !dev->sane.model || !dev->sane.type) {
-        g_pCurrentDev = dev;
-        FreeCurrentDevice();
+        FreeDeviceRecord(dev);
         return nullptr;
     }
     return dev;
@@ -372,15 +383,7 @@ SANE_Status OpenScanner(SANE_String_Const name, SANE_Handle* handle)
 
 void FreeCurrentDevice()
 {
-    Qorvane_Device* dev = g_pCurrentDev;
-    if (!dev)
-        return;
-    std::free(const_cast<char*>(dev->sane.name));
-    std::free(const_cast<char*>(dev->sane.vendor));
-    std::free(const_cast<char*>(dev->sane.model));
-    std::free(const_cast<char*>(dev->sane.type));
-    FreeDeviceStringLists(dev);
-    std::free(dev);
+    FreeDeviceRecord(g_pCurrentDev);
     g_pCurrentDev = nullptr;
 }
 
