@@ -75,7 +75,8 @@ bool decodeBlock(BitReader& br, uint32_t size, const JPGHuffTable& dc, const JPG
     if (s > 16) return false;
     if (s) {
         int32_t v = int32_t((look << length) >> (64 - s));
-        predictor += extend(v, s);
+        // Wrapping sum: damaged streams may push the predictor without bound.
+        predictor = int32_t(uint32_t(predictor) + uint32_t(extend(v, s)));
         length += s;
     }
     coef[0] = predictor;
@@ -109,12 +110,16 @@ bool decodeBlock(BitReader& br, uint32_t size, const JPGHuffTable& dc, const JPG
     return true;
 }
 
-inline int32_t mul(int32_t v, int32_t c)
+// 64-bit arithmetic keeps every stream defined; valid streams never leave 32 bits, so
+// the results are those of the 32-bit method.
+using Dct = int64_t;
+
+inline Dct mul(Dct v, Dct c)
 {
     return (v * c) >> 8;
 }
 
-inline uint8_t clampSample(int32_t x)
+inline uint8_t clampSample(Dct x)
 {
     x += 128;
     return uint8_t(x < 0 ? 0 : (x > 255 ? 255 : x));
@@ -124,33 +129,33 @@ inline uint8_t clampSample(int32_t x)
 // dequantisation, then rows, a final shift by 5 without rounding.
 void inverseDct(const int32_t* coef, const int32_t* q, uint8_t* out)
 {
-    int32_t ws[64];
+    Dct ws[64];
     for (int c = 0; c < 8; ++c) {
         const int32_t* in = coef + c;
         const int32_t* qc = q + c;
-        int32_t* w = ws + c;
+        Dct* w = ws + c;
         if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
-            int32_t dc = in[0] * qc[0];
+            Dct dc = Dct(in[0]) * qc[0];
             for (int r = 0; r < 8; ++r) w[8 * r] = dc;
             continue;
         }
-        int32_t tmp0 = in[0] * qc[0], tmp1 = in[16] * qc[16];
-        int32_t tmp2 = in[32] * qc[32], tmp3 = in[48] * qc[48];
-        int32_t tmp10 = tmp0 + tmp2, tmp11 = tmp0 - tmp2;
-        int32_t tmp13 = tmp1 + tmp3;
-        int32_t tmp12 = mul(tmp1 - tmp3, 362) - tmp13;
+        Dct tmp0 = Dct(in[0]) * qc[0], tmp1 = Dct(in[16]) * qc[16];
+        Dct tmp2 = Dct(in[32]) * qc[32], tmp3 = Dct(in[48]) * qc[48];
+        Dct tmp10 = tmp0 + tmp2, tmp11 = tmp0 - tmp2;
+        Dct tmp13 = tmp1 + tmp3;
+        Dct tmp12 = mul(tmp1 - tmp3, 362) - tmp13;
         tmp0 = tmp10 + tmp13;
         tmp3 = tmp10 - tmp13;
         tmp1 = tmp11 + tmp12;
         tmp2 = tmp11 - tmp12;
 
-        int32_t tmp4 = in[8] * qc[8], tmp5 = in[24] * qc[24];
-        int32_t tmp6 = in[40] * qc[40], tmp7 = in[56] * qc[56];
-        int32_t z13 = tmp6 + tmp5, z10 = tmp6 - tmp5;
-        int32_t z11 = tmp4 + tmp7, z12 = tmp4 - tmp7;
+        Dct tmp4 = Dct(in[8]) * qc[8], tmp5 = Dct(in[24]) * qc[24];
+        Dct tmp6 = Dct(in[40]) * qc[40], tmp7 = Dct(in[56]) * qc[56];
+        Dct z13 = tmp6 + tmp5, z10 = tmp6 - tmp5;
+        Dct z11 = tmp4 + tmp7, z12 = tmp4 - tmp7;
         tmp7 = z11 + z13;
         tmp11 = mul(z11 - z13, 362);
-        int32_t z5 = mul(z10 + z12, 473);
+        Dct z5 = mul(z10 + z12, 473);
         tmp10 = mul(z12, 277) - z5;
         tmp12 = mul(z10, -669) + z5;
         tmp6 = tmp12 - tmp7;
@@ -167,29 +172,29 @@ void inverseDct(const int32_t* coef, const int32_t* q, uint8_t* out)
         w[24] = tmp3 - tmp4;
     }
     for (int r = 0; r < 8; ++r) {
-        const int32_t* w = ws + 8 * r;
+        const Dct* w = ws + 8 * r;
         uint8_t* o = out + 8 * r;
         if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
             uint8_t v = clampSample(w[0] >> 5);
             std::memset(o, v, 8);
             continue;
         }
-        int32_t tmp10 = w[0] + w[4], tmp11 = w[0] - w[4];
-        int32_t tmp13 = w[2] + w[6];
-        int32_t tmp12 = mul(w[2] - w[6], 362) - tmp13;
-        int32_t tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13;
-        int32_t tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
+        Dct tmp10 = w[0] + w[4], tmp11 = w[0] - w[4];
+        Dct tmp13 = w[2] + w[6];
+        Dct tmp12 = mul(w[2] - w[6], 362) - tmp13;
+        Dct tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13;
+        Dct tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
 
-        int32_t z13 = w[5] + w[3], z10 = w[5] - w[3];
-        int32_t z11 = w[1] + w[7], z12 = w[1] - w[7];
-        int32_t tmp7 = z11 + z13;
+        Dct z13 = w[5] + w[3], z10 = w[5] - w[3];
+        Dct z11 = w[1] + w[7], z12 = w[1] - w[7];
+        Dct tmp7 = z11 + z13;
         tmp11 = mul(z11 - z13, 362);
-        int32_t z5 = mul(z10 + z12, 473);
+        Dct z5 = mul(z10 + z12, 473);
         tmp10 = mul(z12, 277) - z5;
         tmp12 = mul(z10, -669) + z5;
-        int32_t tmp6 = tmp12 - tmp7;
-        int32_t tmp5 = tmp11 - tmp6;
-        int32_t tmp4 = tmp10 + tmp5;
+        Dct tmp6 = tmp12 - tmp7;
+        Dct tmp5 = tmp11 - tmp6;
+        Dct tmp4 = tmp10 + tmp5;
 
         o[0] = clampSample((tmp0 + tmp7) >> 5);
         o[7] = clampSample((tmp0 - tmp7) >> 5);

@@ -189,7 +189,9 @@ TEST(Jobs, EncoderArgumentChecks)
                    Case{0, 50, 24, 70000, 10, -4}, Case{0, 50, 24, 0, 10, -2}, Case{0, 50, 24, 10, 0, 1}}) {
         int32_t id = 0;
         EXPECT_EQ(KZJPGJpegEncoder(&id, 0, c.sampling, c.quality, c.bits, 1, c.width, c.height, 300, 300), c.expected);
-        if (c.expected == 1) EXPECT_EQ(jpgJobOf(id)->height, 65535);
+        if (c.expected == 1) {
+            EXPECT_EQ(jpgJobOf(id)->height, 65535);
+        }
         KZJPGResetJpeg(&id);
     }
 }
