@@ -182,7 +182,7 @@ void ApplyDevice(const Statement& s, DeviceProfile& d, int* repeat)
         else if (k == "strings") d.stringError = UsbError(v);
         else if (k == "descriptor") d.descriptorError = UsbError(v);
         else if (k == "nvm") d.nvmVersion = static_cast<int>(Number(v));
-        else if (k == "duplex_mode") d.duplexMode = static_cast<uint8_t>(Number(v));
+        else if (k == "duplex_mode") d.duplexMode = static_cast<int>(Number(v) & 0xFF);
         else if (k == "demux") d.demux = static_cast<uint16_t>(Number(v));
         else if (k == "jpeg") {
             if (v == "none") d.jpeg = JpegStyle::kNone;
@@ -313,6 +313,9 @@ bool ParseProfile(const std::string& text, uint16_t defaultVid, uint16_t default
     }
     uint8_t next = 2;
     for (DeviceProfile& d : expanded.devices) {
+        // Raw duplex pages come front then rear in each read pair; on-board JPEG sides
+        // alternate, the transfer mode such a device answers by default.
+        if (d.duplexMode < 0) d.duplexMode = d.jpeg == JpegStyle::kNone ? 0 : 7;
         if (d.serial.empty()) d.serial = "PVX" + std::to_string(100000 + next);
         if (d.address == 0) d.address = next;
         next = static_cast<uint8_t>(next == 127 ? 2 : next + 1);

@@ -96,7 +96,7 @@ struct DeviceProfile {
     int nvmVersion = 2;
     int nvmLengthOverride = -1;
     int nvmVersionOverride = -1;
-    uint8_t duplexMode = 7;
+    int duplexMode = -1;      // -1: 7 with on-board JPEG, else 0 (resolved by the parser)
     uint16_t demux = 16;
     JpegStyle jpeg = JpegStyle::kNone;
     bool calibrationNeeded = true;

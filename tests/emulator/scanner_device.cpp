@@ -390,7 +390,7 @@ SheetStreams ScannerDevice::BuildNext()
     StreamSetup s;
     s.profile = &profile_;
     s.window = window_;
-    s.duplexMode = profile_.duplexMode;
+    s.duplexMode = static_cast<uint8_t>(profile_.duplexMode);
     s.demux = profile_.demux;
     s.lumaTable = lumaTable_;
     s.chromaTable = chromaTable_;
@@ -449,7 +449,7 @@ ScannerDevice::Reply ScannerDevice::ReadImage(uint32_t length)
     if (profile_.delayMicros) std::this_thread::sleep_for(std::chrono::microseconds(profile_.delayMicros));
     SheetStreams& s = *sheet_;
     SideStream* side = &s.front;
-    const uint8_t mode = profile_.duplexMode;
+    const uint8_t mode = static_cast<uint8_t>(profile_.duplexMode);
     if (s.useInterleaved) {
         side = &s.interleaved;
     } else if (window_.Duplex()) {
@@ -546,7 +546,7 @@ ScannerDevice::Reply ScannerDevice::Read(uint16_t code, uint32_t length, uint16_
         return r;
     case 0x00B2:
         r.data = Record(ctrl, 7);
-        r.data[4] = profile_.duplexMode;
+        r.data[4] = static_cast<uint8_t>(profile_.duplexMode);
         PutBe16(&r.data[5], profile_.demux);
         return r;
     case 0x0200:

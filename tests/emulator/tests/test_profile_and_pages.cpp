@@ -66,6 +66,7 @@ TEST(EmulatorProfile, DefaultScenarioIsOneReferenceScannerWithDuplexSheets)
     EXPECT_EQ(p.devices[0].vid, 0xFE11);
     EXPECT_GE(p.devices[0].sheets.size(), 2u);
     EXPECT_TRUE(p.devices[0].sheets[0].duplex);
+    EXPECT_EQ(p.devices[0].duplexMode, 0);  // raw duplex: front and rear in each read pair
 }
 
 struct DepthCase {
