@@ -50,7 +50,6 @@ void InPipe::Abort()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     aborted_ = true;
-    messages_.clear();
     ready_.notify_all();
 }
 

@@ -32,7 +32,8 @@ public:
     // Returns the bytes copied, or -1 when nothing arrived in time.
     int Pop(uint8_t* data, int length, unsigned timeoutMs);
     void Clear();
-    // Wakes every waiter with nothing, so that a disconnect ends their wait.
+    // Ends every wait once the queued messages are read, so that a disconnect ends the
+    // host's transfers at once.
     void Abort();
     bool Empty();
 

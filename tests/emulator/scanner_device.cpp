@@ -52,6 +52,15 @@ Bytes Record(uint16_t ctrl, size_t size)
     return r;
 }
 
+// Keeps the first `keep` bytes of a message.
+void CutMessage(InPipe::Message& message, size_t keep)
+{
+    for (auto& p : message) {
+        p.size = std::min(p.size, keep);
+        keep -= p.size;
+    }
+}
+
 }  // namespace
 
 ScannerDevice::ScannerDevice(const DeviceProfile& profile)
@@ -152,6 +161,7 @@ int ScannerDevice::Command(const uint8_t* cmd)
     char line[64];
     if (MatchFault(FaultAction::kDisconnect, cmd)) {
         disconnected_ = true;
+        in_.Clear();
         in_.Abort();
         ExchangeLog::Instance().Add(profile_.serial, "disconnect");
         return LIBUSB_ERROR_NO_DEVICE;
@@ -250,6 +260,16 @@ void ScannerDevice::QueueButton(const std::vector<uint8_t>& report) { buttons_.P
 void ScannerDevice::Finish(const uint8_t* cmd, Reply& reply, size_t inLength)
 {
     const uint16_t ctrl = static_cast<uint16_t>(GetBe16(cmd + 1));
+    if (reply.disconnect) {
+        // The bytes before the cut arrive; then the device is gone.
+        InPipe::Message message = std::move(reply.image);
+        CutMessage(message, reply.sense.values.info);
+        if (reply.sense.values.info > 0) in_.Push(std::move(message));
+        disconnected_ = true;
+        in_.Abort();
+        ExchangeLog::Instance().Add(profile_.serial, "disconnect");
+        return;
+    }
     if (inLength > 0) {
         InPipe::Message message = std::move(reply.image);
         if (message.empty()) {
@@ -260,21 +280,12 @@ void ScannerDevice::Finish(const uint8_t* cmd, Reply& reply, size_t inLength)
             message.push_back({std::make_shared<const Bytes>(std::move(reply.data)), 0, n});
         }
         if (Fault* f = MatchFault(FaultAction::kShortData, cmd)) {
-            size_t keep = f->bytes;
-            for (auto& p : message) {
-                p.size = std::min(p.size, keep);
-                keep -= p.size;
-            }
+            CutMessage(message, f->bytes);
             in_.Push(std::move(message));
             Log(cmd, reply, inLength);
             return;  // the rest of the data and the status never come
         }
         in_.Push(std::move(message));
-    }
-    if (reply.disconnect) {
-        disconnected_ = true;
-        ExchangeLog::Instance().Add(profile_.serial, "disconnect");
-        return;
     }
     Bytes status(3);
     PutBe16(status.data(), ctrl);
