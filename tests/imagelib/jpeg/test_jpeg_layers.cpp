@@ -260,11 +260,11 @@ TEST(Exports, DecoderCallsAndWriteBack)
     NIDATA ni = record();
     ni.InImage.ScanMode = 0x80;
     EXPECT_EQ(JpegDecoder(s.data(), nullptr, &ni, &size, &status), 0);
-    EXPECT_EQ(ni.InImage.Pixel, 40u);
-    EXPECT_EQ(ni.InImage.Line, 64u);
-    EXPECT_EQ(ni.InImage.BitsPerPixel, 24);
-    EXPECT_EQ(ni.InImage.ScanMode, 0x84);
-    EXPECT_EQ(ni.OutImage.ImageHeight, 64u);
+    EXPECT_EQ(uint32_t(ni.InImage.Pixel), 40u);
+    EXPECT_EQ(uint32_t(ni.InImage.Line), 64u);
+    EXPECT_EQ(uint32_t(ni.InImage.BitsPerPixel), 24u);
+    EXPECT_EQ(uint32_t(ni.InImage.ScanMode), 0x84u);
+    EXPECT_EQ(uint32_t(ni.OutImage.ImageHeight), 64u);
     // Strips of 32 lines through the record; the last releases the job.
     ni.OutImage.OutMode = kModeRGBPad;
     for (uint16_t y = 0; y < 64; y += 32) {
@@ -273,11 +273,11 @@ TEST(Exports, DecoderCallsAndWriteBack)
         void* out = nullptr;
         ASSERT_EQ(JpegDecoder(s.data(), &out, &ni, &size, &status), 0);
         FreeMemory(out);
-        EXPECT_EQ(ni.InImage.BytesPerLine, 160u);
-        EXPECT_EQ(ni.OutImage.InternalUse != 0, y == 0);
+        EXPECT_EQ(uint32_t(ni.InImage.BytesPerLine), 160u);
+        EXPECT_EQ(uint32_t(ni.OutImage.InternalUse) != 0, y == 0);
     }
     EXPECT_EQ(JpegDecoder(nullptr, nullptr, &ni, nullptr, &status), 0);
-    EXPECT_EQ(ni.OutImage.InternalUse, 0);
+    EXPECT_EQ(uint32_t(ni.OutImage.InternalUse), 0u);
     EXPECT_EQ(JpegDecoder(nullptr, nullptr, nullptr, nullptr, &status), -4003);
     EXPECT_EQ(status, -1013);
 }
@@ -316,7 +316,7 @@ TEST(Exports, EncoderChecksAndExifInPlace)
     int64_t status = -1;
     ASSERT_EQ(JpegEncoderEXIF(img.pixels.data(), &out, &ni, &exif, &size, &status), 0);
     LibraryBuffer owner(static_cast<uint8_t*>(out));
-    EXPECT_EQ(ni.OutImage.OutMode, 0x84);
+    EXPECT_EQ(uint32_t(ni.OutImage.OutMode), 0x84u);
     Bytes stream(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + size);
     auto m = markers(stream);
     ASSERT_GE(m.size(), 4u);
