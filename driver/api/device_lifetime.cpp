@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/api/job_context.h"
+#include "driver/api/nvm.h"
 #include "driver/device/inquiry_view.h"
 #include "driver/device/io_object.h"
 #include "driver/device/scanner.h"
@@ -43,8 +44,13 @@ bool SetUpLockedDevice(CScannerManagerScannerItem* pItem)
         DbgPrintf(1, "Support ASIC do image processing.");
         pItem->blHWProcessSet = 1;
     }
-    // A device with a readable NVM block (inquiry byte 89 bit 0x10) hands it to the
-    // model object here once the NVM calls exist.
+    if (inquiry.Byte(89) & 0x10) {
+        BYTE bNVM[kNVMBufferSize];
+        int nVersion = 0;
+        DWORD dwLength = 0;
+        if (!InternalReadNVMData_Full(pItem, bNVM, &nVersion, &dwLength)) return false;
+        pScanner->SetNVMData(bNVM, static_cast<BYTE>(nVersion), static_cast<WORD>(dwLength));
+    }
     ReleaseExtraBuffers(pItem);
     std::memset(pItem->JobImageVariables, 0, sizeof pItem->JobImageVariables);
     pItem->dwExtParam4 = 0;

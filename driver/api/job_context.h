@@ -4,6 +4,7 @@
 // the pipeline threads, and the last status code.
 #pragma once
 
+#include "driver/api/qv_api.h"
 #include "driver/device/device_information.h"
 #include "driver/support/qv_thread.h"
 #include "driver/support/qv_types.h"
@@ -11,9 +12,12 @@
 class IoObject;
 class CScanner;
 class CImprinter;
+class CExtPipe;
+class CImageProcess;
 
 constexpr DWORD kJobImageVariablesSize = 112;
 constexpr DWORD kJobStatusBytesSize = 200;
+constexpr DWORD kMaxJobPipes = 16;
 
 struct CScannerManagerScannerItem {
     // Device objects and identity.
@@ -78,6 +82,102 @@ struct CScannerManagerScannerItem {
     BYTE blIOThreadWaiting;
     BYTE blIOThreadAck;
     BYTE blIOThreadEnded;
+
+    // Delivery of the current page: the caller's call-back and what it gets back, the
+    // delivery thread, and the job's delivery style.
+    ImageBackFunc pImageBackFunc;
+    DWORD dwCallerID;
+    void* pHDevice;
+    DWORD dwJobCallerID;  // caller identifier of the latest QVStartScan
+    BYTE blStopAPRead;    // QVStopScan asks the delivery thread to stop
+    BYTE blPageLengthOpen;
+    QV_THREAD hAPReadThread;
+    QWORD dwAPReadThreadId;
+    long lStopScanResult;  // 1: the page end left a multifeed for QVStopScan to report
+    DWORD dwAPBufferSize;
+    BYTE blAPBufferSizeFixed;
+    DWORD blContinuousNoPaper;
+    DWORD blEOFStyle;
+    long blPieceContinues;
+    BYTE blReadMode;        // the job reads back a sent image
+    BYTE blReadNoCallBack;  // that read-back has no call-back
+
+    // Scan job pipeline: what StartJob derives, sizes and creates for the job and EndJob
+    // releases. The pipe members name the pipes of the thread plan (null when the plan
+    // has none); pPipes lists every pipe made, in creation order, for deletion.
+    BYTE blContinuousScan;
+    BYTE blBatchScan;
+    BYTE blDeviceJpeg;
+    BYTE blIRUV;
+    BYTE blDirectJpeg;
+    BYTE blMultiFeedContinue;
+    BYTE blSkewDetect;
+    BYTE blR2EOPStyle;
+    BYTE blDuplex;
+    BYTE blDeMuxDuplex;
+    BYTE blEOFStyleRear;
+    BYTE blDuplexInterleave;
+    BYTE blSkipFrontPipe;
+    BYTE blJpegDecode;
+    BYTE blJpegEncode;
+    BYTE bJobFlags;
+    BYTE bThreadPlan;
+    DWORD dwDeMuxValue;  // the duplex transfer mode
+    DWORD dwDeMuxDuplexUnit;
+    CImageProcess* pImageProcessFront;
+    CImageProcess* pImageProcessRear;
+    CImageProcess* pImageProcessIRUV;
+    DWORD dwPipeMemoryUsageDivider;
+    long long llPipeDiskModeHardLimit;
+    DWORD dwBatchScanPageRangeMin;
+    DWORD dwBatchScanPageRangeMax;
+    long long llBatchScanDisableThreshold;
+    long long llDevicePageSize;
+    DWORD dwTransferSize;
+    DWORD dwImageBufferSize;
+    BYTE* pAllocBuffer;  // 16 transfers: front I/O, rear I/O, image buffer
+    BYTE* pIOBufferFront;
+    BYTE* pIOBufferRear;
+    BYTE* pImageBufferFront;
+    BYTE* pAPBuffer;
+    BYTE* pJpegDecodeBuffer;
+    BYTE* pJpegEncodeBuffer;
+    BYTE* pIRUVAllocBuffer;
+    BYTE* pIRUVBuffer0;
+    BYTE* pIRUVBuffer1;
+    BYTE* pIRUVBuffer2;
+    CExtPipe* pFrontIOPipe;
+    CExtPipe* pRearIOPipe;
+    CExtPipe* pFrontReadPipe;
+    CExtPipe* pRearReadPipe;
+    CExtPipe* pFrontDeDuplexPipe;
+    CExtPipe* pRearDeDuplexPipe;
+    CExtPipe* pIRPipe;
+    CExtPipe* pUVPipe;
+    CExtPipe* pImageProcessInputPipe;
+    CExtPipe* pFrontJpegDecodePipe;
+    CExtPipe* pRearJpegDecodePipe;
+    CExtPipe* pFrontJpegEncodePipe;
+    CExtPipe* pRearJpegEncodePipe;
+    CExtPipe* pPipes[kMaxJobPipes];
+    DWORD dwIOPageCount;  // page at which the application ended the scan; 0 none
+    long lEOFOffsetLine;
+    long lLastPieceLines;
+    long lIOPendingMessage;  // warning that rides on the next packet the I/O thread writes
+    BYTE bIOADFStatus;       // feeder status as the I/O thread last saw it
+    BYTE bIOQuantTables[128];  // hardware image-process record bytes 4-131 (page information)
+    QV_THREAD hIOThread;
+    QWORD dwIOThreadId;
+    QV_THREAD hImageProcessThread;
+    QWORD dwImageProcessThreadId;
+    QV_THREAD hDeDuplexThread;
+    QWORD dwDeDuplexThreadId;
+    QV_THREAD hDeIRUVThread;
+    QWORD dwDeIRUVThreadId;
+    QV_THREAD hJpegDecodeThread;
+    QWORD dwJpegDecodeThreadId;
+    QV_THREAD hJpegEncodeThread;
+    QWORD dwJpegEncodeThreadId;
 
     // The last page as the device reported it.
     DWORD dwImageWidth;

@@ -88,54 +88,54 @@ TEST_F(AbilityFixture, EveryFieldFromTheInquiry)
     SetInquiry(FullInquiry(), kNoFeatures);
     DEVICEABILITY_VER200* a = Build();
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->Version, 200);
-    EXPECT_EQ(a->Size, 242);
+    EXPECT_EQ(+a->Version, 200);
+    EXPECT_EQ(+a->Size, 242);
     EXPECT_STREQ(a->pVendorName, "VEND");
     EXPECT_STREQ(a->pModelName, "MODEL");
     EXPECT_STREQ(a->pFWVersion, "");
     EXPECT_STREQ(a->pPortType, "USB");
     EXPECT_STREQ(a->pPortAddress, "USB");
-    EXPECT_EQ(a->BaseRes, 300);
-    EXPECT_EQ(a->FlatbedMaxWidth, 0x000A00u);
-    EXPECT_EQ(a->FlatbedMaxLength, 0x010203u);
-    EXPECT_EQ(a->ADFMaxWidth, 0x040506u);
-    EXPECT_EQ(a->ADFMaxLength, 0x070809u);
-    EXPECT_EQ(a->XPAMaxWidth, 0x0A0B0Cu);
-    EXPECT_EQ(a->XPAMaxLength, 0x0D0E0Fu);
-    EXPECT_EQ(a->FlatbedMinWidth, 0x1011);
-    EXPECT_EQ(a->FlatbedMinLength, 0x1213);
-    EXPECT_EQ(a->ADFMinWidth, 0x1415);
-    EXPECT_EQ(a->ADFMinLength, 0x1617);
-    EXPECT_EQ(a->XPAMinWidth, 0x1819);
-    EXPECT_EQ(a->XPAMinLength, 0x1A1B);
-    EXPECT_EQ(a->LongPageLengthIndex, 7);
-    EXPECT_EQ(a->ImageType, 0x011055u);
-    EXPECT_EQ(a->DeviceType, 0x21u);
-    EXPECT_EQ(a->ScanMethod, 0x05u);
-    EXPECT_EQ(a->OpticalRes, 600);
-    EXPECT_EQ(a->ADFMotorRes, 300);
-    EXPECT_EQ(a->FlatbedMotorRes, 0x99);
-    EXPECT_EQ(a->ResolutionIndex, 4);
+    EXPECT_EQ(+a->BaseRes, 300);
+    EXPECT_EQ(+a->FlatbedMaxWidth, 0x000A00u);
+    EXPECT_EQ(+a->FlatbedMaxLength, 0x010203u);
+    EXPECT_EQ(+a->ADFMaxWidth, 0x040506u);
+    EXPECT_EQ(+a->ADFMaxLength, 0x070809u);
+    EXPECT_EQ(+a->XPAMaxWidth, 0x0A0B0Cu);
+    EXPECT_EQ(+a->XPAMaxLength, 0x0D0E0Fu);
+    EXPECT_EQ(+a->FlatbedMinWidth, 0x1011);
+    EXPECT_EQ(+a->FlatbedMinLength, 0x1213);
+    EXPECT_EQ(+a->ADFMinWidth, 0x1415);
+    EXPECT_EQ(+a->ADFMinLength, 0x1617);
+    EXPECT_EQ(+a->XPAMinWidth, 0x1819);
+    EXPECT_EQ(+a->XPAMinLength, 0x1A1B);
+    EXPECT_EQ(+a->LongPageLengthIndex, 7);
+    EXPECT_EQ(+a->ImageType, 0x011055u);
+    EXPECT_EQ(+a->DeviceType, 0x21u);
+    EXPECT_EQ(+a->ScanMethod, 0x05u);
+    EXPECT_EQ(+a->OpticalRes, 600);
+    EXPECT_EQ(+a->ADFMotorRes, 300);
+    EXPECT_EQ(+a->FlatbedMotorRes, 0x99);
+    EXPECT_EQ(+a->ResolutionIndex, 4);
     // Twelve halftones claimed: eight are kept (and only nine lie in the data anyway).
-    EXPECT_EQ(a->HalftoneNum, 8);
+    EXPECT_EQ(+a->HalftoneNum, 8);
     const BYTE halftones[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(0, std::memcmp(a->HalftoneIndex, halftones, 8));
-    EXPECT_EQ(a->ErrorDiffusionNum, 2);
-    EXPECT_EQ(a->DiffusionIndex[1], 0x22);
-    EXPECT_EQ(a->LineartPixelBound, 8);
-    EXPECT_EQ(a->GrayPixelBound, 2);
-    EXPECT_EQ(a->ColorPixelBound, 3);
-    EXPECT_EQ(a->HalftonePixelBound, 16);
-    EXPECT_EQ(a->DiffusionPixelBound, 32);
-    EXPECT_EQ(a->Gray4bitsPixelBound, 4);
-    EXPECT_EQ(a->ButtonFunctionNumber, 3);
-    EXPECT_EQ(a->UltraSonicSensorCount, 2);
-    EXPECT_EQ(a->YCbCrCapability, 0x11);
-    EXPECT_EQ(a->MinimumRes, 50);
-    EXPECT_EQ(a->FrontADFBackground_R, 1);
-    EXPECT_EQ(a->RearADFBackground_G, 5);
-    EXPECT_EQ(a->FlatbedBackground_B, 9);
-    EXPECT_EQ(a->ApplyLearningData, 1);
+    EXPECT_EQ(+a->ErrorDiffusionNum, 2);
+    EXPECT_EQ(+a->DiffusionIndex[1], 0x22);
+    EXPECT_EQ(+a->LineartPixelBound, 8);
+    EXPECT_EQ(+a->GrayPixelBound, 2);
+    EXPECT_EQ(+a->ColorPixelBound, 3);
+    EXPECT_EQ(+a->HalftonePixelBound, 16);
+    EXPECT_EQ(+a->DiffusionPixelBound, 32);
+    EXPECT_EQ(+a->Gray4bitsPixelBound, 4);
+    EXPECT_EQ(+a->ButtonFunctionNumber, 3);
+    EXPECT_EQ(+a->UltraSonicSensorCount, 2);
+    EXPECT_EQ(+a->YCbCrCapability, 0x11);
+    EXPECT_EQ(+a->MinimumRes, 50);
+    EXPECT_EQ(+a->FrontADFBackground_R, 1);
+    EXPECT_EQ(+a->RearADFBackground_G, 5);
+    EXPECT_EQ(+a->FlatbedBackground_B, 9);
+    EXPECT_EQ(+a->ApplyLearningData, 1);
     WORD wReserved = 0;
     std::memcpy(&wReserved, a->Reserved1, 2);
     EXPECT_EQ(wReserved, 0x1234);
@@ -149,9 +149,9 @@ TEST_F(AbilityFixture, ModelFeaturesOverrideTheInquiry)
     SetInquiry(FullInquiry(), features);
     io.SetPort("virtual-x", "elsewhere");
     DEVICEABILITY_VER200* a = Build();
-    EXPECT_EQ(a->ImageType, 0x000055u);  // no device JPEG for the caller
-    EXPECT_EQ(a->MinimumRes, 75);
-    EXPECT_EQ(a->ResolutionIndex, 0);
+    EXPECT_EQ(+a->ImageType, 0x000055u);  // no device JPEG for the caller
+    EXPECT_EQ(+a->MinimumRes, 75);
+    EXPECT_EQ(+a->ResolutionIndex, 0);
     const BYTE bounds[6] = {8, 1, 1, 8, 8, 2};
     EXPECT_EQ(0, std::memcmp(&a->LineartPixelBound, bounds, 6));
     EXPECT_STREQ(a->pPortType, "virtual");
@@ -169,12 +169,12 @@ TEST_F(AbilityFixture, OffsetsBeyondTheKeptDataAreAbsent)
     DEVICEABILITY_VER200* a = Build();
     EXPECT_STREQ(a->pVendorName, "XXXXXXXXXX");
     EXPECT_STREQ(a->pModelName, "");
-    EXPECT_EQ(a->LongPageLengthIndex, 0);
-    EXPECT_EQ(a->ResolutionIndex, 0);
-    EXPECT_EQ(a->HalftoneNum, 0);
-    EXPECT_EQ(a->ErrorDiffusionNum, 0);
+    EXPECT_EQ(+a->LongPageLengthIndex, 0);
+    EXPECT_EQ(+a->ResolutionIndex, 0);
+    EXPECT_EQ(+a->HalftoneNum, 0);
+    EXPECT_EQ(+a->ErrorDiffusionNum, 0);
     // Fixed bytes beyond the data read as 0.
-    EXPECT_EQ(a->FrontADFBackground_R, 0);
+    EXPECT_EQ(+a->FrontADFBackground_R, 0);
 }
 
 TEST_F(AbilityFixture, CapabilityBitsWithSelectors)
@@ -199,9 +199,9 @@ TEST_F(AbilityFixture, CapabilityBitsWithSelectors)
         delete item.pScanner;
         SetInquiry(c.bytes, kNoFeatures);
         DEVICEABILITY_VER200* a = Build();
-        EXPECT_EQ(a->ScannerCapability0, c.dwCap0) << std::hex << c.dwCap0;
-        EXPECT_EQ(a->ScannerCapability1, c.dwCap1) << std::hex << c.dwCap1;
-        EXPECT_EQ(a->ScannerCapability2, c.dwCap2) << std::hex << c.dwCap2;
+        EXPECT_EQ(+a->ScannerCapability0, c.dwCap0) << std::hex << c.dwCap0;
+        EXPECT_EQ(+a->ScannerCapability1, c.dwCap1) << std::hex << c.dwCap1;
+        EXPECT_EQ(+a->ScannerCapability2, c.dwCap2) << std::hex << c.dwCap2;
     }
 }
 
@@ -219,11 +219,11 @@ TEST_F(AbilityFixture, CallerRecordKeepsItsTextPointers)
     void* pRecord = &record;
     ASSERT_EQ(Inquiry2ToScannerDeviceAbility200(&item, &pRecord), 0);
     EXPECT_EQ(pRecord, &record);
-    EXPECT_EQ(record.pVendorName, texts[0]);
+    EXPECT_EQ(+record.pVendorName, texts[0]);
     EXPECT_STREQ(texts[0], "VEND");
     EXPECT_STREQ(texts[4], "USB");
-    EXPECT_EQ(record.ScannerCapability3, 0u);
-    EXPECT_EQ(record.Reserved0[0], 0);
+    EXPECT_EQ(+record.ScannerCapability3, 0u);
+    EXPECT_EQ(+record.Reserved0[0], 0);
     EXPECT_EQ(pMemManager->GetUsedCount(), 0u);
 }
 

@@ -94,7 +94,7 @@ TEST_F(OpenSequence, ListsOpensAndDescribesTheScanner)
     EXPECT_STREQ(pEntry->ModelName, "pelvox_lima");
     EXPECT_STREQ(pEntry->SerialNumber, "PVX-1");
     EXPECT_STREQ(pEntry->Interface, "usb");
-    EXPECT_EQ(pEntry->VID, 0xFE11u);
+    EXPECT_EQ(+pEntry->VID, 0xFE11u);
 
     DWORD dwHandle = 0;
     ASSERT_EQ(qv.InitializeDevice(kCallerId, nullptr, &dwHandle), 0);
@@ -105,15 +105,15 @@ TEST_F(OpenSequence, ListsOpensAndDescribesTheScanner)
     void* pAbility = nullptr;
     ASSERT_EQ(qv.GetDeviceAbility(kCallerId, &dwHandle, &pAbility), 0);
     auto* a = static_cast<DEVICEABILITY_VER200*>(pAbility);
-    EXPECT_EQ(a->Version, 200);
+    EXPECT_EQ(+a->Version, 200);
     EXPECT_STREQ(a->pVendorName, "PELVOX");
     EXPECT_STREQ(a->pModelName, "pelvox_lima");
     EXPECT_STREQ(a->pFWVersion, "0100");
     EXPECT_STREQ(a->pPortType, "USB");
-    EXPECT_EQ(a->BaseRes, 300);
-    EXPECT_EQ(a->ADFMaxWidth, 2550u);
-    EXPECT_EQ(a->MinimumRes, 75);  // the reference model's minimum
-    EXPECT_EQ(a->LineartPixelBound, 8);
+    EXPECT_EQ(+a->BaseRes, 300);
+    EXPECT_EQ(+a->ADFMaxWidth, 2550u);
+    EXPECT_EQ(+a->MinimumRes, 75);  // the reference model's minimum
+    EXPECT_EQ(+a->LineartPixelBound, 8);
     EXPECT_EQ(qv.MemFree(kCallerId, pAbility), 0);
 
     EXPECT_EQ(qv.DeviceStatus(kCallerId, &dwHandle), 0);
@@ -238,9 +238,9 @@ TEST_F(OpenSequence, InquiryOffsetsBeyondTheDataAreAbsent)
     auto* a = static_cast<DEVICEABILITY_VER200*>(pAbility);
     EXPECT_STREQ(a->pVendorName, "");
     EXPECT_STREQ(a->pModelName, "");
-    EXPECT_EQ(a->LongPageLengthIndex, 0);
-    EXPECT_EQ(a->FrontADFBackground_R, 0);  // byte 103 lies beyond the data
-    EXPECT_EQ(a->BaseRes, 300);
+    EXPECT_EQ(+a->LongPageLengthIndex, 0);
+    EXPECT_EQ(+a->FrontADFBackground_R, 0);  // byte 103 lies beyond the data
+    EXPECT_EQ(+a->BaseRes, 300);
 }
 
 TEST_F(OpenSequence, RefusedInquiryVersionFailsTheOpen)

@@ -63,8 +63,8 @@ TEST_F(ManagerFixture, EmptyListFindsNothing)
     ASSERT_EQ(manager->GetDeviceInformationArray(&pList, &dwCount), 0);
     EXPECT_EQ(dwCount, 0u);
     ASSERT_NE(pList, nullptr);
-    EXPECT_EQ(pList->Version, 200);
-    EXPECT_EQ(pList->pEntry, nullptr);
+    EXPECT_EQ(+pList->Version, 200);
+    EXPECT_EQ(+pList->pEntry, nullptr);
 }
 
 TEST_F(ManagerFixture, HandlesOneTo127InListingOrder)
@@ -113,12 +113,12 @@ TEST_F(ManagerFixture, DeviceListRecord)
     EXPECT_STREQ(pFirst->VendorName, "PELVOX");
     EXPECT_STREQ(pFirst->SerialNumber, "A1");
     EXPECT_STREQ(pFirst->Interface, "usb");
-    EXPECT_EQ(pFirst->VID, 0xFE11u);
-    EXPECT_EQ(pFirst->PID, 0x0A01u);
-    EXPECT_EQ(pFirst->Address, nullptr);
+    EXPECT_EQ(+pFirst->VID, 0xFE11u);
+    EXPECT_EQ(+pFirst->PID, 0x0A01u);
+    EXPECT_EQ(+pFirst->Address, nullptr);
     ASSERT_EQ(pFirst->next, &pList->pEntry[1]);
     EXPECT_STREQ(pFirst->next->DeviceName, "usb:0xFE11:0x0A01");
-    EXPECT_EQ(pFirst->next->next, nullptr);
+    EXPECT_EQ(+pFirst->next->next, nullptr);
 
     // The caller's own list is filled in place.
     char szName[256] = {}, szVendor[64], szModel[64], szSerial[128], szInterface[10];
@@ -127,7 +127,7 @@ TEST_F(ManagerFixture, DeviceListRecord)
     DEVLIST* pOwn = &own;
     ASSERT_EQ(manager->GetDeviceInformationArray(&pOwn, &dwCount), 0);
     EXPECT_EQ(dwCount, 1u);
-    EXPECT_EQ(own.Version, 200);
+    EXPECT_EQ(+own.Version, 200);
     EXPECT_STREQ(szName, "usb:0xFE11:0x0A01:A1");
 }
 

@@ -1,0 +1,61 @@
+// Pieces of the frame shared by the exported device calls: the look-up that answers
+// -2019 for an unknown handle, the device-lock bracket, and the recording of a failed
+// exchange in the job context.
+#pragma once
+
+#include "driver/api/api_frame.h"
+#include "driver/api/job_context.h"
+#include "driver/device/inquiry_view.h"
+#include "driver/device/io_object.h"
+#include "driver/device/scanner.h"
+#include "driver/support/status_codes.h"
+
+// Runs steps(pItem) for the context of the handle; -2019 without one. No failure
+// leaves other than through the result (RunExportSteps).
+template <typename Steps>
+long RunDeviceCall(const void* pHDevice, Steps&& steps)
+{
+    return RunExportSteps([&]() -> long {
+        CScannerManagerScannerItem* pItem = FindJobContext(pHDevice);
+        if (!pItem) return -MOKU_NOT_FOUND_SCANNER;
+        return steps(pItem);
+    });
+}
+
+// The context's last status: lStatusCode, else lMessageCode.
+long LastStatusOf(const CScannerManagerScannerItem* pItem);
+
+// Copies the I/O object's status into lStatusCode and returns the last status. An
+// exchange that failed without a status (a refused answer) records -2023, so that a
+// failure never reads as success.
+long RecordIoFailure(CScannerManagerScannerItem* pItem);
+
+// Records a refusal (-2005 unless told otherwise) in lStatusCode and returns it.
+long RecordRefusal(CScannerManagerScannerItem* pItem, long lStatus = -MOKU_PARAMETER_CHECK_ERROR);
+
+// IoLockStart for the life of the object, IoLockEnd exactly once at its end (also when
+// the start failed). Held() tells whether the start succeeded.
+class DeviceLock {
+public:
+    explicit DeviceLock(CScannerManagerScannerItem* pItem, bool blTake = true)
+        : pIo_(blTake ? pItem->pIoObject : nullptr), blHeld_(pIo_ && pIo_->IoLockStart())
+    {
+    }
+    ~DeviceLock()
+    {
+        if (pIo_) pIo_->IoLockEnd();
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+    bool Held() const { return blHeld_; }
+
+private:
+    IoObject* pIo_;
+    bool blHeld_;
+};
+
+// The inquiry data that the context's model object keeps.
+inline InquiryView InquiryOf(const CScannerManagerScannerItem* pItem)
+{
+    return InquiryView(pItem->pScanner->InquiryBytes(), pItem->pScanner->InquiryLength());
+}
