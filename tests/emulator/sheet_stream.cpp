@@ -70,7 +70,8 @@ SideStream BuildSide(const pages::ContentSpec& content, int64_t length, int numb
     out.image.height = lines;
     out.image.bytesPerLine = g.BytesPerLine();
     out.image.scanMode = w.Jpeg() ? (bpp == 8 ? 0x10 : 0x80) : w.format;
-    bool mark = alwaysMark || lines < fullLines || endFault;
+    // A window of open length (all ones) is read until the device marks the end.
+    bool mark = alwaysMark || lines < fullLines || endFault || w.lines == 0xFFFFFFFFu;
     if (w.Jpeg()) {
         JpegRequest r;
         r.raster = raster.data();
