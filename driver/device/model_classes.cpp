@@ -3,7 +3,13 @@
 
 #include <cstring>
 
+#include "driver/device/model_bravo.h"
+#include "driver/device/model_charlie.h"
+#include "driver/device/model_charlie_iruv.h"
+#include "driver/device/model_foxtrot.h"
+#include "driver/device/model_juliett.h"
 #include "driver/device/model_lima.h"
+#include "driver/device/model_mike.h"
 
 namespace {
 
@@ -13,7 +19,23 @@ struct ModelClass {
 };
 
 const ModelClass kModelClasses[] = {
+    {"CFoxtrot", &CFoxtrot::Create},
+    {"CKilo", &CKilo::Create},
+    {"CHotel", &CHotel::Create},
+    {"CFoxtrot_TallowindColorDrop", &CFoxtrot_TallowindColorDrop::Create},
+    {"CCharlie", &CCharlie::Create},
+    {"CCharlie_DPI200with300X200", &CCharlie_DPI200with300X200::Create},
+    {"CNovember", &CNovember::Create},
+    {"CDelta", &CDelta::Create},
+    {"CGolf", &CGolf::Create},
+    {"CEcho", &CEcho::Create},
+    {"CIndia", &CIndia::Create},
+    {"CJuliett", &CJuliett::Create},
     {"CLima", &CLima::Create},
+    {"CMike", &CMike::Create},
+    {"CAlfa", &CAlfa::Create},
+    {"CBravo", &CBravo::Create},
+    {"COscar", &COscar::Create},
 };
 
 }  // namespace

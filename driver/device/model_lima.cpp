@@ -33,3 +33,8 @@ void CLima::GetDeMuxDuplexInformation(BYTE* pblDeMux, DWORD* pdwValue)
     *pblDeMux = 1;
     *pdwValue = wDeMuxDuplex;
 }
+
+void CLima::InitializeNewScanParameter()
+{
+    InitializeVariantScanParameter(1);
+}

@@ -14,6 +14,7 @@ public:
 
     DWORD GetJPEGSizeBoundary() override;
     void GetDeMuxDuplexInformation(BYTE* pblDeMux, DWORD* pdwValue) override;
+    void InitializeNewScanParameter() override;
 
     static const Device_Features LimaLFeatures[];
 };

@@ -212,15 +212,17 @@ void CScanner::InitializeNewScanParameter()
     PadScanLines();
 }
 
-void CScanner::InitializeImageVariables(CScannerManagerScannerItem*)
+DWORD CScanner::DevicePixelBoundary(DWORD dwMode, BYTE bBitsPerPixel) const
 {
-    ImageStages.dwCount = 0;
-    IRUVStages.dwCount = 0;
+    return ScannerInquiry(this).Byte(PixelBoundaryByte(dwMode, bBitsPerPixel));
 }
 
-void CScanner::InitializeBackgroundVariables(CScannerManagerScannerItem*)
+void CScanner::InitializeModelVariables(DeviceDuplexMode duplexMode)
 {
-    BackgroundStages.dwCount = 0;
+    dwTransferSize = 262144;
+    blQualityMode = 1;
+    bR2EOPValue = 0;
+    DuplexMode = duplexMode;
 }
 
 void CScanner::GetImageProcessVariable(DWORD dwSelector, DWORD* pdwCount,

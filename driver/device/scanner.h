@@ -141,6 +141,14 @@ protected:
     // Background lines, pixel alignment and line padding shared by the request variants.
     void NormaliseBackgroundLines();
     void PadScanLines();
+    // The device-side pixel boundary of a plain mode (0 to 7) at a depth: the raw
+    // inquiry byte, 0 included.
+    DWORD DevicePixelBoundary(DWORD dwMode, BYTE bBitsPerPixel) const;
+    // Transfer unit, quality mode, R2EOP answer and duplex mode every model starts with.
+    void InitializeModelVariables(DeviceDuplexMode duplexMode);
+    // The device-side request of the model variants 1 to 7 (model_request.cpp).
+    // blRoundWidthDown: the aligned width is rounded down instead of up.
+    void InitializeVariantScanParameter(DWORD dwVariant, bool blRoundWidthDown = false);
 
     DWORD dwInquiryLength;
 };
