@@ -37,7 +37,7 @@ public:
             reply = replies.front();
             replies.pop_front();
         }
-        if (dwReceive && pBuffer) std::memcpy(pBuffer, reply.data.data(), std::min<size_t>(dwReceive, reply.data.size()));
+        if (dwReceive && pBuffer && !reply.data.empty()) std::memcpy(pBuffer, reply.data.data(), std::min<size_t>(dwReceive, reply.data.size()));
         if (!reply.blResult) SetStatus(reply.lStatus);
         return reply.blResult;
     }

@@ -139,15 +139,15 @@ TEST(ScannerRequest, PadsLinesToTheBoundary)
     scanner.InitializeNewScanParameter();
     EXPECT_EQ(scanner.dwScanLines, 1008u);
     EXPECT_EQ(scanner.dwPadLines, 8u);
-    EXPECT_EQ(scanner.NewScanParameter.V200.LineNum, 1008u);
+    EXPECT_EQ(+scanner.NewScanParameter.V200.LineNum, 1008u);
 
     // An open length stays open.
     p = Request(2, 8, 2480, 0xFFFFFFFF);
     p.V200.Length = 0xFFFFFFFF;
     scanner.SetAPScanParameter(&p);
     scanner.InitializeNewScanParameter();
-    EXPECT_EQ(scanner.NewScanParameter.V200.LineNum, 0xFFFFFFFFu);
-    EXPECT_EQ(scanner.NewScanParameter.V200.Length, 0xFFFFFFFFu);
+    EXPECT_EQ(+scanner.NewScanParameter.V200.LineNum, 0xFFFFFFFFu);
+    EXPECT_EQ(+scanner.NewScanParameter.V200.Length, 0xFFFFFFFFu);
     EXPECT_EQ(scanner.dwPadLines, 0u);
 }
 
@@ -164,7 +164,7 @@ TEST(ScannerRequest, NormalisesBackgroundLines)
         p.V200.byBackgroundLines = c.bLines;
         scanner.SetAPScanParameter(&p);
         scanner.InitializeNewScanParameter();
-        EXPECT_EQ(scanner.NewScanParameter.V200.byBackgroundLines, c.bExpected) << std::hex << c.dwMode;
+        EXPECT_EQ(+scanner.NewScanParameter.V200.byBackgroundLines, c.bExpected) << std::hex << c.dwMode;
     }
 }
 
@@ -176,14 +176,14 @@ TEST(ScannerRequest, AlignsPixelsToTheDeviceBoundary)
     SCANPARAMETER_UNION p = Request(0, 1, 1001, 100);
     scanner.SetAPScanParameter(&p);
     scanner.InitializeNewScanParameter();
-    EXPECT_EQ(scanner.NewScanParameter.V200.PixelNum, 1008u);
-    EXPECT_EQ(scanner.NewScanParameter.V200.BytesPerLine, 126u);
+    EXPECT_EQ(+scanner.NewScanParameter.V200.PixelNum, 1008u);
+    EXPECT_EQ(+scanner.NewScanParameter.V200.BytesPerLine, 126u);
 
     // A boundary byte of 0 puts no condition on the count.
     data = Inquiry({});
     ASSERT_TRUE(scanner.SetInquiryData(data.data(), data.size()));
     scanner.InitializeNewScanParameter();
-    EXPECT_EQ(scanner.NewScanParameter.V200.PixelNum, 1001u);
+    EXPECT_EQ(+scanner.NewScanParameter.V200.PixelNum, 1001u);
 }
 
 TEST(ScannerStages, UnknownSelectorHasNoList)
