@@ -109,7 +109,7 @@ long StopScanSteps(CScannerManagerScannerItem* pItem, long ctrl)
 {
     if (ctrl == 1) DoCancel(pItem);
     // The caller's call-back is never running once the delivery thread is joined.
-    pItem->blStopAPRead = 1;
+    __atomic_store_n(&pItem->blStopAPRead, 1, __ATOMIC_RELEASE);
     if (IsValidQvThread(pItem->hAPReadThread)) {
         WaitQvThread(pItem->hAPReadThread);
         DestroyQvThread(&pItem->hAPReadThread);

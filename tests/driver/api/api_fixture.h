@@ -27,6 +27,31 @@ inline std::vector<BYTE> InquiryAnswer(std::initializer_list<std::pair<int, BYTE
     return data;
 }
 
+// Every mode, source and eject direction; X up to 600, Y up to 600 (feeder) and 300
+// (flatbed), at least 100 dpi, pixel boundaries 1.
+inline std::vector<BYTE> CapableInquiry()
+{
+    return InquiryAnswer({{51, 0x01}, {52, 0xFF}, {53, 0xBF}, {54, 0x00}, {55, 0xFC}, {56, 0x30},
+                          {58, 0x02}, {59, 0x58}, {60, 0x02}, {61, 0x58}, {62, 0x01}, {63, 0x2C},
+                          {70, 1}, {71, 1}, {72, 1}, {73, 1}, {74, 1}, {75, 1},
+                          {88, 0x04}, {92, 0x7F}, {93, 0xC8}, {94, 0x00}, {95, 100}});
+}
+
+inline SCANPARAMETER_VER200 GrayRequest()
+{
+    SCANPARAMETER_VER200 p;
+    std::memset(&p, 0, sizeof p);
+    p.Version = 200;
+    p.Size = sizeof p;
+    p.ScanMode = 2;
+    p.BitsPerPixel = 8;
+    p.ScanMethod = 1;
+    p.XRes = p.YRes = 300;
+    p.PixelNum = 2400;
+    p.LineNum = 3000;
+    return p;
+}
+
 class ApiFixture : public ::testing::Test {
 protected:
     void TearDown() override
@@ -42,6 +67,7 @@ protected:
     void OpenDevice(const std::vector<BYTE>& inquiry, std::vector<FakeReply> setUpReplies = {},
                     const Device_Features* pFeatures = kNoFeatures)
     {
+        TearDown();
         pManager = new CScannerManager();
         pMemManager = new CLLDMemoryManager();
         pIo = new FakeIo();

@@ -16,31 +16,6 @@ namespace {
 
 typedef std::vector<BYTE> Inquiry;
 
-// Every mode, source and eject direction; X up to 600, Y up to 600 (feeder) and 300
-// (flatbed), at least 100 dpi, pixel boundaries 1.
-Inquiry CapableInquiry()
-{
-    return InquiryAnswer({{51, 0x01}, {52, 0xFF}, {53, 0xBF}, {54, 0x00}, {55, 0xFC}, {56, 0x30},
-                          {58, 0x02}, {59, 0x58}, {60, 0x02}, {61, 0x58}, {62, 0x01}, {63, 0x2C},
-                          {70, 1}, {71, 1}, {72, 1}, {73, 1}, {74, 1}, {75, 1},
-                          {88, 0x04}, {92, 0x7F}, {93, 0xC8}, {94, 0x00}, {95, 100}});
-}
-
-SCANPARAMETER_VER200 GrayRequest()
-{
-    SCANPARAMETER_VER200 p;
-    std::memset(&p, 0, sizeof p);
-    p.Version = 200;
-    p.Size = sizeof p;
-    p.ScanMode = 2;
-    p.BitsPerPixel = 8;
-    p.ScanMethod = 1;
-    p.XRes = p.YRes = 300;
-    p.PixelNum = 2400;
-    p.LineNum = 3000;
-    return p;
-}
-
 struct CheckCase {
     const char* szName;
     std::function<void(Inquiry&, SCANPARAMETER_VER200&)> change;
