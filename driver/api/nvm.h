@@ -35,7 +35,7 @@ void LogNVMRecord(const BYTE* pRecord, BYTE bVersion);
 // Offset of a field in a record of NVM version bVersion, given its version-1 offset.
 inline DWORD NVMFieldOffset(DWORD dwOffset100, BYTE bVersion)
 {
-    return bVersion == 2 && dwOffset100 >= 3 ? dwOffset100 + 1 : dwOffset100;
+    return bVersion == 2 && dwOffset100 > 3 ? dwOffset100 + 1 : dwOffset100;
 }
 
 // Version-1 offsets of the fields that the test and the initialisation touch.

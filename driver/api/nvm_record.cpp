@@ -12,7 +12,7 @@ enum NVMFieldKind : BYTE { kByte, kWord, kDword, kText };
 
 struct NVMField {
     const char* szName;
-    WORD wOffset100;  // offset in a version-1 record; version 2 adds 1 from byte 3 on
+    WORD wOffset100;  // offset in a version-1 record; version 2 adds 1 after its 16-bit Size
     NVMFieldKind eKind;
     BYTE bLength;     // text fields
     BYTE bVersion;    // the first NVM version that has the field
