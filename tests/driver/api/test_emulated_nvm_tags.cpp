@@ -49,34 +49,34 @@ TEST_F(EmulatedDevice, VersionOneBlockReadsAsTheDeviceHoldsIt)
 {
     ASSERT_EQ(Open("device serial=NVM-ONE nvm=1\n"), 0);
     const NVMDATA_VER100 r = ReadBlock<NVMDATA_VER100>();
-    EXPECT_EQ(r.CtrlID, 0x1234);
-    EXPECT_EQ(r.Version, 100);
-    EXPECT_EQ(r.Size, 132);
-    EXPECT_EQ(r.PadScanCount, 1234u);
-    EXPECT_EQ(r.ADFSingleModeScanCount, 567u);
-    EXPECT_EQ(r.ADFDuplexModeScanCount, 89u);
-    EXPECT_EQ(r.BornMonth, 3);
-    EXPECT_EQ(r.BornDay, 14);
-    EXPECT_EQ(r.FirstScanYear, 2023);
-    EXPECT_EQ(r.VerticalMagnification, 1000);
+    EXPECT_EQ(+r.CtrlID, 0x1234);
+    EXPECT_EQ(+r.Version, 100);
+    EXPECT_EQ(+r.Size, 132);
+    EXPECT_EQ(+r.PadScanCount, 1234u);
+    EXPECT_EQ(+r.ADFSingleModeScanCount, 567u);
+    EXPECT_EQ(+r.ADFDuplexModeScanCount, 89u);
+    EXPECT_EQ(+r.BornMonth, 3);
+    EXPECT_EQ(+r.BornDay, 14);
+    EXPECT_EQ(+r.FirstScanYear, 2023);
+    EXPECT_EQ(+r.VerticalMagnification, 1000);
     EXPECT_EQ(std::string(r.SN), "NVM-ONE");
-    EXPECT_EQ(r.PowerSavingTime, 15);
-    EXPECT_EQ(r.RollerCount, 4321u);
-    EXPECT_EQ(r.JamCount, 2u);
+    EXPECT_EQ(+r.PowerSavingTime, 15);
+    EXPECT_EQ(+r.RollerCount, 4321u);
+    EXPECT_EQ(+r.JamCount, 2u);
     EXPECT_EQ(std::string(r.IdentifyInfo), "PELVOX");
-    EXPECT_EQ(r.PowerOffTime, 240);
-    EXPECT_EQ(r.PowerOnTime, 100u);
+    EXPECT_EQ(+r.PowerOffTime, 240);
+    EXPECT_EQ(+r.PowerOnTime, 100u);
 }
 
 TEST_F(EmulatedDevice, VersionTwoBlockWritesAndReadsBackByteForByte)
 {
     ASSERT_EQ(Open("device serial=NVM-TWO nvm=2\n"), 0);
     NVMDATA_VER200 r = ReadBlock<NVMDATA_VER200>();
-    EXPECT_EQ(r.Version, 200);
-    EXPECT_EQ(r.Size, 262);
-    EXPECT_EQ(r.MultifeedCount, 3u);
+    EXPECT_EQ(+r.Version, 200);
+    EXPECT_EQ(+r.Size, 262);
+    EXPECT_EQ(+r.MultifeedCount, 3u);
     EXPECT_EQ(std::string(r.SN), "NVM-TWO");
-    EXPECT_EQ(r.PowerOnTime, 100u);
+    EXPECT_EQ(+r.PowerOnTime, 100u);
 
     r.JamCount = 99;
     r.FirstScanYear = 2030;
@@ -100,8 +100,8 @@ TEST_F(EmulatedDevice, TagWritesReachTheBlockAndReadBack)
     ASSERT_EQ(QVWriteNVMData(kCallerId, &dwHandle, 6, 2, &wSaving, 1), 0);
     ASSERT_EQ(QVWriteNVMData(kCallerId, &dwHandle, 7, 2, &wOff, 1), 0);
     const NVMDATA_VER200 r = ReadBlock<NVMDATA_VER200>();
-    EXPECT_EQ(r.PowerSavingTime, 30);
-    EXPECT_EQ(r.PowerOffTime, 60);
+    EXPECT_EQ(+r.PowerSavingTime, 30);
+    EXPECT_EQ(+r.PowerOffTime, 60);
 
     DWORD dwCount = 0xCAFE0001;
     ASSERT_EQ(QVWriteNVMData(kCallerId, &dwHandle, 12, 3, &dwCount, 1), 0);
@@ -151,16 +151,16 @@ TEST_F(EmulatedDevice, TestAndInitializeOfTheNVM)
     std::time_t now = std::time(nullptr);
     std::tm today{};
     localtime_r(&now, &today);
-    EXPECT_EQ(fresh.PadScanCount, 0u);
-    EXPECT_EQ(fresh.RollerCount, 0u);
-    EXPECT_EQ(fresh.FirstScanYear, 0);
-    EXPECT_EQ(fresh.BornDay, today.tm_mday);
-    EXPECT_EQ(fresh.BornYear, today.tm_year + 1900);
+    EXPECT_EQ(+fresh.PadScanCount, 0u);
+    EXPECT_EQ(+fresh.RollerCount, 0u);
+    EXPECT_EQ(+fresh.FirstScanYear, 0);
+    EXPECT_EQ(+fresh.BornDay, today.tm_mday);
+    EXPECT_EQ(+fresh.BornYear, today.tm_year + 1900);
     EXPECT_EQ(std::string(fresh.SN), "FRESH-01");
-    EXPECT_EQ(fresh.CCDType, 2);
-    EXPECT_EQ(fresh.FunctionIndex, 5);
-    EXPECT_EQ(fresh.PowerSavingTime, 15);
-    EXPECT_EQ(fresh.PowerOffTime, 240);
+    EXPECT_EQ(+fresh.CCDType, 2);
+    EXPECT_EQ(+fresh.FunctionIndex, 5);
+    EXPECT_EQ(+fresh.PowerSavingTime, 15);
+    EXPECT_EQ(+fresh.PowerOffTime, 240);
 }
 
 TEST_F(EmulatedDevice, NVMLengthBeyondItsRecordFailsTheSetUp)
@@ -185,9 +185,9 @@ TEST_F(EmulatedDevice, OverscanAndLongPageTags)
     ASSERT_EQ(QVGeneralOperation(kCallerId, &dwHandle, 1, TAG_LONG_PAGE_LENGTH_TABLE, 6, sizeof table, table), 0);
     const BYTE kResolutions[3] = {15, 30, 60};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(table[i].Description, i + 1);
-        EXPECT_EQ(table[i].ResDivideTen, kResolutions[i]);
-        EXPECT_EQ(table[i].Length, 36000u >> i);
+        EXPECT_EQ(+table[i].Description, i + 1);
+        EXPECT_EQ(+table[i].ResDivideTen, kResolutions[i]);
+        EXPECT_EQ(+table[i].Length, 36000u >> i);
     }
     BYTE bFlag = 0xFF;
     ASSERT_EQ(QVGeneralOperation(kCallerId, &dwHandle, 1, 20, 6, 1, &bFlag), 0);

@@ -88,11 +88,11 @@ TEST_F(GeneralTags, InquiryBitsAndLongPageTable)
     const Bytes table = Read(TAG_LONG_PAGE_LENGTH_TABLE, 12);
     LONGPAGELENGTHINDEX entries[2];
     std::memcpy(entries, table.data(), sizeof entries);
-    EXPECT_EQ(entries[0].Description, 1);
-    EXPECT_EQ(entries[0].ResDivideTen, 15);
-    EXPECT_EQ(entries[0].Length, 36000u);
-    EXPECT_EQ(entries[1].ResDivideTen, 30);
-    EXPECT_EQ(entries[1].Length, 18000u);
+    EXPECT_EQ(+entries[0].Description, 1);
+    EXPECT_EQ(+entries[0].ResDivideTen, 15);
+    EXPECT_EQ(+entries[0].Length, 36000u);
+    EXPECT_EQ(+entries[1].ResDivideTen, 30);
+    EXPECT_EQ(+entries[1].Length, 18000u);
 
     q[128] = 0;
     OpenDevice(q);

@@ -53,12 +53,12 @@ TEST_F(ScanControl, SetParameterStoresCheckedRequestBetweenJobs)
     p.Version = 100;
     p.XRes = 150;
     EXPECT_EQ(SetParameter(p), -2005);
-    EXPECT_EQ(Stored().XRes, old.XRes);
+    EXPECT_EQ(+Stored().XRes, old.XRes);
 
     p = GrayRequest();
     p.ScanMode = 0x8000007;
     EXPECT_EQ(SetParameter(p), 0);
-    EXPECT_EQ(Stored().ScanMode, 0x9000006u);
+    EXPECT_EQ(+Stored().ScanMode, 0x9000006u);
 
     p = GrayRequest();
     p.XRes = p.YRes = 1200;
@@ -75,7 +75,7 @@ TEST_F(ScanControl, SetParameterDuringJobOnlyCompares)
     SCANPARAMETER_VER200 other = p;
     other.XRes = other.YRes = 200;
     EXPECT_EQ(SetParameter(other), 0);
-    EXPECT_EQ(Stored().XRes, 300);
+    EXPECT_EQ(+Stored().XRes, 300);
     // A job never takes the device lock here: the job's threads own the device.
     EXPECT_TRUE(pIo->exchanges.empty());
 }
@@ -156,8 +156,8 @@ TEST_F(ScanControl, HardwareProcessBySideAndCapability)
     pItem->blHWProcessSet = 1;
     EXPECT_EQ(QVSetHWProcess(0, &dwHandle, &h, 3), -2005);
     EXPECT_EQ(QVSetHWProcess(0, &dwHandle, &h, 2), 0);
-    EXPECT_EQ(pScanner->APHWImageProcParm[1].V200.Rotate, 1);
-    EXPECT_EQ(pScanner->APHWImageProcParm[0].V200.Rotate, 0);
+    EXPECT_EQ(+pScanner->APHWImageProcParm[1].V200.Rotate, 1);
+    EXPECT_EQ(+pScanner->APHWImageProcParm[0].V200.Rotate, 0);
     EXPECT_EQ(pScanner->blHWProcessOn, 1);
     EXPECT_EQ(pScanner->blHWProcessMayDeform, 1);
 
@@ -168,7 +168,7 @@ TEST_F(ScanControl, HardwareProcessBySideAndCapability)
     h.Descreen = 2;
     pItem->blScanning = 1;
     EXPECT_EQ(QVSetHWProcess(0, &dwHandle, &h, 0), 0);
-    EXPECT_EQ(pScanner->APHWImageProcParm[0].V200.Descreen, 0);
+    EXPECT_EQ(+pScanner->APHWImageProcParm[0].V200.Descreen, 0);
 }
 
 TEST_F(ScanControl, FeederSensorAsksTheDeviceOnlyBetweenJobs)
@@ -255,18 +255,18 @@ TEST_F(ScanControl, ImageInformationTranslatesTheDeviceModeBit)
         ASSERT_EQ(QVRequestImageInfo(0, &dwHandle, &pInfo), 0);
         IMAGEINFORMATION_VER200 info;
         std::memcpy(&info, pInfo, sizeof info);
-        EXPECT_EQ(info.ScanMode, bit[1]) << bit[0];
-        EXPECT_EQ(info.Version, 200);
-        EXPECT_EQ(info.Size, 64);
-        EXPECT_EQ(info.Width, 2480u);
-        EXPECT_EQ(info.Height, 3508u);
-        EXPECT_EQ(info.JPEGDRI, 12);
+        EXPECT_EQ(+info.ScanMode, bit[1]) << bit[0];
+        EXPECT_EQ(+info.Version, 200);
+        EXPECT_EQ(+info.Size, 64);
+        EXPECT_EQ(+info.Width, 2480u);
+        EXPECT_EQ(+info.Height, 3508u);
+        EXPECT_EQ(+info.JPEGDRI, 12);
         QVMemFree(0, pInfo);
     }
     IMAGEINFORMATION_VER200 own;
     void* pOwn = &own;
     EXPECT_EQ(QVRequestImageInfo(0, &dwHandle, &pOwn), 0);
-    EXPECT_EQ(own.BytesPerLine, 2480u);
+    EXPECT_EQ(+own.BytesPerLine, 2480u);
     EXPECT_EQ(pMemManager->GetUsedCount(), 0u);
 }
 
@@ -283,7 +283,7 @@ TEST_F(ScanControl, StartJobResetsJobStateAndHardwareProcessing)
     EXPECT_EQ(pItem->blReadMode, 0);
     EXPECT_EQ(pScanner->blHWProcessOn, 0);
     EXPECT_EQ(pScanner->blHWProcessMayDeform, 0);
-    EXPECT_EQ(pScanner->APHWImageProcParm[1].V200.Rotate, 0);
+    EXPECT_EQ(+pScanner->APHWImageProcParm[1].V200.Rotate, 0);
     ASSERT_EQ(pIo->exchanges.size(), 1u);
     EXPECT_EQ(DataTypeOf(pIo->exchanges[0]), 0x0098);
     std::vector<BYTE> expected(68, 0);
