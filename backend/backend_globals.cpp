@@ -15,5 +15,6 @@ DWORD g_HDevice = 0;
 int g_bSupportDuplex = 0;
 int g_bAPSetGamma = 0;
 int g_bAPSetRGBGamma = 0;
+int g_bNewApiSupportJpegScan = 0;
 pthread_mutex_t g_Mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_CondVar = PTHREAD_COND_INITIALIZER;

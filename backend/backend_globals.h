@@ -29,5 +29,6 @@ extern DWORD g_HDevice;
 extern int g_bSupportDuplex;
 extern int g_bAPSetGamma;
 extern int g_bAPSetRGBGamma;
+extern int g_bNewApiSupportJpegScan;  // the job's scanner sends JPEG
 extern pthread_mutex_t g_Mutex;
 extern pthread_cond_t g_CondVar;

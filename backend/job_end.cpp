@@ -31,3 +31,10 @@ void FreeDriverBuffer(Qorvane_Scanner* s)
     std::free(s->driver_buffer.pBuffer);
     s->driver_buffer = BUFFER{};
 }
+
+void EndScanAndFreeBuff(Qorvane_Scanner* s)
+{
+    s->scanning = SANE_FALSE;
+    DoEndJob(s);
+    FreeDriverBuffer(s);
+}

@@ -1,4 +1,5 @@
-// Ending a scan job and releasing the page buffer; used by cancel and close.
+// Ending a scan job and releasing the page buffer; used by cancel, a failed start and
+// close.
 #pragma once
 
 #include "backend/backend_records.h"
@@ -9,3 +10,7 @@ void DoEndJob(Qorvane_Scanner* s);
 
 // Frees the page buffer and clears its record.
 void FreeDriverBuffer(Qorvane_Scanner* s);
+
+// What cancel and a failed start do: no page is ready any more, the job ends and the
+// page buffer goes.
+void EndScanAndFreeBuff(Qorvane_Scanner* s);

@@ -1,14 +1,20 @@
-// The option table of the open scanner.
+// The option table of the open scanner: 37 descriptors in eight groups and their values.
 #pragma once
 
 #include <sane/sane.h>
 
 #include "backend/backend_records.h"
 
-// Builds the descriptors and initial values from the device record and the abilities
-// read at open. For now only the option count is offered: the full table with its
-// handlers comes with option access.
+// Builds the descriptors and initial values from the device record's lists and the
+// abilities and NVM block read at open. SANE_STATUS_NO_MEM when a string value cannot
+// be copied (what was copied is freed by FreeSANEOptions).
 SANE_Status InitSANEOptions(Qorvane_Scanner* s);
 
-// Frees what InitSANEOptions allocated (string values).
+// Frees the string values; safe on a table that was never built.
 void FreeSANEOptions(Qorvane_Scanner* s);
+
+// Available physical memory in MiB: the upper end of the memory-size cache setting.
+SANE_Word AvailableMemoryMiB();
+
+// Replaces a string option's value by a copy of text; SANE_STATUS_NO_MEM keeps the old.
+SANE_Status ReplaceStringValue(Qorvane_Scanner* s, int option, const char* text);

@@ -1,0 +1,22 @@
+// The scan request of a job: the options become one SCANPARAMETER_VER200 for the QV
+// API, plus the helpers that sane_get_parameters shares with it.
+#pragma once
+
+#include <sane/sane.h>
+
+#include "backend/backend_records.h"
+
+// Fills *p from the options for the resolved source (s->source_mode) and colour mode.
+// Returns 1, or 0 with *status = SANE_STATUS_INVAL for an empty or inverted area or a
+// colour mode outside the three.
+int BuildNewScanParameter(Qorvane_Scanner* s, SCANPARAMETER_VER200* p, int mode,
+                          SANE_Status* status);
+
+// round(value x resolution) / resolution, halves away from zero.
+double FloatRound(int resolution, double value);
+
+// The pixels-per-line multiple of the colour mode (at least 1).
+int get_pixel_boundary(const Qorvane_Scanner* s);
+
+// 1 when the QV API is bound and the scanner sends colour and gray as JPEG.
+int ScannerCanDoJpegScan(const Qorvane_Scanner* s);

@@ -1,0 +1,23 @@
+// The largest scan area of a source, from the ability record of the bound interface
+// (QV API sizes are pixels at BaseRes; the older interface's are 1/300 inch).
+#pragma once
+
+#include <sane/sane.h>
+
+#include <cstdint>
+
+#include "backend/backend_records.h"
+
+struct SourceMaxima {
+    uint32_t width;   // in the ability record's unit
+    uint32_t length;
+    uint32_t unitRes;  // dots per inch of that unit; 0 when the record gives none
+};
+
+// Flatbed for QV_NORMAL, the larger of flatbed and feeder for QV_AUTOMATIC, the feeder
+// for every other source.
+SourceMaxima MaximaOfSource(const Qorvane_Scanner& s, int mode);
+
+// A length in the ability record's unit as SANE fixed-point millimetres (cut to an
+// integer); 0 when the unit is unknown.
+SANE_Fixed UnitsToFixedMm(uint32_t value, uint32_t unitRes);

@@ -1,0 +1,297 @@
+// The scan request built from a table of option settings, and the job's gamma tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "backend/backend_globals.h"
+#include "backend/gamma_tables.h"
+#include "backend/scan_parameter.h"
+#include "tests/backend/packed_field.h"
+#include "tests/backend/test_scanner.h"
+
+namespace {
+
+struct Settings {
+    const char* mode = "Color";
+    const char* source = "ADF Front";
+    source_mode resolved = QV_ADF;
+    SANE_Word resolution = 300;
+    double tlx = 0, tly = 0, brx = 100, bry = 150;  // millimetres
+    bool centred = false;
+    bool preview = false;
+    const char* ultrasonic = "Disable";
+    bool ejectOpposite = false, stopEject = false, longPaper = false;
+    uint8_t cacheMode = 2;
+    uint32_t pageNumber = 0, memorySize = 0;
+};
+
+struct Expected {
+    SANE_Status status;
+    uint32_t pixelNum = 0, lineNum = 0, bytesPerLine = 0;
+    uint32_t left = 0, top = 0, width = 0, length = 0;
+    uint16_t xres = 0;
+    uint32_t scanMode = 0;
+    uint16_t scanMethod = 0;
+    uint8_t bitsPerPixel = 0;
+    uint16_t ctrlMode = 0;
+    uint8_t cacheMode = 0;
+    uint32_t cacheSize = 0;
+    uint32_t extParam0 = 0;
+};
+
+struct ParameterCase {
+    const char* label;
+    Settings in;
+    Expected out;
+};
+
+void PrintTo(const ParameterCase& c, std::ostream* os) { *os << c.label; }
+
+Settings Colour() { return Settings{}; }
+
+Settings GrayFlatbedBelowMinimum()
+{
+    Settings s;
+    s.mode = "Gray";
+    s.source = "Flatbed";
+    s.resolved = QV_NORMAL;
+    s.resolution = 100;
+    s.tlx = 10, s.tly = 20, s.brx = 60, s.bry = 80;
+    return s;
+}
+
+Settings CentredColour()
+{
+    Settings s;
+    s.centred = true;
+    return s;
+}
+
+Settings LineartDuplexWithEveryBit()
+{
+    Settings s;
+    s.mode = "Lineart";
+    s.source = "ADF Duplex";
+    s.resolved = QV_ADF_DUPLEX;
+    s.preview = true;
+    s.ultrasonic = "Enable";
+    s.ejectOpposite = s.stopEject = s.longPaper = true;
+    s.cacheMode = 1;
+    s.pageNumber = 3;
+    return s;
+}
+
+Settings Cache(uint8_t mode, uint32_t memory)
+{
+    Settings s;
+    s.mode = "Gray";
+    s.cacheMode = mode;
+    s.memorySize = memory;
+    return s;
+}
+
+Settings Area(double tlx, double brx)
+{
+    Settings s;
+    s.tlx = tlx;
+    s.brx = brx;
+    return s;
+}
+
+SANE_Status Build(TestScanner& t, const Settings& in, SCANPARAMETER_VER200* p)
+{
+    Qorvane_Scanner* s = t.s;
+    EXPECT_EQ(t.SetString(OPT_MODE, in.mode), SANE_STATUS_GOOD);
+    EXPECT_EQ(t.SetString(OPT_SOURCE, in.source), SANE_STATUS_GOOD);
+    EXPECT_EQ(t.SetWord(OPT_RESOLUTION, in.resolution), SANE_STATUS_GOOD);
+    if (in.longPaper) {
+        EXPECT_EQ(t.SetWord(OPT_LONG_PAPER_SCAN, SANE_TRUE), SANE_STATUS_GOOD);
+    }
+    EXPECT_EQ(t.SetWord(OPT_TL_X, SANE_FIX(in.tlx)), SANE_STATUS_GOOD);
+    EXPECT_EQ(t.SetWord(OPT_TL_Y, SANE_FIX(in.tly)), SANE_STATUS_GOOD);
+    EXPECT_EQ(t.SetWord(OPT_BR_X, SANE_FIX(in.brx)), SANE_STATUS_GOOD);
+    EXPECT_EQ(t.SetWord(OPT_BR_Y, SANE_FIX(in.bry)), SANE_STATUS_GOOD);
+    EXPECT_EQ(t.SetWord(OPT_PREVIEW, in.preview), SANE_STATUS_GOOD);
+    EXPECT_EQ(t.SetString(OPT_ULTRASONIC, in.ultrasonic), SANE_STATUS_GOOD);
+    EXPECT_EQ(t.SetWord(OPT_EJECT_TO_OPPOSITE, in.ejectOpposite), SANE_STATUS_GOOD);
+    EXPECT_EQ(t.SetWord(OPT_STOP_EJECT_AFTER_SCAN_LENGTH, in.stopEject), SANE_STATUS_GOOD);
+    s->source_mode = in.resolved;
+    s->bCenterAlignment = in.centred;
+    s->adv_setting.CacheMode.Mode = in.cacheMode;
+    s->adv_setting.CacheMode.PageNumber = in.pageNumber;
+    s->adv_setting.CacheMode.MemorySize = in.memorySize;
+    SANE_Status st = SANE_STATUS_GOOD;
+    const int ok = BuildNewScanParameter(s, p, s->c_mode, &st);
+    EXPECT_EQ(ok == 1, st == SANE_STATUS_GOOD);
+    return st;
+}
+
+class ScanParameter : public testing::TestWithParam<ParameterCase> {};
+
+TEST_P(ScanParameter, FieldsFromOptions)
+{
+    const ParameterCase& c = GetParam();
+    TestScanner t;
+    SCANPARAMETER_VER200 p;
+    std::memset(&p, 0xCD, sizeof p);
+    ASSERT_EQ(Build(t, c.in, &p), c.out.status);
+    if (c.out.status != SANE_STATUS_GOOD)
+        return;
+    const Expected& e = c.out;
+    EXPECT_EQ(Field(p.Version), 200);
+    EXPECT_EQ(Field(p.Size), 116);
+    EXPECT_EQ(Field(p.BaseRes), 600);
+    EXPECT_EQ(Field(p.PixelNum), e.pixelNum);
+    EXPECT_EQ(Field(p.LineNum), e.lineNum);
+    EXPECT_EQ(Field(p.BytesPerLine), e.bytesPerLine);
+    EXPECT_EQ(Field(p.Left), e.left);
+    EXPECT_EQ(Field(p.Top), e.top);
+    EXPECT_EQ(Field(p.Width), e.width);
+    EXPECT_EQ(Field(p.Length), e.length);
+    EXPECT_EQ(Field(p.XRes), e.xres);
+    EXPECT_EQ(Field(p.YRes), e.xres);
+    EXPECT_EQ(Field(p.ScanMode), e.scanMode);
+    EXPECT_EQ(Field(p.ScanMethod), e.scanMethod);
+    EXPECT_EQ(Field(p.BitsPerPixel), e.bitsPerPixel);
+    EXPECT_EQ(Field(p.CtrlMode), e.ctrlMode);
+    EXPECT_EQ(Field(p.CacheMode), e.cacheMode);
+    EXPECT_EQ(Field(p.CacheSize), e.cacheSize);
+    EXPECT_EQ(Field(p.ExtParam0), e.extParam0);
+    EXPECT_EQ(Field(p.Compression), 0);
+    EXPECT_EQ(Field(p.Highlight), 255);
+    EXPECT_EQ(Field(p.Threshold), 128);
+    EXPECT_EQ(Field(p.Contrast), 0);
+    EXPECT_EQ(Field(p.JobPages), 0u);
+    EXPECT_EQ(Field(p.TuneScanLengthTop), 0);
+    EXPECT_EQ(Field(p.ExtParam4), 0u);
+}
+
+// 100 mm at 300 dpi is 1181 pixels (1176 on a boundary of 8), 150 mm 1771 lines; the
+// area fields are at BaseRes 600.
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ScanParameter,
+    testing::Values(
+        ParameterCase{"ColourFeeder", Colour(),
+                      {SANE_STATUS_GOOD, 1176, 1771, 3528, 0, 0, 2362, 3542, 300, 4, 1, 24, 0x2,
+                       0, 0, 0}},
+        ParameterCase{"CentredOnTheFeederWidth", CentredColour(),
+                      {SANE_STATUS_GOOD, 1176, 1771, 3528, (5100 - 2362) / 2, 0, 2362, 3542, 300,
+                       4, 1, 24, 0x2, 0, 0, 0}},
+        // 100 dpi is scanned at the minimum, 150: 295 pixels, 292 on a gray boundary of 4.
+        ParameterCase{"GrayFlatbedBelowMinimumResolution", GrayFlatbedBelowMinimum(),
+                      {SANE_STATUS_GOOD, 292, 354, 292, 236, 472, 1180, 1416, 150, 2, 0, 8, 0x2,
+                       0, 0, 0}},
+        ParameterCase{"LineartDuplexPreviewWithEveryOption", LineartDuplexWithEveryBit(),
+                      {SANE_STATUS_GOOD, 1152, 1771, 1152, 0, 0, 2362, 3542, 300, 2, 4, 8, 0x3, 1,
+                       3, 0x8429}},
+        ParameterCase{"CacheModeNoneIsPageByPage", Cache(0, 0),
+                      {SANE_STATUS_GOOD, 1180, 1771, 1180, 0, 0, 2362, 3542, 300, 2, 1, 8, 0x3, 0,
+                       0, 0}},
+        ParameterCase{"CacheMemoryInBytes", Cache(2, 100),
+                      {SANE_STATUS_GOOD, 1180, 1771, 1180, 0, 0, 2362, 3542, 300, 2, 1, 8, 0x2, 0,
+                       100u << 20, 0}},
+        ParameterCase{"CacheMemoryTooLargeIsLeftOut", Cache(2, 4096),
+                      {SANE_STATUS_GOOD, 1180, 1771, 1180, 0, 0, 2362, 3542, 300, 2, 1, 8, 0x2, 0,
+                       0, 0}},
+        ParameterCase{"NarrowerThanOnePixelBoundary", Area(10, 10.5), {SANE_STATUS_INVAL}},
+        ParameterCase{"InvertedArea", Area(80, 20), {SANE_STATUS_INVAL}}),
+    [](const testing::TestParamInfo<ParameterCase>& info) { return info.param.label; });
+
+TEST(ScanParameterJpeg, TransferModesAndCompression)
+{
+    TestScanner t;
+    t.s->newAbility.ImageType = 0x1000;
+    EXPECT_EQ(ScannerCanDoJpegScan(t.s), 0);
+    t.s->newAbility.ImageType = 0x11000;
+    ASSERT_EQ(ScannerCanDoJpegScan(t.s), 1);
+    g_bNewApiSupportJpegScan = 1;
+    SCANPARAMETER_VER200 p;
+    ASSERT_EQ(Build(t, Colour(), &p), SANE_STATUS_GOOD);
+    EXPECT_EQ(Field(p.ScanMode), 0x5000004u);
+    EXPECT_EQ(Field(p.Compression), 0x84);
+    Settings gray = Colour();
+    gray.mode = "Gray";
+    ASSERT_EQ(Build(t, gray, &p), SANE_STATUS_GOOD);
+    EXPECT_EQ(Field(p.ScanMode), 0x6000002u);
+    g_bNewApiSupportJpegScan = 0;
+}
+
+TEST(ScanParameterAutomatic, AreaBeyondTheResolvedFeederIsCut)
+{
+    TestScanner t;
+    t.s->newAbility.FlatbedMaxWidth = 6000;  // wider than the feeder's 5100
+    Settings in = Colour();
+    in.source = "Automatic";
+    in.brx = 254;  // 6000 pixels at 600 dpi, less the range's 0.01 mm steps
+    SCANPARAMETER_VER200 p;
+    ASSERT_EQ(Build(t, in, &p), SANE_STATUS_GOOD);
+    EXPECT_LE(Field(p.Width), 5100u);
+    EXPECT_GE(Field(p.Width), 5098u);
+    EXPECT_EQ(Field(p.PixelNum), 2544u);
+    // Resolved to the flatbed, the same area fits.
+    in.resolved = QV_NORMAL;
+    ASSERT_EQ(Build(t, in, &p), SANE_STATUS_GOOD);
+    EXPECT_GT(Field(p.Width), 5990u);
+}
+
+TEST(GammaTable, BrightnessContrastAndGamma)
+{
+    int T[256];
+    BuildGammaTable(T, 127, 0, 100);
+    EXPECT_EQ(T[0], 127);
+    EXPECT_EQ(T[127], 254);
+    for (int i = 128; i < 256; ++i)
+        ASSERT_EQ(T[i], 255) << i;
+    BuildGammaTable(T, 0, 50, 100);
+    EXPECT_EQ(T[49], 0);
+    EXPECT_EQ(T[50], 0);
+    EXPECT_EQ(T[127], 77 * 255 / 155);
+    EXPECT_EQ(T[204], 154 * 255 / 155);
+    EXPECT_EQ(T[205], 255);
+    BuildGammaTable(T, 0, -50, 100);
+    EXPECT_EQ(T[0], 50);
+    EXPECT_EQ(T[255], 205);
+    BuildGammaTable(T, 0, 0, 0);
+    EXPECT_EQ(T[255], 0);
+}
+
+TEST(GammaTable, DefaultCurveWhenTheFrontEndSetNoTable)
+{
+    TestScanner t;
+    uint8_t sent[4][256];
+    BuildJobGammaTables(t.s, sent);
+    // round(pow(i / 255, 100 / 180) x 255)
+    const std::pair<int, int> known[] = {{0, 0}, {1, 12}, {64, 118}, {128, 174}, {200, 223}, {255, 255}};
+    for (int k = 0; k < 4; ++k)
+        for (auto [i, v] : known)
+            EXPECT_EQ(sent[k][i], v) << k << " " << i;
+}
+
+TEST(GammaTable, FrontEndTablesWithBrightnessAndLineartSendsIdentity)
+{
+    TestScanner t;
+    Qorvane_Scanner* s = t.s;
+    for (int i = 0; i < 256; ++i) {
+        s->gamma_table[0][i] = 255 - i;  // intensity: inverted
+        s->gamma_table[2][i] = i / 2;    // green: halved
+    }
+    g_bAPSetGamma = 1;
+    uint8_t sent[4][256];
+    BuildJobGammaTables(s, sent);
+    EXPECT_EQ(sent[0][10], 245);  // linear default once the front end set a table
+    EXPECT_EQ(sent[2][10], 245);  // without colour tables every channel takes intensity
+    g_bAPSetRGBGamma = 1;
+    ASSERT_EQ(t.SetWord(OPT_BRIGHTNESS, SANE_FIX(100)), SANE_STATUS_GOOD);
+    BuildJobGammaTables(s, sent);
+    EXPECT_EQ(sent[0][10], 255 - 137);  // brightness 127 first: 10 + 127 = 137
+    EXPECT_EQ(sent[2][10], 137 / 2);
+    EXPECT_EQ(sent[1][200], 255);
+
+    ASSERT_EQ(t.SetString(OPT_MODE, "Lineart"), SANE_STATUS_GOOD);
+    BuildJobGammaTables(s, sent);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(sent[k][77], 77);
+    EXPECT_EQ(s->GammaTable_bak[2][10], 137 / 2);
+}
+
+}  // namespace
