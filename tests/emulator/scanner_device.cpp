@@ -395,7 +395,7 @@ void ScannerDevice::Feed()
 
 SheetStreams ScannerDevice::BuildNext()
 {
-    const SheetSpec spec = feeder_.front();
+    const SheetSpec sheet = feeder_.front();
     feeder_.pop_front();
     ++sheetsFed_;
     StreamSetup s;
@@ -406,7 +406,7 @@ SheetStreams ScannerDevice::BuildNext()
     s.lumaTable = lumaTable_;
     s.chromaTable = chromaTable_;
     s.faults = &profile_.faults;
-    return BuildSheet(spec, sheetsFed_, s);
+    return BuildSheet(sheet, sheetsFed_, s);
 }
 
 void ScannerDevice::PrepareNext()

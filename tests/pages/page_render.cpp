@@ -120,24 +120,24 @@ std::vector<uint8_t> PnmPage(const ContentSpec& c, const Geometry& g)
 
 bool ParseContent(const std::string& text, ContentSpec* out)
 {
-    ContentSpec spec;
-    if (text == "white") spec.kind = ContentKind::kWhite;
-    else if (text == "gradient") spec.kind = ContentKind::kGradient;
-    else if (text == "pattern") spec.kind = ContentKind::kPattern;
-    else if (text == "text") spec.kind = ContentKind::kText;
+    ContentSpec content;
+    if (text == "white") content.kind = ContentKind::kWhite;
+    else if (text == "gradient") content.kind = ContentKind::kGradient;
+    else if (text == "pattern") content.kind = ContentKind::kPattern;
+    else if (text == "text") content.kind = ContentKind::kText;
     else if (text.rfind("pnm:", 0) == 0 && text.size() > 4) {
-        spec.kind = ContentKind::kPnm;
-        spec.pnmPath = text.substr(4);
-        const size_t at = spec.pnmPath.rfind('@');
+        content.kind = ContentKind::kPnm;
+        content.pnmPath = text.substr(4);
+        const size_t at = content.pnmPath.rfind('@');
         if (at != std::string::npos) {
-            spec.pnmDpi = static_cast<uint32_t>(std::strtoul(spec.pnmPath.c_str() + at + 1, nullptr, 10));
-            spec.pnmPath.resize(at);
+            content.pnmDpi = static_cast<uint32_t>(std::strtoul(content.pnmPath.c_str() + at + 1, nullptr, 10));
+            content.pnmPath.resize(at);
         }
     } else {
         return false;
     }
-    spec.seed = out->seed;
-    *out = spec;
+    content.seed = out->seed;
+    *out = content;
     return true;
 }
 

@@ -80,10 +80,10 @@ class PatternPage : public ::testing::TestWithParam<DepthCase> {};
 TEST_P(PatternPage, EveryPixelIsCheckable)
 {
     const DepthCase c = GetParam();
-    pages::ContentSpec spec;
-    spec.seed = 9;
+    pages::ContentSpec content;
+    content.seed = 9;
     const pages::Geometry g{c.pixels, 37, c.bpp, 300};
-    const std::vector<uint8_t> page = pages::RenderPage(spec, g, 3, 1);
+    const std::vector<uint8_t> page = pages::RenderPage(content, g, 3, 1);
     ASSERT_EQ(page.size(), (size_t)g.BytesPerLine() * g.lines);
     for (uint32_t y = 0; y < g.lines; ++y) {
         for (uint32_t x = 0; x < (c.bpp == 1 ? g.BytesPerLine() * 8 : c.pixels); ++x) {
@@ -126,9 +126,9 @@ TEST(PageContent, PnmFileIsPlacedAndScaledToThePage)
         const unsigned char px[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
         f.write(reinterpret_cast<const char*>(px), sizeof px);
     }
-    pages::ContentSpec spec;
-    ASSERT_TRUE(pages::ParseContent("pnm:" + path + "@150", &spec));
-    const std::vector<uint8_t> page = pages::RenderPage(spec, pages::Geometry{6, 6, 24, 300}, 1, 0);
+    pages::ContentSpec content;
+    ASSERT_TRUE(pages::ParseContent("pnm:" + path + "@150", &content));
+    const std::vector<uint8_t> page = pages::RenderPage(content, pages::Geometry{6, 6, 24, 300}, 1, 0);
     // At twice the file's resolution each file pixel covers 2x2 page pixels; the rest is white.
     EXPECT_EQ(page[(1 * 6 + 1) * 3 + 0], 255);
     EXPECT_EQ(page[(1 * 6 + 2) * 3 + 1], 255);
