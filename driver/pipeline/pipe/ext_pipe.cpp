@@ -1,0 +1,504 @@
+// The byte pipe between the threads of a scan job: block ring or temporary-file ring,
+// growth on demand, the writer's and reader's waits, and the page count.
+#include "driver/pipeline/pipe/ext_pipe.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/api/job_context.h"
+#include "driver/support/debug_log.h"
+
+namespace {
+
+// Sizes are rounded down to whole blocks and one block is added.
+long long RoundUpToBlocks(long long size)
+{
+    return (size / kPipeBlockSize + 1) * kPipeBlockSize;
+}
+
+// The value of a "Name: %ld" line of /proc/meminfo in kB, or fallback when absent.
+long long MemInfoValue(const char* text, const char* key, long long fallback)
+{
+    const char* p = std::strstr(text, key);
+    while (p && p != text && p[-1] != '\n') p = std::strstr(p + 1, key);
+    if (!p) return fallback;
+    long long value = 0;
+    if (std::sscanf(p + std::strlen(key), " %lld", &value) != 1) return fallback;
+    return value;
+}
+
+}  // namespace
+
+CExtPipe::CExtPipe(void* item, long long minimum, long long maximum)
+    : blNoWait(0), pBlockRing(nullptr), llTotalBufferSize(0), llFreeSize(0), llDataSize(0),
+      llRequestedMinimum(0), llMaximumAllocateSize(0), llMinimizeAllocateSize(0), llBlockSize(kPipeBlockSize),
+      dwMemoryUsageDivider(2), llDiskModeHardLimit(0x8000000), pReadBlock(nullptr), llReadOffset(0),
+      pWriteBlock(nullptr), llWriteOffset(0), llReadWaitSize(0), llWriteWaitSize(0), pMappingFile(nullptr),
+      blDiskMode(0), llMemoryThreshold(0), dwMaximumPageCount(0), dwPageCount(0), dwWaitPageCount(0)
+{
+    if (const auto* pItem = static_cast<const CScannerManagerScannerItem*>(item)) {
+        dwMemoryUsageDivider = pItem->dwPipeMemoryUsageDivider;
+        llDiskModeHardLimit = static_cast<unsigned long long>(pItem->llPipeDiskModeHardLimit);
+    }
+    InitialThresholdValues();
+    CreateQvMutex(&mtxPipe);
+    CreateQvCondition(&condDataReady);
+    CreateQvCondition(&condFreeReady);
+    CreateQvCriticalSection(&csMappingFile);
+    try {
+        Reset(minimum, maximum);
+    } catch (...) {
+        DestroyQvMutex(&mtxPipe);
+        DestroyQvCondition(&condDataReady);
+        DestroyQvCondition(&condFreeReady);
+        DestroyQvCriticalSection(&csMappingFile);
+        throw;
+    }
+}
+
+CExtPipe::~CExtPipe()
+{
+    DeleteBuffer();
+    DestroyQvMutex(&mtxPipe);
+    DestroyQvCondition(&condDataReady);
+    DestroyQvCondition(&condFreeReady);
+    DestroyQvCriticalSection(&csMappingFile);
+}
+
+void CExtPipe::InitialThresholdValues()
+{
+    // A missing MemFree counts as -1, which the unsigned product turns into the hard
+    // limit; a missing Buffers or Cached line adds nothing, and an unreadable file
+    // leaves the hard limit alone.
+    long long llMemFree = -1, llBuffers = 0, llCached = 0;
+    if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+        char text[8192];
+        const size_t n = std::fread(text, 1, sizeof text - 1, f);
+        text[n] = '\0';
+        std::fclose(f);
+        llMemFree = MemInfoValue(text, "MemFree:", -1);
+        llBuffers = MemInfoValue(text, "Buffers:", 0);
+        llCached = MemInfoValue(text, "Cached:", 0);
+    }
+    const unsigned long long m = static_cast<unsigned long long>(llMemFree + llBuffers + llCached);
+    const DWORD dwShare = dwMemoryUsageDivider ? 1024u / dwMemoryUsageDivider : 1024u;
+    const unsigned long long llShare = static_cast<unsigned long long>(dwShare) * m;
+    const unsigned long long llLimit = std::min(llDiskModeHardLimit, llShare);
+    llMemoryThreshold = static_cast<long long>(std::min<unsigned long long>(llLimit, 0x7FFFFFFFFFFFFFFFull));
+}
+
+int CExtPipe::Reset(long long minimum, long long maximum)
+{
+    llRequestedMinimum = minimum;
+    llMaximumAllocateSize = RoundUpToBlocks(std::max(0LL, maximum));
+    llMinimizeAllocateSize = RoundUpToBlocks(std::max(0LL, minimum));
+    if (llMaximumAllocateSize < llMinimizeAllocateSize) llMaximumAllocateSize = llMinimizeAllocateSize;
+    DbgPrintf(2, "Pipe=%x Allocate size = %lld ~ %lld", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
+              minimum, maximum);
+    return Reset();
+}
+
+CExtPipe::BlockNode* CExtPipe::NewNode()
+{
+    BlockNode* pNode = new (std::nothrow) BlockNode{nullptr, nullptr};
+    if (!pNode) return nullptr;
+    pNode->pBlock = new (std::nothrow) unsigned char[static_cast<size_t>(llBlockSize)];
+    if (!pNode->pBlock) {
+        delete pNode;
+        return nullptr;
+    }
+    return pNode;
+}
+
+int CExtPipe::Reset()
+{
+    const unsigned uThis = static_cast<unsigned>(reinterpret_cast<uintptr_t>(this));
+    dwPageCount = 0;
+    dwWaitPageCount = 0;
+    DeleteBuffer();
+    if (llMemoryThreshold < llMinimizeAllocateSize) {
+        // Disk mode: a file ring of exactly the maximum that never grows.
+        llMinimizeAllocateSize = llMaximumAllocateSize;
+        llBlockSize = llMaximumAllocateSize;
+        CreateMappingFile(llBlockSize);
+        llTotalBufferSize = llFreeSize = llMaximumAllocateSize;
+        llDataSize = 0;
+        pReadBlock = pWriteBlock = nullptr;
+    } else {
+        llMaximumAllocateSize = std::min(llMaximumAllocateSize, llMemoryThreshold);
+        llBlockSize = kPipeBlockSize;
+        BlockNode* pFirst = NewNode();
+        BlockNode* pSecond = pFirst ? NewNode() : nullptr;
+        if (!pSecond) {
+            if (pFirst) {
+                delete[] pFirst->pBlock;
+                delete pFirst;
+            }
+            throw std::bad_alloc();
+        }
+        pFirst->pNext = pSecond;
+        pSecond->pNext = pFirst;
+        pBlockRing = pFirst;
+        llTotalBufferSize = 2 * llBlockSize;
+        BlockNode* pLast = pSecond;
+        while (llTotalBufferSize < llMinimizeAllocateSize) {
+            BlockNode* pNode = NewNode();
+            if (!pNode) {
+                DeleteBuffer();
+                throw std::bad_alloc();
+            }
+            pNode->pNext = pFirst;
+            pLast->pNext = pNode;
+            pLast = pNode;
+            llTotalBufferSize += llBlockSize;
+        }
+        llFreeSize = llTotalBufferSize;
+        llDataSize = 0;
+        pReadBlock = pWriteBlock = pFirst;
+    }
+    llReadOffset = llWriteOffset = 0;
+    llReadWaitSize = llWriteWaitSize = 0;
+    DbgPrintf(2, "Pipe=%x Reset Total=%lld Free=%lld Data=%lld", uThis, llTotalBufferSize, llFreeSize, llDataSize);
+    return 1;
+}
+
+void CExtPipe::DeleteBuffer()
+{
+    if (pBlockRing) {
+        BlockNode* pNode = pBlockRing;
+        do {
+            BlockNode* pNext = pNode->pNext;
+            delete[] pNode->pBlock;
+            delete pNode;
+            pNode = pNext;
+        } while (pNode && pNode != pBlockRing);
+    }
+    pBlockRing = nullptr;
+    pReadBlock = pWriteBlock = nullptr;
+    CloseMappingFile();
+}
+
+void CExtPipe::CreateMappingFile(long long)
+{
+    // The file is created unlinked: the system removes it when it is closed.
+    pMappingFile = std::tmpfile();
+    if (!pMappingFile) throw PipeDiskFull();
+    blDiskMode = 1;
+}
+
+void CExtPipe::CloseMappingFile()
+{
+    if (pMappingFile) std::fclose(pMappingFile);
+    pMappingFile = nullptr;
+    blDiskMode = 0;
+}
+
+// A failed transfer on the temporary file cannot be reported through Read or Write (both
+// answer 1); it would hand on bytes that were never stored, so it stops the process's
+// use of the pipe as memory exhaustion, like a pipe that could not be set up.
+void CExtPipe::ReadMappingFile(unsigned char* buf, long long len, long long offset)
+{
+    EnterQvCriticalSection(&csMappingFile);
+    const bool blOk = std::fseek(pMappingFile, offset, SEEK_SET) == 0 &&
+                      std::fread(buf, static_cast<size_t>(len), 1, pMappingFile) == 1;
+    LeaveQvCriticalSection(&csMappingFile);
+    if (!blOk) throw PipeDiskFull();
+}
+
+void CExtPipe::WriteMappingFile(const unsigned char* buf, long long len, long long offset)
+{
+    EnterQvCriticalSection(&csMappingFile);
+    const bool blOk = std::fseek(pMappingFile, offset, SEEK_SET) == 0 &&
+                      std::fwrite(buf, static_cast<size_t>(len), 1, pMappingFile) == 1;
+    LeaveQvCriticalSection(&csMappingFile);
+    if (!blOk) throw PipeDiskFull();
+}
+
+void CExtPipe::Advance(BlockNode** ppBlock, long long* pllOffset, long long len)
+{
+    *pllOffset += len;
+    if (*pllOffset >= llBlockSize) {
+        *pllOffset = 0;
+        if (*ppBlock) *ppBlock = (*ppBlock)->pNext;
+    }
+}
+
+bool CExtPipe::GrowAfterWriteBlock()
+{
+    BlockNode* pNode = NewNode();
+    if (!pNode) return false;
+    pNode->pNext = pWriteBlock->pNext;
+    pWriteBlock->pNext = pNode;
+    llTotalBufferSize += llBlockSize;
+    llFreeSize += llBlockSize;
+    return true;
+}
+
+void CExtPipe::GrowForWrite(unsigned n)
+{
+    const unsigned uThis = static_cast<unsigned>(reinterpret_cast<uintptr_t>(this));
+    while (!blDiskMode && llTotalBufferSize < llMaximumAllocateSize) {
+        if (pWriteBlock == pReadBlock && (llReadOffset > llWriteOffset || (llReadOffset == llWriteOffset && llDataSize > 0))) {
+            // Unread data lie after the write position in this very block (also when the
+            // ring is full and both positions meet): a block inserted after it would fall
+            // into them. Wait for the reader instead.
+            if (n > llReadOffset - llWriteOffset || llReadOffset == llWriteOffset) {
+                DbgPrintf(2, "Pipe=%x write & read in same block %x, Write offset %lld Read offset %lld data size %lld",
+                          uThis, static_cast<unsigned>(reinterpret_cast<uintptr_t>(pWriteBlock)), llWriteOffset,
+                          llReadOffset, llDataSize);
+                DbgPrintf(2, "graw size skipped (Need wait), write & read in same block and may overran existed data");
+            }
+            return;
+        }
+        bool blGrow;
+        if (pWriteBlock->pNext == pReadBlock)
+            blGrow = static_cast<long long>(n) >= llBlockSize - llWriteOffset;
+        else
+            blGrow = static_cast<long long>(n) > llFreeSize;
+        if (!blGrow) return;
+        if (!GrowAfterWriteBlock()) return;
+        DbgPrintf(2, "Pipe=%x Write graw size Total=%lld Free=%lld Data=%lld", uThis, llTotalBufferSize, llFreeSize,
+                  llDataSize);
+    }
+}
+
+int CExtPipe::Write(unsigned n, const unsigned char* src)
+{
+    const unsigned uThis = static_cast<unsigned>(reinterpret_cast<uintptr_t>(this));
+    LockQvMutex(&mtxPipe);
+    GrowForWrite(n);
+    if (static_cast<long long>(n) > llFreeSize) {
+        DbgPrintf(2, "Pipe=%x Need to wait free for size=%lld", uThis, static_cast<long long>(n));
+        while (static_cast<long long>(n) > llFreeSize) {
+            llWriteWaitSize = n;
+            WaitQvCondition(&condFreeReady, &mtxPipe);
+        }
+        llWriteWaitSize = 0;
+    }
+    BlockNode* pBlock = pWriteBlock;
+    long long llOffset = llWriteOffset;
+    UnlockQvMutex(&mtxPipe);
+
+    long long llLeft = n;
+    while (llLeft > 0) {
+        const long long llPiece = std::min(llLeft, llBlockSize - llOffset);
+        if (blDiskMode)
+            WriteMappingFile(src, llPiece, llOffset);
+        else
+            std::memcpy(pBlock->pBlock + llOffset, src, static_cast<size_t>(llPiece));
+        src += llPiece;
+        llLeft -= llPiece;
+        Advance(&pBlock, &llOffset, llPiece);
+    }
+
+    LockQvMutex(&mtxPipe);
+    pWriteBlock = pBlock;
+    llWriteOffset = llOffset;
+    llDataSize += n;
+    llFreeSize -= n;
+    DbgPrintf(2, "Pipe=%x Write after write free space Total=%lld Free=%lld Data=%lld", uThis, llTotalBufferSize,
+              llFreeSize, llDataSize);
+    if (llReadWaitSize != 0 && llDataSize >= llReadWaitSize) {
+        llReadWaitSize = 0;
+        UnlockQvMutex(&mtxPipe);
+        DbgPrintf(2, "Pipe=%x Set read data ready", uThis);
+        BroadcastQvCondition(&condDataReady);
+        return 1;
+    }
+    UnlockQvMutex(&mtxPipe);
+    return 1;
+}
+
+void CExtPipe::ReleaseWriterAndUnlock()
+{
+    if (llWriteWaitSize != 0 && llFreeSize >= llWriteWaitSize &&
+        (dwWaitPageCount == 0 || dwWaitPageCount >= dwPageCount)) {
+        llWriteWaitSize = 0;
+        dwWaitPageCount = 0;
+        UnlockQvMutex(&mtxPipe);
+        DbgPrintf(2, "Pipe=%x Set write data ready", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
+        BroadcastQvCondition(&condFreeReady);
+        return;
+    }
+    UnlockQvMutex(&mtxPipe);
+}
+
+int CExtPipe::Read(unsigned n, unsigned char* dst)
+{
+    const unsigned uThis = static_cast<unsigned>(reinterpret_cast<uintptr_t>(this));
+    LockQvMutex(&mtxPipe);
+    while (llDataSize < static_cast<long long>(n)) {
+        if (blNoWait) {
+            UnlockQvMutex(&mtxPipe);
+            DbgPrintf(2, "Not enough data for read package header!!");
+            return 0;
+        }
+        llReadWaitSize = n;
+        WaitQvCondition(&condDataReady, &mtxPipe);
+    }
+    llReadWaitSize = 0;
+    BlockNode* pBlock = pReadBlock;
+    long long llOffset = llReadOffset;
+    UnlockQvMutex(&mtxPipe);
+
+    long long llLeft = n;
+    while (llLeft > 0) {
+        const long long llPiece = std::min(llLeft, llBlockSize - llOffset);
+        if (dst) {
+            if (blDiskMode)
+                ReadMappingFile(dst, llPiece, llOffset);
+            else
+                std::memcpy(dst, pBlock->pBlock + llOffset, static_cast<size_t>(llPiece));
+            dst += llPiece;
+        }
+        llLeft -= llPiece;
+        Advance(&pBlock, &llOffset, llPiece);
+    }
+
+    LockQvMutex(&mtxPipe);
+    pReadBlock = pBlock;
+    llReadOffset = llOffset;
+    llFreeSize += n;
+    llDataSize -= n;
+    DbgPrintf(2, "Pipe=%x Read Total=%lld Free=%lld Data=%lld", uThis, llTotalBufferSize, llFreeSize, llDataSize);
+    ReleaseWriterAndUnlock();
+    return 1;
+}
+
+int CExtPipe::IsHighUsage()
+{
+    const unsigned uThis = static_cast<unsigned>(reinterpret_cast<uintptr_t>(this));
+    LockQvMutex(&mtxPipe);
+    DbgPrintf(2, "Pipe=%x Free size (%lld) + MaximumAllocateSize(%lld) - TotalBufferSize(%lld) : MinimizeAllocateSize(%lld)",
+              uThis, llFreeSize, llMaximumAllocateSize, llTotalBufferSize, llMinimizeAllocateSize);
+    DbgPrintf(2, "Pipe=%x MaximumPage Count = %d : Current Page Count= %d", uThis,
+              static_cast<int>(dwMaximumPageCount), static_cast<int>(dwPageCount));
+    const bool blHigh = llFreeSize + llMaximumAllocateSize - llTotalBufferSize < llMinimizeAllocateSize ||
+                        (dwMaximumPageCount != 0 && dwPageCount >= dwMaximumPageCount);
+    UnlockQvMutex(&mtxPipe);
+    return blHigh ? 1 : 0;
+}
+
+void CExtPipe::WaitToLowUsage()
+{
+    LockQvMutex(&mtxPipe);
+    const long long llLow = std::min(llTotalBufferSize, std::max(llMaximumAllocateSize - llMinimizeAllocateSize,
+                                                                 llMinimizeAllocateSize));
+    const bool blPageLimit = dwMaximumPageCount != 0 && dwPageCount >= dwMaximumPageCount;
+    DbgPrintf(2, "Pipe=%x Low size = %lld", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), llLow);
+    UnlockQvMutex(&mtxPipe);
+    if (llLow == 0) return;
+    if (blPageLimit)
+        WaitFreeAndPageCount(llLow, 1);
+    else
+        WaitFree(llLow);
+}
+
+void CExtPipe::WaitFree(long long size)
+{
+    WaitFreeAndPageCount(size, 0);
+}
+
+// page 0: no page condition.
+void CExtPipe::WaitFreeAndPageCount(long long size, unsigned page)
+{
+    if (size == 0) return;
+    LockQvMutex(&mtxPipe);
+    auto satisfied = [&] { return llFreeSize >= size && (page == 0 || dwPageCount <= page); };
+    if (!satisfied()) {
+        DbgPrintf(2, "Pipe=%x need to wait ", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
+        while (!satisfied()) {
+            llWriteWaitSize = size;
+            dwWaitPageCount = page;
+            WaitQvCondition(&condFreeReady, &mtxPipe);
+        }
+        llWriteWaitSize = 0;
+        dwWaitPageCount = 0;
+    }
+    UnlockQvMutex(&mtxPipe);
+}
+
+void CExtPipe::WaitData(long long size)
+{
+    LockQvMutex(&mtxPipe);
+    while (llDataSize < size) {
+        llReadWaitSize = size;
+        WaitQvCondition(&condDataReady, &mtxPipe);
+    }
+    llReadWaitSize = 0;
+    UnlockQvMutex(&mtxPipe);
+}
+
+int CExtPipe::EnlargeBuffer(unsigned)
+{
+    LockQvMutex(&mtxPipe);
+    // Disk mode has a fixed ring; a block cannot go where unread data follow the writer.
+    const bool blBlocked = blDiskMode || (pWriteBlock == pReadBlock &&
+                                          (llReadOffset > llWriteOffset || (llReadOffset == llWriteOffset && llDataSize > 0)));
+    const bool blGrown = !blBlocked && GrowAfterWriteBlock();
+    if (blGrown)
+        DbgPrintf(2, "Pipe=%x Graw size Total=%lld Free=%lld Data=%lld",
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), llTotalBufferSize, llFreeSize, llDataSize);
+    UnlockQvMutex(&mtxPipe);
+    return blGrown ? 1 : 0;
+}
+
+void CExtPipe::SetMaximumPageCount(unsigned count)
+{
+    LockQvMutex(&mtxPipe);
+    dwMaximumPageCount = count;
+    UnlockQvMutex(&mtxPipe);
+    DbgPrintf(2, "Pipe=%x SetMaximumPageCount=%d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
+              static_cast<int>(count));
+}
+
+void CExtPipe::IncreasePageCount()
+{
+    LockQvMutex(&mtxPipe);
+    ++dwPageCount;
+    const DWORD dwAfter = dwPageCount;
+    UnlockQvMutex(&mtxPipe);
+    DbgPrintf(2, "Pipe=%x IncreasePageCount after=%d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
+              static_cast<int>(dwAfter));
+}
+
+void CExtPipe::DecreasePageCount()
+{
+    LockQvMutex(&mtxPipe);
+    if (dwPageCount > 0) --dwPageCount;
+    DbgPrintf(2, "Pipe=%x DecreasePageCount after=%d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
+              static_cast<int>(dwPageCount));
+    ReleaseWriterAndUnlock();
+}
+
+long long CExtPipe::TotalSize()
+{
+    LockQvMutex(&mtxPipe);
+    const long long v = llTotalBufferSize;
+    UnlockQvMutex(&mtxPipe);
+    return v;
+}
+
+long long CExtPipe::FreeSize()
+{
+    LockQvMutex(&mtxPipe);
+    const long long v = llFreeSize;
+    UnlockQvMutex(&mtxPipe);
+    return v;
+}
+
+long long CExtPipe::DataSize()
+{
+    LockQvMutex(&mtxPipe);
+    const long long v = llDataSize;
+    UnlockQvMutex(&mtxPipe);
+    return v;
+}
+
+unsigned CExtPipe::PageCount()
+{
+    LockQvMutex(&mtxPipe);
+    const unsigned v = dwPageCount;
+    UnlockQvMutex(&mtxPipe);
+    return v;
+}

@@ -1,0 +1,126 @@
+// CExtPipe: the byte stream between two threads of a scan job, with exactly one writer
+// and one reader. Storage is a ring of 2 MiB blocks that grows on demand up to a maximum
+// or, when the pipe's share of free memory cannot hold its minimum, one anonymous
+// temporary file used as a ring of fixed size ("disk mode"). The writer waits when the
+// pipe is full, the reader when it is empty. The pipe also counts the pages that sit in
+// it, so that the I/O thread can hold back while too many are buffered.
+//
+// Thread contract: Write, IncreasePageCount, IsHighUsage, WaitToLowUsage, WaitFree*,
+// EnlargeBuffer and IsBufferFull belong to the writer thread; Read, DecreasePageCount and
+// blNoWait to the reader thread. Reset and DeleteBuffer run only while neither uses the
+// pipe. Bytes are copied outside the lock: the writer only touches free space and the
+// reader only unread data until the counters are updated under mtxPipe.
+#pragma once
+
+#include <cstdio>
+#include <new>
+
+#include "driver/support/qv_thread.h"
+#include "driver/support/qv_types.h"
+
+constexpr long long kPipeBlockSize = 2 * 1024 * 1024;
+
+// Raised when the temporary file of disk mode cannot be made or used. It is an
+// out-of-memory failure to the creator (-2006); its text begins with "DISK_FULL".
+class PipeDiskFull : public std::bad_alloc {
+public:
+    const char* what() const noexcept override { return "DISK_FULL: the pipe's temporary file failed"; }
+};
+
+class CExtPipe {
+public:
+    // item: the job context (CScannerManagerScannerItem) whose dwPipeMemoryUsageDivider and
+    // llPipeDiskModeHardLimit bound the memory this pipe may use. Throws std::bad_alloc
+    // (or PipeDiskFull) when the storage cannot be set up.
+    CExtPipe(void* item, long long minimum, long long maximum);
+    ~CExtPipe();
+    CExtPipe(const CExtPipe&) = delete;
+    CExtPipe& operator=(const CExtPipe&) = delete;
+
+    // Rounds both sizes to whole blocks plus one and sets the storage up again. Returns 1.
+    int Reset(long long minimum, long long maximum);
+    // Empties the pipe with the current sizes: data, pages and waits cleared; blNoWait kept.
+    int Reset();
+
+    // Appends n bytes, growing the ring or waiting for the reader. Returns 1.
+    int Write(unsigned n, const unsigned char* src);
+    // Takes n bytes (a null dst discards them). Returns 1, or 0 with nothing taken when
+    // blNoWait is set and fewer than n bytes are there.
+    int Read(unsigned n, unsigned char* dst);
+
+    int IsHighUsage();
+    void WaitToLowUsage();
+    void WaitFree(long long size);
+    void WaitFreeAndPageCount(long long size, unsigned page);
+    void WaitData(long long size);
+    // A momentary hint: the answer may be stale by the time the caller acts on it.
+    int IsBufferFull(unsigned n) { return static_cast<long long>(n) > FreeSize() ? 1 : 0; }
+    // Adds one block after the write block; 0 when memory is exhausted.
+    int EnlargeBuffer(unsigned n);
+
+    void SetMaximumPageCount(unsigned count);
+    void IncreasePageCount();
+    void DecreasePageCount();
+    void DeleteBuffer();
+
+    // For tests and traces: values read under the lock.
+    long long TotalSize();
+    long long FreeSize();
+    long long DataSize();
+    unsigned PageCount();
+    bool IsDiskMode() const { return blDiskMode != 0; }
+    long long MaximumSize() const { return llMaximumAllocateSize; }
+    long long MinimumSize() const { return llMinimizeAllocateSize; }
+    long long MemoryThreshold() const { return llMemoryThreshold; }
+
+    // Set by the reader around one Read so that it returns at once when data are short.
+    BYTE blNoWait;
+
+private:
+    struct BlockNode {
+        BlockNode* pNext;
+        unsigned char* pBlock;
+    };
+
+    void InitialThresholdValues();
+    void CreateMappingFile(long long size);
+    void CloseMappingFile();
+    void ReadMappingFile(unsigned char* buf, long long len, long long offset);
+    void WriteMappingFile(const unsigned char* buf, long long len, long long offset);
+    BlockNode* NewNode();
+    // Inserts a new node after the write block; false when memory is exhausted.
+    bool GrowAfterWriteBlock();
+    // The next block size worth of the ring at a position; moves the position by len.
+    void Advance(BlockNode** ppBlock, long long* pllOffset, long long len);
+    // Writer's growth decision for a write of n bytes (mutex held).
+    void GrowForWrite(unsigned n);
+    // Wakes the writer when its recorded need is met (mutex held; unlocks).
+    void ReleaseWriterAndUnlock();
+
+    BlockNode* pBlockRing;
+    long long llTotalBufferSize;
+    long long llFreeSize;
+    long long llDataSize;
+    long long llRequestedMinimum;
+    long long llMaximumAllocateSize;
+    long long llMinimizeAllocateSize;
+    long long llBlockSize;
+    DWORD dwMemoryUsageDivider;
+    unsigned long long llDiskModeHardLimit;
+    BlockNode* pReadBlock;
+    long long llReadOffset;
+    BlockNode* pWriteBlock;
+    long long llWriteOffset;
+    QV_CONDITION condDataReady;
+    QV_CONDITION condFreeReady;
+    long long llReadWaitSize;
+    long long llWriteWaitSize;
+    QV_MUTEX mtxPipe;
+    FILE* pMappingFile;
+    BYTE blDiskMode;
+    QV_CRITICAL_SECTION csMappingFile;
+    long long llMemoryThreshold;
+    DWORD dwMaximumPageCount;
+    DWORD dwPageCount;
+    DWORD dwWaitPageCount;
+};

@@ -1,0 +1,296 @@
+// The byte pipe: sizing, growth and its limits, disk mode, waits of writer and reader,
+// and byte-exact transport between a concurrent writer and reader.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "driver/api/job_context.h"
+#include "driver/pipeline/pipe/ext_pipe.h"
+#include "driver/pipeline/pipe/packet_header.h"
+
+namespace {
+
+constexpr long long kMiB = 1024 * 1024;
+
+// A job context that bounds a pipe's memory by the hard limit alone.
+CScannerManagerScannerItem ItemWithLimit(long long llHardLimit)
+{
+    CScannerManagerScannerItem item;
+    std::memset(&item, 0, sizeof item);
+    item.dwPipeMemoryUsageDivider = 2;
+    item.llPipeDiskModeHardLimit = llHardLimit;
+    return item;
+}
+
+std::vector<unsigned char> Pattern(size_t n, unsigned seed)
+{
+    std::vector<unsigned char> v(n);
+    std::mt19937 rng(seed);
+    for (auto& b : v) b = static_cast<unsigned char>(rng());
+    return v;
+}
+
+// Reads n bytes in pieces, so that a writer waiting for space is served meanwhile.
+std::vector<unsigned char> ReadAll(CExtPipe& pipe, size_t n)
+{
+    std::vector<unsigned char> v(n);
+    for (size_t pos = 0; pos < n;) {
+        const size_t piece = std::min<size_t>(n - pos, 300 * 1024);
+        EXPECT_EQ(pipe.Read(static_cast<unsigned>(piece), v.data() + pos), 1);
+        pos += piece;
+    }
+    return v;
+}
+
+// Polls until the condition holds or a generous time has passed.
+template <typename F>
+bool Eventually(F f)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (f()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return f();
+}
+
+struct SizingCase {
+    long long llMinimum, llMaximum;
+    long long llRoundedMinimum, llRoundedMaximum, llTotal;
+};
+
+TEST(ExtPipeSizing, RoundsToWholeBlocksPlusOneAndStartsWithTwoBlocksAtLeast)
+{
+    const SizingCase cases[] = {
+        {0, 0, 2 * kMiB, 2 * kMiB, 4 * kMiB},
+        {4 * kMiB, 3 * kMiB, 6 * kMiB, 6 * kMiB, 6 * kMiB},
+        {5 * kMiB, 9 * kMiB, 6 * kMiB, 10 * kMiB, 6 * kMiB},
+        {kMiB, 20 * kMiB, 2 * kMiB, 22 * kMiB, 4 * kMiB},
+    };
+    CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+    for (const SizingCase& c : cases) {
+        CExtPipe pipe(&item, c.llMinimum, c.llMaximum);
+        EXPECT_FALSE(pipe.IsDiskMode());
+        EXPECT_EQ(pipe.MinimumSize(), c.llRoundedMinimum) << c.llMinimum;
+        EXPECT_EQ(pipe.MaximumSize(), c.llRoundedMaximum) << c.llMaximum;
+        EXPECT_EQ(pipe.TotalSize(), c.llTotal);
+        EXPECT_EQ(pipe.FreeSize(), c.llTotal);
+    }
+    // The memory share caps the maximum; below the minimum the pipe goes to disk.
+    CScannerManagerScannerItem capped = ItemWithLimit(7 * kMiB);
+    CExtPipe pipe(&capped, 0, 40 * kMiB);
+    EXPECT_EQ(pipe.MaximumSize(), 7 * kMiB);
+}
+
+TEST(ExtPipeGrowth, GrowsBlockByBlockUpToTheMaximumThenWaitsForTheReader)
+{
+    CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+    CExtPipe pipe(&item, 0, 6 * kMiB);  // ring of 4 MiB, at most 8 MiB
+    const auto data = Pattern(9 * kMiB, 1);
+    pipe.Write(5 * kMiB, data.data());  // one more block
+    EXPECT_EQ(pipe.TotalSize(), 6 * kMiB);
+
+    std::atomic<bool> blDone{false};
+    std::thread writer([&] {
+        pipe.Write(4 * kMiB, data.data() + 5 * kMiB);  // grows to 8 MiB, then must wait
+        blDone = true;
+    });
+    ASSERT_TRUE(Eventually([&] { return pipe.TotalSize() == 8 * kMiB; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(blDone) << "a write beyond the maximum waits for the reader";
+    std::vector<unsigned char> got = ReadAll(pipe, 9 * kMiB);
+    writer.join();
+    EXPECT_TRUE(blDone);
+    EXPECT_EQ(pipe.TotalSize(), 8 * kMiB);
+    EXPECT_TRUE(got == data);
+}
+
+// Unread data that follow the write position inside the write block must never be
+// split by a new block: the writer waits instead and nothing is lost or reordered.
+TEST(ExtPipeGrowth, NeverInsertsABlockInFrontOfUnreadDataInTheWriteBlock)
+{
+    struct Case {
+        const char* name;
+        long long llConsumed;  // read before the second write
+    };
+    const Case cases[] = {
+        {"reader ahead inside the write block", kMiB + 1000},
+        {"ring full, positions meet", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+        CExtPipe pipe(&item, 0, 8 * kMiB);  // ring of 4 MiB, room to grow
+        const auto data = Pattern(6 * kMiB, 2);
+        pipe.Write(4 * kMiB, data.data());  // fills the ring exactly: the writer is back in block 0
+        std::vector<unsigned char> got(data.size());
+        size_t read = 0;
+        if (c.llConsumed) {
+            ASSERT_EQ(pipe.Read(static_cast<unsigned>(c.llConsumed), got.data()), 1);
+            read = c.llConsumed;
+        }
+        const long long llTotalBefore = pipe.TotalSize();
+        std::thread writer([&] { pipe.Write(2 * kMiB, data.data() + 4 * kMiB); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(pipe.TotalSize(), llTotalBefore) << "no block inserted into unread data";
+        const auto rest = ReadAll(pipe, got.size() - read);
+        std::copy(rest.begin(), rest.end(), got.begin() + read);
+        writer.join();
+        EXPECT_TRUE(got == data);
+        EXPECT_EQ(pipe.DataSize(), 0);
+    }
+}
+
+TEST(ExtPipeDiskMode, HoldsExactlyTheMaximumInATemporaryFileAndWrapsAtItsEnd)
+{
+    CScannerManagerScannerItem item = ItemWithLimit(kMiB);  // below any minimum
+    CExtPipe pipe(&item, 0, 3 * kMiB);
+    ASSERT_TRUE(pipe.IsDiskMode());
+    EXPECT_EQ(pipe.TotalSize(), 4 * kMiB);
+    EXPECT_EQ(pipe.MinimumSize(), 4 * kMiB);
+    const auto data = Pattern(7 * kMiB, 3);
+    pipe.Write(3 * kMiB, data.data());
+    std::vector<unsigned char> got = ReadAll(pipe, 3 * kMiB);
+    pipe.Write(2 * kMiB, data.data() + 3 * kMiB);  // crosses the end of the file
+    EXPECT_EQ(pipe.TotalSize(), 4 * kMiB) << "disk mode never grows";
+    std::vector<unsigned char> rest = ReadAll(pipe, 2 * kMiB);
+    got.insert(got.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
+    EXPECT_EQ(pipe.EnlargeBuffer(1), 0);
+}
+
+TEST(ExtPipeRead, NoWaitAndDiscardingReads)
+{
+    CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+    CExtPipe pipe(&item, 0, 0);
+    unsigned char header[kPacketHeaderSize];
+    pipe.blNoWait = 1;
+    EXPECT_EQ(pipe.Read(kPacketHeaderSize, header), 0);
+    const auto data = Pattern(40, 4);
+    pipe.Write(20, data.data());
+    EXPECT_EQ(pipe.Read(kPacketHeaderSize, header), 0);
+    EXPECT_EQ(pipe.DataSize(), 20) << "a short no-wait read takes nothing";
+    pipe.blNoWait = 0;
+    EXPECT_EQ(pipe.Read(8, nullptr), 1);
+    EXPECT_EQ(pipe.FreeSize(), pipe.TotalSize() - 12);
+    pipe.Write(20, data.data() + 20);
+    const auto got = ReadAll(pipe, 32);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + 8));
+}
+
+TEST(ExtPipePages, PageLimitHoldsTheWriterUntilAPageIsTakenAndSpaceIsFree)
+{
+    CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+    CExtPipe pipe(&item, 0, 8 * kMiB);  // ring of 4 MiB: space alone never makes it busy here
+    pipe.SetMaximumPageCount(2);
+    const auto data = Pattern(2 * kMiB, 5);
+    pipe.Write(kMiB, data.data());
+    pipe.IncreasePageCount();
+    EXPECT_EQ(pipe.IsHighUsage(), 0);
+    pipe.Write(kMiB, data.data() + kMiB);
+    pipe.IncreasePageCount();
+    EXPECT_EQ(pipe.IsHighUsage(), 1);
+
+    std::atomic<bool> blReleased{false};
+    std::thread writer([&] {
+        pipe.WaitToLowUsage();  // needs the whole 4 MiB ring free and at most one page
+        blReleased = true;
+    });
+    std::vector<unsigned char> got = ReadAll(pipe, 2 * kMiB);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(blReleased) << "space alone is not enough while two pages sit in the pipe";
+    pipe.DecreasePageCount();
+    ASSERT_TRUE(Eventually([&] { return blReleased.load(); }));
+    writer.join();
+    EXPECT_EQ(pipe.IsHighUsage(), 0);
+    pipe.Reset();
+    EXPECT_EQ(pipe.PageCount(), 0u);
+    EXPECT_EQ(pipe.DataSize(), 0);
+}
+
+TEST(ExtPipePackets, HeaderAndPageInformationLayouts)
+{
+    CExtPipe_PacketHeader h = MakePacketHeader(PIPE_PACKET_RELEASE, 1);
+    h.lStatusLong = -3101;
+    h.blJobFinished = 1;
+    BYTE raw[kPacketHeaderSize];
+    std::memcpy(raw, &h, sizeof raw);
+    EXPECT_EQ(raw[0], 4);
+    EXPECT_EQ(raw[4], 1);
+    int32_t status;
+    std::memcpy(&status, raw + 16, 4);
+    EXPECT_EQ(status, -3101);
+    EXPECT_EQ(raw[24], 1);
+
+    PageInformation info{};
+    info.dwWidth = 1700;
+    info.dwHeight = 2200;
+    info.dwSize = 3740000;
+    info.wJPEGDRI = 7;
+    info.dwBytesPerLine = 1700;
+    info.dwScanMode = 2;
+    for (int i = 0; i < 128; ++i) info.bTables[i] = static_cast<BYTE>(i);
+    BYTE payload[kPageInfoSize];
+    EncodePageInformation(info, payload);
+    DWORD v;
+    std::memcpy(&v, payload + 14, 4);
+    EXPECT_EQ(v, 1700u);  // bytes per line after the 2-byte restart interval
+    EXPECT_EQ(payload[22], 0);
+    EXPECT_EQ(payload[149], 127);
+    const PageInformation back = DecodePageInformation(payload);
+    EXPECT_EQ(back.dwSize, info.dwSize);
+    EXPECT_EQ(back.wJPEGDRI, 7);
+    EXPECT_EQ(back.dwScanMode, 2u);
+}
+
+// One writer and one reader with unrelated chunk sizes, through growth, block wraps and
+// the file ring: the reader gets every byte in order.
+struct StreamCase {
+    const char* name;
+    long long llHardLimit;
+    long long llMinimum, llMaximum;
+};
+
+class ExtPipeStream : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(ExtPipeStream, ConcurrentWriterAndReaderAreByteExact)
+{
+    const StreamCase& c = GetParam();
+    CScannerManagerScannerItem item = ItemWithLimit(c.llHardLimit);
+    CExtPipe pipe(&item, c.llMinimum, c.llMaximum);
+    const auto data = Pattern(24 * kMiB + 12345, 6);
+    std::thread writer([&] {
+        std::mt19937 rng(7);
+        size_t pos = 0;
+        while (pos < data.size()) {
+            const size_t n = std::min<size_t>(data.size() - pos, 1 + rng() % (900 * 1024));
+            pipe.Write(static_cast<unsigned>(n), data.data() + pos);
+            pos += n;
+        }
+    });
+    std::vector<unsigned char> got(data.size());
+    std::mt19937 rng(8);
+    size_t pos = 0;
+    while (pos < got.size()) {
+        const size_t n = std::min<size_t>(got.size() - pos, 1 + rng() % (700 * 1024));
+        ASSERT_EQ(pipe.Read(static_cast<unsigned>(n), got.data() + pos), 1);
+        pos += n;
+    }
+    writer.join();
+    EXPECT_TRUE(got == data);
+    EXPECT_EQ(pipe.DataSize(), 0);
+    EXPECT_EQ(pipe.FreeSize(), pipe.TotalSize());
+    EXPECT_LE(pipe.TotalSize(), std::max(pipe.MaximumSize(), 4 * kMiB));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ExtPipeStream,
+                         testing::Values(StreamCase{"growth", 64 * kMiB, 0, 12 * kMiB},
+                                         StreamCase{"fixed_ring", 64 * kMiB, 0, 0},
+                                         StreamCase{"disk", kMiB, 0, 3 * kMiB}),
+                         [](const testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
