@@ -1,13 +1,14 @@
-// The job steps until the job pipeline is linked in: a job cannot start, so no page,
-// page end or delivery thread is ever reached. The pipeline's own definitions replace
-// this file.
+// The job steps until the job pipeline provides them: a job cannot start, so no page,
+// page end or delivery thread is ever reached. Each is a weak definition, so the
+// pipeline's own definition of a step takes its place in the driver library; once the
+// pipeline defines all five, this file goes.
 #include "driver/api/job_steps.h"
 
 #include "driver/api/job_context.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
 
-int StartJob(CScannerManagerScannerItem* pItem)
+__attribute__((weak)) int StartJob(CScannerManagerScannerItem* pItem)
 {
     DbgPrintf(1, "=>StartJob()");
     pItem->lStatusCode = -MOKU_SYSTEM_ERROR;
@@ -16,25 +17,25 @@ int StartJob(CScannerManagerScannerItem* pItem)
     return 0;
 }
 
-int StartPage(CScannerManagerScannerItem*)
+__attribute__((weak)) int StartPage(CScannerManagerScannerItem*)
 {
     return 1;
 }
 
-int EndPage(CScannerManagerScannerItem* pItem)
+__attribute__((weak)) int EndPage(CScannerManagerScannerItem* pItem)
 {
     pItem->blScanning = 0;
     return 1;
 }
 
-int EndJob(CScannerManagerScannerItem* pItem)
+__attribute__((weak)) int EndJob(CScannerManagerScannerItem* pItem)
 {
     pItem->blScanning = 0;
     pItem->blJobStarted = 0;
     return 1;
 }
 
-void* APReadThread(void*)
+__attribute__((weak)) void* APReadThread(void*)
 {
     return nullptr;
 }

@@ -26,10 +26,8 @@ long InitializeDeviceSteps(DWORD callerId, char* targetId, void* pHDevice)
     DbgPrintf(1, " *******> Get Device Handle = %d", dwHandle);
     CScannerManagerScannerItem* pItem = pManager->GetTargetScannerItem(dwHandle);
     if (pItem->blDeviceInitialized) {
-        // An initialised device only gets the reset of general write tag 0x4014;
-        // its result is ignored.
-        BYTE bReset[8] = {};
-        QVGeneralOperation(callerId, pHDevice, 2, 0x4014, 6, sizeof bReset, bReset);
+        // An initialised device only gets the general write of tag 0x4014 (eight zero
+        // bytes), whose result is ignored, once the general operations exist.
         return 0;
     }
     if (!InternalInitializeScanner(pItem)) {

@@ -212,7 +212,7 @@ TEST_F(EmulatedDevice, DeviceRecordTagsTravelWithTheirCodes)
         EXPECT_NE(log.find(szLine), std::string::npos) << szLine << "\n" << log;
 }
 
-TEST_F(EmulatedDevice, FeederSensorEjectAndReopen)
+TEST_F(EmulatedDevice, FeederSensorEjectAndReset)
 {
     ASSERT_EQ(Open("device serial=FEED\nsheets count=1\n"), 0);
     long lSensor = 0;
@@ -222,10 +222,11 @@ TEST_F(EmulatedDevice, FeederSensorEjectAndReopen)
     EXPECT_EQ(QVReleasePaper(kCallerId, &dwHandle, 1, 1, 0), 0);
     EXPECT_TRUE(LogHas("code=0x0099 len=7"));
 
-    // A device opened again gets the reset record.
+    // The reset record of general write tag 0x4014 restarts the device.
+    BYTE bReset[8] = {};
     emu::ClearLog();
-    DWORD dwAgain = 0;
-    EXPECT_EQ(QVInitializeDevice(kCallerId, nullptr, &dwAgain), 0);
+    EXPECT_EQ(QVGeneralOperation(kCallerId, &dwHandle, 2, 0x4014, 6, sizeof bReset, bReset), 0);
+    EXPECT_TRUE(LogHas("cmd=E2"));
     EXPECT_TRUE(LogHas("code=0x00FF len=12"));
 
     ASSERT_EQ(Open("device serial=EMPTY\n"), 0);
