@@ -7,6 +7,8 @@
 namespace orvel {
 namespace {
 
+constexpr int64_t kSampleReach = 2;
+
 // lo: brightest sampled pixel already black; hi: darkest one still white.
 uint8_t groupThreshold(int lo, int hi)
 {
@@ -41,9 +43,10 @@ void BandPass(const WorkImages& img, int64_t sampleRow, int64_t firstRow, int64_
 
     for (int64_t group = 0; group < groups; ++group) {
         const int64_t c0 = group * groupWidth;
-        // Samples reach one group width to each side (the first group: to its right).
-        const int64_t from = group == 0 ? 0 : c0 - groupWidth;
-        const int64_t to = c0 + groupWidth;
+        // Five samples centred on the group's first column, whatever the group's
+        // width (the first group: its first three columns).
+        const int64_t from = group == 0 ? 0 : c0 - kSampleReach;
+        const int64_t to = c0 + kSampleReach;
         int lo = 0;
         int hi = 255;
         for (int64_t c = from; c <= to; ++c) {

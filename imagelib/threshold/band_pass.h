@@ -6,8 +6,9 @@
 namespace orvel {
 
 // Binarises `count` rows from `firstRow` in groups of `groupWidth` pixel columns,
-// each group sampling row `sampleRow` around it before it paints. Rows and samples
-// outside the page are left out, so short pages stay inside their images.
+// each group sampling row `sampleRow` from two columns before its first column to two
+// after it before it paints. Rows and samples outside the page are left out, so short
+// pages stay inside their images.
 void BandPass(const WorkImages& img, int64_t sampleRow, int64_t firstRow, int64_t count,
               int groupWidth);
 

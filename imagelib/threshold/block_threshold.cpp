@@ -1,12 +1,11 @@
 // Cell threshold kernel. The populations' counts and sums below a level are taken
-// straight from the 36 block pixels (at most four levels are asked per call), which
+// straight from the block pixels (at most four levels are asked per call), which
 // gives the same numbers as a cumulative histogram at a fraction of the cost.
 #include "imagelib/threshold/block_threshold.h"
 
 namespace orvel {
 namespace {
 
-constexpr int kBlockPixels = 36;
 constexpr int kMaxIterations = 3;
 
 struct Split {
@@ -14,7 +13,8 @@ struct Split {
     int sum;    // their sum
 };
 
-Split splitAt(const uint8_t (&block)[kBlockPixels], int level)
+template <int Pixels>
+Split splitAt(const uint8_t (&block)[Pixels], int level)
 {
     Split s{0, 0};
     for (uint8_t v : block) {
@@ -25,33 +25,35 @@ Split splitAt(const uint8_t (&block)[kBlockPixels], int level)
     return s;
 }
 
-}  // namespace
-
-int ComputeBlockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t cols,
-                          int64_t pixel, ThresholdSet& set)
+// The isodata split over the Side x Side block whose top left pixel lies two rows
+// above and two columns left of `gamma`.
+template <int Side>
+int blockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t cols, int64_t pixel,
+                   ThresholdSet& set)
 {
+    constexpr int kPixels = Side * Side;
     const int seed = (reduced[0] + reduced[-1] + reduced[1] + reduced[-cols] + reduced[cols]) / 5;
     set.centre = static_cast<uint8_t>(seed);
 
-    uint8_t block[kBlockPixels];
+    uint8_t block[kPixels];
     int total = 0;
-    for (int r = 0; r < 6; ++r) {
+    for (int r = 0; r < Side; ++r) {
         const uint8_t* row = gamma + (r - 2) * pixel - 2;
-        for (int c = 0; c < 6; ++c) {
-            block[r * 6 + c] = row[c];
+        for (int c = 0; c < Side; ++c) {
+            block[r * Side + c] = row[c];
             total += row[c];
         }
     }
 
     int level = seed;
     Split s = splitAt(block, level);
-    if (s.count == 0 || s.count == kBlockPixels)
+    if (s.count == 0 || s.count == kPixels)
         return 0;
 
     int mid = level;
     for (int iteration = 1;; ++iteration) {
         set.left = static_cast<uint8_t>(s.sum / s.count);
-        set.right = static_cast<uint8_t>((total - s.sum) / (kBlockPixels - s.count));
+        set.right = static_cast<uint8_t>((total - s.sum) / (kPixels - s.count));
         if (set.right - set.left <= 5 || set.left == 0)
             return 0;
         mid = (set.left + set.right) >> 1;
@@ -66,6 +68,20 @@ int ComputeBlockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t 
     }
     set.left = set.right = set.bottom = set.centre = static_cast<uint8_t>(mid);
     return 1;
+}
+
+}  // namespace
+
+int ComputeBlockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t cols,
+                          int64_t pixel, ThresholdSet& set)
+{
+    return blockThreshold<6>(gamma, reduced, cols, pixel, set);
+}
+
+int ComputeBlockThreshold5x5(const uint8_t* gamma, const uint8_t* reduced, int64_t cols,
+                             int64_t pixel, ThresholdSet& set)
+{
+    return blockThreshold<5>(gamma, reduced, cols, pixel, set);
 }
 
 }  // namespace orvel

@@ -25,4 +25,10 @@ struct ThresholdSet {
 int ComputeBlockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t cols,
                           int64_t pixel, ThresholdSet& set);
 
+// The same split over the 25 pixels in rows and columns -2..+2 around `gamma`, for
+// the layout in which every cell is one pixel. The caller keeps that block and the
+// four neighbour cells inside the images.
+int ComputeBlockThreshold5x5(const uint8_t* gamma, const uint8_t* reduced, int64_t cols,
+                             int64_t pixel, ThresholdSet& set);
+
 }  // namespace orvel

@@ -16,10 +16,11 @@
 // leaves flat cells white.
 // Returns 0 (*pStatus untouched, or -1011 when the packing failed), else with *pStatus:
 //   -4002 / -1008  more than 3 samples, or a depth other than 8, 24 or 32 bits
-//   -4002 / -1014  OutImage.BW.Mode 10 or XRes 250 and above (no engine for them yet)
+//   -4002 / -1014  OutImage.BW.Mode 10 (no second-generation engine yet)
 //   -4003 / -1007  a page without pixels or lines
 //   -4001 / -1012  working memory could not be had (also for pages too large for it)
-// Works for pages of any other size; below 6 x 14 pixels only the band passes paint.
+// XRes picks the cell size N: 2 below 250 dpi, 3 up to 499, 4 up to 899, 8 from 900.
+// Works for pages of any other size; below 3N x 7N pixels only the band passes paint.
 // The working images stay allocated for the next run until OrvelResetEngine.
 int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, int64_t* pStatus,
                 int32_t flag);

@@ -17,7 +17,7 @@
 #include "imagelib/threshold/engine_state.h"
 #include "imagelib/threshold/gamma_reduce.h"
 #include "imagelib/threshold/paper_edge.h"
-#include "imagelib/threshold/threshold_200dpi.h"
+#include "imagelib/threshold/threshold_family.h"
 
 #include <cstring>
 
@@ -25,9 +25,8 @@ namespace {
 
 constexpr uint32_t kSettingDySensitivity = 40;
 constexpr uint32_t kSettingForceGamma = 41;
-constexpr uint16_t kFirstUnsupportedRes = 250;
 constexpr uint8_t kModeSecondGeneration = 10;
-constexpr int kCell200 = 2;
+constexpr int kCellFrom900dpi = 8;
 constexpr uint8_t kMaxLevel = 128;
 constexpr uint32_t kDarkPercent = 100;
 
@@ -51,6 +50,51 @@ orvel::SourcePage sourcePageOf(const uint8_t* src, const NIDATA& ni)
     page.colorFilter = ni.OutImage.BW.ColorFilter;
     page.scanMode = in.ScanMode;
     return page;
+}
+
+// Cell edge N of the page's resolution class.
+int cellSizeFor(uint16_t xres)
+{
+    if (xres < 250)
+        return 2;
+    if (xres < 500)
+        return 3;
+    if (xres < 900)
+        return 4;
+    return kCellFrom900dpi;
+}
+
+uint8_t reducePage(int cell, const orvel::SourcePage& page, uint8_t* gamma, uint8_t* reduced,
+                   uint8_t level, uint8_t forceGamma)
+{
+    switch (cell) {
+    case 2:
+        return orvel::Convert200dpiGamma(page, gamma, reduced, level, kDarkPercent, forceGamma);
+    case 3:
+        return orvel::Convert300dpiGamma(page, gamma, reduced, level, kDarkPercent, forceGamma);
+    case 4:
+        return orvel::Convert600dpiGamma(page, gamma, reduced, level, kDarkPercent, forceGamma);
+    default:
+        return orvel::ConvertNdpiGamma(page, gamma, reduced, level, kDarkPercent, cell, forceGamma);
+    }
+}
+
+void runFamily(int cell, const orvel::WorkImages& img, const orvel::FamilyArgs& args)
+{
+    switch (cell) {
+    case 2:
+        orvel::Threshold200dpi(img, args);
+        break;
+    case 3:
+        orvel::Threshold300dpi(img, args);
+        break;
+    case 4:
+        orvel::Threshold600dpi(img, args);
+        break;
+    default:
+        orvel::Threshold900dpi(img, args, cell);
+        break;
+    }
 }
 
 void dumpInput(const uint8_t* src, const NIInImage& in)
@@ -82,8 +126,6 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*/
         return fail(pStatus, ERR_NOTSUPPORT, SS_NOTSUPPORT);
     if (in.SamplePerPixel > 3 || (in.BitsPerPixel != 8 && in.BitsPerPixel != 24 && in.BitsPerPixel != 32))
         return fail(pStatus, ERR_BITSUNSUPPORTED, SS_NOTSUPPORT);
-    if (in.XRes >= kFirstUnsupportedRes)
-        return fail(pStatus, ERR_NOTSUPPORT, SS_NOTSUPPORT);
     if (in.Pixel == 0 || in.Line == 0)
         return fail(pStatus, ERR_ILLEGALDATA, SS_BITSUNSUPPORTED);
 
@@ -99,11 +141,12 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*/
     const int32_t S = bw.DyThreshold;
     orvel::engineState().engineDyThreshold = S;
 
+    const int cell = cellSizeFor(in.XRes);
     orvel::WorkImages img;
     img.pixel = in.Pixel;
     img.line = in.Line;
-    img.cols = in.Pixel / kCell200;
-    img.rows = in.Line / kCell200;
+    img.cols = in.Pixel / cell;
+    img.rows = in.Line / cell;
     const uint64_t pageSize = uint64_t(in.Pixel) * in.Line;
     const uint64_t mapSize = uint64_t(img.rows + 1) * uint64_t(img.cols);
     uint8_t* area = orvel::acquireWorkArea(2 * pageSize + 2 * mapSize);
@@ -124,8 +167,7 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*/
     if (paper.light)
         GetProductSetting(nullptr, nullptr, kSettingForceGamma, &forceGamma);
 
-    const uint8_t dark = orvel::Convert200dpiGamma(page, gamma, reduced, paper.mean,
-                                                   kDarkPercent, forceGamma);
+    const uint8_t dark = reducePage(cell, page, gamma, reduced, paper.mean, forceGamma);
 
     orvel::FamilyArgs args;
     args.level = dark < paper.mean ? (paper.mean + dark) >> 1 : paper.mean;
@@ -141,7 +183,7 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*/
     img.result = result;
     img.reduced = reduced;
     img.edges = edges;
-    orvel::Threshold200dpi(img, args);
+    runFamily(cell, img, args);
 
     pNi->OutImage.ImageHeight = in.Line;
     if (pNi->OutImage.OutMode & 1) {

@@ -15,8 +15,10 @@ struct TextPage {
 };
 
 // `seed` varies the glyphs; shading runs from `bright` at the top left to `dim` at the
-// bottom right.
-inline TextPage RenderTextPage(int width, int height, uint32_t seed, int bright = 235, int dim = 150)
+// bottom right. `scale` sizes glyphs, strokes and spacing for pages scanned at
+// scale x 200 dpi.
+inline TextPage RenderTextPage(int width, int height, uint32_t seed, int bright = 235, int dim = 150,
+                               double scale = 1.0)
 {
     TextPage p;
     p.width = width;
@@ -39,18 +41,20 @@ inline TextPage RenderTextPage(int width, int height, uint32_t seed, int bright 
             for (int x = x0; x < x0 + w && x < width; ++x)
                 p.truth[size_t(y) * width + x] = 1;
     };
-    const int glyphW = 12, glyphH = 18, lineGap = 34, margin = 40;
+    auto scaled = [&](int v) { return int(v * scale + 0.5); };
+    const int glyphW = scaled(12), glyphH = scaled(18), lineGap = scaled(34), margin = scaled(40);
+    const int sw = scaled(2), gap = scaled(4);
     for (int top = margin; top + glyphH < height - margin; top += lineGap) {
-        for (int left = margin; left + glyphW < width - margin; left += glyphW + 4) {
+        for (int left = margin; left + glyphW < width - margin; left += glyphW + gap) {
             if (next() % 7 == 0)
                 continue;  // word gap
             const uint32_t shape = next();
-            if (shape & 1) stroke(left, top, 2, glyphH);                 // left stem
-            if (shape & 2) stroke(left + glyphW - 2, top, 2, glyphH);    // right stem
-            if (shape & 4) stroke(left, top, glyphW, 2);                 // top bar
-            if (shape & 8) stroke(left, top + glyphH / 2 - 1, glyphW, 2);  // middle bar
-            if (shape & 16) stroke(left, top + glyphH - 2, glyphW, 2);   // bottom bar
-            if (!(shape & 31)) stroke(left + 4, top + 4, 4, glyphH - 8); // dot-like
+            if (shape & 1) stroke(left, top, sw, glyphH);                      // left stem
+            if (shape & 2) stroke(left + glyphW - sw, top, sw, glyphH);        // right stem
+            if (shape & 4) stroke(left, top, glyphW, sw);                      // top bar
+            if (shape & 8) stroke(left, top + glyphH / 2 - sw / 2, glyphW, sw);  // middle bar
+            if (shape & 16) stroke(left, top + glyphH - sw, glyphW, sw);       // bottom bar
+            if (!(shape & 31)) stroke(left + gap, top + gap, gap, glyphH - 2 * gap);  // dot-like
         }
     }
     for (int y = 0; y < height; ++y) {

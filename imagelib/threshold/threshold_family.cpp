@@ -1,0 +1,161 @@
+// Threshold families. Each cell of the N x N reduced image is decided on its own:
+// flat cells from the page level, strong-edge cells from the five-point mean of the
+// reduced image, weak-edge cells by the cell kernel when their neighbourhood in the
+// edge map holds enough edges for the page class. Decisions read only the gray image
+// and the maps, never the result, so the cell order does not matter. The families of
+// the resolution classes differ only in N; the cell pass is compiled for each N the
+// entry uses, so the pixel loops have fixed bounds.
+//
+// All images are addressed linearly: a neighbour or painted pixel left of column 0 is
+// the end of the row above, one right of the last column the start of the row below.
+// Cells are visited only from cell row 3 to rows - 4 and on pages at least three cells
+// wide, which keeps every read and paint inside the images.
+#include "imagelib/threshold/threshold_family.h"
+
+#include "imagelib/threshold/band_pass.h"
+#include "imagelib/threshold/block_threshold.h"
+#include "imagelib/threshold/cell_neighbourhood.h"
+#include "imagelib/threshold/cell_paint.h"
+
+namespace orvel {
+namespace {
+
+constexpr int64_t kFirstCellRow = 3;
+constexpr int64_t kMinCellRows = 7;
+constexpr int64_t kMinCellCols = 3;
+
+// kN 0: the cell size is only known at run time.
+template <int kN>
+class CellPass {
+public:
+    CellPass(const WorkImages& img, const FamilyArgs& args, int cell)
+        : img_(img), args_(args), n_(kN > 0 ? kN : cell), class_(FoldPageClass(args.pageClass))
+    {
+        for (CellSide side : {kLeftBorder, kRightBorder, kInner})
+            hood_[side] = BuildNeighbourhood(class_, side, img.cols);
+    }
+
+    void run()
+    {
+        const int64_t cols = img_.cols;
+        for (int64_t y = kFirstCellRow; y <= img_.rows - 4; ++y) {
+            for (int64_t x = 0; x < 3; ++x)
+                decide(x, y, kLeftBorder);
+            for (int64_t x = 3; x <= cols - 4; ++x)
+                decide(x, y, kInner);
+            for (int64_t x = cols - 4 >= 3 ? cols - 3 : 3; x < cols; ++x)
+                decide(x, y, kRightBorder);
+            if (img_.pixel % size())
+                paintLeftoverColumns(y);
+        }
+    }
+
+private:
+    // A constant where the pass is compiled for one cell size.
+    int size() const { return kN > 0 ? kN : n_; }
+
+    void decide(int64_t x, int64_t y, CellSide side)
+    {
+        const int64_t cell = y * img_.cols + x;
+        const int64_t at = size() * (y * img_.pixel + x);
+        const uint8_t* g = img_.gamma + at;
+        uint8_t* out = img_.result + at;
+        const uint8_t edge = img_.edges[cell];
+        if (edge == 0) {
+            if (args_.flag >= 0 && img_.reduced[cell] < args_.level)
+                paintFlat(g, out);
+            return;
+        }
+        const uint8_t* red = img_.reduced + cell;
+        if (edge & kStrongEdgeMask) {
+            const int mean = (red[0] + red[-1] + red[1] + red[-img_.cols] + red[img_.cols]) / 5;
+            PaintCross(g, out, img_.pixel, size(), static_cast<uint8_t>(mean));
+            return;
+        }
+        if (!CallsKernel(img_.edges + cell, hood_[side]))
+            return;
+        ThresholdSet set;
+        if (!ComputeBlockThreshold(g, red, img_.cols, img_.pixel, set))
+            return;
+        if (class_ == PageClass::mostlyStrong)
+            PaintSquare(g, out, img_.pixel, size(), set.centre);
+        else
+            PaintCross(g, out, img_.pixel, size(), set.centre);
+    }
+
+    void paintFlat(const uint8_t* g, uint8_t* out) const
+    {
+        const int n = size();
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                if (g[r * img_.pixel + c] < args_.level)
+                    out[r * img_.pixel + c] = 0;
+    }
+
+    // Columns past the last whole cell belong to no cell: they follow the page level.
+    void paintLeftoverColumns(int64_t y) const
+    {
+        for (int64_t r = size() * y; r < size() * (y + 1); ++r)
+            for (int64_t c = size() * img_.cols; c < img_.pixel; ++c) {
+                const int64_t at = r * img_.pixel + c;
+                if (img_.gamma[at] < args_.level)
+                    img_.result[at] = 0;
+            }
+    }
+
+    const WorkImages& img_;
+    const FamilyArgs& args_;
+    const int n_;
+    PageClass class_;
+    Neighbourhood hood_[3];
+};
+
+template <int kN>
+void runCellPass(const WorkImages& img, const FamilyArgs& args, int cell)
+{
+    CellPass<kN>(img, args, cell).run();
+}
+
+}  // namespace
+
+void ThresholdFamily(const WorkImages& img, const FamilyArgs& args, int cell)
+{
+    const int64_t n = cell;
+    const int64_t anchorRow = kFirstCellRow * n;
+    int64_t bandRow = anchorRow;
+    if (!args.skipCellPass && img.rows >= kMinCellRows && img.cols >= kMinCellCols) {
+        switch (cell) {
+        case 2: runCellPass<2>(img, args, cell); break;
+        case 3: runCellPass<3>(img, args, cell); break;
+        case 4: runCellPass<4>(img, args, cell); break;
+        case 8: runCellPass<8>(img, args, cell); break;
+        default: runCellPass<0>(img, args, cell); break;
+        }
+        bandRow = n * (img.rows - 3);
+    }
+    const int64_t bandRows = img.line - n * img.rows + 3 * n;
+    BandPass(img, bandRow - 1, bandRow, bandRows, cell);
+    BandPass(img, anchorRow, 0, bandRows, cell);
+}
+
+void Threshold200dpi(const WorkImages& img, const FamilyArgs& args)
+{
+    ThresholdFamily(img, args, 2);
+}
+
+void Threshold300dpi(const WorkImages& img, const FamilyArgs& args)
+{
+    ThresholdFamily(img, args, 3);
+}
+
+void Threshold600dpi(const WorkImages& img, const FamilyArgs& args)
+{
+    ThresholdFamily(img, args, 4);
+}
+
+void Threshold900dpi(const WorkImages& img, const FamilyArgs& args, int cell)
+{
+    ThresholdFamily(img, args, cell);
+}
+
+}  // namespace orvel
