@@ -1,7 +1,8 @@
 // This file contains the encoder core: colour conversion to YCbCr by fixed-point
 // tables, chroma subsampling by decimation (the top-left pixel of each group), the AAN
 // fast forward DCT with 8-bit constants, quantisation by truncating division, and
-// baseline Huffman coding (T.81 F.1.2) into the job's single segment.
+// baseline Huffman coding (T.81 F.1.2) into the job's single segment, byte-stuffed as
+// it is written and preceded by room for the stream's header.
 #include "imagelib/jpeg/jpg_encoder.h"
 
 #include "imagelib/jpeg/jpg_log.h"
@@ -12,11 +13,18 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__GNUC__) && !defined(__clang__)
+// The lane vectors never cross a call boundary outside this file, so the ABI note on
+// passing them without AVX does not concern us.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace {
 
 constexpr uint32_t kMiB = 0x100000;
-// Most bytes one block can take: DC code and bits, 63 AC codes of 16 + 10 bits.
-constexpr uint32_t kBlockWorstBytes = 256;
+// Most bytes one block can take: DC code and bits, 63 AC codes of 16 + 10 bits, each
+// byte stuffed.
+constexpr uint32_t kBlockWorstBytes = 512;
 
 struct EncoderColourTables {
     // R, G and B contributions to Y, Cb and Cr, 12 fraction bits (+128 in B to Cb/Cr).
@@ -41,19 +49,31 @@ const EncoderColourTables& colourTables()
     return tables;
 }
 
+// Packs bits most significant first and inserts the 00 behind every FF byte as it goes
+// (T.81 B.1.1.5), so the segment already holds the stream's scan data.
 struct BitWriter {
     uint8_t* data;
     uint32_t pos;
     uint64_t acc;
     uint32_t n;  // pending bits in the low end of acc
 
+    void byte(uint32_t b)
+    {
+        data[pos++] = uint8_t(b);
+        if (b == 0xFF) data[pos++] = 0x00;
+    }
     void put(uint32_t bits, uint32_t length)
     {
         acc = (acc << length) | bits;
         n += length;
         if (n >= 32) {
             n -= 32;
-            uint32_t w = __builtin_bswap32(uint32_t(acc >> n));
+            uint32_t w = uint32_t(acc >> n);
+            if (((w & 0x7F7F7F7Fu) + 0x01010101u) & w & 0x80808080u) {  // an FF byte among the four
+                for (int shift = 24; shift >= 0; shift -= 8) byte((w >> shift) & 0xFF);
+                return;
+            }
+            w = __builtin_bswap32(w);
             std::memcpy(data + pos, &w, 4);
             pos += 4;
         }
@@ -63,7 +83,7 @@ struct BitWriter {
     {
         while (n >= 8) {
             n -= 8;
-            data[pos++] = uint8_t(acc >> n);
+            byte(uint32_t(acc >> n) & 0xFF);
         }
         data[pos] = n ? uint8_t(acc << (8 - n)) : 0;
         seg.position = pos;
@@ -82,113 +102,161 @@ inline uint32_t bitCount(uint32_t v)
     return v ? 32 - uint32_t(__builtin_clz(v)) : 0;
 }
 
-inline int32_t mul(int32_t v, int32_t c)
+// Eight 32-bit lanes: one line of a block, or one value of eight lines at once.
+typedef int32_t Lanes __attribute__((vector_size(32)));
+
+inline Lanes mul(Lanes v, int32_t c)
 {
     return (v * c) >> 8;
 }
 
-// AAN fast forward DCT with 8-bit constants (the IJG fast integer method), rows then
-// columns, in place.
-void forwardDct(int32_t* d)
+// One 8-point AAN fast forward DCT with 8-bit constants (the IJG fast integer method),
+// on every lane at once: p[i] holds sample i of eight independent lines.
+inline void forwardDct8(Lanes* p)
 {
-    for (int pass = 0; pass < 2; ++pass) {
-        const int step = pass == 0 ? 1 : 8;
-        const int next = pass == 0 ? 8 : 1;
-        for (int i = 0; i < 8; ++i) {
-            int32_t* p = d + i * next;
-            int32_t tmp0 = p[0] + p[7 * step], tmp7 = p[0] - p[7 * step];
-            int32_t tmp1 = p[step] + p[6 * step], tmp6 = p[step] - p[6 * step];
-            int32_t tmp2 = p[2 * step] + p[5 * step], tmp5 = p[2 * step] - p[5 * step];
-            int32_t tmp3 = p[3 * step] + p[4 * step], tmp4 = p[3 * step] - p[4 * step];
+    Lanes tmp0 = p[0] + p[7], tmp7 = p[0] - p[7];
+    Lanes tmp1 = p[1] + p[6], tmp6 = p[1] - p[6];
+    Lanes tmp2 = p[2] + p[5], tmp5 = p[2] - p[5];
+    Lanes tmp3 = p[3] + p[4], tmp4 = p[3] - p[4];
 
-            int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-            int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-            p[0] = tmp10 + tmp11;
-            p[4 * step] = tmp10 - tmp11;
-            int32_t z1 = mul(tmp12 + tmp13, 181);
-            p[2 * step] = tmp13 + z1;
-            p[6 * step] = tmp13 - z1;
+    Lanes tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+    Lanes tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    p[0] = tmp10 + tmp11;
+    p[4] = tmp10 - tmp11;
+    Lanes z1 = mul(tmp12 + tmp13, 181);
+    p[2] = tmp13 + z1;
+    p[6] = tmp13 - z1;
 
-            tmp10 = tmp4 + tmp5;
-            tmp11 = tmp5 + tmp6;
-            tmp12 = tmp6 + tmp7;
-            int32_t z5 = mul(tmp10 - tmp12, 98);
-            int32_t z2 = mul(tmp10, 139) + z5;
-            int32_t z4 = mul(tmp12, 334) + z5;
-            int32_t z3 = mul(tmp11, 181);
-            int32_t z11 = tmp7 + z3, z13 = tmp7 - z3;
-            p[5 * step] = z13 + z2;
-            p[3 * step] = z13 - z2;
-            p[step] = z11 + z4;
-            p[7 * step] = z11 - z4;
+    tmp10 = tmp4 + tmp5;
+    tmp11 = tmp5 + tmp6;
+    tmp12 = tmp6 + tmp7;
+    Lanes z5 = mul(tmp10 - tmp12, 98);
+    Lanes z2 = mul(tmp10, 139) + z5;
+    Lanes z4 = mul(tmp12, 334) + z5;
+    Lanes z3 = mul(tmp11, 181);
+    Lanes z11 = tmp7 + z3, z13 = tmp7 - z3;
+    p[5] = z13 + z2;
+    p[3] = z13 - z2;
+    p[1] = z11 + z4;
+    p[7] = z11 - z4;
+}
+
+// Forward DCT of a block given column by column (columns[8k + r] = sample of row r,
+// column k): the rows first, then the columns, as the scalar method orders them, so
+// every rounding is the same. Result in natural order, one line of the block per entry.
+inline void forwardDct(const int32_t* columns, Lanes* out)
+{
+    Lanes p[8];
+    std::memcpy(p, columns, sizeof(p));
+    forwardDct8(p);  // p[k], lane r: coefficient k of row r
+    alignas(32) int32_t rowPass[64], lines[64];
+    std::memcpy(rowPass, p, sizeof(p));
+    for (int r = 0; r < 8; ++r)
+        for (int k = 0; k < 8; ++k) lines[8 * r + k] = rowPass[8 * k + r];
+    std::memcpy(out, lines, sizeof(lines));
+    forwardDct8(out);
+}
+
+// Quantisation divisors of one table as reciprocals: q = floor(m / d) for every
+// magnitude m < 2^19 and divisor d <= 4096, computed as (m * r) >> 31 with
+// r = floor(2^31 / d) + 1 split in 16-bit halves, so every product fits in 32 bits
+// (transform outputs stay below 2^15).
+struct Reciprocals {
+    Lanes high[8];
+    Lanes low[8];
+
+    void set(const int32_t* divisors)
+    {
+        alignas(32) int32_t h[64], l[64];
+        for (int k = 0; k < 64; ++k) {
+            uint32_t r = uint32_t((uint64_t(1) << 31) / uint64_t(divisors[k] > 0 ? divisors[k] : 1) + 1);
+            h[k] = int32_t(r >> 16);
+            l[k] = int32_t(r & 0xFFFF);
         }
+        std::memcpy(high, h, sizeof(h));
+        std::memcpy(low, l, sizeof(l));
+    }
+};
+
+// Truncating division of the coefficients, toward zero (natural order).
+inline void divide(const Lanes* coef, const Reciprocals& r, int32_t* quotients)
+{
+    for (int u = 0; u < 8; ++u) {
+        Lanes sign = coef[u] >> 31;
+        Lanes m = (coef[u] ^ sign) - sign;
+        Lanes q = (m * r.high[u] + ((m * r.low[u]) >> 16)) >> 15;
+        q = (q ^ sign) - sign;
+        std::memcpy(quotients + 8 * u, &q, sizeof(q));
     }
 }
 
-// Truncating division by a reciprocal: exact for |coefficient| < 2^32 / divisor, far
-// above the transform's range (|coefficient| < 2^16, divisor <= 4096).
-inline int32_t divide(int32_t coefficient, uint64_t reciprocal)
-{
-    uint32_t magnitude = uint32_t(coefficient < 0 ? -coefficient : coefficient);
-    int32_t q = int32_t((magnitude * reciprocal) >> 32);
-    return coefficient < 0 ? -q : q;
-}
+// Code and length of each symbol of a table, looked up through its index-of-value map.
+struct SymbolCodes {
+    uint32_t code[256];
+    uint32_t length[256];
 
-// Quantised value as the codec codes it: truncating division, negative quotients one
-// step further from zero.
-inline int32_t quantise(int32_t coefficient, uint64_t reciprocal)
-{
-    int32_t q = divide(coefficient, reciprocal);
-    return q < 0 ? q - 1 : q;
-}
+    void set(const JPGHuffTable& t)
+    {
+        for (int s = 0; s < 256; ++s) {
+            uint32_t idx = t.indexOfValue[s];
+            code[s] = t.codes[idx];
+            length[s] = t.lengths[idx];
+        }
+    }
+};
 
-inline void putValue(BitWriter& w, const JPGHuffTable& t, uint32_t symbol, int32_t v, uint32_t size)
+// One component's tables, ready for coding.
+struct ComponentCoder {
+    const SymbolCodes* dc;
+    const SymbolCodes* ac;
+    Reciprocals reciprocals;
+};
+
+// Codes a value of `size` bits after its symbol's code; negative values as v - 1.
+inline void putValue(BitWriter& w, const SymbolCodes& t, uint32_t symbol, int32_t v, uint32_t size)
 {
-    uint32_t idx = t.indexOfValue[symbol];
     uint32_t bits = uint32_t(v < 0 ? v - 1 : v) & ((1u << size) - 1);
-    w.put((uint32_t(t.codes[idx]) << size) | bits, t.lengths[idx] + size);
+    w.put((t.code[symbol] << size) | bits, t.length[symbol] + size);
 }
 
-// Transforms, quantises and codes one block of level-shifted samples.
-void encodeBlock(BitWriter& w, int32_t* block, const uint64_t* reciprocals, const JPGHuffTable& dc,
-                 const JPGHuffTable& ac, int32_t& predictor)
+// Transforms, quantises and codes one block given column by column, level-shifted.
+// Negative quotients are coded one step further from zero; the zero tests and the
+// end-of-block decision use the plain quotients.
+void encodeBlock(BitWriter& w, const int32_t* columns, const ComponentCoder& coder, int32_t& predictor)
 {
-    forwardDct(block);
-    int32_t d = quantise(block[0], reciprocals[0]);
+    alignas(32) Lanes coef[8];
+    forwardDct(columns, coef);
+    alignas(32) int32_t natural[64];
+    divide(coef, coder.reciprocals, natural);
+
+    int32_t d = natural[0] < 0 ? natural[0] - 1 : natural[0];
     int32_t diff = d - predictor;
     predictor = d;
     uint32_t size = bitCount(uint32_t(diff < 0 ? -diff : diff));
-    putValue(w, dc, size, diff, size);
+    putValue(w, *coder.dc, size, diff, size);
 
     int32_t zz[64];
-    int last = 0;
+    uint64_t nonZero = 0;
     for (int k = 1; k < 64; ++k) {
-        int n = pZz2Org[k];
-        int32_t v = divide(block[n], reciprocals[n]);  // sign and zero test before the bump
+        int32_t v = natural[pZz2Org[k]];
         zz[k] = v;
-        if (v) last = k;
+        nonZero |= uint64_t(v != 0) << k;
     }
-    int run = 0;
-    for (int k = 1; k <= last; ++k) {
+    const SymbolCodes& ac = *coder.ac;
+    int last = 0;
+    while (nonZero) {
+        int k = __builtin_ctzll(nonZero);
+        nonZero &= nonZero - 1;
+        int run = k - last - 1;
+        last = k;
+        for (; run >= 16; run -= 16) w.put(ac.code[0xF0], ac.length[0xF0]);
         int32_t v = zz[k];
-        if (v == 0) {
-            if (++run == 16) {
-                uint32_t idx = ac.indexOfValue[0xF0];
-                w.put(ac.codes[idx], ac.lengths[idx]);
-                run = 0;
-            }
-            continue;
-        }
         if (v < 0) v -= 1;
         v = std::max(-1023, std::min(1023, v));  // baseline AC values have at most 10 bits
         size = bitCount(uint32_t(v < 0 ? -v : v));
         putValue(w, ac, uint32_t(run * 16) + size, v, size);
-        run = 0;
     }
-    if (last != 63) {
-        uint32_t idx = ac.indexOfValue[0x00];
-        w.put(ac.codes[idx], ac.lengths[idx]);
-    }
+    if (last != 63) w.put(ac.code[0x00], ac.length[0x00]);
 }
 
 struct StripEncoder {
@@ -199,7 +267,8 @@ struct StripEncoder {
     // Component planes of one MCU row, sampled with each component's steps.
     uint8_t* planes[3] = {nullptr, nullptr, nullptr};
     int32_t planeWidth[3];
-    uint64_t reciprocals[3][64];  // floor(2^32 / divisor) + 1
+    ComponentCoder coders[3];
+    SymbolCodes dcCodes[4], acCodes[4];
 
     void samplePlanes(const uint8_t* rows, int64_t stride)
     {
@@ -240,18 +309,17 @@ struct StripEncoder {
     void encodeRow(BitWriter& w, JPGECS& seg)
     {
         const int nf = job->nf;
-        alignas(16) int32_t block[64];
+        alignas(32) int32_t columns[64];
         for (int32_t x = 0; x < paddedWidth; x += job->mcuWidth) {
             for (int c = 0; c < nf; ++c) {
                 const int h = job->h[c], v = job->v[c];
+                const int pw = planeWidth[c];
                 const int px0 = x / job->hUp[c];
-                const JPGHuffTable& dc = *job->dc[job->dcSlot[c]];
-                const JPGHuffTable& ac = *job->ac[job->acSlot[c]];
                 for (int b = 0; b < h * v; ++b) {
-                    const uint8_t* src = planes[c] + (8 * (b / h)) * planeWidth[c] + px0 + 8 * (b % h);
+                    const uint8_t* src = planes[c] + (8 * (b / h)) * pw + px0 + 8 * (b % h);
                     for (int r = 0; r < 8; ++r)
-                        for (int k = 0; k < 8; ++k) block[8 * r + k] = int32_t(src[r * planeWidth[c] + k]) - 128;
-                    encodeBlock(w, block, reciprocals[c], dc, ac, seg.dcPred[c]);
+                        for (int k = 0; k < 8; ++k) columns[8 * k + r] = int32_t(src[r * pw + k]) - 128;
+                    encodeBlock(w, columns, coders[c], seg.dcPred[c]);
                 }
             }
         }
@@ -272,16 +340,53 @@ void jpgSetBuffer(const uint8_t* src, uint8_t* dst, int32_t bpp, int32_t width, 
     for (int32_t y = copy; y < fill; ++y) std::memcpy(dst + y * dstStride, dst + (y - 1) * dstStride, size_t(dstStride));
 }
 
-// Makes room for `need` more bytes behind the segment's position.
+// Makes room for `need` more bytes behind the segment's position, growing the buffer in
+// place where the allocator can (contents kept, padding zero).
 bool ensureRoom(JPGECS& seg, uint32_t need)
 {
     if (seg.capacity - seg.position > need) return true;
-    uint32_t capacity = seg.capacity;
-    uint8_t* grown = jpgAllocateECSData(seg.data, seg.position, &capacity, 0, std::max(need, kMiB));
+    uint64_t capacity = uint64_t(seg.capacity) + std::max(need, kMiB);
+    if (capacity > 0xFFFFFFFFull - kEcsPadding) return false;
+    auto* grown = static_cast<uint8_t*>(AllocateMemoryInternal(seg.data, capacity + kEcsPadding, 0));
     if (!grown) return false;
+    std::memset(grown + capacity, 0, kEcsPadding);
     seg.data = grown;
-    seg.capacity = capacity;
+    seg.capacity = uint32_t(capacity);
     return true;
+}
+
+// The scan data follow the stream's header in the segment buffer: room for the header
+// is left in front of the first bytes, and the header and EOI written around the data
+// when the last line is in, so the buffer becomes the finished stream without a copy.
+int32_t reserveHeader(JPGJob* job, JPGECS& seg)
+{
+    if (seg.position != 0 || seg.bitOffset != 0) return JPGMsg_Ok;
+    uint32_t length = 0;
+    int32_t result = jpgWriteJFIFHeader(job, nullptr, &length);
+    if (result != JPGMsg_Ok) return result;
+    if (!ensureRoom(seg, length)) return JPGMsg_Memory;
+    seg.position = length;
+    seg.data[length] = 0;
+    return JPGMsg_Ok;
+}
+
+int32_t finishStream(JPGJob* job, JPGECS& seg)
+{
+    uint32_t end = seg.position + (seg.bitOffset > 0 ? 1 : 0);
+    seg.position = end;
+    seg.bitOffset = 0;
+    if (!ensureRoom(seg, 2)) return JPGMsg_Memory;
+    uint32_t length = 0;
+    int32_t result = jpgWriteJFIFHeader(job, seg.data, &length);
+    if (result != JPGMsg_Ok) return result;
+    seg.data[end] = 0xFF;
+    seg.data[end + 1] = 0xD9;
+    jpgFree(job->output);
+    job->output = seg.data;
+    job->size = end + 2;
+    seg.data = nullptr;
+    seg.size = seg.capacity = seg.position = 0;
+    return JPGMsg_Ok;
 }
 
 }  // namespace
@@ -308,9 +413,12 @@ int32_t jpgEncodeStrip(JPGJob* job, const uint8_t* buffer, int32_t posY, int32_t
     if (result != JPGMsg_Ok) return result;
     for (int c = 0; c < job->nf; ++c) {
         e.planeWidth[c] = e.paddedWidth / job->hUp[c];
-        const int32_t* divisors = job->quant[job->quantSlot[c]]->scaled;
-        for (int k = 0; k < 64; ++k)
-            e.reciprocals[c][k] = (uint64_t(1) << 32) / uint64_t(divisors[k] > 0 ? divisors[k] : 1) + 1;
+        const int dc = job->dcSlot[c], ac = job->acSlot[c];
+        e.dcCodes[dc].set(*job->dc[dc]);
+        e.acCodes[ac].set(*job->ac[ac]);
+        e.coders[c].dc = &e.dcCodes[dc];
+        e.coders[c].ac = &e.acCodes[ac];
+        e.coders[c].reciprocals.set(job->quant[job->quantSlot[c]]->scaled);
     }
 
     const int64_t paddedLine = int64_t(e.paddedWidth) * e.bpp;
@@ -330,6 +438,13 @@ int32_t jpgEncodeStrip(JPGJob* job, const uint8_t* buffer, int32_t posY, int32_t
     for (int c = 0, offset = 0; c < job->nf; ++c) {
         e.planes[c] = planeStore + offset;
         offset += e.planeWidth[c] * (mcuH / job->vUp[c]);
+    }
+
+    result = reserveHeader(job, *seg);
+    if (result != JPGMsg_Ok) {
+        jpgFree(work);
+        jpgFree(planeStore);
+        return result;
     }
 
     uint32_t blocksPerMcu = 0;
@@ -366,9 +481,11 @@ int32_t jpgEncodeStrip(JPGJob* job, const uint8_t* buffer, int32_t posY, int32_t
     if (result != JPGMsg_Ok) return result;
 
     if (y1 >= height) {
-        seg->size = seg->position + (seg->bitOffset > 0 ? 1 : 0);
-        result = jpgWriteJFIFInfo(job);
-        if (result != JPGMsg_Ok) return result;
+        result = finishStream(job, *seg);
+        if (result != JPGMsg_Ok) {
+            JPG_LOG_ERROR("Error!!MSGOut: %d\n", result);
+            return result;
+        }
         *jfifSize = job->size;
         jpgFreeECS(job->firstSegment);
         job->firstSegment = job->currentSegment = nullptr;

@@ -25,6 +25,10 @@ void jpgPutDWord(uint32_t value, uint8_t* buffer, uint32_t* pos);
 // Writes the whole stream of an encoding job into the job's output buffer and sets its
 // size. 1, -2 (no job, or no frame marker), -6 (no segments) or -9.
 int32_t jpgWriteJFIFInfo(JPGJob* job);
+// Writes the stream's marker segments from SOI to SOS (as jpgWriteJFIFInfo does) at out,
+// or only measures them when out is NULL; their length goes to *length. 1, or -2 for a
+// missing argument or a job without frame marker (*length then covers SOI to COM/DQT).
+int32_t jpgWriteJFIFHeader(const JPGJob* job, uint8_t* out, uint32_t* length);
 // Parses a stream into a cleared job. 1, -2, -4 (not baseline), -9 or -302.
 int32_t jpgReadJFIFInfo(JPGJob* job, const uint8_t* stream, uint32_t length, int32_t infoOnly);
 // Next marker byte at or after *pos (0 for a stuffed FF 00); *pos is left behind it.

@@ -16,14 +16,23 @@ static_assert(sizeof(kComment) - 1 == 57, "the comment segment carries 57 bytes"
 // Room for every marker segment the writer can produce besides the scan data.
 constexpr uint64_t kHeaderRoom = 8192;
 
+// Writes at out, or only counts the bytes when out is NULL.
 struct Writer {
     uint8_t* out;
     uint32_t pos;
-    void byte(uint32_t b) { out[pos++] = uint8_t(b); }
-    void word(uint32_t w) { jpgPutWord(w, out, &pos); }
+    void byte(uint32_t b)
+    {
+        if (out) out[pos] = uint8_t(b);
+        ++pos;
+    }
+    void word(uint32_t w)
+    {
+        byte(w >> 8);
+        byte(w & 0xFF);
+    }
     void bytes(const void* data, uint32_t n)
     {
-        std::memcpy(out + pos, data, n);
+        if (out) std::memcpy(out + pos, data, n);
         pos += n;
     }
     // Scan data with a 00 inserted behind every FF (T.81 B.1.1.5).
@@ -116,6 +125,18 @@ void writeFrameAndScanHeaders(const JPGJob& job, Writer& w)
 
 }  // namespace
 
+int32_t jpgWriteJFIFHeader(const JPGJob* job, uint8_t* out, uint32_t* length)
+{
+    if (!job || !length) return JPGMsg_WrongParam;
+    Writer w{out, 0};
+    writeHeader(*job, w);
+    *length = w.pos;
+    if (job->frameMarker == 0) return JPGMsg_WrongParam;
+    writeFrameAndScanHeaders(*job, w);
+    *length = w.pos;
+    return JPGMsg_Ok;
+}
+
 int32_t jpgWriteJFIFInfo(JPGJob* job)
 {
     JPG_LOG_INNER("In\n");
@@ -143,13 +164,11 @@ int32_t jpgWriteJFIFInfo(JPGJob* job)
     }
     job->output = out;
     Writer w{out, 0};
-    writeHeader(*job, w);
-    if (job->frameMarker == 0) {
+    if (jpgWriteJFIFHeader(job, out, &w.pos) != JPGMsg_Ok) {
         job->size = w.pos;
         JPG_LOG_ERROR("Error!!MSGOut: %d\n", JPGMsg_WrongParam);
         return JPGMsg_WrongParam;
     }
-    writeFrameAndScanHeaders(*job, w);
 
     JPGECS* segment = job->firstSegment;
     w.stuffed(segment->data, segment->size);
