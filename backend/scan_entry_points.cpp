@@ -1,53 +1,135 @@
-// Scanning entry points of the open scanner; page acquisition takes these places.
+// The scanning entry points of the open scanner: parameters, start, read, cancel and
+// the I/O mode calls. sane_start does its work in page_acquisition.cpp; every failure
+// of it ends the driver's job and frees the page buffer, so the next start begins a
+// new job.
 #include <sane/sane.h>
 
-#include "backend/backend_records.h"
+#include <sys/time.h>
+
+#include <cstring>
+
+#include "backend/backend_globals.h"
+#include "backend/job_end.h"
+#include "backend/min_max.h"
+#include "backend/page_acquisition.h"
 #include "backend/sane_entry_points.h"
 #include "backend/sanei_debug.h"
+#include "backend/status_mapping.h"
+
+namespace {
+
+double NowMs()
+{
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    return tv.tv_sec * 1000.0 + tv.tv_usec / 1000.0;
+}
+
+SANE_Status StartPage(Qorvane_Scanner* s)
+{
+    if (!g_bNewQvApi)
+        return SANE_STATUS_UNSUPPORTED;  // the older interface's scanning is not offered
+    uint8_t sentGamma[4][256] = {};
+    if (!s->start_scan_job) {
+        const SANE_Status st = StartScanJob(s, sentGamma);
+        if (st != SANE_STATUS_GOOD)
+            return st;
+    }
+    return AcquirePage(s, sentGamma);
+}
+
+}  // namespace
 
 extern "C" {
 
 SANE_Status sane_pelvox_adv_get_parameters(SANE_Handle handle, SANE_Parameters* params)
 {
-    (void)handle;
-    (void)params;
-    return SANE_STATUS_UNSUPPORTED;
+    DBG(2, "=>sane_get_parameters()\n");
+    auto* s = static_cast<Qorvane_Scanner*>(handle);
+    SANE_Status st = s ? SANE_STATUS_GOOD : SANE_STATUS_INVAL;
+    if (s && !s->scanning)
+        st = ComputeSaneParameters(s);
+    if (st == SANE_STATUS_GOOD && params)
+        *params = s->params_after_ip;
+    DBG(2, "<=sane_get_parameters(), status = %s\n", get_error_string(st));
+    return st;
 }
 
 SANE_Status sane_pelvox_adv_start(SANE_Handle handle)
 {
-    (void)handle;
-    return SANE_STATUS_UNSUPPORTED;
+    DBG(2, "==============================>sane_start()\n");
+    auto* s = static_cast<Qorvane_Scanner*>(handle);
+    if (!s)
+        return SANE_STATUS_INVAL;
+    const double started = NowMs();
+    const SANE_Status st = StartPage(s);
+    if (st != SANE_STATUS_GOOD) {
+        EndScanAndFreeBuff(s);
+        DBG(2, "<==============================sane_start(), status = %s\n", get_error_string(st));
+        return st;
+    }
+    DBG(2, "<==============================sane_start(), status = %s, used time:%fms\n",
+        get_error_string(st), NowMs() - started);
+    return st;
 }
 
 SANE_Status sane_pelvox_adv_read(SANE_Handle handle, SANE_Byte* data, SANE_Int max_length,
                                  SANE_Int* length)
 {
-    (void)handle;
-    (void)data;
-    (void)max_length;
+    DBG(3, "=>sane_read()\n");
+    auto* s = static_cast<Qorvane_Scanner*>(handle);
     if (length)
         *length = 0;
-    return SANE_STATUS_CANCELLED;
+    if (!s || !data || !length || max_length < 0)
+        return SANE_STATUS_INVAL;
+    if (!s->scanning) {
+        DBG(3, "<=sane_read(), read size = 0, remain size = 0, status = SANE_STATUS_CANCELLED\n");
+        return SANE_STATUS_CANCELLED;
+    }
+    BUFFER& b = s->driver_buffer;
+    const uint32_t n = DWORD_min(static_cast<uint32_t>(max_length), s->window_remain_size);
+    SANE_Status st = SANE_STATUS_GOOD;
+    if (n > 0) {
+        std::memcpy(data, b.pData, n);
+        b.pData += n;
+        s->window_remain_size -= n;
+        *length = static_cast<SANE_Int>(n);
+    } else {
+        b.pData = b.pBuffer;
+        st = SANE_STATUS_EOF;
+    }
+    DBG(3, "<=sane_read(), read size = %d, remain size = %u, status = %s\n", *length,
+        s->window_remain_size, get_error_string(st));
+    return st;
 }
 
 void sane_pelvox_adv_cancel(SANE_Handle handle)
 {
-    (void)handle;
+    DBG(2, "=>sane_cancel()\n");
+    auto* s = static_cast<Qorvane_Scanner*>(handle);
+    if (s)
+        EndScanAndFreeBuff(s);
+    DBG(2, "<=sane_cancel()\n");
 }
 
 SANE_Status sane_pelvox_adv_set_io_mode(SANE_Handle handle, SANE_Bool non_blocking)
 {
-    (void)handle;
     (void)non_blocking;
-    return SANE_STATUS_UNSUPPORTED;
+    DBG(2, "=>sane_set_io_mode()\n");
+    auto* s = static_cast<Qorvane_Scanner*>(handle);
+    const SANE_Status st = s && s->scanning ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_INVAL;
+    DBG(2, "<=sane_set_io_mode(), status = %s\n", get_error_string(st));
+    return st;
 }
 
 SANE_Status sane_pelvox_adv_get_select_fd(SANE_Handle handle, SANE_Int* fd)
 {
-    (void)handle;
     (void)fd;
-    return SANE_STATUS_UNSUPPORTED;
+    DBG(2, "=>sane_get_select_fd()\n");
+    auto* s = static_cast<Qorvane_Scanner*>(handle);
+    const SANE_Status st = s && s->scanning ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_INVAL;
+    DBG(2, "<=sane_get_select_fd(), status = %s\n", get_error_string(st));
+    return st;
 }
 
 }  // extern "C"

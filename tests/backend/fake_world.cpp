@@ -35,11 +35,53 @@ std::string Journal()
 
 extern "C" {
 
-long FakeLibraryCall(const char* name)
+long FakeLibraryCall(const char* name) { return FakeLibraryCallWith(name, ""); }
+
+long FakeLibraryCallWith(const char* name, const char* args)
 {
-    g_world.journal.push_back(name);
+    g_world.journal.push_back(*args ? std::string(name) + " " + args : std::string(name));
+    auto seq = g_world.resultSequences.find(name);
+    if (seq != g_world.resultSequences.end() && !seq->second.empty()) {
+        const long rc = seq->second.front();
+        seq->second.erase(seq->second.begin());
+        return rc;
+    }
     auto it = g_world.results.find(name);
     return it == g_world.results.end() ? 0 : it->second;
+}
+
+void FakeLibraryRecordIn(const char* name, const void* bytes, size_t size)
+{
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    g_world.recordsIn[name].assign(b, b + size);
+}
+
+int FakeLibraryFeederHasPaper(void)
+{
+    return g_world.feederPaper >= 0 ? g_world.feederPaper : !g_world.pages.empty();
+}
+
+size_t FakeLibraryNextPage(const FakeDelivery** deliveries)
+{
+    g_world.delivering.clear();
+    if (g_world.pages.empty()) {
+        g_world.deliveringPage = {ScriptedDelivery{{}, {-2015}, -1, -1, true, 0}};
+    } else {
+        g_world.deliveringPage = std::move(g_world.pages.front());
+        g_world.pages.pop_front();
+    }
+    for (const ScriptedDelivery& d : g_world.deliveringPage) {
+        FakeDelivery f{};
+        f.data = d.statusOnly ? nullptr : d.bytes.data();
+        f.size = d.statusOnly ? d.statusOnlySize : static_cast<uint32_t>(d.bytes.size());
+        f.lines = d.lines;
+        f.pixels = d.pixels;
+        for (size_t k = 0; k < d.status.size() && k < 6; ++k)
+            f.status[k] = d.status[k];
+        g_world.delivering.push_back(f);
+    }
+    *deliveries = g_world.delivering.data();
+    return g_world.delivering.size();
 }
 
 const void* FakeLibraryRecord(const char* name, size_t* size)
@@ -56,6 +98,10 @@ const void* FakeLibraryRecord(const char* name, size_t* size)
     if (which == "ability_ex") {
         *size = sizeof g_world.abilityEx;
         return &g_world.abilityEx;
+    }
+    if (which == "image_info") {
+        *size = sizeof g_world.imageInfo;
+        return &g_world.imageInfo;
     }
     if (which == "older_nvm") {
         *size = sizeof g_world.olderNvm;

@@ -55,7 +55,7 @@ TEST_P(DriverFileChoice, TriesTheNamesOfTheFoundLibusbVersions)
     ASSERT_NE(g_QvApi.QVInitializeDriver, nullptr);
     EXPECT_EQ(g_bNewQvApi, 1);
     EXPECT_NE(g_QvApi.QVMemFree, nullptr);
-    EXPECT_EQ(g_QvApi.QVSetGamma, nullptr);  // not exported by the stand-in
+    EXPECT_EQ(g_QvApi.QVSetHWProcess, nullptr);  // not exported by the stand-in
     Dl_info info{};
     ASSERT_NE(dladdr(reinterpret_cast<void*>(g_QvApi.QVInitializeDriver), &info), 0);
     EXPECT_EQ(std::string(info.dli_fname), kDriverDir + "/" + c.loadedFrom);

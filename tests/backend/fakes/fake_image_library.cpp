@@ -1,6 +1,10 @@
-// An image library with the lifecycle exports the backend calls at open and close.
+// An image library with the lifecycle exports the backend calls at open and close, and
+// a JPEG "decoder" whose raw image repeats the compressed bytes, so a test can tell
+// which bytes reached it.
 #include <cstdint>
 #include <cstdlib>
+
+#include "imagelib/interface/services/nidata.h"
 
 #include "tests/backend/fakes/fake_hooks.h"
 
@@ -22,6 +26,23 @@ int64_t FreeMemory(void* block)
 {
     std::free(block);
     return fake::Call("FreeMemory");
+}
+
+int64_t JpegDecoder(void* pSrc, void** pDes, NIDATA* pNi, unsigned long* pulJpegSize,
+                    int64_t* pStatus)
+{
+    const long rc = fake::Call("JpegDecoder");
+    *pStatus = 0;
+    if (rc != 0)
+        return rc;
+    const size_t samples = pNi->InImage.ScanMode == kModeRGB ? 3 : 1;
+    const size_t bytes = size_t{pNi->InImage.Pixel} * pNi->InImage.Line * samples;
+    auto* out = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
+    const auto* in = static_cast<const uint8_t*>(pSrc);
+    for (size_t i = 0; i < bytes; ++i)
+        out[i] = *pulJpegSize ? in[i % *pulJpegSize] : 0;
+    *pDes = out;
+    return 0;
 }
 
 }  // extern "C"

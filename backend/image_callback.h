@@ -1,0 +1,27 @@
+// The image call-back given to QVStartScan. It runs on the driver's delivery thread
+// (one thread a page, never two at once), copies each delivery into the open
+// scanner's page buffer, records the delivery's status, and wakes sane_start, which
+// waits on g_CondVar until bXferDone is set. Everything it shares with the front
+// end's thread (the page buffer, pData, nJpegRecvSize, lXferStatus, bXferDone) is
+// written under g_Mutex.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/api/qv_api.h"
+
+// The status a page that did not fit its buffer, or a JPEG page that could not be
+// decoded, ends with (SANE_STATUS_IO_ERROR).
+constexpr int64_t kXferFailure = -2999;
+constexpr int64_t kEndOfPage = -2022;
+constexpr int64_t kEndOfPiece = -2038;
+
+// Appends the bytes (never beyond the page buffer; a status-only call, ptr null or
+// size 0xFFFFFFFF, copies nothing), decodes a finished JPEG page in place, stores the
+// status and signals. Returns the status it stored: 0 lets the driver go on, anything
+// else stops the page's delivery.
+long GetXferImage(DWORD APID, void* HDevice, BYTE* ptr, DWORD size, long lines, long pixels,
+                  STATUSLIST_VER200* pStatusList);
+
+// The delivery's status: the last code of the list's leading run of non-zero entries.
+int64_t DeliveryStatus(const STATUSLIST_VER200* pStatusList);
