@@ -329,6 +329,11 @@ TEST_F(NvmCalls, FailedExchangeReturnsTheDeviceStatus)
     EXPECT_EQ(QVReadNVMData(0, &dwHandle, &pData, 0), -2013);
     EXPECT_EQ(pItem->lStatusCode, -2013);
     EXPECT_EQ(pData, nullptr);
+
+    // An exchange that fails without a status still fails.
+    pItem->lStatusCode = 0;
+    pIo->replies.push_back({{}, false, 0});
+    EXPECT_EQ(QVReadNVMData(0, &dwHandle, &pData, 6), -2023);
 }
 
 }  // namespace
