@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs "scanimage -A" against the backend in the build tree and checks that the open
+# scanner shows its options in their eight groups, in order.
+#   scanimage_options.sh BACKEND_DIR DRIVER_DIR VELTRO_DIR MODEL_FILE
+set -euo pipefail
+backend_dir=$1
+driver_dir=$2
+veltro_dir=$3
+model_file=$4
+
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+echo "pelvox_adv" > "$config/dll.conf"
+cp "$model_file" "$config/DeviceList_pelvox.conf"
+export SANE_CONFIG_DIR=$config
+# The backend finds the driver and image libraries by the loader's search after its
+# fixed folders.
+export LD_LIBRARY_PATH="$backend_dir:$driver_dir:$veltro_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+
+if ! output=$(scanimage -A 2>"$config/stderr"); then
+  echo "scanimage -A failed" >&2
+  cat "$config/stderr" >&2
+  exit 1
+fi
+echo "$output"
+
+groups=$(grep -E '^  [A-Z][^:]*:$' <<<"$output" | sed 's/^  //; s/:$//' | paste -sd '|')
+expected_groups="Scan mode|Geometry|MultiFeed Detection|Power Management|Enhancement|Scanner Information|Cache Mode|Extra Scan Settings"
+if [ "$groups" != "$expected_groups" ]; then
+  echo "groups: $groups" >&2
+  echo "expected: $expected_groups" >&2
+  exit 1
+fi
+
+# scanimage names the four area options -l, -t, -x and -y.
+options=$(grep -oE '^    (--[a-z-]+|-[ltxy])( |\[|$)' <<<"$output" | sed -E 's/^ +//; s/[ []$//' \
+  | paste -sd ' ')
+expected_options="--mode --resolution --preview --source -l -t -x -y --center-alignment \
+--long-paper-scan --ultrasonic --powersaving --powersaving-time --poweroff --poweroff-time \
+--brightness --contrast --gamma-table --red-gamma-table --green-gamma-table --blue-gamma-table \
+--serial-number --cachemode --cachemode-use-default --cachemode-value \
+--eject-paper-opposite-side --stop-eject-after-scan-length --eject-paper"
+if [ "$options" != "$expected_options" ]; then
+  echo "options: $options" >&2
+  echo "expected: $expected_options" >&2
+  exit 1
+fi
+echo "scanimage -A showed the options in their groups"
