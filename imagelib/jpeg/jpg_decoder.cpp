@@ -10,27 +10,50 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__GNUC__) && !defined(__clang__)
+// The lane vectors never cross a call boundary outside this file, so the ABI note on
+// passing them without AVX does not concern us.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace {
 
-// Bit reader over an unstuffed segment. The buffer carries kEcsPadding zero bytes
-// behind the data, and every caller checks the position against the size before a
-// block or a coefficient, so the 8-byte look-ahead stays inside the buffer.
+// Bit reader over an unstuffed segment: a 64-bit window whose top bit is the next one,
+// refilled four bytes at a time. The buffer carries kEcsPadding zero bytes behind the
+// data, every caller checks the position against the size before a block or a
+// coefficient, and at most 12 bytes are read ahead of the position, so every read
+// stays inside the buffer.
 struct BitReader {
     const uint8_t* data;
-    uint32_t pos;
-    uint32_t bit;
+    uint64_t window;   // unread bits at the top, zeros below them
+    uint32_t avail;    // bits in the window
+    uint32_t next;     // first byte not yet in the window
 
-    uint64_t peek() const
+    BitReader(const uint8_t* d, uint32_t pos, uint32_t bit) : data(d)
     {
         uint64_t v;
         std::memcpy(&v, data + pos, 8);
-        return __builtin_bswap64(v) << bit;  // at least 57 valid bits at the top
+        window = __builtin_bswap64(v) << bit;
+        avail = 64 - bit;
+        next = pos + 8;
+    }
+    // Byte of the next unread bit, and the bits of it already used.
+    uint32_t pos() const { return next - (avail + 7) / 8; }
+    uint32_t bit() const { return (8 - avail % 8) % 8; }
+    // At least 32 valid bits at the top of the window afterwards.
+    void fill()
+    {
+        if (avail >= 32) return;
+        uint32_t w;
+        std::memcpy(&w, data + next, 4);
+        window |= uint64_t(__builtin_bswap32(w)) << (32 - avail);
+        avail += 32;
+        next += 4;
     }
     void skip(uint32_t n)
     {
-        bit += n;
-        pos += bit >> 3;
-        bit &= 7;
+        window <<= n;
+        avail -= n;
     }
 };
 
@@ -52,6 +75,50 @@ inline int decodeIndex(const JPGHuffTable& t, uint64_t look, uint32_t& length)
     return -1;
 }
 
+// Codes of up to kFastBits bits by one look-up of the window's top bits: entry = index
+// | length << 8 | 0x8000, or 0 where a longer code (or none) starts. Built from
+// decodeIndex itself, so both ways find the same code.
+constexpr uint32_t kFastBits = 9;
+
+struct FastTable {
+    uint16_t entry[1 << kFastBits];
+
+    void set(const JPGHuffTable* t)
+    {
+        std::memset(entry, 0, sizeof(entry));
+        if (!t) return;
+        for (uint32_t prefix = 0; prefix < (1u << kFastBits); ++prefix) {
+            uint32_t length = 0;
+            int idx = decodeIndex(*t, uint64_t(prefix) << (64 - kFastBits), length);
+            if (idx >= 0 && length <= kFastBits) entry[prefix] = uint16_t(idx | length << 8 | 0x8000);
+        }
+    }
+};
+
+// The fast tables of a job's four DC and four AC slots.
+struct FastTables {
+    FastTable dc[4];
+    FastTable ac[4];
+
+    explicit FastTables(const JPGJob& job)
+    {
+        for (int slot = 0; slot < 4; ++slot) {
+            dc[slot].set(job.dc[slot]);
+            ac[slot].set(job.ac[slot]);
+        }
+    }
+};
+
+inline int fastIndex(const JPGHuffTable& t, const FastTable& f, uint64_t window, uint32_t& length)
+{
+    uint32_t e = f.entry[window >> (64 - kFastBits)];
+    if (e) {
+        length = (e >> 8) & 0x1F;
+        return int(e & 0xFF);
+    }
+    return decodeIndex(t, window, length);
+}
+
 // Value of s magnitude bits v (T.81 F.2.2.1, EXTEND).
 inline int32_t extend(int32_t v, uint32_t s)
 {
@@ -62,19 +129,20 @@ inline int32_t extend(int32_t v, uint32_t s)
 // zero on entry; the natural positions of the AC values written go to written[], their
 // count is returned through *count so the caller can clear them again. Returns false
 // for damaged data; a block whose data run out ends quietly.
-bool decodeBlock(BitReader& br, uint32_t size, const JPGHuffTable& dc, const JPGHuffTable& ac,
-                 int32_t& predictor, int32_t* coef, uint8_t* written, int& count)
+bool decodeBlock(BitReader& br, uint32_t size, const JPGHuffTable& dc, const FastTable& dcFast,
+                 const JPGHuffTable& ac, const FastTable& acFast, int32_t& predictor, int32_t* coef,
+                 uint8_t* written, int& count)
 {
     count = 0;
-    if (br.pos >= size) return false;
-    uint64_t look = br.peek();
+    if (br.pos() >= size) return false;
+    br.fill();
     uint32_t length;
-    int idx = decodeIndex(dc, look, length);
+    int idx = fastIndex(dc, dcFast, br.window, length);
     if (idx < 0) return false;
     uint32_t s = dc.values[idx];
     if (s > 16) return false;
     if (s) {
-        int32_t v = int32_t((look << length) >> (64 - s));
+        int32_t v = int32_t((br.window << length) >> (64 - s));
         // Wrapping sum: damaged streams may push the predictor without bound.
         predictor = int32_t(uint32_t(predictor) + uint32_t(extend(v, s)));
         length += s;
@@ -82,9 +150,9 @@ bool decodeBlock(BitReader& br, uint32_t size, const JPGHuffTable& dc, const JPG
     coef[0] = predictor;
     br.skip(length);
 
-    for (int k = 1; k < 64 && br.pos < size;) {
-        look = br.peek();
-        idx = decodeIndex(ac, look, length);
+    for (int k = 1; k < 64 && br.pos() < size;) {
+        br.fill();
+        idx = fastIndex(ac, acFast, br.window, length);
         if (idx < 0) return false;
         uint32_t rs = ac.values[idx];
         if (rs == 0) {
@@ -101,7 +169,7 @@ bool decodeBlock(BitReader& br, uint32_t size, const JPGHuffTable& dc, const JPG
         k += int(r);
         if (k > 63) return false;  // a run past the last coefficient
         int32_t v = 0;
-        if (s) v = extend(int32_t((look << length) >> (64 - s)), s);
+        if (s) v = extend(int32_t((br.window << length) >> (64 - s)), s);
         coef[pZz2Org[k]] = v;
         written[count++] = pZz2Org[k];
         br.skip(length + s);
@@ -207,6 +275,104 @@ void inverseDct(const int32_t* coef, const int32_t* q, uint8_t* out)
     }
 }
 
+// Eight 32-bit lanes: one line of a block, or one value of eight lines at once.
+typedef int32_t Lanes __attribute__((vector_size(32)));
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+
+inline Lanes mulLanes(Lanes v, int32_t c)
+{
+    return (v * c) >> 8;
+}
+
+// One 8-point AAN fast inverse DCT on every lane at once: p[i] holds term i of eight
+// independent lines; the outputs replace them in order.
+inline void inverseDct8(Lanes* p)
+{
+    Lanes tmp10 = p[0] + p[4], tmp11 = p[0] - p[4];
+    Lanes tmp13 = p[2] + p[6];
+    Lanes tmp12 = mulLanes(p[2] - p[6], 362) - tmp13;
+    Lanes tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13;
+    Lanes tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
+
+    Lanes z13 = p[5] + p[3], z10 = p[5] - p[3];
+    Lanes z11 = p[1] + p[7], z12 = p[1] - p[7];
+    Lanes tmp7 = z11 + z13;
+    tmp11 = mulLanes(z11 - z13, 362);
+    Lanes z5 = mulLanes(z10 + z12, 473);
+    tmp10 = mulLanes(z12, 277) - z5;
+    tmp12 = mulLanes(z10, -669) + z5;
+    Lanes tmp6 = tmp12 - tmp7;
+    Lanes tmp5 = tmp11 - tmp6;
+    Lanes tmp4 = tmp10 + tmp5;
+
+    p[0] = tmp0 + tmp7;
+    p[7] = tmp0 - tmp7;
+    p[1] = tmp1 + tmp6;
+    p[6] = tmp1 - tmp6;
+    p[2] = tmp2 + tmp5;
+    p[5] = tmp2 - tmp5;
+    p[4] = tmp3 + tmp4;
+    p[3] = tmp3 - tmp4;
+}
+
+inline void transpose(const Lanes* in, Lanes* out)
+{
+    alignas(32) int32_t a[64], b[64];
+    std::memcpy(a, in, sizeof(a));
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) b[8 * c + r] = a[8 * r + c];
+    std::memcpy(out, b, sizeof(b));
+}
+
+// Dequantised terms up to this magnitude keep every step of the transform inside 32
+// bits (bound found by interval arithmetic over both passes: 31679), so the lane
+// version gives the results of the 64-bit one.
+constexpr int64_t kLaneSafeTerm = 16384;
+
+// The inverse DCT of inverseDct in 32-bit lanes, for blocks whose dequantised terms
+// are all within kLaneSafeTerm. The columns first (lanes = columns), then the rows.
+void inverseDctLanes(const int32_t* coef, const int32_t* q, uint8_t* out)
+{
+    Lanes p[8], qs[8];
+    std::memcpy(p, coef, sizeof(p));
+    std::memcpy(qs, q, sizeof(qs));
+    for (int r = 0; r < 8; ++r) p[r] *= qs[r];
+    inverseDct8(p);
+    Lanes t[8];
+    transpose(p, t);  // lanes = rows
+    inverseDct8(t);
+    transpose(t, p);  // back to lines of the block
+    for (int r = 0; r < 8; ++r) {
+        Lanes v = (p[r] >> 5) + 128;
+        v &= ~(v >> 31);
+        v = (v | ((255 - v) >> 31)) & 255;
+        Bytes8 b = __builtin_convertvector(v, Bytes8);
+        std::memcpy(out + 8 * r, &b, 8);
+    }
+}
+
+// Inverse DCT of a decoded block: a block with only its DC term is one value; blocks
+// of small terms take the lane version, any other the 64-bit one. All three give the
+// same samples.
+void inverseDctBlock(const int32_t* coef, const int32_t* q, const uint8_t* written, int count,
+                     uint8_t* out)
+{
+    const int64_t dc = int64_t(coef[0]) * q[0];
+    if (count == 0) {
+        std::memset(out, clampSample(dc >> 5), 64);
+        return;
+    }
+    bool small = dc >= -kLaneSafeTerm && dc <= kLaneSafeTerm;
+    for (int i = 0; i < count && small; ++i) {
+        const int64_t v = int64_t(coef[written[i]]) * q[written[i]];
+        small = v >= -kLaneSafeTerm && v <= kLaneSafeTerm;
+    }
+    if (small)
+        inverseDctLanes(coef, q, out);
+    else
+        inverseDct(coef, q, out);
+}
+
 // Writes an 8x8 block at `out` (component c of pixels nf bytes apart), each sample
 // hUp times across and each line vUp times down.
 void placeBlock(const uint8_t* block, uint8_t* out, int32_t bytesPerLine, int nf, int c,
@@ -237,43 +403,56 @@ void placeBlock(const uint8_t* block, uint8_t* out, int32_t bytesPerLine, int nf
 
 }  // namespace
 
-int32_t jpgDecodeMCU(JPGECS* segment, const JPGJob* job, uint8_t* out, int32_t bytesPerLine)
+namespace {
+
+int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const FastTables& fast, uint8_t* out, int32_t bytesPerLine)
 {
-    BitReader br{segment->data, segment->position, uint32_t(segment->bitOffset)};
+    BitReader br(segment->data, segment->position, uint32_t(segment->bitOffset));
     int32_t result = JPGMsg_Ok;
     alignas(16) int32_t coef[64] = {};
     alignas(16) uint8_t block[64];
     uint8_t written[64];
     int count = 0;
     for (int c = 0; c < job->nf && result == JPGMsg_Ok; ++c) {
-        const JPGHuffTable& dc = *job->dc[job->dcSlot[c]];
-        const JPGHuffTable& ac = *job->ac[job->acSlot[c]];
+        const int dcSlot = job->dcSlot[c], acSlot = job->acSlot[c];
+        const JPGHuffTable& dc = *job->dc[dcSlot];
+        const JPGHuffTable& ac = *job->ac[acSlot];
         const int32_t* q = job->quant[job->quantSlot[c]]->scaled;
         int h = job->h[c], v = job->v[c];
         int hUp = job->hUp[c], vUp = job->vUp[c];
         for (int b = 0; b < h * v; ++b) {
-            bool ok = decodeBlock(br, segment->size, dc, ac, segment->dcPred[c], coef, written, count);
+            bool ok = decodeBlock(br, segment->size, dc, fast.dc[dcSlot], ac, fast.ac[acSlot], segment->dcPred[c],
+                                  coef, written, count);
             if (!ok) {
                 JPG_LOG_ERROR("Error!!Damaged Jpeg data. MSGOut: %d\n", JPGMsg_DamagedData);
                 result = JPGMsg_DamagedData;
                 break;
             }
-            inverseDct(coef, q, block);
+            inverseDctBlock(coef, q, written, count, block);
             for (int i = 0; i < count; ++i) coef[written[i]] = 0;
             uint8_t* origin = out + int64_t(8 * (b / h)) * bytesPerLine * vUp +
                               int64_t(8 * (b % h)) * hUp * job->nf;
             placeBlock(block, origin, bytesPerLine, job->nf, c, hUp, vUp);
         }
     }
-    segment->position = br.pos;
-    segment->bitOffset = int32_t(br.bit);
+    segment->position = br.pos();
+    segment->bitOffset = int32_t(br.bit());
     return result;
+}
+
+}  // namespace
+
+int32_t jpgDecodeMCU(JPGECS* segment, const JPGJob* job, uint8_t* out, int32_t bytesPerLine)
+{
+    const FastTables fast(*job);
+    return decodeMcu(segment, job, fast, out, bytesPerLine);
 }
 
 namespace {
 
 struct StripDecoder {
     JPGJob* job;
+    const FastTables* fast;
     uint8_t* buffer;
     int32_t y0, y1, bpl;
     int32_t width, height, nf, mcuW, mcuH, W, Hf, cols, R;
@@ -289,11 +468,11 @@ struct StripDecoder {
         for (;;) {
             int32_t r;
             if (y >= Hf) {
-                r = jpgDecodeMCU(seg, job, bottom + int64_t(x) * nf, (W + 32) * nf);
+                r = decodeMcu(seg, job, *fast, bottom + int64_t(x) * nf, (W + 32) * nf);
             } else if (x < W) {
-                r = jpgDecodeMCU(seg, job, buffer + int64_t(y - y0) * bpl + int64_t(x) * nf, bpl);
+                r = decodeMcu(seg, job, *fast, buffer + int64_t(y - y0) * bpl + int64_t(x) * nf, bpl);
             } else {
-                r = jpgDecodeMCU(seg, job, edge, 32 * nf);
+                r = decodeMcu(seg, job, *fast, edge, 32 * nf);
                 for (int l = 0; l < mcuH; ++l)
                     std::memcpy(buffer + int64_t(y - y0 + l) * bpl + int64_t(W) * nf,
                                 edge + l * 32 * nf, size_t((width - W) * nf));
@@ -383,7 +562,9 @@ int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines
 {
     StripDecoder d;
     std::memset(d.edge, 0, sizeof(d.edge));
+    const FastTables fast(*job);
     d.job = job;
+    d.fast = &fast;
     d.buffer = buffer;
     d.y0 = posY;
     d.y1 = int32_t(std::min<int64_t>(job->height, int64_t(posY) + lines));
