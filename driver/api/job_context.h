@@ -135,6 +135,7 @@ struct CScannerManagerScannerItem {
     long long llDevicePageSize;
     DWORD dwTransferSize;
     DWORD dwImageBufferSize;
+    // The buffers below are new[] allocations; EndJob frees them with delete[].
     BYTE* pAllocBuffer;  // 16 transfers: front I/O, rear I/O, image buffer
     BYTE* pIOBufferFront;
     BYTE* pIOBufferRear;
@@ -178,6 +179,37 @@ struct CScannerManagerScannerItem {
     QWORD dwJpegDecodeThreadId;
     QV_THREAD hJpegEncodeThread;
     QWORD dwJpegEncodeThreadId;
+
+    // Page state between EndPage and the next page: 1 when the next page is the rear side
+    // of a duplex sheet read as two pages.
+    DWORD dwPageState;
+    // A duplex multifeed carried from a front page to its rear page: pending flag, kind
+    // (0 status, 1 message) and code.
+    DWORD dwPageReadState;
+    DWORD dwPageReadKind;
+    long lPageReadCode;
+    STATUSLIST_VER200 StatusList;  // list of the current delivery
+    char szAPRawFileName[512];     // delivery dump names: front, then rear at 256
+
+    // Read hand-over of the current page from the read pipes (one reader: the delivery
+    // thread, or EndPage and EndJob once it is joined).
+    CExtPipe* pReadPipeFront;
+    CExtPipe* pReadPipeRear;
+    DWORD dwReadSkipSize;  // bytes of the current packet still in the pipe
+    BYTE bReadADFStatus;
+    BYTE blReadEOP;  // the page ended: the rest of each request is padding
+    BYTE blReadMessagePending;
+    long lReadMessage;
+    BYTE blReadShortData;       // a header that must not be waited for was not there yet
+    BYTE blReadWaitFirstHeader;  // the next header read of this request may wait
+    DWORD dwReadPrevPacketType;
+    DWORD dwReadCurPacketType;
+    DWORD dwReadStage;  // page scanning: 0 front, 1 front end, 4 rear, 5 rear end; 0-3 continuous
+    DWORD dwReadFrontPageBytes;   // bytes of the front page, the rear page's size when it has no headers
+    DWORD dwReadForwardOffset;    // front byte offset at which a forwarded multifeed is raised
+    DWORD dwReadForwardRaises;    // steps of that raise done on the rear page
+    BYTE bMICRRecord[24];         // 64-bit record number, 32-bit font type, 12 further bytes
+    BYTE bMICRCharacters[80];
 
     // The last page as the device reported it.
     DWORD dwImageWidth;

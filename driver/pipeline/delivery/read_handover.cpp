@@ -1,0 +1,497 @@
+// Read hand-over from the read pipes to the delivery thread's buffer.
+//
+// Page scanning walks the stages 0 (front page), 1 (front end), 4 (rear page) and
+// 5 (rear end); StartPage puts the stage at 0 or 4. A rear page whose pipe carries no
+// headers of its own (the sides travel in step) is as long as its front page. A duplex
+// multifeed of the front page may be forwarded: the rear page then reports it at the
+// same byte offset. Continuous scanning cycles the stages 0 to 3 over one stream.
+#include "driver/pipeline/delivery/read_handover.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "driver/api/job_context.h"
+#include "driver/device/scanner.h"
+#include "driver/pipeline/pipe/ext_pipe.h"
+#include "driver/support/debug_log.h"
+#include "driver/support/status_codes.h"
+
+namespace {
+
+constexpr DWORD kMICRRecordSize = 24;
+constexpr DWORD kMICRCharactersSize = 80;
+constexpr Device_Features kFeatureContinuousEndPair = 12;
+constexpr DWORD kMultiFeedStyleForward = 1;
+constexpr DWORD kMultiFeedStyleBoth = 2;
+constexpr DWORD kForwardStatus = 0;
+constexpr DWORD kForwardMessage = 1;
+
+SCANPARAMETER_VER200 APParameter(const CScannerManagerScannerItem* pItem)
+{
+    SCANPARAMETER_UNION parameter;
+    pItem->pScanner->GetAPScanParameter(&parameter);
+    return parameter.V200;
+}
+
+bool IsFeederMethod(DWORD dwMethod)
+{
+    return dwMethod == 1 || dwMethod == 4 || dwMethod == 5;
+}
+
+// A duplex job whose sheet is delivered as a front page and a rear page.
+bool SidesReadSeparately(const CScannerManagerScannerItem* pItem)
+{
+    return pItem->blDuplex && !pItem->blDuplexInterleave && APParameter(pItem).ScanMethod == 4;
+}
+
+// The rear read pipe has headers of its own only where one writer fills both read pipes
+// side by side.
+bool RearHasHeaders(const CScannerManagerScannerItem* pItem)
+{
+    return pItem->blEOFStyle || pItem->blEOFStyleRear;
+}
+
+// The first header of a request may wait; later ones wait only when the request is a
+// block of the caller's size (with one request a page, a short return lets the caller
+// deliver what has arrived).
+bool ReadHeader(CScannerManagerScannerItem* pItem, CExtPipe* pPipe, CExtPipe_PacketHeader* pHeader)
+{
+    const bool blWait = pItem->blReadWaitFirstHeader || pItem->dwAPBufferSize != 0;
+    pItem->blReadWaitFirstHeader = 0;
+    if (!pPipe) {
+        pItem->blReadShortData = 1;
+        return false;
+    }
+    if (blWait) {
+        pPipe->Read(kPacketHeaderSize, reinterpret_cast<unsigned char*>(pHeader));
+        return true;
+    }
+    pPipe->blNoWait = 1;
+    const int nRead = pPipe->Read(kPacketHeaderSize, reinterpret_cast<unsigned char*>(pHeader));
+    pPipe->blNoWait = 0;
+    if (!nRead) pItem->blReadShortData = 1;
+    return nRead != 0;
+}
+
+// A front-page multifeed of a duplex sheet: recorded so that the rear page raises it at
+// the same byte offset. Returns true when the front page itself must not raise the status.
+bool ForwardMultiFeed(CScannerManagerScannerItem* pItem, const CExtPipe_PacketHeader& header)
+{
+    const bool blStatus = header.lStatusLong == -MOKU_MULTI_FEED;
+    const bool blMessage = header.lMessageStatusLong == -MOKU_MULTI_FEED;
+    if (!blStatus && !blMessage) return false;
+    const DWORD dwStyle = pItem->pScanner->GetDuplexMultiFeedStyle();
+    bool blKeepFrontStatus = true;
+    if (blMessage && (dwStyle == kMultiFeedStyleForward || dwStyle == kMultiFeedStyleBoth)) {
+        DbgPrintf(1, " Get Multi Feed Message: Forward multi feed message to rear");
+        pItem->dwPageReadKind = kForwardMessage;
+        if (dwStyle == kMultiFeedStyleForward) {
+            DbgPrintf(1, " Get Multi Feed Message: Reset front message");
+            pItem->blReadMessagePending = 0;
+            pItem->lReadMessage = 0;
+        }
+    } else if (blStatus && dwStyle == kMultiFeedStyleForward) {
+        DbgPrintf(1, " Get Multi Feed error : Forward multi feed error to rear");
+        pItem->dwPageReadKind = kForwardStatus;
+        blKeepFrontStatus = false;
+    } else {
+        return false;
+    }
+    pItem->dwPageReadState = 1;
+    pItem->lPageReadCode = -MOKU_MULTI_FEED;
+    pItem->dwReadForwardOffset = pItem->dwReadFrontPageBytes + header.dwSize;
+    pItem->dwReadForwardRaises = 0;
+    return !blKeepFrontStatus;
+}
+
+// Stage 0 (front) and stage 4 with headers (rear): one header of the current pipe.
+int ReadPageHeader(CScannerManagerScannerItem* pItem, bool blRear)
+{
+    CExtPipe_PacketHeader header;
+    if (!ReadHeader(pItem, pItem->pReadPipeFront, &header)) return 0;
+    TracePacketHeader(blRear ? " (Rear)" : " (Front)", header);
+    if (header.lMessageStatusLong != 0) {
+        pItem->blReadMessagePending = 1;
+        pItem->lReadMessage = header.lMessageStatusLong;
+    }
+    bool blStatusForwarded = false;
+    if (!blRear && SidesReadSeparately(pItem)) blStatusForwarded = ForwardMultiFeed(pItem, header);
+    if (header.lStatusLong != 0 && !blStatusForwarded) {
+        pItem->lStatusCode = header.lStatusLong;
+        return 0;
+    }
+    if (header.dwType == PIPE_PACKET_PAGE_INFO) {
+        ReadPageInformation(pItem, pItem->pReadPipeFront);
+        pItem->dwReadSkipSize = 0;
+        return 1;
+    }
+    if (header.dwType == PIPE_PACKET_MICR) {
+        ReadMICRData(pItem, pItem->pReadPipeFront);
+        pItem->dwReadSkipSize = 0;
+        return 1;
+    }
+    pItem->dwReadCurPacketType = header.dwType;
+    pItem->dwReadSkipSize = header.dwSize;
+    pItem->bReadADFStatus = header.bADFStatus;
+    if (!blRear && SidesReadSeparately(pItem)) pItem->dwReadFrontPageBytes += header.dwSize;
+    const bool blBoundary = header.dwType == PIPE_PACKET_EOF || header.dwType == PIPE_PACKET_EOP ||
+                            (!blRear && header.dwType == PIPE_PACKET_EOS);
+    if (blBoundary) {
+        pItem->dwReadStage = blRear ? 5 : 1;
+        pItem->pReadPipeFront->DecreasePageCount();
+    }
+    return 1;
+}
+
+// Stages 1 and 5: the page has ended; what follows in the request is padding.
+void EndSide(CScannerManagerScannerItem* pItem, DWORD dwNextStage)
+{
+    pItem->dwReadSkipSize = 0;
+    pItem->dwReadPrevPacketType = PIPE_PACKET_IMAGE;
+    pItem->dwReadCurPacketType = PIPE_PACKET_EOP;
+    pItem->blReadEOP = 1;
+    pItem->dwReadStage = dwNextStage;
+}
+
+// Stage 4 with a forwarded multifeed: the rear page's first offset bytes, then the code,
+// then the rest of the page.
+int RaiseForwardedMultiFeed(CScannerManagerScannerItem* pItem)
+{
+    if (pItem->dwReadForwardRaises == 0) {
+        DbgPrintf(1, " Raise Forwarded message/status (1st time) : Not send error");
+        pItem->pReadPipeFront = pItem->pRearReadPipe;
+        pItem->dwReadSkipSize = std::min(pItem->dwReadForwardOffset, pItem->dwReadFrontPageBytes);
+        pItem->dwReadForwardRaises = 1;
+        return 1;
+    }
+    pItem->dwReadSkipSize = pItem->dwReadFrontPageBytes - std::min(pItem->dwReadForwardOffset, pItem->dwReadFrontPageBytes);
+    pItem->dwReadFrontPageBytes = 0;
+    pItem->dwReadStage = 5;
+    const long lCode = pItem->lPageReadCode;
+    const bool blMessage = pItem->dwPageReadKind == kForwardMessage;
+    pItem->dwPageReadState = 0;
+    pItem->dwReadForwardRaises = 0;
+    if (blMessage) {
+        DbgPrintf(1, " Raise forwarded message (2nd time) : set message");
+        pItem->blReadMessagePending = 1;
+        pItem->lReadMessage = lCode;
+        return 1;
+    }
+    DbgPrintf(1, " Raise forwarded status (2nd time) : set status");
+    pItem->lStatusCode = lCode;
+    return 0;
+}
+
+int ReadRearPage(CScannerManagerScannerItem* pItem)
+{
+    if (!RearHasHeaders(pItem)) {
+        if (pItem->dwPageReadState) return RaiseForwardedMultiFeed(pItem);
+        // The rear data travel in step with the front headers.
+        pItem->pReadPipeFront = pItem->pRearReadPipe;
+        pItem->dwReadSkipSize = pItem->pRearReadPipe ? pItem->dwReadFrontPageBytes : 0;
+        pItem->dwReadFrontPageBytes = 0;
+        pItem->dwReadStage = 5;
+        return 1;
+    }
+    pItem->pReadPipeFront = pItem->pRearReadPipe;
+    if (pItem->dwPageReadState) {
+        // The rear page brings its own headers, so no byte offset of the front page
+        // applies there: the forwarded code comes with the rear page's first data.
+        pItem->dwPageReadState = 0;
+        if (pItem->dwPageReadKind == kForwardStatus) {
+            DbgPrintf(1, " Raise forwarded status (2nd time) : set status");
+            pItem->lStatusCode = pItem->lPageReadCode;
+            return 0;
+        }
+        DbgPrintf(1, " Raise forwarded message (2nd time) : set message");
+        pItem->blReadMessagePending = 1;
+        pItem->lReadMessage = pItem->lPageReadCode;
+    }
+    return ReadPageHeader(pItem, true);
+}
+
+// Moves n page bytes from the current pipe(s) into the request at an offset.
+void CopyPending(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam, DWORD dwOffset, DWORD n)
+{
+    BYTE* pFront = pParam->pBuffer ? pParam->pBuffer + dwOffset : nullptr;
+    BYTE* pRear = pParam->pBufferRear ? pParam->pBufferRear + dwOffset : nullptr;
+    CExtPipe* pFrontPipe = pItem->pReadPipeFront;
+    CExtPipe* pRearPipe = pItem->pReadPipeRear;
+    if (!pItem->blDuplexInterleave || !pRearPipe) {
+        pFrontPipe->Read(n, pFront);
+        return;
+    }
+    if (pItem->blSkipFrontPipe) {
+        // Only the rear side is wanted: it takes the front buffer when no rear one is given.
+        pFrontPipe->Read(n, nullptr);
+        pRearPipe->Read(n, pRear ? pRear : pFront);
+        return;
+    }
+    pRearPipe->Read(n, pRear);
+    pFrontPipe->Read(n, pFront);
+}
+
+void PadRest(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam, DWORD dwOffset)
+{
+    const DWORD n = pParam->dwBufferSize - dwOffset;
+    DbgPrintf(1, "ReadScanInternal : EOP padding to AP buffer size = %d", n);
+    const BYTE* pFrontColour = pItem->blSkipFrontPipe ? pItem->bPaddingValue + 3 : pItem->bPaddingValue;
+    if (pParam->pBuffer) EOPPadding(pItem, pParam->pBuffer + dwOffset, n, pFrontColour);
+    if (pParam->pBufferRear) EOPPadding(pItem, pParam->pBufferRear + dwOffset, n, pItem->bPaddingValue + 3);
+}
+
+void ZeroRest(READSCAN_PARAM* pParam, DWORD dwOffset)
+{
+    const DWORD n = pParam->dwBufferSize - dwOffset;
+    DbgPrintf(1, "ReadScanInternal : Do useless data padding to AP buffer size = %d", n);
+    if (pParam->pBuffer) std::memset(pParam->pBuffer + dwOffset, 0, n);
+    if (pParam->pBufferRear) std::memset(pParam->pBufferRear + dwOffset, 0, n);
+}
+
+void Fill16(BYTE* pBuffer, DWORD dwWords, const WORD* pValues, DWORD dwValues)
+{
+    for (DWORD i = 0; i < dwWords; ++i) std::memcpy(pBuffer + 2 * i, &pValues[i % dwValues], 2);
+}
+
+}  // namespace
+
+void TracePacketHeader(const char* pszSide, const CExtPipe_PacketHeader& header)
+{
+    DbgPrintf(1, "%s Get Packet type=%d ", pszSide, static_cast<int>(header.dwType));
+    DbgPrintf(1, "%s Get Packet dwSize=%d ", pszSide, static_cast<int>(header.dwSize));
+    DbgPrintf(1, "%s Get Packet bADFStatus=%d ", pszSide, header.bADFStatus);
+    DbgPrintf(1, "%s Get Packet lStatusLong=%d ", pszSide, static_cast<int>(header.lStatusLong));
+    DbgPrintf(1, "%s Get Packet lMessageStatusLong=%d ", pszSide, static_cast<int>(header.lMessageStatusLong));
+    DbgPrintf(1, "%s Get Packet blJobFinished=%d ", pszSide, header.blJobFinished);
+}
+
+void ReadMICRData(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
+{
+    pPipe->Read(kMICRRecordSize, pItem->bMICRRecord);
+    pPipe->Read(kMICRCharactersSize, pItem->bMICRCharacters);
+    long long llRecord;
+    int32_t lFont;
+    std::memcpy(&llRecord, pItem->bMICRRecord, sizeof llRecord);
+    std::memcpy(&lFont, pItem->bMICRRecord + 8, sizeof lFont);
+    DbgPrintf(1, "AP get micr data ");
+    DbgPrintf(1, "RecordNo=%d", static_cast<int>(llRecord));
+    DbgPrintf(1, "FontType=%d", static_cast<int>(lFont));
+    if (gdwDebugLevel == 0) return;
+    DbgPrintf(1, "Dump micr data");
+    for (DWORD row = 0; row < kMICRCharactersSize / 16; ++row) {
+        char szLine[16 * 3 + 16 + 1];
+        char* p = szLine;
+        const BYTE* pRow = pItem->bMICRCharacters + 16 * row;
+        for (int i = 0; i < 16; ++i) p += std::snprintf(p, 4, "%02X ", pRow[i]);
+        for (int i = 0; i < 16; ++i) *p++ = std::isalnum(pRow[i]) ? static_cast<char>(pRow[i]) : '.';
+        *p = '\0';
+        DbgPrintf(1, "%s", szLine);
+    }
+}
+
+void ReadPageInformation(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
+{
+    BYTE bPayload[kPageInfoSize];
+    pPipe->Read(kPageInfoSize, bPayload);
+    const PageInformation info = DecodePageInformation(bPayload);
+    pItem->dwImageWidth = info.dwWidth;
+    pItem->dwImageHeight = info.dwHeight;
+    pItem->dwImageSize = info.dwSize;
+    pItem->wImageJPEGDRI = info.wJPEGDRI;
+    pItem->dwImageBytesPerLine = info.dwBytesPerLine;
+    pItem->dwImageScanMode = info.dwScanMode;
+    std::memcpy(pItem->bDQT_Y, info.bTables, sizeof pItem->bDQT_Y);
+    std::memcpy(pItem->bDQT_C, info.bTables + sizeof pItem->bDQT_Y, sizeof pItem->bDQT_C);
+}
+
+int GetImageToBufferPageScan(CScannerManagerScannerItem* pItem)
+{
+    DbgPrintf(1, "=>GetImageToBufferPageScan");
+    pItem->dwReadPrevPacketType = pItem->dwReadCurPacketType;
+    int nResult = 1;
+    switch (pItem->dwReadStage) {
+    case 0:
+        nResult = ReadPageHeader(pItem, false);
+        break;
+    case 1:
+        EndSide(pItem, SidesReadSeparately(pItem) ? 4 : 0);
+        break;
+    case 4:
+        nResult = ReadRearPage(pItem);
+        break;
+    case 5:
+        EndSide(pItem, 0);
+        break;
+    default:
+        break;
+    }
+    DbgPrintf(1, "<=GetImageToBufferPageScan Ret=%d", nResult);
+    return nResult;
+}
+
+int GetImageToBufferContinuousScan(CScannerManagerScannerItem* pItem)
+{
+    DbgPrintf(1, "=>GetImageToBufferContinuousScan");
+    DbgPrintf(1, "  Continous mode, entry stage=%d", static_cast<int>(pItem->dwReadStage));
+    pItem->dwReadPrevPacketType = pItem->dwReadCurPacketType;
+    CExtPipe_PacketHeader header;
+    int nResult = 1;
+    if (!ReadHeader(pItem, pItem->pReadPipeFront, &header)) {
+        nResult = 0;
+    } else {
+        TracePacketHeader("", header);
+        if (header.lMessageStatusLong != 0) {
+            pItem->blReadMessagePending = 1;
+            pItem->lReadMessage = header.lMessageStatusLong;
+        }
+        if (header.lStatusLong != 0) {
+            pItem->lStatusCode = header.lStatusLong;
+            nResult = 0;
+        } else {
+            pItem->blReadEOP = 0;
+            pItem->dwReadSkipSize = header.dwSize;
+            pItem->dwReadCurPacketType = header.dwType;
+            switch (pItem->dwReadStage) {
+            case 0:
+                if (header.dwType == PIPE_PACKET_PAGE_INFO) {
+                    ReadPageInformation(pItem, pItem->pReadPipeFront);
+                    pItem->dwReadSkipSize = 0;
+                } else if (header.dwType == PIPE_PACKET_EOS || header.dwType == PIPE_PACKET_EOP) {
+                    pItem->dwReadStage = 1;
+                    pItem->bReadADFStatus = header.bADFStatus;
+                    pItem->pReadPipeFront->DecreasePageCount();
+                } else if (header.dwType == PIPE_PACKET_MICR) {
+                    ReadMICRData(pItem, pItem->pReadPipeFront);
+                    pItem->dwReadSkipSize = 0;
+                } else if (header.dwType != PIPE_PACKET_IMAGE) {
+                    DbgPrintf(1, "  [Error] Continous image to %d Packet Type", static_cast<int>(header.dwType));
+                }
+                break;
+            case 1:
+                pItem->dwReadStage = pItem->pScanner->GetFeature(kFeatureContinuousEndPair) ? 3 : 2;
+                break;
+            case 2:
+                pItem->dwReadStage = header.dwType == PIPE_PACKET_IMAGE ? 3 : 0;
+                break;
+            default:
+                pItem->dwReadStage = 0;
+                break;
+            }
+        }
+    }
+    DbgPrintf(1, "  Continous mode, exit stage=%d", static_cast<int>(pItem->dwReadStage));
+    DbgPrintf(1, "<=GetImageToBufferContinuousScan Ret=%d", nResult);
+    return nResult;
+}
+
+void EOPPadding(CScannerManagerScannerItem* pItem, BYTE* pBuffer, DWORD dwLength, const BYTE* pColour)
+{
+    const SCANPARAMETER_VER200 parameter = APParameter(pItem);
+    const DWORD dwKind = parameter.ScanMode & 0xFFFFFF;
+    const BYTE bBits = parameter.BitsPerPixel;
+    if (dwKind == 2 && bBits == 16) {
+        const WORD wValue = pColour[0];
+        Fill16(pBuffer, dwLength / 2, &wValue, 1);
+    } else if (dwKind == 4 && bBits == 24) {
+        for (DWORD i = 0; i + 3 <= dwLength; i += 3) std::memcpy(pBuffer + i, pColour, 3);
+    } else if (dwKind == 4 && bBits == 48) {
+        const WORD wValues[3] = {pColour[0], pColour[1], pColour[2]};
+        Fill16(pBuffer, dwLength / 6 * 3, wValues, 3);
+    } else {
+        std::memset(pBuffer, pColour[0], dwLength);
+    }
+}
+
+void ReadScanWithdrawBuffer(CScannerManagerScannerItem* pItem)
+{
+    DbgPrintf(1, "=>ReadScanWithdrawBuffer");
+    const DWORD dwSkip = pItem->dwReadSkipSize;
+    if (dwSkip != 0 && pItem->pReadPipeFront) {
+        const bool blBoth = pItem->blDuplexInterleave && pItem->pReadPipeRear;
+        DbgPrintf(1, "Skip pipe : Front=%d Rear=%d Size=%d", 1, blBoth ? 1 : 0, static_cast<int>(dwSkip));
+        pItem->pReadPipeFront->Read(dwSkip, nullptr);
+        if (blBoth) pItem->pReadPipeRear->Read(dwSkip, nullptr);
+    }
+    pItem->dwReadSkipSize = 0;
+    DbgPrintf(1, "<=ReadScanWithdrawBuffer");
+}
+
+int ReadScanInternal(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam)
+{
+    DbgPrintf(1, "=> ReadScanInternal");
+    DbgPrintf(1, "ReadScanInternal: ->pBuffer=%p", static_cast<void*>(pParam->pBuffer));
+    DbgPrintf(1, "ReadScanInternal: ->pBufferRear=%p", static_cast<void*>(pParam->pBufferRear));
+    DbgPrintf(1, "ReadScanInternal: ->dwBufferSize=%d", static_cast<int>(pParam->dwBufferSize));
+    pParam->dwEffectiveSize = 0;
+    pParam->blEOP = pParam->blEOF = pParam->blEOS = 0;
+    pParam->lStatusLong = pParam->lMessageLong = 0;
+    pItem->blReadWaitFirstHeader = 1;
+
+    const SCANPARAMETER_VER200 parameter = APParameter(pItem);
+    bool blZeroFill = IsFeederMethod(parameter.ScanMethod) && !(pItem->bReadADFStatus & 1);
+    if (blZeroFill) ZeroRest(pParam, 0);
+    if (pItem->lStatusCode != 0) return 0;
+    if (pParam->dwBufferSize == 0) return 1;
+
+    const DWORD dwSize = pParam->dwBufferSize;
+    DWORD dwPlaced = 0;
+    int nResult = 1;
+    while (dwPlaced < dwSize && nResult) {
+        if (pItem->blReadEOP) {
+            PadRest(pItem, pParam, dwPlaced);
+            dwPlaced = dwSize;
+        } else if (blZeroFill) {
+            dwPlaced = dwSize;
+        } else if (pItem->dwReadSkipSize != 0) {
+            const DWORD n = std::min(pItem->dwReadSkipSize, dwSize - dwPlaced);
+            DbgPrintf(1, "ReadScanInternal : Copy from pipe to AP buffer size = %d", static_cast<int>(n));
+            CopyPending(pItem, pParam, dwPlaced, n);
+            pItem->dwReadSkipSize -= n;
+            dwPlaced += n;
+            pParam->dwEffectiveSize += n;
+        } else {
+            DbgPrintf(1, "=>GetImageToBuffer");
+            nResult = pItem->blContinuousScan ? GetImageToBufferContinuousScan(pItem)
+                                              : GetImageToBufferPageScan(pItem);
+            DbgPrintf(1, "<=GetImageToBuffer Ret=%d", nResult);
+            const DWORD dwType = pItem->dwReadCurPacketType;
+            if (pItem->dwReadPrevPacketType == PIPE_PACKET_EOP) {
+                if (dwType == PIPE_PACKET_IMAGE) pParam->dwEffectiveSize = 0;
+            } else if (pItem->dwReadPrevPacketType == PIPE_PACKET_IMAGE &&
+                       (dwType == PIPE_PACKET_EOF || dwType == PIPE_PACKET_EOS || dwType == PIPE_PACKET_EOP)) {
+                pParam->blEOF |= dwType == PIPE_PACKET_EOF;
+                pParam->blEOS |= dwType == PIPE_PACKET_EOS;
+                pParam->blEOP |= dwType == PIPE_PACKET_EOP;
+                if (pItem->blContinuousScan || pItem->blPageLengthOpen) {
+                    ZeroRest(pParam, dwPlaced);
+                    dwPlaced = dwSize;
+                } else {
+                    pItem->blReadEOP = 1;
+                }
+            }
+        }
+    }
+    if (pItem->blReadShortData) {
+        DbgPrintf(1, "Not enought data!!");
+        pItem->blReadShortData = 0;
+        nResult = 1;
+    }
+    if (dwPlaced < dwSize) ZeroRest(pParam, dwPlaced);
+    if (pItem->blReadMessagePending) {
+        DbgPrintf(1, "ReadScanInternal : Have Message = %d", static_cast<int>(pItem->lReadMessage));
+        pParam->lMessageLong = pItem->lReadMessage;
+        pItem->lMessageCode = pItem->lReadMessage;
+        pItem->blReadMessagePending = 0;
+        pItem->lReadMessage = 0;
+        nResult = 0;
+    }
+    DbgPrintf(1, "ReadScanInternal : ->dwEffectiveSize = %d", static_cast<int>(pParam->dwEffectiveSize));
+    DbgPrintf(1, "ReadScanInternal : ->blEOP = %d", pParam->blEOP);
+    DbgPrintf(1, "ReadScanInternal : ->blEOF = %d", pParam->blEOF);
+    DbgPrintf(1, "ReadScanInternal : ->blEOS = %d", pParam->blEOS);
+    DbgPrintf(1, "ReadScanInternal : ->lStatusLong = %lld", pParam->lStatusLong);
+    DbgPrintf(1, "ReadScanInternal : ->lMessageLong = %lld", pParam->lMessageLong);
+    DbgPrintf(1, "<= ReadScanInternal ret=%d", nResult);
+    return nResult;
+}

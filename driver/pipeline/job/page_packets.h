@@ -1,0 +1,13 @@
+// What the page end and the job end share when they walk the read pipes: header reads
+// with their trace, and the end packet of a job.
+#pragma once
+
+#include "driver/pipeline/pipe/packet_header.h"
+
+class CExtPipe;
+
+// Reads one header (waiting for it) and traces it with the side's prefix.
+CExtPipe_PacketHeader ReadTracedHeader(CExtPipe* pPipe, const char* pszSide);
+
+// The release-unit packet that finishes a job: type 4, blJobFinished 1, all else 0.
+CExtPipe_PacketHeader JobFinishedPacket();
