@@ -500,11 +500,13 @@ struct StripDecoder {
             if (!bottom) return JPGMsg_Ok;
         }
         int32_t r = JPGMsg_Ok;
-        for (int32_t col = colStart; col < cols; ++col) {
+        int32_t col = colStart;
+        for (; col < cols; ++col) {
             r = decodeAt(seg, col, y, R == 0);
             if (r != JPGMsg_Ok) break;
             if (R >= 1 && ++seg->mcuCount >= R) {
                 finished = true;
+                ++col;
                 break;
             }
         }
@@ -513,7 +515,26 @@ struct StripDecoder {
                 std::memcpy(buffer + int64_t(Hf - y0 + l) * bpl, bottom + int64_t(l) * (W + 32) * nf,
                             size_t(width) * nf);
         }
+        if (r == JPGMsg_Ok && col == cols) convertUpTo(std::min(y + mcuH, y1));
         return r;
+    }
+
+    // Lines below doneLine are final and converted. A row is converted as soon as its
+    // last MCU is in, while its lines are still in the cache; nothing later in the call
+    // writes to it, and each line converts on its own, so the result is the same as one
+    // conversion of the whole strip at the end.
+    int32_t doneLine = 0;
+    bool convertRows = false;
+
+    int32_t convertUpTo(int32_t line)
+    {
+        int32_t result = JPGMsg_Ok;
+        if (line > doneLine)
+            result = jpgConvertYCbCrToRGB(job->adobe, buffer + int64_t(doneLine - y0) * bpl,
+                                          buffer + int64_t(doneLine - y0) * bpl, job->precision, nf,
+                                          job->bytesPerPixel, job->channelSeq, width, line - doneLine, bpl, bpl);
+        doneLine = std::max(doneLine, line);
+        return result;
     }
 
     int32_t withRestarts()
@@ -580,11 +601,20 @@ int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines
     d.R = job->restartInterval;
     if (d.R >= 1 && d.cols < 1) return JPGMsg_WrongParam;
 
+    // Rows are converted as they complete only where the conversion cannot refuse.
+    d.doneLine = d.y0;
+    d.convertRows = d.nf == 3 && (job->bytesPerPixel == 3 || job->bytesPerPixel == 4) &&
+                    (job->adobe || job->precision == 8) && job->channelSeq >= 0 && job->channelSeq <= 5;
+    if (!d.convertRows) d.doneLine = d.y1;
     int32_t result = d.R >= 1 ? d.withRestarts() : d.withoutRestarts();
     jpgFree(d.bottom);
-    int32_t converted = jpgConvertYCbCrToRGB(job->adobe, buffer, buffer, job->precision, job->nf,
-                                             job->bytesPerPixel, job->channelSeq, job->width,
-                                             d.y1 - d.y0, bytesPerLine, bytesPerLine);
+    int32_t converted = JPGMsg_Ok;
+    if (d.convertRows) {
+        converted = d.convertUpTo(d.y1);
+    } else {
+        converted = jpgConvertYCbCrToRGB(job->adobe, buffer, buffer, job->precision, job->nf, job->bytesPerPixel,
+                                         job->channelSeq, job->width, d.y1 - d.y0, bytesPerLine, bytesPerLine);
+    }
     return result != JPGMsg_Ok ? result : converted;
 }
 
