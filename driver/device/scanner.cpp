@@ -45,18 +45,20 @@ InquiryView ScannerInquiry(const CScanner* pScanner)
 
 }  // namespace
 
-CScanner::CScanner() : pStageParameters(nullptr), pFeatureBitmap(nullptr)
+CScanner::CScanner() : pStageParameters(nullptr), pFeatureBitmap(nullptr), BackgroundRaster()
 {
     InitObject(nullptr);
 }
 
-CScanner::CScanner(const Device_Features* pFeatures) : pStageParameters(nullptr), pFeatureBitmap(nullptr)
+CScanner::CScanner(const Device_Features* pFeatures)
+    : pStageParameters(nullptr), pFeatureBitmap(nullptr), BackgroundRaster()
 {
     InitObject(pFeatures);
 }
 
 CScanner::~CScanner()
 {
+    delete[] BackgroundRaster.pBackgroundFront;
     delete[] pFeatureBitmap;
     delete[] pStageParameters;
 }

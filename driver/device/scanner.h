@@ -10,6 +10,7 @@
 #pragma once
 
 #include "driver/api/qv_api.h"
+#include "driver/device/background_raster.h"
 #include "driver/pipeline/stages/image_process.h"
 #include "driver/support/qv_obj.h"
 #include "driver/support/qv_types.h"
@@ -135,6 +136,8 @@ public:
     DWORD dwCutTop;
     BYTE* pFeatureBitmap;
     BYTE bCalibrationDataState;
+    // The background raster of the device, kept between jobs (background_raster.cpp).
+    CBackgroundRaster BackgroundRaster;
 
 protected:
     void InitObject(const Device_Features* pFeatures);

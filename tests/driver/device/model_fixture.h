@@ -88,6 +88,13 @@ public:
     CScannerManagerScannerItem item;
 };
 
+// A copy of a packed record field: the checks must not bind references to it.
+template <typename T>
+T Field(T value)
+{
+    return value;
+}
+
 // Stage ids of a list, in order.
 inline std::vector<DWORD> StageIds(const CScannerStageList& list)
 {

@@ -141,21 +141,21 @@ TEST_P(ModelRequest, DerivesTheDeviceSide)
     scanner->InitializeNewScanParameter();
 
     const SCANPARAMETER_VER200& d = scanner->NewScanParameter.V200;
-    EXPECT_EQ(d.XRes, c.wXRes);
-    EXPECT_EQ(d.YRes, c.wYRes);
-    EXPECT_EQ(d.ScanMode, c.dwDeviceMode);
-    EXPECT_EQ(d.BitsPerPixel, c.bDeviceBits);
-    EXPECT_EQ(d.PixelNum, c.dwPixels);
-    EXPECT_EQ(d.BytesPerLine, c.dwPixels * c.bDeviceBits / 8);
-    EXPECT_EQ(d.Compression, c.wCompression);
+    EXPECT_EQ(Field(d.XRes), c.wXRes);
+    EXPECT_EQ(Field(d.YRes), c.wYRes);
+    EXPECT_EQ(Field(d.ScanMode), c.dwDeviceMode);
+    EXPECT_EQ(Field(d.BitsPerPixel), c.bDeviceBits);
+    EXPECT_EQ(Field(d.PixelNum), c.dwPixels);
+    EXPECT_EQ(Field(d.BytesPerLine), c.dwPixels * c.bDeviceBits / 8);
+    EXPECT_EQ(Field(d.Compression), c.wCompression);
     EXPECT_EQ(scanner->dwCutLeft, c.dwCutLeft);
     EXPECT_EQ(scanner->dwCutRight, c.dwCutRight);
     EXPECT_EQ(scanner->blSoftwareScale, c.blScale);
     if (c.dwDeviceMode == 2 && c.dwMode != 2) {
-        EXPECT_EQ(d.DitherIndex, 0);
+        EXPECT_EQ(Field(d.DitherIndex), 0);
     }
     // The application's copy is never touched.
-    EXPECT_EQ(scanner->APScanParameter.V200.ScanMode, c.dwMode);
+    EXPECT_EQ(Field(scanner->APScanParameter.V200.ScanMode), c.dwMode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, ModelRequest, ::testing::ValuesIn(kRequests),
@@ -172,16 +172,16 @@ TEST(ModelRequestLines, FollowTheDeviceResolutionAndItsLineBoundary)
     // 3300/300 inch at 200 dpi is 2200 lines, padded to 2208.
     EXPECT_EQ(scanner->dwScanLines, 2208u);
     EXPECT_EQ(scanner->dwPadLines, 8u);
-    EXPECT_EQ(scanner->NewScanParameter.V200.LineNum, 2208u);
-    EXPECT_EQ(scanner->NewScanParameter.V200.Length, 3300u);
+    EXPECT_EQ(Field(scanner->NewScanParameter.V200.LineNum), 2208u);
+    EXPECT_EQ(Field(scanner->NewScanParameter.V200.Length), 3300u);
 
     // A page of unknown length stays unknown through the resize and the padding.
     request = ScanRequest(4, 24, 150, 2480, 0xFFFFFFFF);
     scanner->SetAPScanParameter(&request);
     scanner->InitializeNewScanParameter();
     EXPECT_EQ(scanner->dwScanLines, 0xFFFFFFFFu);
-    EXPECT_EQ(scanner->NewScanParameter.V200.LineNum, 0xFFFFFFFFu);
-    EXPECT_EQ(scanner->NewScanParameter.V200.Length, 0xFFFFFFFFu);
+    EXPECT_EQ(Field(scanner->NewScanParameter.V200.LineNum), 0xFFFFFFFFu);
+    EXPECT_EQ(Field(scanner->NewScanParameter.V200.Length), 0xFFFFFFFFu);
 }
 
 class ScanRealRaw : public ::testing::Test {

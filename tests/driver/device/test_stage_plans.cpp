@@ -97,7 +97,7 @@ TEST(ImagePlan, DeviceJpegAndSameFormatNeedNoConversion)
 {
     const TestInquiry jpegGray{16, 0x01, 0x00, {}};
     Planned gray("CLima", ScanRequest(2, 8, 300, 2480), jpegGray);
-    EXPECT_EQ(gray.scanner->NewScanParameter.V200.ScanMode, 0x6000002u);
+    EXPECT_EQ(Field(gray.scanner->NewScanParameter.V200.ScanMode), 0x6000002u);
     EXPECT_EQ(StageIds(gray.scanner->ImageStages), Ids({}));
 
     Planned lineart("CFoxtrot", ScanRequest(0, 1, 300, 2480));

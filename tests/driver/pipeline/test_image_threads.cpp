@@ -1,0 +1,259 @@
+// The image-process thread's loops: chains run per side and page, processed page
+// information, the padding of the shorter duplex side, chain failures, and the visible,
+// IR and UV pages of a sheet in turn.
+#include <gtest/gtest.h>
+
+#include "driver/device/scanner.h"
+#include "driver/pipeline/image_threads/image_process_thread.h"
+#include "driver/pipeline/stages/image_process.h"
+#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/support/qv_thread.h"
+#include "tests/driver/pipeline/packet_fixture.h"
+
+namespace {
+
+// A chain that keeps the first dwKeep bytes of lines of dwLine bytes, after dropping the
+// first dwTopLines lines of every page.
+class LineChain {
+public:
+    LineChain(DWORD dwLine, DWORD dwKeep, DWORD dwTopLines = 0)
+    {
+        cut = CImageProcess_Parameter_CutImage{0, 0, dwLine, 0, 0, dwTopLines};
+        width = CImageProcess_Parameter_ModifyWidth{dwLine, dwKeep, 0};
+        const CImageProcess_InitializeParameter list[] = {{IMAGE_PROCESS_CUT_IMAGE, &cut},
+                                                          {IMAGE_PROCESS_MODIFY_WIDTH, &width}};
+        EXPECT_TRUE(chain.Initialize(2, list));
+    }
+    CImageProcess_Parameter_CutImage cut;
+    CImageProcess_Parameter_ModifyWidth width;
+    CImageProcess chain;
+};
+
+// The first dwKeep bytes of every line of dwLine bytes, from line dwFirst on.
+std::vector<BYTE> KeptBytes(const std::vector<BYTE>& lines, DWORD dwLine, DWORD dwKeep, DWORD dwFirst = 0)
+{
+    std::vector<BYTE> kept;
+    for (size_t n = dwFirst * dwLine; n + dwLine <= lines.size(); n += dwLine)
+        Append(kept, Slice(lines, n, n + dwKeep));
+    return kept;
+}
+
+SCANPARAMETER_VER200 Geometry(DWORD dwMode, BYTE bBits, DWORD dwPixels, DWORD dwBytesPerLine)
+{
+    SCANPARAMETER_VER200 p{};
+    p.ScanMode = dwMode;
+    p.BitsPerPixel = bBits;
+    p.PixelNum = dwPixels;
+    p.BytesPerLine = dwBytesPerLine;
+    return p;
+}
+
+ImageProcessWiring Wiring(CExtPipe* pFrontIn, CExtPipe* pFrontOut, CImageProcess* pFront,
+                          const SCANPARAMETER_VER200& application)
+{
+    ImageProcessWiring wiring{};
+    wiring.pFrontInput = pFrontIn;
+    wiring.pFrontOutput = pFrontOut;
+    wiring.pFrontChain = pFront;
+    wiring.dwTransferSize = 5;
+    wiring.application = application;
+    wiring.szDumpName = "test";
+    return wiring;
+}
+
+PageInformation Info(const Packet& packet)
+{
+    return DecodePageInformation(packet.payload.data());
+}
+
+TEST(ImageProcessThread, SimplexChainRunsInTheThreadAndDescribesEachPage)
+{
+    PipeJob job;
+    // Small pipes: the writer, the thread and the reader take turns.
+    CExtPipe* pInput = job.Pipe(0, 0);
+    CExtPipe* pOutput = job.Pipe(0, 0);
+    LineChain chain(8, 6, 1);
+    CScanner scanner;
+    SCANPARAMETER_UNION application;
+    application.V200 = Geometry(2, 8, 6, 6);
+    scanner.SetAPScanParameter(&application);
+    job.item.pScanner = &scanner;
+    job.item.pFrontIOPipe = pInput;
+    job.item.pFrontReadPipe = pOutput;
+    job.item.pImageProcessFront = &chain.chain;
+
+    QV_THREAD hThread;
+    ASSERT_TRUE(CreateQvThread(&hThread, ImageProcesingThread, &job.item, nullptr));
+    const std::vector<BYTE> page1 = Pattern(8 * 5000), page2 = Pattern(8 * 3, 5);
+    PageInformation info{};
+    info.dwScanMode = 16;
+    WritePackets(pInput, {ImagePacket(Slice(page1, 0, 8 * 2000)), ImagePacket(Slice(page1, 8 * 2000, 8 * 5000), true),
+                          PageInfoPacket(info), MarkPacket(PIPE_PACKET_EOP), MarkPacket(PIPE_PACKET_RELEASE),
+                          ImagePacket(page2, true), PageInfoPacket(info), MarkPacket(PIPE_PACKET_EOP),
+                          MarkPacket(PIPE_PACKET_RELEASE, true)});
+    const std::vector<Packet> out = ReadPacketsToJobEnd(pOutput);
+    EXPECT_TRUE(WaitQvThread(hThread));
+    job.item.pScanner = nullptr;
+
+    ASSERT_EQ(Types(out), (std::vector<DWORD>{0, 0, 6, 3, 4, 0, 6, 3, 4}));
+    std::vector<BYTE> first = out[0].payload;
+    EXPECT_EQ(Append(first, out[1].payload), KeptBytes(page1, 8, 6, 1));
+    // Each page starts the chain again: the top line is cut from the second page too.
+    EXPECT_EQ(out[5].payload, KeptBytes(page2, 8, 6, 1));
+    const PageInformation info1 = Info(out[2]), info2 = Info(out[6]);
+    EXPECT_EQ(info1.dwWidth, 6u);
+    EXPECT_EQ(info1.dwBytesPerLine, 6u);
+    EXPECT_EQ(info1.dwHeight, 4999u);
+    EXPECT_EQ(info1.dwSize, 4999u * 6);
+    EXPECT_EQ(info1.dwScanMode, 16u);
+    EXPECT_EQ(info2.dwHeight, 2u);
+    EXPECT_EQ(info2.dwSize, 12u);
+}
+
+TEST(ImageProcessThread, ChainFailureSendsItsStatusOnceAndDropsTheRest)
+{
+    PipeJob job;
+    CExtPipe* pInput = job.Pipe();
+    CExtPipe* pOutput = job.Pipe();
+    // A chain with a stage id the table lacks refuses to process.
+    const CImageProcess_Parameter_Pixel record{8};
+    const CImageProcess_InitializeParameter list[] = {{24, &record}};
+    CImageProcess broken;
+    EXPECT_FALSE(broken.Initialize(1, list));
+    PageInformation info{};
+    WritePackets(pInput, {ImagePacket(Pattern(16)), ImagePacket(Pattern(16), true), PageInfoPacket(info),
+                          MarkPacket(PIPE_PACKET_EOP), MarkPacket(PIPE_PACKET_RELEASE), ImagePacket(Pattern(16), true),
+                          PageInfoPacket(info), MarkPacket(PIPE_PACKET_EOP), MarkPacket(PIPE_PACKET_RELEASE, true)});
+
+    ImageProcessingThread_Simplex(&job.item, Wiring(pInput, pOutput, &broken, Geometry(2, 8, 8, 8)));
+
+    const std::vector<Packet> out = ReadPacketsToJobEnd(pOutput);
+    ASSERT_EQ(Types(out), (std::vector<DWORD>{0, 6, 3, 4, 6, 3, 4}));
+    EXPECT_EQ(out[0].header.dwSize, 0u);
+    EXPECT_EQ(out[0].header.lStatusLong, -2005);
+    EXPECT_EQ(Info(out[1]).dwSize, 0u);
+    EXPECT_EQ(pInput->DataSize(), 0);
+}
+
+struct DuplexPadCase {
+    const char* szName;
+    DWORD dwFrontTop;  // lines each chain cuts from the top of a page
+    DWORD dwRearTop;
+};
+
+class DuplexPadding : public ::testing::TestWithParam<DuplexPadCase> {};
+
+TEST_P(DuplexPadding, ShorterSideIsPaddedWithZeros)
+{
+    const DuplexPadCase& c = GetParam();
+    PipeJob job;
+    CExtPipe* pFrontIn = job.Pipe();
+    CExtPipe* pRearIn = job.Pipe();
+    CExtPipe* pFrontOut = job.Pipe();
+    CExtPipe* pRearOut = job.Pipe();
+    LineChain front(4, 4, c.dwFrontTop), rear(4, 4, c.dwRearTop);
+    const std::vector<BYTE> frontPage = Pattern(40, 1), rearPage = Pattern(40, 2);
+    PageInformation info{};
+    // Headers travel with the front; the rear pipe holds the rear data beside them.
+    WritePackets(pFrontIn, {ImagePacket(Slice(frontPage, 0, 20)), ImagePacket(Slice(frontPage, 20, 40), true),
+                            PageInfoPacket(info), MarkPacket(PIPE_PACKET_EOP), MarkPacket(PIPE_PACKET_RELEASE, true)});
+    pRearIn->Write(40, rearPage.data());
+    ImageProcessWiring wiring = Wiring(pFrontIn, pFrontOut, &front.chain, Geometry(2, 8, 4, 4));
+    wiring.pRearInput = pRearIn;
+    wiring.pRearOutput = pRearOut;
+    wiring.pRearChain = &rear.chain;
+
+    ImageProcessingThread_Duplex(&job.item, wiring);
+
+    const std::vector<Packet> out = ReadPacketsToJobEnd(pFrontOut);
+    ASSERT_EQ(Types(out), (std::vector<DWORD>{0, 0, 6, 3, 4}));
+    const DWORD dwLines = 10 - std::min(c.dwFrontTop, c.dwRearTop);
+    std::vector<BYTE> expectedFront = KeptBytes(frontPage, 4, 4, c.dwFrontTop);
+    std::vector<BYTE> expectedRear = KeptBytes(rearPage, 4, 4, c.dwRearTop);
+    expectedFront.resize(4 * dwLines, 0);
+    expectedRear.resize(4 * dwLines, 0);
+    EXPECT_EQ(ImageBytes(out), expectedFront);
+    EXPECT_EQ(ReadBytes(pRearOut, static_cast<size_t>(pRearOut->DataSize())), expectedRear);
+    EXPECT_EQ(Info(out[2]).dwHeight, 0u);
+    EXPECT_EQ(Info(out[2]).dwScanMode, 16u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, DuplexPadding,
+                         ::testing::Values(DuplexPadCase{"RearShorter", 0, 3}, DuplexPadCase{"FrontShorter", 3, 0},
+                                           DuplexPadCase{"SameLength", 2, 2}),
+                         [](const ::testing::TestParamInfo<DuplexPadCase>& info) { return info.param.szName; });
+
+TEST(ImageProcessThread, DecodedDuplexPagesAlternateBetweenTheSides)
+{
+    PipeJob job;
+    CExtPipe* pFrontIn = job.Pipe();
+    CExtPipe* pRearIn = job.Pipe();
+    CExtPipe* pFrontOut = job.Pipe();
+    CExtPipe* pRearOut = job.Pipe();
+    LineChain front(4, 2), rear(4, 2, 1);
+    const std::vector<BYTE> frontPage = Pattern(24, 1), rearPage = Pattern(32, 2);
+    PageInformation info{};
+    WritePackets(pFrontIn, {ImagePacket(frontPage, true), PageInfoPacket(info), MarkPacket(PIPE_PACKET_EOP),
+                            MarkPacket(PIPE_PACKET_RELEASE)});
+    WritePackets(pRearIn, {ImagePacket(rearPage, true), PageInfoPacket(info), MarkPacket(PIPE_PACKET_EOP),
+                           MarkPacket(PIPE_PACKET_RELEASE, true)});
+    ImageProcessWiring wiring = Wiring(pFrontIn, pFrontOut, &front.chain, Geometry(2, 8, 2, 2));
+    wiring.pRearInput = pRearIn;
+    wiring.pRearOutput = pRearOut;
+    wiring.pRearChain = &rear.chain;
+    wiring.wDeviceScanMethod = 4;
+
+    ImageProcessingThread_Duplex_JpegDecode(&job.item, wiring);
+
+    const std::vector<Packet> frontOut = ReadHeldPackets(pFrontOut);
+    const std::vector<Packet> rearOut = ReadHeldPackets(pRearOut);
+    ASSERT_EQ(Types(frontOut), (std::vector<DWORD>{0, 6, 3, 4}));
+    ASSERT_EQ(Types(rearOut), (std::vector<DWORD>{0, 6, 3, 4}));
+    EXPECT_EQ(frontOut[0].payload, KeptBytes(frontPage, 4, 2));
+    EXPECT_EQ(rearOut[0].payload, KeptBytes(rearPage, 4, 2, 1));
+    EXPECT_EQ(Info(frontOut[1]).dwHeight, 6u);
+    EXPECT_EQ(Info(rearOut[1]).dwHeight, 7u);
+    EXPECT_EQ(rearOut[3].header.blJobFinished, 1);
+}
+
+// Sheets of a visible page, its IR page and its UV page: the visible pages go through the
+// front chain, the IR and UV pages through the IR/UV chain, sheet after sheet.
+TEST(ImageProcessThread, IRUVPagesTakeTheirChainsSheetAfterSheet)
+{
+    PipeJob job;
+    CExtPipe* pInput = job.Pipe();
+    CExtPipe* pOutput = job.Pipe();
+    LineChain visible(12, 4), channel(4, 2);
+    PageInformation info{};
+    std::vector<Packet> stream;
+    std::vector<std::vector<BYTE>> pages;
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        for (DWORD dwLine : {12u, 4u, 4u}) {
+            pages.push_back(Pattern(dwLine * 3, static_cast<unsigned>(pages.size())));
+            for (const Packet& p : {ImagePacket(pages.back(), true), PageInfoPacket(info), MarkPacket(PIPE_PACKET_EOP),
+                                    MarkPacket(PIPE_PACKET_RELEASE)})
+                stream.push_back(p);
+        }
+    }
+    stream.back().header.blJobFinished = 1;
+    WritePackets(pInput, stream);
+    ImageProcessWiring wiring = Wiring(pInput, pOutput, &visible.chain, Geometry(0x8000002, 8, 4, 4));
+    wiring.pIRUVChain = &channel.chain;
+
+    ImageProcessingThread_SimplexWithIRUV(&job.item, wiring);
+
+    const std::vector<Packet> out = ReadPacketsToJobEnd(pOutput);
+    ASSERT_EQ(out.size(), stream.size());
+    for (size_t page = 0; page < pages.size(); ++page) {
+        SCOPED_TRACE(page);
+        const bool blVisible = page % 3 == 0;
+        const Packet& image = out[4 * page];
+        EXPECT_EQ(image.payload, blVisible ? KeptBytes(pages[page], 12, 4) : KeptBytes(pages[page], 4, 2));
+        const PageInformation described = Info(out[4 * page + 1]);
+        EXPECT_EQ(described.dwSize, image.payload.size());
+        EXPECT_EQ(described.dwHeight, image.payload.size() / 4);
+        EXPECT_EQ(described.dwScanMode, 1024u);
+    }
+}
+
+}  // namespace
