@@ -385,6 +385,8 @@ void placeBlock(const uint8_t* block, uint8_t* out, int32_t bytesPerLine, int nf
             std::memcpy(line, in, 8);
         } else if (hUp == 1) {
             for (int x = 0; x < 8; ++x) line[x * nf + c] = in[x];
+        } else if (hUp == 2 && nf == 3) {
+            for (int x = 0; x < 8; ++x) line[6 * x + c] = line[6 * x + 3 + c] = in[x];
         } else {
             for (int x = 0; x < 8; ++x)
                 for (int k = 0; k < hUp; ++k) line[(x * hUp + k) * nf + c] = in[x];
