@@ -1,10 +1,12 @@
-// An A4 gray page at 200 dpi through the dynamic-threshold engine, beside ImageMagick's
-// local adaptive threshold (-lat) on the same page, timed as a whole convert command.
+// A4 gray pages at 200 to 1200 dpi through the dynamic-threshold engine, beside
+// ImageMagick's local adaptive threshold (-lat) on the same page, timed as a whole
+// convert command.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,43 +15,68 @@
 
 namespace {
 
-constexpr int kWidth = 1654, kHeight = 2339;  // A4 at 200 dpi
+struct A4 {
+    int width, height;
+    explicit A4(int res) : width(int(8.27 * res + 0.5)), height(int(11.69 * res + 0.5)) {}
+};
 
-const TextPage& page()
+// Glyphs sized for the resolution; rendered once per resolution.
+const TextPage& page(int res)
 {
-    static const TextPage p = RenderTextPage(kWidth, kHeight, 42);
-    return p;
+    static std::map<int, TextPage> pages;
+    auto it = pages.find(res);
+    if (it == pages.end()) {
+        const A4 a4(res);
+        it = pages.emplace(res, RenderTextPage(a4.width, a4.height, 42, 235, 150, res / 200.0)).first;
+    }
+    return it->second;
 }
 
-void BM_OrvelA4At200dpi(benchmark::State& state)
+void BM_OrvelA4(benchmark::State& state)
 {
-    const TextPage& p = page();
-    std::vector<uint8_t> out(size_t(kWidth / 8) * kHeight);
+    const int res = int(state.range(0));
+    const A4 a4(res);
+    const TextPage& p = page(res);
+    std::vector<uint8_t> out(size_t(a4.width / 8) * a4.height);
     for (auto _ : state) {
-        NIDATA ni = LineartRecord(kWidth, kHeight, kWidth, 200);
+        NIDATA ni = LineartRecord(a4.width, a4.height, a4.width, uint16_t(res));
         int64_t status = 0;
-        benchmark::DoNotOptimize(DoOrvel(out.data(), p.gray.data(), &ni, kHeight, &status, 0));
+        benchmark::DoNotOptimize(DoOrvel(out.data(), p.gray.data(), &ni, a4.height, &status, 0));
     }
-    state.counters["MPixel/s"] = benchmark::Counter(double(kWidth) * kHeight * state.iterations() / 1e6,
+    state.counters["MPixel/s"] = benchmark::Counter(double(a4.width) * a4.height * state.iterations() / 1e6,
                                                     benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_OrvelA4At200dpi)->Unit(benchmark::kMillisecond);
+// Long enough that the first run's fresh working memory does not dominate.
+BENCHMARK(BM_OrvelA4)
+    ->ArgName("dpi")
+    ->Arg(200)
+    ->Arg(300)
+    ->Arg(400)
+    ->Arg(600)
+    ->Arg(1200)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 
 // The peer runs as a process (decode, threshold, encode); the time is manual.
-void BM_ImageMagickLatA4At200dpi(benchmark::State& state)
+void BM_ImageMagickLatA4(benchmark::State& state)
 {
     if (std::system("test -x /usr/bin/convert") != 0) {
         state.SkipWithError("no /usr/bin/convert");
         return;
     }
+    const int res = int(state.range(0));
+    const A4 a4(res);
     const std::string in = "/tmp/bench_threshold_page.pgm";
     {
         std::ofstream f(in, std::ios::binary);
-        f << "P5\n" << kWidth << " " << kHeight << "\n255\n";
-        f.write(reinterpret_cast<const char*>(page().gray.data()), std::streamsize(page().gray.size()));
+        f << "P5\n" << a4.width << " " << a4.height << "\n255\n";
+        f.write(reinterpret_cast<const char*>(page(res).gray.data()), std::streamsize(page(res).gray.size()));
     }
-    const std::string cmd = "OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1 /usr/bin/convert " + in +
-                            " -lat 25x25-5% /tmp/bench_threshold_lat.pbm";
+    // The window spans the same stretch of paper at every resolution.
+    const int window = 25 * res / 200;
+    const std::string cmd = "OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1 /usr/bin/convert " + in + " -lat " +
+                            std::to_string(window) + "x" + std::to_string(window) +
+                            "-5% /tmp/bench_threshold_lat.pbm";
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         if (std::system(cmd.c_str()) != 0) {
@@ -58,10 +85,18 @@ void BM_ImageMagickLatA4At200dpi(benchmark::State& state)
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    state.counters["MPixel/s"] = benchmark::Counter(double(kWidth) * kHeight * state.iterations() / 1e6,
+    state.counters["MPixel/s"] = benchmark::Counter(double(a4.width) * a4.height * state.iterations() / 1e6,
                                                     benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ImageMagickLatA4At200dpi)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// Not run at 600 dpi and above: the peer's window grows with the resolution and one
+// page then takes tens of seconds.
+BENCHMARK(BM_ImageMagickLatA4)
+    ->ArgName("dpi")
+    ->Arg(200)
+    ->Arg(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

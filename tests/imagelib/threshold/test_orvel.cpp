@@ -49,7 +49,7 @@ TEST(Orvel, ShadedTextPageAgreesWithTruth)
         EXPECT_EQ(r.status, 0) << c.res;
         EXPECT_EQ(+r.ni.OutImage.ImageWidth, uint32_t(c.width / 8 * 8)) << c.res;
         EXPECT_EQ(+r.ni.OutImage.ImageHeight, uint32_t(c.height)) << c.res;
-        const double agree = AgreementWithTruth(page, r.out.data(), c.width / 8, c.width);
+        const double agree = AgreementWithTruth(page, r.out.data(), c.width / 8, c.width / 8 * 8);
         EXPECT_GT(agree, 0.99) << c.res << " dpi";
     }
 }
