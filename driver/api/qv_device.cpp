@@ -26,8 +26,10 @@ long InitializeDeviceSteps(DWORD callerId, char* targetId, void* pHDevice)
     DbgPrintf(1, " *******> Get Device Handle = %d", dwHandle);
     CScannerManagerScannerItem* pItem = pManager->GetTargetScannerItem(dwHandle);
     if (pItem->blDeviceInitialized) {
-        // An initialised device only gets the general write of tag 0x4014 (eight zero
-        // bytes), whose result is ignored, once the general operations exist.
+        // Opening an initialised device again resets it: the general write of tag 0x4014
+        // with eight zero bytes. Its result is ignored.
+        BYTE abyReset[8] = {};
+        QVGeneralOperation(callerId, pHDevice, 2, 0x4014, static_cast<DDS_DATA_TYPE>(6), sizeof abyReset, abyReset);
         return 0;
     }
     if (!InternalInitializeScanner(pItem)) {

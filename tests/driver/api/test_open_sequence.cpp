@@ -117,12 +117,14 @@ TEST_F(OpenSequence, ListsOpensAndDescribesTheScanner)
     EXPECT_EQ(qv.MemFree(kCallerId, pAbility), 0);
 
     EXPECT_EQ(qv.DeviceStatus(kCallerId, &dwHandle), 0);
-    // A second open of an initialised device reads no inquiry again.
+    // A second open of an initialised device resets it with the general write of tag
+    // 0x4014 (data-type code 0x00FF) instead of running the set-up again.
     emu::ClearLog();
     DWORD dwAgain = 0;
     EXPECT_EQ(qv.InitializeDevice(kCallerId, pEntry->DeviceName, &dwAgain), 0);
     EXPECT_EQ(dwAgain, 1u);
-    EXPECT_FALSE(LogHas("cmd=E2"));
+    EXPECT_TRUE(LogHas("cmd=AA")) << emu::Log();
+    EXPECT_TRUE(LogHas("code=0x00FF")) << emu::Log();
     EXPECT_EQ(qv.TerminateDevice(kCallerId, &dwHandle), 0);
 }
 
