@@ -1,0 +1,256 @@
+// Scan jobs against the emulated scanner: what job start and the I/O thread send to the
+// device, and the packets they leave in the job's pipes.
+#include "tests/driver/pipeline/jobs/job_harness.h"
+
+#include "driver/api/scan_control.h"
+#include "driver/support/status_codes.h"
+
+namespace jobs {
+namespace {
+
+constexpr DWORD kPixels = 64;
+constexpr DWORD kLines = 40;
+
+// Job start, then per sheet: reserve, image reads, release, media check; from the second
+// sheet on the window, fine-tune values, gamma and calibration come first again.
+TEST_F(EmulatedJob, SimplexRawJobSendsTheSetUpAndReadsEachSheetIntoTheFrontPipe)
+{
+    Open("device serial=PVX1\nsheets count=2 sides=simplex front=pattern seed=3\n");
+    ASSERT_TRUE(Start(Request(1, kPixels, kLines))) << pItem->lStatusCode;
+    EXPECT_EQ(pItem->bThreadPlan, 0);
+    EXPECT_EQ(pItem->pFrontReadPipe, pItem->pFrontIOPipe);
+    EXPECT_EQ(pItem->pRearIOPipe, nullptr);
+    const std::vector<Packet> s1 = Sheet();
+    const std::vector<Packet> s2 = Sheet();
+    const std::string calibration = "A8/0060 A8/0061 AA/0082";
+    const std::string gamma = "AA/0081 AA/0081 AA/0081";
+    EXPECT_EQ(Join(Commands()),
+              "E6/2 A8/0069 A8/0069 E8 A8/00A0 E4 AA/0095 AA/0096 " + calibration + " " + gamma +
+                  " E6/0 A8/0000 E7/0 E8 E4 AA/0095 AA/0096 " + gamma + " " + calibration + " E6/0 A8/0000 E7/0 E8");
+
+    // A sheet of exactly the window's length ends by size: one last image packet, a page
+    // boundary without page information, the release unit.
+    for (int sheet = 1; sheet <= 2; ++sheet) {
+        const std::vector<Packet>& s = sheet == 1 ? s1 : s2;
+        SCOPED_TRACE(sheet);
+        ASSERT_EQ(Types(s), "0 3 4");
+        EXPECT_TRUE(s[0].h.blLastImagePacket);
+        EXPECT_EQ(s[0].h.dwEffectiveSize, kPixels * kLines);
+        EXPECT_EQ(ImageBytes(s), PatternSide(3, kPixels, kLines, 8, sheet, 0));
+        EXPECT_EQ(s[2].h.lStatusLong, 0);
+        EXPECT_EQ(s[2].h.blJobFinished, sheet == 2 ? 1 : 0) << "only the last release unit ends the job";
+        EXPECT_EQ(s[0].h.bADFStatus & 1, 1) << "paper was in the feeder while the sheet was read";
+    }
+    EXPECT_EQ(s2[2].h.bADFStatus & 1, 0) << "the media check after the last sheet found the feeder empty";
+}
+
+TEST_F(EmulatedJob, EndOfPageClosesThePageWithPageInformation)
+{
+    Open("device serial=PVX1\nsheets count=1 sides=simplex length=30\n");
+    ASSERT_TRUE(Start(Request(1, kPixels, kLines)));
+    const std::vector<Packet> s = Sheet();
+    ASSERT_EQ(Types(s), "0 6 3 4");
+    EXPECT_EQ(s[0].h.dwSize, kPixels * 30);
+    EXPECT_TRUE(s[0].h.blLastImagePacket);
+    EXPECT_EQ(ImageBytes(s), PatternSide(0, kPixels, 30, 8, 1, 0));
+    ASSERT_EQ(s[1].payload.size(), kPageInfoSize);
+    const PageInformation info = DecodePageInformation(s[1].payload.data());
+    EXPECT_EQ(info.dwHeight, 30u);
+    EXPECT_EQ(info.dwBytesPerLine, kPixels);
+    EXPECT_EQ(s[2].h.lMessageStatusLong, 0);
+    EXPECT_EQ(s[3].h.blJobFinished, 1);
+}
+
+// The scanner's end marks and warnings, as they reach the front pipe.
+struct MarkCase {
+    const char* name;
+    const char* fault;
+    DWORD dwExtParam0;
+    const char* types;      // the packet types of the first sheet
+    int32_t lBoundaryMessage;  // of the page boundary that follows page information
+    int32_t lImageMessage;     // of the first image packet
+    int32_t lReleaseStatus;
+    int32_t lReleaseMessage;
+    bool blJobEnds;
+};
+
+class MarkJob : public EmulatedJob, public testing::WithParamInterface<MarkCase> {};
+
+TEST_P(MarkJob, MarksAndWarningsTravelAsTheJobIsSetToReportThem)
+{
+    const MarkCase& c = GetParam();
+    Open(std::string("device serial=PVX1\nsheets count=2 sides=simplex length=30\nfault ") + c.fault + "\n");
+    SCANPARAMETER_VER200 request = Request(1, kPixels, kLines);
+    request.ExtParam0 = c.dwExtParam0;
+    ASSERT_TRUE(Start(request));
+    const std::vector<Packet> s = Sheet();
+    ASSERT_EQ(Types(s), c.types);
+    for (size_t i = 1; i < s.size(); ++i)
+        if (s[i - 1].h.dwType == PIPE_PACKET_PAGE_INFO) EXPECT_EQ(s[i].h.lMessageStatusLong, c.lBoundaryMessage);
+    EXPECT_EQ(s[0].h.lMessageStatusLong, c.lImageMessage);
+    EXPECT_EQ(s.back().h.lStatusLong, c.lReleaseStatus);
+    EXPECT_EQ(s.back().h.lMessageStatusLong, c.lReleaseMessage);
+    EXPECT_EQ(s.back().h.blJobFinished, c.blJobEnds ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MarkJob,
+    testing::Values(
+        MarkCase{"blank", "blank sheet=1", 0, "0 6 3 4", QV_STATUS_BLANK_PAGE, 0, 0, 0, false},
+        // End of scan: a type-2 boundary, then the closing type-3 boundary of the sheet.
+        MarkCase{"end_of_scan", "eos sheet=1", 0, "0 6 2 3 4", 0, 0, 0, 0, false},
+        // A multifeed the job reports rides on the page's last data; the job goes on.
+        MarkCase{"eop_multifeed_reported", "eop_multifeed sheet=1", 0x00, "0 6 3 4", 0, -MOKU_MULTI_FEED, 0, 0, false},
+        // A multifeed that stops the job ends the data with its status, in the data and
+        // in the release unit.
+        MarkCase{"multifeed_stops", "multifeed sheet=1 offset=640", 0x10, "0 3 4", 0, 0, -MOKU_MULTI_FEED, 0, true}),
+    [](const testing::TestParamInfo<MarkCase>& i) { return std::string(i.param.name); });
+
+TEST_F(EmulatedJob, EndOfScanGoesOnWithoutMediaCheck)
+{
+    Open("device serial=PVX1\nsheets count=2 sides=simplex length=30\nfault eos sheet=1\n");
+    ASSERT_TRUE(Start(Request(1, kPixels, kLines)));
+    Sheet();
+    Sheet();
+    const std::string log = Join(Commands());
+    const size_t first = log.find("E7/0");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.compare(first, 8, "E7/0 E4 "), 0) << "no media check after an end-of-scan mark: " << log;
+}
+
+TEST_F(EmulatedJob, SkewWithDetectionOnMarksTheNextPacketAndTheDataGoOn)
+{
+    Open("device serial=PVX1\nsheets count=1 sides=simplex\nfault skew sheet=1 offset=640\n");
+    SCANPARAMETER_VER200 request = Request(1, kPixels, kLines);
+    request.ExtParam0 = 0x40;
+    ASSERT_TRUE(Start(request));
+    const std::vector<Packet> s = Sheet();
+    int32_t lMessages = 0;
+    for (const Packet& p : s) lMessages += p.h.lMessageStatusLong == -MOKU_SKEW_ERROR;
+    EXPECT_EQ(lMessages, 1) << Types(s);
+    EXPECT_EQ(s.back().h.lStatusLong, 0);
+    EXPECT_EQ(ImageBytes(s).size(), kPixels * kLines);
+}
+
+TEST_F(EmulatedJob, FailedReserveBeforeTheSecondSheetEndsTheJobInThePipe)
+{
+    Open("device serial=PVX1\nsheets count=2 sides=simplex\nfault cover_open sheet=2\n");
+    ASSERT_TRUE(Start(Request(1, kPixels, kLines)));
+    Sheet();
+    const std::vector<Packet> s = Sheet();
+    ASSERT_EQ(Types(s), "0 3 4");
+    EXPECT_EQ(s[0].h.dwSize, 0u);
+    EXPECT_EQ(s[0].h.lStatusLong, -MOKU_ADF_COVER_OPEN);
+    EXPECT_EQ(s[2].h.blJobFinished, 1);
+}
+
+// Duplex transfer mode 0: both sides in one read; the rear bytes follow in the rear pipe
+// without headers.
+TEST_F(EmulatedJob, DuplexBothBuffersJobCarriesTheRearBytesInTheRearPipe)
+{
+    Open("device serial=PVX1 duplex_mode=0\nsheets count=1 sides=duplex seed=9\n");
+    ASSERT_TRUE(Start(Request(4, kPixels, kLines)));
+    EXPECT_EQ(pItem->bThreadPlan, 4);
+    ASSERT_NE(pItem->pRearIOPipe, nullptr);
+    EXPECT_EQ(pItem->pRearReadPipe, pItem->pRearIOPipe);
+    const std::vector<Packet> s = Sheet(true);
+    ASSERT_EQ(Types(s), "0 3 4");
+    EXPECT_EQ(ImageBytes(s), PatternSide(9, kPixels, kLines, 8, 1, 0));
+    EXPECT_EQ(ImageBytes(s, true), PatternSide(9, kPixels, kLines, 8, 1, 1));
+    EXPECT_EQ(Join(Commands()).substr(0, 48), "E6/2 A8/0069 A8/0069 E8 A8/00A0 E4 A8/00B2 AA/00");
+    EXPECT_EQ(s.back().h.blJobFinished, 1);
+}
+
+// Duplex transfer mode 7: transfers alternate between the sides until each side's end mark.
+TEST_F(EmulatedJob, DuplexAlternatingJobWritesEachSideToItsOwnPipe)
+{
+    Open("device serial=PVX1 duplex_mode=7\nsheets count=1 sides=duplex length=10 seed=4\n");
+    SCANPARAMETER_VER200 request = Request(4, kPixels, kLines);
+    ASSERT_TRUE(Start(request));
+    EXPECT_EQ(pItem->bThreadPlan, 4);
+    std::vector<Packet> front = Sheet();
+    // The rear pipe has packets of its own.
+    std::vector<Packet> rear;
+    do {
+        Packet p;
+        pItem->pRearIOPipe->Read(kPacketHeaderSize, reinterpret_cast<unsigned char*>(&p.h));
+        p.payload.resize(p.h.dwSize);
+        if (p.h.dwSize) pItem->pRearIOPipe->Read(p.h.dwSize, p.payload.data());
+        rear.push_back(p);
+    } while (rear.back().h.dwType != PIPE_PACKET_RELEASE);
+    EXPECT_EQ(ImageBytes(front), PatternSide(4, kPixels, 10, 8, 1, 0));
+    EXPECT_EQ(ImageBytes(rear), PatternSide(4, kPixels, 10, 8, 1, 1));
+    EXPECT_EQ(front.back().h.blJobFinished, 1);
+    EXPECT_EQ(rear.back().h.blJobFinished, 1);
+}
+
+TEST_F(EmulatedJob, PageModeReadsOneSheetPerReleaseAndACancelWhileWaitingEndsTheJob)
+{
+    Open("device serial=PVX1\nsheets count=3 sides=simplex\n");
+    SCANPARAMETER_VER200 request = Request(1, kPixels, kLines);
+    request.CtrlMode |= 0x1;
+    ASSERT_TRUE(Start(request));
+    Sheet();
+    for (int i = 0; i < 2000 && !__atomic_load_n(&pItem->blIOThreadWaiting, __ATOMIC_ACQUIRE); ++i) usleep(1000);
+    ASSERT_TRUE(pItem->blIOThreadWaiting) << "the thread waits for the next QVStartScan";
+    auto reserves = [] {
+        const std::vector<std::string> c = Commands();
+        return std::count(c.begin(), c.end(), "E6/0");
+    };
+    EXPECT_EQ(reserves(), 1);
+    ReleasePageModeWait(pItem);
+    const std::vector<Packet> second = Sheet();
+    EXPECT_EQ(second.back().h.blJobFinished, 0);
+    EXPECT_EQ(reserves(), 2);
+
+    for (int i = 0; i < 2000 && !__atomic_load_n(&pItem->blIOThreadWaiting, __ATOMIC_ACQUIRE); ++i) usleep(1000);
+    EnterQvCriticalSection(&pItem->csCancel);
+    pItem->blCancel = 1;
+    LeaveQvCriticalSection(&pItem->csCancel);
+    ReleasePageModeWait(pItem);
+    const Packet end = Next();
+    EXPECT_EQ(end.h.dwType, PIPE_PACKET_RELEASE);
+    EXPECT_EQ(end.h.blJobFinished, 1);
+    EXPECT_EQ(end.h.lStatusLong, 0);
+    EXPECT_EQ(end.h.bADFStatus, 0);
+    EXPECT_EQ(reserves(), 2);
+}
+
+// Job start refusals: each leaves its status and starts no thread.
+struct RefusalCase {
+    const char* name;
+    const char* profile;
+    long lStatus;
+    const char* lastCommands;  // the end of the command log
+};
+
+class StartRefusal : public EmulatedJob, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(StartRefusal, FailsWithItsStatusBeforeAnyWindow)
+{
+    const RefusalCase& c = GetParam();
+    Open(c.profile);
+    EXPECT_FALSE(Start(Request(1, kPixels, kLines)));
+    EXPECT_EQ(pItem->lStatusCode, c.lStatus);
+    EXPECT_EQ(pItem->blScanning, 0u);
+    EXPECT_FALSE(IsValidQvThread(pItem->hIOThread));
+    const std::string log = Join(Commands());
+    EXPECT_EQ(log.find("E4"), std::string::npos) << log;
+    const std::string tail = c.lastCommands;
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), tail.size())), tail) << log;
+    EndJob(pItem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartRefusal,
+    testing::Values(RefusalCase{"empty_feeder", "device serial=PVX1\n", -MOKU_NO_PAPER_IN_ADF, "E8"},
+                    RefusalCase{"lamp_warming", "device serial=PVX1 lamp=warm\nsheets count=1\n",
+                                -MOKU_SCANNER_WARM_UP, "E8 A8/00A0"},
+                    RefusalCase{"lamp_off_switched_on", "device serial=PVX1 lamp=off\ninquiry 88=0x20\nsheets count=1\n",
+                                QV_STATUS_LAMP_OFF, "A8/00A0 AA/00A0"},
+                    RefusalCase{"lamp_off", "device serial=PVX1 lamp=off\nsheets count=1\n", QV_STATUS_LAMP_OFF,
+                                "E8 A8/00A0"}),
+    [](const testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace jobs
