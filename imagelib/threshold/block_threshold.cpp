@@ -32,7 +32,7 @@ int blockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t cols, i
                    ThresholdSet& set)
 {
     constexpr int kPixels = Side * Side;
-    const int seed = (reduced[0] + reduced[-1] + reduced[1] + reduced[-cols] + reduced[cols]) / 5;
+    const int seed = FivePointMean(reduced, cols);
     set.centre = static_cast<uint8_t>(seed);
 
     uint8_t block[kPixels];

@@ -15,6 +15,13 @@ struct ThresholdSet {
     uint8_t centre = 0;
 };
 
+// Mean of a reduced-image cell and its four direct neighbours (row stride `cols`): the
+// threshold of a strong-edge cell and the kernel's seed.
+inline int FivePointMean(const uint8_t* reduced, int64_t cols)
+{
+    return (reduced[0] + reduced[-1] + reduced[1] + reduced[-cols] + reduced[cols]) / 5;
+}
+
 // Finds the level between the dark and bright populations of the 36 pixels in rows
 // -2..+3 and columns -2..+3 around `gamma` (the cell's first pixel, row stride
 // `pixel`). The seed is the mean of the cell and its four direct neighbours in

@@ -47,8 +47,7 @@ private:
         }
         const uint8_t* red = img_.reduced + cell;
         if (edge & kStrongEdgeMask) {
-            const int mean = (red[0] + red[-1] + red[1] + red[-img_.cols] + red[img_.cols]) / 5;
-            PaintCross(g, out, stride, 1, static_cast<uint8_t>(mean));
+            PaintCross(g, out, stride, 1, static_cast<uint8_t>(FivePointMean(red, img_.cols)));
             return;
         }
         if (!CallsKernelWithin(img_.edges, cell, cells_, hood_))

@@ -68,8 +68,7 @@ private:
         }
         const uint8_t* red = img_.reduced + cell;
         if (edge & kStrongEdgeMask) {
-            const int mean = (red[0] + red[-1] + red[1] + red[-img_.cols] + red[img_.cols]) / 5;
-            PaintCross(g, out, img_.pixel, size(), static_cast<uint8_t>(mean));
+            PaintCross(g, out, img_.pixel, size(), static_cast<uint8_t>(FivePointMean(red, img_.cols)));
             return;
         }
         if (!CallsKernel(img_.edges + cell, hood_[side]))

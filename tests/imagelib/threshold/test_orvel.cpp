@@ -33,7 +33,8 @@ Outcome binarise(const std::vector<uint8_t>& src, NIDATA ni, size_t outSize)
     return r;
 }
 
-// Every resolution class on a page whose glyphs are sized for its resolution.
+// Every resolution class on light and on dark pages (the gamma curve's path) whose
+// glyphs are sized for the resolution.
 TEST(Orvel, ShadedTextPageAgreesWithTruth)
 {
     const struct {
@@ -41,16 +42,19 @@ TEST(Orvel, ShadedTextPageAgreesWithTruth)
         int width, height;
     } cases[] = {{200, 1000, 700}, {300, 900, 600},   {400, 1200, 800},
                  {600, 1800, 1200}, {800, 2400, 1600}, {1200, 3600, 2400}};
+    const int shades[][2] = {{235, 150}, {140, 70}};
     for (const auto& c : cases) {
-        const TextPage page = RenderTextPage(c.width, c.height, 7, 235, 150, c.res / 200.0);
-        const NIDATA ni = LineartRecord(c.width, c.height, c.width, c.res);
-        const Outcome r = binarise(page.gray, ni, size_t(c.width / 8) * c.height);
-        ASSERT_EQ(r.msg, 0) << c.res;
-        EXPECT_EQ(r.status, 0) << c.res;
-        EXPECT_EQ(+r.ni.OutImage.ImageWidth, uint32_t(c.width / 8 * 8)) << c.res;
-        EXPECT_EQ(+r.ni.OutImage.ImageHeight, uint32_t(c.height)) << c.res;
-        const double agree = AgreementWithTruth(page, r.out.data(), c.width / 8, c.width / 8 * 8);
-        EXPECT_GT(agree, 0.99) << c.res << " dpi";
+        for (const auto& shade : shades) {
+            const TextPage page = RenderTextPage(c.width, c.height, 7, shade[0], shade[1], c.res / 200.0);
+            const NIDATA ni = LineartRecord(c.width, c.height, c.width, c.res);
+            const Outcome r = binarise(page.gray, ni, size_t(c.width / 8) * c.height);
+            ASSERT_EQ(r.msg, 0) << c.res;
+            EXPECT_EQ(r.status, 0) << c.res;
+            EXPECT_EQ(+r.ni.OutImage.ImageWidth, uint32_t(c.width / 8 * 8)) << c.res;
+            EXPECT_EQ(+r.ni.OutImage.ImageHeight, uint32_t(c.height)) << c.res;
+            const double agree = AgreementWithTruth(page, r.out.data(), c.width / 8, c.width / 8 * 8);
+            EXPECT_GT(agree, 0.99) << c.res << " dpi, paper from " << shade[0] << " to " << shade[1];
+        }
     }
 }
 
