@@ -1,0 +1,216 @@
+// Job sizes, thread plans and their pipe layouts, and a job start that refuses a plan
+// without a layout.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "driver/api/job_context.h"
+#include "driver/api/job_steps.h"
+#include "driver/device/scanner.h"
+#include "driver/pipeline/job/job_sizing.h"
+#include "driver/pipeline/job/thread_plan.h"
+#include "driver/pipeline/pipe/ext_pipe.h"
+#include "driver/pipeline/stages/image_process.h"
+#include "driver/support/status_codes.h"
+#include "tests/driver/device/fake_io.h"
+
+namespace {
+
+constexpr long long kMiB = 1024 * 1024;
+
+SCANPARAMETER_VER200 Gray(DWORD dwPixels, DWORD dwLines)
+{
+    SCANPARAMETER_VER200 p;
+    std::memset(&p, 0, sizeof p);
+    p.PixelNum = dwPixels;
+    p.LineNum = dwLines;
+    p.BitsPerPixel = 8;
+    p.ScanMode = 2;
+    p.ScanMethod = 1;
+    p.YRes = 300;
+    return p;
+}
+
+TEST(JobSizing, PipeMemorySettingsFollowTheCache)
+{
+    struct Case {
+        BYTE bCacheMode;
+        DWORD dwCacheSize;
+        bool blDuplex;
+        long long llHardLimit, llThreshold;
+        DWORD dwDivider;
+    };
+    const Case cases[] = {
+        {0, 0x10000000, true, 0x8000000, 0x7F00000, 4},
+        {0, 0x10000000, false, 0x10000000, 0xFF00000, 2},
+        {1, 5, false, 0x8000000, 0x7F00000, 2},
+        {0, 0, false, 0x8000000, 0x7F00000, 2},
+        {0, 0x20000001, false, 0x8000000, 0x7F00000, 2},
+        {0, 0x100000, false, 0x100000, 0x100000, 2},
+    };
+    for (const Case& c : cases) {
+        SCANPARAMETER_VER200 a = Gray(64, 40);
+        a.CacheMode = c.bCacheMode;
+        a.CacheSize = c.dwCacheSize;
+        const PipeMemorySettings s = ComputePipeMemorySettings(a, c.blDuplex);
+        EXPECT_EQ(s.llHardLimit, c.llHardLimit) << c.dwCacheSize;
+        EXPECT_EQ(s.llDisableThreshold, c.llThreshold) << c.dwCacheSize;
+        EXPECT_EQ(s.dwDivider, c.dwDivider);
+        EXPECT_EQ(s.dwPageRangeMax, 4u);
+    }
+}
+
+TEST(JobSizing, OpenLengthPagesAreFourMebibytesWithAReserveOfOneAndAHalf)
+{
+    SCANPARAMETER_VER200 d = Gray(64, 0xFFFFFFFF);
+    const PageSizes pages = ComputePageSizes(d, d, true, false);
+    EXPECT_EQ(pages.llDevicePage, 4 * kMiB);
+    EXPECT_EQ(pages.llApplicationPage, 4 * kMiB);
+    PipeMemorySettings memory{2, 0x8000000, 2, 4, 0x7F00000};
+    const PipeSizes s = ComputePipeSizes(pages.llDevicePage, pages.llApplicationPage, 262144, false, true, false, memory);
+    EXPECT_EQ(s.llIOMin, 4 * kMiB + 28 * 16 + 590);
+    EXPECT_EQ(s.llIOMax, 6 * kMiB);
+    EXPECT_EQ(s.llSmallMin, 12LL * 262144 + 336);
+    EXPECT_EQ(s.llSmallMax, 20LL * 262144 + 560);
+}
+
+TEST(JobSizing, IOPipeHoldsCachedPagesBelowTheDisableThreshold)
+{
+    PipeMemorySettings memory{2, 0x8000000, 2, 4, 0x7F00000};
+    PipeSizes s = ComputePipeSizes(2560, 2560, 87381, false, false, false, memory);
+    EXPECT_EQ(s.llIOMin, 3150);
+    EXPECT_EQ(s.llIOMax, 4 * 3150);
+    s = ComputePipeSizes(2560, 2560, 87381, false, false, true, memory);
+    EXPECT_EQ(s.llIOMin, 2 * 3150) << "interleaved duplex data double both";
+    EXPECT_EQ(s.llIOMax, 8 * 3150);
+    s = ComputePipeSizes(100000000, 100000000, 262144, false, false, false, memory);
+    EXPECT_EQ(s.llIOMax, 0x7F00000) << "capped by the disable threshold";
+    s = ComputePipeSizes(200000000, 200000000, 262144, false, false, false, memory);
+    EXPECT_EQ(s.llIOMax, s.llIOMin) << "never below the minimum";
+}
+
+TEST(JobSizing, TransferAndReadSizesAreWholeUnits)
+{
+    struct Case {
+        const char* name;
+        SCANPARAMETER_VER200 d;
+        TransferInput in;
+        DWORD dwTransfer, dwRead;
+    };
+    SCANPARAMETER_VER200 colour = Gray(64, 40);
+    colour.BitsPerPixel = 24;
+    colour.ScanMode = 4;
+    SCANPARAMETER_VER200 duplex = colour;
+    duplex.ScanMethod = 4;
+    const Case cases[] = {
+        {"gray lines", Gray(64, 40), {87381, 1, 16, 0, 0, false, false, false}, 87381, 87360},
+        {"line boundary", Gray(64, 40), {87381, 8, 16, 0, 0, false, false, false}, 87381, 87040},
+        {"device jpeg", Gray(64, 40), {1000, 1, 32, 0, 0, true, false, false}, 1000, 992},
+        {"small transfer", Gray(100, 40), {60, 1, 16, 0, 0, false, false, false}, 100, 100},
+        {"interleaved units", colour, {262144, 1, 16, 3072, 1, false, true, false}, 262144, 258048},
+        {"mode 3 units", duplex, {262144, 1, 16, 3072, 3, false, true, false}, 262144, 258048},
+        {"mode 3 feature 48", duplex, {262144, 1, 16, 3072, 3, false, true, true}, 262144, 6144},
+    };
+    for (const Case& c : cases) {
+        DWORD dwTransfer = 0, dwRead = 0;
+        ASSERT_TRUE(ComputeTransferSizes(c.d, c.in, &dwTransfer, &dwRead)) << c.name;
+        EXPECT_EQ(dwTransfer, c.dwTransfer) << c.name;
+        EXPECT_EQ(dwRead, c.dwRead) << c.name;
+    }
+    DWORD dwTransfer = 0, dwRead = 0;
+    EXPECT_FALSE(ComputeTransferSizes(Gray(0, 40), {87381, 1, 16, 0, 0, false, false, false}, &dwTransfer, &dwRead));
+    EXPECT_FALSE(ComputeTransferSizes(Gray(64, 40), {0, 1, 16, 0, 0, false, false, false}, &dwTransfer, &dwRead));
+}
+
+class PlanPipes : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        InternalInitializeItem(&item);
+        item.dwPipeMemoryUsageDivider = 2;
+        item.llPipeDiskModeHardLimit = 64 * kMiB;
+        item.dwTransferSize = 4096;
+    }
+    void TearDown() override
+    {
+        for (CExtPipe* p : item.pPipes) delete p;
+        delete[] item.pJpegDecodeBuffer;
+        delete[] item.pJpegEncodeBuffer;
+        delete[] item.pIRUVAllocBuffer;
+        InternalDeleteItem(&item);
+    }
+    size_t PipeCount() const
+    {
+        size_t n = 0;
+        while (n < kMaxJobPipes && item.pPipes[n]) ++n;
+        return n;
+    }
+    CScannerManagerScannerItem item;
+    const PipeSizes sizes{100000, 200000, 50000, 12 * 4096 + 336, 20 * 4096 + 560};
+};
+
+TEST_F(PlanPipes, PlansWithoutALayoutAreUnknown)
+{
+    for (int plan : {0, 1, 4, 5, 6, 7, 12, 13, 14, 15, 16, 17, 33, 37, 64, 68, 128, 132, 161, 165, 192, 196})
+        EXPECT_TRUE(IsKnownThreadPlan(static_cast<BYTE>(plan))) << plan;
+    for (int plan : {2, 3, 20, 36, 255}) EXPECT_FALSE(IsKnownThreadPlan(static_cast<BYTE>(plan))) << plan;
+    EXPECT_FALSE(CreatePlanPipes(&item, 36, sizes));
+    EXPECT_EQ(PipeCount(), 0u);
+}
+
+TEST_F(PlanPipes, EveryPipeIsListedAndWired)
+{
+    ASSERT_TRUE(CreatePlanPipes(&item, 17, sizes));
+    EXPECT_EQ(PipeCount(), 5u);
+    EXPECT_EQ(item.pPipes[0], item.pFrontIOPipe);
+    EXPECT_EQ(item.pPipes[1], item.pIRPipe);
+    EXPECT_EQ(item.pPipes[2], item.pUVPipe);
+    EXPECT_EQ(item.pPipes[3], item.pImageProcessInputPipe);
+    EXPECT_EQ(item.pPipes[4], item.pFrontReadPipe);
+    EXPECT_EQ(item.pIRUVBuffer1, item.pIRUVAllocBuffer + 4096);
+    EXPECT_EQ(item.pRearIOPipe, nullptr);
+}
+
+TEST_F(PlanPipes, PlansWithoutReadPipesReadFromTheirIOPipes)
+{
+    ASSERT_TRUE(CreatePlanPipes(&item, 4, sizes));
+    EXPECT_EQ(PipeCount(), 2u);
+    EXPECT_EQ(item.pFrontReadPipe, item.pFrontIOPipe);
+    EXPECT_EQ(item.pRearReadPipe, item.pRearIOPipe);
+    EXPECT_EQ(item.pRearIOPipe->MinimumSize(), (50000 / (2 * kMiB) + 1) * 2 * kMiB) << "the rear pipe is the reserve";
+}
+
+// An IR/UV duplex job (plan 20, or 21 with a front chain) has no pipe layout: the start
+// refuses it before any pipe or thread exists.
+TEST(JobStart, RefusesAPlanWithoutPipeLayout)
+{
+    CScannerManagerScannerItem item;
+    InternalInitializeItem(&item);
+    FakeIo* pIo = new FakeIo();
+    item.pIoObject = pIo;
+    const Device_Features none[] = {0};
+    item.pScanner = new CScanner(none);
+    SCANPARAMETER_UNION request;
+    request.V200 = Gray(64, 40);
+    request.V200.ScanMethod = 4;
+    request.V200.ScanMode = 0x08000002;
+    item.pScanner->SetAPScanParameter(&request);
+    pIo->replies = {{}, {{0, 0, 0, 0, 1}}, {{0, 0, 0, 0, 1}}, {}, {{0, 0, 1, 7, 0, 0, 1}}};
+    EXPECT_EQ(StartJob(&item), 0);
+    EXPECT_EQ(item.lStatusCode, -MOKU_PARAMETER_CHECK_ERROR);
+    EXPECT_EQ(item.bThreadPlan & (kPlanDuplex | kPlanIRUV), kPlanDuplex | kPlanIRUV);
+    EXPECT_FALSE(IsKnownThreadPlan(item.bThreadPlan));
+    EXPECT_EQ(item.pPipes[0], nullptr);
+    EXPECT_FALSE(IsValidQvThread(item.hIOThread));
+    EXPECT_EQ(item.blScanning, 0u);
+    EXPECT_EQ(pIo->exchanges.size(), 5u);
+    // What the start made is the job end's to free.
+    delete item.pImageProcessFront;
+    delete item.pImageProcessIRUV;
+    delete item.pIoObject;
+    delete item.pScanner;
+    InternalDeleteItem(&item);
+}
+
+}  // namespace
