@@ -4,17 +4,12 @@
 // is placed, strip geometry over restart intervals, and the YCbCr to RGB conversion.
 #include "imagelib/jpeg/jpg_decoder.h"
 
+#include "imagelib/jpeg/jpg_lanes.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 
 #include <algorithm>
 #include <cstring>
-
-#if defined(__GNUC__) && !defined(__clang__)
-// The lane vectors never cross a call boundary outside this file, so the ABI note on
-// passing them without AVX does not concern us.
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace {
 
@@ -275,14 +270,7 @@ void inverseDct(const int32_t* coef, const int32_t* q, uint8_t* out)
     }
 }
 
-// Eight 32-bit lanes: one line of a block, or one value of eight lines at once.
-typedef int32_t Lanes __attribute__((vector_size(32)));
-typedef uint8_t Bytes8 __attribute__((vector_size(8)));
-
-inline Lanes mulLanes(Lanes v, int32_t c)
-{
-    return (v * c) >> 8;
-}
+using Lanes = JpgLanes;
 
 // One 8-point AAN fast inverse DCT on every lane at once: p[i] holds term i of eight
 // independent lines; the outputs replace them in order.
@@ -290,17 +278,17 @@ inline void inverseDct8(Lanes* p)
 {
     Lanes tmp10 = p[0] + p[4], tmp11 = p[0] - p[4];
     Lanes tmp13 = p[2] + p[6];
-    Lanes tmp12 = mulLanes(p[2] - p[6], 362) - tmp13;
+    Lanes tmp12 = jpgLaneMul(p[2] - p[6], 362) - tmp13;
     Lanes tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13;
     Lanes tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
 
     Lanes z13 = p[5] + p[3], z10 = p[5] - p[3];
     Lanes z11 = p[1] + p[7], z12 = p[1] - p[7];
     Lanes tmp7 = z11 + z13;
-    tmp11 = mulLanes(z11 - z13, 362);
-    Lanes z5 = mulLanes(z10 + z12, 473);
-    tmp10 = mulLanes(z12, 277) - z5;
-    tmp12 = mulLanes(z10, -669) + z5;
+    tmp11 = jpgLaneMul(z11 - z13, 362);
+    Lanes z5 = jpgLaneMul(z10 + z12, 473);
+    tmp10 = jpgLaneMul(z12, 277) - z5;
+    tmp12 = jpgLaneMul(z10, -669) + z5;
     Lanes tmp6 = tmp12 - tmp7;
     Lanes tmp5 = tmp11 - tmp6;
     Lanes tmp4 = tmp10 + tmp5;
@@ -331,7 +319,7 @@ constexpr int64_t kLaneSafeTerm = 16384;
 
 // The inverse DCT of inverseDct in 32-bit lanes, for blocks whose dequantised terms
 // are all within kLaneSafeTerm. The columns first (lanes = columns), then the rows.
-void inverseDctLanes(const int32_t* coef, const int32_t* q, uint8_t* out)
+JPG_LANE_KERNEL void inverseDctLanes(const int32_t* coef, const int32_t* q, uint8_t* out)
 {
     Lanes p[8], qs[8];
     std::memcpy(p, coef, sizeof(p));
@@ -342,13 +330,10 @@ void inverseDctLanes(const int32_t* coef, const int32_t* q, uint8_t* out)
     transpose(p, t);  // lanes = rows
     inverseDct8(t);
     transpose(t, p);  // back to lines of the block
-    for (int r = 0; r < 8; ++r) {
-        Lanes v = (p[r] >> 5) + 128;
-        v &= ~(v >> 31);
-        v = (v | ((255 - v) >> 31)) & 255;
-        Bytes8 b = __builtin_convertvector(v, Bytes8);
-        std::memcpy(out + 8 * r, &b, 8);
-    }
+    for (int r = 0; r < 8; ++r) p[r] = (p[r] >> 5) + 128;
+    alignas(32) int32_t samples[64];
+    std::memcpy(samples, p, sizeof(samples));
+    for (int i = 0; i < 64; ++i) out[i] = uint8_t(samples[i] < 0 ? 0 : samples[i] > 255 ? 255 : samples[i]);
 }
 
 // Inverse DCT of a decoded block: a block with only its DC term is one value; blocks
@@ -449,6 +434,271 @@ int32_t jpgDecodeMCU(JPGECS* segment, const JPGJob* job, uint8_t* out, int32_t b
     const FastTables fast(*job);
     return decodeMcu(segment, job, fast, out, bytesPerLine);
 }
+
+namespace {
+
+struct DecoderColourTables {
+    int32_t crR[256], crG[256], cbG[256], cbB[256];
+    DecoderColourTables()
+    {
+        const int32_t kCrR = int32_t(1.402 * 4096 + 0.5), kCrG = int32_t(-0.71414 * 4096 + 0.5);
+        const int32_t kCbG = int32_t(-0.34414 * 4096 + 0.5), kCbB = int32_t(1.772 * 4096 + 0.5);
+        for (int i = 0; i < 256; ++i) {
+            crR[i] = kCrR * (i - 128);
+            crG[i] = kCrG * (i - 128);
+            cbG[i] = kCbG * (i - 128);
+            cbB[i] = kCbB * (i - 128);
+        }
+    }
+};
+
+const DecoderColourTables& decoderColourTables()
+{
+    static const DecoderColourTables tables;
+    return tables;
+}
+
+inline uint8_t clampByte(int32_t v)
+{
+    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+}  // namespace
+
+namespace {
+
+// Y, Cb, Cr lines to R, G, B in place, with the conversion's tables written as the
+// products they hold (entry i = K * (i - 128)); a plain loop the compiler vectorises.
+JPG_LANE_KERNEL void ycbcrLinesToRgb(uint8_t* __restrict y, uint8_t* __restrict cb, uint8_t* __restrict cr,
+                                     int32_t count)
+{
+    const DecoderColourTables& t = decoderColourTables();
+    const int32_t kCrR = t.crR[129], kCrG = t.crG[129], kCbG = t.cbG[129], kCbB = t.cbB[129];
+    for (int32_t x = 0; x < count; ++x) {
+        const int32_t l = y[x], b = cb[x] - 128, r = cr[x] - 128;
+        const int32_t red = l + ((r * kCrR) >> 12);
+        const int32_t green = l + ((r * kCrG + b * kCbG) >> 12);
+        const int32_t blue = l + ((b * kCbB) >> 12);
+        y[x] = uint8_t(red < 0 ? 0 : red > 255 ? 255 : red);
+        cb[x] = uint8_t(green < 0 ? 0 : green > 255 ? 255 : green);
+        cr[x] = uint8_t(blue < 0 ? 0 : blue > 255 ? 255 : blue);
+    }
+}
+
+// Strips of a well-formed stream take this road: each MCU row is decoded into one plane
+// per component at its own sampling, and the row's output pixels are made from the
+// planes in one pass (for colour: up-sampling by replication, then the conversion),
+// instead of placing every sample into the intermediate layout and converting it there.
+// The bytes written are those of StripDecoder's road, the fourth byte of a 4-byte pixel
+// included (it keeps what the intermediate layout held). Anything out of the ordinary
+// (damaged data, missing segments, strips out of order, no memory) restores the
+// segments as they were and leaves the strip to StripDecoder, which then writes every
+// byte this road may have written.
+struct RowDecoder {
+    JPGJob* job;
+    const FastTables* fast;
+    uint8_t* buffer;
+    int32_t y0, y1, bpl;
+    int32_t width, height, nf, mcuW, mcuH, cols, R;
+    int32_t pos[4];
+    uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+    int32_t planeStride[3];
+    uint8_t* lineStore = nullptr;  // R, G and B of one line
+
+    struct SavedSegment {
+        JPGECS* segment;
+        uint32_t position;
+        int32_t bitOffset;
+        int32_t mcuCount;
+        int32_t dcPred[4];
+    };
+    SavedSegment* saved = nullptr;
+    uint64_t savedCount = 0, savedRoom = 0;
+    JPGECS* savedCurrent = nullptr;
+    int32_t savedCurrentIndex = 0;
+
+    ~RowDecoder()
+    {
+        jpgFree(planes[0]);
+        jpgFree(lineStore);
+        jpgFree(saved);
+    }
+
+    bool save(JPGECS* seg)
+    {
+        if (savedCount > 0 && saved[savedCount - 1].segment == seg) return true;
+        if (savedCount == savedRoom) return false;
+        SavedSegment& s = saved[savedCount++];
+        s.segment = seg;
+        s.position = seg->position;
+        s.bitOffset = seg->bitOffset;
+        s.mcuCount = seg->mcuCount;
+        std::memcpy(s.dcPred, seg->dcPred, sizeof(s.dcPred));
+        return true;
+    }
+
+    void restore()
+    {
+        for (uint64_t i = savedCount; i-- > 0;) {
+            const SavedSegment& s = saved[i];
+            s.segment->position = s.position;
+            s.segment->bitOffset = s.bitOffset;
+            s.segment->mcuCount = s.mcuCount;
+            std::memcpy(s.segment->dcPred, s.dcPred, sizeof(s.dcPred));
+        }
+        job->currentSegment = savedCurrent;
+        job->currentSegmentIndex = savedCurrentIndex;
+    }
+
+    bool prepare()
+    {
+        if (jpgGetRGBChannelSequence(job->bytesPerPixel, job->channelSeq, pos) != JPGMsg_Ok) return false;
+        uint64_t bytes = 0;
+        for (int c = 0; c < nf; ++c) {
+            planeStride[c] = cols * 8 * job->h[c];
+            bytes += uint64_t(planeStride[c]) * 8 * job->v[c];
+        }
+        planes[0] = static_cast<uint8_t*>(jpgAllocateRetry(bytes));
+        lineStore = static_cast<uint8_t*>(jpgAllocateRetry(uint64_t(cols) * mcuW * 3 + 32));
+        // One record per segment the strip can touch.
+        int64_t mcus = int64_t((y1 - y0 + mcuH - 1) / mcuH) * cols;
+        savedRoom = R >= 1 ? uint64_t(mcus / R + 2) : uint64_t(job->segmentCount) + 1;
+        saved = static_cast<SavedSegment*>(jpgAllocateRetry(savedRoom * sizeof(SavedSegment)));
+        if (!planes[0] || !lineStore || !saved) return false;
+        for (int c = 1; c < nf; ++c) planes[c] = planes[c - 1] + int64_t(planeStride[c - 1]) * 8 * job->v[c - 1];
+        return true;
+    }
+
+    // Decodes one MCU into the planes at column col. 1 or -301.
+    int32_t decodeMcuToPlanes(JPGECS* seg, int32_t col)
+    {
+        BitReader br(seg->data, seg->position, uint32_t(seg->bitOffset));
+        alignas(16) int32_t coef[64] = {};
+        alignas(16) uint8_t block[64];
+        uint8_t written[64];
+        int count = 0;
+        int32_t result = JPGMsg_Ok;
+        for (int c = 0; c < nf && result == JPGMsg_Ok; ++c) {
+            const int dcSlot = job->dcSlot[c], acSlot = job->acSlot[c];
+            const int32_t* q = job->quant[job->quantSlot[c]]->scaled;
+            const int h = job->h[c], v = job->v[c];
+            for (int b = 0; b < h * v; ++b) {
+                if (!decodeBlock(br, seg->size, *job->dc[dcSlot], fast->dc[dcSlot], *job->ac[acSlot],
+                                 fast->ac[acSlot], seg->dcPred[c], coef, written, count)) {
+                    result = JPGMsg_DamagedData;
+                    break;
+                }
+                inverseDctBlock(coef, q, written, count, block);
+                for (int i = 0; i < count; ++i) coef[written[i]] = 0;
+                uint8_t* at = planes[c] + int64_t(8 * (b / h)) * planeStride[c] + (int64_t(col) * h + b % h) * 8;
+                for (int r = 0; r < 8; ++r) std::memcpy(at + int64_t(r) * planeStride[c], block + 8 * r, 8);
+            }
+        }
+        seg->position = br.pos();
+        seg->bitOffset = int32_t(br.bit());
+        return result;
+    }
+
+    // Sample of component c at pixel x of MCU-row line l.
+    uint8_t sample(int c, int32_t l, int32_t x) const
+    {
+        return planes[c][int64_t(l / job->vUp[c]) * planeStride[c] + x / job->hUp[c]];
+    }
+
+    // The output line l of the row at line y.
+    void emitLine(int32_t y, int32_t l)
+    {
+        uint8_t* out = buffer + int64_t(y + l - y0) * bpl;
+        if (nf == 1) {
+            std::memcpy(out, planes[0] + int64_t(l) * planeStride[0], size_t(width));
+            return;
+        }
+        const int n = job->bytesPerPixel;
+        const int32_t padded = cols * mcuW;
+        uint8_t* rgb[3] = {lineStore, lineStore + padded, lineStore + 2 * padded};
+        for (int c = 0; c < 3; ++c) {
+            const uint8_t* in = planes[c] + int64_t(l / job->vUp[c]) * planeStride[c];
+            const int hUp = job->hUp[c];
+            if (hUp == 1) {
+                std::memcpy(rgb[c], in, size_t(padded));
+            } else if (hUp == 2) {
+                for (int32_t x = 0; x < padded / 2; ++x) rgb[c][2 * x] = rgb[c][2 * x + 1] = in[x];
+            } else {
+                for (int32_t x = 0; x < padded; x += hUp)
+                    for (int k = 0; k < hUp; ++k) rgb[c][x + k] = in[x / hUp];
+            }
+        }
+        if (!job->adobe) ycbcrLinesToRgb(rgb[0], rgb[1], rgb[2], padded);
+        const int pr = pos[0], pg = pos[1], pb = pos[2];
+        if (n == 3 && pr == 0 && pg == 1 && pb == 2) {
+            for (int32_t x = 0; x < width; ++x) {
+                out[3 * x] = rgb[0][x];
+                out[3 * x + 1] = rgb[1][x];
+                out[3 * x + 2] = rgb[2][x];
+            }
+        } else {
+            for (int32_t x = 0; x < width; ++x) {
+                out[n * x + pr] = rgb[0][x];
+                out[n * x + pg] = rgb[1][x];
+                out[n * x + pb] = rgb[2][x];
+            }
+        }
+        if (n == 4) {
+            // The byte no colour goes to keeps the intermediate byte at its place.
+            const int spare = 6 - pr - pg - pb;
+            for (int32_t x = 0; 4 * int64_t(x) + spare < 3 * int64_t(width); ++x) {
+                const int32_t i = 4 * x + spare;
+                out[i] = sample(i % 3, l, i / 3);
+            }
+        }
+    }
+
+    // Decodes and emits the strip; false (segments restored, nothing emitted past the
+    // rows already done) when StripDecoder has to do it.
+    bool run()
+    {
+        savedCurrent = job->currentSegment;
+        savedCurrentIndex = job->currentSegmentIndex;
+        if (!prepare()) return false;
+        JPGECS* seg = R >= 1 ? job->firstSegment : job->currentSegment;
+        int64_t segFirst = 0;  // first MCU of seg (restart intervals)
+        for (int32_t y = y0; y < y1; y += mcuH) {
+            const int64_t rowFirst = int64_t(y / mcuH) * cols;
+            for (int32_t col = 0; col < cols; ++col) {
+                const int64_t m = rowFirst + col;
+                if (R >= 1) {
+                    while (seg && m >= segFirst + R) {
+                        seg = seg->next;
+                        segFirst += R;
+                    }
+                    if (!seg || seg->mcuCount != m - segFirst) return fail();
+                }
+                if (!seg || !save(seg)) return fail();
+                int32_t r = decodeMcuToPlanes(seg, col);
+                while (r != JPGMsg_Ok && R == 0 && seg->position >= seg->size && seg->next) {
+                    seg = seg->next;
+                    job->currentSegment = seg;
+                    job->currentSegmentIndex++;
+                    if (!save(seg)) return fail();
+                    r = decodeMcuToPlanes(seg, col);
+                }
+                if (r != JPGMsg_Ok) return fail();
+                if (R >= 1) seg->mcuCount++;
+            }
+            const int32_t lines = std::min(mcuH, height - y);
+            for (int32_t l = 0; l < lines; ++l) emitLine(y, l);
+        }
+        return true;
+    }
+
+    bool fail()
+    {
+        if (saved) restore();
+        return false;
+    }
+};
+
+}  // namespace
 
 namespace {
 
@@ -583,9 +833,31 @@ struct StripDecoder {
 
 int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines, int32_t bytesPerLine)
 {
+    const FastTables fast(*job);
+    const int32_t y1 = int32_t(std::min<int64_t>(job->height, int64_t(posY) + lines));
+    const bool gray = job->nf == 1 && job->bytesPerPixel == 1;
+    const bool colour = job->nf == 3 && (job->bytesPerPixel == 3 || job->bytesPerPixel == 4) &&
+                        (job->adobe || job->precision == 8);
+    if ((gray || colour) && job->mcuHeight > 0 && posY % job->mcuHeight == 0) {
+        RowDecoder rows;
+        rows.job = job;
+        rows.fast = &fast;
+        rows.buffer = buffer;
+        rows.y0 = posY;
+        rows.y1 = y1;
+        rows.bpl = bytesPerLine;
+        rows.width = job->width;
+        rows.height = job->height;
+        rows.nf = job->nf;
+        rows.mcuW = job->mcuWidth;
+        rows.mcuH = job->mcuHeight;
+        rows.cols = (job->width + job->mcuWidth - 1) / job->mcuWidth;
+        rows.R = job->restartInterval;
+        if (rows.run()) return JPGMsg_Ok;
+    }
+
     StripDecoder d;
     std::memset(d.edge, 0, sizeof(d.edge));
-    const FastTables fast(*job);
     d.job = job;
     d.fast = &fast;
     d.buffer = buffer;
@@ -620,29 +892,6 @@ int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines
     return result != JPGMsg_Ok ? result : converted;
 }
 
-namespace {
-
-struct DecoderColourTables {
-    int32_t crR[256], crG[256], cbG[256], cbB[256];
-    DecoderColourTables()
-    {
-        const int32_t kCrR = int32_t(1.402 * 4096 + 0.5), kCrG = int32_t(-0.71414 * 4096 + 0.5);
-        const int32_t kCbG = int32_t(-0.34414 * 4096 + 0.5), kCbB = int32_t(1.772 * 4096 + 0.5);
-        for (int i = 0; i < 256; ++i) {
-            crR[i] = kCrR * (i - 128);
-            crG[i] = kCrG * (i - 128);
-            cbG[i] = kCbG * (i - 128);
-            cbB[i] = kCbB * (i - 128);
-        }
-    }
-};
-
-inline uint8_t clampByte(int32_t v)
-{
-    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
-
-}  // namespace
 
 int32_t jpgConvertYCbCrToRGB(int32_t adobe, const uint8_t* src, uint8_t* dst, int32_t precision,
                              int32_t nf, int32_t outBytesPerPixel, int32_t channelSeq, int32_t width,
@@ -697,7 +946,7 @@ int32_t jpgConvertYCbCrToRGB(int32_t adobe, const uint8_t* src, uint8_t* dst, in
         return JPGMsg_Ok;
     }
 
-    static const DecoderColourTables t;
+    const DecoderColourTables& t = decoderColourTables();
     for (int32_t y = lines - 1; y >= 0; --y) {
         const uint8_t* s = src + int64_t(y) * srcBytesPerLine;
         uint8_t* d = dst + int64_t(y) * dstBytesPerLine;

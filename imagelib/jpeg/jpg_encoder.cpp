@@ -5,6 +5,7 @@
 // it is written and preceded by room for the stream's header.
 #include "imagelib/jpeg/jpg_encoder.h"
 
+#include "imagelib/jpeg/jpg_lanes.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 #include "imagelib/jpeg/jpg_segments.h"
@@ -12,12 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-
-#if defined(__GNUC__) && !defined(__clang__)
-// The lane vectors never cross a call boundary outside this file, so the ABI note on
-// passing them without AVX does not concern us.
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace {
 
@@ -102,12 +97,11 @@ inline uint32_t bitCount(uint32_t v)
     return v ? 32 - uint32_t(__builtin_clz(v)) : 0;
 }
 
-// Eight 32-bit lanes: one line of a block, or one value of eight lines at once.
-typedef int32_t Lanes __attribute__((vector_size(32)));
+using Lanes = JpgLanes;
 
 inline Lanes mul(Lanes v, int32_t c)
 {
-    return (v * c) >> 8;
+    return jpgLaneMul(v, c);
 }
 
 // One 8-point AAN fast forward DCT with 8-bit constants (the IJG fast integer method),
@@ -190,6 +184,18 @@ inline void divide(const Lanes* coef, const Reciprocals& r, int32_t* quotients)
     }
 }
 
+// Natural index -> zig-zag index, the inverse of pZz2Org (a constant table, so it is
+// ready before this one is built).
+struct ZigzagOfNatural {
+    uint8_t index[64];
+    ZigzagOfNatural()
+    {
+        for (int k = 0; k < 64; ++k) index[pZz2Org[k]] = uint8_t(k);
+    }
+    uint8_t operator[](int n) const { return index[n]; }
+};
+const ZigzagOfNatural kZigzagOfNatural;
+
 // Code and length of each symbol of a table, looked up through its index-of-value map.
 struct SymbolCodes {
     uint32_t code[256];
@@ -222,7 +228,7 @@ inline void putValue(BitWriter& w, const SymbolCodes& t, uint32_t symbol, int32_
 // Transforms, quantises and codes one block given column by column, level-shifted.
 // Negative quotients are coded one step further from zero; the zero tests and the
 // end-of-block decision use the plain quotients.
-void encodeBlock(BitWriter& w, const int32_t* columns, const ComponentCoder& coder, int32_t& predictor)
+JPG_LANE_KERNEL void encodeBlock(BitWriter& w, const int32_t* columns, const ComponentCoder& coder, int32_t& predictor)
 {
     alignas(32) Lanes coef[8];
     forwardDct(columns, coef);
@@ -235,13 +241,16 @@ void encodeBlock(BitWriter& w, const int32_t* columns, const ComponentCoder& cod
     uint32_t size = bitCount(uint32_t(diff < 0 ? -diff : diff));
     putValue(w, *coder.dc, size, diff, size);
 
-    int32_t zz[64];
+    // Zig-zag positions of the non-zero AC quotients; most lines of a block are zero.
     uint64_t nonZero = 0;
-    for (int k = 1; k < 64; ++k) {
-        int32_t v = natural[pZz2Org[k]];
-        zz[k] = v;
-        nonZero |= uint64_t(v != 0) << k;
+    for (int u = 0; u < 8; ++u) {
+        uint64_t halves[4];
+        std::memcpy(halves, natural + 8 * u, sizeof(halves));
+        if ((halves[0] | halves[1] | halves[2] | halves[3]) == 0) continue;
+        for (int v = 0; v < 8; ++v)
+            if (natural[8 * u + v]) nonZero |= uint64_t(1) << kZigzagOfNatural[8 * u + v];
     }
+    nonZero &= ~uint64_t(1);
     const SymbolCodes& ac = *coder.ac;
     int last = 0;
     while (nonZero) {
@@ -250,7 +259,7 @@ void encodeBlock(BitWriter& w, const int32_t* columns, const ComponentCoder& cod
         int run = k - last - 1;
         last = k;
         for (; run >= 16; run -= 16) w.put(ac.code[0xF0], ac.length[0xF0]);
-        int32_t v = zz[k];
+        int32_t v = natural[pZz2Org[k]];
         if (v < 0) v -= 1;
         v = std::max(-1023, std::min(1023, v));  // baseline AC values have at most 10 bits
         size = bitCount(uint32_t(v < 0 ? -v : v));
