@@ -1,0 +1,50 @@
+// Checks a page that scanimage wrote against what the emulated scanner sent: the image's
+// size, and every sample against the pattern content of that sheet and side.
+//   pnm_pattern_check FILE WIDTH HEIGHT BITS SEED SHEET SIDE
+// BITS is 8 (gray) or 24 (colour); SHEET counts from 1, SIDE is 0 front, 1 rear.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "tests/pages/page_render.h"
+#include "tests/pages/pnm_file.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 8) {
+        std::fprintf(stderr, "usage: %s FILE WIDTH HEIGHT BITS SEED SHEET SIDE\n", argv[0]);
+        return 2;
+    }
+    const uint32_t width = std::strtoul(argv[2], nullptr, 10);
+    const uint32_t height = std::strtoul(argv[3], nullptr, 10);
+    const uint32_t bits = std::strtoul(argv[4], nullptr, 10);
+    const uint32_t seed = std::strtoul(argv[5], nullptr, 10);
+    const int sheet = std::atoi(argv[6]);
+    const int side = std::atoi(argv[7]);
+    pelvox::pages::PnmImage image;
+    try {
+        image = pelvox::pages::ReadPnm(argv[1]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], e.what());
+        return 1;
+    }
+    if (image.width != width || image.height != height || image.bitsPerPixel != bits) {
+        std::fprintf(stderr, "%s: %ux%u at %u bits, expected %ux%u at %u bits\n", argv[1],
+                     image.width, image.height, image.bitsPerPixel, width, height, bits);
+        return 1;
+    }
+    const uint32_t channels = bits / 8;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            for (uint32_t c = 0; c < channels; ++c) {
+                const uint8_t got = image.data[(size_t(y) * width + x) * channels + c];
+                const uint8_t want =
+                    pelvox::pages::PatternSample(seed, sheet, side, x, y, static_cast<int>(c));
+                if (got != want) {
+                    std::fprintf(stderr, "%s: sample (%u, %u, %u) is %u, the scanner sent %u\n",
+                                 argv[1], x, y, c, got, want);
+                    return 1;
+                }
+            }
+    return 0;
+}

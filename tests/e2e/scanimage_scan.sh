@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Scans with the SANE front end "scanimage" against the emulated scanner and checks the
+# outcome: either every page against what the emulator sent, or the SANE status a user
+# sees when the scan ends badly.
+#   scanimage_scan.sh BACKEND_DIR DRIVER_DIR VELTRO_DIR MODEL_FILE CHECKER EXPECT -- ARGS...
+# EXPECT is "pages=N size=WxH bits=8|24 seed=S sides=1|2" (the pages of a batch, sheet by
+# sheet, front then rear when sides=2) or "status=TEXT" (scanimage's message for the
+# status, e.g. "Document feeder jammed").
+set -euo pipefail
+backend_dir=$1
+driver_dir=$2
+veltro_dir=$3
+model_file=$4
+checker=$5
+expect=$6
+shift 7  # the expectation and "--"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+echo "pelvox_adv" > "$work/dll.conf"
+cp "$model_file" "$work/DeviceList_pelvox.conf"
+export SANE_CONFIG_DIR=$work
+export LD_LIBRARY_PATH="$backend_dir:$driver_dir:$veltro_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+
+set +e
+scanimage --format=pnm --batch="$work/page%d.pnm" "$@" 2>"$work/stderr"
+status=$?
+set -e
+
+if [[ $expect == status=* ]]; then
+  text=${expect#status=}
+  if [ "$status" -eq 0 ] || ! grep -qF "$text" "$work/stderr"; then
+    echo "expected a failed scan with \"$text\"; scanimage exited with $status:" >&2
+    cat "$work/stderr" >&2
+    exit 1
+  fi
+  echo "scan ended with \"$text\" as expected"
+  exit 0
+fi
+
+if [ "$status" -ne 0 ]; then
+  echo "scanimage failed with $status" >&2
+  cat "$work/stderr" >&2
+  exit 1
+fi
+declare -A want
+for field in $expect; do want[${field%%=*}]=${field#*=}; done
+count=$(find "$work" -name 'page*.pnm' | wc -l)
+if [ "$count" -ne "${want[pages]}" ]; then
+  echo "expected ${want[pages]} pages, scanimage wrote $count" >&2
+  cat "$work/stderr" >&2
+  exit 1
+fi
+width=${want[size]%x*}
+height=${want[size]#*x}
+for ((i = 1; i <= count; i++)); do
+  if [ "${want[sides]}" -eq 2 ]; then
+    sheet=$(((i + 1) / 2)); side=$(((i + 1) % 2))
+  else
+    sheet=$i; side=0
+  fi
+  "$checker" "$work/page$i.pnm" "$width" "$height" "${want[bits]}" "${want[seed]}" "$sheet" "$side"
+done
+echo "$count pages of ${want[size]} at ${want[bits]} bits match what the scanner sent"
