@@ -15,9 +15,11 @@
 #include "backend/gamma_tables.h"
 #include "backend/image_callback.h"
 #include "backend/library_binding.h"
+#include "backend/lineart_conversion.h"
 #include "backend/min_max.h"
 #include "backend/option_handlers.h"
-#include "backend/page_conversion.h"
+#include "backend/record_logging.h"
+#include "backend/resolution_change.h"
 #include "backend/scan_parameter.h"
 #include "backend/sanei_debug.h"
 #include "backend/status_mapping.h"
@@ -45,16 +47,6 @@ int Failed(SANE_Status* status, SANE_Status value)
 bool IsFeeder(int source)
 {
     return source == QV_ADF || source == QV_ADF_REAR || source == QV_ADF_DUPLEX;
-}
-
-void LogImageInfo(const char* title, const Image_Info& info)
-{
-    DBG(3, "%s", title);
-    DBG(3, "imageInfo.Width = %u\n", info.Width);
-    DBG(3, "imageInfo.Height = %u\n", info.Height);
-    DBG(3, "imageInfo.BytesPerLine = %u\n", info.BytesPerLine);
-    DBG(3, "imageInfo.BitsPerPixel = %d\n", info.BitsPerPixel);
-    DBG(3, "imageInfo.Resolution = %d\n", info.Resolution);
 }
 
 // Bytes of the page described by info, never more than the buffer holds.
@@ -178,8 +170,11 @@ SANE_Status ChangeResolution(Qorvane_Scanner* s, Image_Info* info)
     if (!copy)
         return SANE_STATUS_NO_MEM;
     std::memcpy(copy, b.pBuffer, b.dwDataSize);
-    AlterImageResolution(copy, b.pBuffer, info, s->nRealRes);
+    const SANE_Status st =
+        AlterImageResolution(copy, b.dwDataSize, b.pBuffer, b.dwBufferSize, info, s->nRealRes);
     std::free(copy);
+    if (st != SANE_STATUS_GOOD)
+        return st;
     b.pData = b.pBuffer;
     b.dwDataSize = PageBytes(s, *info);
     return SANE_STATUS_GOOD;
@@ -438,7 +433,7 @@ SANE_Status AcquirePage(Qorvane_Scanner* s, const uint8_t sentGamma[4][256])
     info = s->raw_info;
     s->window_remain_size = PageBytes(s, info);
     DBG(3, "Scan size = [ %u ]\n", s->window_remain_size);
-    LogImageInfo("[original image info]\n", info);
+    LogImageInfo(3, "[original image info]\n", info);
     if (newPage)
         s->bRemainOutputMode = OutputsOfSide(s);
 
@@ -449,7 +444,7 @@ SANE_Status AcquirePage(Qorvane_Scanner* s, const uint8_t sentGamma[4][256])
         return st;
     s->window_remain_size = PageBytes(s, info);
     DBG(3, "Output size = [ %u ]\n", s->window_remain_size);
-    LogImageInfo("[final image info]\n", info);
+    LogImageInfo(3, "[final image info]\n", info);
     s->bRemainOutputMode = static_cast<uint8_t>(s->bRemainOutputMode & ~OutputBit(info.BitsPerPixel));
 
     if (info.Width == 0 || info.Height == 0 || info.BytesPerLine == 0) {

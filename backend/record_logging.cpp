@@ -145,3 +145,13 @@ void LogOlderNvmData(const NVMDATA& n)
     DBG(3, "NVMData PowerSavingTime = %d\n", n.PowerSavingTime);
     DBG(3, "NVMData PowerOffTime = %d\n", n.PowerOffTime);
 }
+
+void LogImageInfo(int level, const char* title, const Image_Info& info)
+{
+    DBG(level, "%s", title);
+    DBG(level, "imageInfo.Width = %u\n", info.Width);
+    DBG(level, "imageInfo.Height = %u\n", info.Height);
+    DBG(level, "imageInfo.BytesPerLine = %u\n", info.BytesPerLine);
+    DBG(level, "imageInfo.BitsPerPixel = %d\n", info.BitsPerPixel);
+    DBG(level, "imageInfo.Resolution = %d\n", info.Resolution);
+}

@@ -1,0 +1,256 @@
+// The resolution change of an acquired page: the sizes and contents of reductions,
+// enlargement, buffers that cannot be had, and exact-size buffers over many resolution
+// pairs so that the address sanitizer sees any byte read or written past a page.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "backend/resolution_change.h"
+
+namespace {
+
+// Gray value of pixel (x, y) of a test page: varied in both directions.
+uint8_t Sample(uint32_t x, uint32_t y)
+{
+    return static_cast<uint8_t>((x * 7 + y * 13 + (x * y) / 5) & 0xFF);
+}
+
+std::vector<uint8_t> GrayPage(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> page(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            page[size_t(y) * width + x] = Sample(x, y);
+    return page;
+}
+
+// The same values in all three channels of a colour page.
+std::vector<uint8_t> ColourOf(const std::vector<uint8_t>& gray)
+{
+    std::vector<uint8_t> page(gray.size() * 3);
+    for (size_t i = 0; i < gray.size(); ++i)
+        page[3 * i] = page[3 * i + 1] = page[3 * i + 2] = gray[i];
+    return page;
+}
+
+// Reduces a page held in an exact-size copy into a page buffer of its own size.
+struct Reduced {
+    SANE_Status status;
+    Image_Info info;
+    std::vector<uint8_t> buffer;
+};
+
+Reduced Reduce(const std::vector<uint8_t>& page, Image_Info info, uint16_t dpi)
+{
+    Reduced r{SANE_STATUS_GOOD, info, std::vector<uint8_t>(page.size(), 0xEE)};
+    r.status = AlterImageResolution(page.data(), page.size(), r.buffer.data(), r.buffer.size(),
+                                    &r.info, dpi);
+    return r;
+}
+
+struct SizeCase {
+    const char* name;
+    uint32_t width, height;
+    uint16_t bits, from, to;
+    uint32_t wantWidth, wantHeight, wantBytesPerLine;
+};
+
+class ReductionSize : public testing::TestWithParam<SizeCase> {};
+
+// The delivered geometry, and the reducer writes exactly as many lines as it describes.
+TEST_P(ReductionSize, GivesTheComputedGeometryAndLines)
+{
+    const SizeCase& c = GetParam();
+    const uint32_t bpl = (c.width * c.bits + 7) / 8;
+    std::vector<uint8_t> page(size_t(bpl) * c.height, 0x5A);
+    const Reduced r = Reduce(page, Image_Info{c.width, c.height, bpl, c.bits, c.from}, c.to);
+    ASSERT_EQ(r.status, SANE_STATUS_GOOD);
+    EXPECT_EQ(r.info.Width, c.wantWidth);
+    EXPECT_EQ(r.info.Height, c.wantHeight);
+    EXPECT_EQ(r.info.BytesPerLine, c.wantBytesPerLine);
+    EXPECT_EQ(r.info.BitsPerPixel, c.bits);
+    EXPECT_EQ(r.info.Resolution, c.to);
+
+    IP_IMAGEINFO ip{};
+    ip.Width = c.width;
+    ip.Length = c.height;
+    ip.mode = c.bits == 24 ? 2 : (c.bits == 8 ? 1 : 0);
+    ip.BitsPerPixel = static_cast<uint8_t>(c.bits);
+    ip.XRes = ip.YRes = c.from;
+    ip.BytesPerLine = bpl;
+    std::vector<uint8_t> out(page.size());
+    EXPECT_EQ(DeleteXYPixel(out.data(), page.data(), c.to, c.height, &ip), c.wantHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ReductionSize,
+    testing::Values(SizeCase{"Letter300to200", 2550, 3300, 8, 300, 200, 1700, 2200, 1700},
+                    SizeCase{"Letter300to150", 2550, 3300, 8, 300, 150, 1275, 1650, 1275},
+                    SizeCase{"Colour100to75Odd", 35, 39, 24, 100, 75, 26, 29, 78},
+                    SizeCase{"Gray150to50Odd", 41, 35, 8, 150, 50, 13, 11, 13},
+                    SizeCase{"Lineart300to100", 100, 30, 1, 300, 100, 33, 10, 5}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+
+// 300 to 150 dpi: the pixel weight is exactly one half, so output pixels are the even
+// source pixels of the line mix; output line 1 mixes source lines 3 and 2.
+TEST(ReductionContent, HalvingTakesEvenPixelsOfTheLineMix)
+{
+    const uint32_t w = 2550, h = 3300;
+    const std::vector<uint8_t> page = GrayPage(w, h);
+    const Reduced r = Reduce(page, Image_Info{w, h, w, 8, 300}, 150);
+    ASSERT_EQ(r.status, SANE_STATUS_GOOD);
+    const uint8_t* out = r.buffer.data();
+    for (uint32_t k = 0; k < r.info.Width; ++k) {
+        ASSERT_EQ(out[k], page[2 * k]) << "line 0 pixel " << k;
+        const uint8_t mix = static_cast<uint8_t>(
+            (page[3 * w + 2 * k] * 500456ll + page[2 * w + 2 * k] * 499544ll) / 1000000);
+        ASSERT_EQ(out[r.info.BytesPerLine + k], mix) << "line 1 pixel " << k;
+    }
+    // The last output line is the last source line, at the same even pixels.
+    const uint8_t* last = out + size_t(r.info.Height - 1) * r.info.BytesPerLine;
+    for (uint32_t k = 0; k < r.info.Width; ++k)
+        ASSERT_EQ(last[k], page[size_t(h - 1) * w + 2 * k]);
+}
+
+// 300 to 200 dpi keeps the first line and pixel; a colour page mixes each channel with
+// the weights of the gray page of the same values.
+TEST(ReductionContent, ColourChannelsMixLikeGray)
+{
+    const uint32_t w = 255, h = 331;
+    const std::vector<uint8_t> gray = GrayPage(w, h);
+    const Reduced g = Reduce(gray, Image_Info{w, h, w, 8, 300}, 200);
+    const Reduced c = Reduce(ColourOf(gray), Image_Info{w, h, 3 * w, 24, 300}, 200);
+    ASSERT_EQ(g.status, SANE_STATUS_GOOD);
+    ASSERT_EQ(c.status, SANE_STATUS_GOOD);
+    ASSERT_EQ(c.info.Width, g.info.Width);
+    ASSERT_EQ(c.info.BytesPerLine, 3 * g.info.BytesPerLine);
+    EXPECT_EQ(g.buffer[0], gray[0]);
+    for (size_t i = 0; i < size_t(g.info.Width) * g.info.Height; ++i)
+        for (int ch = 0; ch < 3; ++ch)
+            ASSERT_EQ(c.buffer[3 * i + ch], g.buffer[i]) << "sample " << i << " channel " << ch;
+}
+
+// Nearest neighbour for lineart: a third of the resolution keeps every third pixel.
+TEST(ReductionContent, LineartKeepsNearestPixels)
+{
+    const uint32_t w = 24, h = 6;
+    std::vector<uint8_t> page(3 * h);
+    for (uint32_t y = 0; y < h; ++y) {
+        page[3 * y] = 0x92;      // 1001 0010: pixels 0, 3, 6 set
+        page[3 * y + 1] = 0x49;  // 0100 1001: pixels 9, 12, 15 set
+        page[3 * y + 2] = 0x24;  // 0010 0100: pixels 18, 21 set
+    }
+    const Reduced r = Reduce(page, Image_Info{w, h, 3, 1, 300}, 100);
+    ASSERT_EQ(r.status, SANE_STATUS_GOOD);
+    ASSERT_EQ(r.info.Width, 8u);
+    ASSERT_EQ(r.info.BytesPerLine, 1u);
+    for (uint32_t y = 0; y < r.info.Height; ++y)
+        EXPECT_EQ(r.buffer[y], 0xFF) << "line " << y;
+}
+
+// Every pair below 600 dpi on odd and one-line pages, each depth, with buffers of
+// exactly the page's size; wide rows reach the end of the single-precision pixel weight.
+TEST(ReductionBounds, StaysInsideExactBuffersForAnyPair)
+{
+    const uint16_t dpis[] = {50, 75, 100, 150, 199, 200, 240, 300, 599, 600};
+    const uint32_t sizes[][2] = {{1, 1}, {2, 2}, {1, 7}, {7, 3}, {35, 39}, {41, 35}, {1772, 2}};
+    for (uint16_t bits : {1, 8, 24})
+        for (const auto& size : sizes)
+            for (uint16_t from : dpis)
+                for (uint16_t to : dpis) {
+                    if (to >= from)
+                        continue;
+                    const uint32_t bpl = (size[0] * bits + 7) / 8;
+                    std::vector<uint8_t> page(size_t(bpl) * size[1], 0x77);
+                    const Reduced r = Reduce(page, Image_Info{size[0], size[1], bpl, bits, from}, to);
+                    ASSERT_EQ(r.status, SANE_STATUS_GOOD);
+                    const uint64_t want = uint64_t{to} * size[1] / from;
+                    ASSERT_EQ(r.info.Height, want) << size[0] << "x" << size[1] << " " << from << "->" << to;
+                    // A flat page stays flat wherever a sample was written.
+                    if (bits != 1 && r.info.Width > 0 && want >= 2) {
+                        ASSERT_EQ(r.buffer[size_t(r.info.Height) * r.info.BytesPerLine - 1], 0x77);
+                    }
+                }
+}
+
+void* NoMemory(size_t)
+{
+    return nullptr;
+}
+
+// A scaler that cannot get its buffers leaves the page and its description as they were,
+// and the next page is reduced normally.
+TEST(ReductionFailure, NoBufferGivesNoMemoryAndTouchesNothing)
+{
+    const std::vector<uint8_t> page = GrayPage(40, 30);
+    const Image_Info info{40, 30, 40, 8, 150};
+    g_pfnScaleAlloc = NoMemory;
+    const Reduced failed = Reduce(page, info, 100);
+    g_pfnScaleAlloc = std::malloc;
+    EXPECT_EQ(failed.status, SANE_STATUS_NO_MEM);
+    EXPECT_EQ(failed.info.Width, 40u);
+    EXPECT_EQ(failed.info.Height, 30u);
+    EXPECT_EQ(failed.info.Resolution, 150);
+    EXPECT_EQ(failed.buffer, std::vector<uint8_t>(page.size(), 0xEE));
+
+    const Reduced next = Reduce(page, info, 100);
+    EXPECT_EQ(next.status, SANE_STATUS_GOOD);
+    EXPECT_EQ(next.buffer[0], page[0]);
+}
+
+// Descriptions the buffers cannot honour are refused before a byte is moved.
+TEST(ReductionFailure, RefusesDescriptionsTheBuffersDoNotHold)
+{
+    struct Case {
+        const char* what;
+        Image_Info info;
+        size_t src, dest;
+        uint16_t to;
+        SANE_Status want;
+    } cases[] = {
+        {"page larger than its copy", {40, 30, 40, 8, 300}, 40 * 29, 40 * 30, 150, SANE_STATUS_INVAL},
+        {"rows shorter than the width", {40, 30, 39, 8, 300}, 40 * 30, 40 * 30, 150, SANE_STATUS_INVAL},
+        {"unknown depth", {40, 30, 80, 16, 300}, 80 * 30, 80 * 30, 150, SANE_STATUS_INVAL},
+        {"no source resolution", {40, 30, 40, 8, 0}, 40 * 30, 40 * 30, 150, SANE_STATUS_INVAL},
+        {"enlargement past the buffer", {40, 30, 40, 8, 150}, 40 * 30, 40 * 30, 300, SANE_STATUS_NO_MEM},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> src(c.src, 1), dest(c.dest, 2);
+        Image_Info info = c.info;
+        EXPECT_EQ(AlterImageResolution(src.data(), src.size(), dest.data(), dest.size(), &info, c.to),
+                  c.want) << c.what;
+        EXPECT_EQ(info.Width, c.info.Width) << c.what;
+        EXPECT_EQ(info.Resolution, c.info.Resolution) << c.what;
+        EXPECT_EQ(dest, std::vector<uint8_t>(c.dest, 2)) << c.what;
+    }
+}
+
+// Bilinear enlargement keeps the corners and interpolates between them; lineart is cut
+// to whole bytes first.
+TEST(Enlargement, InterpolatesGrayAndScalesLineart)
+{
+    const std::vector<uint8_t> gray = {0, 200, 200, 0};
+    std::vector<uint8_t> out(9);
+    Image_Info info{2, 2, 2, 8, 100};
+    ASSERT_EQ(AlterImageResolution(gray.data(), gray.size(), out.data(), out.size(), &info, 150),
+              SANE_STATUS_GOOD);
+    EXPECT_EQ(info.Width, 3u);
+    EXPECT_EQ(info.Height, 3u);
+    EXPECT_EQ(out, (std::vector<uint8_t>{0, 100, 200, 100, 100, 100, 200, 100, 0}));
+
+    // 10 pixels, cut to 8: left half black, doubled to 20 pixels in rows of 3 bytes.
+    const std::vector<uint8_t> lineart = {0xF0, 0xC0, 0xF0, 0xC0};
+    std::vector<uint8_t> big(4 * 3, 0x55);
+    Image_Info bw{10, 2, 2, 1, 100};
+    ASSERT_EQ(AlterImageResolution(lineart.data(), lineart.size(), big.data(), big.size(), &bw, 200),
+              SANE_STATUS_GOOD);
+    EXPECT_EQ(bw.Width, 20u);
+    EXPECT_EQ(bw.BytesPerLine, 3u);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(big[3 * row], 0xFF) << row;
+        EXPECT_EQ(big[3 * row + 2], 0x00) << row;
+    }
+}
+
+}  // namespace
