@@ -18,7 +18,7 @@ namespace {
 
 uint64_t fnv1a(const uint8_t* data, size_t n)
 {
-    uint64_t h = 0x0ull;
+    uint64_t h = 0xcbf29ce484222325ull;
     for (size_t i = 0; i < n; ++i) h = (h ^ data[i]) * 0x100000001b3ull;
     return h;
 }
@@ -67,20 +67,20 @@ struct EncodeCase {
 };
 
 const EncodeCase kEncodeCases[] = {
-    {"gray_35x39_q72", "page", 35, 39, 1, 0, 0x0A, 0, 0x12161552b8add540ull},
-    {"gray_257x130_q98", "page", 257, 130, 1, 0, 0x0F, 1, 0x1e165eddc641fe90ull},
-    {"gray_64x48_q20", "page", 64, 48, 1, 0, 0x00, 0, 0x76388b3269c7ceb5ull},
-    {"gray_noise_203x61_q98", "noise", 203, 61, 1, 0, 0x0F, 0, 0x27702e6d3de92d49ull},
-    {"rgb_41x35_2x1_q72", "page", 41, 35, 3, 1, 0x0A, 0, 0x23b76ae0365edc51ull},
-    {"rgb_39x41_1x2_q51", "page", 39, 41, 3, 1, 0x15, 0, 0x51837276af466ddbull},
-    {"rgb_100x67_2x2_q40", "page", 100, 67, 3, 1, 0x23, 1, 0x85a2ed6a34a71881ull},
-    {"rgb_33x17_sampling3_q98", "page", 33, 17, 3, 1, 0x3F, 0, 0x6fcfdfb2978a1d3cull},
-    {"bgr_57x23_2x1_q85", "page", 57, 23, 3, 3, 0x0C, 0, 0x6b08b85c8bcb18c0ull},
-    {"adobe_rgb_41x35_q72", "page", 41, 35, 3, 0, 0x0A, 0, 0x54658292b709ef20ull},
-    {"rgbx_45x20_2x2_q72", "page", 45, 20, 4, 2, 0x2A, 0, 0xc6f0a11110f1399dull},
-    {"bgrx_31x33_2x1_q72", "page", 31, 33, 4, 4, 0x0A, 0, 0x10d2d439b82bccb1ull},
-    {"xrgb_26x18_1x2_q93", "page", 26, 18, 4, 5, 0x1E, 0, 0xd8a733440d964b1full},
-    {"rgb_noise_130x40_2x1_q98", "noise", 130, 40, 3, 1, 0x0F, 0, 0x6c4ec3cc41596c19ull},
+    {"gray_35x39_q72", "page", 35, 39, 1, 0, 0x0A, 0, 0xb5a051e221129b79ull},
+    {"gray_257x130_q98", "page", 257, 130, 1, 0, 0x0F, 1, 0xeea1c2acc5775ba5ull},
+    {"gray_64x48_q20", "page", 64, 48, 1, 0, 0x00, 0, 0x3f7f8980b43da558ull},
+    {"gray_noise_203x61_q98", "noise", 203, 61, 1, 0, 0x0F, 0, 0xe0f66e7687a6a504ull},
+    {"rgb_41x35_2x1_q72", "page", 41, 35, 3, 1, 0x0A, 0, 0xea97bafad74dee02ull},
+    {"rgb_39x41_1x2_q51", "page", 39, 41, 3, 1, 0x15, 0, 0xbfa2a3f166110418ull},
+    {"rgb_100x67_2x2_q40", "page", 100, 67, 3, 1, 0x23, 1, 0xbf5f76c0fa1fd4a4ull},
+    {"rgb_33x17_sampling3_q98", "page", 33, 17, 3, 1, 0x3F, 0, 0x24a93fc6ab6b9c2dull},
+    {"bgr_57x23_2x1_q85", "page", 57, 23, 3, 3, 0x0C, 0, 0xbf214b07cdb53ccfull},
+    {"adobe_rgb_41x35_q72", "page", 41, 35, 3, 0, 0x0A, 0, 0x6c68911bbe88c741ull},
+    {"rgbx_45x20_2x2_q72", "page", 45, 20, 4, 2, 0x2A, 0, 0xcb1bb37e8400065aull},
+    {"bgrx_31x33_2x1_q72", "page", 31, 33, 4, 4, 0x0A, 0, 0x18abf805cfe5d878ull},
+    {"xrgb_26x18_1x2_q93", "page", 26, 18, 4, 5, 0x1E, 0, 0x3046bee994769d0cull},
+    {"rgb_noise_130x40_2x1_q98", "noise", 130, 40, 3, 1, 0x0F, 0, 0x06b74b994a8309f2ull},
 };
 
 Image encodeInput(const EncodeCase& c)
@@ -138,23 +138,22 @@ INSTANTIATE_TEST_SUITE_P(Codec, GoldenEncode, ::testing::ValuesIn(kEncodeCases),
 
 // Streams to decode: the encoder's own (by case name) and cjpeg-made fixtures with
 // restart intervals and optimised tables (by file name).
+// "name@cutN" keeps the first N per cent of the stream: a scan that ends early.
 Bytes sourceStream(const std::string& source)
 {
-    if (source.find(".jpg") != std::string::npos) return readFile(std::string(VELTRO_JPEG_GOLDEN_DIR "/") + source);
     std::string name = source;
     size_t cut = 0;
     if (size_t at = source.find("@cut"); at != std::string::npos) {
         name = source.substr(0, at);
         cut = size_t(std::stoul(source.substr(at + 4)));
     }
+    Bytes s;
+    if (name.find(".jpg") != std::string::npos) s = readFile(std::string(VELTRO_JPEG_GOLDEN_DIR "/") + name);
     for (const EncodeCase& c : kEncodeCases)
-        if (name == c.name) {
-            Bytes s = encodeWhole(c, encodeInput(c));
-            if (cut) s.resize(s.size() * cut / 100);  // a scan that ends early
-            return s;
-        }
-    ADD_FAILURE() << "no source " << source;
-    return {};
+        if (name == c.name) s = encodeWhole(c, encodeInput(c));
+    if (s.empty()) ADD_FAILURE() << "no source " << source;
+    if (cut) s.resize(s.size() * cut / 100);
+    return s;
 }
 
 struct DecodeCase {
@@ -165,25 +164,27 @@ struct DecodeCase {
 };
 
 const DecodeCase kDecodeCases[] = {
-    {"gray_odd", "gray_35x39_q72", 0, 0x5a240dfb43025659ull},
-    {"gray_q98", "gray_257x130_q98", 0, 0xf5d670c1f4c1dbe8ull},
-    {"gray_noise", "gray_noise_203x61_q98", 0, 0x5a3d2aab86bfe2eeull},
-    {"rgb_2x1", "rgb_41x35_2x1_q72", 1, 0x9759d4c3d0ac3477ull},
-    {"rgb_1x2", "rgb_39x41_1x2_q51", 1, 0x1d212a04ffb13009ull},
-    {"rgb_2x2", "rgb_100x67_2x2_q40", 1, 0xd7ee09957d5a17c3ull},
-    {"bgr_2x2", "rgb_100x67_2x2_q40", 3, 0x08424bdb7e0978a3ull},
-    {"rgbx_2x2", "rgb_100x67_2x2_q40", 2, 0xabfd867ffd91060cull},
-    {"bgrx_2x1", "rgb_41x35_2x1_q72", 4, 0xd8ebd42b74f1e5f6ull},
-    {"xrgb_1x2", "rgb_39x41_1x2_q51", 5, 0x1dab5583ef25c470ull},
-    {"adobe_rgb", "adobe_rgb_41x35_q72", 1, 0xaa5e28a9b3c1b726ull},
-    {"adobe_bgrx", "adobe_rgb_41x35_q72", 4, 0xdcfdf42a013e60f9ull},
-    {"rgb_noise", "rgb_noise_130x40_2x1_q98", 1, 0xd206a124a22f9675ull},
-    {"rgb_truncated", "rgb_100x67_2x2_q40@cut60", 1, 0x94e019eef694db3bull},
-    {"gray_truncated", "gray_257x130_q98@cut45", 0, 0x05db5eb85b3ab4c1ull},
-    {"restart_rows_420", "restart_rows_420.jpg", 1, 0xb26c5bad63a4659dull},
-    {"restart_blocks_444", "restart_blocks_444_optimised.jpg", 3, 0x9beefab451a55b6bull},
-    {"restart_blocks_440", "restart_blocks_440.jpg", 2, 0xaab9c9f9201e08feull},
-    {"restart_blocks_gray", "restart_blocks_gray_optimised.jpg", 0, 0xbdb7711c80465810ull},
+    {"gray_odd", "gray_35x39_q72", 0, 0xb9ef9832730485f2ull},
+    {"gray_q98", "gray_257x130_q98", 0, 0xc73018f7d4128bcdull},
+    {"gray_noise", "gray_noise_203x61_q98", 0, 0x2054528dcac5a459ull},
+    {"rgb_2x1", "rgb_41x35_2x1_q72", 1, 0x6888fb4d2f8b98e8ull},
+    {"rgb_1x2", "rgb_39x41_1x2_q51", 1, 0xa8ae03cb497d04aeull},
+    {"rgb_2x2", "rgb_100x67_2x2_q40", 1, 0xb73f8112ace9aa92ull},
+    {"bgr_2x2", "rgb_100x67_2x2_q40", 3, 0xb4e005272f7d9aeaull},
+    {"rgbx_2x2", "rgb_100x67_2x2_q40", 2, 0xbb3b75b7e7ba4631ull},
+    {"bgrx_2x1", "rgb_41x35_2x1_q72", 4, 0x4776bca2d1974487ull},
+    {"xrgb_1x2", "rgb_39x41_1x2_q51", 5, 0xa8d5aba54a1f3881ull},
+    {"adobe_rgb", "adobe_rgb_41x35_q72", 1, 0x98b13b05c9a7ef41ull},
+    {"adobe_bgrx", "adobe_rgb_41x35_q72", 4, 0x554dd3b93cb6fbacull},
+    {"rgb_noise", "rgb_noise_130x40_2x1_q98", 1, 0xa51b430785629da0ull},
+    {"rgbx_truncated", "rgb_100x67_2x2_q40@cut60", 2, 0xa25b764fe30e48d6ull},
+    {"restart_420_truncated", "restart_rows_420.jpg@cut70", 4, 0x041a45b7b9196f68ull},
+    {"rgb_truncated", "rgb_100x67_2x2_q40@cut60", 1, 0xb7936eb98e6531aeull},
+    {"gray_truncated", "gray_257x130_q98@cut45", 0, 0x6e342a1a4e714680ull},
+    {"restart_rows_420", "restart_rows_420.jpg", 1, 0x4ae0c2fc7462ab82ull},
+    {"restart_blocks_444", "restart_blocks_444_optimised.jpg", 3, 0x7a92a35d66a0d782ull},
+    {"restart_blocks_440", "restart_blocks_440.jpg", 2, 0x1a5389e74dd338b7ull},
+    {"restart_blocks_gray", "restart_blocks_gray_optimised.jpg", 0, 0x02cd2b42c3c05647ull},
 };
 
 struct Raster {
@@ -234,5 +235,31 @@ TEST_P(GoldenDecode, RasterBitsUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(Codec, GoldenDecode, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Strips from line 16 on, the first never asked for: segments that began above it are
+// read from where they stand, whatever that gives, and must go on giving it.
+TEST(GoldenDecodeFromTheMiddle, RasterBitsUnchanged)
+{
+    struct Case {
+        const char* source;
+        int bitsPerPixel, seq;
+        uint64_t golden;
+    };
+    for (const Case& c : {Case{"restart_blocks_444_optimised.jpg", 32, 2, 0xce809beea59d8c4cull},
+                          Case{"restart_rows_420.jpg", 24, 1, 0xb257d35a2ab8a1d2ull}, Case{"gray_257x130_q98", 8, 0, 0x03c48b9fa61e9d29ull}}) {
+        const Bytes s = sourceStream(c.source);
+        int64_t bits = 0, width = 0, height = 0;
+        JpgHeaderFacts facts{&bits, &width, &height, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        int32_t id = 0;
+        ASSERT_EQ(KZJPGWriteJFIF(&id, s.data(), uint32_t(s.size()), 0, facts), 1);
+        const int32_t bpl = int32_t(width) * c.bitsPerPixel / 8;
+        Bytes raster(size_t(bpl) * size_t(height), 0xA5);
+        for (int32_t y = 16; y < height; y += 16)
+            KZJPGJpegDecoderStrip(&id, raster.data() + size_t(y) * bpl, c.bitsPerPixel, c.seq, y,
+                                  std::min<int32_t>(16, int32_t(height) - y), bpl);
+        EXPECT_EQ(hex(fnv1a(raster.data(), raster.size())), hex(c.golden)) << c.source;
+        KZJPGResetJpeg(&id);
+    }
+}
 
 }  // namespace
