@@ -5,6 +5,7 @@
 #include "driver/api/qv_api.h"
 #include "driver/device/io_object.h"
 #include "driver/device/wire_bytes.h"
+#include "driver/pipeline/bridge/veltro_bridge.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/memory_table.h"
 
@@ -35,7 +36,7 @@ WORD ControlIDOf(DWORD callerId)
 // Leaves the driver absent: the bridge, the memory table, then the manager.
 void TearDownDriver()
 {
-    // The image-library bridge is terminated and deleted first, once it exists.
+    DeleteVeltroBridge();
     delete pMemManager;
     pMemManager = nullptr;
     if (pManager) {
@@ -62,8 +63,8 @@ long InitializeDriverSteps(DWORD callerId)
     delete pMemManager;
     pMemManager = new CLLDMemoryManager();
 
-    // The image-library bridge (CVeltro) is created and initialised here; its failure
-    // answers -MOKU_SYSTEM_ERROR.
+    // A repeated call replaces the bridge too.
+    if (!CreateVeltroBridge()) return -MOKU_SYSTEM_ERROR;
     return 0;
 }
 

@@ -1,0 +1,19 @@
+// The crop and deskew exports that the JPEG crop jobs call by name. In the image library
+// they are the crop and deskew engine's exports; in the driver library, stand-ins that
+// pass the page through (crop_passthrough_exports.inc).
+#pragma once
+
+#include "imagelib/interface/services/nidata.h"
+
+#include <cstdint>
+
+constexpr uint32_t kDocInfoSize = 260;  // the DocInfo output the crop calls may clear
+
+extern "C" {
+int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
+                       int64_t* plSrcRequestLines);
+int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrcRequest,
+                               int64_t* pStatus, int64_t lSrcRequestLines);
+int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+}

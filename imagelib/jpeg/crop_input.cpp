@@ -1,0 +1,439 @@
+// This file adds strips to a JPEG crop job. A JPEG strip's entropy-coded data joins the
+// current block as one more restart interval (T.81 B.2.4.4 DRI, E.1.4 restart markers):
+// the block's end marker becomes RSTn and the frame height grows by the strip. Raw
+// lines are kept raw, or gathered into batches that the encoder turns into JPEG strips.
+#include "imagelib/jpeg/crop_jobs.h"
+
+#include "imagelib/interface/services/allocator.h"
+#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/jpeg/jpeg_exports.h"
+#include "imagelib/jpeg/jpg_interface.h"
+#include "imagelib/jpeg/jpg_log.h"
+#include "imagelib/jpeg/jpg_memory.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t kMinJpegStrip = 256;
+constexpr uint32_t kHeaderWindow = 2048;
+constexpr uint32_t kEndWindow = 64;
+constexpr int64_t kMaxRestartMcus = 65535;
+constexpr int64_t kCompactLimitInches = 32;
+constexpr uint8_t kBatchQuality = 30;
+
+using Fail = ImageResult;
+
+// The facts of one JPEG strip that joining it needs.
+struct JpegStrip {
+    const uint8_t* data;
+    uint32_t size;
+    int64_t bits, width, height, xRes, yRes, mcus, strips;
+    uint32_t heightPos;   // SOF0 height field
+    int64_t driPos;       // DRI interval value, -1 for none
+    uint32_t sosPos;      // SOS marker
+    uint32_t headerEnd;   // behind the SOS segment
+    uint32_t dataEnd;     // first RSTn or EOI in the last bytes, else the end
+};
+
+bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
+{
+    if (size < kMinJpegStrip || size > 0x7FFFFFFFull) {
+        JPG_LOG_ERROR("Error!!Illegal input buffer: pSrc=%p, ulSrcJFIFSize=%u\n", static_cast<const void*>(p),
+                      uint32_t(size));
+        f = {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
+        return false;
+    }
+    s = JpegStrip{p, uint32_t(size), 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0};
+    int64_t status = 0;
+    int64_t msg = jpgGetJFIFImageInfo(p, size, &s.bits, &s.width, &s.height, &s.xRes, &s.yRes, &s.mcus, &s.strips,
+                                      nullptr, nullptr, nullptr, &status);
+    if (msg != SS_SUCCESS) {
+        JPG_LOG_ERROR("Error!! Out=%d, Status=%d\n", int32_t(msg), int32_t(status));
+        f = {msg, status};
+        return false;
+    }
+    if (s.bits != 8 && s.bits != 24) {
+        JPG_LOG_ERROR("Error!!Bad value: BitsPerPixel=%d\n", int32_t(s.bits));
+        f = {SS_NOTSUPPORT, ERR_NOTSUPPORT};
+        return false;
+    }
+    if (s.width < 1 || s.height < 1 || s.xRes < 1 || s.yRes < 1) {
+        JPG_LOG_ERROR("Error!!Illegal input parameters.\n");
+        f = {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
+        return false;
+    }
+    // Segment walk over the header window; the SOS segment ends the header.
+    const uint32_t window = s.size < kHeaderWindow ? s.size : kHeaderWindow;
+    uint32_t i = 2;
+    bool sos = false, sof = false;
+    while (i + 4 <= window && p[i] == 0xFF) {
+        const uint8_t m = p[i + 1];
+        const uint32_t len = uint32_t(p[i + 2] << 8) | p[i + 3];
+        if (len < 2 || i + 2 + len > s.size) break;
+        if (m == 0xC0) s.heightPos = i + 5, sof = true;
+        if (m == 0xDD) s.driPos = i + 4;
+        if (m == 0xDA) {
+            s.sosPos = i;
+            s.headerEnd = i + 2 + len;
+            sos = true;
+            break;
+        }
+        i += 2 + len;
+    }
+    if (!sos || !sof) {
+        JPG_LOG_ERROR("Error!!Unsupport Jpeg image format.\n");
+        f = {SS_NOTSUPPORT, ERR_ILLEGALDATA};
+        return false;
+    }
+    s.dataEnd = s.size;
+    for (uint32_t k = s.size > kEndWindow ? s.size - kEndWindow : 0; k + 1 < s.size; ++k) {
+        if (p[k] == 0xFF && (p[k + 1] == 0xD9 || (p[k + 1] >= 0xD0 && p[k + 1] <= 0xD7))) {
+            s.dataEnd = k;
+            break;
+        }
+    }
+    if (s.dataEnd < s.headerEnd) s.dataEnd = s.headerEnd;
+    return true;
+}
+
+void putWord(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+
+// First strip of a job: the record takes the strip's format; a batch in progress stays.
+void fillJobRecord(JPGCrop& job, bool jpeg, bool direct, int64_t bits, int64_t seq, int64_t width,
+                   int64_t widthStep, int64_t xRes, int64_t yRes)
+{
+    uint8_t* buffer = job.pLineBuffer;
+    const int32_t bufferLines = job.nBufferLines, batchLines = job.nBatchLines;
+    std::memset(&job, 0, sizeof job);
+    job.bIsJpeg = jpeg;
+    job.bDirectJpegOut = direct;
+    job.nChannels = int32_t(bits / 8);
+    job.nDepth = 8;
+    job.nChannelSeq = jpeg ? (bits == 8 ? 0 : 1) : int32_t(seq);
+    job.nResolutionX = int32_t(xRes);
+    job.nResolutionY = int32_t(yRes);
+    job.nImageWidth = int32_t(width);
+    job.nImageWidthStep = int32_t(widthStep);
+    job.pLineBuffer = buffer;
+    job.nBufferLines = bufferLines;
+    job.nBatchLines = batchLines;
+}
+
+JpgImage* lastBlock(JPGCrop& job)
+{
+    JpgImage* b = job.pFirst;
+    while (b && b->pNext) b = b->pNext;
+    return b;
+}
+
+// Step 4: joins a strip of H lines to the job's last block or to a new one.
+bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t* raw, int64_t lines,
+                 int64_t rawStep, Fail& f)
+{
+    JpgImage* last = lastBlock(job);
+    bool fresh = !last || (jpeg && jpeg->mcus > kMaxRestartMcus) || last->bSealed;
+    if (!fresh && last->nStrips >= 1 && last->nLines / last->nStrips < lines) last->bSealed = 1, fresh = true;
+    if (!fresh && last->nLines + lines > kKZMaxBlockLines) last->bSealed = 1, fresh = true;
+
+    const uint64_t room = jpeg ? uint64_t(jpeg->size) + 64 : uint64_t(job.nImageWidthStep) * uint64_t(lines);
+    if (room > uint64_t(INT32_MAX) - 2048) {
+        f = {SS_LOWMEMORY, ERR_LOWMEMORY};
+        return false;
+    }
+    JpgImage* block = last;
+    if (fresh) {
+        block = jpgKZCreateImage(id, int32_t(room), nullptr);
+    } else {
+        if (!jpgKZDoJpegResize(block, int32_t(room))) block = nullptr;
+        if (block && block->nStrips >= 1 && block->nLines / block->nStrips != lines) block->bSealed = 1;
+    }
+    if (!block) {
+        JPG_LOG_ERROR("Low memory. Size = %d.\n", int32_t(room));
+        f = {SS_LOWMEMORY, ERR_LOWMEMORY};
+        return false;
+    }
+    if (jpeg) {
+        if (jpeg->mcus == 0 || jpeg->mcus > kMaxRestartMcus || jpeg->strips > 1) block->bSealed = 1;
+        uint8_t* m = block->pMemory;
+        if (block->nImageSize == 0) {
+            // The header, with a restart interval of the strip's whole MCU count.
+            const bool intervalFits = jpeg->mcus >= 1 && jpeg->mcus <= kMaxRestartMcus;
+            if (jpeg->driPos < 0) {
+                std::memcpy(m, jpeg->data, jpeg->sosPos);
+                uint32_t n = jpeg->sosPos;
+                if (intervalFits) {
+                    const uint8_t dri[4] = {0xFF, 0xDD, 0x00, 0x04};
+                    std::memcpy(m + n, dri, 4);
+                    putWord(m + n + 4, uint32_t(jpeg->mcus));
+                    n += 6;
+                }
+                std::memcpy(m + n, jpeg->data + jpeg->sosPos, jpeg->headerEnd - jpeg->sosPos);
+                block->nImageSize = int32_t(n + jpeg->headerEnd - jpeg->sosPos);
+            } else {
+                std::memcpy(m, jpeg->data, jpeg->headerEnd);
+                const uint32_t pos = uint32_t(jpeg->driPos);
+                if (intervalFits && ((m[pos] << 8) | m[pos + 1]) == 0) putWord(m + pos, uint32_t(jpeg->mcus));
+                block->nImageSize = int32_t(jpeg->headerEnd);
+            }
+            block->nHeightPos = int32_t(jpeg->heightPos);
+        } else {
+            m[block->nImageSize - 1] = uint8_t(0xD0 + (block->nStrips - 1) % 8);
+        }
+        const uint32_t data = jpeg->dataEnd - jpeg->headerEnd;
+        std::memcpy(m + block->nImageSize, jpeg->data + jpeg->headerEnd, data);
+        block->nImageSize += int32_t(data);
+        m[block->nImageSize++] = 0xFF;
+        m[block->nImageSize++] = 0xD9;
+        if (block->nLines == 0) block->nFirstStripLines = int32_t(lines);
+        block->nLines += int32_t(lines);
+        putWord(m + block->nHeightPos, uint32_t(block->nLines));
+        block->nStrips += 1;
+    } else {
+        const int64_t copy = rawStep < job.nImageWidthStep ? rawStep : job.nImageWidthStep;
+        uint8_t* dst = block->pMemory + block->nImageSize;
+        for (int64_t y = 0; y < lines; ++y) std::memcpy(dst + y * job.nImageWidthStep, raw + y * rawStep, size_t(copy));
+        block->nImageSize += int32_t(job.nImageWidthStep * lines);
+        if (block->nLines == 0) block->nFirstStripLines = int32_t(lines);
+        block->nLines += int32_t(lines);
+    }
+    if (fresh) job.nImageStripNum += 1;
+    job.nImageHeight += int32_t(lines);
+    return true;
+}
+
+// The caller's JPEG settings for the batches it gets.
+struct BatchOutput {
+    int64_t side;
+    int64_t compact;
+    int64_t jpegOut;
+    uint8_t quality;
+};
+
+// Step 7: one batch of raw lines through the encoder and back in as a JPEG strip.
+bool encodeBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* lines, int64_t count, int64_t bits,
+                 int64_t seq, int64_t width, int64_t step, int64_t xRes, int64_t yRes, int64_t compact, Fail& f)
+{
+    NIDATA ni{};
+    if (bits == 8) {
+        ni.InImage.ScanMode = kModeGray, ni.InImage.SamplePerPixel = 1;
+    } else if (seq == kSeqRGBPad || seq == kSeqPadRGB) {
+        ni.InImage.ScanMode = seq == kSeqRGBPad ? kModeRGBPad : kModePadRGB, ni.InImage.SamplePerPixel = 4;
+    } else {
+        ni.InImage.ScanMode = kModeRGB, ni.InImage.SamplePerPixel = 3;
+    }
+    ni.InImage.BitsPerPixel = uint8_t(bits);
+    ni.InImage.Pixel = uint32_t(width);
+    ni.InImage.Line = uint32_t(count);
+    ni.InImage.BytesPerLine = uint32_t(step);
+    ni.InImage.XRes = uint16_t(xRes);
+    ni.InImage.YRes = uint16_t(yRes);
+    const uint8_t quality = out.jpegOut ? out.quality : kBatchQuality;
+    ni.OutImage.Gray.Compression = ni.OutImage.Color.Compression = 2;
+    ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = quality;
+    void* stream = nullptr;
+    uint64_t size = 0;
+    int64_t status = 0;
+    int64_t msg = JpegEncoder(lines, &stream, &ni, &size, &status);
+    if (msg != SS_SUCCESS) {
+        JPG_LOG_ERROR("Error!!Jpeg encoder failed: Out=%d, Status=%d\n", int32_t(msg), int32_t(status));
+        FreeMemory(stream);
+        f = {msg, status};
+        return false;
+    }
+    msg = jpgKZSetInput(pbyId, out.side, 1, out.jpegOut != 0, compact, out.jpegOut, out.quality,
+                        static_cast<const uint8_t*>(stream), size, 0, 0, 0, 0, 0, 0, 0, &status);
+    FreeMemory(stream);
+    if (msg != SS_SUCCESS) {
+        JPG_LOG_ERROR("Error!!Input failed: Out=%d, Status=%d\n", int32_t(msg), int32_t(status));
+        f = {msg, status};
+        return false;
+    }
+    return true;
+}
+
+int32_t batchLinesOf(int64_t width) { return int32_t(8 * (65535 / ((width + 7) / 8))); }
+
+// Step 6: raw lines into the batch buffer, a batch encoded whenever it fills.
+bool addToBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* src, int64_t lines, int64_t bits,
+                int64_t seq, int64_t width, int64_t step, int64_t xRes, int64_t yRes, Fail& f)
+{
+    JPGCrop* job = jpgKZJobOf(*pbyId);
+    if (!job->pLineBuffer) {
+        job->nChannels = bits == 8 ? 1 : 3;
+        job->nDepth = 8;
+        job->nChannelSeq = bits == 8 ? 0 : 1;
+        job->nResolutionX = int32_t(xRes);
+        job->nResolutionY = int32_t(yRes);
+        job->nImageWidth = int32_t(width);
+        job->nImageWidthStep = int32_t(step);
+        job->nBufferLines = 0;
+        job->nBatchLines = batchLinesOf(width);
+        const uint64_t size = uint64_t(job->nBatchLines + 16) * uint64_t(step);
+        job->pLineBuffer = static_cast<uint8_t*>(jpgAllocateRetry(size));
+        if (!job->pLineBuffer) {
+            JPG_LOG_ERROR("Low memory. Size = %d.\n", int32_t(size));
+            f = {SS_LOWMEMORY, ERR_LOWMEMORY};
+            return false;
+        }
+    }
+    const size_t lineBytes = size_t(bits * width / 8);
+    for (int64_t y = 0; y < lines; ++y) {
+        job = jpgKZJobOf(*pbyId);
+        std::memcpy(job->pLineBuffer + size_t(job->nBufferLines) * size_t(job->nImageWidthStep), src + y * step,
+                    lineBytes);
+        if (++job->nBufferLines < job->nBatchLines) continue;
+        if (!encodeBatch(pbyId, out, job->pLineBuffer, job->nBufferLines, bits, seq, width, job->nImageWidthStep,
+                         xRes, yRes, out.compact, f))
+            return false;
+        jpgKZJobOf(*pbyId)->nBufferLines = 0;
+    }
+    return true;
+}
+
+// Step 5: a raw job turns into JPEG batches; the kept raw blocks go first, under a
+// fresh id.
+bool convertToJpeg(uint8_t* pbyId, const BatchOutput& out, int64_t bits, int64_t seq, int64_t xRes, int64_t yRes,
+                   Fail& f)
+{
+    JPGCrop* job = jpgKZJobOf(*pbyId);
+    if (!job->pFirst) return true;
+    const JPGCrop kept = *job;
+    job->pFirst = nullptr;
+    job->pLineBuffer = nullptr;
+    jpgKZReset(pbyId, 0);
+    int64_t status = 0;
+    int64_t msg = jpgKZAssignedImageId(pbyId, &status);
+    bool ok = msg == SS_SUCCESS;
+    if (!ok) f = {msg, status};
+    const int64_t batch = batchLinesOf(kept.nImageWidth);
+    for (JpgImage* block = kept.pFirst; block;) {
+        for (int64_t y = 0; ok && y < block->nLines; y += batch) {
+            const int64_t n = block->nLines - y < batch ? block->nLines - y : batch;
+            const uint8_t* lines = block->pMemory + y * kept.nImageWidthStep;
+            if (!block->pNext && n < batch)
+                ok = addToBatch(pbyId, out, lines, n, bits, seq, kept.nImageWidth, kept.nImageWidthStep, xRes, yRes, f);
+            else
+                ok = encodeBatch(pbyId, out, lines, n, bits, seq, kept.nImageWidth, kept.nImageWidthStep, xRes, yRes,
+                                 out.compact, f);
+        }
+        JpgImage* next = block->pNext;
+        jpgFree(block->pMemory);
+        jpgFree(block);
+        block = next;
+    }
+    jpgFree(kept.pLineBuffer);
+    return ok;
+}
+
+int64_t finish(int64_t msg, int64_t status, int64_t* pStatus)
+{
+    if (pStatus) *pStatus = status;
+    return msg;
+}
+
+int64_t dropPage(uint8_t* pbyId, int64_t side, const Fail& f, int64_t* pStatus)
+{
+    JPG_LOG_ERROR("Reset JpegCrop: IsRearSide=%d, msg=%d, lStatus=%d\n", int32_t(side), int32_t(f.msg),
+                  int32_t(f.status));
+    jpgKZReset(pbyId, 0);
+    *pbyId = 0;
+    return finish(f.msg, f.status, pStatus);
+}
+
+}  // namespace
+
+int64_t jpgKZSetInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpeg, int64_t lDoDirectJpegOut,
+                      int64_t lIsCompactMode, int64_t lIsJpegOut, uint8_t byJpegQuality, const uint8_t* pSrc,
+                      uint64_t ulSrcJFIFSize, int64_t lBitsPerPixel, int64_t lChannelSeq, int64_t lWidth,
+                      int64_t lHeight, int64_t lWidthStep, int64_t lResolutionX, int64_t lResolutionY,
+                      int64_t* pStatus)
+{
+    if (!pbyId) {
+        JPG_LOG_ERROR("Error!!Illegal image Id address: pbyId=%p\n", static_cast<void*>(pbyId));
+        return finish(SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL, pStatus);
+    }
+    JPG_LOG_JOB("In: byId=%d\n", *pbyId);
+    if (*pbyId > kKZMaxJobId) {
+        JPG_LOG_ERROR("Error!!Illegal image Id: byId=%d\n", *pbyId);
+        return finish(SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL, pStatus);
+    }
+    Fail f{SS_SUCCESS, ERR_NONE};
+    if (!pSrc) {
+        JPG_LOG_ERROR("Error!!Illegal input buffer: pSrc=%p, ulSrcJFIFSize=%u\n", static_cast<const void*>(pSrc),
+                      uint32_t(ulSrcJFIFSize));
+        return dropPage(pbyId, lIsRearSide, {SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER}, pStatus);
+    }
+    JPGCrop& job = *jpgKZJobOf(*pbyId);
+    if (lIsJpeg) {
+        JpegStrip strip;
+        if (!readStrip(pSrc, ulSrcJFIFSize, strip, f)) return dropPage(pbyId, lIsRearSide, f, pStatus);
+        if (!job.pFirst)
+            fillJobRecord(job, true, lDoDirectJpegOut != 0 || lIsCompactMode != 0, strip.bits, 0, strip.width,
+                          strip.bits * strip.width / 8, strip.xRes, strip.yRes);
+        if (!appendStrip(*pbyId, job, &strip, nullptr, strip.height, 0, f))
+            return dropPage(pbyId, lIsRearSide, f, pStatus);
+        JPG_LOG_JOB("Out: msg=%d, lStatus=%d\n", 0, 0);
+        return finish(SS_SUCCESS, ERR_NONE, pStatus);
+    }
+
+    if (lBitsPerPixel != 8 && lBitsPerPixel != 24 && lBitsPerPixel != 32) {
+        JPG_LOG_ERROR("Error!!Bad value: BitsPerPixel=0x%d\n", int32_t(lBitsPerPixel));
+        return dropPage(pbyId, lIsRearSide, {SS_NOTSUPPORT, ERR_NOTSUPPORT}, pStatus);
+    }
+    if (lHeight < 1 || lWidth < 1 || lResolutionX < 1 || lResolutionY < 1 || lWidth > 65535 || lHeight > 65535 ||
+        lWidthStep < lBitsPerPixel * lWidth / 8) {
+        JPG_LOG_ERROR("Error!!Illegal input parameters.\n");
+        return dropPage(pbyId, lIsRearSide, {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA}, pStatus);
+    }
+    const BatchOutput out{lIsRearSide, lIsCompactMode, lIsJpegOut, byJpegQuality};
+    bool ok = true;
+    if (job.bIsJpeg && job.pFirst) {
+        ok = addToBatch(pbyId, out, pSrc, lHeight, lBitsPerPixel, lChannelSeq, lWidth, lWidthStep, lResolutionX,
+                        lResolutionY, f);
+    } else if (lIsCompactMode || (job.nImageHeight + lHeight) / lResolutionY >= kCompactLimitInches) {
+        ok = convertToJpeg(pbyId, out, lBitsPerPixel, lChannelSeq, lResolutionX, lResolutionY, f) &&
+             addToBatch(pbyId, out, pSrc, lHeight, lBitsPerPixel, lChannelSeq, lWidth, lWidthStep, lResolutionX,
+                        lResolutionY, f);
+    } else {
+        if (!job.pFirst)
+            fillJobRecord(job, false, lDoDirectJpegOut != 0, lBitsPerPixel, lChannelSeq, lWidth, lWidthStep,
+                          lResolutionX, lResolutionY);
+        ok = appendStrip(*pbyId, job, nullptr, pSrc, lHeight, lWidthStep, f);
+    }
+    if (!ok) return dropPage(pbyId, lIsRearSide, f, pStatus);
+    JPG_LOG_JOB("Out: msg=%d, lStatus=%d\n", 0, 0);
+    return finish(SS_SUCCESS, ERR_NONE, pStatus);
+}
+
+int64_t jpgKZFinishInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpegOut, uint8_t byJpegQuality,
+                         int64_t* pStatus)
+{
+    if (!pbyId) {
+        JPG_LOG_ERROR("Error!!Illegal image Id: pbyId=%p\n", static_cast<void*>(pbyId));
+        return finish(SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL, pStatus);
+    }
+    if (*pbyId > kKZMaxJobId) {
+        JPG_LOG_ERROR("Error!!Illegal image Id: byId=%d\n", *pbyId);
+        return finish(SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL, pStatus);
+    }
+    JPGCrop* job = jpgKZJobOf(*pbyId);
+    uint8_t* buffer = job->pLineBuffer;
+    const int32_t lines = job->nBufferLines;
+    job->pLineBuffer = nullptr;
+    job->nBufferLines = job->nBatchLines = 0;
+    Fail f{SS_SUCCESS, ERR_NONE};
+    bool ok = true;
+    if (buffer && lines > 0) {
+        const BatchOutput out{lIsRearSide, 1, lIsJpegOut, byJpegQuality};
+        ok = encodeBatch(pbyId, out, buffer, lines, int64_t(job->nChannels) * job->nDepth, job->nChannelSeq,
+                         job->nImageWidth, job->nImageWidthStep, job->nResolutionX, job->nResolutionY, 1, f);
+    }
+    jpgFree(buffer);
+    if (!ok) return dropPage(pbyId, lIsRearSide, f, pStatus);
+    return finish(SS_SUCCESS, ERR_NONE, pStatus);
+}

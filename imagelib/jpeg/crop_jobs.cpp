@@ -1,0 +1,119 @@
+// This file keeps the JPEG crop jobs' table: the eight ids with their busy flags, the
+// job records with their lists of input blocks, and the block allocation.
+#include "imagelib/jpeg/crop_jobs.h"
+
+#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/jpeg/jpg_log.h"
+#include "imagelib/jpeg/jpg_memory.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kAssignRounds = 1000;
+constexpr int32_t kBlockSpare = 1024;
+
+JPGCrop jpgCrop[kKZMaxJobId + 1];
+uint8_t pnKZJpegId[kKZMaxJobId + 1];
+
+void releaseJob(uint8_t id)
+{
+    JPGCrop& job = jpgCrop[id];
+    for (JpgImage* block = job.pFirst; block;) {
+        JpgImage* next = block->pNext;
+        jpgFree(block->pMemory);
+        jpgFree(block);
+        block = next;
+    }
+    jpgFree(job.pLineBuffer);
+    std::memset(&job, 0, sizeof job);
+    pnKZJpegId[id] = 0;
+}
+
+}  // namespace
+
+JPGCrop* jpgKZJobOf(uint8_t id) { return id <= kKZMaxJobId ? &jpgCrop[id] : nullptr; }
+
+void jpgKZReset(uint8_t* pbyJPGImageId, int64_t bAll)
+{
+    if (bAll) {
+        for (uint8_t id = 0; id <= kKZMaxJobId; ++id) releaseJob(id);
+    } else {
+        if (!pbyJPGImageId || *pbyJPGImageId > kKZMaxJobId) return;
+        releaseJob(*pbyJPGImageId);
+    }
+    if (pbyJPGImageId) *pbyJPGImageId = 0;
+}
+
+int64_t jpgKZAssignedImageId(uint8_t* pbyJPGImageId, int64_t* plStatus)
+{
+    auto answer = [plStatus](int64_t msg, int64_t status) {
+        if (plStatus) *plStatus = status;
+        return msg;
+    };
+    if (!pbyJPGImageId) {
+        JPG_LOG_ERROR("Error!!Illegal pointer=%p\n", static_cast<void*>(pbyJPGImageId));
+        return answer(SS_ILLEGALINPUTBUFFER, ERR_NULLDESCRIPTOR);
+    }
+    jpgKZReset(pbyJPGImageId, 0);
+    *pbyJPGImageId = 0;
+    for (int round = 0; round < kAssignRounds; ++round) {
+        for (uint8_t id = 1; id <= kKZMaxJobId; ++id) {
+            if (pnKZJpegId[id]) continue;
+            std::memset(&jpgCrop[id], 0, sizeof jpgCrop[id]);
+            pnKZJpegId[id] = 1;
+            *pbyJPGImageId = id;
+            return answer(SS_SUCCESS, ERR_NONE);
+        }
+    }
+    JPG_LOG_ERROR("Error!!Busy...\n");
+    return answer(SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL);
+}
+
+JpgImage* jpgKZCreateImage(uint8_t byJPGImageId, int32_t nImageSize, JpgImage* pImage)
+{
+    if (nImageSize < 1 || byJPGImageId > kKZMaxJobId) return nullptr;
+    auto* block = static_cast<JpgImage*>(jpgAllocateRetry(sizeof(JpgImage), kAllocZeroFill));
+    if (!block) {
+        JPG_LOG_ERROR("Jpeg low memory. Size = %d.\n", int32_t(sizeof(JpgImage)));
+        return nullptr;
+    }
+    block->pMemory = static_cast<uint8_t*>(jpgAllocateRetry(uint64_t(nImageSize) + kBlockSpare));
+    if (!block->pMemory) {
+        JPG_LOG_ERROR("Low memory. Size = %d.\n", nImageSize);
+        jpgFree(block);
+        return nullptr;
+    }
+    block->nMemorySize = nImageSize;
+    JPGCrop& job = jpgCrop[byJPGImageId];
+    JpgImage** link = &job.pFirst;
+    while (*link && *link != pImage) link = &(*link)->pNext;
+    block->pNext = *link;
+    *link = block;
+    return block;
+}
+
+int32_t jpgKZDoJpegResize(JpgImage* pImage, int32_t nAddSize)
+{
+    if (!pImage || nAddSize < 0) {
+        JPG_LOG_ERROR("Wrong parameters or input.\n");
+        return 0;
+    }
+    if (pImage->nImageSize > pImage->nMemorySize) {
+        JPG_LOG_ERROR("Wrong size. nImageSize=%d, nMemorySize=%d\n", pImage->nImageSize, pImage->nMemorySize);
+        return 0;
+    }
+    if (nAddSize != 0 && pImage->nMemorySize - pImage->nImageSize >= nAddSize) return 1;
+    const uint64_t size = uint64_t(pImage->nImageSize) + uint64_t(nAddSize);
+    if (size > uint64_t(INT32_MAX) - kBlockSpare) return 0;
+    auto* memory = static_cast<uint8_t*>(jpgAllocateRetry(size + kBlockSpare));
+    if (!memory) {
+        JPG_LOG_ERROR("Memory allocated failed, use the original buffer.\n");
+        return 0;
+    }
+    std::memcpy(memory, pImage->pMemory, size_t(pImage->nImageSize));
+    jpgFree(pImage->pMemory);
+    pImage->pMemory = memory;
+    pImage->nMemorySize = int32_t(size);
+    return 1;
+}

@@ -1,0 +1,89 @@
+// JPEG crop jobs (module JPGKZJpegCrop): a page handed over as strips, each a complete
+// JFIF stream or raster lines, collected under one of eight job ids until its output is
+// asked for. JPEG strips are not decoded on input: each strip's entropy-coded data joins
+// the current input block as one more restart interval, so a block is itself a baseline
+// JFIF stream of many strips. Raw pages of 32 inches or more, and every raw page in
+// compact mode, are turned into JPEG batches as they arrive.
+//
+// No lock: the tables are process-wide and the library's callers serialise their calls.
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/interface/services/nidata.h"
+
+constexpr uint8_t kKZMaxJobId = 8;
+constexpr int32_t kKZMaxBlockLines = 65520;  // the SOF0 height field is 16 bits wide
+
+// One input block: a JFIF stream of one or more strips, or raster lines.
+struct JpgImage {
+    int32_t nStrips;           // JPEG strips in the block (raw blocks keep 0)
+    int32_t bSealed;           // no further strip may join
+    uint8_t* pMemory;          // nMemorySize usable bytes and 1024 spare behind them
+    int32_t nMemorySize;
+    int32_t nImageSize;        // bytes used
+    int32_t nLines;
+    int32_t nFirstStripLines;
+    int32_t nHeightPos;        // offset of the SOF0 height field (JPEG blocks)
+    JpgImage* pNext;
+};
+
+// The job record of one id.
+struct JPGCrop {
+    JpgImage* pFirst;
+    int32_t bIsJpeg;
+    int32_t bDirectJpegOut;    // the blocks may be handed out as they are
+    int32_t nChannels;         // bytes per pixel of the stored image
+    int32_t nDepth;            // bits per sample, always 8
+    int32_t nChannelSeq;
+    int32_t nResolutionX;
+    int32_t nResolutionY;
+    int32_t nImageWidth;
+    int32_t nImageHeight;      // lines collected so far
+    int32_t nImageWidthStep;
+    int32_t nImageStripNum;    // input blocks
+    int32_t nRangeTop, nRangeLeft, nRangeRight, nRangeBottom;
+    int32_t nRangeWidth, nRangeHeight, nRangeBytesPerLine;
+    int32_t nNowPosOfImage;    // next page line to hand out
+    uint8_t* pLineBuffer;      // raw lines waiting to become a JPEG batch
+    int32_t nBufferLines;
+    int32_t nBatchLines;
+};
+
+// Releases the job *pbyJPGImageId names, then takes the first free id of 1 to 8 into
+// the byte. (-4000, -1015) when all are busy (byte 0); (-4007, -1013) for NULL.
+int64_t jpgKZAssignedImageId(uint8_t* pbyJPGImageId, int64_t* plStatus);
+// Releases the job of *pbyJPGImageId (every job with bAll) and sets a given byte to 0;
+// NULL or an id above 8 without bAll does nothing.
+void jpgKZReset(uint8_t* pbyJPGImageId, int64_t bAll);
+// A new block of nImageSize bytes linked in front of pImage (NULL: at the end); NULL
+// for a size below 1, an id above 8 or exhausted memory.
+JpgImage* jpgKZCreateImage(uint8_t byJPGImageId, int32_t nImageSize, JpgImage* pImage);
+// Room for nAddSize more bytes (always a new memory for 0). 1, or 0 (block unchanged).
+int32_t jpgKZDoJpegResize(JpgImage* pImage, int32_t nAddSize);
+
+// Adds one strip: a JFIF stream (lIsJpeg; geometry arguments ignored) or lHeight raw
+// lines lWidthStep apart. The id byte may change when a raw page turns into JPEG
+// batches. Any failure after the id checks releases the job and sets the byte to 0.
+int64_t jpgKZSetInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpeg, int64_t lDoDirectJpegOut,
+                      int64_t lIsCompactMode, int64_t lIsJpegOut, uint8_t byJpegQuality, const uint8_t* pSrc,
+                      uint64_t ulSrcJFIFSize, int64_t lBitsPerPixel, int64_t lChannelSeq, int64_t lWidth,
+                      int64_t lHeight, int64_t lWidthStep, int64_t lResolutionX, int64_t lResolutionY,
+                      int64_t* pStatus);
+// Closes the input: raw lines still waiting become the last JPEG batch.
+int64_t jpgKZFinishInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpegOut, uint8_t byJpegQuality,
+                         int64_t* pStatus);
+
+// Crops one whole page (JFIF when ScanMode has 0x80, else the raster InImage describes)
+// into *pDes as JFIF or raster. Statuses besides the library's: -1035 never here (the
+// content-range fallback is not built; such pages are refused with -4002).
+int64_t jpgKZJpegCrop(int64_t lIsContScan, int64_t lDoDirectJpegOutput, const uint8_t* pSrc, uint64_t ulSrcJFIFSize,
+                      const uint8_t* pSrcRequest, uint64_t ulSrcRequestJFIFSize, int64_t lSrcRequestLines,
+                      uint8_t** pDes, uint64_t* pulDesJFIFSize, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+// The next output of the job InternalUse names; status -1036 while strips remain.
+int64_t jpgKZJpegCropStrip(int64_t lIsContScan, const uint8_t* pSrcRequest, uint64_t ulSrcRequestJFIFSize,
+                           int64_t lSrcRequestLines, uint8_t** pDes, uint64_t* pulDesJFIFSize,
+                           int64_t* plDesStripHeight, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+
+// The job record of an id (tests); NULL above 8.
+JPGCrop* jpgKZJobOf(uint8_t id);
