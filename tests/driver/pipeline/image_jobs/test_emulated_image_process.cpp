@@ -5,25 +5,17 @@
 #include "driver/pipeline/stages/image_process.h"
 #include "driver/pipeline/stages/stage_parameters.h"
 #include "tests/driver/pipeline/delivery/caller_session.h"
-#include "tests/pages/page_render.h"
+#include "tests/driver/pipeline/jobs/job_harness.h"
 
 namespace delivery {
 namespace {
 
-namespace pages = pelvox::pages;
-
 constexpr long long kEOP = -MOKU_END_OF_PAGE;
 
+// The emulator's pattern page of the device's window.
 std::vector<BYTE> ScannerPage(DWORD dwPixels, DWORD dwLines, BYTE bBits, uint32_t seed, int nSheet, int nSide)
 {
-    pages::ContentSpec content;
-    content.kind = pages::ContentKind::kPattern;
-    content.seed = seed;
-    pages::Geometry geometry;
-    geometry.pixels = dwPixels;
-    geometry.lines = dwLines;
-    geometry.bitsPerPixel = bBits;
-    return pages::RenderPage(content, geometry, nSheet, nSide);
+    return jobs::PatternSide(seed, dwPixels, dwLines, bBits, nSheet, nSide);
 }
 
 // The first dwKeep bytes of every line of dwLine bytes.
