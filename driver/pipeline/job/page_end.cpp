@@ -258,10 +258,14 @@ void EndFrontPage(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
         pItem->lStopScanResult = 1;
         DbgPrintf(1, "  simplex multi-feed (message)");
     }
-    if (!pItem->blDuplex || pItem->blDuplexInterleave || pItem->blCancel)
+    if (!pItem->blDuplex || pItem->blDuplexInterleave || pItem->blCancel) {
         FeederTest(pItem, release.header.bADFStatus);
-    else
+        // A status the delivery already took from the data (the sheet's closing packets
+        // may carry none) still fails the page.
+        if (pItem->lStatusCode != 0 && !pItem->blCancel) pEnd->nResult = 0;
+    } else {
         DuplexFrontOutcome(pItem, release.header, pEnd);
+    }
 }
 
 // The rear page of the EOF and ZA310 styles: its own release-unit packet in the rear pipe.

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -86,12 +87,6 @@ inline SCANPARAMETER_VER200 Request(WORD wMethod, DWORD dwPixels, DWORD dwLines,
     return p;
 }
 
-// Codes that ride along with data; any other non-zero code ends the page.
-inline bool IsMessageCode(long long llCode)
-{
-    return llCode == -MOKU_MULTI_FEED || llCode == -MOKU_SKEW_ERROR || llCode == QV_STATUS_BLANK_PAGE;
-}
-
 struct Page {
     std::vector<BYTE> bytes;
     std::vector<std::vector<long long>> lists;  // the codes of every delivery
@@ -103,6 +98,9 @@ class CallerSession {
 public:
     // Call-back results by delivery number of the job (from 1); 0 beyond.
     std::vector<std::pair<int, long>> results;
+    // Codes that ride along with data in this job; any other non-zero code ends a page.
+    // (A list alone cannot tell a multifeed message from a multifeed status.)
+    std::vector<long long> messageCodes{-MOKU_MULTI_FEED, -MOKU_SKEW_ERROR, QV_STATUS_BLANK_PAGE};
 
     bool Open(const std::string& profile)
     {
@@ -163,7 +161,8 @@ private:
         page.lists.push_back(codes);
         page.codes.insert(page.codes.end(), codes.begin(), codes.end());
         for (long long llCode : codes)
-            if (!IsMessageCode(llCode)) page.blEnded = true;
+            if (std::find(pSelf->messageCodes.begin(), pSelf->messageCodes.end(), llCode) == pSelf->messageCodes.end())
+                page.blEnded = true;
         if (dwSize == 0xFFFFFFFF) page.blEnded = true;
         ++pSelf->nDeliveries;
         long lResult = 0;

@@ -48,5 +48,98 @@ TEST_F(EmulatedDelivery, FiftyDuplexSheetsArriveWholeAndInOrder)
     EXPECT_EQ(session.StopJob(), 0);
 }
 
+// Each fault of the scanner on the second sheet: the page it hits carries the codes
+// below (messages beside data, a status at the end), QVStopScan reports a status, and
+// the sheets around it arrive whole.
+TEST_F(EmulatedDelivery, FaultsShowInTheStatusLists)
+{
+    constexpr long long kJam = -MOKU_PAPER_JAM, kCover = -MOKU_ADF_COVER_OPEN, kMultiFeed = -MOKU_MULTI_FEED,
+                        kSkew = -MOKU_SKEW_ERROR;
+    struct Case {
+        const char* pszName;
+        const char* pszFault;
+        DWORD dwExtParam0;  // multifeed and skew handling of the request
+        WORD wMethod;
+        int nPage;  // the page the fault hits
+        std::vector<long long> codes;
+        long lStop;  // QVStopScan's result for that page
+        int nPages;  // pages the job delivers
+    };
+    const char* const kFront = " sheet=2 side=front offset=50000\n";
+    const Case cases[] = {
+        {"jam", "fault jam", 0, 1, 2, {kJam}, kJam, 2},
+        {"cover open", "fault cover_open sheet=2\n", 0, 1, 2, {kCover}, kCover, 2},
+        {"multifeed reported", "fault multifeed", 0, 1, 2, {kMultiFeed, kEOP}, 0, 3},
+        {"multifeed stops", "fault multifeed", 0x20, 1, 2, {kMultiFeed}, kMultiFeed, 2},
+        {"multifeed duplex reported", "fault multifeed", 0, 4, 3, {kMultiFeed, kEOP}, 0, 6},
+        {"multifeed duplex stops", "fault multifeed", 0x20, 4, 3, {kMultiFeed}, kMultiFeed, 3},
+        {"multifeed duplex stop and eject", "fault multifeed", 0x10, 4, 3, {kMultiFeed}, kMultiFeed, 3},
+        {"end of page with multifeed", "fault eop_multifeed sheet=2 side=front\n", 0, 1, 2, {kMultiFeed, kEOP}, 0, 3},
+        {"skew reported", "fault skew", 0x40, 1, 2, {kSkew, kEOP}, 0, 3},
+        {"skew stops", "fault skew", 0, 1, 2, {kSkew}, kSkew, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CallerSession s;
+        std::string fault = c.pszFault;
+        if (fault.back() != '\n') fault += kFront;
+        const bool blDuplex = c.wMethod == 4;
+        ASSERT_TRUE(s.Open(std::string("device serial=PVX1\nsheets count=3 front=pattern rear=pattern seed=2 sides=") +
+                           (blDuplex ? "duplex" : "simplex") + "\n" + fault));
+        if (c.lStop != 0) s.messageCodes.clear();
+        SCANPARAMETER_VER200 request = Request(c.wMethod, 400, 300, 8);
+        request.ExtParam0 = c.dwExtParam0;
+        ASSERT_EQ(s.SetParameter(request), 0);
+        ASSERT_EQ(s.StartJob(), 0);
+        int nPages = 0;
+        for (;;) {
+            Page page;
+            long lStop = 0;
+            if (s.ScanPage(32000, &page, &lStop) != 0) break;
+            ++nPages;
+            if (nPages == c.nPage) {
+                EXPECT_EQ(page.codes, c.codes);
+                EXPECT_EQ(lStop, c.lStop);
+            } else {
+                EXPECT_EQ(page.codes, std::vector<long long>{kEOP}) << "page " << nPages;
+                EXPECT_EQ(page.bytes, ExpectedPage(400, 300, 8, 2, blDuplex ? (nPages + 1) / 2 : nPages,
+                                                   blDuplex ? (nPages + 1) % 2 : 0))
+                    << "page " << nPages;
+            }
+            // A page that ended with a status ends the job, as it does for the backend.
+            if (page.codes != std::vector<long long>{kEOP} && c.lStop != 0) break;
+        }
+        EXPECT_EQ(nPages, c.nPages);
+        s.StopJob();
+        s.Close();
+    }
+}
+
+// A caller that cancels at a random moment of a job (from the call-back, or by stopping
+// the page with cancel) always gets its calls back; the job's threads, pipes and buffers
+// are all released (the sanitizer build checks for leaks at exit).
+TEST_F(EmulatedDelivery, CancelAtRandomPointsEnds)
+{
+    std::mt19937 random(20261213);
+    for (int nRun = 0; nRun < 200; ++nRun) {
+        SCOPED_TRACE(nRun);
+        CallerSession s;
+        ASSERT_TRUE(s.Open("device serial=PVX1\nsheets count=4 sides=duplex front=pattern rear=pattern\n"));
+        ASSERT_EQ(s.SetParameter(Request(4, 400, 300, 8)), 0);
+        ASSERT_EQ(s.StartJob(), 0);
+        const int nCancelPage = static_cast<int>(random() % 8) + 1;
+        const bool blFromCallBack = random() % 2;
+        if (blFromCallBack) s.results = {{static_cast<int>(random() % 30) + 1, random() % 2 ? 2L : 1L}};
+        for (int nPage = 1; nPage <= 8; ++nPage) {
+            Page page;
+            long lStop = 0;
+            const long lCtrl = !blFromCallBack && nPage == nCancelPage ? 1 : 0;
+            if (s.ScanPage(16000, &page, &lStop, lCtrl) != 0 || lCtrl) break;
+        }
+        EXPECT_EQ(s.StopJob(), 0);
+        s.Close();
+    }
+}
+
 }  // namespace
 }  // namespace delivery
