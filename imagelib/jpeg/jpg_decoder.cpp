@@ -303,15 +303,6 @@ inline void inverseDct8(Lanes* p)
     p[3] = tmp3 - tmp4;
 }
 
-inline void transpose(const Lanes* in, Lanes* out)
-{
-    alignas(32) int32_t a[64], b[64];
-    std::memcpy(a, in, sizeof(a));
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c) b[8 * c + r] = a[8 * r + c];
-    std::memcpy(out, b, sizeof(b));
-}
-
 // Dequantised terms up to this magnitude keep every step of the transform inside 32
 // bits (bound found by interval arithmetic over both passes: 31679), so the lane
 // version gives the results of the 64-bit one.
@@ -327,9 +318,9 @@ JPG_LANE_KERNEL void inverseDctLanes(const int32_t* coef, const int32_t* q, uint
     for (int r = 0; r < 8; ++r) p[r] *= qs[r];
     inverseDct8(p);
     Lanes t[8];
-    transpose(p, t);  // lanes = rows
+    jpgLaneTranspose(p, t);  // lanes = rows
     inverseDct8(t);
-    transpose(t, p);  // back to lines of the block
+    jpgLaneTranspose(t, p);  // back to lines of the block
     for (int r = 0; r < 8; ++r) p[r] = (p[r] >> 5) + 128;
     alignas(32) int32_t samples[64];
     std::memcpy(samples, p, sizeof(samples));

@@ -44,6 +44,45 @@ const EncoderColourTables& colourTables()
     return tables;
 }
 
+// One component of one line from interleaved pixels: the sum of the three colour
+// tables, written as the products they hold (entry i = K * i + offset), in a loop the
+// compiler vectorises for each fixed pixel layout and step.
+struct ComponentWeights {
+    int32_t r, g, b, offset;
+};
+
+template <int Step, int Pr, int Pg, int Pb>
+JPG_LANE_KERNEL void componentLine(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t count,
+                                   ComponentWeights k)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        const uint8_t* p = in + x * Step;
+        out[x] = uint8_t((k.r * p[Pr] + k.g * p[Pg] + k.b * p[Pb] + k.offset) >> 12);
+    }
+}
+
+using ComponentLineFn = void (*)(const uint8_t*, uint8_t*, int32_t, ComponentWeights);
+
+// The line function of a pixel layout (bytes per pixel, R, G, B positions) taken every
+// `every` pixels; NULL for a layout without one.
+template <int Bpp, int Pr, int Pg, int Pb>
+ComponentLineFn lineFor(int every)
+{
+    if (every == 1) return componentLine<Bpp, Pr, Pg, Pb>;
+    if (every == 2) return componentLine<2 * Bpp, Pr, Pg, Pb>;
+    return nullptr;
+}
+
+ComponentLineFn componentLineFor(int bpp, const int32_t* pos, int every)
+{
+    if (bpp == 3 && pos[0] == 0 && pos[1] == 1 && pos[2] == 2) return lineFor<3, 0, 1, 2>(every);
+    if (bpp == 3 && pos[0] == 2 && pos[1] == 1 && pos[2] == 0) return lineFor<3, 2, 1, 0>(every);
+    if (bpp == 4 && pos[0] == 0 && pos[1] == 1 && pos[2] == 2) return lineFor<4, 0, 1, 2>(every);
+    if (bpp == 4 && pos[0] == 2 && pos[1] == 1 && pos[2] == 0) return lineFor<4, 2, 1, 0>(every);
+    if (bpp == 4 && pos[0] == 1 && pos[1] == 2 && pos[2] == 3) return lineFor<4, 1, 2, 3>(every);
+    return nullptr;
+}
+
 // Packs bits most significant first and inserts the 00 behind every FF byte as it goes
 // (T.81 B.1.1.5), so the segment already holds the stream's scan data.
 struct BitWriter {
@@ -135,19 +174,16 @@ inline void forwardDct8(Lanes* p)
     p[7] = z11 - z4;
 }
 
-// Forward DCT of a block given column by column (columns[8k + r] = sample of row r,
-// column k): the rows first, then the columns, as the scalar method orders them, so
-// every rounding is the same. Result in natural order, one line of the block per entry.
-inline void forwardDct(const int32_t* columns, Lanes* out)
+// Forward DCT of a block of level-shifted samples (natural order): the rows first, then
+// the columns, as the scalar method orders them, so every rounding is the same. Result
+// in natural order, one line of the block per entry.
+inline void forwardDct(const int32_t* samples, Lanes* out)
 {
-    Lanes p[8];
-    std::memcpy(p, columns, sizeof(p));
-    forwardDct8(p);  // p[k], lane r: coefficient k of row r
-    alignas(32) int32_t rowPass[64], lines[64];
-    std::memcpy(rowPass, p, sizeof(p));
-    for (int r = 0; r < 8; ++r)
-        for (int k = 0; k < 8; ++k) lines[8 * r + k] = rowPass[8 * k + r];
-    std::memcpy(out, lines, sizeof(lines));
+    Lanes lines[8], p[8];
+    std::memcpy(lines, samples, sizeof(lines));
+    jpgLaneTranspose(lines, p);  // p[k], lane r: sample k of row r
+    forwardDct8(p);
+    jpgLaneTranspose(p, out);
     forwardDct8(out);
 }
 
@@ -225,13 +261,14 @@ inline void putValue(BitWriter& w, const SymbolCodes& t, uint32_t symbol, int32_
     w.put((t.code[symbol] << size) | bits, t.length[symbol] + size);
 }
 
-// Transforms, quantises and codes one block given column by column, level-shifted.
+// Transforms, quantises and codes one block of level-shifted samples.
 // Negative quotients are coded one step further from zero; the zero tests and the
 // end-of-block decision use the plain quotients.
-JPG_LANE_KERNEL void encodeBlock(BitWriter& w, const int32_t* columns, const ComponentCoder& coder, int32_t& predictor)
+JPG_LANE_KERNEL void encodeBlock(BitWriter& w, const int32_t* samples, const ComponentCoder& coder,
+                                 int32_t& predictor)
 {
     alignas(32) Lanes coef[8];
-    forwardDct(columns, coef);
+    forwardDct(samples, coef);
     alignas(32) int32_t natural[64];
     divide(coef, coder.reciprocals, natural);
 
@@ -305,6 +342,10 @@ struct StripEncoder {
                 const int32_t* tr = t.t[0][c];
                 const int32_t* tg = t.t[1][c];
                 const int32_t* tb = t.t[2][c];
+                if (ComponentLineFn line = componentLineFor(bpp, pos, hs)) {
+                    line(in, out, pw, ComponentWeights{tr[1] - tr[0], tg[1] - tg[0], tb[1] - tb[0], tr[0] + tg[0] + tb[0]});
+                    continue;
+                }
                 const int pr = pos[0], pg = pos[1], pb = pos[2];
                 const int step = hs * bpp;
                 for (int px = 0; px < pw; ++px) {
@@ -318,7 +359,7 @@ struct StripEncoder {
     void encodeRow(BitWriter& w, JPGECS& seg)
     {
         const int nf = job->nf;
-        alignas(32) int32_t columns[64];
+        alignas(32) int32_t samples[64];
         for (int32_t x = 0; x < paddedWidth; x += job->mcuWidth) {
             for (int c = 0; c < nf; ++c) {
                 const int h = job->h[c], v = job->v[c];
@@ -327,8 +368,8 @@ struct StripEncoder {
                 for (int b = 0; b < h * v; ++b) {
                     const uint8_t* src = planes[c] + (8 * (b / h)) * pw + px0 + 8 * (b % h);
                     for (int r = 0; r < 8; ++r)
-                        for (int k = 0; k < 8; ++k) columns[8 * k + r] = int32_t(src[r * pw + k]) - 128;
-                    encodeBlock(w, columns, coders[c], seg.dcPred[c]);
+                        for (int k = 0; k < 8; ++k) samples[8 * r + k] = int32_t(src[r * pw + k]) - 128;
+                    encodeBlock(w, samples, coders[c], seg.dcPred[c]);
                 }
             }
         }

@@ -27,10 +27,21 @@ inline JpgLanes jpgLaneMul(JpgLanes v, int32_t c)
     return (v * c) >> 8;
 }
 
-// Each lane clamped to 0..255 and narrowed to a byte.
-inline JpgBytes8 jpgLaneBytes(JpgLanes v)
+// 8 x 8 transpose: lane c of in[r] becomes lane r of out[c] (out may not be in).
+inline void jpgLaneTranspose(const JpgLanes* in, JpgLanes* out)
 {
-    v &= ~(v >> 31);
-    v = (v | ((255 - v) >> 31)) & 255;
-    return __builtin_convertvector(v, JpgBytes8);
+    JpgLanes a[8], b[8];
+    for (int i = 0; i < 8; i += 2) {
+        a[i] = __builtin_shufflevector(in[i], in[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        a[i + 1] = __builtin_shufflevector(in[i], in[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int i = 0; i < 8; i += 4)
+        for (int j = 0; j < 2; ++j) {
+            b[i + 2 * j] = __builtin_shufflevector(a[i + j], a[i + j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            b[i + 2 * j + 1] = __builtin_shufflevector(a[i + j], a[i + j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    for (int j = 0; j < 4; ++j) {
+        out[j] = __builtin_shufflevector(b[j], b[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        out[j + 4] = __builtin_shufflevector(b[j], b[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
 }
