@@ -139,8 +139,8 @@ TEST_F(DriverVeltro, JpegDecoderExifDecodesAndReadsTheExifTexts)
     EXPECT_EQ(status, 0);
     EXPECT_STREQ(got.Software, "scan app");
     EXPECT_STREQ(got.Artist, "desk 4");
-    EXPECT_EQ(dec.InImage.Pixel, 64u);
-    EXPECT_EQ(dec.InImage.Line, 32u);
+    EXPECT_EQ(+dec.InImage.Pixel, 64u);
+    EXPECT_EQ(+dec.InImage.Line, 32u);
     ASSERT_NE(raster, nullptr);
     FreeMemory(raster);
 
@@ -165,8 +165,8 @@ TEST_F(DriverVeltro, CropCallsPassThePageThrough)
     void* out = nullptr;
     int64_t status = 9, request = 9;
     EXPECT_EQ(DeskewCrop(image.data(), &out, &ni, docInfo, &status), 0);
-    EXPECT_EQ(ni.OutImage.ImageWidth, 40u);
-    EXPECT_EQ(ni.OutImage.ImageHeight, 30u);
+    EXPECT_EQ(+ni.OutImage.ImageWidth, 40u);
+    EXPECT_EQ(+ni.OutImage.ImageHeight, 30u);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, nullptr);
     EXPECT_TRUE(std::all_of(std::begin(docInfo), std::end(docInfo), [](unsigned char b) { return b == 0; }));
@@ -175,13 +175,13 @@ TEST_F(DriverVeltro, CropCallsPassThePageThrough)
     ni.OutImage.ImageWidth = ni.OutImage.ImageHeight = 0;
     EXPECT_EQ(DeskewCropCont(image.data(), nullptr, &ni, nullptr, &status, &request), 0);
     EXPECT_EQ(request, 0);
-    EXPECT_EQ(ni.OutImage.ImageHeight, 30u);
+    EXPECT_EQ(+ni.OutImage.ImageHeight, 30u);
     ni.OutImage.ImageWidth = 0;
     EXPECT_EQ(GetDeskewCropContImage(image.data(), &out, &ni, nullptr, &status, 0), 0);
-    EXPECT_EQ(ni.OutImage.ImageWidth, 40u);
+    EXPECT_EQ(+ni.OutImage.ImageWidth, 40u);
     ni.OutImage.ImageWidth = 0;
     EXPECT_EQ(EdgeCleanup(image.data(), &out, &ni, nullptr, &status), 0);
-    EXPECT_EQ(ni.OutImage.ImageWidth, 40u);
+    EXPECT_EQ(+ni.OutImage.ImageWidth, 40u);
 }
 
 TEST_F(DriverVeltro, BridgeInitialisesWithTheDriversDebugSettings)
