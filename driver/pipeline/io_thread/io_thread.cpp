@@ -329,8 +329,12 @@ bool EndOfSheet(IoJob& job)
                 DbgPrintf(1, "IOThread: *user press HW cancel");
                 if (!blEnds) reason = EndReason::kCancel;
                 blEnds = true;
-            } else if (!TakeWarning(job, lStatus, &blMultiFeedError, &blSkewError, "IOThread: Get multi feed in Media Check",
-                                    "IOThread: Get skew in Media Check")) {
+            } else if (TakeWarning(job, lStatus, &blMultiFeedError, &blSkewError, "IOThread: Get multi feed in Media Check",
+                                   "IOThread: Get skew in Media Check")) {
+                // The answer still tells the feeder: a reported warning must not read as
+                // an empty feeder and end the job with sheets left.
+                pItem->bIOADFStatus = bMedia[4];
+            } else {
                 blError = true;
                 lErrorStatus = lStatus;
             }

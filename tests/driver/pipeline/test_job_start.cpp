@@ -207,6 +207,7 @@ TEST(JobStart, RefusesAPlanWithoutPipeLayout)
     EXPECT_EQ(pIo->exchanges.size(), 5u);
     // What the start made is the job end's to free.
     delete item.pImageProcessFront;
+    delete item.pImageProcessRear;
     delete item.pImageProcessIRUV;
     delete item.pIoObject;
     delete item.pScanner;

@@ -61,6 +61,19 @@ TEST_F(EmulatedJob, EndOfPageClosesThePageWithPageInformation)
     EXPECT_EQ(s[3].h.blJobFinished, 1);
 }
 
+// An end-of-page mark inside a line: the page keeps whole lines only.
+TEST_F(EmulatedJob, EndOfPageCutsThePageToWholeLines)
+{
+    Open("device serial=PVX1\nsheets count=1 sides=simplex\nfault sense asc=0x8004 at=read sheet=1 offset=1000\n");
+    ASSERT_TRUE(Start(Request(1, kPixels, kLines)));
+    const std::vector<Packet> s = Sheet();
+    ASSERT_EQ(Types(s), "0 6 3 4");
+    EXPECT_EQ(s[0].h.dwSize, 960u);
+    EXPECT_EQ(s[0].h.dwEffectiveSize, 960u);
+    const std::vector<BYTE> page = PatternSide(0, kPixels, kLines, 8, 1, 0);
+    EXPECT_EQ(ImageBytes(s), std::vector<BYTE>(page.begin(), page.begin() + 960));
+}
+
 // The scanner's end marks and warnings, as they reach the front pipe.
 struct MarkCase {
     const char* name;
@@ -103,7 +116,15 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"eop_multifeed_reported", "eop_multifeed sheet=1", 0x00, "0 6 3 4", 0, -MOKU_MULTI_FEED, 0, 0, false},
         // A multifeed that stops the job ends the data with its status, in the data and
         // in the release unit.
-        MarkCase{"multifeed_stops", "multifeed sheet=1 offset=640", 0x10, "0 3 4", 0, 0, -MOKU_MULTI_FEED, 0, true}),
+        MarkCase{"multifeed_stops", "multifeed sheet=1 offset=640", 0x10, "0 3 4", 0, 0, -MOKU_MULTI_FEED, 0, true},
+        // Warnings of the release and the media check ride on the sheet's release unit
+        // when the job reports them, and end the job with their status otherwise.
+        MarkCase{"multifeed_at_release_reported", "multifeed at=release sheet=1", 0x00, "0 6 3 4", 0, 0, 0,
+                 -MOKU_MULTI_FEED, false},
+        MarkCase{"skew_at_media_check_reported", "skew at=media sheet=1", 0x40, "0 6 3 4", 0, 0, 0, -MOKU_SKEW_ERROR,
+                 false},
+        MarkCase{"skew_at_media_check_stops", "skew at=media sheet=1", 0x00, "0 6 3 4", 0, 0, -MOKU_SKEW_ERROR, 0,
+                 true}),
     [](const testing::TestParamInfo<MarkCase>& i) { return std::string(i.param.name); });
 
 TEST_F(EmulatedJob, EndOfScanGoesOnWithoutMediaCheck)
