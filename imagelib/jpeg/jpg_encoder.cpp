@@ -209,28 +209,46 @@ struct Reciprocals {
 };
 
 // Truncating division of the coefficients, toward zero (natural order).
-inline void divide(const Lanes* coef, const Reciprocals& r, int32_t* quotients)
+inline void divide(const Lanes* coef, const Reciprocals& r, Lanes* quotients)
 {
     for (int u = 0; u < 8; ++u) {
         Lanes sign = coef[u] >> 31;
         Lanes m = (coef[u] ^ sign) - sign;
         Lanes q = (m * r.high[u] + ((m * r.low[u]) >> 16)) >> 15;
-        q = (q ^ sign) - sign;
-        std::memcpy(quotients + 8 * u, &q, sizeof(q));
+        quotients[u] = (q ^ sign) - sign;
     }
 }
 
 // Natural index -> zig-zag index, the inverse of pZz2Org (a constant table, so it is
 // ready before this one is built).
+// Per line of a block, the bit of each position's zig-zag index, split in the low and
+// the high 32 bits of a 64-bit mask.
 struct ZigzagOfNatural {
-    uint8_t index[64];
+    Lanes low[8];
+    Lanes high[8];
     ZigzagOfNatural()
     {
-        for (int k = 0; k < 64; ++k) index[pZz2Org[k]] = uint8_t(k);
+        alignas(32) int32_t l[64] = {}, h[64] = {};
+        for (int k = 0; k < 64; ++k) {
+            const int n = pZz2Org[k];
+            if (k < 32)
+                l[n] = int32_t(uint32_t(1) << k);
+            else
+                h[n] = int32_t(uint32_t(1) << (k - 32));
+        }
+        std::memcpy(low, l, sizeof(low));
+        std::memcpy(high, h, sizeof(high));
     }
-    uint8_t operator[](int n) const { return index[n]; }
 };
 const ZigzagOfNatural kZigzagOfNatural;
+
+inline uint32_t orOfLanes(Lanes v)
+{
+    v |= __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+    v |= __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
+    v |= __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+    return uint32_t(v[0]);
+}
 
 // Code and length of each symbol of a table, looked up through its index-of-value map.
 struct SymbolCodes {
@@ -261,16 +279,21 @@ inline void putValue(BitWriter& w, const SymbolCodes& t, uint32_t symbol, int32_
     w.put((t.code[symbol] << size) | bits, t.length[symbol] + size);
 }
 
-// Transforms, quantises and codes one block of level-shifted samples.
+// Transforms, quantises and codes the 8 x 8 block at src (lines `stride` apart).
 // Negative quotients are coded one step further from zero; the zero tests and the
 // end-of-block decision use the plain quotients.
-JPG_LANE_KERNEL void encodeBlock(BitWriter& w, const int32_t* samples, const ComponentCoder& coder,
+JPG_LANE_KERNEL void encodeBlock(BitWriter& w, const uint8_t* src, int32_t stride, const ComponentCoder& coder,
                                  int32_t& predictor)
 {
+    alignas(32) int32_t samples[64];
+    for (int r = 0; r < 8; ++r)
+        for (int k = 0; k < 8; ++k) samples[8 * r + k] = int32_t(src[r * stride + k]) - 128;
     alignas(32) Lanes coef[8];
     forwardDct(samples, coef);
+    alignas(32) Lanes quotients[8];
+    divide(coef, coder.reciprocals, quotients);
     alignas(32) int32_t natural[64];
-    divide(coef, coder.reciprocals, natural);
+    std::memcpy(natural, quotients, sizeof(natural));
 
     int32_t d = natural[0] < 0 ? natural[0] - 1 : natural[0];
     int32_t diff = d - predictor;
@@ -278,16 +301,14 @@ JPG_LANE_KERNEL void encodeBlock(BitWriter& w, const int32_t* samples, const Com
     uint32_t size = bitCount(uint32_t(diff < 0 ? -diff : diff));
     putValue(w, *coder.dc, size, diff, size);
 
-    // Zig-zag positions of the non-zero AC quotients; most lines of a block are zero.
-    uint64_t nonZero = 0;
+    // Zig-zag positions of the non-zero AC quotients.
+    Lanes low = {}, high = {};
     for (int u = 0; u < 8; ++u) {
-        uint64_t halves[4];
-        std::memcpy(halves, natural + 8 * u, sizeof(halves));
-        if ((halves[0] | halves[1] | halves[2] | halves[3]) == 0) continue;
-        for (int v = 0; v < 8; ++v)
-            if (natural[8 * u + v]) nonZero |= uint64_t(1) << kZigzagOfNatural[8 * u + v];
+        const Lanes set = quotients[u] != 0;
+        low |= set & kZigzagOfNatural.low[u];
+        high |= set & kZigzagOfNatural.high[u];
     }
-    nonZero &= ~uint64_t(1);
+    uint64_t nonZero = (uint64_t(orOfLanes(high)) << 32 | orOfLanes(low)) & ~uint64_t(1);
     const SymbolCodes& ac = *coder.ac;
     int last = 0;
     while (nonZero) {
@@ -359,7 +380,6 @@ struct StripEncoder {
     void encodeRow(BitWriter& w, JPGECS& seg)
     {
         const int nf = job->nf;
-        alignas(32) int32_t samples[64];
         for (int32_t x = 0; x < paddedWidth; x += job->mcuWidth) {
             for (int c = 0; c < nf; ++c) {
                 const int h = job->h[c], v = job->v[c];
@@ -367,9 +387,7 @@ struct StripEncoder {
                 const int px0 = x / job->hUp[c];
                 for (int b = 0; b < h * v; ++b) {
                     const uint8_t* src = planes[c] + (8 * (b / h)) * pw + px0 + 8 * (b % h);
-                    for (int r = 0; r < 8; ++r)
-                        for (int k = 0; k < 8; ++k) samples[8 * r + k] = int32_t(src[r * pw + k]) - 128;
-                    encodeBlock(w, samples, coders[c], seg.dcPred[c]);
+                    encodeBlock(w, src, pw, coders[c], seg.dcPred[c]);
                 }
             }
         }
