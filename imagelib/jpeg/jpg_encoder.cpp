@@ -52,8 +52,7 @@ struct ComponentWeights {
 };
 
 template <int Step, int Pr, int Pg, int Pb>
-JPG_LANE_KERNEL void componentLine(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t count,
-                                   ComponentWeights k)
+inline void componentLineOf(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t count, ComponentWeights k)
 {
     for (int32_t x = 0; x < count; ++x) {
         const uint8_t* p = in + x * Step;
@@ -61,26 +60,39 @@ JPG_LANE_KERNEL void componentLine(const uint8_t* __restrict in, uint8_t* __rest
     }
 }
 
-using ComponentLineFn = void (*)(const uint8_t*, uint8_t*, int32_t, ComponentWeights);
+// Pixel layouts with a line loop of their own: bytes per pixel and R, G, B positions.
+struct PixelLayout {
+    int bpp, pr, pg, pb;
+};
+constexpr PixelLayout kLineLayouts[] = {{3, 0, 1, 2}, {3, 2, 1, 0}, {4, 0, 1, 2}, {4, 2, 1, 0}, {4, 1, 2, 3}};
 
-// The line function of a pixel layout (bytes per pixel, R, G, B positions) taken every
-// `every` pixels; NULL for a layout without one.
-template <int Bpp, int Pr, int Pg, int Pb>
-ComponentLineFn lineFor(int every)
+// One line of a component for layout kLineLayouts[layout / 2], every pixel (even
+// layout) or every second one (odd).
+JPG_LANE_KERNEL void componentLine(int layout, const uint8_t* in, uint8_t* out, int32_t count, ComponentWeights k)
 {
-    if (every == 1) return componentLine<Bpp, Pr, Pg, Pb>;
-    if (every == 2) return componentLine<2 * Bpp, Pr, Pg, Pb>;
-    return nullptr;
+    switch (layout) {
+    case 0: componentLineOf<3, 0, 1, 2>(in, out, count, k); break;
+    case 1: componentLineOf<6, 0, 1, 2>(in, out, count, k); break;
+    case 2: componentLineOf<3, 2, 1, 0>(in, out, count, k); break;
+    case 3: componentLineOf<6, 2, 1, 0>(in, out, count, k); break;
+    case 4: componentLineOf<4, 0, 1, 2>(in, out, count, k); break;
+    case 5: componentLineOf<8, 0, 1, 2>(in, out, count, k); break;
+    case 6: componentLineOf<4, 2, 1, 0>(in, out, count, k); break;
+    case 7: componentLineOf<8, 2, 1, 0>(in, out, count, k); break;
+    case 8: componentLineOf<4, 1, 2, 3>(in, out, count, k); break;
+    case 9: componentLineOf<8, 1, 2, 3>(in, out, count, k); break;
+    }
 }
 
-ComponentLineFn componentLineFor(int bpp, const int32_t* pos, int every)
+// The componentLine layout code of a pixel layout taken every `every` pixels, or -1.
+int lineLayoutOf(int bpp, const int32_t* pos, int every)
 {
-    if (bpp == 3 && pos[0] == 0 && pos[1] == 1 && pos[2] == 2) return lineFor<3, 0, 1, 2>(every);
-    if (bpp == 3 && pos[0] == 2 && pos[1] == 1 && pos[2] == 0) return lineFor<3, 2, 1, 0>(every);
-    if (bpp == 4 && pos[0] == 0 && pos[1] == 1 && pos[2] == 2) return lineFor<4, 0, 1, 2>(every);
-    if (bpp == 4 && pos[0] == 2 && pos[1] == 1 && pos[2] == 0) return lineFor<4, 2, 1, 0>(every);
-    if (bpp == 4 && pos[0] == 1 && pos[1] == 2 && pos[2] == 3) return lineFor<4, 1, 2, 3>(every);
-    return nullptr;
+    if (every != 1 && every != 2) return -1;
+    for (int i = 0; i < 5; ++i) {
+        const PixelLayout& l = kLineLayouts[i];
+        if (l.bpp == bpp && l.pr == pos[0] && l.pg == pos[1] && l.pb == pos[2]) return 2 * i + (every - 1);
+    }
+    return -1;
 }
 
 // Packs bits most significant first and inserts the 00 behind every FF byte as it goes
@@ -363,8 +375,10 @@ struct StripEncoder {
                 const int32_t* tr = t.t[0][c];
                 const int32_t* tg = t.t[1][c];
                 const int32_t* tb = t.t[2][c];
-                if (ComponentLineFn line = componentLineFor(bpp, pos, hs)) {
-                    line(in, out, pw, ComponentWeights{tr[1] - tr[0], tg[1] - tg[0], tb[1] - tb[0], tr[0] + tg[0] + tb[0]});
+                const int layout = lineLayoutOf(bpp, pos, hs);
+                if (layout >= 0) {
+                    componentLine(layout, in, out, pw,
+                                  ComponentWeights{tr[1] - tr[0], tg[1] - tg[0], tb[1] - tb[0], tr[0] + tg[0] + tb[0]});
                     continue;
                 }
                 const int pr = pos[0], pg = pos[1], pb = pos[2];
