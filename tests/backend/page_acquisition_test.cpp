@@ -3,6 +3,7 @@
 // pieces of long pages, JPEG pages, and every way a page can end badly.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "backend/device_discovery.h"
 #include "backend/library_binding.h"
 #include "backend/page_acquisition.h"
+#include "backend/resolution_change.h"
 #include "backend/sane_entry_points.h"
 #include "tests/backend/fake_world.h"
 #include "tests/backend/packed_field.h"
@@ -456,6 +458,41 @@ TEST_F(JpegScan, UndecodablePageOrOneLargerThanItsBufferIsAnIoError)
     g_world.pages = {{Compressed(huge, 0, huge.size(), -1, {}), StatusOnly({kEndOfPage}, 0)}};
     EXPECT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_IO_ERROR);
     EXPECT_EQ(Count("JpegDecoder"), 1);  // only the first page reached the decoder
+    ExpectJobEnded();
+}
+
+// A resolution below the scanner's minimum is scanned at the minimum and delivered at
+// the asked one; a reduction that cannot get its buffers ends the job with no-memory.
+TEST_F(Scan, ResolutionBelowTheMinimumIsReducedAfterTheScan)
+{
+    g_world.ability.MinimumRes = 100;
+    Open("Gray", "ADF Front", 75, 30, 20);
+    const uint32_t width = 116, lines = 78;  // 30 x 20 mm at 100 dpi, 4-pixel bound
+    const std::vector<uint8_t> page = Pattern(size_t(width) * lines, 4);
+    g_world.pages = {RawPage(page, width, 2), RawPage(page, width, 1)};
+
+    ASSERT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_GOOD);
+    SCANPARAMETER_VER200 sent;
+    std::memcpy(&sent, g_world.recordsIn["parameter"].data(), sizeof sent);
+    EXPECT_EQ(Field(sent.XRes), 100);
+    EXPECT_EQ(Field(sent.PixelNum), width);
+    EXPECT_EQ(Field(sent.LineNum), lines);
+    SANE_Parameters after{};
+    ASSERT_EQ(sane_pelvox_adv_get_parameters(h_, &after), SANE_STATUS_GOOD);
+    EXPECT_EQ(after.pixels_per_line, 87);
+    EXPECT_EQ(after.lines, 58);
+    EXPECT_EQ(after.bytes_per_line, 87);
+    Image_Info info{width, lines, width, 8, 100};
+    std::vector<uint8_t> reduced(page.size());
+    ASSERT_EQ(AlterImageResolution(page.data(), page.size(), reduced.data(), reduced.size(), &info, 75),
+              SANE_STATUS_GOOD);
+    reduced.resize(size_t(87) * 58);
+    EXPECT_EQ(ReadPage(), reduced);
+
+    g_pfnScaleAlloc = [](size_t) -> void* { return nullptr; };
+    const SANE_Status st = sane_pelvox_adv_start(h_);
+    g_pfnScaleAlloc = std::malloc;
+    EXPECT_EQ(st, SANE_STATUS_NO_MEM);
     ExpectJobEnded();
 }
 
