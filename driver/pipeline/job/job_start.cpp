@@ -2,6 +2,7 @@
 // chains, sizes, thread plan, pipes and threads.
 #include "driver/pipeline/job/job_start.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -52,47 +53,75 @@ struct StartFailure {
     throw StartFailure{StartFailure::kStatus, lStatus};
 }
 
+// One line per field of the device-side request, in field order.
+struct ParameterTraceField {
+    const char* szLine;  // the whole line; its one conversion takes the value
+    size_t nOffset;
+    size_t nSize;
+};
+
+#define QV_TRACE_FIELD(name, text) {"IO.ScanParameter." #name text, offsetof(SCANPARAMETER_VER200, name), sizeof(SCANPARAMETER_VER200::name)}
+const ParameterTraceField kParameterTrace[] = {
+    QV_TRACE_FIELD(Size, "    = %i"),
+    QV_TRACE_FIELD(BaseRes, "    = %i"),
+    QV_TRACE_FIELD(Left, "    = %i"),
+    QV_TRACE_FIELD(Top, "    = %i"),
+    QV_TRACE_FIELD(Width, "    = %i"),
+    QV_TRACE_FIELD(Length, "    = %i"),
+    QV_TRACE_FIELD(XRes, "    = %i"),
+    QV_TRACE_FIELD(YRes, "    = %i"),
+    QV_TRACE_FIELD(PixelNum, "    = %i"),
+    QV_TRACE_FIELD(LineNum, "    = %i"),
+    QV_TRACE_FIELD(BytesPerLine, "    = %i"),
+    QV_TRACE_FIELD(ScanMode, "     = 0x%08X"),
+    QV_TRACE_FIELD(ScanMethod, "    = %i"),
+    QV_TRACE_FIELD(Compression, "  = 0x%04X"),
+    QV_TRACE_FIELD(BitsPerPixel, "    = %i"),
+    QV_TRACE_FIELD(SpeedMode, "    = %i"),
+    QV_TRACE_FIELD(Contrast, "    = %i"),
+    QV_TRACE_FIELD(Brightness, "    = %i"),
+    QV_TRACE_FIELD(DitherIndex, "    = %i"),
+    QV_TRACE_FIELD(Highlight, "    = %i"),
+    QV_TRACE_FIELD(Shadow, "    = %i"),
+    QV_TRACE_FIELD(ColorFilter, "    = %i"),
+    QV_TRACE_FIELD(Invert, "    = %i"),
+    QV_TRACE_FIELD(CtrlMode, "    = 0x%04X"),
+    QV_TRACE_FIELD(CacheMode, "    = %i"),
+    QV_TRACE_FIELD(CacheSize, "    = %i"),
+    QV_TRACE_FIELD(JobPages, "    = %i"),
+    QV_TRACE_FIELD(DetectFeedLength, "    = %i"),
+    QV_TRACE_FIELD(byBackgroundLines, "    = %i"),
+    QV_TRACE_FIELD(Threshold, "    = %i"),
+    QV_TRACE_FIELD(TuneScanLengthBottom, "    = %i"),
+    QV_TRACE_FIELD(TuneScanLengthTop, "    = %i"),
+    QV_TRACE_FIELD(TuneScanLengthLeft, "    = %i"),
+    QV_TRACE_FIELD(TuneScanLengthRight, "    = %i"),
+    QV_TRACE_FIELD(ExtParam0, " = 0x%08X"),
+    QV_TRACE_FIELD(ExtParam1, " = 0x%08X"),
+    QV_TRACE_FIELD(ExtParam2, " = 0x%08X"),
+    QV_TRACE_FIELD(ExtParam3, " = 0x%08X"),
+    QV_TRACE_FIELD(ExtParam4, " = 0x%08X"),
+};
+#undef QV_TRACE_FIELD
+
 void TraceDeviceParameter(const SCANPARAMETER_VER200& p)
 {
-    DbgPrintf(1, "IO.ScanParameter.Size    = %i", p.Size);
-    DbgPrintf(1, "IO.ScanParameter.BaseRes    = %i", p.BaseRes);
-    DbgPrintf(1, "IO.ScanParameter.Left    = %i", static_cast<int>(p.Left));
-    DbgPrintf(1, "IO.ScanParameter.Top    = %i", static_cast<int>(p.Top));
-    DbgPrintf(1, "IO.ScanParameter.Width    = %i", static_cast<int>(p.Width));
-    DbgPrintf(1, "IO.ScanParameter.Length    = %i", static_cast<int>(p.Length));
-    DbgPrintf(1, "IO.ScanParameter.XRes    = %i", p.XRes);
-    DbgPrintf(1, "IO.ScanParameter.YRes    = %i", p.YRes);
-    DbgPrintf(1, "IO.ScanParameter.PixelNum    = %i", static_cast<int>(p.PixelNum));
-    DbgPrintf(1, "IO.ScanParameter.LineNum    = %i", static_cast<int>(p.LineNum));
-    DbgPrintf(1, "IO.ScanParameter.BytesPerLine    = %i", static_cast<int>(p.BytesPerLine));
-    DbgPrintf(1, "IO.ScanParameter.ScanMode     = 0x%08X", static_cast<unsigned>(p.ScanMode));
-    DbgPrintf(1, "IO.ScanParameter.ScanMethod    = %i", p.ScanMethod);
-    DbgPrintf(1, "IO.ScanParameter.Compression  = 0x%04X", p.Compression);
-    DbgPrintf(1, "IO.ScanParameter.BitsPerPixel    = %i", p.BitsPerPixel);
-    DbgPrintf(1, "IO.ScanParameter.SpeedMode    = %i", p.SpeedMode);
-    DbgPrintf(1, "IO.ScanParameter.Contrast    = %i", p.Contrast);
-    DbgPrintf(1, "IO.ScanParameter.Brightness    = %i", p.Brightness);
-    DbgPrintf(1, "IO.ScanParameter.DitherIndex    = %i", p.DitherIndex);
-    DbgPrintf(1, "IO.ScanParameter.Highlight    = %i", p.Highlight);
-    DbgPrintf(1, "IO.ScanParameter.Shadow    = %i", p.Shadow);
-    DbgPrintf(1, "IO.ScanParameter.ColorFilter    = %i", p.ColorFilter);
-    DbgPrintf(1, "IO.ScanParameter.Invert    = %i", p.Invert);
-    DbgPrintf(1, "IO.ScanParameter.CtrlMode    = 0x%04X", p.CtrlMode);
-    DbgPrintf(1, "IO.ScanParameter.CacheMode    = %i", p.CacheMode);
-    DbgPrintf(1, "IO.ScanParameter.CacheSize    = %i", static_cast<int>(p.CacheSize));
-    DbgPrintf(1, "IO.ScanParameter.JobPages    = %i", static_cast<int>(p.JobPages));
-    DbgPrintf(1, "IO.ScanParameter.DetectFeedLength    = %i", static_cast<int>(p.DetectFeedLength));
-    DbgPrintf(1, "IO.ScanParameter.byBackgroundLines    = %i", p.byBackgroundLines);
-    DbgPrintf(1, "IO.ScanParameter.Threshold    = %i", p.Threshold);
-    DbgPrintf(1, "IO.ScanParameter.TuneScanLengthBottom    = %i", p.TuneScanLengthBottom);
-    DbgPrintf(1, "IO.ScanParameter.TuneScanLengthTop    = %i", p.TuneScanLengthTop);
-    DbgPrintf(1, "IO.ScanParameter.TuneScanLengthLeft    = %i", p.TuneScanLengthLeft);
-    DbgPrintf(1, "IO.ScanParameter.TuneScanLengthRight    = %i", p.TuneScanLengthRight);
-    DbgPrintf(1, "IO.ScanParameter.ExtParam0 = 0x%08X", static_cast<unsigned>(p.ExtParam0));
-    DbgPrintf(1, "IO.ScanParameter.ExtParam1 = 0x%08X", static_cast<unsigned>(p.ExtParam1));
-    DbgPrintf(1, "IO.ScanParameter.ExtParam2 = 0x%08X", static_cast<unsigned>(p.ExtParam2));
-    DbgPrintf(1, "IO.ScanParameter.ExtParam3 = 0x%08X", static_cast<unsigned>(p.ExtParam3));
-    DbgPrintf(1, "IO.ScanParameter.ExtParam4 = 0x%08X", static_cast<unsigned>(p.ExtParam4));
+    const BYTE* pBytes = reinterpret_cast<const BYTE*>(&p);
+    for (const ParameterTraceField& f : kParameterTrace) {
+        long long v = 0;
+        if (f.nSize == 1) v = pBytes[f.nOffset];
+        if (f.nSize == 2) {
+            WORD w;
+            std::memcpy(&w, pBytes + f.nOffset, 2);
+            v = w;
+        }
+        if (f.nSize == 4) {
+            DWORD d;
+            std::memcpy(&d, pBytes + f.nOffset, 4);
+            v = d;
+        }
+        DbgPrintf(1, f.szLine, static_cast<int>(v));
+    }
 }
 
 // The 68-byte hardware image-process record of one side from its 132-byte record H.
