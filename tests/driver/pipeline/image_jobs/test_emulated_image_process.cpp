@@ -123,10 +123,11 @@ struct DeMuxCase {
 
 class EmulatedDeMux : public EmulatedImageProcess, public testing::WithParamInterface<DeMuxCase> {};
 
-// The scanner interleaves the sides in units of 16 lines; 40 lines leave a last partial
+// Mode 0 sends the sides in two streams side by side; modes 1 to 3 interleave them in
+// one stream, in units of 16 lines here: 40 lines leave a last partial
 // unit of 8 lines on each side. In mode 3 the sheets end with an end-of-page mark before
 // the window's end, so that the padding after the last front unit comes with the data.
-TEST_P(EmulatedDeMux, InterleavedDuplexArrivesAsByteExactSides)
+TEST_P(EmulatedDeMux, DuplexSidesArriveByteExact)
 {
     const DeMuxCase& c = GetParam();
     ASSERT_TRUE(session.Open("device serial=PVX1 duplex_mode=" + std::to_string(c.nMode) +
@@ -142,7 +143,8 @@ TEST_P(EmulatedDeMux, InterleavedDuplexArrivesAsByteExactSides)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, EmulatedDeMux,
-                         testing::Values(DeMuxCase{"Units", 1, 64, false}, DeMuxCase{"WholeSides", 2, 64, false},
+                         testing::Values(DeMuxCase{"RearBesideFrontAndCut", 0, 61, false},
+                                         DeMuxCase{"Units", 1, 64, false}, DeMuxCase{"WholeSides", 2, 64, false},
                                          DeMuxCase{"PaddedSides", 3, 64, true},
                                          DeMuxCase{"UnitsAndCut", 1, 61, false},
                                          DeMuxCase{"WholeSidesAndCut", 2, 61, false},
