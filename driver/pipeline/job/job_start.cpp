@@ -13,21 +13,21 @@
 #include "driver/device/io_object.h"
 #include "driver/device/scanner.h"
 #include "driver/device/wire_bytes.h"
+#include "driver/pipeline/image_threads/image_process_thread.h"
 #include "driver/pipeline/io_thread/io_thread.h"
 #include "driver/pipeline/job/job_sizing.h"
 #include "driver/pipeline/job/stage_list_dump.h"
 #include "driver/pipeline/job/thread_plan.h"
 #include "driver/pipeline/jpeg/jfif_writer.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
+#include "driver/pipeline/splitters/duplex_demux.h"
+#include "driver/pipeline/splitters/iruv_splitter.h"
 #include "driver/pipeline/stages/image_process.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
 
-// Thread bodies of the other pipeline stages. A build without one cannot start a plan
-// that needs it: the start then fails as a thread that could not be started.
-extern void* ImageProcesingThread(void* item) __attribute__((weak));
-extern void* DeDuplexThread(void* item) __attribute__((weak));
-extern void* DeIRUVThread(void* item) __attribute__((weak));
+// The JPEG thread bodies. A build without them cannot start a plan that needs one: the
+// start then fails as a thread that could not be started.
 extern void* JpegDecodeThread(void* item) __attribute__((weak));
 extern void* JpegEncodeThread(void* item) __attribute__((weak));
 

@@ -107,19 +107,19 @@ protected:
         QVTerminateDriver(kCallerId);
     }
 
-    // The next packet of the front I/O pipe, with its payload and, in a job whose rear
-    // I/O pipe carries headerless rear bytes, those bytes.
+    // The next packet of the front read pipe, with its payload and, in a job whose rear
+    // read pipe carries headerless rear bytes, those bytes.
     Packet Next(bool blRearBytes = false)
     {
         Packet p;
-        CExtPipe* pFront = pItem->pFrontIOPipe;
+        CExtPipe* pFront = pItem->pFrontReadPipe;
         pFront->Read(kPacketHeaderSize, reinterpret_cast<unsigned char*>(&p.h));
         if (p.h.dwSize) {
             p.payload.resize(p.h.dwSize);
             pFront->Read(p.h.dwSize, p.payload.data());
             if (blRearBytes && p.h.dwType == PIPE_PACKET_IMAGE) {
                 p.rear.resize(p.h.dwSize);
-                pItem->pRearIOPipe->Read(p.h.dwSize, p.rear.data());
+                pItem->pRearReadPipe->Read(p.h.dwSize, p.rear.data());
             }
         }
         if (p.h.dwType >= PIPE_PACKET_EOF && p.h.dwType <= PIPE_PACKET_EOP) pFront->DecreasePageCount();
@@ -138,7 +138,8 @@ protected:
 
     void DrainToJobEnd()
     {
-        while (!blJobFinished) Next(pItem->pRearIOPipe && pItem->dwDeMuxValue == 0);
+        const DWORD m = pItem->dwDeMuxValue;
+        while (!blJobFinished) Next(pItem->pRearReadPipe && (m == 0 || (m >= 1 && m <= 3) || m > 7));
     }
 
     // The packet types of a sheet as a short text, e.g. "0 6 3 4".

@@ -2,6 +2,8 @@
 // device, and the packets they leave in the job's pipes.
 #include "tests/driver/pipeline/jobs/job_harness.h"
 
+#include <algorithm>
+
 #include "driver/api/scan_control.h"
 #include "driver/support/status_codes.h"
 
@@ -203,6 +205,46 @@ TEST_F(EmulatedJob, DuplexAlternatingJobWritesEachSideToItsOwnPipe)
     EXPECT_EQ(ImageBytes(rear), PatternSide(4, kPixels, 10, 8, 1, 1));
     EXPECT_EQ(front.back().h.blJobFinished, 1);
     EXPECT_EQ(rear.back().h.blJobFinished, 1);
+}
+
+// Duplex transfer mode 1: one interleaved stream, pages counted per sheet, so a job of
+// three pages reads two sheets.
+TEST_F(EmulatedJob, InterleavedDuplexJobStopsAtItsPageCountInSheets)
+{
+    Open("device serial=PVX1 duplex_mode=1 demux=4\nsheets count=4 sides=duplex seed=2\n");
+    SCANPARAMETER_VER200 request = Request(4, kPixels, kLines);
+    request.JobPages = 3;
+    ASSERT_TRUE(Start(request));
+    EXPECT_EQ(pItem->bThreadPlan, 6);
+    EXPECT_EQ(pItem->dwDeMuxDuplexUnit, 4 * kPixels);
+    const std::vector<Packet> s1 = Sheet(true);
+    const std::vector<Packet> s2 = Sheet(true);
+    EXPECT_EQ(ImageBytes(s1), PatternSide(2, kPixels, kLines, 8, 1, 0));
+    EXPECT_EQ(ImageBytes(s1, true), PatternSide(2, kPixels, kLines, 8, 1, 1));
+    EXPECT_EQ(ImageBytes(s2, true), PatternSide(2, kPixels, kLines, 8, 2, 1));
+    EXPECT_EQ(s1.back().h.blJobFinished, 0);
+    EXPECT_EQ(s2.back().h.blJobFinished, 1) << "till max scan count";
+    const std::vector<std::string> c = Commands();
+    EXPECT_EQ(std::count(c.begin(), c.end(), "E6/0"), 2);
+}
+
+// Duplex transfer mode 5: front and rear are pages of their own, and the unit is
+// released, and the feeder checked, only after the rear page.
+TEST_F(EmulatedJob, SeparatePagesDuplexReleasesOnlyAfterTheRearPage)
+{
+    Open("device serial=PVX1 duplex_mode=5\nsheets count=1 sides=duplex seed=6\n");
+    ASSERT_TRUE(Start(Request(4, kPixels, kLines)));
+    EXPECT_EQ(pItem->bThreadPlan, 0) << "no rear pipes: the rear is a page of the front pipe";
+    const std::vector<Packet> front = Sheet();
+    const std::vector<Packet> rear = Sheet();
+    EXPECT_EQ(ImageBytes(front), PatternSide(6, kPixels, kLines, 8, 1, 0));
+    EXPECT_EQ(ImageBytes(rear), PatternSide(6, kPixels, kLines, 8, 1, 1));
+    EXPECT_EQ(front.back().h.blJobFinished, 0);
+    EXPECT_EQ(rear.back().h.blJobFinished, 1);
+    const std::string log = Join(Commands());
+    const size_t reserve = log.find("E6/0");
+    ASSERT_NE(reserve, std::string::npos);
+    EXPECT_EQ(log.substr(reserve), "E6/0 A8/0000 A8/0000 E7/0 E8") << log;
 }
 
 TEST_F(EmulatedJob, PageModeReadsOneSheetPerReleaseAndACancelWhileWaitingEndsTheJob)
