@@ -273,22 +273,22 @@ void inverseDct(const int32_t* coef, const int32_t* q, uint8_t* out)
 using Lanes = JpgLanes;
 
 // One 8-point AAN fast inverse DCT on every lane at once: p[i] holds term i of eight
-// independent lines; the outputs replace them in order.
-inline void inverseDct8(Lanes* p)
+// independent lines; the outputs replace them in order. Each product is (v * c) >> 8.
+JPG_LANE_INLINE void inverseDct8(Lanes* p)
 {
     Lanes tmp10 = p[0] + p[4], tmp11 = p[0] - p[4];
     Lanes tmp13 = p[2] + p[6];
-    Lanes tmp12 = jpgLaneMul(p[2] - p[6], 362) - tmp13;
+    Lanes tmp12 = ((p[2] - p[6]) * 362 >> 8) - tmp13;
     Lanes tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13;
     Lanes tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
 
     Lanes z13 = p[5] + p[3], z10 = p[5] - p[3];
     Lanes z11 = p[1] + p[7], z12 = p[1] - p[7];
     Lanes tmp7 = z11 + z13;
-    tmp11 = jpgLaneMul(z11 - z13, 362);
-    Lanes z5 = jpgLaneMul(z10 + z12, 473);
-    tmp10 = jpgLaneMul(z12, 277) - z5;
-    tmp12 = jpgLaneMul(z10, -669) + z5;
+    tmp11 = ((z11 - z13) * 362 >> 8);
+    Lanes z5 = ((z10 + z12) * 473 >> 8);
+    tmp10 = (z12 * 277 >> 8) - z5;
+    tmp12 = (z10 * -669 >> 8) + z5;
     Lanes tmp6 = tmp12 - tmp7;
     Lanes tmp5 = tmp11 - tmp6;
     Lanes tmp4 = tmp10 + tmp5;

@@ -150,14 +150,11 @@ inline uint32_t bitCount(uint32_t v)
 
 using Lanes = JpgLanes;
 
-inline Lanes mul(Lanes v, int32_t c)
-{
-    return jpgLaneMul(v, c);
-}
 
 // One 8-point AAN fast forward DCT with 8-bit constants (the IJG fast integer method),
-// on every lane at once: p[i] holds sample i of eight independent lines.
-inline void forwardDct8(Lanes* p)
+// on every lane at once: p[i] holds sample i of eight independent lines. Each product
+// is (v * c) >> 8.
+JPG_LANE_INLINE void forwardDct8(Lanes* p)
 {
     Lanes tmp0 = p[0] + p[7], tmp7 = p[0] - p[7];
     Lanes tmp1 = p[1] + p[6], tmp6 = p[1] - p[6];
@@ -168,17 +165,17 @@ inline void forwardDct8(Lanes* p)
     Lanes tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
     p[0] = tmp10 + tmp11;
     p[4] = tmp10 - tmp11;
-    Lanes z1 = mul(tmp12 + tmp13, 181);
+    Lanes z1 = ((tmp12 + tmp13) * 181 >> 8);
     p[2] = tmp13 + z1;
     p[6] = tmp13 - z1;
 
     tmp10 = tmp4 + tmp5;
     tmp11 = tmp5 + tmp6;
     tmp12 = tmp6 + tmp7;
-    Lanes z5 = mul(tmp10 - tmp12, 98);
-    Lanes z2 = mul(tmp10, 139) + z5;
-    Lanes z4 = mul(tmp12, 334) + z5;
-    Lanes z3 = mul(tmp11, 181);
+    Lanes z5 = ((tmp10 - tmp12) * 98 >> 8);
+    Lanes z2 = (tmp10 * 139 >> 8) + z5;
+    Lanes z4 = (tmp12 * 334 >> 8) + z5;
+    Lanes z3 = (tmp11 * 181 >> 8);
     Lanes z11 = tmp7 + z3, z13 = tmp7 - z3;
     p[5] = z13 + z2;
     p[3] = z13 - z2;
@@ -189,7 +186,7 @@ inline void forwardDct8(Lanes* p)
 // Forward DCT of a block of level-shifted samples (natural order): the rows first, then
 // the columns, as the scalar method orders them, so every rounding is the same. Result
 // in natural order, one line of the block per entry.
-inline void forwardDct(const int32_t* samples, Lanes* out)
+JPG_LANE_INLINE void forwardDct(const int32_t* samples, Lanes* out)
 {
     Lanes lines[8], p[8];
     std::memcpy(lines, samples, sizeof(lines));
@@ -221,7 +218,7 @@ struct Reciprocals {
 };
 
 // Truncating division of the coefficients, toward zero (natural order).
-inline void divide(const Lanes* coef, const Reciprocals& r, Lanes* quotients)
+JPG_LANE_INLINE void divide(const Lanes* coef, const Reciprocals& r, Lanes* quotients)
 {
     for (int u = 0; u < 8; ++u) {
         Lanes sign = coef[u] >> 31;
@@ -254,8 +251,9 @@ struct ZigzagOfNatural {
 };
 const ZigzagOfNatural kZigzagOfNatural;
 
-inline uint32_t orOfLanes(Lanes v)
+JPG_LANE_INLINE uint32_t orOfLanes(const Lanes& lanes)
 {
+    Lanes v = lanes;
     v |= __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
     v |= __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
     v |= __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);

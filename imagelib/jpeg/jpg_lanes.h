@@ -21,14 +21,12 @@ typedef uint8_t JpgBytes8 __attribute__((vector_size(8)));
 #define JPG_LANE_KERNEL
 #endif
 
-// (v * c) >> 8 on each lane: the 8-bit-constant products of the AAN transforms.
-inline JpgLanes jpgLaneMul(JpgLanes v, int32_t c)
-{
-    return (v * c) >> 8;
-}
+// Helpers on lanes take them by address and are always inlined into the kernels: no
+// lane vector is passed by value between functions built for different targets.
+#define JPG_LANE_INLINE inline __attribute__((always_inline))
 
 // 8 x 8 transpose: lane c of in[r] becomes lane r of out[c] (out may not be in).
-inline void jpgLaneTranspose(const JpgLanes* in, JpgLanes* out)
+JPG_LANE_INLINE void jpgLaneTranspose(const JpgLanes* in, JpgLanes* out)
 {
     JpgLanes a[8], b[8];
     for (int i = 0; i < 8; i += 2) {
