@@ -180,19 +180,22 @@ TEST_F(EmulatedJob, DuplexBothBuffersJobCarriesTheRearBytesInTheRearPipe)
     ASSERT_EQ(Types(s), "0 3 4");
     EXPECT_EQ(ImageBytes(s), PatternSide(9, kPixels, kLines, 8, 1, 0));
     EXPECT_EQ(ImageBytes(s, true), PatternSide(9, kPixels, kLines, 8, 1, 1));
-    EXPECT_EQ(Join(Commands()).substr(0, 48), "E6/2 A8/0069 A8/0069 E8 A8/00A0 E4 A8/00B2 AA/00");
+    EXPECT_EQ(Join(Commands()), "E6/2 A8/0069 A8/0069 E8 A8/00A0 E4 A8/00B2 AA/0095 AA/0096 A8/0060 A8/0061 AA/0082 "
+                                "AA/0081 AA/0081 AA/0081 E6/0 A8/0000 A8/0000 E7/0 E8");
     EXPECT_EQ(s.back().h.blJobFinished, 1);
 }
 
-// Duplex transfer mode 7: transfers alternate between the sides until each side's end mark.
-TEST_F(EmulatedJob, DuplexAlternatingJobWritesEachSideToItsOwnPipe)
+// Duplex transfer modes 6 and 7 switch sides at end marks (7 also alternates transfers):
+// each side's packets go to its own pipe, and both pipes end the job.
+class SideSwitchingJob : public EmulatedJob, public testing::WithParamInterface<int> {};
+
+TEST_P(SideSwitchingJob, WritesEachSideToItsOwnPipe)
 {
-    Open("device serial=PVX1 duplex_mode=7\nsheets count=1 sides=duplex length=10 seed=4\n");
-    SCANPARAMETER_VER200 request = Request(4, kPixels, kLines);
-    ASSERT_TRUE(Start(request));
+    Open("device serial=PVX1 duplex_mode=" + std::to_string(GetParam()) +
+         "\nsheets count=1 sides=duplex length=10 seed=4\n");
+    ASSERT_TRUE(Start(Request(4, kPixels, kLines)));
     EXPECT_EQ(pItem->bThreadPlan, 4);
-    std::vector<Packet> front = Sheet();
-    // The rear pipe has packets of its own.
+    const std::vector<Packet> front = Sheet();
     std::vector<Packet> rear;
     do {
         Packet p;
@@ -203,9 +206,14 @@ TEST_F(EmulatedJob, DuplexAlternatingJobWritesEachSideToItsOwnPipe)
     } while (rear.back().h.dwType != PIPE_PACKET_RELEASE);
     EXPECT_EQ(ImageBytes(front), PatternSide(4, kPixels, 10, 8, 1, 0));
     EXPECT_EQ(ImageBytes(rear), PatternSide(4, kPixels, 10, 8, 1, 1));
+    EXPECT_EQ(Types(front).substr(Types(front).size() - 5), "6 3 4");
+    EXPECT_EQ(Types(rear).substr(Types(rear).size() - 5), "6 3 4");
     EXPECT_EQ(front.back().h.blJobFinished, 1);
     EXPECT_EQ(rear.back().h.blJobFinished, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, SideSwitchingJob, testing::Values(6, 7),
+                         [](const testing::TestParamInfo<int>& i) { return "mode" + std::to_string(i.param); });
 
 // Duplex transfer mode 1: one interleaved stream, pages counted per sheet, so a job of
 // three pages reads two sheets.
