@@ -75,17 +75,32 @@ inline int decodeIndex(const JPGHuffTable& t, uint64_t look, uint32_t& length)
 // decodeIndex itself, so both ways find the same code.
 constexpr uint32_t kFastBits = 9;
 
+// Value of s magnitude bits v (T.81 F.2.2.1, EXTEND).
+inline int32_t extend(int32_t v, uint32_t s)
+{
+    return v < (1 << (s - 1)) ? v + 1 - (1 << s) : v;
+}
+
+// For AC tables also: where a code and all its value bits fit in the kFastBits, the
+// whole coefficient: value << 16 | run << 8 | bits used (0 where not).
 struct FastTable {
     uint16_t entry[1 << kFastBits];
+    int32_t coefficient[1 << kFastBits];
 
     void set(const JPGHuffTable* t)
     {
         std::memset(entry, 0, sizeof(entry));
+        std::memset(coefficient, 0, sizeof(coefficient));
         if (!t) return;
         for (uint32_t prefix = 0; prefix < (1u << kFastBits); ++prefix) {
             uint32_t length = 0;
             int idx = decodeIndex(*t, uint64_t(prefix) << (64 - kFastBits), length);
-            if (idx >= 0 && length <= kFastBits) entry[prefix] = uint16_t(idx | length << 8 | 0x8000);
+            if (idx < 0 || length > kFastBits) continue;
+            entry[prefix] = uint16_t(idx | length << 8 | 0x8000);
+            const uint32_t rs = t->values[idx], r = rs >> 4, s = rs & 15;
+            if (s == 0 || length + s > kFastBits) continue;  // end of block, ZRL, or bits beyond
+            const int32_t bits = int32_t((prefix >> (kFastBits - length - s)) & ((1u << s) - 1));
+            coefficient[prefix] = int32_t(uint32_t(extend(bits, s)) << 16) | int32_t(r << 8 | (length + s));
         }
     }
 };
@@ -112,12 +127,6 @@ inline int fastIndex(const JPGHuffTable& t, const FastTable& f, uint64_t window,
         return int(e & 0xFF);
     }
     return decodeIndex(t, window, length);
-}
-
-// Value of s magnitude bits v (T.81 F.2.2.1, EXTEND).
-inline int32_t extend(int32_t v, uint32_t s)
-{
-    return v < (1 << (s - 1)) ? v + 1 - (1 << s) : v;
 }
 
 // Decodes the 64 coefficients of one block (natural order) into coef, which is all
@@ -147,6 +156,15 @@ bool decodeBlock(BitReader& br, uint32_t size, const JPGHuffTable& dc, const Fas
 
     for (int k = 1; k < 64 && br.pos() < size;) {
         br.fill();
+        if (const int32_t e = acFast.coefficient[br.window >> (64 - kFastBits)]) {
+            k += (e >> 8) & 15;
+            if (k > 63) return false;  // a run past the last coefficient
+            coef[pZz2Org[k]] = e >> 16;
+            written[count++] = pZz2Org[k];
+            br.skip(uint32_t(e & 15));
+            ++k;
+            continue;
+        }
         idx = fastIndex(ac, acFast, br.window, length);
         if (idx < 0) return false;
         uint32_t rs = ac.values[idx];
