@@ -2,6 +2,7 @@
 // order below as they are built into the library.
 #include "imagelib/interface/exports/engine_resets.h"
 
+#include "imagelib/jpeg/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
 #include "imagelib/threshold/orvel.h"
 
@@ -12,6 +13,7 @@ void ResetEngineStates()
     // flag, JPEG crop jobs, codec jobs, continuous-form state of both sides.
     jpgEncoderStop();
     jpgDecoderStop();
+    jpgKZReset(nullptr, 1);
     jpgReset(nullptr, 1);
 }
 
