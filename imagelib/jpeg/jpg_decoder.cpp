@@ -1,9 +1,10 @@
-// This file contains the decoder core: Huffman decoding of each block (an 8-bit
-// look-up, then the per-length code limits of T.81 F.2.2.3), dequantisation folded into
-// the AAN fast inverse DCT with 8-bit constants, up-sampling by replication while a block
-// is placed, strip geometry over restart intervals, and the YCbCr to RGB conversion.
+// This file contains the decoder core: MCUs decoded (jpg_decoder_huffman) and
+// transformed (jpg_decoder_idct) block by block, up-sampling by replication, strip
+// geometry over restart intervals, and the YCbCr to RGB conversion.
 #include "imagelib/jpeg/jpg_decoder.h"
 
+#include "imagelib/jpeg/jpg_decoder_huffman.h"
+#include "imagelib/jpeg/jpg_decoder_idct.h"
 #include "imagelib/jpeg/jpg_lanes.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
@@ -12,360 +13,6 @@
 #include <cstring>
 
 namespace {
-
-// Bit reader over an unstuffed segment: a 64-bit window whose top bit is the next one,
-// refilled four bytes at a time. The buffer carries kEcsPadding zero bytes behind the
-// data, every caller checks the position against the size before a block or a
-// coefficient, and at most 12 bytes are read ahead of the position, so every read
-// stays inside the buffer.
-struct BitReader {
-    const uint8_t* data;
-    uint64_t window;   // unread bits at the top, zeros below them
-    uint32_t avail;    // bits in the window
-    uint32_t next;     // first byte not yet in the window
-
-    BitReader(const uint8_t* d, uint32_t pos, uint32_t bit) : data(d)
-    {
-        uint64_t v;
-        std::memcpy(&v, data + pos, 8);
-        window = __builtin_bswap64(v) << bit;
-        avail = 64 - bit;
-        next = pos + 8;
-    }
-    // Byte of the next unread bit, and the bits of it already used.
-    uint32_t pos() const { return next - (avail + 7) / 8; }
-    uint32_t bit() const { return (8 - avail % 8) % 8; }
-    // At least 32 valid bits at the top of the window afterwards.
-    void fill()
-    {
-        if (avail >= 32) return;
-        uint32_t w;
-        std::memcpy(&w, data + next, 4);
-        window |= uint64_t(__builtin_bswap32(w)) << (32 - avail);
-        avail += 32;
-        next += 4;
-    }
-    void skip(uint32_t n)
-    {
-        window <<= n;
-        avail -= n;
-    }
-};
-
-// Index of the code at the top of `look`, or -1 when no code matches.
-inline int decodeIndex(const JPGHuffTable& t, uint64_t look, uint32_t& length)
-{
-    int idx = t.lookup[look >> 56];
-    if (idx != 0xFF) {
-        length = t.lengths[idx];
-        return idx;
-    }
-    for (uint32_t l = 9; l <= 16; ++l) {
-        int32_t code = int32_t(look >> (64 - l));
-        if (code <= t.maxCode[l]) {
-            length = l;
-            return t.valOffset[l] + code;
-        }
-    }
-    return -1;
-}
-
-// Codes of up to kFastBits bits by one look-up of the window's top bits: entry = index
-// | length << 8 | 0x8000, or 0 where a longer code (or none) starts. Built from
-// decodeIndex itself, so both ways find the same code.
-constexpr uint32_t kFastBits = 9;
-
-// Value of s magnitude bits v (T.81 F.2.2.1, EXTEND).
-inline int32_t extend(int32_t v, uint32_t s)
-{
-    return v < (1 << (s - 1)) ? v + 1 - (1 << s) : v;
-}
-
-// For AC tables also: where a code and all its value bits fit in the kFastBits, the
-// whole coefficient: value << 16 | run << 8 | bits used (0 where not).
-struct FastTable {
-    uint16_t entry[1 << kFastBits];
-    int32_t coefficient[1 << kFastBits];
-
-    void set(const JPGHuffTable* t)
-    {
-        std::memset(entry, 0, sizeof(entry));
-        std::memset(coefficient, 0, sizeof(coefficient));
-        if (!t) return;
-        for (uint32_t prefix = 0; prefix < (1u << kFastBits); ++prefix) {
-            uint32_t length = 0;
-            int idx = decodeIndex(*t, uint64_t(prefix) << (64 - kFastBits), length);
-            if (idx < 0 || length > kFastBits) continue;
-            entry[prefix] = uint16_t(idx | length << 8 | 0x8000);
-            const uint32_t rs = t->values[idx], r = rs >> 4, s = rs & 15;
-            if (s == 0 || length + s > kFastBits) continue;  // end of block, ZRL, or bits beyond
-            const int32_t bits = int32_t((prefix >> (kFastBits - length - s)) & ((1u << s) - 1));
-            coefficient[prefix] = int32_t(uint32_t(extend(bits, s)) << 16) | int32_t(r << 8 | (length + s));
-        }
-    }
-};
-
-// The fast tables of a job's four DC and four AC slots.
-struct FastTables {
-    FastTable dc[4];
-    FastTable ac[4];
-
-    explicit FastTables(const JPGJob& job)
-    {
-        for (int slot = 0; slot < 4; ++slot) {
-            dc[slot].set(job.dc[slot]);
-            ac[slot].set(job.ac[slot]);
-        }
-    }
-};
-
-inline int fastIndex(const JPGHuffTable& t, const FastTable& f, uint64_t window, uint32_t& length)
-{
-    uint32_t e = f.entry[window >> (64 - kFastBits)];
-    if (e) {
-        length = (e >> 8) & 0x1F;
-        return int(e & 0xFF);
-    }
-    return decodeIndex(t, window, length);
-}
-
-// Decodes the 64 coefficients of one block (natural order) into coef, which is all
-// zero on entry; the natural positions of the AC values written go to written[], their
-// count is returned through *count so the caller can clear them again. Returns false
-// for damaged data; a block whose data run out ends quietly.
-bool decodeBlock(BitReader& br, uint32_t size, const JPGHuffTable& dc, const FastTable& dcFast,
-                 const JPGHuffTable& ac, const FastTable& acFast, int32_t& predictor, int32_t* coef,
-                 uint8_t* written, int& count)
-{
-    count = 0;
-    if (br.pos() >= size) return false;
-    br.fill();
-    uint32_t length;
-    int idx = fastIndex(dc, dcFast, br.window, length);
-    if (idx < 0) return false;
-    uint32_t s = dc.values[idx];
-    if (s > 16) return false;
-    if (s) {
-        int32_t v = int32_t((br.window << length) >> (64 - s));
-        // Wrapping sum: damaged streams may push the predictor without bound.
-        predictor = int32_t(uint32_t(predictor) + uint32_t(extend(v, s)));
-        length += s;
-    }
-    coef[0] = predictor;
-    br.skip(length);
-
-    for (int k = 1; k < 64 && br.pos() < size;) {
-        br.fill();
-        if (const int32_t e = acFast.coefficient[br.window >> (64 - kFastBits)]) {
-            k += (e >> 8) & 15;
-            if (k > 63) return false;  // a run past the last coefficient
-            coef[pZz2Org[k]] = e >> 16;
-            written[count++] = pZz2Org[k];
-            br.skip(uint32_t(e & 15));
-            ++k;
-            continue;
-        }
-        idx = fastIndex(ac, acFast, br.window, length);
-        if (idx < 0) return false;
-        uint32_t rs = ac.values[idx];
-        if (rs == 0) {
-            br.skip(length);
-            break;
-        }
-        if (rs == 0xF0) {
-            br.skip(length);
-            k += 16;
-            continue;
-        }
-        uint32_t r = rs >> 4;
-        s = rs & 15;
-        k += int(r);
-        if (k > 63) return false;  // a run past the last coefficient
-        int32_t v = 0;
-        if (s) v = extend(int32_t((br.window << length) >> (64 - s)), s);
-        coef[pZz2Org[k]] = v;
-        written[count++] = pZz2Org[k];
-        br.skip(length + s);
-        ++k;
-    }
-    return true;
-}
-
-// 64-bit arithmetic keeps every stream defined; valid streams never leave 32 bits, so
-// the results are those of the 32-bit method.
-using Dct = int64_t;
-
-inline Dct mul(Dct v, Dct c)
-{
-    return (v * c) >> 8;
-}
-
-inline uint8_t clampSample(Dct x)
-{
-    x += 128;
-    return uint8_t(x < 0 ? 0 : (x > 255 ? 255 : x));
-}
-
-// AAN fast inverse DCT with 8-bit constants (the IJG fast integer method): columns with
-// dequantisation, then rows, a final shift by 5 without rounding.
-void inverseDct(const int32_t* coef, const int32_t* q, uint8_t* out)
-{
-    Dct ws[64];
-    for (int c = 0; c < 8; ++c) {
-        const int32_t* in = coef + c;
-        const int32_t* qc = q + c;
-        Dct* w = ws + c;
-        if ((in[8] | in[16] | in[24] | in[32] | in[40] | in[48] | in[56]) == 0) {
-            Dct dc = Dct(in[0]) * qc[0];
-            for (int r = 0; r < 8; ++r) w[8 * r] = dc;
-            continue;
-        }
-        Dct tmp0 = Dct(in[0]) * qc[0], tmp1 = Dct(in[16]) * qc[16];
-        Dct tmp2 = Dct(in[32]) * qc[32], tmp3 = Dct(in[48]) * qc[48];
-        Dct tmp10 = tmp0 + tmp2, tmp11 = tmp0 - tmp2;
-        Dct tmp13 = tmp1 + tmp3;
-        Dct tmp12 = mul(tmp1 - tmp3, 362) - tmp13;
-        tmp0 = tmp10 + tmp13;
-        tmp3 = tmp10 - tmp13;
-        tmp1 = tmp11 + tmp12;
-        tmp2 = tmp11 - tmp12;
-
-        Dct tmp4 = Dct(in[8]) * qc[8], tmp5 = Dct(in[24]) * qc[24];
-        Dct tmp6 = Dct(in[40]) * qc[40], tmp7 = Dct(in[56]) * qc[56];
-        Dct z13 = tmp6 + tmp5, z10 = tmp6 - tmp5;
-        Dct z11 = tmp4 + tmp7, z12 = tmp4 - tmp7;
-        tmp7 = z11 + z13;
-        tmp11 = mul(z11 - z13, 362);
-        Dct z5 = mul(z10 + z12, 473);
-        tmp10 = mul(z12, 277) - z5;
-        tmp12 = mul(z10, -669) + z5;
-        tmp6 = tmp12 - tmp7;
-        tmp5 = tmp11 - tmp6;
-        tmp4 = tmp10 + tmp5;
-
-        w[0] = tmp0 + tmp7;
-        w[56] = tmp0 - tmp7;
-        w[8] = tmp1 + tmp6;
-        w[48] = tmp1 - tmp6;
-        w[16] = tmp2 + tmp5;
-        w[40] = tmp2 - tmp5;
-        w[32] = tmp3 + tmp4;
-        w[24] = tmp3 - tmp4;
-    }
-    for (int r = 0; r < 8; ++r) {
-        const Dct* w = ws + 8 * r;
-        uint8_t* o = out + 8 * r;
-        if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
-            uint8_t v = clampSample(w[0] >> 5);
-            std::memset(o, v, 8);
-            continue;
-        }
-        Dct tmp10 = w[0] + w[4], tmp11 = w[0] - w[4];
-        Dct tmp13 = w[2] + w[6];
-        Dct tmp12 = mul(w[2] - w[6], 362) - tmp13;
-        Dct tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13;
-        Dct tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
-
-        Dct z13 = w[5] + w[3], z10 = w[5] - w[3];
-        Dct z11 = w[1] + w[7], z12 = w[1] - w[7];
-        Dct tmp7 = z11 + z13;
-        tmp11 = mul(z11 - z13, 362);
-        Dct z5 = mul(z10 + z12, 473);
-        tmp10 = mul(z12, 277) - z5;
-        tmp12 = mul(z10, -669) + z5;
-        Dct tmp6 = tmp12 - tmp7;
-        Dct tmp5 = tmp11 - tmp6;
-        Dct tmp4 = tmp10 + tmp5;
-
-        o[0] = clampSample((tmp0 + tmp7) >> 5);
-        o[7] = clampSample((tmp0 - tmp7) >> 5);
-        o[1] = clampSample((tmp1 + tmp6) >> 5);
-        o[6] = clampSample((tmp1 - tmp6) >> 5);
-        o[2] = clampSample((tmp2 + tmp5) >> 5);
-        o[5] = clampSample((tmp2 - tmp5) >> 5);
-        o[4] = clampSample((tmp3 + tmp4) >> 5);
-        o[3] = clampSample((tmp3 - tmp4) >> 5);
-    }
-}
-
-using Lanes = JpgLanes;
-
-// One 8-point AAN fast inverse DCT on every lane at once: p[i] holds term i of eight
-// independent lines; the outputs replace them in order. Each product is (v * c) >> 8.
-JPG_LANE_INLINE void inverseDct8(Lanes* p)
-{
-    Lanes tmp10 = p[0] + p[4], tmp11 = p[0] - p[4];
-    Lanes tmp13 = p[2] + p[6];
-    Lanes tmp12 = ((p[2] - p[6]) * 362 >> 8) - tmp13;
-    Lanes tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13;
-    Lanes tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
-
-    Lanes z13 = p[5] + p[3], z10 = p[5] - p[3];
-    Lanes z11 = p[1] + p[7], z12 = p[1] - p[7];
-    Lanes tmp7 = z11 + z13;
-    tmp11 = ((z11 - z13) * 362 >> 8);
-    Lanes z5 = ((z10 + z12) * 473 >> 8);
-    tmp10 = (z12 * 277 >> 8) - z5;
-    tmp12 = (z10 * -669 >> 8) + z5;
-    Lanes tmp6 = tmp12 - tmp7;
-    Lanes tmp5 = tmp11 - tmp6;
-    Lanes tmp4 = tmp10 + tmp5;
-
-    p[0] = tmp0 + tmp7;
-    p[7] = tmp0 - tmp7;
-    p[1] = tmp1 + tmp6;
-    p[6] = tmp1 - tmp6;
-    p[2] = tmp2 + tmp5;
-    p[5] = tmp2 - tmp5;
-    p[4] = tmp3 + tmp4;
-    p[3] = tmp3 - tmp4;
-}
-
-// Dequantised terms up to this magnitude keep every step of the transform inside 32
-// bits (bound found by interval arithmetic over both passes: 31679), so the lane
-// version gives the results of the 64-bit one.
-constexpr int64_t kLaneSafeTerm = 16384;
-
-// The inverse DCT of inverseDct in 32-bit lanes, for blocks whose dequantised terms
-// are all within kLaneSafeTerm. The columns first (lanes = columns), then the rows.
-JPG_LANE_KERNEL void inverseDctLanes(const int32_t* coef, const int32_t* q, uint8_t* out)
-{
-    Lanes p[8], qs[8];
-    std::memcpy(p, coef, sizeof(p));
-    std::memcpy(qs, q, sizeof(qs));
-    for (int r = 0; r < 8; ++r) p[r] *= qs[r];
-    inverseDct8(p);
-    Lanes t[8];
-    jpgLaneTranspose(p, t);  // lanes = rows
-    inverseDct8(t);
-    jpgLaneTranspose(t, p);  // back to lines of the block
-    for (int r = 0; r < 8; ++r) p[r] = (p[r] >> 5) + 128;
-    alignas(32) int32_t samples[64];
-    std::memcpy(samples, p, sizeof(samples));
-    for (int i = 0; i < 64; ++i) out[i] = uint8_t(samples[i] < 0 ? 0 : samples[i] > 255 ? 255 : samples[i]);
-}
-
-// Inverse DCT of a decoded block: a block with only its DC term is one value; blocks
-// of small terms take the lane version, any other the 64-bit one. All three give the
-// same samples.
-void inverseDctBlock(const int32_t* coef, const int32_t* q, const uint8_t* written, int count,
-                     uint8_t* out)
-{
-    const int64_t dc = int64_t(coef[0]) * q[0];
-    if (count == 0) {
-        std::memset(out, clampSample(dc >> 5), 64);
-        return;
-    }
-    bool small = dc >= -kLaneSafeTerm && dc <= kLaneSafeTerm;
-    for (int i = 0; i < count && small; ++i) {
-        const int64_t v = int64_t(coef[written[i]]) * q[written[i]];
-        small = v >= -kLaneSafeTerm && v <= kLaneSafeTerm;
-    }
-    if (small)
-        inverseDctLanes(coef, q, out);
-    else
-        inverseDct(coef, q, out);
-}
 
 // Writes an 8x8 block at `out` (component c of pixels nf bytes apart), each sample
 // hUp times across and each line vUp times down.
@@ -401,9 +48,9 @@ void placeBlock(const uint8_t* block, uint8_t* out, int32_t bytesPerLine, int nf
 
 namespace {
 
-int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const FastTables& fast, uint8_t* out, int32_t bytesPerLine)
+int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const JpgFastTables& fast, uint8_t* out, int32_t bytesPerLine)
 {
-    BitReader br(segment->data, segment->position, uint32_t(segment->bitOffset));
+    JpgBitReader br(segment->data, segment->position, uint32_t(segment->bitOffset));
     int32_t result = JPGMsg_Ok;
     alignas(16) int32_t coef[64] = {};
     alignas(16) uint8_t block[64];
@@ -417,14 +64,14 @@ int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const FastTables& fast, ui
         int h = job->h[c], v = job->v[c];
         int hUp = job->hUp[c], vUp = job->vUp[c];
         for (int b = 0; b < h * v; ++b) {
-            bool ok = decodeBlock(br, segment->size, dc, fast.dc[dcSlot], ac, fast.ac[acSlot], segment->dcPred[c],
+            bool ok = jpgDecodeBlock(br, segment->size, dc, fast.dc[dcSlot], ac, fast.ac[acSlot], segment->dcPred[c],
                                   coef, written, count);
             if (!ok) {
                 JPG_LOG_ERROR("Error!!Damaged Jpeg data. MSGOut: %d\n", JPGMsg_DamagedData);
                 result = JPGMsg_DamagedData;
                 break;
             }
-            inverseDctBlock(coef, q, written, count, block);
+            jpgInverseDctBlock(coef, q, written, count, block);
             for (int i = 0; i < count; ++i) coef[written[i]] = 0;
             uint8_t* origin = out + int64_t(8 * (b / h)) * bytesPerLine * vUp +
                               int64_t(8 * (b % h)) * hUp * job->nf;
@@ -440,7 +87,7 @@ int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const FastTables& fast, ui
 
 int32_t jpgDecodeMCU(JPGECS* segment, const JPGJob* job, uint8_t* out, int32_t bytesPerLine)
 {
-    const FastTables fast(*job);
+    const JpgFastTables fast(*job);
     return decodeMcu(segment, job, fast, out, bytesPerLine);
 }
 
@@ -505,7 +152,7 @@ JPG_LANE_KERNEL void ycbcrLinesToRgb(uint8_t* __restrict y, uint8_t* __restrict 
 // byte this road may have written.
 struct RowDecoder {
     JPGJob* job;
-    const FastTables* fast;
+    const JpgFastTables* fast;
     uint8_t* buffer;
     int32_t y0, y1, bpl;
     int32_t width, height, nf, mcuW, mcuH, cols, R;
@@ -581,7 +228,7 @@ struct RowDecoder {
     // Decodes one MCU into the planes at column col. 1 or -301.
     int32_t decodeMcuToPlanes(JPGECS* seg, int32_t col)
     {
-        BitReader br(seg->data, seg->position, uint32_t(seg->bitOffset));
+        JpgBitReader br(seg->data, seg->position, uint32_t(seg->bitOffset));
         alignas(16) int32_t coef[64] = {};
         alignas(16) uint8_t block[64];
         uint8_t written[64];
@@ -592,12 +239,12 @@ struct RowDecoder {
             const int32_t* q = job->quant[job->quantSlot[c]]->scaled;
             const int h = job->h[c], v = job->v[c];
             for (int b = 0; b < h * v; ++b) {
-                if (!decodeBlock(br, seg->size, *job->dc[dcSlot], fast->dc[dcSlot], *job->ac[acSlot],
+                if (!jpgDecodeBlock(br, seg->size, *job->dc[dcSlot], fast->dc[dcSlot], *job->ac[acSlot],
                                  fast->ac[acSlot], seg->dcPred[c], coef, written, count)) {
                     result = JPGMsg_DamagedData;
                     break;
                 }
-                inverseDctBlock(coef, q, written, count, block);
+                jpgInverseDctBlock(coef, q, written, count, block);
                 for (int i = 0; i < count; ++i) coef[written[i]] = 0;
                 uint8_t* at = planes[c] + int64_t(8 * (b / h)) * planeStride[c] + (int64_t(col) * h + b % h) * 8;
                 for (int r = 0; r < 8; ++r) std::memcpy(at + int64_t(r) * planeStride[c], block + 8 * r, 8);
@@ -713,7 +360,7 @@ namespace {
 
 struct StripDecoder {
     JPGJob* job;
-    const FastTables* fast;
+    const JpgFastTables* fast;
     uint8_t* buffer;
     int32_t y0, y1, bpl;
     int32_t width, height, nf, mcuW, mcuH, W, Hf, cols, R;
@@ -842,7 +489,7 @@ struct StripDecoder {
 
 int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines, int32_t bytesPerLine)
 {
-    const FastTables fast(*job);
+    const JpgFastTables fast(*job);
     const int32_t y1 = int32_t(std::min<int64_t>(job->height, int64_t(posY) + lines));
     const bool gray = job->nf == 1 && job->bytesPerPixel == 1;
     const bool colour = job->nf == 3 && (job->bytesPerPixel == 3 || job->bytesPerPixel == 4) &&
