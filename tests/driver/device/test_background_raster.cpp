@@ -162,6 +162,15 @@ TEST(BackgroundRaster, ColourRasterIsPlanarAndPadsPerChannel)
     EXPECT_EQ(b.job.item.bPaddingValue[2], 200);
 }
 
+TEST(BackgroundRaster, GammaTableTooSmallForLevel220LeavesThePadding)
+{
+    BackgroundJob b("CLima", ScanRequest(0, 1, 300, 64));
+    b.job.item.pGammaTable = new BYTE[256]();
+    b.job.item.wGammaTableSize = 256;  // four tables of 64 levels
+    CountingPaddingValues(&b.job.item);
+    EXPECT_EQ(Range(b.job.item.bPaddingValue, 6), (std::vector<BYTE>{220, 220, 220, 220, 0, 0}));
+}
+
 struct GammaPaddingCase {
     const char* szName;
     const char* szClass;

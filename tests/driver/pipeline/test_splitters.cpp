@@ -121,6 +121,28 @@ TEST(DeMuxStream, StatusOnlyToFrontAndCancelDropsImageData)
     EXPECT_EQ(pInput->DataSize(), 0);
 }
 
+TEST(DeMuxStream, PayloadShorterThanItsSizesKeepsBothSidesInStep)
+{
+    PipeJob job;
+    CExtPipe* pInput = job.Pipe();
+    CExtPipe* pFront = job.Pipe();
+    CExtPipe* pRear = job.Pipe();
+    // 1000 bytes that claim 2400: each side still gets its 1200, the missing ones zero.
+    const std::vector<BYTE> payload = Pattern(1000);
+    WritePackets(pInput, {ImagePacket(payload, true, 2400), MarkPacket(PIPE_PACKET_EOP),
+                          MarkPacket(PIPE_PACKET_RELEASE, true)});
+
+    RunDeDuplex(&job.item, DeDuplexWiring{pInput, pFront, pRear, 600, 1, false});
+
+    std::vector<BYTE> front = Slice(payload, 0, 600), rear = Slice(payload, 600, 1000);
+    front.resize(1200, 0);
+    rear.resize(1200, 0);
+    const std::vector<Packet> out = ReadPacketsToJobEnd(pFront);
+    ASSERT_EQ(Types(out), (std::vector<DWORD>{0, 3, 4}));
+    EXPECT_EQ(out[0].payload, front);
+    EXPECT_EQ(ReadBytes(pRear, static_cast<size_t>(pRear->DataSize())), rear);
+}
+
 TEST(DeMuxStream, UnknownLengthGrowsTheRearInsteadOfBlocking)
 {
     PipeJob job;
