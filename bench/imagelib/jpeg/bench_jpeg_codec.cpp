@@ -152,6 +152,24 @@ void BM_DecodeOwn(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * state.range(0));
 }
 
+// The same page decoded in strips of range(2) lines, as the driver reads it.
+void BM_DecodeOwnStrips(benchmark::State& state)
+{
+    const Bytes& s = stream(int(state.range(0)), int(state.range(1)));
+    const int64_t lines = state.range(2);
+    Bytes raster(size_t(kWidth) * kHeight * 3);
+    for (auto _ : state) {
+        uint8_t id = 0;
+        int64_t bits, w, h = kHeight, bpl = int64_t(kWidth) * state.range(0), xr, yr, status;
+        for (int64_t y = 0; y < h; y += lines) {
+            uint8_t* out = raster.data() + y * bpl;
+            jpgDecoder(&id, s.data(), &out, s.size(), y, lines, 1, &bits, &w, &h, &bpl, &xr, &yr, &status);
+        }
+        benchmark::DoNotOptimize(raster.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * state.range(0));
+}
+
 void BM_DecodeTurbo(benchmark::State& state)
 {
     const Bytes& s = stream(int(state.range(0)), int(state.range(1)));
@@ -165,6 +183,7 @@ void BM_DecodeTurbo(benchmark::State& state)
 BENCHMARK(BM_EncodeOwn)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeTurbo)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOwn)->Args({3, 0})->Args({3, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOwnStrips)->Args({3, 0, 16})->Args({1, 0, 16})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTurbo)->Args({3, 0})->Args({3, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
