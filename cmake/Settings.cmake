@@ -10,6 +10,9 @@ set(PELVOX_DRVLOG_DIR "/tmp/DrvLog/" CACHE STRING "Driver debug folder (Debug.co
 set(PELVOX_LIMA_MODEL "pelvox_lima" CACHE STRING "Model name of the reference build")
 set(PELVOX_LIMA_VID 0xFE11 CACHE STRING "USB vendor id of the reference build")
 set(PELVOX_LIMA_PID 0x0A01 CACHE STRING "USB product id of the reference build")
+set(PELVOX_CHARLIE_MODEL "pelvox_charlie" CACHE STRING "Model name of the second model's build")
+set(PELVOX_CHARLIE_VID 0xFE11 CACHE STRING "USB vendor id of the second model's build")
+set(PELVOX_CHARLIE_PID 0x0C01 CACHE STRING "USB product id of the second model's build")
 
 set(PELVOX_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in ${PELVOX_GENERATED_DIR}/build_settings.h @ONLY)
