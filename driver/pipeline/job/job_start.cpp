@@ -270,6 +270,9 @@ void SetDuplexMode(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200
     DbgPrintf(1, " - Get duplex transfer mode = %d", static_cast<int>(pItem->dwDeMuxValue));
     if (pItem->blDeviceJpeg && pItem->blContinuousScan) FailStatus(-MOKU_PARAMETER_CHECK_ERROR);
     DWORD dwMode = pItem->dwDeMuxValue;
+    // Device JPEG of both sides needs a page boundary per side; these modes mix the
+    // sides in one stream without one.
+    if (pItem->blDeviceJpeg && (dwMode <= 3 || dwMode > 7)) FailStatus(-MOKU_PARAMETER_CHECK_ERROR);
     if (dwMode == 4 || dwMode == 5) {
         if (pItem->blContinuousScan) FailStatus(-MOKU_PARAMETER_CHECK_ERROR);
         if (pScanner->GetDuplexMultiFeedStyle() == 2) {
