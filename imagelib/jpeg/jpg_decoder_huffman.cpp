@@ -63,7 +63,7 @@ bool jpgDecodeBlock(JpgBitReader& br, uint32_t size, const JPGHuffTable& dc, con
                     uint8_t* written, int& count)
 {
     count = 0;
-    if (br.pos() >= size) return false;
+    if (!br.before(size)) return false;
     br.fill();
     uint32_t length;
     int idx = fastIndex(dc, dcFast, br.window, length);
@@ -79,7 +79,7 @@ bool jpgDecodeBlock(JpgBitReader& br, uint32_t size, const JPGHuffTable& dc, con
     coef[0] = predictor;
     br.skip(length);
 
-    for (int k = 1; k < 64 && br.pos() < size;) {
+    for (int k = 1; k < 64 && br.before(size);) {
         br.fill();
         if (const int32_t e = acFast.coefficient[br.window >> (64 - kJpgFastBits)]) {
             k += (e >> 8) & 15;

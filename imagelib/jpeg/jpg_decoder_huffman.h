@@ -29,6 +29,8 @@ struct JpgBitReader {
     // Byte of the next unread bit, and the bits of it already used.
     uint32_t pos() const { return next - (avail + 7) / 8; }
     uint32_t bit() const { return (8 - avail % 8) % 8; }
+    // pos() < size; the position is never past the window's end.
+    bool before(uint32_t size) const { return next < size || pos() < size; }
     // At least 32 valid bits at the top of the window afterwards.
     void fill()
     {
