@@ -1,0 +1,148 @@
+// Pages that the emulated scanner sends as JPEG, decoded by the driver for a caller that
+// asked for raw lines: simplex and both duplex modes with a page boundary per side, in
+// every style of the scanner's stream; short pages padded with the background; broken
+// streams ending the page with a status; duplex modes without per-side boundaries
+// refused at job start.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/driver/pipeline/delivery/caller_session.h"
+#include "tests/pages/page_render.h"
+
+namespace delivery {
+namespace {
+
+namespace pages = pelvox::pages;
+
+constexpr long long kEOP = -MOKU_END_OF_PAGE;
+constexpr DWORD kPixels = 400;
+constexpr DWORD kLines = 300;
+
+std::vector<BYTE> Rendered(DWORD dwLines, BYTE bBits, int nSheet, int nSide)
+{
+    pages::ContentSpec content;
+    content.kind = pages::ContentKind::kGradient;
+    content.seed = 4;
+    pages::Geometry geometry;
+    geometry.pixels = kPixels;
+    geometry.lines = dwLines;
+    geometry.bitsPerPixel = bBits;
+    return pages::RenderPage(content, geometry, nSheet, nSide);
+}
+
+// Mean absolute difference: smooth content keeps the scanner's JPEG loss well below it,
+// while a line out of place or a channel swap goes far above.
+double MeanDifference(const std::vector<BYTE>& a, const std::vector<BYTE>& b)
+{
+    if (a.size() != b.size() || a.empty()) return 255;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / a.size();
+}
+
+class EmulatedDeviceJpeg : public testing::Test {
+protected:
+    void TearDown() override { session.Close(); }
+    CallerSession session;
+};
+
+struct Scenario {
+    const char* szName;
+    const char* szDevice;
+    WORD wMethod;
+    BYTE bBits;
+};
+
+TEST_F(EmulatedDeviceJpeg, PagesArriveDecodedInEveryStyleAndDuplexMode)
+{
+    const Scenario scenarios[] = {
+        {"simplex bare gray", "jpeg=bare", 1, 8},
+        {"simplex header colour", "jpeg=header", 1, 24},
+        {"simplex complete colour", "jpeg=jfif", 1, 24},
+        {"duplex mode 6 gray", "jpeg=bare duplex_mode=6", 4, 8},
+        {"duplex mode 7 colour", "jpeg=bare duplex_mode=7", 4, 24},
+    };
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.szName);
+        const std::string sides = s.wMethod == 4 ? "duplex" : "simplex";
+        ASSERT_TRUE(session.Open(std::string("device serial=PVJ1 ") + s.szDevice + "\nsheets count=2 sides=" + sides +
+                                 " front=gradient rear=gradient seed=4\n"));
+        ASSERT_EQ(session.SetParameter(Request(s.wMethod, kPixels, kLines, s.bBits)), 0);
+        ASSERT_EQ(session.StartJob(), 0);
+        const int nPages = s.wMethod == 4 ? 4 : 2;
+        for (int n = 0; n < nPages; ++n) {
+            Page page;
+            long lStop = 0;
+            ASSERT_EQ(session.ScanPage(0, &page, &lStop), 0) << "page " << n;
+            EXPECT_EQ(lStop, 0);
+            const int nSheet = s.wMethod == 4 ? n / 2 + 1 : n + 1;
+            const int nSide = s.wMethod == 4 ? n % 2 : 0;
+            EXPECT_LT(MeanDifference(page.bytes, Rendered(kLines, s.bBits, nSheet, nSide)), 3.0) << "page " << n;
+            EXPECT_EQ(page.codes, std::vector<long long>{kEOP}) << "page " << n;
+        }
+        EXPECT_EQ(session.StopJob(), 0);
+        session.Close();
+    }
+}
+
+// A sheet shorter than the request: the scanned lines, then whole lines of one
+// background value up to the requested length.
+TEST_F(EmulatedDeviceJpeg, ShortPageIsPaddedToTheRequestedLength)
+{
+    ASSERT_TRUE(session.Open("device serial=PVJ2 jpeg=bare\nsheets count=1 sides=simplex front=gradient seed=4 "
+                             "length=200\n"));
+    ASSERT_EQ(session.SetParameter(Request(1, kPixels, kLines, 8)), 0);
+    ASSERT_EQ(session.StartJob(), 0);
+    Page page;
+    long lStop = 0;
+    ASSERT_EQ(session.ScanPage(0, &page, &lStop), 0);
+    ASSERT_EQ(page.bytes.size(), kPixels * kLines);
+    const std::vector<BYTE> scanned(page.bytes.begin(), page.bytes.begin() + kPixels * 200);
+    EXPECT_LT(MeanDifference(scanned, Rendered(200, 8, 1, 0)), 3.0);
+    const std::vector<BYTE> padding(page.bytes.begin() + kPixels * 200, page.bytes.end());
+    EXPECT_EQ(padding, std::vector<BYTE>(padding.size(), padding.front()));
+    EXPECT_EQ(page.codes, std::vector<long long>{kEOP});
+    session.StopJob();
+}
+
+// Broken streams and page facts end the page with a status, never a crash.
+TEST_F(EmulatedDeviceJpeg, BrokenDevicePageEndsWithAnErrorStatus)
+{
+    for (const char* szFault : {"jpeg_corrupt", "jpeg_truncate", "jpeg_bpl0"}) {
+        SCOPED_TRACE(szFault);
+        ASSERT_TRUE(session.Open(std::string("device serial=PVJ3 jpeg=bare\nsheets count=1 sides=simplex "
+                                             "front=gradient seed=4\nfault ") +
+                                 szFault + " sheet=1\n"));
+        ASSERT_EQ(session.SetParameter(Request(1, kPixels, kLines, 8)), 0);
+        ASSERT_EQ(session.StartJob(), 0);
+        Page page;
+        long lStop = 0;
+        ASSERT_EQ(session.ScanPage(0, &page, &lStop), 0);
+        EXPECT_TRUE(page.blEnded);
+        EXPECT_NE(std::find(page.codes.begin(), page.codes.end(), -MOKU_UNKNOW_ERROR), page.codes.end());
+        session.StopJob();
+        session.Close();
+    }
+}
+
+TEST_F(EmulatedDeviceJpeg, DuplexModesWithoutPerSideBoundariesAreRefused)
+{
+    for (int nMode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(nMode);
+        ASSERT_TRUE(session.Open("device serial=PVJ4 jpeg=bare duplex_mode=" + std::to_string(nMode) +
+                                 "\nsheets count=1 sides=duplex front=gradient rear=gradient\n"));
+        ASSERT_EQ(session.SetParameter(Request(4, kPixels, kLines, 8)), 0);
+        ASSERT_EQ(session.StartJob(), 0);
+        Page page;
+        long lStop = 0;
+        EXPECT_EQ(session.ScanPage(0, &page, &lStop), -MOKU_PARAMETER_CHECK_ERROR);
+        session.StopJob();
+        session.Close();
+    }
+}
+
+}  // namespace
+}  // namespace delivery
