@@ -319,6 +319,26 @@ JPG_LANE_KERNEL void encodeBlock(BitWriter& w, const uint8_t* src, int32_t strid
         high |= set & kZigzagOfNatural.high[u];
     }
     uint64_t nonZero = (uint64_t(orOfLanes(high)) << 32 | orOfLanes(low)) & ~uint64_t(1);
+
+    // Each AC value as it is coded, for all positions at once: negative quotients one
+    // step further from zero, at most 10 bits (baseline), its size (from the exponent of
+    // its magnitude as a float, exact for these values) and its size low bits, negative
+    // values as v - 1.
+    alignas(32) int32_t sizes[64], bits[64];
+    for (int u = 0; u < 8; ++u) {
+        Lanes v = quotients[u] + (quotients[u] >> 31);
+        const Lanes over = v > 1023, under = v < -1023;
+        v = (v & ~over) | (1023 & over);
+        v = (v & ~under) | (-1023 & under);
+        const Lanes sign = v >> 31;
+        const Lanes magnitude = (v ^ sign) - sign;
+        const Lanes exponent = (Lanes)__builtin_convertvector(magnitude, JpgFloats) >> 23;
+        const Lanes size = (exponent - 126) & (magnitude != 0);
+        const Lanes one = {1, 1, 1, 1, 1, 1, 1, 1};
+        const Lanes valueBits = (v + sign) & ((one << size) - 1);
+        std::memcpy(sizes + 8 * u, &size, sizeof(size));
+        std::memcpy(bits + 8 * u, &valueBits, sizeof(valueBits));
+    }
     const SymbolCodes& ac = *coder.ac;
     int last = 0;
     while (nonZero) {
@@ -327,11 +347,9 @@ JPG_LANE_KERNEL void encodeBlock(BitWriter& w, const uint8_t* src, int32_t strid
         int run = k - last - 1;
         last = k;
         for (; run >= 16; run -= 16) w.put(ac.code[0xF0], ac.length[0xF0]);
-        int32_t v = natural[pZz2Org[k]];
-        if (v < 0) v -= 1;
-        v = std::max(-1023, std::min(1023, v));  // baseline AC values have at most 10 bits
-        size = bitCount(uint32_t(v < 0 ? -v : v));
-        putValue(w, ac, uint32_t(run * 16) + size, v, size);
+        const int n = pZz2Org[k];
+        const uint32_t symbol = uint32_t(run * 16 + sizes[n]);
+        w.put((ac.code[symbol] << sizes[n]) | uint32_t(bits[n]), ac.length[symbol] + uint32_t(sizes[n]));
     }
     if (last != 63) w.put(ac.code[0x00], ac.length[0x00]);
 }

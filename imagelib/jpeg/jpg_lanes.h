@@ -13,7 +13,7 @@
 #endif
 
 typedef int32_t JpgLanes __attribute__((vector_size(32)));
-typedef uint8_t JpgBytes8 __attribute__((vector_size(8)));
+typedef float JpgFloats __attribute__((vector_size(32)));
 
 #if defined(__x86_64__) && defined(__ELF__)
 #define JPG_LANE_KERNEL __attribute__((target_clones("avx2", "default")))
