@@ -1,10 +1,10 @@
 // This file contains the encoder core: colour conversion to YCbCr by fixed-point
-// tables, chroma subsampling by decimation (the top-left pixel of each group), the AAN
-// fast forward DCT with 8-bit constants, quantisation by truncating division, and
-// baseline Huffman coding (T.81 F.1.2) into the job's single segment, byte-stuffed as
-// it is written and preceded by room for the stream's header.
+// tables, chroma subsampling by decimation (the top-left pixel of each group), and the
+// strips coded block by block (jpg_encoder_block) into the job's single segment,
+// byte-stuffed as it is written and preceded by room for the stream's header.
 #include "imagelib/jpeg/jpg_encoder.h"
 
+#include "imagelib/jpeg/jpg_encoder_block.h"
 #include "imagelib/jpeg/jpg_lanes.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
@@ -95,265 +95,6 @@ int lineLayoutOf(int bpp, const int32_t* pos, int every)
     return -1;
 }
 
-// Packs bits most significant first and inserts the 00 behind every FF byte as it goes
-// (T.81 B.1.1.5), so the segment already holds the stream's scan data.
-struct BitWriter {
-    uint8_t* data;
-    uint32_t pos;
-    uint64_t acc;
-    uint32_t n;  // pending bits in the low end of acc
-
-    void byte(uint32_t b)
-    {
-        data[pos++] = uint8_t(b);
-        if (b == 0xFF) data[pos++] = 0x00;
-    }
-    void put(uint32_t bits, uint32_t length)
-    {
-        acc = (acc << length) | bits;
-        n += length;
-        if (n >= 32) {
-            n -= 32;
-            uint32_t w = uint32_t(acc >> n);
-            if (((w & 0x7F7F7F7Fu) + 0x01010101u) & w & 0x80808080u) {  // an FF byte among the four
-                for (int shift = 24; shift >= 0; shift -= 8) byte((w >> shift) & 0xFF);
-                return;
-            }
-            w = __builtin_bswap32(w);
-            std::memcpy(data + pos, &w, 4);
-            pos += 4;
-        }
-    }
-    // Writes the whole bytes; the bits of an unfinished byte stay in data[pos], 0-padded.
-    void save(JPGECS& seg)
-    {
-        while (n >= 8) {
-            n -= 8;
-            byte(uint32_t(acc >> n) & 0xFF);
-        }
-        data[pos] = n ? uint8_t(acc << (8 - n)) : 0;
-        seg.position = pos;
-        seg.bitOffset = int32_t(n);
-    }
-    static BitWriter resume(JPGECS& seg)
-    {
-        uint32_t n = uint32_t(seg.bitOffset);
-        uint64_t acc = n ? uint64_t(seg.data[seg.position] >> (8 - n)) : 0;
-        return BitWriter{seg.data, seg.position, acc, n};
-    }
-};
-
-inline uint32_t bitCount(uint32_t v)
-{
-    return v ? 32 - uint32_t(__builtin_clz(v)) : 0;
-}
-
-using Lanes = JpgLanes;
-
-
-// One 8-point AAN fast forward DCT with 8-bit constants (the IJG fast integer method),
-// on every lane at once: p[i] holds sample i of eight independent lines. Each product
-// is (v * c) >> 8.
-JPG_LANE_INLINE void forwardDct8(Lanes* p)
-{
-    Lanes tmp0 = p[0] + p[7], tmp7 = p[0] - p[7];
-    Lanes tmp1 = p[1] + p[6], tmp6 = p[1] - p[6];
-    Lanes tmp2 = p[2] + p[5], tmp5 = p[2] - p[5];
-    Lanes tmp3 = p[3] + p[4], tmp4 = p[3] - p[4];
-
-    Lanes tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-    Lanes tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-    p[0] = tmp10 + tmp11;
-    p[4] = tmp10 - tmp11;
-    Lanes z1 = ((tmp12 + tmp13) * 181 >> 8);
-    p[2] = tmp13 + z1;
-    p[6] = tmp13 - z1;
-
-    tmp10 = tmp4 + tmp5;
-    tmp11 = tmp5 + tmp6;
-    tmp12 = tmp6 + tmp7;
-    Lanes z5 = ((tmp10 - tmp12) * 98 >> 8);
-    Lanes z2 = (tmp10 * 139 >> 8) + z5;
-    Lanes z4 = (tmp12 * 334 >> 8) + z5;
-    Lanes z3 = (tmp11 * 181 >> 8);
-    Lanes z11 = tmp7 + z3, z13 = tmp7 - z3;
-    p[5] = z13 + z2;
-    p[3] = z13 - z2;
-    p[1] = z11 + z4;
-    p[7] = z11 - z4;
-}
-
-// Forward DCT of a block of level-shifted samples (natural order): the rows first, then
-// the columns, as the scalar method orders them, so every rounding is the same. Result
-// in natural order, one line of the block per entry.
-JPG_LANE_INLINE void forwardDct(const int32_t* samples, Lanes* out)
-{
-    Lanes lines[8], p[8];
-    std::memcpy(lines, samples, sizeof(lines));
-    jpgLaneTranspose(lines, p);  // p[k], lane r: sample k of row r
-    forwardDct8(p);
-    jpgLaneTranspose(p, out);
-    forwardDct8(out);
-}
-
-// Quantisation divisors of one table as reciprocals: q = floor(m / d) for every
-// magnitude m < 2^19 and divisor d <= 4096, computed as (m * r) >> 31 with
-// r = floor(2^31 / d) + 1 split in 16-bit halves, so every product fits in 32 bits
-// (transform outputs stay below 2^15).
-struct Reciprocals {
-    Lanes high[8];
-    Lanes low[8];
-
-    void set(const int32_t* divisors)
-    {
-        alignas(32) int32_t h[64], l[64];
-        for (int k = 0; k < 64; ++k) {
-            uint32_t r = uint32_t((uint64_t(1) << 31) / uint64_t(divisors[k] > 0 ? divisors[k] : 1) + 1);
-            h[k] = int32_t(r >> 16);
-            l[k] = int32_t(r & 0xFFFF);
-        }
-        std::memcpy(high, h, sizeof(h));
-        std::memcpy(low, l, sizeof(l));
-    }
-};
-
-// Truncating division of the coefficients, toward zero (natural order).
-JPG_LANE_INLINE void divide(const Lanes* coef, const Reciprocals& r, Lanes* quotients)
-{
-    for (int u = 0; u < 8; ++u) {
-        Lanes sign = coef[u] >> 31;
-        Lanes m = (coef[u] ^ sign) - sign;
-        Lanes q = (m * r.high[u] + ((m * r.low[u]) >> 16)) >> 15;
-        quotients[u] = (q ^ sign) - sign;
-    }
-}
-
-// Natural index -> zig-zag index, the inverse of pZz2Org (a constant table, so it is
-// ready before this one is built).
-// Per line of a block, the bit of each position's zig-zag index, split in the low and
-// the high 32 bits of a 64-bit mask.
-struct ZigzagOfNatural {
-    Lanes low[8];
-    Lanes high[8];
-    ZigzagOfNatural()
-    {
-        alignas(32) int32_t l[64] = {}, h[64] = {};
-        for (int k = 0; k < 64; ++k) {
-            const int n = pZz2Org[k];
-            if (k < 32)
-                l[n] = int32_t(uint32_t(1) << k);
-            else
-                h[n] = int32_t(uint32_t(1) << (k - 32));
-        }
-        std::memcpy(low, l, sizeof(low));
-        std::memcpy(high, h, sizeof(high));
-    }
-};
-const ZigzagOfNatural kZigzagOfNatural;
-
-JPG_LANE_INLINE uint32_t orOfLanes(const Lanes& lanes)
-{
-    Lanes v = lanes;
-    v |= __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
-    v |= __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
-    v |= __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
-    return uint32_t(v[0]);
-}
-
-// Code and length of each symbol of a table, looked up through its index-of-value map.
-struct SymbolCodes {
-    uint32_t code[256];
-    uint32_t length[256];
-
-    void set(const JPGHuffTable& t)
-    {
-        for (int s = 0; s < 256; ++s) {
-            uint32_t idx = t.indexOfValue[s];
-            code[s] = t.codes[idx];
-            length[s] = t.lengths[idx];
-        }
-    }
-};
-
-// One component's tables, ready for coding.
-struct ComponentCoder {
-    const SymbolCodes* dc;
-    const SymbolCodes* ac;
-    Reciprocals reciprocals;
-};
-
-// Codes a value of `size` bits after its symbol's code; negative values as v - 1.
-inline void putValue(BitWriter& w, const SymbolCodes& t, uint32_t symbol, int32_t v, uint32_t size)
-{
-    uint32_t bits = uint32_t(v < 0 ? v - 1 : v) & ((1u << size) - 1);
-    w.put((t.code[symbol] << size) | bits, t.length[symbol] + size);
-}
-
-// Transforms, quantises and codes the 8 x 8 block at src (lines `stride` apart).
-// Negative quotients are coded one step further from zero; the zero tests and the
-// end-of-block decision use the plain quotients.
-JPG_LANE_KERNEL void encodeBlock(BitWriter& w, const uint8_t* src, int32_t stride, const ComponentCoder& coder,
-                                 int32_t& predictor)
-{
-    alignas(32) int32_t samples[64];
-    for (int r = 0; r < 8; ++r)
-        for (int k = 0; k < 8; ++k) samples[8 * r + k] = int32_t(src[r * stride + k]) - 128;
-    alignas(32) Lanes coef[8];
-    forwardDct(samples, coef);
-    alignas(32) Lanes quotients[8];
-    divide(coef, coder.reciprocals, quotients);
-    alignas(32) int32_t natural[64];
-    std::memcpy(natural, quotients, sizeof(natural));
-
-    int32_t d = natural[0] < 0 ? natural[0] - 1 : natural[0];
-    int32_t diff = d - predictor;
-    predictor = d;
-    uint32_t size = bitCount(uint32_t(diff < 0 ? -diff : diff));
-    putValue(w, *coder.dc, size, diff, size);
-
-    // Zig-zag positions of the non-zero AC quotients.
-    Lanes low = {}, high = {};
-    for (int u = 0; u < 8; ++u) {
-        const Lanes set = quotients[u] != 0;
-        low |= set & kZigzagOfNatural.low[u];
-        high |= set & kZigzagOfNatural.high[u];
-    }
-    uint64_t nonZero = (uint64_t(orOfLanes(high)) << 32 | orOfLanes(low)) & ~uint64_t(1);
-
-    // Each AC value as it is coded, for all positions at once: negative quotients one
-    // step further from zero, at most 10 bits (baseline), its size (from the exponent of
-    // its magnitude as a float, exact for these values) and its size low bits, negative
-    // values as v - 1.
-    alignas(32) int32_t sizes[64], bits[64];
-    for (int u = 0; u < 8; ++u) {
-        Lanes v = quotients[u] + (quotients[u] >> 31);
-        const Lanes over = v > 1023, under = v < -1023;
-        v = (v & ~over) | (1023 & over);
-        v = (v & ~under) | (-1023 & under);
-        const Lanes sign = v >> 31;
-        const Lanes magnitude = (v ^ sign) - sign;
-        const Lanes exponent = (Lanes)__builtin_convertvector(magnitude, JpgFloats) >> 23;
-        const Lanes size = (exponent - 126) & (magnitude != 0);
-        const Lanes one = {1, 1, 1, 1, 1, 1, 1, 1};
-        const Lanes valueBits = (v + sign) & ((one << size) - 1);
-        std::memcpy(sizes + 8 * u, &size, sizeof(size));
-        std::memcpy(bits + 8 * u, &valueBits, sizeof(valueBits));
-    }
-    const SymbolCodes& ac = *coder.ac;
-    int last = 0;
-    while (nonZero) {
-        int k = __builtin_ctzll(nonZero);
-        nonZero &= nonZero - 1;
-        int run = k - last - 1;
-        last = k;
-        for (; run >= 16; run -= 16) w.put(ac.code[0xF0], ac.length[0xF0]);
-        const int n = pZz2Org[k];
-        const uint32_t symbol = uint32_t(run * 16 + sizes[n]);
-        w.put((ac.code[symbol] << sizes[n]) | uint32_t(bits[n]), ac.length[symbol] + uint32_t(sizes[n]));
-    }
-    if (last != 63) w.put(ac.code[0x00], ac.length[0x00]);
-}
-
 struct StripEncoder {
     JPGJob* job;
     int32_t pos[4];
@@ -362,8 +103,8 @@ struct StripEncoder {
     // Component planes of one MCU row, sampled with each component's steps.
     uint8_t* planes[3] = {nullptr, nullptr, nullptr};
     int32_t planeWidth[3];
-    ComponentCoder coders[3];
-    SymbolCodes dcCodes[4], acCodes[4];
+    JpgComponentCoder coders[3];
+    JpgSymbolCodes dcCodes[4], acCodes[4];
 
     void samplePlanes(const uint8_t* rows, int64_t stride)
     {
@@ -407,7 +148,7 @@ struct StripEncoder {
         }
     }
 
-    void encodeRow(BitWriter& w, JPGECS& seg)
+    void encodeRow(JpgBitWriter& w, JPGECS& seg)
     {
         const int nf = job->nf;
         for (int32_t x = 0; x < paddedWidth; x += job->mcuWidth) {
@@ -417,7 +158,7 @@ struct StripEncoder {
                 const int px0 = x / job->hUp[c];
                 for (int b = 0; b < h * v; ++b) {
                     const uint8_t* src = planes[c] + (8 * (b / h)) * pw + px0 + 8 * (b % h);
-                    encodeBlock(w, src, pw, coders[c], seg.dcPred[c]);
+                    jpgEncodeBlock(w, src, pw, coders[c], seg.dcPred[c]);
                 }
             }
         }
@@ -549,7 +290,7 @@ int32_t jpgEncodeStrip(JPGJob* job, const uint8_t* buffer, int32_t posY, int32_t
     for (int c = 0; c < job->nf; ++c) blocksPerMcu += uint32_t(job->h[c] * job->v[c]);
     const uint64_t rowNeed = uint64_t(e.paddedWidth / mcuW) * blocksPerMcu * kBlockWorstBytes + 8;
 
-    BitWriter w = BitWriter::resume(*seg);
+    JpgBitWriter w = JpgBitWriter::resume(*seg);
     for (int32_t y = 0; y < height && result == JPGMsg_Ok; y += mcuH) {
         if (y < posY || y >= y1) continue;
         const uint8_t* rows = buffer + int64_t(y - posY) * bytesPerLine;
@@ -566,12 +307,12 @@ int32_t jpgEncodeStrip(JPGJob* job, const uint8_t* buffer, int32_t posY, int32_t
             result = JPGMsg_Memory;
             break;
         }
-        w = BitWriter::resume(*seg);
+        w = JpgBitWriter::resume(*seg);
         e.samplePlanes(rows, stride);
         e.encodeRow(w, *seg);
         w.save(*seg);
         if (seg->capacity < seg->position + kMiB) ensureRoom(*seg, kMiB);  // headroom for the next row
-        w = BitWriter::resume(*seg);
+        w = JpgBitWriter::resume(*seg);
     }
     w.save(*seg);
     jpgFree(work);
