@@ -548,7 +548,6 @@ int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines
     return result != JPGMsg_Ok ? result : converted;
 }
 
-
 int32_t jpgConvertYCbCrToRGB(int32_t adobe, const uint8_t* src, uint8_t* dst, int32_t precision,
                              int32_t nf, int32_t outBytesPerPixel, int32_t channelSeq, int32_t width,
                              int32_t lines, int32_t srcBytesPerLine, int32_t dstBytesPerLine)

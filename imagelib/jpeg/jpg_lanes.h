@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #if defined(__GNUC__) && !defined(__clang__)
-// The lane vectors never cross a call boundary outside the codec's own files, so the
-// ABI note on passing them without AVX does not concern us.
+// Lane vectors are handed between functions by address only (JPG_LANE_INLINE), so the
+// note on their ABI without AVX does not concern us.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
