@@ -7,6 +7,7 @@
 
 #include "tests/emulator/buffer_pool.h"
 #include "tests/emulator/device_jpeg.h"
+#include "tests/emulator/render_cache.h"
 
 namespace pelvox::emulator {
 namespace {
@@ -62,8 +63,7 @@ SideStream BuildSide(const pages::ContentSpec& content, int64_t length, int numb
     if (w.Jpeg() && tall) lines = fullLines + 64;
     const uint32_t bpp = w.Jpeg() ? (w.variant == 4 ? 8 : 24) : w.BitsPerPixel();
     const pages::Geometry g{w.pixels, lines, bpp, w.xRes};
-    Bytes raster = BufferPool::Take((size_t)g.BytesPerLine() * lines);
-    pages::RenderPageInto(content, g, number, side, raster);
+    const SharedBytes raster = RenderedSide(content, g, number, side);
 
     SideStream out;
     out.image.width = w.pixels;
@@ -74,7 +74,7 @@ SideStream BuildSide(const pages::ContentSpec& content, int64_t length, int numb
     bool mark = alwaysMark || lines < fullLines || endFault || w.lines == 0xFFFFFFFFu;
     if (w.Jpeg()) {
         JpegRequest r;
-        r.raster = raster.data();
+        r.raster = raster->data();
         r.width = w.pixels;
         r.height = lines;
         r.components = bpp == 8 ? 1 : 3;
@@ -91,14 +91,14 @@ SideStream BuildSide(const pages::ContentSpec& content, int64_t length, int numb
         if (truncate) jpeg.resize(jpeg.size() / 2);
         if (bplZero) out.image.bytesPerLine = 0;
         out.image.size = static_cast<uint32_t>(jpeg.size());
-        BufferPool::Give(std::move(raster));
-        raster = std::move(jpeg);
+        out.end = jpeg.size();
+        out.data = BufferPool::Share(std::move(jpeg));
         mark = true;
     } else {
-        out.image.size = static_cast<uint32_t>(raster.size());
+        out.image.size = static_cast<uint32_t>(raster->size());
+        out.end = raster->size();
+        out.data = raster;
     }
-    out.end = raster.size();
-    out.data = BufferPool::Share(std::move(raster));
 
     for (Fault& f : *s.faults) {
         if (!Matches(f, number, side)) continue;

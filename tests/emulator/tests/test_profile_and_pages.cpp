@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/emulator/profile.h"
+#include "tests/emulator/render_cache.h"
 #include "tests/pages/page_render.h"
 #include "tests/pages/pnm_file.h"
 
@@ -137,6 +138,48 @@ TEST(PageContent, PnmFileIsPlacedAndScaledToThePage)
     EXPECT_THROW(pages::ReadPnm(path + ".missing"), std::runtime_error);
     std::ofstream(path, std::ios::binary) << "P6\n2 2\n255\n";
     EXPECT_THROW(pages::ReadPnm(path), std::runtime_error);  // short pixel data
+    std::remove(path.c_str());
+}
+
+
+// Sides served again from the render cache are the bytes a fresh render gives: pages that
+// differ only in sheet, side, seed or geometry never stand in for each other, and a PNM
+// file rewritten at the same path is read again.
+TEST(PageContent, CachedSidesEqualFreshRenders)
+{
+    auto content = [](const char* text, uint32_t seed) {
+        pages::ContentSpec c;
+        c.seed = seed;
+        EXPECT_TRUE(pages::ParseContent(text, &c));
+        return c;
+    };
+    const pages::Geometry a4Gray{64, 40, 8, 300}, wide{96, 40, 8, 300}, colour{64, 40, 24, 300};
+    const struct {
+        pages::ContentSpec content;
+        pages::Geometry geometry;
+        int sheet, side;
+    } cases[] = {
+        {content("pattern", 0), a4Gray, 1, 0}, {content("pattern", 0), a4Gray, 2, 0},
+        {content("pattern", 0), a4Gray, 1, 1}, {content("pattern", 7), a4Gray, 1, 0},
+        {content("text", 0), colour, 1, 0},    {content("text", 0), colour, 2, 1},
+        {content("gradient", 0), a4Gray, 1, 0}, {content("gradient", 0), wide, 3, 1},
+        {content("gradient", 0), colour, 2, 0}, {content("white", 0), a4Gray, 1, 0},
+        {content("white", 0), colour, 1, 0},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& k : cases)
+            EXPECT_EQ(*emu::RenderedSide(k.content, k.geometry, k.sheet, k.side),
+                      pages::RenderPage(k.content, k.geometry, k.sheet, k.side))
+                << "pass " << pass << " sheet " << k.sheet << " side " << k.side << " pixels " << k.geometry.pixels;
+
+    const std::string path = ::testing::TempDir() + "/emulator_cached_page.pgm";
+    const pages::Geometry g{2, 1, 8, 300};
+    for (unsigned char value : {40, 200}) {
+        std::ofstream f(path, std::ios::binary);
+        f << "P5\n2 1\n255\n" << value << value;
+        f.close();
+        EXPECT_EQ(*emu::RenderedSide(content(("pnm:" + path).c_str(), 0), g, 1, 0), std::vector<uint8_t>(2, value));
+    }
     std::remove(path.c_str());
 }
 
