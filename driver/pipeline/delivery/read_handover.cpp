@@ -249,9 +249,27 @@ void ZeroRest(READSCAN_PARAM* pParam, DWORD dwOffset)
     if (pParam->pBufferRear) std::memset(pParam->pBufferRear + dwOffset, 0, n);
 }
 
-void Fill16(BYTE* pBuffer, DWORD dwWords, const WORD* pValues, DWORD dwValues)
+// Repeats one pixel of dwUnit bytes over the whole pixels of dwLength. The filled span
+// doubles up to a cache-sized chunk that is then copied on, so a page-sized pad runs at
+// copy speed instead of a few bytes a step.
+void FillPixels(BYTE* pBuffer, DWORD dwLength, const BYTE* pPixel, DWORD dwUnit)
 {
-    for (DWORD i = 0; i < dwWords; ++i) std::memcpy(pBuffer + 2 * i, &pValues[i % dwValues], 2);
+    constexpr DWORD kChunk = 64 * 1024;
+    const DWORD dwTotal = dwLength / dwUnit * dwUnit;
+    if (dwTotal == 0) return;
+    std::memcpy(pBuffer, pPixel, dwUnit);
+    DWORD dwFilled = dwUnit;
+    while (dwFilled < dwTotal && dwFilled < kChunk) {
+        const DWORD n = std::min(dwFilled, dwTotal - dwFilled);
+        std::memcpy(pBuffer + dwFilled, pBuffer, n);
+        dwFilled += n;
+    }
+    const DWORD dwSpan = dwFilled;
+    while (dwFilled < dwTotal) {
+        const DWORD n = std::min(dwSpan, dwTotal - dwFilled);
+        std::memcpy(pBuffer + dwFilled, pBuffer, n);
+        dwFilled += n;
+    }
 }
 
 }  // namespace
@@ -392,12 +410,12 @@ void EOPPadding(CScannerManagerScannerItem* pItem, BYTE* pBuffer, DWORD dwLength
     const BYTE bBits = parameter.BitsPerPixel;
     if (dwKind == 2 && bBits == 16) {
         const WORD wValue = pColour[0];
-        Fill16(pBuffer, dwLength / 2, &wValue, 1);
+        FillPixels(pBuffer, dwLength, reinterpret_cast<const BYTE*>(&wValue), sizeof wValue);
     } else if (dwKind == 4 && bBits == 24) {
-        for (DWORD i = 0; i + 3 <= dwLength; i += 3) std::memcpy(pBuffer + i, pColour, 3);
+        FillPixels(pBuffer, dwLength, pColour, 3);
     } else if (dwKind == 4 && bBits == 48) {
         const WORD wValues[3] = {pColour[0], pColour[1], pColour[2]};
-        Fill16(pBuffer, dwLength / 6 * 3, wValues, 3);
+        FillPixels(pBuffer, dwLength, reinterpret_cast<const BYTE*>(wValues), sizeof wValues);
     } else {
         std::memset(pBuffer, pColour[0], dwLength);
     }

@@ -2,7 +2,10 @@
 // growth on demand, the writer's and reader's waits, and the page count.
 #include "driver/pipeline/pipe/ext_pipe.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/api/job_context.h"
@@ -25,6 +28,24 @@ long long MemInfoValue(const char* text, const char* key, long long fallback)
     long long value = 0;
     if (std::sscanf(p + std::strlen(key), " %lld", &value) != 1) return fallback;
     return value;
+}
+
+// A block on a huge-page boundary, marked for huge pages: a page's worth of fresh blocks
+// then costs a few page faults instead of one per 4 KiB, which otherwise rivals the copy
+// itself. Null when memory is exhausted.
+unsigned char* AllocateBlock(size_t size)
+{
+    void* p = nullptr;
+    if (posix_memalign(&p, kPipeBlockSize, size) != 0) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(p, size, MADV_HUGEPAGE);  // a hint: without huge pages the block works as well
+#endif
+    return static_cast<unsigned char*>(p);
+}
+
+void FreeBlock(unsigned char* p)
+{
+    std::free(p);
 }
 
 }  // namespace
@@ -102,7 +123,7 @@ CExtPipe::BlockNode* CExtPipe::NewNode()
 {
     BlockNode* pNode = new (std::nothrow) BlockNode{nullptr, nullptr};
     if (!pNode) return nullptr;
-    pNode->pBlock = new (std::nothrow) unsigned char[static_cast<size_t>(llBlockSize)];
+    pNode->pBlock = AllocateBlock(static_cast<size_t>(llBlockSize));
     if (!pNode->pBlock) {
         delete pNode;
         return nullptr;
@@ -131,7 +152,7 @@ int CExtPipe::Reset()
         BlockNode* pSecond = pFirst ? NewNode() : nullptr;
         if (!pSecond) {
             if (pFirst) {
-                delete[] pFirst->pBlock;
+                FreeBlock(pFirst->pBlock);
                 delete pFirst;
             }
             throw std::bad_alloc();
@@ -168,7 +189,7 @@ void CExtPipe::DeleteBuffer()
         BlockNode* pNode = pBlockRing;
         do {
             BlockNode* pNext = pNode->pNext;
-            delete[] pNode->pBlock;
+            FreeBlock(pNode->pBlock);
             delete pNode;
             pNode = pNext;
         } while (pNode && pNode != pBlockRing);

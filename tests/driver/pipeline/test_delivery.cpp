@@ -73,6 +73,29 @@ TEST_F(ReadHandover, PaddingWritesWholePixelsOfTheBackgroundColour)
     }
 }
 
+// Page-sized pads are filled in growing chunks: every whole pixel still carries the
+// colour and the odd bytes past the last pixel are left alone, at any length.
+TEST_F(ReadHandover, PaddingLongRunsMatchesPixelByPixel)
+{
+    const BYTE c[3] = {10, 20, 30};
+    const struct {
+        DWORD dwMode;
+        BYTE bBits;
+        std::vector<BYTE> pixel;
+    } kinds[] = {{4, 24, {10, 20, 30}}, {4, 48, {10, 0, 20, 0, 30, 0}}, {2, 16, {10, 0}}};
+    for (const auto& k : kinds) {
+        for (DWORD dwLength : {DWORD{65537}, DWORD{131071 * 3 + 2}, DWORD{1000003}}) {
+            Request(k.dwMode, k.bBits, 8, 8);
+            std::vector<BYTE> expected(dwLength, 0xEE);
+            const size_t nUnit = k.pixel.size();
+            for (size_t i = 0; i + nUnit <= dwLength; i += nUnit) std::copy(k.pixel.begin(), k.pixel.end(), expected.begin() + i);
+            std::vector<BYTE> buffer(dwLength, 0xEE);
+            EOPPadding(&item, buffer.data(), dwLength, c);
+            EXPECT_EQ(buffer, expected) << "bits " << static_cast<int>(k.bBits) << " length " << dwLength;
+        }
+    }
+}
+
 TEST_F(ReadHandover, EmptyFeederGivesAZeroRequestWithoutReading)
 {
     Request(2, 8, 100, 10);
