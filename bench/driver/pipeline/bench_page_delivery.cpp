@@ -1,11 +1,18 @@
 // Raw A4 300-dpi colour pages from the emulated scanner through the driver library to a
 // C call-back that copies each piece into the caller's page buffer, simplex and duplex,
-// beside a plain memory copy of the same bytes in the same run. Counters: pages and
-// bytes per second, and the job's peak memory (the process's peak resident set during
-// the job above its size before; it includes the emulator, which renders the pages in
-// the same process).
+// beside a plain memory copy of the same bytes in the same run.
+//
+// What is timed: QVStartScan to the page's last call-back and QVStopScan, for every page of
+// a job. Job set-up and end are not timed. The emulator renders in this process; its pages
+// are rendered once, by an untimed job before the timed ones that also checks the delivered
+// bytes, and served from its render cache afterwards, just as the baseline's source page is
+// made before its loop. Before each timed job the heap is trimmed, so the job maps its own
+// buffers afresh as a first job would, and its peak memory (the process's peak resident set
+// during the job above its resident set before it) counts them; it also counts the
+// emulator's transfer buffers. Counters: pages and bytes per second, job peak MiB.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -17,6 +24,7 @@
 
 #include "driver/api/qv_api.h"
 #include "tests/emulator/emulator_control.h"
+#include "tests/pages/page_render.h"
 
 namespace {
 
@@ -95,14 +103,8 @@ void ResetPeakResident()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void DriverPages(benchmark::State& state)
+SCANPARAMETER_VER200 PageRequest(bool blDuplex)
 {
-    const bool blDuplex = state.range(0) != 0;
-    const Driver* d = LoadDriver();
-    if (!d) {
-        state.SkipWithError("driver or stand-in libusb not loaded");
-        return;
-    }
     SCANPARAMETER_VER200 request;
     std::memset(&request, 0, sizeof request);
     request.Version = 200;
@@ -115,42 +117,91 @@ void DriverPages(benchmark::State& state)
     request.ScanMode = 4;
     request.ScanMethod = blDuplex ? 4 : 1;
     request.CtrlMode = 0x2;
-    const std::string profile = std::string("device serial=PVXB\nsheets count=") +
-                                std::to_string(blDuplex ? kPagesPerJob / 2 : kPagesPerJob) +
-                                (blDuplex ? " sides=duplex" : " sides=simplex") + " front=gradient rear=gradient\n";
+    return request;
+}
+
+std::string JobProfile(bool blDuplex)
+{
+    return std::string("device serial=PVXB\nsheets count=") + std::to_string(blDuplex ? kPagesPerJob / 2 : kPagesPerJob) +
+           (blDuplex ? " sides=duplex" : " sides=simplex") + " front=gradient rear=gradient\n";
+}
+
+bool StartJob(const Driver* d, bool blDuplex, DWORD* pdwHandle)
+{
+    SCANPARAMETER_VER200 request = PageRequest(blDuplex);
+    return emu::LoadProfile(JobProfile(blDuplex)) && d->InitializeDriver(kCallerId) == 0 &&
+           d->InitializeDevice(kCallerId, nullptr, pdwHandle) == 0 &&
+           d->SetParameter(kCallerId, pdwHandle, &request) == 0 && d->StartJob(kCallerId, pdwHandle) == 0;
+}
+
+void EndJob(const Driver* d, DWORD* pdwHandle)
+{
+    d->StopJob(kCallerId, pdwHandle);
+    d->TerminateDriver(kCallerId);
+}
+
+// Every page of the job, each received whole into the caller's page buffer. False when a
+// scan could not start.
+bool ScanPages(const Driver* d, DWORD* pdwHandle, const std::vector<BYTE>* pExpected)
+{
+    for (int nPage = 0; nPage < kPagesPerJob; ++nPage) {
+        {
+            std::lock_guard<std::mutex> lock(receiver.mutex);
+            receiver.nFilled = 0;
+            receiver.blEnded = false;
+        }
+        if (d->StartScan(kCallerId, pdwHandle, &OnImage, 0) != 0) return false;
+        {
+            std::unique_lock<std::mutex> lock(receiver.mutex);
+            receiver.condition.wait(lock, [] { return receiver.blEnded; });
+        }
+        d->StopScan(kCallerId, pdwHandle, 0);
+        if (pExpected && (receiver.nFilled != pExpected->size() || receiver.page != *pExpected)) return false;
+    }
+    return true;
+}
+
+void DriverPages(benchmark::State& state)
+{
+    const bool blDuplex = state.range(0) != 0;
+    const Driver* d = LoadDriver();
+    if (!d) {
+        state.SkipWithError("driver or stand-in libusb not loaded");
+        return;
+    }
+    // The untimed job: renders the emulator's pages and checks every delivered byte.
+    const std::vector<BYTE> expected = pelvox::pages::RenderPage(
+        pelvox::pages::ContentSpec{pelvox::pages::ContentKind::kGradient, {}, 0, 0},
+        pelvox::pages::Geometry{kPixels, kLines, 24, 300}, 1, 0);
+    DWORD dwHandle = 0;
+    if (!StartJob(d, blDuplex, &dwHandle)) {
+        state.SkipWithError("job set-up failed");
+        return;
+    }
+    const bool blExact = ScanPages(d, &dwHandle, &expected);
+    EndJob(d, &dwHandle);
+    if (!blExact) {
+        state.SkipWithError("pages not delivered byte for byte");
+        return;
+    }
     double peakMiB = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        DWORD dwHandle = 0;
-        if (!emu::LoadProfile(profile) || d->InitializeDriver(kCallerId) != 0 ||
-            d->InitializeDevice(kCallerId, nullptr, &dwHandle) != 0 || d->SetParameter(kCallerId, &dwHandle, &request) != 0 ||
-            d->StartJob(kCallerId, &dwHandle) != 0) {
+        malloc_trim(0);
+        if (!StartJob(d, blDuplex, &dwHandle)) {
             state.SkipWithError("job set-up failed");
             return;
         }
         ResetPeakResident();
         const long lBefore = ResidentKiB("VmRSS:");
         state.ResumeTiming();
-        for (int nPage = 0; nPage < kPagesPerJob; ++nPage) {
-            {
-                std::lock_guard<std::mutex> lock(receiver.mutex);
-                receiver.nFilled = 0;
-                receiver.blEnded = false;
-            }
-            if (d->StartScan(kCallerId, &dwHandle, &OnImage, 0) != 0) {
-                state.SkipWithError("QVStartScan failed");
-                return;
-            }
-            {
-                std::unique_lock<std::mutex> lock(receiver.mutex);
-                receiver.condition.wait(lock, [] { return receiver.blEnded; });
-            }
-            d->StopScan(kCallerId, &dwHandle, 0);
+        if (!ScanPages(d, &dwHandle, nullptr)) {
+            state.SkipWithError("QVStartScan failed");
+            return;
         }
         state.PauseTiming();
         peakMiB = std::max(peakMiB, (ResidentKiB("VmHWM:") - lBefore) / 1024.0);
-        d->StopJob(kCallerId, &dwHandle);
-        d->TerminateDriver(kCallerId);
+        EndJob(d, &dwHandle);
         state.ResumeTiming();
     }
     state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * kPagesPerJob, benchmark::Counter::kIsRate);
