@@ -15,6 +15,7 @@
 #include "driver/device/scanner.h"
 #include "driver/pipeline/delivery/read_handover.h"
 #include "driver/pipeline/delivery/status_list.h"
+#include "driver/pipeline/pipe/huge_pages.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
 
@@ -280,6 +281,7 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
     const long long llBlock = pItem->dwAPBufferSize ? pItem->dwAPBufferSize : state.llExpected;
     const DWORD dwBlock = static_cast<DWORD>(std::min<long long>(llBlock, 0xFFFFFFFF));
     const bool blOpen = pItem->blPageLengthOpen != 0;
+    AdviseHugePages(pItem->pAPBuffer, dwBlock);
 
     for (;;) {
         READSCAN_PARAM read{};

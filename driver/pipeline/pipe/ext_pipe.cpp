@@ -2,13 +2,12 @@
 // growth on demand, the writer's and reader's waits, and the page count.
 #include "driver/pipeline/pipe/ext_pipe.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "driver/api/job_context.h"
+#include "driver/pipeline/pipe/huge_pages.h"
 #include "driver/support/debug_log.h"
 
 namespace {
@@ -30,16 +29,13 @@ long long MemInfoValue(const char* text, const char* key, long long fallback)
     return value;
 }
 
-// A block on a huge-page boundary, marked for huge pages: a page's worth of fresh blocks
-// then costs a few page faults instead of one per 4 KiB, which otherwise rivals the copy
-// itself. Null when memory is exhausted.
+// A block on a huge-page boundary, so that all of it can be backed by one huge page.
+// Null when memory is exhausted.
 unsigned char* AllocateBlock(size_t size)
 {
     void* p = nullptr;
     if (posix_memalign(&p, kPipeBlockSize, size) != 0) return nullptr;
-#ifdef MADV_HUGEPAGE
-    madvise(p, size, MADV_HUGEPAGE);  // a hint: without huge pages the block works as well
-#endif
+    AdviseHugePages(p, size);
     return static_cast<unsigned char*>(p);
 }
 
