@@ -152,21 +152,21 @@ bool CreatePlanPipes(CScannerManagerScannerItem* pItem, BYTE bPlan, const PipeSi
     const PlanLayout* pLayout = FindLayout(bPlan);
     if (!pLayout) return false;
     const DWORD T = pItem->dwTransferSize;
-    for (const PipeSpec& spec : pLayout->pipes) {
+    for (const PipeSpec& entry : pLayout->pipes) {
         long long llMin = sizes.llIOMin, llMax = sizes.llIOMax;
-        if (spec.size == S::kSmall) {
+        if (entry.size == S::kSmall) {
             llMin = sizes.llSmallMin;
             llMax = sizes.llSmallMax;
-        } else if (spec.size == S::kReserve) {
+        } else if (entry.size == S::kReserve) {
             llMin = llMax = sizes.llReserve;
-        } else if (spec.size == S::kSmallToIOMax) {
+        } else if (entry.size == S::kSmallToIOMax) {
             llMin = sizes.llSmallMin;
             llMax = sizes.llIOMax;
         }
-        DbgPrintf(1, "  Allocate %s (size: %lld-%lld) ", TraceName(spec.role), llMin, llMax);
+        DbgPrintf(1, "  Allocate %s (size: %lld-%lld) ", TraceName(entry.role), llMin, llMax);
         CExtPipe* pPipe = new CExtPipe(pItem, llMin, llMax);
         AddPipe(pItem, pPipe);
-        *MemberOf(pItem, spec.role) = pPipe;
+        *MemberOf(pItem, entry.role) = pPipe;
     }
     if (!pItem->pFrontReadPipe) pItem->pFrontReadPipe = pItem->pFrontIOPipe;
     if (!pItem->pRearReadPipe && (bPlan & kPlanDuplex)) pItem->pRearReadPipe = pItem->pRearIOPipe;
