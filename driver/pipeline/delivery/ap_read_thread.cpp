@@ -15,6 +15,7 @@
 #include "driver/device/scanner.h"
 #include "driver/pipeline/delivery/read_handover.h"
 #include "driver/pipeline/delivery/status_list.h"
+#include "driver/pipeline/jpeg/jfif_writer.h"
 #include "driver/pipeline/pipe/huge_pages.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
@@ -240,6 +241,89 @@ bool StopRequested(CScannerManagerScannerItem* pItem)
     return __atomic_load_n(&pItem->blStopAPRead, __ATOMIC_ACQUIRE) != 0;
 }
 
+// The scanner's JPEG goes out as one JFIF stream, unless a model that sends its own
+// stream has it re-encoded by the driver.
+bool WrapsJpeg(CScannerManagerScannerItem* pItem)
+{
+    QV_InquiryData_UNION inquiry;
+    pItem->pScanner->GetInquiryData(&inquiry);
+    if (pItem->pScanner->GetFeature(68) || (inquiry.bData[96] & 0x3) != 1 ||
+        !pItem->blJpegEncode)
+        return true;
+    return !pItem->blJpegDecode;
+}
+
+int SamplingOf(DWORD dwScanMode, int nDefault)
+{
+    switch (dwScanMode) {
+    case 0x3000004: return 3;
+    case 0x4000004: return 1;
+    case 0x5000004:
+    case 0x6000002: return 0;
+    default: return nDefault;
+    }
+}
+
+// The writer failed: the caller gets the mapped status alone and the page ends.
+void DeliverWriterError(CScannerManagerScannerItem* pItem, int nResult)
+{
+    DbgPrintf(1, " ****** QVJFIFRet has error = %d", nResult);
+    CallBackStatus(pItem, AnalyzeQVJFIFWriterErr(nResult), kStatusOnlySize, -1, -1);
+}
+
+int WriteJfifPiece(_JFIF* pJfif, BYTE* pData, DWORD dwLength, int nLast)
+{
+    DbgPrintf(1, " *** Write to QVJFIF size=%d", static_cast<int>(dwLength));
+    const int nResult = QVJFIFWrite(pJfif, pData, static_cast<int>(dwLength), nLast);
+    DbgPrintf(1, " *** QVJFIFRet=%d", nResult);
+    return nResult;
+}
+
+// Closes the stream of the page and hands it over: in one call when it fits the block,
+// else in blocks whose last one carries the page's status list, height and width.
+// Returns the last call-back's result, or kJfifFailed when the writer failed.
+constexpr long kJfifFailed = 0x7FFFFFFF;
+
+long DeliverJfifPage(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& parameter, _JFIF* pJfif,
+                     const Piece& piece, DWORD dwBlock, long long llStatus, long long llMessage)
+{
+    int nResult = piece.dwLength ? WriteJfifPiece(pJfif, pItem->pAPBuffer, piece.dwLength, 0) : QVJFIF_OK;
+    if (nResult == QVJFIF_OK) {
+        pJfif->nBitPerPixel = parameter.BitsPerPixel;
+        pJfif->nWidth = static_cast<int>(pItem->dwImageWidth);
+        pJfif->nHeight = static_cast<int>(pItem->dwImageHeight);
+        pJfif->nResolutionX = parameter.XRes;
+        pJfif->nResolutionY = parameter.YRes;
+        pJfif->nSampling = SamplingOf(parameter.ScanMode, pJfif->nSampling);
+        pJfif->pLumaTable = pItem->bDQT_Y;
+        pJfif->pChromaTable = pItem->bDQT_C;
+        nResult = WriteJfifPiece(pJfif, nullptr, 0, 1);
+    }
+    if (nResult != QVJFIF_OK) {
+        DeliverWriterError(pItem, nResult);
+        return kJfifFailed;
+    }
+    const DWORD dwSize = static_cast<DWORD>(pJfif->nJFIFSize);
+    pItem->dwImageSize = dwSize;
+    if (pItem->blContinuousScan && (piece.blEOP || piece.blEOS)) ++pItem->dwPageCount;
+    DWORD dwSent = 0;
+    while (dwSize - dwSent > dwBlock) {
+        DbgPrintf(1, " *** CallBack --> dwReceivedSize=%d, lReceivedLines=-1, lReceivedPixels=-1",
+                  static_cast<int>(dwBlock));
+        DbgPrintf(1, " *** CallBack --> lStatus=0, lMessage=0, blEOP=0, blEOF=0, blEOS=0");
+        AnalyzeStatusToList(0, 0, 0, 0, 0, &pItem->StatusList);
+        const long lResult = CallBack(pItem, pJfif->pJFIF + dwSent, dwBlock, -1, -1);
+        dwSent += dwBlock;
+        if (lResult != 0 || StopRequested(pItem)) return lResult;
+    }
+    AnalyzeStatusToList(llStatus, llMessage, piece.blEOP, piece.blEOF, piece.blEOS, &pItem->StatusList);
+    DbgPrintf(1, " *** CallBack --> dwReceivedSize=%d, lReceivedLines=%ld, lReceivedPixels=%ld",
+              static_cast<int>(dwSize - dwSent), piece.lLines, piece.lPixels);
+    DbgPrintf(1, " *** CallBack --> lStatus=%d, lMessage=%ld, blEOP=%d, blEOF=%d, blEOS=%d", static_cast<int>(llStatus),
+              static_cast<long>(llMessage), piece.blEOP, piece.blEOF, piece.blEOS);
+    return CallBack(pItem, pJfif->pJFIF + dwSent, dwSize - dwSent, piece.lLines, piece.lPixels);
+}
+
 // The continuation of a long page whose previous piece ended with end of file: what is
 // left of the page, or an end of page at once when nothing is.
 bool StartContinuation(CScannerManagerScannerItem* pItem, const PageShape& shape, const SCANPARAMETER_VER200& device,
@@ -272,8 +356,20 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
     SCANPARAMETER_UNION device;
     pItem->pScanner->GetAPScanParameter(&application);
     pItem->pScanner->GetNewScanParameter(&device);
+    const bool blWrap = WrapsJpeg(pItem);
     const PageShape shape = ShapeOfPage(pItem, application.V200);
     if (!pItem->blHWProcessSet) pItem->dwImageScanMode = ImageModeBit(shape.dwKind, shape.dwBits);
+    const bool blJfif = blWrap && IsJpegFormat(shape.dwFormat);
+    // The writer's buffer is freed however the page ends.
+    struct JfifRecord {
+        _JFIF record{};
+        ~JfifRecord() { QVJFIFFree(&record); }
+    } jfif;
+    if (blJfif) {
+        jfif.record.nWidth = static_cast<int>(shape.dwPixels);
+        jfif.record.nHeight = static_cast<int>(std::min<DWORD>(shape.dwLines, 0xFFFF));
+    }
+    long long llKeptMessage = 0;
 
     PieceState state;
     state.llExpected = static_cast<long long>(shape.dwLines) * shape.dwBytesPerLine;
@@ -289,19 +385,39 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
         read.dwBufferSize = dwBlock;
         const int nRead = ReadScanInternal(pItem, &read);
         const long long llStatus = nRead ? 0 : pItem->lStatusCode;
-        const long long llMessage = read.lMessageLong;
+        long long llMessage = read.lMessageLong;
 
         Piece piece;
         if (blOpen) ShapeOpenPiece(pItem, shape, application.V200, read, &state, &piece);
         else ShapeFixedPiece(pItem, shape, read, &state, &piece);
 
-        const long lResult = Deliver(pItem, piece, llStatus, llMessage);
+        long lResult = 0;
+        const bool blEnded = piece.blEOP || piece.blEOF || piece.blEOS;
+        if (!blJfif) {
+            lResult = Deliver(pItem, piece, llStatus, llMessage);
+        } else if (!blEnded) {
+            if (llMessage != 0) llKeptMessage = llMessage;
+            if (llStatus != 0) {
+                DbgPrintf(1, " *** CallBack --> Has error lStatus=%ld", static_cast<long>(llStatus));
+                AnalyzeStatusToList(llStatus, llMessage, 0, 0, 0, &pItem->StatusList);
+                lResult = CallBack(pItem, nullptr, 0, 0, 0);
+            } else {
+                const int nWrite = WriteJfifPiece(&jfif.record, pItem->pAPBuffer, piece.dwLength, 0);
+                if (nWrite != QVJFIF_OK) {
+                    DeliverWriterError(pItem, nWrite);
+                    return;
+                }
+            }
+        } else {
+            if (llMessage == 0) llMessage = llKeptMessage;
+            lResult = DeliverJfifPage(pItem, application.V200, &jfif.record, piece, dwBlock, llStatus, llMessage);
+            if (lResult == kJfifFailed) return;
+        }
         if (lResult == kCallBackCancelJob) DoCancel(pItem);
         if (lResult != 0 || StopRequested(pItem)) {
             DbgPrintf(1, " AP call exit!!");
             return;
         }
-        const bool blEnded = piece.blEOP || piece.blEOF || piece.blEOS;
         if (llStatus != 0 || (state.llExpected == 0 && (!blOpen || blEnded))) return;
     }
 }
