@@ -281,11 +281,9 @@ int WriteJfifPiece(_JFIF* pJfif, BYTE* pData, DWORD dwLength, int nLast)
 
 // Closes the stream of the page and hands it over: in one call when it fits the block,
 // else in blocks whose last one carries the page's status list, height and width.
-// Returns the last call-back's result, or kJfifFailed when the writer failed.
-constexpr long kJfifFailed = 0x7FFFFFFF;
-
+// Returns the last call-back's result; *pblFailed tells a writer failure (already reported).
 long DeliverJfifPage(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& parameter, _JFIF* pJfif,
-                     const Piece& piece, DWORD dwBlock, long long llStatus, long long llMessage)
+                     const Piece& piece, DWORD dwBlock, long long llStatus, long long llMessage, bool* pblFailed)
 {
     int nResult = piece.dwLength ? WriteJfifPiece(pJfif, pItem->pAPBuffer, piece.dwLength, 0) : QVJFIF_OK;
     if (nResult == QVJFIF_OK) {
@@ -301,7 +299,8 @@ long DeliverJfifPage(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER2
     }
     if (nResult != QVJFIF_OK) {
         DeliverWriterError(pItem, nResult);
-        return kJfifFailed;
+        *pblFailed = true;
+        return 0;
     }
     const DWORD dwSize = static_cast<DWORD>(pJfif->nJFIFSize);
     pItem->dwImageSize = dwSize;
@@ -410,8 +409,10 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
             }
         } else {
             if (llMessage == 0) llMessage = llKeptMessage;
-            lResult = DeliverJfifPage(pItem, application.V200, &jfif.record, piece, dwBlock, llStatus, llMessage);
-            if (lResult == kJfifFailed) return;
+            bool blFailed = false;
+            lResult = DeliverJfifPage(pItem, application.V200, &jfif.record, piece, dwBlock, llStatus, llMessage,
+                                      &blFailed);
+            if (blFailed) return;
         }
         if (lResult == kCallBackCancelJob) DoCancel(pItem);
         if (lResult != 0 || StopRequested(pItem)) {
