@@ -14,7 +14,7 @@ echo "pelvox_adv" > "$work/dll.conf"
 cp "$build/conf/DeviceList_pelvox.conf" "$work/"
 cat > "$work/sheets.profile" <<PROFILE
 device serial=PVXBENCH-0001 bus=1 address=5
-sheets count=$sheets sides=simplex front=pattern seed=3
+sheets count=$sheets sides=simplex front=pattern salt=3
 PROFILE
 export SANE_CONFIG_DIR=$work
 export PELVOX_EMULATOR_PROFILE=$work/sheets.profile

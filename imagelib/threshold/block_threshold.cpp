@@ -32,8 +32,8 @@ int blockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t cols, i
                    ThresholdSet& set)
 {
     constexpr int kPixels = Side * Side;
-    const int seed = FivePointMean(reduced, cols);
-    set.centre = static_cast<uint8_t>(seed);
+    const int start = FivePointMean(reduced, cols);
+    set.centre = static_cast<uint8_t>(start);
 
     uint8_t block[kPixels];
     int total = 0;
@@ -45,7 +45,7 @@ int blockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t cols, i
         }
     }
 
-    int level = seed;
+    int level = start;
     Split s = splitAt(block, level);
     if (s.count == 0 || s.count == kPixels)
         return 0;

@@ -16,7 +16,7 @@ struct ThresholdSet {
 };
 
 // Mean of a reduced-image cell and its four direct neighbours (row stride `cols`): the
-// threshold of a strong-edge cell and the kernel's seed.
+// threshold of a strong-edge cell and the kernel's start.
 inline int FivePointMean(const uint8_t* reduced, int64_t cols)
 {
     return (reduced[0] + reduced[-1] + reduced[1] + reduced[-cols] + reduced[cols]) / 5;
@@ -24,7 +24,7 @@ inline int FivePointMean(const uint8_t* reduced, int64_t cols)
 
 // Finds the level between the dark and bright populations of the 36 pixels in rows
 // -2..+3 and columns -2..+3 around `gamma` (the cell's first pixel, row stride
-// `pixel`). The seed is the mean of the cell and its four direct neighbours in
+// `pixel`). The start is the mean of the cell and its four direct neighbours in
 // `reduced` (row stride `cols`). Returns 1 with the level in every byte of `set`, or
 // 0 when the block is one-sided, flat or its dark mean is 0.
 // The caller keeps the block and the four neighbour cells inside the images: the

@@ -23,11 +23,11 @@ const std::string kDriverDir = FAKE_DRIVER_DIR;
 const std::string kVeltroDir = FAKE_VELTRO_DIR;
 constexpr long long kEndOfPage = -2022;
 
-std::vector<uint8_t> Pattern(size_t size, int seed)
+std::vector<uint8_t> Pattern(size_t size, int salt)
 {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>((i * 7 + seed * 31 + i / 97) & 0xFF);
+        bytes[i] = static_cast<uint8_t>((i * 7 + salt * 31 + i / 97) & 0xFF);
     return bytes;
 }
 

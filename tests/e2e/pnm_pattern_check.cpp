@@ -1,6 +1,6 @@
 // Checks a page that scanimage wrote against what the emulated scanner sent: the image's
 // size, and every sample against the pattern content of that sheet and side.
-//   pnm_pattern_check FILE WIDTH HEIGHT BITS SEED SHEET SIDE
+//   pnm_pattern_check FILE WIDTH HEIGHT BITS SALT SHEET SIDE
 // BITS is 8 (gray) or 24 (colour); SHEET counts from 1, SIDE is 0 front, 1 rear.
 #include <cstdio>
 #include <cstdlib>
@@ -12,13 +12,13 @@
 int main(int argc, char** argv)
 {
     if (argc != 8) {
-        std::fprintf(stderr, "usage: %s FILE WIDTH HEIGHT BITS SEED SHEET SIDE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE WIDTH HEIGHT BITS SALT SHEET SIDE\n", argv[0]);
         return 2;
     }
     const uint32_t width = std::strtoul(argv[2], nullptr, 10);
     const uint32_t height = std::strtoul(argv[3], nullptr, 10);
     const uint32_t bits = std::strtoul(argv[4], nullptr, 10);
-    const uint32_t seed = std::strtoul(argv[5], nullptr, 10);
+    const uint32_t salt = std::strtoul(argv[5], nullptr, 10);
     const int sheet = std::atoi(argv[6]);
     const int side = std::atoi(argv[7]);
     pelvox::pages::PnmImage image;
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
             for (uint32_t c = 0; c < channels; ++c) {
                 const uint8_t got = image.data[(size_t(y) * width + x) * channels + c];
                 const uint8_t want =
-                    pelvox::pages::PatternSample(seed, sheet, side, x, y, static_cast<int>(c));
+                    pelvox::pages::PatternSample(salt, sheet, side, x, y, static_cast<int>(c));
                 if (got != want) {
                     std::fprintf(stderr, "%s: sample (%u, %u, %u) is %u, the scanner sent %u\n",
                                  argv[1], x, y, c, got, want);

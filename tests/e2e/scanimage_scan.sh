@@ -3,7 +3,7 @@
 # outcome: either every page against what the emulator sent, or the SANE status a user
 # sees when the scan ends badly.
 #   scanimage_scan.sh BACKEND_DIR DRIVER_DIR VELTRO_DIR MODEL_FILE CHECKER EXPECT -- ARGS...
-# EXPECT is "pages=N size=WxH bits=8|24 seed=S sides=1|2" (the pages of a batch, sheet by
+# EXPECT is "pages=N size=WxH bits=8|24 salt=S sides=1|2" (the pages of a batch, sheet by
 # sheet, front then rear when sides=2) or "status=TEXT" (scanimage's message for the
 # status, e.g. "Document feeder jammed").
 set -euo pipefail
@@ -59,6 +59,6 @@ for ((i = 1; i <= count; i++)); do
   else
     sheet=$i; side=0
   fi
-  "$checker" "$work/page$i.pnm" "$width" "$height" "${want[bits]}" "${want[seed]}" "$sheet" "$side"
+  "$checker" "$work/page$i.pnm" "$width" "$height" "${want[bits]}" "${want[salt]}" "$sheet" "$side"
 done
 echo "$count pages of ${want[size]} at ${want[bits]} bits match what the scanner sent"

@@ -50,10 +50,10 @@ int UsbError(const std::string& v)
     return it->second;
 }
 
-pages::ContentSpec Content(const std::string& v, uint32_t seed)
+pages::ContentSpec Content(const std::string& v, uint32_t salt)
 {
     pages::ContentSpec c;
-    c.seed = seed;
+    c.salt = salt;
     if (!pages::ParseContent(v, &c)) throw std::runtime_error("unknown content: " + v);
     return c;
 }
@@ -210,24 +210,24 @@ void ApplyDevice(const Statement& s, DeviceProfile& d, int* repeat)
 void ApplySheets(const Statement& s, DeviceProfile& d)
 {
     int count = 1;
-    uint32_t seed = 0;
-    if (s.args.count("seed")) seed = static_cast<uint32_t>(Number(s.args.at("seed")));
+    uint32_t salt = 0;
+    if (s.args.count("salt")) salt = static_cast<uint32_t>(Number(s.args.at("salt")));
     SheetSpec sheet;
-    sheet.front = Content("pattern", seed);
-    sheet.rear = Content("pattern", seed);
+    sheet.front = Content("pattern", salt);
+    sheet.rear = Content("pattern", salt);
     for (const auto& [k, v] : s.args) {
         if (k == "count") count = static_cast<int>(Number(v));
         else if (k == "sides") {
             if (v != "duplex" && v != "simplex") throw std::runtime_error("sides is simplex or duplex");
             sheet.duplex = v == "duplex";
-        } else if (k == "front") sheet.front = Content(v, seed);
-        else if (k == "rear") sheet.rear = Content(v, seed);
+        } else if (k == "front") sheet.front = Content(v, salt);
+        else if (k == "rear") sheet.rear = Content(v, salt);
         else if (k == "length") sheet.length = v == "full" ? -1 : Number(v);
         else if (k == "rear_length") sheet.rearLength = v == "full" ? -1 : Number(v);
         else if (k == "eof_lines") sheet.eofLines = static_cast<uint32_t>(Number(v));
-        else if (k != "seed") throw std::runtime_error("unknown sheets key: " + k);
+        else if (k != "salt") throw std::runtime_error("unknown sheets key: " + k);
     }
-    if (!sheet.duplex) sheet.rear = Content("white", seed);
+    if (!sheet.duplex) sheet.rear = Content("white", salt);
     if (count < 0 || count > 100000) throw std::runtime_error("sheet count out of range");
     d.sheets.insert(d.sheets.end(), static_cast<size_t>(count), sheet);
 }

@@ -15,14 +15,14 @@ constexpr size_t kBudgetBytes = size_t{64} << 20;
 
 struct Key {
     pages::ContentKind kind;
-    uint32_t seed;
+    uint32_t salt;
     uint32_t pixels, lines, bitsPerPixel, dpi;
     int sheet, side;
 
     bool operator==(const Key& o) const
     {
-        return std::tie(kind, seed, pixels, lines, bitsPerPixel, dpi, sheet, side) ==
-               std::tie(o.kind, o.seed, o.pixels, o.lines, o.bitsPerPixel, o.dpi, o.sheet, o.side);
+        return std::tie(kind, salt, pixels, lines, bitsPerPixel, dpi, sheet, side) ==
+               std::tie(o.kind, o.salt, o.pixels, o.lines, o.bitsPerPixel, o.dpi, o.sheet, o.side);
     }
 };
 
@@ -62,7 +62,7 @@ SharedBytes RenderedSide(const pages::ContentSpec& content, const pages::Geometr
 {
     if (content.kind == pages::ContentKind::kPnm) return Render(content, g, sheet, side);
     const bool perSheet = DependsOnSheet(content.kind);
-    const Key key{content.kind, perSheet ? content.seed : 0, g.pixels, g.lines, g.bitsPerPixel, g.dpi,
+    const Key key{content.kind, perSheet ? content.salt : 0, g.pixels, g.lines, g.bitsPerPixel, g.dpi,
                   perSheet ? sheet : 0, perSheet ? side : 0};
     Cache& c = TheCache();
     {

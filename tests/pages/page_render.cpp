@@ -30,7 +30,7 @@ void FillRows(const Geometry& g, std::vector<uint8_t>& page, MakeRow makeRow)
 }
 
 // Every line is line 0 plus 131*y (mod 256), which PatternSample states.
-void PatternPage(const Geometry& g, uint32_t seed, int sheet, int side, std::vector<uint8_t>& page)
+void PatternPage(const Geometry& g, uint32_t salt, int sheet, int side, std::vector<uint8_t>& page)
 {
     const size_t bpl = g.BytesPerLine();
     if (g.bitsPerPixel == 1) {
@@ -38,7 +38,7 @@ void PatternPage(const Geometry& g, uint32_t seed, int sheet, int side, std::vec
         for (int phase = 0; phase < 2; ++phase) {
             rows[phase].assign(bpl, 0);
             for (uint32_t x = 0; x < g.pixels && x / 8 < bpl; ++x)
-                if (PatternBit(seed, sheet, side, x, phase * 8u))
+                if (PatternBit(salt, sheet, side, x, phase * 8u))
                     rows[phase][x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
         }
         FillRows(g, page, [&](uint32_t y, uint8_t* dst) { std::memcpy(dst, rows[(y >> 3) & 1].data(), bpl); });
@@ -49,9 +49,9 @@ void PatternPage(const Geometry& g, uint32_t seed, int sheet, int side, std::vec
     if (g.bitsPerPixel == 8 || g.bitsPerPixel == 24) {
         for (uint32_t x = 0; x < g.pixels; ++x)
             for (uint32_t c = 0; c < channels; ++c)
-                row0[x * channels + c] = PatternSample(seed, sheet, side, x, 0, static_cast<int>(c));
+                row0[x * channels + c] = PatternSample(salt, sheet, side, x, 0, static_cast<int>(c));
     } else {
-        for (size_t i = 0; i < bpl; ++i) row0[i] = PatternSample(seed, sheet, side, static_cast<uint32_t>(i), 0, 0);
+        for (size_t i = 0; i < bpl; ++i) row0[i] = PatternSample(salt, sheet, side, static_cast<uint32_t>(i), 0, 0);
     }
     const uint8_t* src = row0.data();
     FillRows(g, page, [&](uint32_t y, uint8_t* dst) {
@@ -136,7 +136,7 @@ bool ParseContent(const std::string& text, ContentSpec* out)
     } else {
         return false;
     }
-    content.seed = out->seed;
+    content.salt = out->salt;
     *out = content;
     return true;
 }
@@ -147,7 +147,7 @@ void RenderPageInto(const ContentSpec& content, const Geometry& geometry, int sh
     switch (content.kind) {
     case ContentKind::kWhite: WhitePage(geometry, out); return;
     case ContentKind::kGradient: GradientPage(geometry, out); return;
-    case ContentKind::kPattern: PatternPage(geometry, content.seed, sheet, side, out); return;
+    case ContentKind::kPattern: PatternPage(geometry, content.salt, sheet, side, out); return;
     case ContentKind::kText: out = TextPage(geometry, sheet, side); return;
     case ContentKind::kPnm: out = PnmPage(content, geometry); return;
     }

@@ -15,7 +15,7 @@ struct ContentSpec {
     ContentKind kind = ContentKind::kPattern;
     std::string pnmPath;    // kPnm only
     uint32_t pnmDpi = 0;    // resolution of the PNM file; 0 = same as the page
-    uint32_t seed = 0;      // shifts the pattern so pages of different tests differ
+    uint32_t salt = 0;      // shifts the pattern so pages of different tests differ
 };
 
 // Raster layout of the device: 1 (lineart, MSB first, 1 = black), 8 (gray, 0 = black)
@@ -40,16 +40,16 @@ std::vector<uint8_t> RenderPage(const ContentSpec& content, const Geometry& geom
 
 // The pattern's sample of channel c (0 for gray) at pixel x of line y: what kPattern puts
 // there at 8 and 24 bits per pixel.
-inline uint8_t PatternSample(uint32_t seed, int sheet, int side, uint32_t x, uint32_t y, int channel)
+inline uint8_t PatternSample(uint32_t salt, int sheet, int side, uint32_t x, uint32_t y, int channel)
 {
-    return static_cast<uint8_t>(x + y * 131u + channel * 71u + sheet * 29u + side * 97u + seed);
+    return static_cast<uint8_t>(x + y * 131u + channel * 71u + sheet * 29u + side * 97u + salt);
 }
 
 // The pattern's lineart bit (1 = black) at pixel x of line y: 8x8 checks whose phase
 // depends on sheet and side.
-inline bool PatternBit(uint32_t seed, int sheet, int side, uint32_t x, uint32_t y)
+inline bool PatternBit(uint32_t salt, int sheet, int side, uint32_t x, uint32_t y)
 {
-    return (((x >> 3) + (y >> 3) + sheet + side + seed) & 1u) != 0;
+    return (((x >> 3) + (y >> 3) + sheet + side + salt) & 1u) != 0;
 }
 
 // Draws text into a gray raster (0 black on whatever is there) with a built-in 5x7 font,

@@ -11,10 +11,10 @@
 
 namespace {
 
-std::vector<BYTE> Bytes(size_t n, unsigned seed)
+std::vector<BYTE> Bytes(size_t n, unsigned salt)
 {
     std::vector<BYTE> bytes(n);
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<BYTE>((i * 13 + seed) & 0xFF);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<BYTE>((i * 13 + salt) & 0xFF);
     return bytes;
 }
 

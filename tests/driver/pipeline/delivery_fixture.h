@@ -134,7 +134,7 @@ protected:
         WritePacket(pPipe, header, nullptr);
     }
 
-    // n bytes counting up from a seed, so that any lost, doubled or moved byte shows.
+    // n bytes counting up from a salt, so that any lost, doubled or moved byte shows.
     static std::vector<BYTE> Bytes(size_t n, BYTE bSeed)
     {
         std::vector<BYTE> bytes(n);

@@ -40,11 +40,11 @@ struct Packet {
     std::vector<BYTE> payload;
 };
 
-// Bytes whose value tells their place: byte i of a run started at seed.
-inline std::vector<BYTE> Pattern(size_t n, unsigned seed = 0)
+// Bytes whose value tells their place: byte i of a run started at salt.
+inline std::vector<BYTE> Pattern(size_t n, unsigned salt = 0)
 {
     std::vector<BYTE> bytes(n);
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<BYTE>((i * 7 + (i >> 8) + seed) & 0xFF);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<BYTE>((i * 7 + (i >> 8) + salt) & 0xFF);
     return bytes;
 }
 

@@ -58,10 +58,10 @@ inline void ExpectSameInAnyPackets(StageRunner& runner, const Bytes& page, size_
 }
 
 // A page of the given size whose bytes follow a simple pattern with no period of 8.
-inline Bytes PatternPage(size_t size, unsigned seed = 7)
+inline Bytes PatternPage(size_t size, unsigned salt = 7)
 {
     Bytes page(size);
-    unsigned v = seed;
+    unsigned v = salt;
     for (auto& b : page) {
         v = v * 1103515245u + 12345u;
         b = static_cast<BYTE>(v >> 16);

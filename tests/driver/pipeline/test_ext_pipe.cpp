@@ -27,10 +27,10 @@ CScannerManagerScannerItem ItemWithLimit(long long llHardLimit)
     return item;
 }
 
-std::vector<unsigned char> Pattern(size_t n, unsigned seed)
+std::vector<unsigned char> Pattern(size_t n, unsigned salt)
 {
     std::vector<unsigned char> v(n);
-    std::mt19937 rng(seed);
+    std::mt19937 rng(salt);
     for (auto& b : v) b = static_cast<unsigned char>(rng());
     return v;
 }

@@ -82,7 +82,7 @@ TEST_P(PatternPage, EveryPixelIsCheckable)
 {
     const DepthCase c = GetParam();
     pages::ContentSpec content;
-    content.seed = 9;
+    content.salt = 9;
     const pages::Geometry g{c.pixels, 37, c.bpp, 300};
     const std::vector<uint8_t> page = pages::RenderPage(content, g, 3, 1);
     ASSERT_EQ(page.size(), (size_t)g.BytesPerLine() * g.lines);
@@ -143,13 +143,13 @@ TEST(PageContent, PnmFileIsPlacedAndScaledToThePage)
 
 
 // Sides served again from the render cache are the bytes a fresh render gives: pages that
-// differ only in sheet, side, seed or geometry never stand in for each other, and a PNM
+// differ only in sheet, side, salt or geometry never stand in for each other, and a PNM
 // file rewritten at the same path is read again.
 TEST(PageContent, CachedSidesEqualFreshRenders)
 {
-    auto content = [](const char* text, uint32_t seed) {
+    auto content = [](const char* text, uint32_t salt) {
         pages::ContentSpec c;
-        c.seed = seed;
+        c.salt = salt;
         EXPECT_TRUE(pages::ParseContent(text, &c));
         return c;
     };

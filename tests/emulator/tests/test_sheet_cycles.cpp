@@ -52,17 +52,17 @@ uint16_t ReadBlock(UsbHost& host, uint32_t length, std::vector<uint8_t>& out, st
     return Be16(&s[7]);
 }
 
-std::vector<uint8_t> Expected(uint32_t pixels, uint32_t lines, uint32_t bpp, int sheet, int side, uint32_t seed = 0)
+std::vector<uint8_t> Expected(uint32_t pixels, uint32_t lines, uint32_t bpp, int sheet, int side, uint32_t salt = 0)
 {
     pages::ContentSpec c;
     c.kind = pages::ContentKind::kPattern;
-    c.seed = seed;
+    c.salt = salt;
     return pages::RenderPage(c, pages::Geometry{pixels, lines, bpp, 300}, sheet, side);
 }
 
 TEST(EmulatorSimplex, FullSheetsEndByLengthAndTheFeederEmpties)
 {
-    UsbHost host("device\nsheets count=2 sides=simplex front=pattern seed=5\n");
+    UsbHost host("device\nsheets count=2 sides=simplex front=pattern salt=5\n");
     ASSERT_TRUE(host.opened());
     StartJob(host, Window(1, 0x010, 8, 64, 40));
     for (int sheet = 1; sheet <= 2; ++sheet) {

@@ -29,10 +29,10 @@ struct Image {
 
 // A page-like picture: gradients, hard edges and some noise, so that every coefficient
 // position and most code lengths occur.
-inline Image makePicture(int width, int height, int channels, uint32_t seed = 1)
+inline Image makePicture(int width, int height, int channels, uint32_t salt = 1)
 {
     Image img{width, height, channels, Bytes(size_t(width) * height * channels)};
-    uint32_t s = seed;
+    uint32_t s = salt;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             s = s * 1664525u + 1013904223u;

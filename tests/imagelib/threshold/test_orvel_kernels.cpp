@@ -16,11 +16,11 @@ namespace {
 using namespace orvel;
 
 // A 12 x 12 gray patch with the kernel's 6 x 6 block around pixel (6, 6) and a
-// reduced map (cols 6) whose five seed cells all hold `seed`.
+// reduced map (cols 6) whose five start cells all hold `start`.
 struct KernelCase {
     const char* name;
     std::vector<uint8_t> block;  // 36 values, row by row
-    uint8_t seed;
+    uint8_t start;
     int want;
     uint8_t level;  // threshold when want == 1, centre byte otherwise
 };
@@ -37,7 +37,7 @@ TEST(CellKernel, KnownBlocks)
         spread[i] = uint8_t(i < 6 ? 10 : i < 12 ? 60 : 200 + i % 3);
     const KernelCase cases[] = {
         {"two populations", halves(50, 200), 100, 1, 125},
-        {"all above the seed", halves(150, 200), 100, 0, 100},
+        {"all above the start", halves(150, 200), 100, 0, 100},
         {"all at or below", halves(50, 100), 100, 0, 100},
         {"means too close", halves(100, 105), 102, 0, 102},
         {"dark mean 0", halves(0, 200), 100, 0, 100},
@@ -48,7 +48,7 @@ TEST(CellKernel, KnownBlocks)
         for (int r = 0; r < 6; ++r)
             for (int k = 0; k < 6; ++k)
                 gray[(4 + r) * 12 + 4 + k] = c.block[r * 6 + k];
-        std::vector<uint8_t> reduced(36, c.seed);
+        std::vector<uint8_t> reduced(36, c.start);
         ThresholdSet set;
         EXPECT_EQ(ComputeBlockThreshold(&gray[6 * 12 + 6], &reduced[3 * 6 + 3], 6, 12, set), c.want) << c.name;
         EXPECT_EQ(set.centre, c.level) << c.name;

@@ -211,7 +211,7 @@ TEST(ThresholdWithoutReduction, KernelKnownBlocks)
         uint8_t level;
     } cases[] = {
         {"two populations", 50, 200, 2, 200, 1, 125},
-        {"all above the seed", 150, 200, 2, 50, 0, 100},
+        {"all above the start", 150, 200, 2, 50, 0, 100},
         {"dark mean 0", 0, 200, 2, 200, 0, 100},
         {"means too close", 98, 103, 2, 200, 0, 100},
     };

@@ -14,10 +14,10 @@ struct TextPage {
     std::vector<uint8_t> truth;  // 1 where a glyph is (black)
 };
 
-// `seed` varies the glyphs; shading runs from `bright` at the top left to `dim` at the
+// `salt` varies the glyphs; shading runs from `bright` at the top left to `dim` at the
 // bottom right. `scale` sizes glyphs, strokes and spacing for pages scanned at
 // scale x 200 dpi.
-inline TextPage RenderTextPage(int width, int height, uint32_t seed, int bright = 235, int dim = 150,
+inline TextPage RenderTextPage(int width, int height, uint32_t salt, int bright = 235, int dim = 150,
                                double scale = 1.0)
 {
     TextPage p;
@@ -25,7 +25,7 @@ inline TextPage RenderTextPage(int width, int height, uint32_t seed, int bright 
     p.height = height;
     p.gray.resize(size_t(width) * height);
     p.truth.assign(size_t(width) * height, 0);
-    uint32_t rng = seed * 2654435761u + 1;
+    uint32_t rng = salt * 2654435761u + 1;
     auto next = [&] {
         rng = rng * 1664525u + 1013904223u;
         return rng >> 8;

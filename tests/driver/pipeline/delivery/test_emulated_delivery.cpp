@@ -13,11 +13,11 @@ namespace pages = pelvox::pages;
 
 constexpr long long kEOP = -MOKU_END_OF_PAGE;
 
-std::vector<BYTE> ExpectedPage(DWORD dwPixels, DWORD dwLines, BYTE bBits, uint32_t seed, int nSheet, int nSide)
+std::vector<BYTE> ExpectedPage(DWORD dwPixels, DWORD dwLines, BYTE bBits, uint32_t salt, int nSheet, int nSide)
 {
     pages::ContentSpec content;
     content.kind = pages::ContentKind::kPattern;
-    content.seed = seed;
+    content.salt = salt;
     pages::Geometry geometry;
     geometry.pixels = dwPixels;
     geometry.lines = dwLines;
@@ -34,7 +34,7 @@ protected:
 TEST_F(EmulatedDelivery, FiftyDuplexSheetsArriveWholeAndInOrder)
 {
     constexpr DWORD kPixels = 400, kLines = 300;
-    ASSERT_TRUE(session.Open("device serial=PVX1\nsheets count=50 sides=duplex front=pattern rear=pattern seed=5\n"));
+    ASSERT_TRUE(session.Open("device serial=PVX1\nsheets count=50 sides=duplex front=pattern rear=pattern salt=5\n"));
     ASSERT_EQ(session.SetParameter(Request(4, kPixels, kLines, 8)), 0);
     ASSERT_EQ(session.StartJob(), 0);
     for (int nPage = 0; nPage < 100; ++nPage) {
@@ -84,7 +84,7 @@ TEST_F(EmulatedDelivery, FaultsShowInTheStatusLists)
         std::string fault = c.pszFault;
         if (fault.back() != '\n') fault += kFront;
         const bool blDuplex = c.wMethod == 4;
-        ASSERT_TRUE(s.Open(std::string("device serial=PVX1\nsheets count=3 front=pattern rear=pattern seed=2 sides=") +
+        ASSERT_TRUE(s.Open(std::string("device serial=PVX1\nsheets count=3 front=pattern rear=pattern salt=2 sides=") +
                            (blDuplex ? "duplex" : "simplex") + "\n" + fault));
         if (c.lStop != 0) s.messageCodes.clear();
         SCANPARAMETER_VER200 request = Request(c.wMethod, 400, 300, 8);

@@ -13,9 +13,9 @@ namespace {
 constexpr long long kEOP = -MOKU_END_OF_PAGE;
 
 // The emulator's pattern page of the device's window.
-std::vector<BYTE> ScannerPage(DWORD dwPixels, DWORD dwLines, BYTE bBits, uint32_t seed, int nSheet, int nSide)
+std::vector<BYTE> ScannerPage(DWORD dwPixels, DWORD dwLines, BYTE bBits, uint32_t salt, int nSheet, int nSide)
 {
-    return jobs::PatternSide(seed, dwPixels, dwLines, bBits, nSheet, nSide);
+    return jobs::PatternSide(salt, dwPixels, dwLines, bBits, nSheet, nSide);
 }
 
 // The first dwKeep bytes of every line of dwLine bytes.
@@ -64,7 +64,7 @@ protected:
 // cut stage gives back the caller's 61.
 TEST_F(EmulatedImageProcess, AlignedWidthIsCutBackToTheCallersPixels)
 {
-    ASSERT_TRUE(session.Open("device serial=PVX1\ninquiry 71=16\nsheets count=2 sides=simplex front=pattern seed=4\n"));
+    ASSERT_TRUE(session.Open("device serial=PVX1\ninquiry 71=16\nsheets count=2 sides=simplex front=pattern salt=4\n"));
     ScanJob(Request(1, 61, 40, 8), 2);
     ASSERT_EQ(scanned.size(), 2u);
     for (int n = 0; n < 2; ++n)
@@ -84,7 +84,7 @@ class EmulatedResize : public EmulatedImageProcess, public testing::WithParamInt
 TEST_P(EmulatedResize, RequestBelowTheNativeResolutionIsResized)
 {
     const BYTE bBits = GetParam().bBits;
-    ASSERT_TRUE(session.Open("device serial=PVX1\nsheets count=2 sides=simplex front=pattern seed=9\n"));
+    ASSERT_TRUE(session.Open("device serial=PVX1\nsheets count=2 sides=simplex front=pattern salt=9\n"));
     SCANPARAMETER_VER200 request = Request(1, 64, 40, bBits);
     request.XRes = request.YRes = 150;
     request.Width = 128;
@@ -131,7 +131,7 @@ TEST_P(EmulatedDeMux, DuplexSidesArriveByteExact)
 {
     const DeMuxCase& c = GetParam();
     ASSERT_TRUE(session.Open("device serial=PVX1 duplex_mode=" + std::to_string(c.nMode) +
-                             " demux=16\ninquiry 71=16\nsheets count=2 sides=duplex front=pattern rear=pattern seed=6" +
+                             " demux=16\ninquiry 71=16\nsheets count=2 sides=duplex front=pattern rear=pattern salt=6" +
                              (c.blEndMark ? " length=40\n" : "\n")));
     SCANPARAMETER_VER200 request = Request(4, c.dwPixels, c.blEndMark ? 48 : 40, 8);
     request.CtrlMode = 0;  // pages as long as the sheets

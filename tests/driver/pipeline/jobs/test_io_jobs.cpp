@@ -17,7 +17,7 @@ constexpr DWORD kLines = 40;
 // sheet on the window, fine-tune values, gamma and calibration come first again.
 TEST_F(EmulatedJob, SimplexRawJobSendsTheSetUpAndReadsEachSheetIntoTheFrontPipe)
 {
-    Open("device serial=PVX1\nsheets count=2 sides=simplex front=pattern seed=3\n");
+    Open("device serial=PVX1\nsheets count=2 sides=simplex front=pattern salt=3\n");
     ASSERT_TRUE(Start(Request(1, kPixels, kLines))) << pItem->lStatusCode;
     EXPECT_EQ(pItem->bThreadPlan, 0);
     EXPECT_EQ(pItem->pFrontReadPipe, pItem->pFrontIOPipe);
@@ -171,7 +171,7 @@ TEST_F(EmulatedJob, FailedReserveBeforeTheSecondSheetEndsTheJobInThePipe)
 // without headers.
 TEST_F(EmulatedJob, DuplexBothBuffersJobCarriesTheRearBytesInTheRearPipe)
 {
-    Open("device serial=PVX1 duplex_mode=0\nsheets count=1 sides=duplex seed=9\n");
+    Open("device serial=PVX1 duplex_mode=0\nsheets count=1 sides=duplex salt=9\n");
     ASSERT_TRUE(Start(Request(4, kPixels, kLines)));
     EXPECT_EQ(pItem->bThreadPlan, 4);
     ASSERT_NE(pItem->pRearIOPipe, nullptr);
@@ -192,7 +192,7 @@ class SideSwitchingJob : public EmulatedJob, public testing::WithParamInterface<
 TEST_P(SideSwitchingJob, WritesEachSideToItsOwnPipe)
 {
     Open("device serial=PVX1 duplex_mode=" + std::to_string(GetParam()) +
-         "\nsheets count=1 sides=duplex length=10 seed=4\n");
+         "\nsheets count=1 sides=duplex length=10 salt=4\n");
     ASSERT_TRUE(Start(Request(4, kPixels, kLines)));
     EXPECT_EQ(pItem->bThreadPlan, 4);
     const std::vector<Packet> front = Sheet();
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SideSwitchingJob, testing::Values(6, 7),
 // three pages reads two sheets.
 TEST_F(EmulatedJob, InterleavedDuplexJobStopsAtItsPageCountInSheets)
 {
-    Open("device serial=PVX1 duplex_mode=1 demux=4\nsheets count=4 sides=duplex seed=2\n");
+    Open("device serial=PVX1 duplex_mode=1 demux=4\nsheets count=4 sides=duplex salt=2\n");
     SCANPARAMETER_VER200 request = Request(4, kPixels, kLines);
     request.JobPages = 3;
     ASSERT_TRUE(Start(request));
@@ -240,7 +240,7 @@ TEST_F(EmulatedJob, InterleavedDuplexJobStopsAtItsPageCountInSheets)
 // released, and the feeder checked, only after the rear page.
 TEST_F(EmulatedJob, SeparatePagesDuplexReleasesOnlyAfterTheRearPage)
 {
-    Open("device serial=PVX1 duplex_mode=5\nsheets count=1 sides=duplex seed=6\n");
+    Open("device serial=PVX1 duplex_mode=5\nsheets count=1 sides=duplex salt=6\n");
     ASSERT_TRUE(Start(Request(4, kPixels, kLines)));
     EXPECT_EQ(pItem->bThreadPlan, 0) << "no rear pipes: the rear is a page of the front pipe";
     const std::vector<Packet> front = Sheet();

@@ -14,11 +14,11 @@ namespace devjpeg {
 using Bytes = std::vector<uint8_t>;
 using pelvox::emulator::JpegStyle;
 
-inline Bytes Page(uint32_t width, uint32_t height, int channels, uint32_t seed = 3)
+inline Bytes Page(uint32_t width, uint32_t height, int channels, uint32_t salt = 3)
 {
     pelvox::pages::ContentSpec content;
     content.kind = pelvox::pages::ContentKind::kText;
-    content.seed = seed;
+    content.salt = salt;
     pelvox::pages::Geometry g{width, height, channels == 1 ? 8u : 24u, 300};
     return pelvox::pages::RenderPage(content, g, 1, 0);
 }

@@ -81,13 +81,13 @@ struct DevicePage {
     DWORD dwBytesPerLine = 0;
 };
 
-DevicePage MakePage(uint32_t width, uint32_t height, int channels, JpegStyle style, uint32_t seed = 3)
+DevicePage MakePage(uint32_t width, uint32_t height, int channels, JpegStyle style, uint32_t salt = 3)
 {
     DevicePage p;
     p.width = width;
     p.height = height;
     p.channels = channels;
-    p.raster = devjpeg::Page(width, height, channels, seed);
+    p.raster = devjpeg::Page(width, height, channels, salt);
     p.jpeg = devjpeg::Encode(p.raster, width, height, channels, style, 1);
     p.dwBytesPerLine = width * channels;
     return p;

@@ -1,5 +1,5 @@
 // Runs the fuzz target over the files named on the command line, with any compiler;
-// CTest replays the seed corpus this way.
+// CTest replays the starting corpus this way.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>

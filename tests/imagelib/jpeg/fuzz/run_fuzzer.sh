@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the decoder's libFuzzer target with clang (ASan and UBSan) and runs it for a
-# bounded time on a copy of the seed corpus. Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR [SECONDS]
+# bounded time on a copy of the starting corpus. Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR [SECONDS]
 set -eu
 src=$1
 work=$2

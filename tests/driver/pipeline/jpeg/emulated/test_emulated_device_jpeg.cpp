@@ -25,7 +25,7 @@ std::vector<BYTE> Rendered(DWORD dwLines, BYTE bBits, int nSheet, int nSide)
 {
     pages::ContentSpec content;
     content.kind = pages::ContentKind::kGradient;
-    content.seed = 4;
+    content.salt = 4;
     pages::Geometry geometry;
     geometry.pixels = kPixels;
     geometry.lines = dwLines;
@@ -69,7 +69,7 @@ TEST_F(EmulatedDeviceJpeg, PagesArriveDecodedInEveryStyleAndDuplexMode)
         SCOPED_TRACE(s.szName);
         const std::string sides = s.wMethod == 4 ? "duplex" : "simplex";
         ASSERT_TRUE(session.Open(std::string("device serial=PVJ1 ") + s.szDevice + "\nsheets count=2 sides=" + sides +
-                                 " front=gradient rear=gradient seed=4\n"));
+                                 " front=gradient rear=gradient salt=4\n"));
         ASSERT_EQ(session.SetParameter(Request(s.wMethod, kPixels, kLines, s.bBits)), 0);
         ASSERT_EQ(session.StartJob(), 0);
         const int nPages = s.wMethod == 4 ? 4 : 2;
@@ -92,7 +92,7 @@ TEST_F(EmulatedDeviceJpeg, PagesArriveDecodedInEveryStyleAndDuplexMode)
 // background value up to the requested length.
 TEST_F(EmulatedDeviceJpeg, ShortPageIsPaddedToTheRequestedLength)
 {
-    ASSERT_TRUE(session.Open("device serial=PVJ2 jpeg=bare\nsheets count=1 sides=simplex front=gradient seed=4 "
+    ASSERT_TRUE(session.Open("device serial=PVJ2 jpeg=bare\nsheets count=1 sides=simplex front=gradient salt=4 "
                              "length=200\n"));
     ASSERT_EQ(session.SetParameter(Request(1, kPixels, kLines, 8)), 0);
     ASSERT_EQ(session.StartJob(), 0);
@@ -114,7 +114,7 @@ TEST_F(EmulatedDeviceJpeg, BrokenDevicePageEndsWithAnErrorStatus)
     for (const char* szFault : {"jpeg_corrupt", "jpeg_truncate", "jpeg_bpl0"}) {
         SCOPED_TRACE(szFault);
         ASSERT_TRUE(session.Open(std::string("device serial=PVJ3 jpeg=bare\nsheets count=1 sides=simplex "
-                                             "front=gradient seed=4\nfault ") +
+                                             "front=gradient salt=4\nfault ") +
                                  szFault + " sheet=1\n"));
         ASSERT_EQ(session.SetParameter(Request(1, kPixels, kLines, 8)), 0);
         ASSERT_EQ(session.StartJob(), 0);
