@@ -1,7 +1,7 @@
 // The CCharlie family's feature lists, initial variables and request variants.
 #include "driver/device/model_charlie.h"
 
-#include "driver/device/special_gamma.h"
+#include "driver/device/colour_drop_gamma.h"
 
 const Device_Features CCharlie::CharlieLFeatures[] = {9, 8, 19, 12, 60, 10, 25, 29, 15, 61, 67, 64, 65, 28, 0};
 const Device_Features CCharlie_DPI200with300X200::Charlie_DPI200with300X200Features[] = {

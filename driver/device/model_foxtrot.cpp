@@ -1,7 +1,7 @@
 // The CFoxtrot family's feature lists, initial variables and colour-drop gamma.
 #include "driver/device/model_foxtrot.h"
 
-#include "driver/device/special_gamma.h"
+#include "driver/device/colour_drop_gamma.h"
 
 const Device_Features CFoxtrot::FoxtrotFeatures[] = {8, 9, 10, 12, 19, 36, 37, 48, 59, 60, 0};
 const Device_Features CKilo::KiloFeatures[] = {8, 9, 10, 12, 19, 36, 37, 48, 59, 60, 61, 62, 0};

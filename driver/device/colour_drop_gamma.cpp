@@ -1,5 +1,5 @@
 // The colour-drop gamma ramp and the level access of one- and two-byte gamma tables.
-#include "driver/device/special_gamma.h"
+#include "driver/device/colour_drop_gamma.h"
 
 #include <algorithm>
 #include <cmath>
