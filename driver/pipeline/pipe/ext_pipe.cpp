@@ -296,17 +296,13 @@ int CExtPipe::Write(unsigned n, const unsigned char* src)
     long long llOffset = llWriteOffset;
     UnlockQvMutex(&mtxPipe);
 
-    long long llLeft = n;
-    while (llLeft > 0) {
-        const long long llPiece = std::min(llLeft, llBlockSize - llOffset);
+    WalkBlocks(&pBlock, &llOffset, n, [&](BlockNode* pAt, long long llAt, long long llPiece) {
         if (blDiskMode)
-            WriteMappingFile(src, llPiece, llOffset);
+            WriteMappingFile(src, llPiece, llAt);
         else
-            std::memcpy(pBlock->pBlock + llOffset, src, static_cast<size_t>(llPiece));
+            std::memcpy(pAt->pBlock + llAt, src, static_cast<size_t>(llPiece));
         src += llPiece;
-        llLeft -= llPiece;
-        Advance(&pBlock, &llOffset, llPiece);
-    }
+    });
 
     LockQvMutex(&mtxPipe);
     pWriteBlock = pBlock;
@@ -358,19 +354,14 @@ int CExtPipe::Read(unsigned n, unsigned char* dst)
     long long llOffset = llReadOffset;
     UnlockQvMutex(&mtxPipe);
 
-    long long llLeft = n;
-    while (llLeft > 0) {
-        const long long llPiece = std::min(llLeft, llBlockSize - llOffset);
-        if (dst) {
-            if (blDiskMode)
-                ReadMappingFile(dst, llPiece, llOffset);
-            else
-                std::memcpy(dst, pBlock->pBlock + llOffset, static_cast<size_t>(llPiece));
-            dst += llPiece;
-        }
-        llLeft -= llPiece;
-        Advance(&pBlock, &llOffset, llPiece);
-    }
+    WalkBlocks(&pBlock, &llOffset, n, [&](BlockNode* pAt, long long llAt, long long llPiece) {
+        if (!dst) return;
+        if (blDiskMode)
+            ReadMappingFile(dst, llPiece, llAt);
+        else
+            std::memcpy(dst, pAt->pBlock + llAt, static_cast<size_t>(llPiece));
+        dst += llPiece;
+    });
 
     LockQvMutex(&mtxPipe);
     pReadBlock = pBlock;

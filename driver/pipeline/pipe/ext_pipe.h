@@ -92,6 +92,18 @@ private:
     bool GrowAfterWriteBlock();
     // The next block size worth of the ring at a position; moves the position by len.
     void Advance(BlockNode** ppBlock, long long* pllOffset, long long len);
+    // Visits n bytes from (block, offset) on, one piece per block, and leaves the pair
+    // behind them; copy(block, offset, piece) moves the bytes of one piece.
+    template <typename CopyPiece>
+    void WalkBlocks(BlockNode** ppBlock, long long* pllOffset, long long n, CopyPiece copy)
+    {
+        while (n > 0) {
+            const long long llPiece = n < llBlockSize - *pllOffset ? n : llBlockSize - *pllOffset;
+            copy(*ppBlock, *pllOffset, llPiece);
+            n -= llPiece;
+            Advance(ppBlock, pllOffset, llPiece);
+        }
+    }
     // Writer's growth decision for a write of n bytes (mutex held).
     void GrowForWrite(unsigned n);
     // Wakes the writer when its recorded need is met (mutex held; unlocks).
