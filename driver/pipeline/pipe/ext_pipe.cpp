@@ -51,7 +51,7 @@ CExtPipe::CExtPipe(void* item, long long minimum, long long maximum)
       llRequestedMinimum(0), llMaximumAllocateSize(0), llMinimizeAllocateSize(0), llBlockSize(kPipeBlockSize),
       dwMemoryUsageDivider(2), llDiskModeHardLimit(0x8000000), pReadBlock(nullptr), llReadOffset(0),
       pWriteBlock(nullptr), llWriteOffset(0), llReadWaitSize(0), llWriteWaitSize(0), pMappingFile(nullptr),
-      blDiskMode(0), llMemoryThreshold(0), dwMaximumPageCount(0), dwPageCount(0), dwWaitPageCount(0)
+      blDiskMode(0), llMemoryThreshold(0), dwReservedSize(0), dwMaximumPageCount(0), dwPageCount(0), dwWaitPageCount(0)
 {
     if (const auto* pItem = static_cast<const CScannerManagerScannerItem*>(item)) {
         dwMemoryUsageDivider = pItem->dwPipeMemoryUsageDivider;
@@ -279,19 +279,43 @@ void CExtPipe::GrowForWrite(unsigned n)
     }
 }
 
-int CExtPipe::Write(unsigned n, const unsigned char* src)
+void CExtPipe::WaitForRoom(unsigned n)
 {
-    const unsigned uThis = static_cast<unsigned>(reinterpret_cast<uintptr_t>(this));
-    LockQvMutex(&mtxPipe);
     GrowForWrite(n);
     if (static_cast<long long>(n) > llFreeSize) {
-        DbgPrintf(2, "Pipe=%x Need to wait free for size=%lld", uThis, static_cast<long long>(n));
+        DbgPrintf(2, "Pipe=%x Need to wait free for size=%lld", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
+                  static_cast<long long>(n));
         while (static_cast<long long>(n) > llFreeSize) {
             llWriteWaitSize = n;
             WaitQvCondition(&condFreeReady, &mtxPipe);
         }
         llWriteWaitSize = 0;
     }
+}
+
+void CExtPipe::PublishAndUnlock(BlockNode* pBlock, long long llOffset, unsigned n)
+{
+    const unsigned uThis = static_cast<unsigned>(reinterpret_cast<uintptr_t>(this));
+    pWriteBlock = pBlock;
+    llWriteOffset = llOffset;
+    llDataSize += n;
+    llFreeSize -= n;
+    DbgPrintf(2, "Pipe=%x Write after write free space Total=%lld Free=%lld Data=%lld", uThis, llTotalBufferSize,
+              llFreeSize, llDataSize);
+    if (llReadWaitSize != 0 && llDataSize >= llReadWaitSize) {
+        llReadWaitSize = 0;
+        UnlockQvMutex(&mtxPipe);
+        DbgPrintf(2, "Pipe=%x Set read data ready", uThis);
+        BroadcastQvCondition(&condDataReady);
+        return;
+    }
+    UnlockQvMutex(&mtxPipe);
+}
+
+int CExtPipe::Write(unsigned n, const unsigned char* src)
+{
+    LockQvMutex(&mtxPipe);
+    WaitForRoom(n);
     BlockNode* pBlock = pWriteBlock;
     long long llOffset = llWriteOffset;
     UnlockQvMutex(&mtxPipe);
@@ -305,21 +329,38 @@ int CExtPipe::Write(unsigned n, const unsigned char* src)
     });
 
     LockQvMutex(&mtxPipe);
-    pWriteBlock = pBlock;
-    llWriteOffset = llOffset;
-    llDataSize += n;
-    llFreeSize -= n;
-    DbgPrintf(2, "Pipe=%x Write after write free space Total=%lld Free=%lld Data=%lld", uThis, llTotalBufferSize,
-              llFreeSize, llDataSize);
-    if (llReadWaitSize != 0 && llDataSize >= llReadWaitSize) {
-        llReadWaitSize = 0;
-        UnlockQvMutex(&mtxPipe);
-        DbgPrintf(2, "Pipe=%x Set read data ready", uThis);
-        BroadcastQvCondition(&condDataReady);
-        return 1;
-    }
-    UnlockQvMutex(&mtxPipe);
+    PublishAndUnlock(pBlock, llOffset, n);
     return 1;
+}
+
+unsigned char* CExtPipe::ReserveWrite(unsigned n)
+{
+    dwReservedSize = 0;
+    if (blDiskMode) return nullptr;
+    LockQvMutex(&mtxPipe);
+    WaitForRoom(n);
+    // Free space begins at the write position, so n free bytes that fit in the rest of
+    // the write block are all there.
+    unsigned char* p = llBlockSize - llWriteOffset >= static_cast<long long>(n) ? pWriteBlock->pBlock + llWriteOffset
+                                                                                 : nullptr;
+    UnlockQvMutex(&mtxPipe);
+    if (p) dwReservedSize = n;
+    return p;
+}
+
+void CExtPipe::CommitWrite(unsigned n)
+{
+    if (n > dwReservedSize) {
+        DbgPrintf(1, "Pipe=%x commit of %u bytes beyond the %u reserved", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
+                  n, dwReservedSize);
+        n = dwReservedSize;
+    }
+    dwReservedSize = 0;
+    LockQvMutex(&mtxPipe);
+    BlockNode* pBlock = pWriteBlock;
+    long long llOffset = llWriteOffset;
+    Advance(&pBlock, &llOffset, n);
+    PublishAndUnlock(pBlock, llOffset, n);
 }
 
 void CExtPipe::ReleaseWriterAndUnlock()
@@ -371,6 +412,23 @@ int CExtPipe::Read(unsigned n, unsigned char* dst)
     DbgPrintf(2, "Pipe=%x Read Total=%lld Free=%lld Data=%lld", uThis, llTotalBufferSize, llFreeSize, llDataSize);
     ReleaseWriterAndUnlock();
     return 1;
+}
+
+const unsigned char* CExtPipe::PeekRead(unsigned n, unsigned* pdwSpan)
+{
+    *pdwSpan = 0;
+    if (blDiskMode) return nullptr;
+    LockQvMutex(&mtxPipe);
+    const long long llSpan = std::min<long long>(n, llBlockSize - llReadOffset);
+    while (llDataSize < llSpan) {
+        llReadWaitSize = llSpan;
+        WaitQvCondition(&condDataReady, &mtxPipe);
+    }
+    llReadWaitSize = 0;
+    const unsigned char* p = pReadBlock->pBlock + llReadOffset;
+    UnlockQvMutex(&mtxPipe);
+    *pdwSpan = static_cast<unsigned>(llSpan);
+    return p;
 }
 
 int CExtPipe::IsHighUsage()

@@ -5,9 +5,9 @@
 // pipe is full, the reader when it is empty. The pipe also counts the pages that sit in
 // it, so that the I/O thread can hold back while too many are buffered.
 //
-// Thread contract: Write, IncreasePageCount, IsHighUsage, WaitToLowUsage, WaitFree*,
-// EnlargeBuffer and IsBufferFull belong to the writer thread; Read, DecreasePageCount and
-// blNoWait to the reader thread. Reset and DeleteBuffer run only while neither uses the
+// Thread contract: Write, ReserveWrite, CommitWrite, IncreasePageCount, IsHighUsage,
+// WaitToLowUsage, WaitFree*, EnlargeBuffer and IsBufferFull belong to the writer thread;
+// Read, PeekRead, DecreasePageCount and blNoWait to the reader thread. Reset and DeleteBuffer run only while neither uses the
 // pipe. Bytes are copied outside the lock: the writer only touches free space and the
 // reader only unread data until the counters are updated under mtxPipe.
 #pragma once
@@ -47,6 +47,18 @@ public:
     // Takes n bytes (a null dst discards them). Returns 1, or 0 with nothing taken when
     // blNoWait is set and fewer than n bytes are there.
     int Read(unsigned n, unsigned char* dst);
+
+    // In place, for writers that can fill the pipe's memory themselves: room for n bytes at
+    // the write position, waited and grown for as Write does. Null when those bytes would
+    // not lie in one block (or in disk mode); the caller then writes through Write.
+    // CommitWrite(k), k <= n, hands the first k bytes to the reader; the next write starts
+    // behind them, so a reservation that is not committed is simply dropped.
+    unsigned char* ReserveWrite(unsigned n);
+    void CommitWrite(unsigned n);
+    // In place, for readers: the unread bytes at the read position that lie in one block,
+    // at most n (*pdwSpan of them), after waiting until they are all there. Null in disk
+    // mode. They stay valid and unchanged until the reader takes them with Read(k, nullptr).
+    const unsigned char* PeekRead(unsigned n, unsigned* pdwSpan);
 
     int IsHighUsage();
     void WaitToLowUsage();
@@ -106,6 +118,11 @@ private:
     }
     // Writer's growth decision for a write of n bytes (mutex held).
     void GrowForWrite(unsigned n);
+    // Grows or waits until n bytes are free (mutex held).
+    void WaitForRoom(unsigned n);
+    // Moves the write position to (block, offset) behind n new bytes and wakes the reader
+    // when its need is met (mutex held; unlocks).
+    void PublishAndUnlock(BlockNode* pBlock, long long llOffset, unsigned n);
     // Wakes the writer when its recorded need is met (mutex held; unlocks).
     void ReleaseWriterAndUnlock();
 
@@ -132,6 +149,7 @@ private:
     BYTE blDiskMode;
     QV_CRITICAL_SECTION csMappingFile;
     long long llMemoryThreshold;
+    unsigned dwReservedSize;  // of the last ReserveWrite
     DWORD dwMaximumPageCount;
     DWORD dwPageCount;
     DWORD dwWaitPageCount;

@@ -248,11 +248,15 @@ TEST(ExtPipePackets, HeaderAndPageInformationLayouts)
 }
 
 // One writer and one reader with unrelated chunk sizes, through growth, block wraps and
-// the file ring: the reader gets every byte in order.
+// the file ring: the reader gets every byte in order. In place, the writer fills reserved
+// room itself (committing a little less than it reserved now and then) and the reader
+// takes spans it peeked at; where the room or the span is not in one block, or in disk
+// mode, both go through Write and Read.
 struct StreamCase {
     const char* name;
     long long llHardLimit;
     long long llMinimum, llMaximum;
+    bool blInPlace;
 };
 
 class ExtPipeStream : public testing::TestWithParam<StreamCase> {};
@@ -263,12 +267,21 @@ TEST_P(ExtPipeStream, ConcurrentWriterAndReaderAreByteExact)
     CScannerManagerScannerItem item = ItemWithLimit(c.llHardLimit);
     CExtPipe pipe(&item, c.llMinimum, c.llMaximum);
     const auto data = Pattern(24 * kMiB + 12345, 6);
+    std::atomic<size_t> nReserved{0}, nPeeked{0};
     std::thread writer([&] {
         std::mt19937 rng(7);
         size_t pos = 0;
         while (pos < data.size()) {
-            const size_t n = std::min<size_t>(data.size() - pos, 1 + rng() % (900 * 1024));
-            pipe.Write(static_cast<unsigned>(n), data.data() + pos);
+            size_t n = std::min<size_t>(data.size() - pos, 1 + rng() % (900 * 1024));
+            unsigned char* p = c.blInPlace ? pipe.ReserveWrite(static_cast<unsigned>(n)) : nullptr;
+            if (p) {
+                if (rng() % 3 == 0) n -= n / 4;
+                std::memcpy(p, data.data() + pos, n);
+                pipe.CommitWrite(static_cast<unsigned>(n));
+                ++nReserved;
+            } else {
+                pipe.Write(static_cast<unsigned>(n), data.data() + pos);
+            }
             pos += n;
         }
     });
@@ -276,8 +289,19 @@ TEST_P(ExtPipeStream, ConcurrentWriterAndReaderAreByteExact)
     std::mt19937 rng(8);
     size_t pos = 0;
     while (pos < got.size()) {
-        const size_t n = std::min<size_t>(got.size() - pos, 1 + rng() % (700 * 1024));
-        ASSERT_EQ(pipe.Read(static_cast<unsigned>(n), got.data() + pos), 1);
+        size_t n = std::min<size_t>(got.size() - pos, 1 + rng() % (700 * 1024));
+        unsigned span = 0;
+        const unsigned char* p = c.blInPlace ? pipe.PeekRead(static_cast<unsigned>(n), &span) : nullptr;
+        if (p) {
+            ASSERT_GT(span, 0u);
+            ASSERT_LE(span, n);
+            std::memcpy(got.data() + pos, p, span);
+            ASSERT_EQ(pipe.Read(span, nullptr), 1);
+            n = span;
+            ++nPeeked;
+        } else {
+            ASSERT_EQ(pipe.Read(static_cast<unsigned>(n), got.data() + pos), 1);
+        }
         pos += n;
     }
     writer.join();
@@ -285,12 +309,19 @@ TEST_P(ExtPipeStream, ConcurrentWriterAndReaderAreByteExact)
     EXPECT_EQ(pipe.DataSize(), 0);
     EXPECT_EQ(pipe.FreeSize(), pipe.TotalSize());
     EXPECT_LE(pipe.TotalSize(), std::max(pipe.MaximumSize(), 4 * kMiB));
+    if (c.blInPlace && !pipe.IsDiskMode()) {
+        EXPECT_GT(nReserved.load(), 0u);
+        EXPECT_GT(nPeeked.load(), 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExtPipeStream,
-                         testing::Values(StreamCase{"growth", 64 * kMiB, 0, 12 * kMiB},
-                                         StreamCase{"fixed_ring", 64 * kMiB, 0, 0},
-                                         StreamCase{"disk", kMiB, 0, 3 * kMiB}),
+                         testing::Values(StreamCase{"growth", 64 * kMiB, 0, 12 * kMiB, false},
+                                         StreamCase{"fixed_ring", 64 * kMiB, 0, 0, false},
+                                         StreamCase{"disk", kMiB, 0, 3 * kMiB, false},
+                                         StreamCase{"growth_in_place", 64 * kMiB, 0, 12 * kMiB, true},
+                                         StreamCase{"fixed_ring_in_place", 64 * kMiB, 0, 0, true},
+                                         StreamCase{"disk_in_place", kMiB, 0, 3 * kMiB, true}),
                          [](const testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
