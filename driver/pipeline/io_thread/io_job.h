@@ -56,6 +56,13 @@ struct IoJob {
     DWORD dwCarryOffset;
     DWORD dwCarrySize;
 
+    // Styles whose transfers go whole into one packet of each pipe read the scanner's
+    // bytes into room reserved in the pipes; where the room is not in one block, the
+    // I/O buffers serve. The front room begins with the packet header's place.
+    bool blReadsIntoPipes;
+    BYTE* pRoomFront;
+    BYTE* pRoomRear;
+
     // The sheet being read.
     long long llRemaining;
     bool blNoCut;  // reads are not cut to the remaining size
@@ -80,6 +87,9 @@ CExtPipe_PacketHeader IoPacket(const IoJob& job, DWORD dwType);
 
 // Writes a packet, and appends image bytes to the side's raw dump at trace level 3.
 void WriteIoPacket(IoJob& job, CExtPipe* pPipe, const CExtPipe_PacketHeader& header, const BYTE* pPayload);
+// The same for a packet whose payload was read into room the pipe reserved (ReserveWrite
+// of header and payload): puts the header in front of it and commits both.
+void CommitIoPacket(IoJob& job, CExtPipe* pPipe, const CExtPipe_PacketHeader& header, BYTE* pRoom);
 
 // Reads one sheet (or, in the continuous scan, its run of pages). Throws IOThreadStage.
 void ReadSheet(IoJob& job);

@@ -455,11 +455,27 @@ CExtPipe_PacketHeader IoPacket(const IoJob& job, DWORD dwType)
     return MakePacketHeader(dwType, job.pItem->bIOADFStatus);
 }
 
+namespace {
+
+void DumpIoPayload(IoJob& job, CExtPipe* pPipe, const CExtPipe_PacketHeader& header, const BYTE* pPayload)
+{
+    if (gdwDebugLevel >= 3 && header.dwType == PIPE_PACKET_IMAGE && pPayload && header.dwSize)
+        AppendDebugRawFile(RawDumpName(job, pPipe != job.pItem->pFrontIOPipe).c_str(), pPayload, header.dwSize);
+}
+
+}  // namespace
+
 void WriteIoPacket(IoJob& job, CExtPipe* pPipe, const CExtPipe_PacketHeader& header, const BYTE* pPayload)
 {
     WritePacket(pPipe, header, pPayload);
-    if (gdwDebugLevel >= 3 && header.dwType == PIPE_PACKET_IMAGE && pPayload && header.dwSize)
-        AppendDebugRawFile(RawDumpName(job, pPipe != job.pItem->pFrontIOPipe).c_str(), pPayload, header.dwSize);
+    DumpIoPayload(job, pPipe, header, pPayload);
+}
+
+void CommitIoPacket(IoJob& job, CExtPipe* pPipe, const CExtPipe_PacketHeader& header, BYTE* pRoom)
+{
+    std::memcpy(pRoom, &header, kPacketHeaderSize);
+    DumpIoPayload(job, pPipe, header, pRoom + kPacketHeaderSize);
+    pPipe->CommitWrite(kPacketHeaderSize + header.dwSize);
 }
 
 void WritePageEnd(IoJob& job, CExtPipe* pPipe, DWORD dwBoundaryType, int32_t lMessage)
@@ -522,6 +538,11 @@ void PrepareIoJob(IoJob* pJob, CScannerManagerScannerItem* pItem)
     job.stage = IOSTAGE_JOB_SETUP;
     job.dumpName = SafeFileNamePart(pItem->DeviceRecord.szDeviceName);
     job.dwCarryOffset = job.dwCarrySize = 0;
+    // Not for the R2 carry-over or the continuous page turn: both keep part of a transfer
+    // in the I/O buffer for a later packet.
+    job.blReadsIntoPipes = (job.style == SheetStyle::kSimplex || job.style == SheetStyle::kBothBuffers) &&
+                           !pItem->blR2EOPStyle && !job.blContinuous;
+    job.pRoomFront = job.pRoomRear = nullptr;
     job.blNoCut = (job.dwFormat >= 3 && job.dwFormat <= 7) || job.pScanner->blHWProcessMayDeform;
     job.llRemaining = 0;
     job.blEOP = job.blEOS = job.blEOF = job.blBlank = job.blMultiFeed = false;

@@ -54,9 +54,28 @@ void WriteImage(IoJob& job, DWORD dwOffset, DWORD dwSize, DWORD dwEffective, boo
     pItem->lIOPendingMessage = 0;
     h.blLastImagePacket = blLast ? 1 : 0;
     CExtPipe* pPipe = SideStyled(job) ? CurrentSidePipe(job) : FrontPipe(job);
-    WriteIoPacket(job, pPipe, h, pItem->pIOBufferFront + dwOffset);
-    if (job.style == SheetStyle::kBothBuffers && RearPipe(job) && dwSize)
-        RearPipe(job)->Write(dwSize, pItem->pIOBufferRear + dwOffset);
+    if (job.pRoomFront && dwOffset == 0)
+        CommitIoPacket(job, pPipe, h, job.pRoomFront);
+    else
+        WriteIoPacket(job, pPipe, h, pItem->pIOBufferFront + dwOffset);
+    if (job.style == SheetStyle::kBothBuffers && RearPipe(job) && dwSize) {
+        if (job.pRoomRear && dwOffset == 0)
+            RearPipe(job)->CommitWrite(dwSize);
+        else
+            RearPipe(job)->Write(dwSize, pItem->pIOBufferRear + dwOffset);
+    }
+    job.pRoomFront = job.pRoomRear = nullptr;
+}
+
+// Room for the next transfer in the pipes themselves, so that the scanner's bytes are not
+// copied over from the I/O buffers. Room that no packet commits is dropped: the next
+// write begins at the same place.
+void ReserveRooms(IoJob& job, DWORD dwSize)
+{
+    job.pRoomFront = job.pRoomRear = nullptr;
+    if (!job.blReadsIntoPipes) return;
+    job.pRoomFront = FrontPipe(job)->ReserveWrite(kPacketHeaderSize + dwSize);
+    if (job.style == SheetStyle::kBothBuffers && RearPipe(job)) job.pRoomRear = RearPipe(job)->ReserveWrite(dwSize);
 }
 
 // Cuts a received size to whole lines where the data are lines of the window.
@@ -371,7 +390,10 @@ void ReadSheet(IoJob& job)
         DbgPrintf(1, "IOThread: Read image %d Bytes remain %lld bytes", static_cast<int>(dwSize), job.llRemaining);
         DWORD dwReceived = 0;
         job.lDeviceStatus = 0;
-        job.blReadGood = job.pIo->ReadImage(pItem, pFront, pRear, dwSize, kDataTypeImage, &dwReceived) ||
+        ReserveRooms(job, dwSize);
+        BYTE* pIntoFront = pFront && job.pRoomFront ? job.pRoomFront + kPacketHeaderSize : pFront;
+        BYTE* pIntoRear = pRear && job.pRoomRear ? job.pRoomRear : pRear;
+        job.blReadGood = job.pIo->ReadImage(pItem, pIntoFront, pIntoRear, dwSize, kDataTypeImage, &dwReceived) ||
                          TakeReadStatus(job, &dwReceived);
         if (job.blEOP || job.blEOS) {
             ClosePage(job, dwSize, dwReceived);
@@ -384,6 +406,7 @@ void ReadSheet(IoJob& job)
             h.lStatusLong = static_cast<int32_t>(job.blMultiFeed ? -MOKU_MULTI_FEED : job.lDeviceStatus);
             WriteIoPacket(job, SideStyled(job) ? CurrentSidePipe(job) : FrontPipe(job), h, nullptr);
         }
+        job.pRoomFront = job.pRoomRear = nullptr;
         if (StopAfterTransfer(job)) break;
         if (job.blContinuous && !job.blReadGood) break;
     }
