@@ -224,16 +224,30 @@ void ShapeOpenPiece(CScannerManagerScannerItem* pItem, const PageShape& shape, c
 }
 
 // Hands one piece to the caller. Returns the call-back's result.
-long Deliver(CScannerManagerScannerItem* pItem, const Piece& piece, long long llStatus, long long llMessage)
+long Deliver(CScannerManagerScannerItem* pItem, const Piece& piece, long long llStatus, long long llMessage,
+             const BYTE* pData)
 {
     AnalyzeStatusToList(llStatus, llMessage, piece.blEOP, piece.blEOF, piece.blEOS, &pItem->StatusList);
-    if (gdwDebugLevel > 2 && piece.dwLength) AppendDebugRawFile(pItem->szAPRawFileName, pItem->pAPBuffer, piece.dwLength);
+    if (gdwDebugLevel > 2 && piece.dwLength) AppendDebugRawFile(pItem->szAPRawFileName, pData, piece.dwLength);
     if (pItem->blContinuousScan && (piece.blEOP || piece.blEOS)) ++pItem->dwPageCount;
     DbgPrintf(1, " *** CallBack --> dwReceivedSize=%d, lReceivedLines=%ld, lReceivedPixels=%ld",
               static_cast<int>(piece.dwLength), piece.lLines, piece.lPixels);
     DbgPrintf(1, " *** CallBack --> lStatus=%d, lMessage=%ld, blEOP=%d, blEOF=%d, blEOS=%d", static_cast<int>(llStatus),
               static_cast<long>(llMessage), piece.blEOP, piece.blEOF, piece.blEOS);
-    return CallBack(pItem, pItem->pAPBuffer, piece.dwLength, piece.lLines, piece.lPixels);
+    // The call-back's prototype takes a writable pointer; bytes in place are dropped after the call.
+    return CallBack(pItem, const_cast<BYTE*>(pData), piece.dwLength, piece.lLines, piece.lPixels);
+}
+
+// With one request a page, the pieces of a raw page counted in lines go to the caller
+// straight from the read pipe, a run of whole lines at a time, instead of being gathered
+// into the delivery buffer first: that copy would be the delivery's largest cost.
+DWORD InPlaceUnit(const CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& application,
+                  const PageShape& shape, bool blJfif)
+{
+    const bool blRawLines = (application.ScanMode >> 24) == 0 && shape.dwFormat == 0 &&
+                            !pItem->pScanner->blHWProcessMayDeform;
+    if (pItem->dwAPBufferSize != 0 || pItem->blContinuousScan || blJfif || !blRawLines) return 0;
+    return shape.dwBytesPerLine;
 }
 
 bool StopRequested(CScannerManagerScannerItem* pItem)
@@ -376,12 +390,16 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
     const long long llBlock = pItem->dwAPBufferSize ? pItem->dwAPBufferSize : state.llExpected;
     const DWORD dwBlock = static_cast<DWORD>(std::min<long long>(llBlock, 0xFFFFFFFF));
     const bool blOpen = pItem->blPageLengthOpen != 0;
+    const DWORD dwInPlaceUnit = InPlaceUnit(pItem, application.V200, shape, blJfif);
     AdviseHugePages(pItem->pAPBuffer, dwBlock);
 
     for (;;) {
         READSCAN_PARAM read{};
         read.pBuffer = pItem->pAPBuffer;
         read.dwBufferSize = dwBlock;
+        read.dwInPlaceUnit = dwInPlaceUnit;
+        // Piece by piece, padding after an early end needs to reach only the page's end.
+        if (dwInPlaceUnit && state.llExpected > 0) read.dwBufferSize = static_cast<DWORD>(std::min<long long>(dwBlock, state.llExpected));
         const int nRead = ReadScanInternal(pItem, &read);
         const long long llStatus = nRead ? 0 : pItem->lStatusCode;
         long long llMessage = read.lMessageLong;
@@ -393,7 +411,8 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
         long lResult = 0;
         const bool blEnded = piece.blEOP || piece.blEOF || piece.blEOS;
         if (!blJfif) {
-            lResult = Deliver(pItem, piece, llStatus, llMessage);
+            lResult = Deliver(pItem, piece, llStatus, llMessage, read.pInPlace ? read.pInPlace : pItem->pAPBuffer);
+            ReadScanTakeInPlace(&read);
         } else if (!blEnded) {
             if (llMessage != 0) llKeptMessage = llMessage;
             if (llStatus != 0) {

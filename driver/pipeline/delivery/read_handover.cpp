@@ -232,6 +232,27 @@ void CopyPending(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam, DWOR
     pFrontPipe->Read(n, pFront);
 }
 
+// One run of the n pending bytes: whole lines that lie in one block of a single read pipe
+// stay where they are; a line across a block's end is copied into the buffer (a file ring
+// has no memory to point into, so there the run is copied whole). Returns its size.
+DWORD HandOverRun(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam, DWORD n)
+{
+    CExtPipe* pPipe = pItem->pReadPipeFront;
+    const DWORD dwUnit = pParam->dwInPlaceUnit;
+    const bool blSinglePipe = (!pItem->blDuplexInterleave || !pItem->pReadPipeRear) && !pParam->pBufferRear;
+    unsigned dwSpan = 0;
+    const BYTE* p = blSinglePipe ? pPipe->PeekRead(n, &dwSpan) : nullptr;
+    DWORD dwRun = dwSpan / dwUnit * dwUnit;
+    if (p && dwRun > 0) {
+        pParam->pInPlace = p;
+        pParam->pInPlacePipe = pPipe;
+    } else {
+        dwRun = p ? std::min(n, dwUnit) : n;
+        CopyPending(pItem, pParam, 0, dwRun);
+    }
+    return dwRun;
+}
+
 void PadRest(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam, DWORD dwOffset)
 {
     const DWORD n = pParam->dwBufferSize - dwOffset;
@@ -421,6 +442,14 @@ void EOPPadding(CScannerManagerScannerItem* pItem, BYTE* pBuffer, DWORD dwLength
     }
 }
 
+void ReadScanTakeInPlace(READSCAN_PARAM* pParam)
+{
+    if (!pParam->pInPlace) return;
+    pParam->pInPlacePipe->Read(pParam->dwEffectiveSize, nullptr);
+    pParam->pInPlace = nullptr;
+    pParam->pInPlacePipe = nullptr;
+}
+
 void ReadScanWithdrawBuffer(CScannerManagerScannerItem* pItem)
 {
     DbgPrintf(1, "=>ReadScanWithdrawBuffer");
@@ -444,6 +473,8 @@ int ReadScanInternal(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam)
     pParam->dwEffectiveSize = 0;
     pParam->blEOP = pParam->blEOF = pParam->blEOS = 0;
     pParam->lStatusLong = pParam->lMessageLong = 0;
+    pParam->pInPlace = nullptr;
+    pParam->pInPlacePipe = nullptr;
     pItem->blReadWaitFirstHeader = 1;
 
     const SCANPARAMETER_VER200 parameter = APParameter(pItem);
@@ -455,12 +486,22 @@ int ReadScanInternal(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam)
     const DWORD dwSize = pParam->dwBufferSize;
     DWORD dwPlaced = 0;
     int nResult = 1;
-    while (dwPlaced < dwSize && nResult) {
+    bool blRun = false;
+    while (dwPlaced < dwSize && nResult && !blRun) {
         if (pItem->blReadEOP) {
             PadRest(pItem, pParam, dwPlaced);
             dwPlaced = dwSize;
         } else if (blZeroFill) {
             dwPlaced = dwSize;
+        } else if (pItem->dwReadSkipSize != 0 && pParam->dwInPlaceUnit != 0) {
+            // Only header steps come before this, so nothing has been placed yet.
+            const DWORD n = HandOverRun(pItem, pParam, std::min(pItem->dwReadSkipSize, dwSize));
+            DbgPrintf(1, "ReadScanInternal : Hand over %s size = %d", pParam->pInPlace ? "in place" : "from AP buffer",
+                      static_cast<int>(n));
+            pItem->dwReadSkipSize -= n;
+            dwPlaced = n;
+            pParam->dwEffectiveSize = n;
+            blRun = true;
         } else if (pItem->dwReadSkipSize != 0) {
             const DWORD n = std::min(pItem->dwReadSkipSize, dwSize - dwPlaced);
             DbgPrintf(1, "ReadScanInternal : Copy from pipe to AP buffer size = %d", static_cast<int>(n));
@@ -495,7 +536,7 @@ int ReadScanInternal(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam)
         pItem->blReadShortData = 0;
         nResult = 1;
     }
-    if (dwPlaced < dwSize) ZeroRest(pParam, dwPlaced);
+    if (dwPlaced < dwSize && !blRun) ZeroRest(pParam, dwPlaced);
     if (pItem->blReadMessagePending) {
         DbgPrintf(1, "ReadScanInternal : Have Message = %d", static_cast<int>(pItem->lReadMessage));
         pParam->lMessageLong = pItem->lReadMessage;

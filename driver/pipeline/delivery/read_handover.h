@@ -26,9 +26,14 @@ struct READSCAN_PARAM {
     int blEOS;
     long long lStatusLong;   // out: always 0 (the caller fetches the job's status)
     long long lMessageLong;  // out: a message that ended the read, else 0
+    // In: when not 0, the request ends after one run of page bytes, handed over in place
+    // when it is whole units of this many bytes (lines) lying in one block of the pipe.
+    DWORD dwInPlaceUnit;
+    const BYTE* pInPlace;    // out: that run (dwEffectiveSize bytes), or null: the bytes are in pBuffer
+    CExtPipe* pInPlacePipe;  // out: the pipe the run lies in
 };
 
-// 1 when the buffer was filled normally; 0 when a status (the job's lStatusCode) or a
+// 1 when the buffer was filled normally (or a run handed over in place); 0 when a status (the job's lStatusCode) or a
 // message stopped it. Unfilled bytes are zero, or the background colour after the end of
 // a fixed-length page. A header that is not there yet when the request must not wait for
 // it (block size 0, after the first header) ends the request with success and the rest
@@ -44,6 +49,9 @@ int GetImageToBufferContinuousScan(CScannerManagerScannerItem* pItem);
 // pColour holds red, green, blue (or a gray value first). Bytes left over by the pixel
 // size are not written.
 void EOPPadding(CScannerManagerScannerItem* pItem, BYTE* pBuffer, DWORD dwLength, const BYTE* pColour);
+
+// Takes a run handed over in place out of its pipe, once the caller is done with it.
+void ReadScanTakeInPlace(READSCAN_PARAM* pParam);
 
 // Drops the bytes still pending in the current packet (both pipes when the sides are
 // read at once).

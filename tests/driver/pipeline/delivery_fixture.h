@@ -23,6 +23,7 @@ struct Delivery {
     long lLines;
     long lPixels;
     std::vector<long long> status;  // the list's entries in use
+    bool blFromBuffer;              // ptr was the delivery buffer, not a place in a pipe
 };
 
 class DeliveryFixture : public ::testing::Test {
@@ -168,7 +169,7 @@ protected:
         EXPECT_EQ(pHDevice, &pSelf->hDevice);
         EXPECT_EQ(pList->Version, 200);
         EXPECT_EQ(pList->Size, 88);
-        Delivery d{pData != nullptr, {}, dwSize, lLines, lPixels, {}};
+        Delivery d{pData != nullptr, {}, dwSize, lLines, lPixels, {}, pData == pSelf->item.pAPBuffer};
         if (pData) d.bytes.assign(pData, pData + dwSize);
         for (long long llCode : pList->Status)
             if (llCode) d.status.push_back(llCode);

@@ -140,7 +140,7 @@ TEST_F(DeliveryThread, FixedLengthPageInBlocks)
 
 // A fixed-length page that ends early is padded with the front background colour up to
 // its length; the end of page waits for the delivery that reaches it. With block size 0
-// the whole page is one delivery.
+// the scanned bytes go out as one piece and the padding as the last.
 TEST_F(DeliveryThread, ShortFixedPageIsPaddedWithTheBackground)
 {
     for (DWORD dwBlock : {0u, 600u}) {
@@ -157,7 +157,7 @@ TEST_F(DeliveryThread, ShortFixedPageIsPaddedWithTheBackground)
         Boundary(item.pFrontReadPipe);
 
         const std::vector<Delivery> pieces = RunPage();
-        ASSERT_EQ(pieces.size(), dwBlock ? 5u : 1u);
+        ASSERT_EQ(pieces.size(), dwBlock ? 5u : 2u);
         std::vector<BYTE> expected = data;
         while (expected.size() < 3000) expected.insert(expected.end(), {11, 22, 33});
         EXPECT_EQ(Joined(pieces), expected);
@@ -198,10 +198,15 @@ TEST_F(DeliveryThread, EndOfFileContinuesOnTheNextStart)
     Boundary(item.pFrontReadPipe);
     Release(item.pFrontReadPipe, 0, true);
 
+    // With block size 0 the bytes go out as they lie in the pipe; the end of file that
+    // follows them comes with a piece of its own.
     const std::vector<Delivery> first = RunPage();
-    ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0].status, Codes{kEOF});
+    ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(first[0].lLines, 8);
+    EXPECT_EQ(first[0].status, Codes{});
+    EXPECT_EQ(first[1].dwSize, 0u);
+    EXPECT_EQ(first[1].status, Codes{kEOF});
+    EXPECT_EQ(item.lEOFOffsetLine, 8);
     EXPECT_EQ(item.blPieceContinues, 1);
     EXPECT_EQ(EndPage(&item), 1);  // the page goes on: no pipe is read
     EXPECT_EQ(item.blScanning, 1u);
@@ -215,6 +220,40 @@ TEST_F(DeliveryThread, EndOfFileContinuesOnTheNextStart)
     all.insert(all.end(), rest.begin(), rest.end());
     EXPECT_EQ(all, page);
     EXPECT_EQ(item.blPieceContinues, 0);
+}
+
+// With block size 0 a raw page goes to the call-back from where it lies in the pipe, in
+// runs of whole lines; only a line that a pipe block's end cuts in two passes through the
+// delivery buffer. Packets of any size and a page far longer than a block arrive whole.
+TEST_F(DeliveryThread, RawPageWithoutBlockSizeIsHandedOverInPlace)
+{
+    const DWORD dwLine = 3 * 1000;
+    const DWORD dwLines = 2000;  // about 3 pipe blocks
+    Request(4, 24, 1000, dwLines);
+    Pipes(false, 0, dwLine * dwLines);
+    const std::vector<BYTE> page = Bytes(size_t{dwLine} * dwLines, 13);
+    std::thread writer([&] {
+        for (size_t pos = 0, n = 0; pos < page.size(); pos += n) {
+            n = std::min<size_t>(page.size() - pos, dwLine * (1 + pos % 97));
+            Image(item.pFrontReadPipe, {page.begin() + pos, page.begin() + pos + n});
+        }
+        Boundary(item.pFrontReadPipe);
+    });
+    const std::vector<Delivery> pieces = RunPage();
+    writer.join();
+    EXPECT_EQ(Joined(pieces), page);
+    size_t nInPlace = 0, nCut = 0;
+    for (const Delivery& d : pieces) {
+        EXPECT_EQ(d.dwSize % dwLine, 0u);
+        EXPECT_EQ(d.lLines, static_cast<long>(d.dwSize / dwLine));
+        (d.blFromBuffer ? nCut : nInPlace) += 1;
+        if (d.blFromBuffer) EXPECT_EQ(d.dwSize, dwLine);
+    }
+    EXPECT_GT(nInPlace, 0u);
+    EXPECT_GE(nCut, 1u) << "a line lies across a block's end";
+    EXPECT_EQ(pieces.back().status, Codes{kEOP});
+    EXPECT_EQ(item.dwImageHeight, dwLines);
+    EXPECT_EQ(item.pFrontReadPipe->DataSize(), kPacketHeaderSize) << "only the page's end is left";
 }
 
 // A status in the data goes out with the piece that holds it, and the page ends there.
