@@ -101,7 +101,9 @@ TEST_F(DeliveryJfif, StreamSplitsIntoBlocksOnlyWhenLargerThanOne)
         ASSERT_FALSE(pieces.empty());
         std::vector<DWORD> sizes;
         for (const Delivery& d : pieces) sizes.push_back(d.dwSize);
-        if (!c.sizes.empty()) EXPECT_EQ(sizes, c.sizes);
+        if (!c.sizes.empty()) {
+            EXPECT_EQ(sizes, c.sizes);
+        }
         for (size_t i = 0; i + 1 < pieces.size(); ++i) {
             EXPECT_EQ(pieces[i].dwSize, c.dwBlock);
             EXPECT_EQ(pieces[i].lLines, -1);
