@@ -2,6 +2,10 @@
 // C call-back that copies each piece into the caller's page buffer, simplex and duplex,
 // beside a plain memory copy of the same bytes in the same run.
 //
+// A job is a stack of 50 sheets, asked for as the backend asks by default: block size 0
+// (the driver picks the pieces) and no cache limit (each I/O pipe may read up to four
+// pages ahead of a slow caller).
+//
 // What is timed: QVStartScan to the page's last call-back and QVStopScan, for every page of
 // a job. Job set-up and end are not timed. The emulator renders in this process; its pages
 // are rendered once, by an untimed job before the timed ones that also checks the delivered
@@ -33,7 +37,7 @@ namespace emu = pelvox::emulator_control;
 constexpr DWORD kCallerId = 0x1357;
 constexpr DWORD kPixels = 2480, kLines = 3508, kBytesPerLine = kPixels * 3;
 constexpr size_t kPageBytes = size_t{kBytesPerLine} * kLines;
-constexpr int kPagesPerJob = 6;
+constexpr int kSheetsPerJob = 50;
 
 struct Driver {
     QVInitializeDriverProc InitializeDriver;
@@ -103,6 +107,11 @@ void ResetPeakResident()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+int PagesPerJob(bool blDuplex)
+{
+    return blDuplex ? 2 * kSheetsPerJob : kSheetsPerJob;
+}
+
 SCANPARAMETER_VER200 PageRequest(bool blDuplex)
 {
     SCANPARAMETER_VER200 request;
@@ -122,13 +131,16 @@ SCANPARAMETER_VER200 PageRequest(bool blDuplex)
 
 std::string JobProfile(bool blDuplex)
 {
-    return std::string("device serial=PVXB\nsheets count=") + std::to_string(blDuplex ? kPagesPerJob / 2 : kPagesPerJob) +
+    return std::string("device serial=PVXB\nsheets count=") + std::to_string(kSheetsPerJob) +
            (blDuplex ? " sides=duplex" : " sides=simplex") + " front=gradient rear=gradient\n";
 }
 
 bool StartJob(const Driver* d, bool blDuplex, DWORD* pdwHandle)
 {
     SCANPARAMETER_VER200 request = PageRequest(blDuplex);
+    // The emulator keeps its exchange log in memory for tests; emptied, it keeps its room,
+    // so it does not grow into the next job's peak.
+    emu::ClearLog();
     return emu::LoadProfile(JobProfile(blDuplex)) && d->InitializeDriver(kCallerId) == 0 &&
            d->InitializeDevice(kCallerId, nullptr, pdwHandle) == 0 &&
            d->SetParameter(kCallerId, pdwHandle, &request) == 0 && d->StartJob(kCallerId, pdwHandle) == 0;
@@ -142,9 +154,9 @@ void EndJob(const Driver* d, DWORD* pdwHandle)
 
 // Every page of the job, each received whole into the caller's page buffer. False when a
 // scan could not start.
-bool ScanPages(const Driver* d, DWORD* pdwHandle, const std::vector<BYTE>* pExpected)
+bool ScanPages(const Driver* d, int nPages, DWORD* pdwHandle, const std::vector<BYTE>* pExpected)
 {
-    for (int nPage = 0; nPage < kPagesPerJob; ++nPage) {
+    for (int nPage = 0; nPage < nPages; ++nPage) {
         {
             std::lock_guard<std::mutex> lock(receiver.mutex);
             receiver.nFilled = 0;
@@ -164,6 +176,7 @@ bool ScanPages(const Driver* d, DWORD* pdwHandle, const std::vector<BYTE>* pExpe
 void DriverPages(benchmark::State& state)
 {
     const bool blDuplex = state.range(0) != 0;
+    const int nPages = PagesPerJob(blDuplex);
     const Driver* d = LoadDriver();
     if (!d) {
         state.SkipWithError("driver or stand-in libusb not loaded");
@@ -178,7 +191,7 @@ void DriverPages(benchmark::State& state)
         state.SkipWithError("job set-up failed");
         return;
     }
-    const bool blExact = ScanPages(d, &dwHandle, &expected);
+    const bool blExact = ScanPages(d, nPages, &dwHandle, &expected);
     EndJob(d, &dwHandle);
     if (!blExact) {
         state.SkipWithError("pages not delivered byte for byte");
@@ -195,7 +208,7 @@ void DriverPages(benchmark::State& state)
         ResetPeakResident();
         const long lBefore = ResidentKiB("VmRSS:");
         state.ResumeTiming();
-        if (!ScanPages(d, &dwHandle, nullptr)) {
+        if (!ScanPages(d, nPages, &dwHandle, nullptr)) {
             state.SkipWithError("QVStartScan failed");
             return;
         }
@@ -204,8 +217,8 @@ void DriverPages(benchmark::State& state)
         EndJob(d, &dwHandle);
         state.ResumeTiming();
     }
-    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * kPagesPerJob, benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(int64_t(state.iterations()) * kPagesPerJob * int64_t(kPageBytes));
+    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * nPages, benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * nPages * int64_t(kPageBytes));
     state.counters["job peak MiB"] = peakMiB;
     state.counters["limit MiB"] = 3.0 * kPageBytes / (1 << 20) + 32;
 }
@@ -215,14 +228,14 @@ void MemcpyBaseline(benchmark::State& state)
 {
     std::vector<BYTE> source(kPageBytes, 0x5A), target(kPageBytes);
     for (auto _ : state) {
-        for (int nPage = 0; nPage < kPagesPerJob; ++nPage) {
+        for (int nPage = 0; nPage < kSheetsPerJob; ++nPage) {
             std::memcpy(target.data(), source.data(), kPageBytes);
             benchmark::DoNotOptimize(target.data());
             benchmark::ClobberMemory();
         }
     }
-    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * kPagesPerJob, benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(int64_t(state.iterations()) * kPagesPerJob * int64_t(kPageBytes));
+    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()) * kSheetsPerJob, benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSheetsPerJob * int64_t(kPageBytes));
 }
 
 BENCHMARK(DriverPages)->ArgName("duplex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
