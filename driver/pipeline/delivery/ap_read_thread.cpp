@@ -397,9 +397,11 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
         READSCAN_PARAM read{};
         read.pBuffer = pItem->pAPBuffer;
         read.dwBufferSize = dwBlock;
-        read.dwInPlaceUnit = dwInPlaceUnit;
-        // Piece by piece, padding after an early end needs to reach only the page's end.
-        if (dwInPlaceUnit && state.llExpected > 0) read.dwBufferSize = static_cast<DWORD>(std::min<long long>(dwBlock, state.llExpected));
+        // Only from a line's start (a short read can end inside one); piece by piece,
+        // padding after an early end needs to reach only the page's end.
+        if (dwInPlaceUnit && state.llBytes % dwInPlaceUnit == 0) read.dwInPlaceUnit = dwInPlaceUnit;
+        if (read.dwInPlaceUnit && state.llExpected > 0)
+            read.dwBufferSize = static_cast<DWORD>(std::min<long long>(dwBlock, state.llExpected));
         const int nRead = ReadScanInternal(pItem, &read);
         const long long llStatus = nRead ? 0 : pItem->lStatusCode;
         long long llMessage = read.lMessageLong;

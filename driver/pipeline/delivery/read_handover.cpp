@@ -232,24 +232,21 @@ void CopyPending(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam, DWOR
     pFrontPipe->Read(n, pFront);
 }
 
-// One run of the n pending bytes: whole lines that lie in one block of a single read pipe
-// stay where they are; a line across a block's end is copied into the buffer (a file ring
-// has no memory to point into, so there the run is copied whole). Returns its size.
-DWORD HandOverRun(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam, DWORD n)
+// The whole lines of the n pending bytes that lie in one block of a single read pipe,
+// left where they are for the caller. 0 when there are none: *pblPossible then tells
+// whether the pipe could hand bytes over in place at all (a file ring or two pipes read
+// side by side cannot).
+DWORD InPlaceRun(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam, DWORD n, bool* pblPossible)
 {
     CExtPipe* pPipe = pItem->pReadPipeFront;
-    const DWORD dwUnit = pParam->dwInPlaceUnit;
     const bool blSinglePipe = (!pItem->blDuplexInterleave || !pItem->pReadPipeRear) && !pParam->pBufferRear;
     unsigned dwSpan = 0;
     const BYTE* p = blSinglePipe ? pPipe->PeekRead(n, &dwSpan) : nullptr;
-    DWORD dwRun = dwSpan / dwUnit * dwUnit;
-    if (p && dwRun > 0) {
-        pParam->pInPlace = p;
-        pParam->pInPlacePipe = pPipe;
-    } else {
-        dwRun = p ? std::min(n, dwUnit) : n;
-        CopyPending(pItem, pParam, 0, dwRun);
-    }
+    *pblPossible = p != nullptr;
+    const DWORD dwRun = dwSpan / pParam->dwInPlaceUnit * pParam->dwInPlaceUnit;
+    if (!p || dwRun == 0) return 0;
+    pParam->pInPlace = p;
+    pParam->pInPlacePipe = pPipe;
     return dwRun;
 }
 
@@ -483,9 +480,10 @@ int ReadScanInternal(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam)
     if (pItem->lStatusCode != 0) return 0;
     if (pParam->dwBufferSize == 0) return 1;
 
-    const DWORD dwSize = pParam->dwBufferSize;
+    DWORD dwSize = pParam->dwBufferSize;
     DWORD dwPlaced = 0;
     int nResult = 1;
+    bool blInPlace = pParam->dwInPlaceUnit != 0;
     bool blRun = false;
     while (dwPlaced < dwSize && nResult && !blRun) {
         if (pItem->blReadEOP) {
@@ -493,15 +491,22 @@ int ReadScanInternal(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam)
             dwPlaced = dwSize;
         } else if (blZeroFill) {
             dwPlaced = dwSize;
-        } else if (pItem->dwReadSkipSize != 0 && pParam->dwInPlaceUnit != 0) {
+        } else if (pItem->dwReadSkipSize != 0 && blInPlace) {
             // Only header steps come before this, so nothing has been placed yet.
-            const DWORD n = HandOverRun(pItem, pParam, std::min(pItem->dwReadSkipSize, dwSize));
-            DbgPrintf(1, "ReadScanInternal : Hand over %s size = %d", pParam->pInPlace ? "in place" : "from AP buffer",
-                      static_cast<int>(n));
-            pItem->dwReadSkipSize -= n;
-            dwPlaced = n;
-            pParam->dwEffectiveSize = n;
-            blRun = true;
+            bool blPossible = false;
+            const DWORD n = InPlaceRun(pItem, pParam, std::min(pItem->dwReadSkipSize, dwSize), &blPossible);
+            blInPlace = false;
+            if (n) {
+                DbgPrintf(1, "ReadScanInternal : Hand over in place size = %d", static_cast<int>(n));
+                pItem->dwReadSkipSize -= n;
+                dwPlaced = n;
+                pParam->dwEffectiveSize = n;
+                blRun = true;
+            } else if (blPossible) {
+                // A line across a block's or a packet's end: it alone goes through the
+                // buffer, so the runs after it start on a line again.
+                dwSize = pParam->dwBufferSize = std::min(dwSize, pParam->dwInPlaceUnit);
+            }
         } else if (pItem->dwReadSkipSize != 0) {
             const DWORD n = std::min(pItem->dwReadSkipSize, dwSize - dwPlaced);
             DbgPrintf(1, "ReadScanInternal : Copy from pipe to AP buffer size = %d", static_cast<int>(n));

@@ -19,15 +19,16 @@ struct CScannerManagerScannerItem;
 struct READSCAN_PARAM {
     BYTE* pBuffer;      // front buffer; null drops the front bytes
     BYTE* pBufferRear;  // rear buffer when both sides are read at once; may be null
-    DWORD dwBufferSize;
+    DWORD dwBufferSize;  // out: one unit when a unit across an end went through the buffer
     DWORD dwEffectiveSize;  // out: page bytes placed (padding not counted)
     int blEOP;
     int blEOF;  // a piece of a long page ended
     int blEOS;
     long long lStatusLong;   // out: always 0 (the caller fetches the job's status)
     long long lMessageLong;  // out: a message that ended the read, else 0
-    // In: when not 0, the request ends after one run of page bytes, handed over in place
-    // when it is whole units of this many bytes (lines) lying in one block of the pipe.
+    // In: when not 0, whole units of this many bytes (lines) that lie in one block of the
+    // read pipe are handed over where they are, one run a request; a unit across a
+    // block's or a packet's end is read into the buffer alone.
     DWORD dwInPlaceUnit;
     const BYTE* pInPlace;    // out: that run (dwEffectiveSize bytes), or null: the bytes are in pBuffer
     CExtPipe* pInPlacePipe;  // out: the pipe the run lies in

@@ -223,37 +223,50 @@ TEST_F(DeliveryThread, EndOfFileContinuesOnTheNextStart)
 }
 
 // With block size 0 a raw page goes to the call-back from where it lies in the pipe, in
-// runs of whole lines; only a line that a pipe block's end cuts in two passes through the
-// delivery buffer. Packets of any size and a page far longer than a block arrive whole.
+// runs of whole lines; only a line that a pipe block's or a packet's end cuts in two
+// passes through the delivery buffer, alone. Packets of any size, also of half lines, and
+// a page far longer than a block arrive whole, and every piece is whole lines.
 TEST_F(DeliveryThread, RawPageWithoutBlockSizeIsHandedOverInPlace)
 {
     const DWORD dwLine = 3 * 1000;
     const DWORD dwLines = 2000;  // about 3 pipe blocks
-    Request(4, 24, 1000, dwLines);
-    Pipes(false, 0, dwLine * dwLines);
-    const std::vector<BYTE> page = Bytes(size_t{dwLine} * dwLines, 13);
-    std::thread writer([&] {
-        for (size_t pos = 0, n = 0; pos < page.size(); pos += n) {
-            n = std::min<size_t>(page.size() - pos, dwLine * (1 + pos % 97));
-            Image(item.pFrontReadPipe, {page.begin() + pos, page.begin() + pos + n});
+    const struct {
+        const char* name;
+        size_t (*packet)(size_t pos);
+    } packings[] = {
+        {"lines", [](size_t pos) { return size_t{dwLine} * (1 + pos % 97); }},
+        {"half lines", [](size_t) { return size_t{dwLine} * 3 / 2; }},
+    };
+    for (const auto& packing : packings) {
+        SCOPED_TRACE(packing.name);
+        TearDown();
+        SetUp();
+        Request(4, 24, 1000, dwLines);
+        Pipes(false, 0, dwLine * dwLines);
+        const std::vector<BYTE> page = Bytes(size_t{dwLine} * dwLines, 13);
+        std::thread writer([&] {
+            for (size_t pos = 0, n = 0; pos < page.size(); pos += n) {
+                n = std::min(page.size() - pos, packing.packet(pos));
+                Image(item.pFrontReadPipe, {page.begin() + pos, page.begin() + pos + n});
+            }
+            Boundary(item.pFrontReadPipe);
+        });
+        const std::vector<Delivery> pieces = RunPage();
+        writer.join();
+        EXPECT_EQ(Joined(pieces), page);
+        size_t nInPlace = 0, nThroughBuffer = 0;
+        for (const Delivery& d : pieces) {
+            ASSERT_EQ(d.dwSize % dwLine, 0u);
+            EXPECT_EQ(d.lLines, static_cast<long>(d.dwSize / dwLine));
+            (d.blFromBuffer ? nThroughBuffer : nInPlace) += 1;
+            if (d.blFromBuffer) EXPECT_EQ(d.dwSize, dwLine);
         }
-        Boundary(item.pFrontReadPipe);
-    });
-    const std::vector<Delivery> pieces = RunPage();
-    writer.join();
-    EXPECT_EQ(Joined(pieces), page);
-    size_t nInPlace = 0, nCut = 0;
-    for (const Delivery& d : pieces) {
-        EXPECT_EQ(d.dwSize % dwLine, 0u);
-        EXPECT_EQ(d.lLines, static_cast<long>(d.dwSize / dwLine));
-        (d.blFromBuffer ? nCut : nInPlace) += 1;
-        if (d.blFromBuffer) EXPECT_EQ(d.dwSize, dwLine);
+        EXPECT_GT(nInPlace, nThroughBuffer);
+        EXPECT_GE(nThroughBuffer, 1u) << "a line lies across a block's end";
+        EXPECT_EQ(pieces.back().status, Codes{kEOP});
+        EXPECT_EQ(item.dwImageHeight, dwLines);
+        EXPECT_EQ(item.pFrontReadPipe->DataSize(), kPacketHeaderSize) << "only the page's end is left";
     }
-    EXPECT_GT(nInPlace, 0u);
-    EXPECT_GE(nCut, 1u) << "a line lies across a block's end";
-    EXPECT_EQ(pieces.back().status, Codes{kEOP});
-    EXPECT_EQ(item.dwImageHeight, dwLines);
-    EXPECT_EQ(item.pFrontReadPipe->DataSize(), kPacketHeaderSize) << "only the page's end is left";
 }
 
 // A status in the data goes out with the piece that holds it, and the page ends there.
