@@ -1,11 +1,13 @@
 // APReadThread: the delivery thread of one page. It takes the page out of the read pipes
-// through the read hand-over in pieces of the caller's block size, works out each
-// piece's lines, pixels and end flags, records the page's image information, and calls
-// the caller's image call-back with each piece and a status list.
+// through the read hand-over in pieces of the caller's block size (with block size 0, a
+// raw page in runs of whole lines as they lie in the read pipe), works out each piece's
+// lines, pixels and end flags, records the page's image information, and calls the
+// caller's image call-back with each piece and a status list.
 //
 // Call-back contract: the call-back always runs on this thread, never on the caller's,
-// with the pieces of one page in order and without gaps. The bytes and the status list
-// belong to the job context and are valid only during the call. It returns 0 to go on,
+// with the pieces of one page in order and without gaps. The bytes (in the delivery
+// buffer or in a read pipe) and the status list belong to the job and are valid only
+// during the call. It returns 0 to go on,
 // 1 to stop the page, 2 to cancel the job; any other value also stops the page.
 #include <algorithm>
 
