@@ -7,8 +7,8 @@
 // Call-back contract: the call-back always runs on this thread, never on the caller's,
 // with the pieces of one page in order and without gaps. The bytes (in the delivery
 // buffer or in a read pipe) and the status list belong to the job and are valid only
-// during the call. It returns 0 to go on,
-// 1 to stop the page, 2 to cancel the job; any other value also stops the page.
+// during the call. It returns 0 to go on, 1 to stop the page, 2 to cancel the job; any
+// other value also stops the page.
 #include <algorithm>
 
 #include "driver/api/job_context.h"

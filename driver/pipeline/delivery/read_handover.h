@@ -34,11 +34,12 @@ struct READSCAN_PARAM {
     CExtPipe* pInPlacePipe;  // out: the pipe the run lies in
 };
 
-// 1 when the buffer was filled normally (or a run handed over in place); 0 when a status (the job's lStatusCode) or a
-// message stopped it. Unfilled bytes are zero, or the background colour after the end of
-// a fixed-length page. A header that is not there yet when the request must not wait for
-// it (block size 0, after the first header) ends the request with success and the rest
-// zero-filled; dwEffectiveSize tells how many bytes are real.
+// 1 when the buffer was filled normally (or a run handed over in place); 0 when a status
+// (the job's lStatusCode) or a message stopped it. Unfilled bytes are zero, or the
+// background colour after the end of a fixed-length page. A header that is not there yet
+// when the request must not wait for it (block size 0, after the first header) ends the
+// request with success and the rest zero-filled; dwEffectiveSize tells how many bytes are
+// real.
 int ReadScanInternal(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam);
 
 // Read at most one packet header and advance the read stage. 1, or 0 when the header
