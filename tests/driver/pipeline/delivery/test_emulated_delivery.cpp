@@ -25,33 +25,34 @@ std::vector<BYTE> ExpectedPage(DWORD dwPixels, DWORD dwLines, BYTE bBits, uint32
     return pages::RenderPage(content, geometry, nSheet, nSide);
 }
 
-class EmulatedDelivery : public testing::Test {
-protected:
-    void TearDown() override { session.Close(); }
-    CallerSession session;
-};
-
-TEST_F(EmulatedDelivery, FiftyDuplexSheetsArriveWholeAndInOrder)
+// In blocks of the caller's size, and with block size 0, where the driver hands the
+// pages over from its pipes.
+TEST(EmulatedDelivery, FiftyDuplexSheetsArriveWholeAndInOrder)
 {
     constexpr DWORD kPixels = 400, kLines = 300;
-    ASSERT_TRUE(session.Open("device serial=PVX1\nsheets count=50 sides=duplex front=pattern rear=pattern salt=5\n"));
-    ASSERT_EQ(session.SetParameter(Request(4, kPixels, kLines, 8)), 0);
-    ASSERT_EQ(session.StartJob(), 0);
-    for (int nPage = 0; nPage < 100; ++nPage) {
-        Page page;
-        long lStop = 0;
-        ASSERT_EQ(session.ScanPage(32000, &page, &lStop), 0) << "page " << nPage;
-        EXPECT_EQ(lStop, 0) << "page " << nPage;
-        ASSERT_EQ(page.bytes, ExpectedPage(kPixels, kLines, 8, 5, nPage / 2 + 1, nPage % 2)) << "page " << nPage;
-        EXPECT_EQ(page.codes, std::vector<long long>{kEOP}) << "page " << nPage;
+    for (long lBlock : {32000L, 0L}) {
+        SCOPED_TRACE(lBlock);
+        CallerSession s;
+        ASSERT_TRUE(s.Open("device serial=PVX1\nsheets count=50 sides=duplex front=pattern rear=pattern salt=5\n"));
+        ASSERT_EQ(s.SetParameter(Request(4, kPixels, kLines, 8)), 0);
+        ASSERT_EQ(s.StartJob(), 0);
+        for (int nPage = 0; nPage < 100; ++nPage) {
+            Page page;
+            long lStop = 0;
+            ASSERT_EQ(s.ScanPage(lBlock, &page, &lStop), 0) << "page " << nPage;
+            EXPECT_EQ(lStop, 0) << "page " << nPage;
+            ASSERT_EQ(page.bytes, ExpectedPage(kPixels, kLines, 8, 5, nPage / 2 + 1, nPage % 2)) << "page " << nPage;
+            EXPECT_EQ(page.codes, std::vector<long long>{kEOP}) << "page " << nPage;
+        }
+        EXPECT_EQ(s.StopJob(), 0);
+        s.Close();
     }
-    EXPECT_EQ(session.StopJob(), 0);
 }
 
 // Each fault of the scanner on the second sheet: the page it hits carries the codes
 // below (messages beside data, a status at the end), QVStopScan reports a status, and
-// the sheets around it arrive whole.
-TEST_F(EmulatedDelivery, FaultsShowInTheStatusLists)
+// the sheets around it arrive whole; with a block size and without one.
+TEST(EmulatedDelivery, FaultsShowInTheStatusLists)
 {
     constexpr long long kJam = -MOKU_PAPER_JAM, kCover = -MOKU_ADF_COVER_OPEN, kMultiFeed = -MOKU_MULTI_FEED,
                         kSkew = -MOKU_SKEW_ERROR;
@@ -79,46 +80,50 @@ TEST_F(EmulatedDelivery, FaultsShowInTheStatusLists)
         {"skew stops", "fault skew", 0, 1, 2, {kSkew}, kSkew, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pszName);
-        CallerSession s;
-        std::string fault = c.pszFault;
-        if (fault.back() != '\n') fault += kFront;
-        const bool blDuplex = c.wMethod == 4;
-        ASSERT_TRUE(s.Open(std::string("device serial=PVX1\nsheets count=3 front=pattern rear=pattern salt=2 sides=") +
-                           (blDuplex ? "duplex" : "simplex") + "\n" + fault));
-        if (c.lStop != 0) s.messageCodes.clear();
-        SCANPARAMETER_VER200 request = Request(c.wMethod, 400, 300, 8);
-        request.ExtParam0 = c.dwExtParam0;
-        ASSERT_EQ(s.SetParameter(request), 0);
-        ASSERT_EQ(s.StartJob(), 0);
-        int nPages = 0;
-        for (;;) {
-            Page page;
-            long lStop = 0;
-            if (s.ScanPage(32000, &page, &lStop) != 0) break;
-            ++nPages;
-            if (nPages == c.nPage) {
-                EXPECT_EQ(page.codes, c.codes);
-                EXPECT_EQ(lStop, c.lStop);
-            } else {
-                EXPECT_EQ(page.codes, std::vector<long long>{kEOP}) << "page " << nPages;
-                EXPECT_EQ(page.bytes, ExpectedPage(400, 300, 8, 2, blDuplex ? (nPages + 1) / 2 : nPages,
-                                                   blDuplex ? (nPages + 1) % 2 : 0))
-                    << "page " << nPages;
+        for (long lBlock : {32000L, 0L}) {
+            SCOPED_TRACE(c.pszName);
+            SCOPED_TRACE(lBlock);
+            CallerSession s;
+            std::string fault = c.pszFault;
+            if (fault.back() != '\n') fault += kFront;
+            const bool blDuplex = c.wMethod == 4;
+            ASSERT_TRUE(s.Open(std::string("device serial=PVX1\nsheets count=3 front=pattern rear=pattern salt=2 sides=") +
+                               (blDuplex ? "duplex" : "simplex") + "\n" + fault));
+            if (c.lStop != 0) s.messageCodes.clear();
+            SCANPARAMETER_VER200 request = Request(c.wMethod, 400, 300, 8);
+            request.ExtParam0 = c.dwExtParam0;
+            ASSERT_EQ(s.SetParameter(request), 0);
+            ASSERT_EQ(s.StartJob(), 0);
+            int nPages = 0;
+            for (;;) {
+                Page page;
+                long lStop = 0;
+                if (s.ScanPage(lBlock, &page, &lStop) != 0) break;
+                ++nPages;
+                if (nPages == c.nPage) {
+                    EXPECT_EQ(page.codes, c.codes);
+                    EXPECT_EQ(lStop, c.lStop);
+                } else {
+                    EXPECT_EQ(page.codes, std::vector<long long>{kEOP}) << "page " << nPages;
+                    EXPECT_EQ(page.bytes, ExpectedPage(400, 300, 8, 2, blDuplex ? (nPages + 1) / 2 : nPages,
+                                                       blDuplex ? (nPages + 1) % 2 : 0))
+                        << "page " << nPages;
+                }
+                // A page that ended with a status ends the job, as it does for the backend.
+                if (page.codes != std::vector<long long>{kEOP} && c.lStop != 0) break;
             }
-            // A page that ended with a status ends the job, as it does for the backend.
-            if (page.codes != std::vector<long long>{kEOP} && c.lStop != 0) break;
+            EXPECT_EQ(nPages, c.nPages);
+            s.StopJob();
+            s.Close();
         }
-        EXPECT_EQ(nPages, c.nPages);
-        s.StopJob();
-        s.Close();
     }
 }
 
 // A caller that cancels at a random moment of a job (from the call-back, or by stopping
-// the page with cancel) always gets its calls back; the job's threads, pipes and buffers
-// are all released (the sanitizer build checks for leaks at exit).
-TEST_F(EmulatedDelivery, CancelAtRandomPointsEnds)
+// the page with cancel), with a block size or without one, always gets its calls back;
+// the job's threads, pipes and buffers are all released (the sanitizer build checks for
+// leaks at exit).
+TEST(EmulatedDelivery, CancelAtRandomPointsEnds)
 {
     std::mt19937 random(20261213);
     for (int nRun = 0; nRun < 200; ++nRun) {
@@ -127,6 +132,7 @@ TEST_F(EmulatedDelivery, CancelAtRandomPointsEnds)
         ASSERT_TRUE(s.Open("device serial=PVX1\nsheets count=4 sides=duplex front=pattern rear=pattern\n"));
         ASSERT_EQ(s.SetParameter(Request(4, 400, 300, 8)), 0);
         ASSERT_EQ(s.StartJob(), 0);
+        const long lBlock = random() % 2 ? 16000 : 0;
         const int nCancelPage = static_cast<int>(random() % 8) + 1;
         const bool blFromCallBack = random() % 2;
         if (blFromCallBack) s.results = {{static_cast<int>(random() % 30) + 1, random() % 2 ? 2L : 1L}};
@@ -134,7 +140,7 @@ TEST_F(EmulatedDelivery, CancelAtRandomPointsEnds)
             Page page;
             long lStop = 0;
             const long lCtrl = !blFromCallBack && nPage == nCancelPage ? 1 : 0;
-            if (s.ScanPage(16000, &page, &lStop, lCtrl) != 0 || lCtrl) break;
+            if (s.ScanPage(lBlock, &page, &lStop, lCtrl) != 0 || lCtrl) break;
         }
         EXPECT_EQ(s.StopJob(), 0);
         s.Close();
