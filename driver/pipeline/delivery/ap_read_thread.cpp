@@ -243,13 +243,11 @@ long Deliver(CScannerManagerScannerItem* pItem, const Piece& piece, long long ll
 // With one request a page, the pieces of a raw page counted in lines go to the caller
 // straight from the read pipe, a run of whole lines at a time, instead of being gathered
 // into the delivery buffer first: that copy would be the delivery's largest cost.
-DWORD InPlaceUnit(const CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& application,
-                  const PageShape& shape, bool blJfif)
+DWORD InPlaceUnit(const CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& application)
 {
-    const bool blRawLines = (application.ScanMode >> 24) == 0 && shape.dwFormat == 0 &&
-                            !pItem->pScanner->blHWProcessMayDeform;
-    if (pItem->dwAPBufferSize != 0 || pItem->blContinuousScan || blJfif || !blRawLines) return 0;
-    return shape.dwBytesPerLine;
+    const bool blRawLines = (application.ScanMode >> 24) == 0 && !pItem->pScanner->blHWProcessMayDeform;
+    if (pItem->dwAPBufferSize != 0 || pItem->blContinuousScan || !blRawLines) return 0;
+    return application.BytesPerLine;
 }
 
 bool StopRequested(CScannerManagerScannerItem* pItem)
@@ -392,7 +390,7 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
     const long long llBlock = pItem->dwAPBufferSize ? pItem->dwAPBufferSize : state.llExpected;
     const DWORD dwBlock = static_cast<DWORD>(std::min<long long>(llBlock, 0xFFFFFFFF));
     const bool blOpen = pItem->blPageLengthOpen != 0;
-    const DWORD dwInPlaceUnit = InPlaceUnit(pItem, application.V200, shape, blJfif);
+    const DWORD dwInPlaceUnit = InPlaceUnit(pItem, application.V200);
     AdviseHugePages(pItem->pAPBuffer, dwBlock);
 
     for (;;) {
