@@ -124,8 +124,6 @@ SANE_Status SetValue(Qorvane_Scanner* s, int option, void* value, SANE_Int* relo
         else
             g_bAPSetRGBGamma = 1;
         return st;
-    case OPT_SCANNER_SN:
-        return st;
     case OPT_CACHE_MODE:
         if (std::strcmp(text, s->val[option].s ? s->val[option].s : "") == 0)
             return st;
@@ -184,7 +182,8 @@ SANE_Status ControlOption(Qorvane_Scanner* s, SANE_Int option, SANE_Action actio
         return st;
     }
     case SANE_ACTION_SET_AUTO:
-        return SANE_STATUS_GOOD;
+        // No option offers SANE_CAP_AUTOMATIC: there is no automatic value to set.
+        return SANE_STATUS_INVAL;
     default:
         return SANE_STATUS_INVAL;
     }

@@ -259,8 +259,9 @@ SANE_Status BuildTable(Qorvane_Scanner* s, Qorvane_Device* dev)
     BuildEnhancement(s);
 
     Group(s->opt[OPT_SCANNER_INFO_GROUP], OPT_SCANNER_INFO_GROUP, false);
+    // Read only: the serial number is the scanner's, not the front end's to set.
     Describe(s->opt[OPT_SCANNER_SN], OPT_SCANNER_SN, SANE_TYPE_STRING, SANE_UNIT_NONE,
-             kSerialNumberSize, kSelect);
+             kSerialNumberSize, SANE_CAP_SOFT_DETECT);
     st = ReplaceStringValue(s, OPT_SCANNER_SN, nvm.sn);
     if (st == SANE_STATUS_GOOD)
         st = BuildCacheOptions(s, dev);

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Memory Size", 0},
         SetCase{"PowerOffTimeNeedsNoReload", OPT_POWEROFF_TIME, nullptr, 30, SANE_STATUS_GOOD, 0,
                 nullptr, 30},
-        SetCase{"SerialNumberIgnored", OPT_SCANNER_SN, "OTHER", 0, SANE_STATUS_GOOD, 0,
+        SetCase{"SerialNumberIsReadOnly", OPT_SCANNER_SN, "OTHER", 0, SANE_STATUS_INVAL, 0,
                 "PVX-0042", 0},
         SetCase{"Brightness", OPT_BRIGHTNESS, nullptr, SANE_FIX(50), SANE_STATUS_GOOD, 0, nullptr,
                 SANE_FIX(50)}),
@@ -240,9 +240,10 @@ TEST(ControlOption, GroupsButtonsAndAuto)
               SANE_STATUS_GOOD);
     for (unsigned char c : canary)
         EXPECT_EQ(c, 0xAB);
+    // No option has an automatic value.
     EXPECT_EQ(sane_pelvox_adv_control_option(s, OPT_BRIGHTNESS, SANE_ACTION_SET_AUTO, nullptr,
                                              nullptr),
-              SANE_STATUS_GOOD);
+              SANE_STATUS_INVAL);
     EXPECT_EQ(s->val[OPT_BRIGHTNESS].w, 0);
 }
 
