@@ -114,10 +114,12 @@ void sane_pelvox_adv_cancel(SANE_Handle handle)
 
 SANE_Status sane_pelvox_adv_set_io_mode(SANE_Handle handle, SANE_Bool non_blocking)
 {
-    (void)non_blocking;
     DBG(2, "=>sane_set_io_mode()\n");
     auto* s = static_cast<Qorvane_Scanner*>(handle);
-    const SANE_Status st = s && s->scanning ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_INVAL;
+    // Reads always block; only the non-blocking mode is missing.
+    SANE_Status st = SANE_STATUS_INVAL;
+    if (s && s->scanning)
+        st = non_blocking ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_GOOD;
     DBG(2, "<=sane_set_io_mode(), status = %s\n", get_error_string(st));
     return st;
 }
