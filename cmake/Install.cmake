@@ -18,7 +18,7 @@ install(TARGETS ${qvlld_targets} LIBRARY DESTINATION ${PELVOX_DRIVER_DIR_1})
 
 # One line per driver build: model name, USB vendor and product id.
 get_property(qvlld_builds GLOBAL PROPERTY QVLLD_BUILDS)
-set(model_lines "# Scanner models of the pelvox_adv backend: model, USB vendor id, product id, type\n")
+set(model_lines "# Scanner models of the pelvox_adv backend: model, USB vendor id, product id\n")
 list(LENGTH qvlld_builds n)
 math(EXPR last "${n} - 1")
 foreach(i RANGE 0 ${last} 3)
