@@ -4,6 +4,7 @@
 #include "backend/backend_globals.h"
 #include "backend/library_binding.h"
 #include "backend/sanei_debug.h"
+#include "driver/support/qv_obj.h"
 
 SANE_Status QvApiCodeToSane(int64_t code)
 {
@@ -12,9 +13,13 @@ SANE_Status QvApiCodeToSane(int64_t code)
     case -2000: case -2001: case -2009: return SANE_STATUS_DEVICE_BUSY;
     case -2006: return SANE_STATUS_NO_MEM;
     case -2010: return SANE_STATUS_CANCELLED;
-    case -2013: case -2025: case -3101: return SANE_STATUS_JAMMED;
+    // Paper jam, paper in the multi tray, multiple feed, skew, staple, pick-up roller
+    // error and a next page that was not fed: the feeder stopped on paper. A misfeed is
+    // no empty feeder: the sheets left must not look scanned.
+    case -2013: case -2025: case -3101: case -2033: case -2044: case -3208: case -3211:
+        return SANE_STATUS_JAMMED;
     case -2014: case -2026: return SANE_STATUS_COVER_OPEN;
-    case -2015: case -3211: return SANE_STATUS_NO_DOCS;
+    case -2015: return SANE_STATUS_NO_DOCS;
     case -2019: return SANE_STATUS_INVAL;
     default: return SANE_STATUS_IO_ERROR;
     }
@@ -56,6 +61,15 @@ SANE_Status LLDToSaneErrorCode(int64_t code)
 
 namespace {
 
+// The driver's own text for a code, "" when its table has none.
+const char* DriverCodeText(int64_t code)
+{
+    for (const QvErrorText* row = QVObj::ErrorTable; row->lCode != QVObj::kErrorTableEnd; ++row)
+        if (row->lCode == code)
+            return row->szText;
+    return "";
+}
+
 // The older interface keeps its last status; ask for it.
 int64_t FetchOlderApiStatus()
 {
@@ -85,6 +99,11 @@ SANE_Status GetSaneStatus(int source, int64_t* pCode)
         break;
     case ERR_TYPE_NEWAPI:
         status = LLDToSaneErrorCode(code);
+        if (code != 0) {
+            const char* text = DriverCodeText(code);
+            DBG(1, "driver status %ld%s%s%s: %s\n", static_cast<long>(code), *text ? " (" : "",
+                text, *text ? ")" : "", get_error_string(status));
+        }
         break;
     case ERR_TYPE_API: {
         const int64_t fetched = FetchOlderApiStatus();
