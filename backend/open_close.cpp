@@ -21,6 +21,7 @@
 #include "backend/scanner_capabilities.h"
 #include "backend/status_mapping.h"
 #include "backend/string_lists.h"
+#include "backend/usb_access.h"
 
 namespace {
 
@@ -46,6 +47,14 @@ SANE_Status QvFailure(long result)
 }
 
 SANE_Status OlderFailure() { return GetSaneStatus(ERR_TYPE_API, nullptr); }
+
+// The driver reports a device it may not open, or one another program holds, as not
+// found; USB itself tells the user which it is.
+SANE_Status DeviceRefusal(long result)
+{
+    const SANE_Status access = UsbAccessStatus(g_pCurrentDev ? g_pCurrentDev->sane.name : nullptr);
+    return access != SANE_STATUS_GOOD ? access : QvFailure(result);
+}
 
 const SANE_Device* FindListedDevice(const char* name)
 {
@@ -102,7 +111,7 @@ SANE_Status InitializeQvDevice(Qorvane_Scanner* s)
         const long rc = g_QvApi.QVInitializeDevice(kCallerId, nullptr, &g_HDevice);
         DBG(3, "<=QVInitializeDevice(), ret = %ld\n", rc);
         if (rc != 0)
-            return QvFailure(rc);
+            return DeviceRefusal(rc);
         st->init_device_success = SANE_TRUE;
     }
     if (g_QvApi.QVGetDeviceAbility) {
