@@ -17,8 +17,10 @@ SANE_Word fitToRange(SANE_Word w, const SANE_Range& r)
         v = r.max;
     if (r.quant > 0) {
         v = r.min + (v - r.min + r.quant / 2) / r.quant * r.quant;
+        // A maximum off the step grid stays reachable: it is the value such an option
+        // (the scan area's far edge) reports after the open.
         if (v > r.max)
-            v -= r.quant;
+            v = r.max;
     }
     return static_cast<SANE_Word>(v);
 }

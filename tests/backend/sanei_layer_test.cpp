@@ -29,8 +29,9 @@ TEST(ConstrainValue, RangeClampsAndRoundsToTheStepFromTheMinimum)
 {
     const SANE_Range range{10, 95, 10};
     const SANE_Option_Descriptor opt = RangeOption(&range, 1);
-    const RangeCase cases[] = {{10, 10}, {5, 10}, {14, 10}, {15, 20}, {96, 90},
-                               {95, 90}, {1000, 90}, {-7, 10}, {50, 50}};
+    // The maximum 95 lies off the grid: it is kept, and what rounds beyond it goes to it.
+    const RangeCase cases[] = {{10, 10}, {5, 10},    {14, 10}, {15, 20}, {96, 95},
+                               {95, 95}, {1000, 95}, {94, 90}, {-7, 10}, {50, 50}};
     for (const RangeCase& c : cases) {
         SANE_Word value = c.in;
         SANE_Word info = 0;
