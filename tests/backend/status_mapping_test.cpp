@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "backend/backend_globals.h"
 #include "backend/library_binding.h"
+#include "backend/sanei_debug.h"
 #include "backend/status_mapping.h"
 
 namespace {
@@ -100,6 +102,24 @@ TEST_F(BoundInterface, OlderInterfaceStatusIsFetchedAndWrittenBack)
     EXPECT_EQ(GetSaneStatus(ERR_TYPE_API, &code), SANE_STATUS_JAMMED);
     EXPECT_EQ(code, 2013);
     EXPECT_EQ(GetSaneStatus(ERR_TYPE_API, nullptr), SANE_STATUS_JAMMED);
+}
+
+TEST_F(BoundInterface, DriverFailureIsLoggedWithTheDriversText)
+{
+    g_bNewQvApi = 1;
+    const int level = sanei_debug_pelvox_adv;
+    sanei_debug_pelvox_adv = 1;
+    testing::internal::CaptureStderr();
+    int64_t staple = -2044, misfeed = -3211;
+    EXPECT_EQ(GetSaneStatus(ERR_TYPE_NEWAPI, &staple), SANE_STATUS_JAMMED);
+    EXPECT_EQ(GetSaneStatus(ERR_TYPE_NEWAPI, &misfeed), SANE_STATUS_JAMMED);
+    const std::string log = testing::internal::GetCapturedStderr();
+    sanei_debug_pelvox_adv = level;
+    EXPECT_NE(log.find("driver status -2044 (Staple detected): SANE_STATUS_JAMMED"),
+              std::string::npos)
+        << log;
+    // The driver has no text for this code.
+    EXPECT_NE(log.find("driver status -3211: SANE_STATUS_JAMMED"), std::string::npos) << log;
 }
 
 TEST_F(BoundInterface, NoCodeAndUnknownSource)
