@@ -1,0 +1,58 @@
+// The emulated-scanner fixture (see emulated_backend.h).
+#include "tests/backend/emulated_backend.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "backend/library_binding.h"
+#include "backend/sane_entry_points.h"
+#include "tests/emulator/emulator_control.h"
+
+void EmulatedBackend::SetUp()
+{
+    ASSERT_TRUE(pelvox::emulator_control::Present()) << "runs with the stand-in libusb";
+    setenv("SANE_CONFIG_DIR", MODEL_FILE_DIR, 1);
+    savedFolders_[0] = g_LibraryFolders[0];
+    savedFolders_[1] = g_LibraryFolders[1];
+    g_LibraryFolders[0] = DRIVER_DIR;
+    g_LibraryFolders[1] = VELTRO_DIR;
+    ASSERT_EQ(sane_pelvox_adv_init(nullptr, nullptr), SANE_STATUS_GOOD);
+}
+
+void EmulatedBackend::TearDown()
+{
+    if (handle_)
+        sane_pelvox_adv_close(handle_);
+    sane_pelvox_adv_exit();
+    g_LibraryFolders[0] = savedFolders_[0];
+    g_LibraryFolders[1] = savedFolders_[1];
+    unsetenv("SANE_CONFIG_DIR");
+}
+
+SANE_Status EmulatedBackend::OpenFirst(const std::string& profile)
+{
+    EXPECT_TRUE(pelvox::emulator_control::LoadProfile(profile)) << profile;
+    const SANE_Device** list = nullptr;
+    EXPECT_EQ(sane_pelvox_adv_get_devices(&list, SANE_FALSE), SANE_STATUS_GOOD);
+    if (!list || !list[0]) {
+        ADD_FAILURE() << "no scanner listed for " << profile;
+        return SANE_STATUS_INVAL;
+    }
+    return sane_pelvox_adv_open(list[0]->name, &handle_);
+}
+
+void EmulatedBackend::SetString(int option, const char* text)
+{
+    char value[64] = {};
+    std::strncpy(value, text, sizeof value - 1);
+    EXPECT_EQ(sane_pelvox_adv_control_option(handle_, option, SANE_ACTION_SET_VALUE, value, nullptr),
+              SANE_STATUS_GOOD)
+        << option << " " << text;
+}
+
+void EmulatedBackend::SetWord(int option, SANE_Word value)
+{
+    EXPECT_EQ(sane_pelvox_adv_control_option(handle_, option, SANE_ACTION_SET_VALUE, &value, nullptr),
+              SANE_STATUS_GOOD)
+        << option;
+}

@@ -1,0 +1,27 @@
+// The backend with the real driver and image library of the build tree, opening scanners
+// of the emulated USB bus through the SANE entry points.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sane/sane.h>
+
+#include <string>
+
+class EmulatedBackend : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Puts the devices of the profile on the bus and opens the first listed scanner;
+    // *handle stays null when the open fails.
+    SANE_Status OpenFirst(const std::string& profile);
+
+    void SetString(int option, const char* text);
+    void SetWord(int option, SANE_Word value);
+
+    SANE_Handle handle_ = nullptr;
+
+private:
+    const char* savedFolders_[2] = {};
+};
