@@ -4,8 +4,9 @@
 # sees when the scan ends badly.
 #   scanimage_scan.sh BACKEND_DIR DRIVER_DIR VELTRO_DIR MODEL_FILE CHECKER EXPECT -- ARGS...
 # EXPECT is "pages=N size=WxH bits=8|24 salt=S sides=1|2" (the pages of a batch, sheet by
-# sheet, front then rear when sides=2) or "status=TEXT" (scanimage's message for the
-# status, e.g. "Document feeder jammed").
+# sheet, front then rear when sides=2), "status=TEXT" (scanimage's message for the
+# status a failed scan ends with, e.g. "Document feeder jammed"), or both in that order
+# (a batch that fails after the pages it kept).
 set -euo pipefail
 backend_dir=$1
 driver_dir=$2
@@ -27,18 +28,17 @@ scanimage --format=pnm --batch="$work/page%d.pnm" "$@" 2>"$work/stderr"
 status=$?
 set -e
 
-if [[ $expect == status=* ]]; then
-  text=${expect#status=}
+if [[ $expect == *status=* ]]; then
+  text=${expect#*status=}
+  expect=${expect%status=*}
   if [ "$status" -eq 0 ] || ! grep -qF "$text" "$work/stderr"; then
     echo "expected a failed scan with \"$text\"; scanimage exited with $status:" >&2
     cat "$work/stderr" >&2
     exit 1
   fi
   echo "scan ended with \"$text\" as expected"
-  exit 0
-fi
-
-if [ "$status" -ne 0 ]; then
+  [ -n "${expect// }" ] || exit 0
+elif [ "$status" -ne 0 ]; then
   echo "scanimage failed with $status" >&2
   cat "$work/stderr" >&2
   exit 1
