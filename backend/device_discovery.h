@@ -35,4 +35,3 @@ SANE_Status AppendDevice(const char* name, const char* vendor, const char* model
 
 // The entry whose name equals `name` exactly, or null.
 const ListedDevice* FindListedDevice(const char* name);
-
