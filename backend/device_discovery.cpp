@@ -3,6 +3,7 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,12 @@
 
 namespace {
 
+// The list holds the address of each entry's first member, its SANE record.
+ListedDevice* EntryOf(SANE_Device* dev)
+{
+    return reinterpret_cast<ListedDevice*>(dev);
+}
+
 void FreeDevice(SANE_Device* dev)
 {
     if (!dev)
@@ -23,14 +30,18 @@ void FreeDevice(SANE_Device* dev)
     std::free(const_cast<char*>(dev->vendor));
     std::free(const_cast<char*>(dev->model));
     std::free(const_cast<char*>(dev->type));
-    std::free(dev);
+    std::free(EntryOf(dev));
 }
 
-SANE_Device* NewDevice(const char* name, const char* vendor, const char* model, const char* type)
+SANE_Device* NewDevice(const char* name, const char* vendor, const char* model, const char* type,
+                       const UsbIdentity& usb)
 {
-    auto* dev = static_cast<SANE_Device*>(std::calloc(1, sizeof(SANE_Device)));
-    if (!dev)
+    auto* entry = static_cast<ListedDevice*>(std::calloc(1, sizeof(ListedDevice)));
+    if (!entry)
         return nullptr;
+    SANE_Device* dev = &entry->sane;
+    entry->usb = usb;
+    entry->usb.serial[sizeof entry->usb.serial - 1] = '\0';
     dev->name = strdup(name);
     dev->vendor = strdup(vendor);
     dev->model = strdup(model);
@@ -40,6 +51,23 @@ SANE_Device* NewDevice(const char* name, const char* vendor, const char* model, 
         return nullptr;
     }
     return dev;
+}
+
+// The device's serial-number text as the driver reads it (ASCII string descriptor);
+// left empty when the device has none or cannot be opened.
+void ReadSerialNumber(libusb_device* device, uint8_t index, char* serial, size_t size)
+{
+    libusb_device_handle* handle = nullptr;
+    if (index == 0 || libusb_open(device, &handle) != 0)
+        return;
+    unsigned char text[sizeof UsbIdentity::serial] = {};
+    const int n = libusb_get_string_descriptor_ascii(handle, index, text, sizeof text);
+    libusb_close(handle);
+    if (n <= 0)
+        return;
+    const size_t length = std::min(static_cast<size_t>(n), size - 1);
+    std::memcpy(serial, text, length);
+    serial[length] = '\0';
 }
 
 // An empty list: the terminating null entry alone.
@@ -63,14 +91,14 @@ void FreeDeviceList()
 }
 
 SANE_Status AppendDevice(const char* name, const char* vendor, const char* model,
-                         const char* type)
+                         const char* type, const UsbIdentity& usb)
 {
     auto** grown = static_cast<SANE_Device**>(
         std::realloc(g_pDeviceList, (g_NumOfDevices + 2) * sizeof(SANE_Device*)));
     if (!grown)
         return SANE_STATUS_NO_MEM;
     g_pDeviceList = grown;
-    SANE_Device* dev = NewDevice(name, vendor, model, type);
+    SANE_Device* dev = NewDevice(name, vendor, model, type, usb);
     if (!dev) {
         g_pDeviceList[g_NumOfDevices] = nullptr;
         return SANE_STATUS_NO_MEM;
@@ -106,7 +134,11 @@ SANE_Status UpdateScannerList()
                       libusb_get_device_address(devices[i]));
         char vendor[128];
         GetVendorName(vendor, sizeof vendor, desc.idVendor);
-        status = AppendDevice(name, vendor, model, type);
+        UsbIdentity usb;
+        usb.vendorId = desc.idVendor;
+        usb.productId = desc.idProduct;
+        ReadSerialNumber(devices[i], desc.iSerialNumber, usb.serial, sizeof usb.serial);
+        status = AppendDevice(name, vendor, model, type, usb);
     }
     if (status != SANE_STATUS_GOOD) {
         // The list has no entry, as the count says.
@@ -119,4 +151,14 @@ SANE_Status UpdateScannerList()
         libusb_exit(ctx);
     DBG(2, "<=UpdateScannerList(), status = %s\n", get_error_string(status));
     return status;
+}
+
+const ListedDevice* FindListedDevice(const char* name)
+{
+    if (!name || !g_pDeviceList)
+        return nullptr;
+    for (SANE_Device** p = g_pDeviceList; *p; ++p)
+        if (std::strcmp((*p)->name, name) == 0)
+            return EntryOf(*p);
+    return nullptr;
 }

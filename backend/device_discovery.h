@@ -3,6 +3,23 @@
 
 #include <sane/sane.h>
 
+#include <cstdint>
+
+// What tells a listed device apart for the driver: its USB ids and its serial-number
+// text (empty when the device has none or it could not be read). Ids 0 and 0: the
+// entry was not found on the bus.
+struct UsbIdentity {
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    char serial[128] = {};
+};
+
+// One list entry: the record the front end sees, then what the backend keeps of it.
+struct ListedDevice {
+    SANE_Device sane;
+    UsbIdentity usb;
+};
+
 // Replaces g_pDeviceList with the matching devices of the USB bus, named
 // "libusb:BBB:DDD" by bus number and address. SANE_STATUS_NO_MEM leaves the list
 // empty; a bus that cannot be listed gives an empty list and SANE_STATUS_GOOD.
@@ -14,4 +31,7 @@ void FreeDeviceList();
 // Appends a device to g_pDeviceList (copies of the four texts), keeping it
 // null-terminated. SANE_STATUS_NO_MEM leaves the list as it was.
 SANE_Status AppendDevice(const char* name, const char* vendor, const char* model,
-                         const char* type);
+                         const char* type, const UsbIdentity& usb = {});
+
+// The entry whose name equals `name` exactly, or null.
+const ListedDevice* FindListedDevice(const char* name);

@@ -10,6 +10,7 @@
 
 #include "backend/backend_globals.h"
 #include "backend/device_discovery.h"
+#include "backend/device_target.h"
 #include "backend/image_lib_log.h"
 #include "backend/job_end.h"
 #include "backend/library_binding.h"
@@ -49,21 +50,11 @@ SANE_Status QvFailure(long result)
 SANE_Status OlderFailure() { return GetSaneStatus(ERR_TYPE_API, nullptr); }
 
 // The driver reports a device it may not open, or one another program holds, as not
-// found; USB itself tells the user which it is.
-SANE_Status DeviceRefusal(long result)
+// found (or leaves it out of its list); USB itself tells the user which it is.
+SANE_Status DeviceRefusal(SANE_Status otherwise)
 {
     const SANE_Status access = UsbAccessStatus(g_pCurrentDev ? g_pCurrentDev->sane.name : nullptr);
-    return access != SANE_STATUS_GOOD ? access : QvFailure(result);
-}
-
-const SANE_Device* FindListedDevice(const char* name)
-{
-    if (!name || !g_pDeviceList)
-        return nullptr;
-    for (SANE_Device** p = g_pDeviceList; *p; ++p)
-        if (std::strcmp((*p)->name, name) == 0)
-            return *p;
-    return nullptr;
+    return access != SANE_STATUS_GOOD ? access : otherwise;
 }
 
 void FreeDeviceRecord(Qorvane_Device* dev)
@@ -94,8 +85,8 @@ Qorvane_Device* NewDeviceRecord(const SANE_Device& entry)
     return dev;
 }
 
-// QV API: driver, device and abilities. 0 or the failing call's SANE status.
-SANE_Status InitializeQvDevice(Qorvane_Scanner* s)
+// QV API: driver, the listed device and abilities. 0 or the failing call's SANE status.
+SANE_Status InitializeQvDevice(Qorvane_Scanner* s, const ListedDevice& listed)
 {
     InitStatusStuff* st = g_pInitStatus;
     if (g_QvApi.QVInitializeDriver) {
@@ -107,11 +98,19 @@ SANE_Status InitializeQvDevice(Qorvane_Scanner* s)
         st->init_driver_success = SANE_TRUE;
     }
     if (g_QvApi.QVInitializeDevice) {
+        // The driver's name of the chosen device; without one it opens its first device.
+        if (HasEarlierTwin(listed))
+            return SANE_STATUS_INVAL;
+        char target[256];
+        const SANE_Status found = FindDriverTarget(listed, target, sizeof target);
+        if (found != SANE_STATUS_GOOD)
+            return DeviceRefusal(found);
         DBG(3, "=>QVInitializeDevice()\n");
-        const long rc = g_QvApi.QVInitializeDevice(kCallerId, nullptr, &g_HDevice);
+        const long rc =
+            g_QvApi.QVInitializeDevice(kCallerId, target[0] ? target : nullptr, &g_HDevice);
         DBG(3, "<=QVInitializeDevice(), ret = %ld\n", rc);
         if (rc != 0)
-            return DeviceRefusal(rc);
+            return DeviceRefusal(QvFailure(rc));
         st->init_device_success = SANE_TRUE;
     }
     if (g_QvApi.QVGetDeviceAbility) {
@@ -331,9 +330,10 @@ SANE_Status OpenScanner(SANE_String_Const name, SANE_Handle* handle)
         DBG(2, "Empty device list.\n");
         UpdateScannerList();
     }
-    const SANE_Device* entry = FindListedDevice(name);
-    if (!entry)
+    const ListedDevice* listed = FindListedDevice(name);
+    if (!listed)
         return SANE_STATUS_INVAL;
+    const SANE_Device* entry = &listed->sane;
 
     char modelName[128];
     std::snprintf(modelName, sizeof modelName, "%s", entry->model);
@@ -371,7 +371,7 @@ SANE_Status OpenScanner(SANE_String_Const name, SANE_Handle* handle)
     SwitchOnImageLibLog();
     st->init_KZ_success = SANE_TRUE;
 
-    SANE_Status status = g_bNewQvApi ? InitializeQvDevice(s) : InitializeOlderDevice(s);
+    SANE_Status status = g_bNewQvApi ? InitializeQvDevice(s, *listed) : InitializeOlderDevice(s);
     if (status == SANE_STATUS_GOOD)
         ReadScannerNVRAM(s, &status);
     if (status == SANE_STATUS_GOOD)

@@ -139,8 +139,8 @@ NvmSettings ReadNvmSettings(const Qorvane_Scanner& s)
 void BuildGeometry(Qorvane_Scanner* s, Qorvane_Device* dev)
 {
     const SourceMaxima m = MaximaOfSource(*s, s->source_mode);
-    dev->x_range = {0, UnitsToFixedMm(m.width, m.unitRes), 655};
-    dev->y_range = {0, UnitsToFixedMm(m.length, m.unitRes), 655};
+    dev->x_range = {0, UnitsToFixedMm(m.width, m.unitRes), kAreaQuant};
+    dev->y_range = {0, UnitsToFixedMm(m.length, m.unitRes), kAreaQuant};
     Group(s->opt[OPT_GEOMETRY_GROUP], OPT_GEOMETRY_GROUP, false);
     const int area[4] = {OPT_TL_X, OPT_TL_Y, OPT_BR_X, OPT_BR_Y};
     for (int option : area) {

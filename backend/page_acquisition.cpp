@@ -196,8 +196,9 @@ SANE_Status ComputeSaneParameters(Qorvane_Scanner* s)
 {
     SANE_Parameters& p = s->params;
     const int res = s->val[OPT_RESOLUTION].w;
+    // The same pixels as the scan request (BuildNewScanParameter) asks for.
     const auto px = [s, res](int option) {
-        return static_cast<long>(FloatRound(1000, s->val[option].w / 65536.0) * res / 25.4);
+        return MicronsToPixels(AreaMicrons(s->val[option].w), res);
     };
     const long tlx = px(OPT_TL_X), tly = px(OPT_TL_Y), brx = px(OPT_BR_X), bry = px(OPT_BR_Y);
     const int bound = get_pixel_boundary(s);

@@ -2,16 +2,19 @@
 //
 // Lengths arrive as SANE fixed-point millimetres, are rounded to 1/1000 mm, and become
 // pixels at the scan resolution R (pixels and lines) and at the ability record's
-// BaseRes (the area fields). A resolution below the scanner's minimum is scanned at the
+// BaseRes (the area fields), in integer arithmetic so that no floating-point error
+// costs a pixel. A resolution below the scanner's minimum is scanned at the
 // minimum; the page is brought down to the asked resolution after it arrives.
 #include "backend/scan_parameter.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "backend/backend_globals.h"
 #include "backend/sanei_debug.h"
+#include "backend/source_maxima.h"
 
 namespace {
 
@@ -29,10 +32,7 @@ constexpr uint32_t kExtLongPaper = 0x0400;
 constexpr uint32_t kExtStopEject = 0x8000;
 constexpr uint32_t kMaxCacheMiB = 4095;
 
-double OptionMm(const Qorvane_Scanner* s, int option)
-{
-    return FloatRound(1000, s->val[option].w / 65536.0);
-}
+constexpr long kMicronsPerInch = 25400;
 
 bool IsFeeder(int source)
 {
@@ -40,7 +40,13 @@ bool IsFeeder(int source)
 }
 
 struct Area {
-    double tlx, tly, brx, bry;  // millimetres
+    long tlx, tly, brx, bry;  // micrometres
+
+    explicit Area(const Qorvane_Scanner* s)
+        : tlx(AreaMicrons(s->val[OPT_TL_X].w)), tly(AreaMicrons(s->val[OPT_TL_Y].w)),
+          brx(AreaMicrons(s->val[OPT_BR_X].w)), bry(AreaMicrons(s->val[OPT_BR_Y].w))
+    {
+    }
 };
 
 // The automatic source picked the feeder or the flatbed after the area was chosen
@@ -48,16 +54,17 @@ struct Area {
 void FitAreaToResolvedSource(const Qorvane_Scanner* s, Area* a, bool longPaper)
 {
     const DEVICEABILITY_VER200& ab = s->newAbility;
-    const double base = ab.BaseRes;
-    const long width = static_cast<long>(base * a->brx / 25.4 - a->tlx * base / 25.4);
-    const long height = static_cast<long>(base * a->bry / 25.4 - a->tly * base / 25.4);
+    const long base = ab.BaseRes;
+    const long width = MicronsToPixels(a->brx, base) - MicronsToPixels(a->tlx, base);
+    const long height = MicronsToPixels(a->bry, base) - MicronsToPixels(a->tly, base);
     const bool feeder = s->source_mode != QV_NORMAL;
     const uint32_t maxW = feeder ? ab.ADFMaxWidth : ab.FlatbedMaxWidth;
     const uint32_t maxL = feeder ? ab.ADFMaxLength : ab.FlatbedMaxLength;
     const uint32_t otherW = feeder ? ab.FlatbedMaxWidth : ab.ADFMaxWidth;
     const uint32_t otherL = feeder ? ab.FlatbedMaxLength : ab.ADFMaxLength;
+    // The maximum as the area range holds it.
     const auto cutTo = [base](uint32_t max) {
-        return FloatRound(1000, static_cast<int>(max * 25.4 / base * 65536) / 65536.0);
+        return AreaMicrons(UnitsToFixedMm(max, static_cast<uint32_t>(base)));
     };
     if (maxW < otherW && width > static_cast<long>(maxW)) {
         DBG(3, "dwCurrentWidth = %u\n", static_cast<unsigned>(width));
@@ -140,6 +147,18 @@ double FloatRound(int resolution, double value)
     return std::round(value * resolution) / resolution;
 }
 
+long AreaMicrons(SANE_Fixed value)
+{
+    return std::lround(FloatRound(1000, value / 65536.0) * 1000);
+}
+
+long MicronsToPixels(long microns, long res)
+{
+    if (microns <= 0 || res <= 0)
+        return 0;
+    return (2 * static_cast<int64_t>(microns) + 1) * res / (2 * kMicronsPerInch);
+}
+
 int get_pixel_boundary(const Qorvane_Scanner* s)
 {
     const DEVICEABILITY_VER200& a = s->newAbility;
@@ -173,17 +192,17 @@ int BuildNewScanParameter(Qorvane_Scanner* s, SCANPARAMETER_VER200* p, int mode,
     const long base = ab.BaseRes;
     if (res <= 0 || res > 0xFFFF)
         return Fail(status);
-    Area a{OptionMm(s, OPT_TL_X), OptionMm(s, OPT_TL_Y), OptionMm(s, OPT_BR_X), OptionMm(s, OPT_BR_Y)};
+    Area a(s);
     const bool longPaper = s->val[OPT_LONG_PAPER_SCAN].w &&
                            (s->opt[OPT_LONG_PAPER_SCAN].cap & SANE_CAP_SOFT_SELECT);
     const char* sourceName = s->val[OPT_SOURCE].s;
     if (base > 0 && sourceName && std::strcmp(sourceName, "Automatic") == 0)
         FitAreaToResolvedSource(s, &a, longPaper);
 
-    const long x1 = static_cast<long>(res * a.tlx / 25.4);
-    const long x2 = static_cast<long>(a.brx * res / 25.4);
-    const long y1 = static_cast<long>(res * a.tly / 25.4);
-    const long y2 = static_cast<long>(a.bry * res / 25.4);
+    const long x1 = MicronsToPixels(a.tlx, res);
+    const long x2 = MicronsToPixels(a.brx, res);
+    const long y1 = MicronsToPixels(a.tly, res);
+    const long y2 = MicronsToPixels(a.bry, res);
     const int bound = get_pixel_boundary(s);
     // An inverted area (top-left beyond bottom-right) is as empty as a zero one.
     const long pixels = x2 > x1 ? (x2 - x1) / bound * bound : 0;
@@ -194,8 +213,8 @@ int BuildNewScanParameter(Qorvane_Scanner* s, SCANPARAMETER_VER200* p, int mode,
     p->Version = 200;
     p->Size = sizeof *p;
     p->BaseRes = ab.BaseRes;
-    p->Left = static_cast<DWORD>(a.tlx * base / 25.4);
-    p->Top = static_cast<DWORD>(a.tly * base / 25.4);
+    p->Left = static_cast<DWORD>(MicronsToPixels(a.tlx, base));
+    p->Top = static_cast<DWORD>(MicronsToPixels(a.tly, base));
     p->Width = static_cast<DWORD>(width);
     p->Length = static_cast<DWORD>(length);
     p->XRes = p->YRes = static_cast<WORD>(res);

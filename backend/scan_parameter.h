@@ -15,6 +15,14 @@ int BuildNewScanParameter(Qorvane_Scanner* s, SCANPARAMETER_VER200* p, int mode,
 // round(value x resolution) / resolution, halves away from zero.
 double FloatRound(int resolution, double value);
 
+// An area option (SANE fixed-point millimetres) in micrometres: the area is taken to
+// 1/1000 mm (FloatRound), which also undoes the fixed point's own inexactness.
+long AreaMicrons(SANE_Fixed value);
+// Whole pixels at `res` dpi within a length of micrometres, counted exactly: a whole
+// number of inches (215.9 mm at 300 dpi) gives its pixels, never one fewer. Half a
+// micrometre is allowed for the rounding of AreaMicrons.
+long MicronsToPixels(long microns, long res);
+
 // The pixels-per-line multiple of the colour mode (at least 1).
 int get_pixel_boundary(const Qorvane_Scanner* s);
 

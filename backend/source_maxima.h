@@ -18,6 +18,12 @@ struct SourceMaxima {
 // for every other source.
 SourceMaxima MaximaOfSource(const Qorvane_Scanner& s, int mode);
 
+// Step of the scan-area ranges: none. Millimetres typed as decimals (215.9, 279.4)
+// lie on no coarser grid of fixed-point values, and every maximum is a range end;
+// with a step those would be "rounded" (and a maximum off the step cut below it). The
+// scan request takes the area to the micrometre.
+constexpr SANE_Word kAreaQuant = 0;
+
 // A length in the ability record's unit as SANE fixed-point millimetres (cut to an
-// integer); 0 when the unit is unknown.
+// integer, as SANE_FIX cuts a typed length); 0 when the unit is unknown.
 SANE_Fixed UnitsToFixedMm(uint32_t value, uint32_t unitRes);

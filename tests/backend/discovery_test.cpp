@@ -1,4 +1,6 @@
-// Device discovery on the emulated USB bus: which devices are listed, and their names.
+// Device discovery on the emulated USB bus: which devices are listed, their names, and
+// that each name opens that very scanner (with the real driver builds), told apart by
+// its serial number.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -6,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "backend/backend_globals.h"
+#include "backend/library_binding.h"
 #include "backend/sane_entry_points.h"
 #include "tests/emulator/emulator_control.h"
 
@@ -22,7 +26,7 @@ protected:
         conf_ = std::string(dir_) + "/DeviceList_pelvox.conf";
         FILE* f = std::fopen(conf_.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fputs("# test models\nlima_model 0xFE11 0x0A01\n\"Other Model\" 0x1234 0x0001 Flatbed unit\n", f);
+        std::fputs(ModelLines().c_str(), f);
         std::fclose(f);
         setenv("SANE_CONFIG_DIR", dir_, 1);
         ASSERT_EQ(sane_pelvox_adv_init(nullptr, nullptr), SANE_STATUS_GOOD);
@@ -33,6 +37,10 @@ protected:
         unsetenv("SANE_CONFIG_DIR");
         std::remove(conf_.c_str());
         rmdir(dir_);
+    }
+    virtual std::string ModelLines() const
+    {
+        return "# test models\nlima_model 0xFE11 0x0A01\n\"Other Model\" 0x1234 0x0001 Flatbed unit\n";
     }
     char dir_[32] = "/tmp/pelvox_disc_XXXXXX";
     std::string conf_;
@@ -75,5 +83,80 @@ TEST_F(Discovery, NothingMatchingOrNoBusGivesAnEmptyList)
         EXPECT_EQ(g_NumOfDevices, 0u);
     }
 }
+
+struct Choice {
+    const char* name;
+    SANE_Status status;
+    const char* serial;  // the opened scanner's serial-number option
+};
+
+struct ChoiceCase {
+    const char* label;
+    const char* profile;
+    std::vector<Choice> choices;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.label; }
+
+// The model file names both registered models, whose driver builds are loaded.
+class DeviceChoice : public Discovery, public testing::WithParamInterface<ChoiceCase> {
+protected:
+    void SetUp() override
+    {
+        g_LibraryFolders[0] = DRIVER_DIR;
+        g_LibraryFolders[1] = VELTRO_DIR;
+        Discovery::SetUp();
+    }
+    void TearDown() override
+    {
+        Discovery::TearDown();
+        g_LibraryFolders[0] = saved_[0];
+        g_LibraryFolders[1] = saved_[1];
+    }
+    std::string ModelLines() const override
+    {
+        return std::string(LIMA_MODEL " " LIMA_VID " " LIMA_PID "\n") +
+               CHARLIE_MODEL " " CHARLIE_VID " " CHARLIE_PID "\n";
+    }
+    const char* saved_[2] = {g_LibraryFolders[0], g_LibraryFolders[1]};
+};
+
+TEST_P(DeviceChoice, EachNameOpensItsOwnScanner)
+{
+    const ChoiceCase& c = GetParam();
+    ASSERT_TRUE(pelvox::emulator_control::LoadProfile(c.profile));
+    const SANE_Device** list = nullptr;
+    ASSERT_EQ(sane_pelvox_adv_get_devices(&list, SANE_FALSE), SANE_STATUS_GOOD);
+    for (const Choice& choice : c.choices) {
+        SANE_Handle handle = nullptr;
+        EXPECT_EQ(sane_pelvox_adv_open(choice.name, &handle), choice.status) << choice.name;
+        if (!handle)
+            continue;
+        const auto* s = static_cast<Qorvane_Scanner*>(handle);
+        EXPECT_STREQ(s->val[OPT_SCANNER_SN].s, choice.serial) << choice.name;
+        sane_pelvox_adv_close(handle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, DeviceChoice,
+    testing::Values(
+        ChoiceCase{"two scanners of one model, the later one first",
+                   "device serial=AAA bus=1 address=2\ndevice serial=BBB bus=1 address=3\n",
+                   {{"libusb:001:003", SANE_STATUS_GOOD, "BBB"},
+                    {"libusb:001:002", SANE_STATUS_GOOD, "AAA"}}},
+        ChoiceCase{"one of each registered model between two of the first",
+                   "device serial=AAA bus=1 address=2\n"
+                   "device serial=CCC vid=" CHARLIE_VID " pid=" CHARLIE_PID " bus=1 address=4\n"
+                   "device serial=BBB bus=2 address=3\n",
+                   {{"libusb:001:004", SANE_STATUS_GOOD, "CCC"},
+                    {"libusb:002:003", SANE_STATUS_GOOD, "BBB"},
+                    {"libusb:001:002", SANE_STATUS_GOOD, "AAA"}}},
+        // The driver finds a scanner by ids and serial number: of two alike it would
+        // always open the first, so the second is refused rather than swapped.
+        ChoiceCase{"two scanners with one serial number",
+                   "device serial=SAME bus=1 address=2\ndevice serial=SAME bus=1 address=3\n",
+                   {{"libusb:001:003", SANE_STATUS_INVAL, nullptr},
+                    {"libusb:001:002", SANE_STATUS_GOOD, "SAME"}}}));
 
 }  // namespace

@@ -79,7 +79,6 @@ TEST(OptionTable, ValuesAfterOpen)
     // Automatic: the larger of flatbed and feeder, 5100 x 8400 pixels at 600 dpi.
     EXPECT_EQ(Word(s, OPT_BR_X), static_cast<SANE_Word>(5100 * 25.4 / 600 * 65536));
     EXPECT_EQ(Word(s, OPT_BR_Y), static_cast<SANE_Word>(8400 * 25.4 / 600 * 65536));
-    EXPECT_EQ(s->hw->y_range.quant, 655);
     EXPECT_EQ(Value(s, OPT_POWERSAVING), "Enable");
     EXPECT_EQ(Word(s, OPT_POWERSAVING_TIME), 15);
     EXPECT_EQ(s->hw->powerofftime_range.min, 15);
@@ -109,6 +108,30 @@ TEST(OptionTable, NvmWithoutPowerTimesAndAFullLengthSerialNumber)
     EXPECT_EQ(s->val[OPT_POWEROFF_TIME].w, 240);
     EXPECT_TRUE(Inactive(s, OPT_EJECT_TO_OPPOSITE));
     EXPECT_TRUE(Inactive(s, OPT_EJECTPAPER));
+}
+
+// A front end sets the area it read back (scanimage does, for the default area): every
+// maximum, of each source and of long paper, must be taken as it is.
+TEST(OptionTable, AreaMaximaAreTakenAsTheyAre)
+{
+    TestScanner t;
+    Qorvane_Scanner* s = t.s;
+    const std::pair<const char*, SANE_Bool> ranges[] = {
+        {"Automatic", SANE_FALSE}, {"Automatic", SANE_TRUE}, {"Flatbed", SANE_FALSE},
+        {"ADF Front", SANE_FALSE}, {"ADF Front", SANE_TRUE}};
+    for (const auto& [source, longPaper] : ranges) {
+        ASSERT_EQ(t.SetString(OPT_SOURCE, source), SANE_STATUS_GOOD);
+        if (Settable(s, OPT_LONG_PAPER_SCAN)) {
+            ASSERT_EQ(t.SetWord(OPT_LONG_PAPER_SCAN, longPaper), SANE_STATUS_GOOD) << source;
+        }
+        for (const int option : {OPT_BR_X, OPT_BR_Y}) {
+            const SANE_Word max = s->opt[option].constraint.range->max;
+            SANE_Int info = -1;
+            ASSERT_EQ(t.SetWord(option, max, &info), SANE_STATUS_GOOD);
+            EXPECT_EQ(info, SANE_INFO_RELOAD_PARAMS) << source << " " << longPaper << " " << option;
+            EXPECT_EQ(s->val[option].w, max) << source << " " << longPaper << " " << option;
+        }
+    }
 }
 
 struct SetCase {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "backend/backend_globals.h"
 #include "backend/gamma_tables.h"
+#include "backend/page_acquisition.h"
 #include "backend/scan_parameter.h"
 #include "tests/backend/packed_field.h"
 #include "tests/backend/test_scanner.h"
@@ -197,6 +199,68 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"InvertedArea", Area(80, 20), {SANE_STATUS_INVAL}}),
     [](const testing::TestParamInfo<ParameterCase>& info) { return info.param.label; });
 
+// Paper sizes typed in millimetres, at the resolutions of the range: the pixels and
+// lines that fit the paper, a whole number of inches exactly. The feeder's maximum is
+// 215.9 x 355.6 mm, so Letter's width and Legal are the very range ends.
+struct PaperCase {
+    const char* paper;
+    double width, length;  // millimetres
+    uint32_t pixels[7], lines[7];
+};
+
+constexpr SANE_Word kPaperResolutions[7] = {75, 100, 150, 200, 300, 400, 600};
+
+void PrintTo(const PaperCase& c, std::ostream* os) { *os << c.paper; }
+
+class PaperSize : public testing::TestWithParam<PaperCase> {};
+
+TEST_P(PaperSize, WholePixelsWithoutRoundingTheArea)
+{
+    const PaperCase& c = GetParam();
+    TestScanner t;
+    Qorvane_Scanner* s = t.s;
+    s->newAbility.MinimumRes = 75;
+    s->newAbility.GrayPixelBound = 1;
+    ASSERT_EQ(t.SetString(OPT_MODE, "Gray"), SANE_STATUS_GOOD);
+    ASSERT_EQ(t.SetString(OPT_SOURCE, "ADF Front"), SANE_STATUS_GOOD);
+    s->source_mode = QV_ADF;
+    for (const auto& [option, mm] : {std::pair{OPT_BR_X, c.width}, std::pair{OPT_BR_Y, c.length}}) {
+        SANE_Int info = -1;
+        ASSERT_EQ(t.SetWord(option, SANE_FIX(mm), &info), SANE_STATUS_GOOD);
+        EXPECT_EQ(info, SANE_INFO_RELOAD_PARAMS) << mm << " mm is not taken as typed";
+    }
+    for (int i = 0; i < 7; ++i) {
+        const SANE_Word res = kPaperResolutions[i];
+        ASSERT_EQ(t.SetWord(OPT_RESOLUTION, res), SANE_STATUS_GOOD);
+        SCANPARAMETER_VER200 p;
+        SANE_Status st = SANE_STATUS_INVAL;
+        ASSERT_EQ(BuildNewScanParameter(s, &p, s->c_mode, &st), 1) << res;
+        EXPECT_EQ(Field(p.PixelNum), c.pixels[i]) << res << " dpi";
+        EXPECT_EQ(Field(p.LineNum), c.lines[i]) << res << " dpi";
+        EXPECT_EQ(Field(p.Width), c.pixels[i] * 600 / res) << res << " dpi";
+        EXPECT_EQ(Field(p.Length), c.lines[i] * 600 / res) << res << " dpi";
+        // What the front end is told is what the scanner is asked for.
+        ASSERT_EQ(ComputeSaneParameters(s), SANE_STATUS_GOOD);
+        EXPECT_EQ(s->params.pixels_per_line, static_cast<SANE_Int>(c.pixels[i])) << res << " dpi";
+        EXPECT_EQ(s->params.lines, static_cast<SANE_Int>(c.lines[i])) << res << " dpi";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Papers, PaperSize,
+    testing::Values(
+        PaperCase{"Letter", 215.9, 279.4,
+                  {637, 850, 1275, 1700, 2550, 3400, 5100}, {825, 1100, 1650, 2200, 3300, 4400, 6600}},
+        PaperCase{"Legal", 215.9, 355.6,
+                  {637, 850, 1275, 1700, 2550, 3400, 5100}, {1050, 1400, 2100, 2800, 4200, 5600, 8400}},
+        PaperCase{"BusinessCard", 88.9, 50.8,
+                  {262, 350, 525, 700, 1050, 1400, 2100}, {150, 200, 300, 400, 600, 800, 1200}},
+        PaperCase{"A4", 210, 297,
+                  {620, 826, 1240, 1653, 2480, 3307, 4960}, {876, 1169, 1753, 2338, 3507, 4677, 7015}},
+        PaperCase{"A5", 148, 210,
+                  {437, 582, 874, 1165, 1748, 2330, 3496}, {620, 826, 1240, 1653, 2480, 3307, 4960}}),
+    [](const testing::TestParamInfo<PaperCase>& info) { return info.param.paper; });
+
 TEST(ScanParameterJpeg, TransferModesAndCompression)
 {
     TestScanner t;
@@ -222,11 +286,10 @@ TEST(ScanParameterAutomatic, AreaBeyondTheResolvedFeederIsCut)
     t.s->newAbility.FlatbedMaxWidth = 6000;  // wider than the feeder's 5100
     Settings in = Colour();
     in.source = "Automatic";
-    in.brx = 254;  // 6000 pixels at 600 dpi, less the range's 0.01 mm steps
+    in.brx = 254;  // 6000 pixels at 600 dpi
     SCANPARAMETER_VER200 p;
     ASSERT_EQ(Build(t, in, &p), SANE_STATUS_GOOD);
-    EXPECT_LE(Field(p.Width), 5100u);
-    EXPECT_GE(Field(p.Width), 5098u);
+    EXPECT_EQ(Field(p.Width), 5100u);
     EXPECT_EQ(Field(p.PixelNum), 2544u);
     // Resolved to the flatbed, the same area fits.
     in.resolved = QV_NORMAL;

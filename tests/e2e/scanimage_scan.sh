@@ -3,10 +3,11 @@
 # outcome: either every page against what the emulator sent, or the SANE status a user
 # sees when the scan ends badly.
 #   scanimage_scan.sh BACKEND_DIR DRIVER_DIR VELTRO_DIR MODEL_FILE CHECKER EXPECT -- ARGS...
-# EXPECT is "pages=N size=WxH bits=8|24 salt=S sides=1|2" (the pages of a batch, sheet by
-# sheet, front then rear when sides=2), "status=TEXT" (scanimage's message for the
-# status a failed scan ends with, e.g. "Document feeder jammed"), or both in that order
-# (a batch that fails after the pages it kept).
+# EXPECT is "pages=N size=WxH bits=8|24 salt=S sides=1|2 [serial=SN] [area=exact]" (the
+# pages of a batch, sheet by sheet, front then rear when sides=2, from the scanner whose
+# serial-number option is SN, with no option value rounded on the way), "status=TEXT"
+# (scanimage's message for the status a failed scan ends with, e.g. "Document feeder
+# jammed"), or both in that order (a batch that fails after the pages it kept).
 set -euo pipefail
 backend_dir=$1
 driver_dir=$2
@@ -61,4 +62,15 @@ for ((i = 1; i <= count; i++)); do
   fi
   "$checker" "$work/page$i.pnm" "$width" "$height" "${want[bits]}" "${want[salt]}" "$sheet" "$side"
 done
+if [ "${want[area]:-}" = exact ] && grep -q "rounded value" "$work/stderr"; then
+  echo "scanimage rounded what it was given:" >&2
+  cat "$work/stderr" >&2
+  exit 1
+fi
+if [ -n "${want[serial]:-}" ] &&
+   ! scanimage "$@" -A 2>>"$work/stderr" | grep -qF -- "--serial-number <string> [${want[serial]}]"; then
+  echo "the scanner opened with $* is not ${want[serial]}" >&2
+  cat "$work/stderr" >&2
+  exit 1
+fi
 echo "$count pages of ${want[size]} at ${want[bits]} bits match what the scanner sent"
