@@ -175,7 +175,8 @@ TEST_F(DriverVeltro, CropCallsPassThePageThrough)
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(docInfo.info.SkewedAngle, 0.0f);
     EXPECT_EQ(docInfo.info.BadPixelsCount, 0);
-    EXPECT_TRUE(std::all_of(std::begin(docInfo.guard), std::end(docInfo.guard), [](unsigned char b) { return b == 0xAA; }));
+    EXPECT_TRUE(std::all_of(std::begin(docInfo.guard), std::end(docInfo.guard),
+                            [](unsigned char b) { return b == 0xAA; }));
     EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0x7E; }));
 
     ni.OutImage.ImageWidth = ni.OutImage.ImageHeight = 0;
