@@ -11,6 +11,7 @@
 #include "backend/library_binding.h"
 #include "backend/sanei_debug.h"
 #include "build_settings.h"
+#include "imagelib/interface/services/trusted_file.h"
 
 namespace {
 constexpr uint32_t kDebugLevel5WithImages = 0x40000005;
@@ -19,12 +20,7 @@ constexpr size_t kMaxLogPath = 255;
 
 bool DrvLogFolderTrusted(const char* path)
 {
-    struct stat st;
-    if (lstat(path, &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    if (st.st_uid != getuid() && st.st_uid != 0)
-        return false;
-    return (st.st_mode & S_IWOTH) == 0;
+    return path && IsTrustedFolder(path);
 }
 
 std::string ImageLibLogFolder()
@@ -53,9 +49,15 @@ void SwitchOnImageLibLog()
     if (folder.empty())
         return;
     DBG(2, "KZ Log Path : %s\n", folder.c_str());
-    // Created here first: the library would create it open to everyone.
+    // Created here first: the library would create it open to everyone. One that was
+    // there already may have been planted: the library's files go only into a folder
+    // of the user's own.
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         DBG(2, "cannot create %s\n", folder.c_str());
+    if (!IsTrustedFolder(folder)) {
+        DBG(2, "%s is no private folder of the user, the image library's log stays off\n", folder.c_str());
+        return;
+    }
     if (!g_Veltro.SetDebugMode)
         return;
     DBG(3, "=>SetDebugMode()\n");

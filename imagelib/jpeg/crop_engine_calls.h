@@ -3,12 +3,12 @@
 // pass the page through (crop_passthrough_exports.inc).
 #pragma once
 
+#include "imagelib/interface/services/doc_info.h"
 #include "imagelib/interface/services/nidata.h"
 
 #include <cstdint>
 
-constexpr uint32_t kDocInfoSize = 260;  // the DocInfo output the crop calls may clear
-
+// pExtra of DeskewCrop and pDocInfo of DeskewCropCont: an optional DocInfo.
 extern "C" {
 int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,

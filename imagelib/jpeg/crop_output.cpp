@@ -98,7 +98,7 @@ bool jpegOutputOf(const NIDATA& ni, int64_t bits, uint8_t* quality)
 
 void clearSkewAngle(void* pExtra)
 {
-    if (pExtra) std::memset(pExtra, 0, sizeof(float));
+    if (pExtra) static_cast<DocInfo*>(pExtra)->SkewedAngle = 0;
 }
 
 // Decodes a whole JFIF page into a new buffer with a private record and job.

@@ -5,9 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "backend/image_lib_log.h"
+#include "backend/library_binding.h"
+#include "backend/sanei_debug.h"
 
 namespace {
 
@@ -40,6 +45,8 @@ TEST_F(DebugFolderTrust, OnlyAPrivateRealFolderCounts)
     ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
     EXPECT_FALSE(DrvLogFolderTrusted(dir_.c_str()));  // others may write
     ASSERT_EQ(chmod(dir_.c_str(), 0775), 0);
+    EXPECT_FALSE(DrvLogFolderTrusted(dir_.c_str()));  // the group may write
+    ASSERT_EQ(chmod(dir_.c_str(), 0700), 0);
     EXPECT_TRUE(DrvLogFolderTrusted(dir_.c_str()));
 
     const std::string link = std::string(base_) + "/link";
@@ -61,6 +68,113 @@ TEST_F(DebugFolderTrust, FolderOfAnotherUserDoesNotCount)
     ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
     EXPECT_FALSE(DrvLogFolderTrusted(dir_.c_str()));
 }
+
+// The image library's log folder under HOME: switched on only in a private real folder.
+std::vector<std::string> g_debugModeFolders;
+
+int64_t RecordDebugMode(uint32_t, const char* path)
+{
+    g_debugModeFolders.push_back(path);
+    return 0;
+}
+
+struct KzLogCase {
+    const char* name;
+    std::function<void(const std::string& kzLog, const std::string& elsewhere)> plant;
+    bool switchedOn;
+    bool needsRoot;
+};
+
+void PrintTo(const KzLogCase& c, std::ostream* os) { *os << c.name; }
+
+class KzLogFolder : public testing::TestWithParam<KzLogCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(mkdtemp(home_), nullptr);
+        const char* saved = std::getenv("HOME");
+        savedHome_ = saved ? saved : "";
+        hadHome_ = saved != nullptr;
+        setenv("HOME", home_, 1);
+        savedLevel_ = sanei_debug_pelvox_adv;
+        sanei_debug_pelvox_adv = 1;
+        savedTable_ = g_Veltro;
+        g_Veltro = ImageLibTable{};
+        g_Veltro.SetDebugMode = RecordDebugMode;
+        g_debugModeFolders.clear();
+    }
+    void TearDown() override
+    {
+        g_Veltro = savedTable_;
+        sanei_debug_pelvox_adv = savedLevel_;
+        if (hadHome_)
+            setenv("HOME", savedHome_.c_str(), 1);
+        else
+            unsetenv("HOME");
+        std::system(("rm -rf '" + std::string(home_) + "'").c_str());
+    }
+
+    char home_[32] = "/tmp/pelvox_home_XXXXXX";
+    std::string savedHome_;
+    bool hadHome_ = false;
+    int savedLevel_ = 0;
+    ImageLibTable savedTable_{};
+};
+
+TEST_P(KzLogFolder, LibraryLogOnlyInAPrivateFolder)
+{
+    const KzLogCase& c = GetParam();
+    if (c.needsRoot && geteuid() != 0)
+        GTEST_SKIP() << "giving a folder away needs root";
+    const std::string kzLog = std::string(home_) + "/KZ_LOG";
+    const std::string elsewhere = std::string(home_) + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    c.plant(kzLog, elsewhere);
+
+    SwitchOnImageLibLog();
+
+    if (c.switchedOn) {
+        ASSERT_EQ(g_debugModeFolders.size(), 1u);
+        EXPECT_EQ(g_debugModeFolders[0], kzLog + "/");
+    } else {
+        EXPECT_TRUE(g_debugModeFolders.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KzLogFolder,
+    testing::Values(
+        KzLogCase{"Missing", [](const std::string&, const std::string&) {}, true, false},
+        KzLogCase{"Private", [](const std::string& k, const std::string&) { mkdir(k.c_str(), 0700); }, true,
+                  false},
+        KzLogCase{"LinkToAFolder",
+                  [](const std::string& k, const std::string& e) { EXPECT_EQ(symlink(e.c_str(), k.c_str()), 0); },
+                  false, false},
+        KzLogCase{"OthersMayWrite",
+                  [](const std::string& k, const std::string&) {
+                      mkdir(k.c_str(), 0700);
+                      chmod(k.c_str(), 01777);
+                  },
+                  false, false},
+        KzLogCase{"GroupMayWrite",
+                  [](const std::string& k, const std::string&) {
+                      mkdir(k.c_str(), 0700);
+                      chmod(k.c_str(), 0770);
+                  },
+                  false, false},
+        KzLogCase{"PlainFile",
+                  [](const std::string& k, const std::string&) {
+                      if (FILE* f = std::fopen(k.c_str(), "w"))
+                          std::fclose(f);
+                  },
+                  false, false},
+        KzLogCase{"OwnedByAnotherUser",
+                  [](const std::string& k, const std::string&) {
+                      mkdir(k.c_str(), 0700);
+                      EXPECT_EQ(chown(k.c_str(), 65534, 65534), 0);
+                  },
+                  false, true}),
+    [](const testing::TestParamInfo<KzLogCase>& info) { return std::string(info.param.name); });
 
 TEST(ImageLibLogFolder, UnderHomeAndBounded)
 {

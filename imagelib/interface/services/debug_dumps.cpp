@@ -1,12 +1,12 @@
 // Debug dumps into the debug directory: images as TIFF files and raw buffers, both only
 // with bit 30 of the debug word; and the millisecond clock of the timing lines.
 #include <ctime>
-#include <cstdio>
 #include <cstring>
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/debug_paths.h"
 #include "imagelib/interface/services/logger.h"
+#include "imagelib/interface/services/trusted_file.h"
 
 namespace {
 
@@ -69,10 +69,7 @@ void MDBG_RAWLv(uint32_t level, const void* data, uint32_t size, const char* nam
         return;
     char path[kDebugPathMax];
     if (!BuildDebugFilePath(path, name, false)) return;
-    FILE* file = std::fopen(path, "wb");
-    if (!file) return;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    WriteTrustedFile(path, data, size, true);
 }
 
 void MGetTickCount(int64_t* ms)

@@ -2,6 +2,7 @@
 // file is checked for size and stamped with a start time at its first message in the
 // process; the names seen so far are kept in a list of 50.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/debug_paths.h"
+#include "imagelib/interface/services/trusted_file.h"
 
 namespace {
 
@@ -48,18 +50,11 @@ int LookUpName(const char* name, bool& seenBefore)
     return l.numName++;
 }
 
-void StampFirstUse(FILE*& file, const char* path)
+void StampFirstUse(FILE* file)
 {
     struct stat st;
-    if (fstat(fileno(file), &st) == 0 && st.st_size > kLogSizeLimit) {
-        FILE* emptied = std::freopen(path, "w", file);
-        if (!emptied) {
-            file = nullptr;
-            return;
-        }
-        file = emptied;
+    if (fstat(fileno(file), &st) == 0 && st.st_size > kLogSizeLimit && ftruncate(fileno(file), 0) == 0)
         std::fputs("Delete the previous log data.\n", file);
-    }
     std::time_t now = std::time(nullptr);
     struct tm local;
     char stamp[64] = "\n";
@@ -87,10 +82,10 @@ void MDBG(uint32_t level, const char* logName, const char* prefix, const char* f
 
     char path[kDebugPathMax];
     if (!BuildDebugFilePath(path, logName[0] ? logName : "DebugLog.Log", false)) return;
-    FILE* file = std::fopen(path, "a");
+    // The debug directory may be a shared folder: only a trusted file is written.
+    FILE* file = OpenTrustedStream(path, false);
     if (!file) return;
-    if (!seenBefore) StampFirstUse(file, path);
-    if (!file) return;
+    if (!seenBefore) StampFirstUse(file);
     if (prefix) std::fputs(prefix, file);
     if (format) {
         va_list args;

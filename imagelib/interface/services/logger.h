@@ -4,7 +4,9 @@
 //   bit 30     debug images and raw dumps
 //   bit 31     trace class: a message whose level carries bit 31 is written at any level
 // With the word 0 (the default) nothing is written and no file is touched. Log files and
-// dumps go into the debug directory. No lock: the library's callers serialise their calls.
+// dumps go into the debug directory, and only where trusted_file.h allows: a directory
+// that others may write to, or a link in place of a file, loses the message or dump.
+// No lock: the library's callers serialise their calls.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/result_codes.h"
+#include "imagelib/interface/services/trusted_file.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int64_t WriteTiff(const void* image, int32_t width, int32_t lines, int32_t bytes
         Put16(header + 166, 8);
     }
 
-    FILE* file = path ? std::fopen(path, "wb") : nullptr;
+    FILE* file = path ? OpenTrustedStream(path, true) : nullptr;
     if (!file) {
         MDBG(kLogPlain, "", "", "[%s:%d] Save tiff file \"%s\" failed.\n", "tiff", __LINE__,
              path ? path : "");

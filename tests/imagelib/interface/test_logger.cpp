@@ -55,6 +55,7 @@ TEST_F(LibraryStateTest, OversizedLogIsEmptiedAtItsFirstUseOnly)
 {
     LogInto(1);
     { std::ofstream(folder.file("big.Log")); }
+    ASSERT_EQ(chmod(folder.file("big.Log").c_str(), 0600), 0);  // a log of the user's own, whatever the umask
     ASSERT_EQ(truncate(folder.file("big.Log").c_str(), 0x10000001), 0);
     MDBG(1, "big.Log", "", "after reset\n");
     std::string log = Log("big.Log");

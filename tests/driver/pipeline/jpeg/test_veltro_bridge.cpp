@@ -160,16 +160,23 @@ TEST_F(DriverVeltro, CropCallsPassThePageThrough)
     NIDATA ni{};
     ni.InImage.Pixel = 40;
     ni.InImage.Line = 30;
-    unsigned char docInfo[kDocInfoSize];
-    std::memset(docInfo, 0xAA, sizeof docInfo);
+    // The DocInfo's fields are cleared and the caller's bytes behind it are left alone.
+    struct {
+        DocInfo info;
+        unsigned char guard[256];
+    } docInfo;
+    std::memset(&docInfo, 0xAA, sizeof docInfo);
     void* out = nullptr;
     int64_t status = 9, request = 9;
-    EXPECT_EQ(DeskewCrop(image.data(), &out, &ni, docInfo, &status), 0);
+    EXPECT_EQ(DeskewCrop(image.data(), &out, &ni, &docInfo.info, &status), 0);
     EXPECT_EQ(+ni.OutImage.ImageWidth, 40u);
     EXPECT_EQ(+ni.OutImage.ImageHeight, 30u);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, nullptr);
-    EXPECT_TRUE(std::all_of(std::begin(docInfo), std::end(docInfo), [](unsigned char b) { return b == 0; }));
+    EXPECT_EQ(docInfo.info.SkewedAngle, 0.0f);
+    EXPECT_EQ(docInfo.info.BadPixelsCount, 0);
+    EXPECT_TRUE(std::all_of(std::begin(docInfo.guard), std::end(docInfo.guard),
+                            [](unsigned char b) { return b == 0xAA; }));
     EXPECT_TRUE(std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0x7E; }));
 
     ni.OutImage.ImageWidth = ni.OutImage.ImageHeight = 0;

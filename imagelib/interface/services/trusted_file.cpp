@@ -1,5 +1,5 @@
 // Ownership- and link-checked file access for the log and dump files.
-#include "driver/support/trusted_file.h"
+#include "imagelib/interface/services/trusted_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,8 +29,10 @@ void SplitPath(const std::string& path, std::string* pFolder, std::string* pName
     *pFolder = end == std::string::npos ? "/" : path.substr(0, end + 1);
 }
 
-int OpenTrustedFolder(const std::string& folder)
+int OpenTrustedFolder(std::string folder)
 {
+    // A trailing '/' would make open() follow a link in the last component.
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
@@ -63,15 +65,34 @@ int OpenTrustedFile(const std::string& path, int flags)
     std::string name;
     int dirFd = OpenFolderOf(path, &name);
     if (dirFd < 0) return -1;
-    int fd = openat(dirFd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Emptied only once found trusted: a refused file is left as it was.
+    int fd = openat(dirFd, name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, 0600);
     close(dirFd);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !IsTrusted(st)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !IsTrusted(st) ||
+        ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {
         close(fd);
         return -1;
     }
     return fd;
+}
+
+FILE* OpenTrustedStream(const std::string& path, bool truncate)
+{
+    int fd = OpenTrustedFile(path, O_WRONLY | O_CREAT | (truncate ? O_TRUNC : O_APPEND));
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, truncate ? "wb" : "ab");
+    if (!file) close(fd);
+    return file;
+}
+
+bool IsTrustedFolder(const std::string& folder)
+{
+    int fd = OpenTrustedFolder(folder);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
 }
 
 bool WriteAll(int fd, const void* pData, size_t length)

@@ -1,0 +1,27 @@
+#!/bin/sh
+# Builds one text parser's libFuzzer target with clang (ASan and UBSan) and runs it for a
+# bounded time on a copy of its starting corpus.
+# Usage: run_fuzzer.sh SOURCE_DIR GENERATED_DIR WORK_DIR TARGET [SECONDS]
+set -eu
+src=$1
+generated=$2
+work=$3/$4
+target=$4
+seconds=${5:-30}
+case $target in
+  model_file) sources="$src/backend/model_file.cpp $src/backend/sanei_debug.cpp" ;;
+  usb_ids) sources="$src/backend/usb_ids.cpp" ;;
+  driver_conf) sources="$src/driver/support/debug_config.cpp $src/imagelib/interface/services/trusted_file.cpp" ;;
+  veltro_ini) sources=$(ls "$src"/imagelib/interface/services/*.cpp) ;;
+  *) echo "unknown target $target" >&2; exit 2 ;;
+esac
+rm -rf "$work"
+mkdir -p "$work/corpus"
+cp "$src/tests/parsers_fuzz/corpus/$target/"* "$work/corpus/"
+# shellcheck disable=SC2086
+clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -I"$src" -I"$generated" \
+  "$src/tests/parsers_fuzz/fuzz_$target.cpp" $sources \
+  -ldl -lpthread -o "$work/fuzz_$target"
+"$work/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=4096 \
+  -artifact_prefix="$work/" "$work/corpus"
