@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPELVOX_BUILD_BENCH=OFF
-cmake --build "$build" -j "$(nproc)"
+# Only what the scan needs, not the tests (target demo_parts).
+cmake --build "$build" -j "$(nproc)" --target demo_parts
 build=$(cd "$build" && pwd)
 
 work=$(mktemp -d)

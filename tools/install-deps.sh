@@ -6,7 +6,7 @@ packages=(
   libusb-1.0-0-dev libsane-dev sane-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs libtiff-tools
-  imagemagick
+  imagemagick man-db
 )
 missing=()
 for p in "${packages[@]}"; do

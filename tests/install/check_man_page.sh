@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Checks the manual page.
+#   check_man_page.sh render PAGE
+#       man renders it without a warning from groff or man.
+#   check_man_page.sh options PAGE LIBRARY_DIR... MODEL_FILE
+#       Every option that the backend of the build tree offers for the emulated scanner
+#       ("scanimage -A"), and every value of its string lists, appears in the page.
+set -euo pipefail
+mode=$1
+page=$2
+shift 2
+
+# Without the front end's test environment (preloaded sanitizer runtime, stand-in libusb).
+render() { env -u LD_PRELOAD -u LD_LIBRARY_PATH LC_ALL=C MANWIDTH=80 man --warnings -l "$page"; }
+
+if [ "$mode" = render ]; then
+  warnings=$(render 2>&1 >/dev/null)
+  if [ -n "$warnings" ]; then
+    echo "$warnings" >&2
+    exit 1
+  fi
+  render | head -3
+  exit 0
+fi
+
+model_file=${*: -1}
+library_dirs=$(IFS=:; echo "${*:1:$#-1}")
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+echo "pelvox_adv" > "$config/dll.conf"
+cp "$model_file" "$config/DeviceList_pelvox.conf"
+export SANE_CONFIG_DIR=$config
+export LD_LIBRARY_PATH="$library_dirs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+scanimage -A > "$config/options" 2>"$config/stderr" || { cat "$config/stderr" >&2; exit 1; }
+
+# The rendered page as one line, every run of blanks one blank.
+text=$(render 2>/dev/null | tr -s ' \n\t' '   ')
+missing=0
+count=0
+# Option lines: "    --name VALUES [default]" or "    -l RANGE [default]".
+while read -r option values; do
+  count=$((count + 1))
+  case $option in
+    -l) name=tl-x ;; -t) name=tl-y ;; -x) name=br-x ;; -y) name=br-y ;;
+    *) name=${option%%[=[]*} ;;
+  esac
+  words=("$name")
+  # A string list: the values before the first " [".
+  list=${values%% \[*}
+  if [[ $list == *"|"* && $list != *"=("* ]]; then
+    IFS='|' read -r -a choices <<<"$list"
+    words+=("${choices[@]}")
+  fi
+  for word in "${words[@]}"; do
+    if ! [[ $text =~ (^|[^A-Za-z-])"$word"($|[^A-Za-z-]) ]]; then
+      echo "option $name: \"$word\" is not in the page" >&2
+      missing=1
+    fi
+  done
+done < <(grep -E '^ {4}-' "$config/options")
+
+[ "$count" -gt 0 ] || { echo "scanimage -A listed no option" >&2; cat "$config/options" >&2; exit 1; }
+[ "$missing" -eq 0 ] || exit 1
+echo "the page names all $count options and their values"
