@@ -40,26 +40,41 @@ TEST(BackgroundEstimate, OneExactColourIsRepairedAndFound)
     EXPECT_EQ(l.b, 220);
 }
 
-TEST(BackgroundEstimate, NoisyPaperWithText)
+// A page of two noisy colours: `share` of the pixels (in a band pattern) take `ink`,
+// the rest `paper`; the noise is triangular over -8..8.
+std::vector<uint8_t> TwoColourPage(int32_t w, int32_t h, const int (&paper)[3], const int (&ink)[3], int share)
 {
-    const int32_t w = 300, h = 200;
     std::vector<uint8_t> page;
     uint32_t s = 7;
     auto noise = [&] {
         s = s * 1664525u + 1013904223u;
         const int a = int(s >> 24) % 9;
         s = s * 1664525u + 1013904223u;
-        return a + int(s >> 24) % 9 - 8;  // triangular, -8..8
+        return a + int(s >> 24) % 9 - 8;
     };
     for (int i = 0; i < w * h; ++i) {
-        const bool text = (i / w) % 10 < 2 && (i % w) % 7 < 4;
-        const int base[3] = {text ? 30 : 230, text ? 30 : 226, text ? 35 : 221};
-        for (int c = 0; c < 3; ++c) page.push_back(uint8_t(base[c] + noise()));
+        const bool isInk = (i % w) % 10 < share;
+        for (int c = 0; c < 3; ++c) page.push_back(uint8_t((isInk ? ink[c] : paper[c]) + noise()));
     }
-    const Levels l = Estimate(page, w, h);
+    return page;
+}
+
+TEST(BackgroundEstimate, NoisyPaperWithText)
+{
+    const Levels l = Estimate(TwoColourPage(300, 200, {230, 226, 221}, {30, 30, 35}, 2), 300, 200);
     EXPECT_NEAR(l.r, 230, 2);
     EXPECT_NEAR(l.g, 226, 2);
     EXPECT_NEAR(l.b, 221, 2);
+}
+
+TEST(BackgroundEstimate, BrightestCleanPeakBeatsTheMode)
+{
+    // Seven pixels in ten sit around 120 (the first-pass mode), three around 230: the
+    // brighter peak stands above a third of the mode's count and is taken.
+    const Levels l = Estimate(TwoColourPage(300, 200, {230, 230, 230}, {120, 120, 120}, 7), 300, 200);
+    EXPECT_NEAR(l.r, 230, 2);
+    EXPECT_NEAR(l.g, 230, 2);
+    EXPECT_NEAR(l.b, 230, 2);
 }
 
 }  // namespace
