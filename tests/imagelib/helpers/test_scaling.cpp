@@ -124,7 +124,9 @@ TEST(Scaling, MatchesClosedFormsOnOddSizes)
     struct Shape {
         int32_t sw, sh, dw, dh;
     } shapes[] = {{35, 39, 17, 23}, {35, 39, 71, 80}, {35, 39, 35, 80}, {35, 39, 35, 13}, {35, 39, 20, 39},
-                  {35, 39, 41, 20}, {39, 41, 41, 35}, {1, 39, 5, 50},   {1, 1, 4, 3},     {2, 41, 7, 1}};
+                  {35, 39, 41, 20}, {39, 41, 41, 35}, {1, 39, 5, 50},   {1, 1, 4, 3},     {2, 41, 7, 1},
+                  // 10 -> 11 lines: the rounded rule ends one line later when the width stays
+                  {12, 10, 13, 11}, {12, 10, 12, 11}};
     for (const LayoutCase& l : layouts)
         for (const Shape& s : shapes)
             for (int method = 1; method <= 3; ++method) {
