@@ -17,4 +17,3 @@ int g_bAPSetGamma = 0;
 int g_bAPSetRGBGamma = 0;
 int g_bNewApiSupportJpegScan = 0;
 pthread_mutex_t g_Mutex = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t g_CondVar = PTHREAD_COND_INITIALIZER;

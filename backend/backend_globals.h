@@ -1,6 +1,7 @@
 // The backend's process-wide state. It serves one open scanner at a time; every entry
 // point runs on the front end's thread, and only the image call-back, which runs on a
-// driver thread, hands data over under g_Mutex and g_CondVar.
+// driver thread, hands data over under g_Mutex and wakes the waiting sane_start
+// (scan_cancel.h).
 #pragma once
 
 #include <sane/sane.h>
@@ -31,4 +32,3 @@ extern int g_bAPSetGamma;
 extern int g_bAPSetRGBGamma;
 extern int g_bNewApiSupportJpegScan;  // the job's scanner sends JPEG
 extern pthread_mutex_t g_Mutex;
-extern pthread_cond_t g_CondVar;

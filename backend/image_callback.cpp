@@ -7,6 +7,7 @@
 #include "backend/library_binding.h"
 #include "backend/qv_image_proc.h"
 #include "backend/sanei_debug.h"
+#include "backend/scan_cancel.h"
 
 namespace {
 
@@ -152,6 +153,6 @@ long GetXferImage(DWORD APID, void* HDevice, BYTE* ptr, DWORD size, long lines, 
     DBG(3, "<=GetXferImage(), status = %ld, size = %u, lines = %ld, pixels = %ld\n",
         static_cast<long>(stored), size, lines, pixels);
     s->bXferDone = 1;
-    pthread_cond_signal(&g_CondVar);
+    WakeScanCall();
     return static_cast<long>(stored);
 }

@@ -1,7 +1,7 @@
 // The image call-back given to QVStartScan. It runs on the driver's delivery thread
 // (one thread a page, never two at once), copies each delivery into the open
 // scanner's page buffer, records the delivery's status, and wakes sane_start, which
-// waits on g_CondVar until bXferDone is set. Everything it shares with the front
+// waits (scan_cancel.h) until bXferDone is set. Everything it shares with the front
 // end's thread (the page buffer, pData, nJpegRecvSize, lXferStatus, bXferDone) is
 // written under g_Mutex.
 #pragma once

@@ -7,13 +7,15 @@
 #include "backend/library_binding.h"
 #include "backend/sanei_debug.h"
 
-void DoEndJob(Qorvane_Scanner* s)
+void DoEndJob(Qorvane_Scanner* s, bool userCancel)
 {
     DBG(3, "=>DoEndJob()\n");
     long ret = 0;
     if (s->start_scan && g_QvApi.QVStopScan) {
         long cancel = 0;
-        if (s->window_remain_size != 0) {
+        // A page the user cancelled while it arrived has unread bytes too, though the
+        // count of the last page does not show them yet.
+        if (s->window_remain_size != 0 || userCancel) {
             DBG(3, "Cancel\n");
             cancel = 1;
         }
@@ -32,9 +34,9 @@ void FreeDriverBuffer(Qorvane_Scanner* s)
     s->driver_buffer = BUFFER{};
 }
 
-void EndScanAndFreeBuff(Qorvane_Scanner* s)
+void EndScanAndFreeBuff(Qorvane_Scanner* s, bool userCancel)
 {
     s->scanning = SANE_FALSE;
-    DoEndJob(s);
+    DoEndJob(s, userCancel);
     FreeDriverBuffer(s);
 }

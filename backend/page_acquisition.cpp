@@ -6,8 +6,6 @@
 // been handed over, when the driver's delivery thread is done with it.
 #include "backend/page_acquisition.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +18,7 @@
 #include "backend/option_handlers.h"
 #include "backend/record_logging.h"
 #include "backend/resolution_change.h"
+#include "backend/scan_cancel.h"
 #include "backend/scan_parameter.h"
 #include "backend/sanei_debug.h"
 #include "backend/status_mapping.h"
@@ -84,9 +83,9 @@ long SendParameter(SCANPARAMETER_VER200* p)
         DBG(3, "=>QVSetParameter()\n");
         rc = g_QvApi.QVSetParameter(kCallerId, &g_HDevice, p);
         DBG(3, "<=QVSetParameter(), ret = %ld\n", rc);
-        if (rc != kWarmingUp || send == kMaxParameterSends)
+        if (rc != kWarmingUp || send == kMaxParameterSends ||
+            !PauseUnlessCancelled(g_uWarmUpRetryMicroseconds))
             break;
-        usleep(g_uWarmUpRetryMicroseconds);
     }
     return rc;
 }
@@ -312,6 +311,8 @@ int SetParameterAndStartScan(Qorvane_Scanner* s, SCANPARAMETER_VER200* p,
                              const uint8_t sentGamma[4][256], SANE_Status* status)
 {
     DBG(2, "=>SetParameterAndStartScan()\n");
+    if (ScanCallCancelled())
+        return Failed(status, SANE_STATUS_CANCELLED);
     if (s->start_scan) {
         const long rc = StopScan(0);
         if (rc != 0)
@@ -320,6 +321,8 @@ int SetParameterAndStartScan(Qorvane_Scanner* s, SCANPARAMETER_VER200* p,
         ++s->page;
         if (s->source_mode == QV_NORMAL)
             return Failed(status, SANE_STATUS_NO_DOCS);
+        if (ScanCallCancelled())
+            return Failed(status, SANE_STATUS_CANCELLED);
     }
     if (s->source_mode != QV_NORMAL && g_QvApi.QVSensorStatus) {
         long sensor = 0;
@@ -346,6 +349,8 @@ int SetParameterAndStartScan(Qorvane_Scanner* s, SCANPARAMETER_VER200* p,
         DBG(3, "----------------scan parameter---------------------\n");
         DBG(3, "---------------------------------------------------\n");
         long rc = SendParameter(p);
+        if (ScanCallCancelled())
+            return Failed(status, SANE_STATUS_CANCELLED);
         if (rc == 0)
             rc = SendGammaTables(sentGamma);
         if (rc != 0)
@@ -359,6 +364,9 @@ int SetParameterAndStartScan(Qorvane_Scanner* s, SCANPARAMETER_VER200* p,
     s->lXferStatus = 0;
     s->nJpegRecvSize = 0;
     pthread_mutex_unlock(&g_Mutex);
+    DropStaleWakes();
+    if (ScanCallCancelled())
+        return Failed(status, SANE_STATUS_CANCELLED);
     const long rc = StartScan();
     if (rc != 0)
         return Failed(status, QvStatus(rc));
@@ -375,9 +383,17 @@ SANE_Status GetDataFromScanner(Qorvane_Scanner* s, Image_Info* info)
     DBG(2, "=>GetDataFromScanner()\n");
     SANE_Status st = SANE_STATUS_GOOD;
     for (;;) {
+        // A cancel, even from a signal handler on this very thread, ends the wait.
+        if (ScanCallCancelled()) {
+            st = SANE_STATUS_CANCELLED;
+            break;
+        }
         pthread_mutex_lock(&g_Mutex);
-        while (!s->bXferDone)
-            pthread_cond_wait(&g_CondVar, &g_Mutex);
+        if (!s->bXferDone) {
+            pthread_mutex_unlock(&g_Mutex);
+            WaitForWake();
+            continue;
+        }
         const int64_t code = s->lXferStatus;
         if (code != kEndOfPage)
             s->bXferDone = 0;
@@ -400,6 +416,10 @@ SANE_Status GetDataFromScanner(Qorvane_Scanner* s, Image_Info* info)
         }
         // One piece of a long page has ended: the next piece goes on after it.
         long rc = StopScan(0);
+        if (ScanCallCancelled()) {
+            st = SANE_STATUS_CANCELLED;
+            break;
+        }
         if (rc == 0)
             rc = StartScan();
         if (rc != 0) {

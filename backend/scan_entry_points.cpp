@@ -1,7 +1,8 @@
 // The scanning entry points of the open scanner: parameters, start, read, cancel and
 // the I/O mode calls. sane_start does its work in page_acquisition.cpp; every failure
 // of it ends the driver's job and frees the page buffer, so the next start begins a
-// new job.
+// new job. sane_start and sane_read run as scan calls that a sane_cancel from another
+// thread or a signal handler ends (scan_cancel.h).
 #include <sane/sane.h>
 
 #include <sys/time.h>
@@ -14,6 +15,7 @@
 #include "backend/page_acquisition.h"
 #include "backend/sane_entry_points.h"
 #include "backend/sanei_debug.h"
+#include "backend/scan_cancel.h"
 #include "backend/status_mapping.h"
 
 namespace {
@@ -36,6 +38,18 @@ SANE_Status StartPage(Qorvane_Scanner* s)
             return st;
     }
     return AcquirePage(s, sentGamma);
+}
+
+// Ends a scan call; a cancel that came during it stops the page and the job here, on
+// the call's own thread, and the call answers cancelled. pageArriving: the cancel may
+// have cut a page short, which the page is then stopped as.
+SANE_Status EndCall(Qorvane_Scanner* s, SANE_Status st, bool pageArriving)
+{
+    if (!EndScanCall())
+        return st;
+    EndScanAndFreeBuff(s, pageArriving);
+    FinishStop();
+    return SANE_STATUS_CANCELLED;
 }
 
 }  // namespace
@@ -61,10 +75,14 @@ SANE_Status sane_pelvox_adv_start(SANE_Handle handle)
     auto* s = static_cast<Qorvane_Scanner*>(handle);
     if (!s)
         return SANE_STATUS_INVAL;
+    if (!BeginScanCall())
+        return RefusedScanCall();
     const double started = NowMs();
-    const SANE_Status st = StartPage(s);
+    SANE_Status st = StartPage(s);
+    if (st != SANE_STATUS_GOOD)
+        EndScanAndFreeBuff(s, st == SANE_STATUS_CANCELLED);
+    st = EndCall(s, st, true);
     if (st != SANE_STATUS_GOOD) {
-        EndScanAndFreeBuff(s);
         DBG(2, "<==============================sane_start(), status = %s\n", get_error_string(st));
         return st;
     }
@@ -82,7 +100,10 @@ SANE_Status sane_pelvox_adv_read(SANE_Handle handle, SANE_Byte* data, SANE_Int m
         *length = 0;
     if (!s || !data || !length || max_length < 0)
         return SANE_STATUS_INVAL;
+    if (!BeginScanCall())
+        return RefusedScanCall();
     if (!s->scanning) {
+        EndCall(s, SANE_STATUS_CANCELLED, false);
         DBG(3, "<=sane_read(), read size = 0, remain size = 0, status = SANE_STATUS_CANCELLED\n");
         return SANE_STATUS_CANCELLED;
     }
@@ -98,17 +119,24 @@ SANE_Status sane_pelvox_adv_read(SANE_Handle handle, SANE_Byte* data, SANE_Int m
         b.pData = b.pBuffer;
         st = SANE_STATUS_EOF;
     }
+    st = EndCall(s, st, false);
+    if (st == SANE_STATUS_CANCELLED)
+        *length = 0;
     DBG(3, "<=sane_read(), read size = %d, remain size = %u, status = %s\n", *length,
         s->window_remain_size, get_error_string(st));
     return st;
 }
 
+// May run in a signal handler: while a scan call runs it only marks the call
+// cancelled, with no lock, no allocation and no log line.
 void sane_pelvox_adv_cancel(SANE_Handle handle)
 {
-    DBG(2, "=>sane_cancel()\n");
     auto* s = static_cast<Qorvane_Scanner*>(handle);
-    if (s)
-        EndScanAndFreeBuff(s);
+    if (!s || !RequestCancel())
+        return;
+    DBG(2, "=>sane_cancel()\n");
+    EndScanAndFreeBuff(s);
+    FinishStop();
     DBG(2, "<=sane_cancel()\n");
 }
 

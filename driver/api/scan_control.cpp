@@ -170,8 +170,12 @@ void DoCancel(CScannerManagerScannerItem* pItem)
 {
     DbgPrintf(1, "=> DoCancel");
     EnterQvCriticalSection(&pItem->csCancel);
-    if (pItem->dwPageCount != 0) pItem->blCancel = 1;
+    const bool blJobRunning = pItem->dwPageCount != 0;
+    if (blJobRunning) pItem->blCancel = 1;
     LeaveQvCriticalSection(&pItem->csCancel);
+    // The I/O thread may wait on a device that no longer answers; the cancel must
+    // still reach it.
+    if (blJobRunning && pItem->pIoObject) pItem->pIoObject->StopWaiting();
     if (PageModeWaiting(pItem, APParameterOf(pItem))) {
         DbgPrintf(1, " Page mode set event to let IOThread continue scan.");
         ReleasePageModeWait(pItem);

@@ -335,6 +335,10 @@ bool IoObject::IoLockStart()
     return false;
 }
 
+void IoObject::StopWaiting() {}
+
+void IoObject::ResumeWaiting() {}
+
 bool IoObject::IoLockEnd()
 {
     DbgPrintf(2, "IoObject::IoLockEnd()");

@@ -86,6 +86,11 @@ public:
     virtual bool FinishReadImage();
     virtual bool IoLockStart();
     virtual bool IoLockEnd();
+    // A stop of the job, from any thread: a transfer that waits on a device that no
+    // longer answers gives up, so that the job's threads can end.
+    virtual void StopWaiting();
+    // The next job's transfers wait on the device as long as it needs again.
+    virtual void ResumeWaiting();
 
     bool GetCtrlID(WORD* pwCtrlID) const;
     long GetStatus() const { return lLastStatusCode; }

@@ -1,6 +1,7 @@
 // libusb-1.0 access for the USB transport: the counted process context, the per-device
 // handle structure, interface set-up and the control, bulk and interrupt transfers.
-// Command, data and status transfers use no time-out; only the interrupt read is bounded.
+// The command transfer uses no time-out; data and status transfers wait in bounded
+// slices that a stop can end; the interrupt read is bounded.
 #include "driver/device/usb_handle.h"
 
 #include <cstring>
@@ -16,10 +17,53 @@ libusb_context* pContext = nullptr;
 DWORD dwContextUsers = 0;
 
 constexpr unsigned int kInterruptTimeOutMs = 70;
+// One slice of a bulk wait: how soon a waiting transfer sees a stop.
+constexpr unsigned int kWaitSliceMs = 250;
+// After a stop, how long a device may stay silent before its transfer is given up: a
+// device that still answers finishes the exchange, so the protocol stays in step.
+constexpr unsigned int kStopGraceMs = 3000;
 
 bool TransferFailed(int nResult, int nTransferred, DWORD dwAsked)
 {
     return nResult < 0 || nTransferred < 0 || static_cast<DWORD>(nTransferred) > dwAsked;
+}
+
+// A bulk transfer of dwSize bytes in slices of kWaitSliceMs; bytes moved by a slice that
+// timed out count. False on an error, after an empty answer, or when a stop gave the
+// silent device up.
+bool BulkTransfer(LibUsbIoHandleStructure* pHandle, DWORD dwEndpoint, BYTE* pData, DWORD dwSize,
+                  const char* szError)
+{
+    DWORD dwDone = 0;
+    unsigned int nSilentMs = 0;
+    while (dwDone < dwSize) {
+        if (pHandle->blOutOfStep.load()) {
+            DbgPrintf(1, "%sdevice out of step after a given-up transfer", szError);
+            return false;
+        }
+        int nTransferred = 0;
+        const DWORD dwAsked = dwSize - dwDone;
+        int nResult = libusb_bulk_transfer(pHandle->pDeviceHandle, static_cast<unsigned char>(dwEndpoint),
+                                           pData + dwDone, static_cast<int>(dwAsked), &nTransferred, kWaitSliceMs);
+        const bool blTimedOut = nResult == LIBUSB_ERROR_TIMEOUT;
+        if (TransferFailed(blTimedOut ? 0 : nResult, nTransferred, dwAsked) || (!blTimedOut && nTransferred == 0)) {
+            // An empty answer would repeat for ever: the device has nothing more to move.
+            DbgPrintf(1, "%s%d", szError, nResult);
+            return false;
+        }
+        dwDone += static_cast<DWORD>(nTransferred);
+        if (nTransferred > 0 || !pHandle->blStopWaiting.load()) {
+            nSilentMs = 0;
+            continue;
+        }
+        nSilentMs += kWaitSliceMs;
+        if (nSilentMs >= kStopGraceMs) {
+            DbgPrintf(1, "%s%d (silent device given up after a stop)", szError, nResult);
+            pHandle->blOutOfStep.store(true);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -184,34 +228,17 @@ bool LibUsb_ControlOut(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwLe
 
 bool LibUsb_WriteFile(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize)
 {
-    int nTransferred = 0;
-    int nResult = libusb_bulk_transfer(pHandle->pDeviceHandle, static_cast<unsigned char>(pHandle->dwBulkOutPipe),
-                                       pData, static_cast<int>(dwSize), &nTransferred, 0);
-    DbgPrintf(2, "LibUsb_WriteFile: %d bytes written", nTransferred);
     // A short write would leave the scanner waiting for the rest of the data.
-    if (TransferFailed(nResult, nTransferred, dwSize) || static_cast<DWORD>(nTransferred) != dwSize) {
-        DbgPrintf(1, "LibUsb_WriteFile: Write command to pipe error error=%d", nResult);
-        return false;
-    }
-    return true;
+    const bool blDone = BulkTransfer(pHandle, pHandle->dwBulkOutPipe, pData, dwSize,
+                                     "LibUsb_WriteFile: Write command to pipe error error=");
+    DbgPrintf(2, "LibUsb_WriteFile: %s", blDone ? "all bytes written" : "not all bytes written");
+    return blDone;
 }
 
 bool LibUsb_ReadFile(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize)
 {
-    DWORD dwReceived = 0;
-    while (dwReceived < dwSize) {
-        int nTransferred = 0;
-        const DWORD dwAsked = dwSize - dwReceived;
-        int nResult = libusb_bulk_transfer(pHandle->pDeviceHandle, static_cast<unsigned char>(pHandle->dwBulkInPipe),
-                                           pData + dwReceived, static_cast<int>(dwAsked), &nTransferred, 0);
-        // An empty answer would repeat for ever: the scanner has nothing more to send.
-        if (TransferFailed(nResult, nTransferred, dwAsked) || nTransferred == 0) {
-            DbgPrintf(1, "LibUsb_ReadFile : Read data from pipe error. error = %d", nResult);
-            return false;
-        }
-        dwReceived += static_cast<DWORD>(nTransferred);
-    }
-    return true;
+    return BulkTransfer(pHandle, pHandle->dwBulkInPipe, pData, dwSize,
+                        "LibUsb_ReadFile : Read data from pipe error. error = ");
 }
 
 bool LibUsb_Interrupt_Read(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize)

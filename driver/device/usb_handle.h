@@ -5,6 +5,8 @@
 
 #include <libusb.h>
 
+#include <atomic>
+
 #include "driver/support/qv_types.h"
 
 struct LibUsbIoHandleStructure {
@@ -16,6 +18,11 @@ struct LibUsbIoHandleStructure {
     DWORD dwBulkInPipe;       // data and status come in here
     DWORD dwBulkOutPipe;      // data goes out here
     DWORD dwInterruptInPipe;  // 0 when the device has none
+    // Set by a stop from another thread: a device that stays silent is given up.
+    std::atomic<bool> blStopWaiting;
+    // A transfer was given up in the middle of an exchange: what the device sends
+    // next belongs to that exchange, so no further one can be trusted.
+    std::atomic<bool> blOutOfStep;
 };
 
 // Takes a reference on the process's context, creating it on first use; null when it
@@ -35,11 +42,18 @@ void LibUsb_CloseDeviceHandle(LibUsbIoHandleStructure* pHandle);
 // device is open and its interface claimed; after a failure the caller closes.
 bool LibUsb_InitializeInterface(LibUsbIoHandleStructure* pHandle);
 
-// The 12-byte command as a vendor control transfer; true when all bytes went out.
+// The 12-byte command as a vendor control transfer; true when all bytes went out. It
+// waits as long as the device takes: a timed-out control transfer may or may not have
+// reached the device, so it could not be sent again safely.
 bool LibUsb_ControlOut(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwLength);
-// One bulk-out transfer; true when the whole buffer went out.
+// Bulk-out transfers until the whole buffer went out; true when it did.
 bool LibUsb_WriteFile(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);
 // Bulk-in transfers until dwSize bytes arrived; true when all arrived.
+//
+// Bulk transfers wait in bounded slices, each picking up where the last ended (a slice
+// that times out may still have moved bytes), for as long as the device needs. Once a
+// stop has set blStopWaiting, a device that sends or takes nothing for a grace time is
+// given up: the transfer fails and the structure is left out of step.
 bool LibUsb_ReadFile(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);
 // Interrupt-in transfers of 70 ms each until dwSize bytes arrived.
 bool LibUsb_Interrupt_Read(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);

@@ -198,6 +198,12 @@ bool CUsbIO::InitializeDevice(const QvDrvDeviceInformation* pRecord)
 bool CUsbIO::TerminateDevice()
 {
     if (pLibUsbHandle) {
+        // A device left in the middle of an exchange is reset, so that it starts the
+        // next one in step.
+        if (pLibUsbHandle->blOutOfStep.load() && pLibUsbHandle->pDeviceHandle) {
+            DbgPrintf(1, "CUsbIO::TerminateDevice: reset the device after a given-up transfer");
+            libusb_reset_device(pLibUsbHandle->pDeviceHandle);
+        }
         LibUsb_CloseDeviceHandle(pLibUsbHandle);
         pLibUsbHandle = nullptr;
     }
@@ -211,7 +217,17 @@ bool CUsbIO::TerminateDevice()
 bool CUsbIO::CheckDevice()
 {
     DbgPrintf(2, "  CheckDevice for handle %x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(pLibUsbHandle)));
-    return true;
+    return !pLibUsbHandle || !pLibUsbHandle->blOutOfStep.load();
+}
+
+void CUsbIO::StopWaiting()
+{
+    if (pLibUsbHandle) pLibUsbHandle->blStopWaiting.store(true);
+}
+
+void CUsbIO::ResumeWaiting()
+{
+    if (pLibUsbHandle) pLibUsbHandle->blStopWaiting.store(false);
 }
 
 bool CUsbIO::FailExchange(const char* szMessage)
@@ -231,6 +247,7 @@ bool CUsbIO::DoIo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend)
     WORD wID = 0;
     GetCtrlID(&wID);
     if (!pLibUsbHandle || !pLibUsbHandle->pDeviceHandle) return FailExchange("NULL handle.");
+    if (pLibUsbHandle->blOutOfStep.load()) return FailExchange("DoIo: device out of step after a given-up transfer");
 
     DbgPrintf(2, "IO Send command 12 bytes");
     if (!LibUsb_ControlOut(pLibUsbHandle, pCommand, kCommandBlockSize)) return FailExchange("DoIo: Write command error");

@@ -26,10 +26,13 @@ public:
     // one); status -2019 when there is none.
     bool InitializeDevice(const QvDrvDeviceInformation* pRecord) override;
     bool TerminateDevice() override;
+    // False after a transfer was given up: the next command sequence reopens the device.
     bool CheckDevice() override;
     bool DoIo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend) override;
     // Fills 7 bytes of push-button report whatever the outcome; the status is unchanged.
     bool GetButtonStatus(BYTE* pReport) override;
+    void StopWaiting() override;
+    void ResumeWaiting() override;
 
 private:
     bool FailExchange(const char* szMessage);

@@ -3,6 +3,12 @@
 // pieces of long pages, JPEG pages, and every way a page can end badly.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +22,7 @@
 #include "backend/sane_entry_points.h"
 #include "tests/backend/fake_world.h"
 #include "tests/backend/packed_field.h"
+#include "tests/backend/scan_settings.h"
 
 namespace {
 
@@ -105,28 +112,13 @@ protected:
     {
         ASSERT_EQ(sane_pelvox_adv_open("libusb:001:002", &h_), SANE_STATUS_GOOD);
         s_ = static_cast<Qorvane_Scanner*>(h_);
-        SetString(OPT_MODE, mode);
-        SetString(OPT_SOURCE, source);
-        SetWord(OPT_RESOLUTION, dpi);
-        SetWord(OPT_BR_X, SANE_FIX(widthMm));
-        SetWord(OPT_BR_Y, SANE_FIX(lengthMm));
+        SetScanSettings(h_, mode, source, dpi, widthMm, lengthMm);
         ASSERT_EQ(sane_pelvox_adv_get_parameters(h_, &params_), SANE_STATUS_GOOD);
         g_world.journal.clear();
     }
 
-    void SetWord(int option, SANE_Word w)
-    {
-        ASSERT_EQ(sane_pelvox_adv_control_option(h_, option, SANE_ACTION_SET_VALUE, &w, nullptr),
-                  SANE_STATUS_GOOD);
-    }
-
-    void SetString(int option, const char* text)
-    {
-        char buffer[32] = {};
-        std::strncpy(buffer, text, sizeof buffer - 1);
-        ASSERT_EQ(sane_pelvox_adv_control_option(h_, option, SANE_ACTION_SET_VALUE, buffer, nullptr),
-                  SANE_STATUS_GOOD);
-    }
+    void SetWord(int option, SANE_Word w) { SetWordOption(h_, option, w); }
+    void SetString(int option, const char* text) { SetStringOption(h_, option, text); }
 
     size_t PageBytes() const { return size_t(params_.bytes_per_line) * params_.lines; }
 
@@ -347,6 +339,58 @@ TEST_F(Scan, CancelStopsThePageWithCancelOnlyWhenDataRemain)
     g_world.journal.clear();
     sane_pelvox_adv_cancel(h_);
     EXPECT_EQ(Journal(), "QVStopScan 0 QVStopJob");
+}
+
+// The handle a signal handler cancels, as scanimage's Ctrl-C handler does.
+SANE_Handle g_handleToCancel = nullptr;
+void CancelOnSignal(int)
+{
+    sane_pelvox_adv_cancel(g_handleToCancel);
+}
+
+// sane_start waits for a page that does not come, and a cancel lands: from another
+// thread, or from a signal handler on the waiting thread itself. The start answers
+// cancelled, the page is stopped with cancel and the job ended exactly once, and the
+// next start begins a new job.
+TEST_F(Scan, CancelEndsAStartThatWaitsForItsPage)
+{
+    struct sigaction action {};
+    action.sa_handler = CancelOnSignal;
+    struct sigaction saved {};
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &saved), 0);
+    for (const bool fromSignal : {false, true}) {
+        SCOPED_TRACE(fromSignal ? "signal handler" : "another thread");
+        Open("Gray", "ADF Front");
+        g_handleToCancel = h_;
+        const std::vector<uint8_t> page = Pattern(PageBytes(), 5);
+        ScriptedDelivery half;
+        half.bytes.assign(page.begin(), page.begin() + PageBytes() / 2);
+        g_world.pages = {{half}, RawPage(page, params_.bytes_per_line, 1)};
+        const pthread_t starter = pthread_self();
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (fromSignal)
+                pthread_kill(starter, SIGUSR1);
+            else
+                sane_pelvox_adv_cancel(h_);
+        });
+        EXPECT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_CANCELLED);
+        canceller.join();
+        EXPECT_EQ(Count("QVStopScan 1"), 1) << Journal();
+        EXPECT_EQ(Count("QVStopScan 0"), 0) << Journal();
+        EXPECT_EQ(Count("QVStopJob"), 1) << Journal();
+        ExpectJobEnded();
+        sane_pelvox_adv_cancel(h_);
+        EXPECT_EQ(Count("QVStopJob"), 1) << "nothing left to stop";
+
+        g_world.journal.clear();
+        ASSERT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_GOOD);
+        EXPECT_EQ(Count("QVStartJob"), 1);
+        EXPECT_EQ(ReadPage(), page);
+        sane_pelvox_adv_close(h_);
+        h_ = nullptr;
+    }
+    sigaction(SIGUSR1, &saved, nullptr);
 }
 
 TEST_F(Scan, PageLimitsOfPreviewFlatbedAndCacheCount)

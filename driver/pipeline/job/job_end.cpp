@@ -143,6 +143,8 @@ int EndJob(CScannerManagerScannerItem* pItem)
         pItem->pIoObject->IoLockEnd();
     }
     pItem->pIoObject->FinishReadImage();
+    // A cancel's stop reached the job's last exchange above; the next job waits again.
+    pItem->pIoObject->ResumeWaiting();
     DbgPrintf(1, "<=EndJob() ret=%d", nResult);
     return nResult;
 }

@@ -1,0 +1,144 @@
+// sane_cancel from a second thread while the first scans, through the SANE entry points
+// of the backend with the real driver library on the emulated scanner: every scan call
+// ends, the stop leaves no thread of the job behind, and the next start scans a new job.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend/backend_globals.h"
+#include "backend/library_binding.h"
+#include "backend/sane_entry_points.h"
+#include "backend/status_mapping.h"
+#include "tests/backend/scan_settings.h"
+#include "tests/emulator/emulator_control.h"
+
+namespace {
+
+namespace emu = pelvox::emulator_control;
+
+const std::string kDriverDir = DRIVER_DIR;
+const std::string kVeltroDir = VELTRO_DIR;
+
+int ThreadCount()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+class CancelFromAnotherThread : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(emu::Present()) << "runs with the stand-in libusb";
+        ASSERT_NE(mkdtemp(dir_), nullptr);
+        std::ifstream in(MODEL_FILE);
+        std::ofstream(std::string(dir_) + "/DeviceList_pelvox.conf") << in.rdbuf();
+        setenv("SANE_CONFIG_DIR", dir_, 1);
+        g_LibraryFolders[0] = kDriverDir.c_str();
+        g_LibraryFolders[1] = kVeltroDir.c_str();
+        // Each image read takes 20 ms, so that a page is long enough to be cancelled in.
+        ASSERT_TRUE(emu::LoadProfile("device serial=PVXCANCEL bus=1 address=5 delay_us=20000\n"
+                                     "sheets count=400 sides=duplex front=pattern rear=pattern\n"));
+        ASSERT_EQ(sane_pelvox_adv_init(nullptr, nullptr), SANE_STATUS_GOOD);
+        ASSERT_EQ(sane_pelvox_adv_open("libusb:001:005", &h_), SANE_STATUS_GOOD);
+        SetScanSettings(h_, "Gray", "ADF Duplex", 200, 50, 40);
+        SANE_Parameters p{};
+        ASSERT_EQ(sane_pelvox_adv_get_parameters(h_, &p), SANE_STATUS_GOOD);
+        pageBytes_ = size_t(p.bytes_per_line) * p.lines;
+    }
+
+    void TearDown() override
+    {
+        if (h_)
+            sane_pelvox_adv_close(h_);
+        sane_pelvox_adv_exit();
+        g_LibraryFolders[0] = saved_[0];
+        g_LibraryFolders[1] = saved_[1];
+        unsetenv("SANE_CONFIG_DIR");
+        std::remove((std::string(dir_) + "/DeviceList_pelvox.conf").c_str());
+        rmdir(dir_);
+    }
+
+    // Reads a page to its end; the bytes read and how the reading ended.
+    SANE_Status ReadPage(size_t* bytes)
+    {
+        std::vector<SANE_Byte> buffer(4096);
+        *bytes = 0;
+        for (;;) {
+            SANE_Int length = 0;
+            const SANE_Status st =
+                sane_pelvox_adv_read(h_, buffer.data(), static_cast<SANE_Int>(buffer.size()), &length);
+            if (st != SANE_STATUS_GOOD)
+                return st;
+            *bytes += static_cast<size_t>(length);
+        }
+    }
+
+    SANE_Handle h_ = nullptr;
+    size_t pageBytes_ = 0;
+    char dir_[32] = "/tmp/pelvox_cancel_XXXXXX";
+    const char* saved_[2] = {g_LibraryFolders[0], g_LibraryFolders[1]};
+};
+
+// A cancel at a random moment of a batch ends the start or read it lands in with
+// SANE_STATUS_CANCELLED (one that lands between two calls stops the job itself, and
+// the next call finds it ended); every page read before it is whole, and once the job
+// is stopped no thread of it is left.
+TEST_F(CancelFromAnotherThread, EndsTheScanCallItLandsIn)
+{
+    const int threadsOpen = ThreadCount();
+    std::mt19937 random(20261213);
+    int cancelledCalls = 0;
+    for (int run = 0; run < 25; ++run) {
+        SCOPED_TRACE(run);
+        const auto delay = std::chrono::milliseconds(random() % 400);
+        std::atomic<bool> cancelReturned{false};
+        std::thread canceller([this, delay, &cancelReturned] {
+            std::this_thread::sleep_for(delay);
+            sane_pelvox_adv_cancel(h_);
+            cancelReturned = true;
+        });
+        SANE_Status ended = SANE_STATUS_GOOD;
+        while (ended == SANE_STATUS_GOOD && !cancelReturned) {
+            ended = sane_pelvox_adv_start(h_);
+            if (ended != SANE_STATUS_GOOD)
+                break;
+            size_t bytes = 0;
+            ended = ReadPage(&bytes);
+            if (ended == SANE_STATUS_EOF) {
+                EXPECT_EQ(bytes, pageBytes_);
+                ended = SANE_STATUS_GOOD;
+            }
+        }
+        canceller.join();
+        cancelledCalls += ended == SANE_STATUS_CANCELLED;
+        EXPECT_TRUE(ended == SANE_STATUS_CANCELLED || ended == SANE_STATUS_GOOD) << get_error_string(ended);
+        sane_pelvox_adv_cancel(h_);
+        EXPECT_EQ(ThreadCount(), threadsOpen);
+    }
+    EXPECT_GT(cancelledCalls, 0);
+
+    ASSERT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_GOOD) << "a new job after the cancels";
+    size_t bytes = 0;
+    EXPECT_EQ(ReadPage(&bytes), SANE_STATUS_EOF);
+    EXPECT_EQ(bytes, pageBytes_);
+    sane_pelvox_adv_cancel(h_);
+    EXPECT_EQ(ThreadCount(), threadsOpen);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// A scanner that stops answering in the middle of a job, through the whole driver on the
+// emulated scanner: a cancel ends the transfer the I/O thread waits in, so that the stop
+// returns and the job ends, and the next job on the same open device scans again.
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "tests/driver/pipeline/delivery/caller_session.h"
+
+namespace delivery {
+namespace {
+
+// Polls the exchange log for a line; false when it does not come within a minute.
+bool LogShows(const std::string& text)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (emu::Log().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Runs a stop call on a thread of its own; false when it has not returned within a
+// minute (the thread is then left behind and the process ended by the test's failure).
+template <typename F>
+bool ReturnsAtAll(F stop, long* plResult)
+{
+    auto pending = std::make_shared<std::packaged_task<long()>>(stop);
+    std::future<long> result = pending->get_future();
+    std::thread([pending] { (*pending)(); }).detach();
+    if (result.wait_for(std::chrono::minutes(1)) != std::future_status::ready) return false;
+    *plResult = result.get();
+    return true;
+}
+
+TEST(EmulatedStop, CancelEndsTheReadOfAScannerThatNoLongerAnswers)
+{
+    // The emulator ends no wait of its own: the hung read lasts until the driver ends it.
+    setenv("PELVOX_EMULATOR_TIMEOUT_MS", "900000", 1);
+    CallerSession s;
+    ASSERT_TRUE(s.Open("device serial=PVXHUNG\nsheets count=4 sides=duplex front=pattern rear=pattern\n"
+                       "fault hang at=read code=0x0000 sheet=2\n"));
+    ASSERT_EQ(s.SetParameter(Request(4, 400, 300, 8)), 0);
+    ASSERT_EQ(s.StartJob(), 0);
+    for (int nPage = 1; nPage <= 2; ++nPage) {
+        Page page;
+        long lStop = 0;
+        ASSERT_EQ(s.ScanPage(0, &page, &lStop), 0);
+        EXPECT_TRUE(page.blEnded) << nPage;
+        EXPECT_EQ(page.bytes.size(), 400u * 300u) << nPage;
+    }
+
+    ASSERT_EQ(s.qv->StartScan(kCallerId, &s.dwHandle, [](DWORD, void*, BYTE*, DWORD, long, long,
+                                                        STATUSLIST_VER200*) -> long { return 0; },
+                              0),
+              0);
+    ASSERT_TRUE(LogShows("hang")) << emu::Log();
+    long lStop = 0;
+    ASSERT_TRUE(ReturnsAtAll([&s] { return s.qv->StopScan(kCallerId, &s.dwHandle, 1); }, &lStop))
+        << "the stop waits for the hung read";
+    long lStopJob = -1;
+    ASSERT_TRUE(ReturnsAtAll([&s] { return s.StopJob(); }, &lStopJob));
+    EXPECT_EQ(lStopJob, 0);
+
+    // The device is reset and opened again by the next job's first command.
+    ASSERT_EQ(s.SetParameter(Request(4, 400, 300, 8)), 0);
+    ASSERT_EQ(s.StartJob(), 0);
+    Page page;
+    ASSERT_EQ(s.ScanPage(0, &page, &lStop), 0);
+    EXPECT_TRUE(page.blEnded);
+    EXPECT_EQ(page.bytes.size(), 400u * 300u);
+    EXPECT_NE(emu::Log().find("usb-reset"), std::string::npos);
+    EXPECT_EQ(s.StopJob(), 0);
+    s.Close();
+}
+
+}  // namespace
+}  // namespace delivery

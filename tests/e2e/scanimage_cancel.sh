@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Ctrl-C (SIGINT) to "scanimage --batch" against the emulated scanner at one moment of the
+# scan: scanimage stops the scanner, ends with the cancelled status (2) and leaves the
+# pages scanned before the cancel whole. A scanner that has stopped answering is cancelled
+# the same way, and a second scanimage run then opens it and scans again.
+#   scanimage_cancel.sh BACKEND_DIR DRIVER_DIR VELTRO_DIR MODEL_FILE CHECKER PROFILE MOMENT
+# MOMENT: before-first-page (while the job starts), inside-page (the second sheet has been
+# fed and its pages are being read), between-pages (the second page is written and the
+# next sheet is being fed), or hung-scanner (the scanner never answers the read of its
+# second sheet).
+set -euo pipefail
+source "$(dirname "$0")/front_end_env.sh" "$1" "$2" "$3" "$4"
+checker=$5
+profile=$6
+moment=$7
+export PELVOX_EMULATOR_PROFILE=$profile
+# The emulator ends no wait of its own: a hung scanner stays hung.
+export PELVOX_EMULATOR_TIMEOUT_MS=900000
+log=$work/exchanges.log
+area=(--source "ADF Duplex" --mode Gray --resolution 200 -x 50 -y 40)
+width=393
+height=314
+salt=$(sed -n 's/.*salt=\([0-9]*\).*/\1/p' "$profile")
+# A wait for one moment of the scan, or for scanimage to end, gives up after this long.
+watchdog_tenths=600
+
+# wait_for COMMAND...: polls until COMMAND succeeds; false when the watchdog runs out.
+wait_for() {
+  for ((i = 0; i < watchdog_tenths; i++)); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+sheets_fed() { [ "$(grep -c 'cmd=E6 .*arg=0 status=0' "$log" 2>/dev/null)" -ge "$1" ]; }
+page_written() { grep -q "^Scanned page $1\." "$work/stderr" 2>/dev/null; }
+logged() { grep -q "$1" "$log" 2>/dev/null; }
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+
+# check_pages PREFIX COUNT: exactly COUNT pages, each what the scanner sent (front, rear).
+check_pages() {
+  local found
+  found=$(find "$work" -name "$1*.pnm" | wc -l)
+  if [ "$found" -ne "$2" ]; then
+    echo "expected $2 whole pages, found $found" >&2
+    cat "$work/stderr" >&2
+    exit 1
+  fi
+  for ((n = 1; n <= $2; n++)); do
+    "$checker" "$(printf "%s/%s%02d.pnm" "$work" "$1" "$n")" "$width" "$height" 8 "$salt" \
+      $(((n + 1) / 2)) $(((n + 1) % 2))
+  done
+}
+
+PELVOX_EMULATOR_LOG=$log scanimage --format=pnm --batch="$work/c%02d.pnm" "${area[@]}" \
+  2>"$work/stderr" &
+pid=$!
+case $moment in
+  before-first-page) wait_for logged 'cmd=E4'; pages=0 ;;
+  inside-page) wait_for page_written 2 && wait_for sheets_fed 2; pages=2 ;;
+  between-pages) wait_for page_written 2; pages=2 ;;
+  hung-scanner) wait_for logged 'hang'; pages=2 ;;
+  *) echo "unknown moment $moment" >&2; kill -KILL "$pid"; exit 2 ;;
+esac
+kill -INT "$pid"
+if ! wait_for ended; then
+  echo "scanimage still runs after SIGINT ($moment):" >&2
+  cat "$work/stderr" >&2
+  kill -KILL "$pid"
+  exit 1
+fi
+set +e
+wait "$pid"
+status=$?
+set -e
+if [ "$status" -ne 2 ] || ! grep -q "Operation was cancel" "$work/stderr"; then
+  echo "expected the cancelled status (2), scanimage exited with $status:" >&2
+  cat "$work/stderr" >&2
+  exit 1
+fi
+check_pages c "$pages"
+echo "cancelled $moment: scanimage ended with the cancelled status, $pages whole pages"
+
+if [ "$moment" = hung-scanner ]; then
+  # The same scanner again: it is opened, its first sheet scanned, and the job that reads
+  # ahead into the hung sheet is ended by scanimage's own cancel.
+  scanimage --format=pnm --batch="$work/again%02d.pnm" --batch-count=2 "${area[@]}" \
+    2>"$work/stderr" &
+  pid=$!
+  if ! wait_for ended; then
+    echo "the second scanimage run does not end:" >&2
+    cat "$work/stderr" >&2
+    kill -KILL "$pid"
+    exit 1
+  fi
+  if ! wait "$pid"; then
+    echo "the second scanimage run failed:" >&2
+    cat "$work/stderr" >&2
+    exit 1
+  fi
+  check_pages again 2
+  echo "the scanner opened and scanned again"
+fi
