@@ -20,6 +20,7 @@ void* (*g_pfnScaleAlloc)(size_t) = std::malloc;
 namespace {
 
 constexpr int64_t kMillion = 1000000;
+constexpr int64_t kHalf = kMillion / 2;  // mixes round to the nearest level
 
 // Scaler state of the page in hand.
 uint8_t* g_pCurLineBuf = nullptr;
@@ -54,7 +55,7 @@ void ReduceGrayColorRow(uint8_t* dst, const uint8_t* src, int64_t width, int64_t
             const uint8_t* later = src + p * samples;
             for (int ch = 0; ch < samples; ++ch)
                 dst[written * samples + ch] = static_cast<uint8_t>(
-                    (earlier[ch] * (c - kMillion) + later[ch] * (2 * kMillion - c)) / kMillion);
+                    (earlier[ch] * (c - kMillion) + later[ch] * (2 * kMillion - c) + kHalf) / kMillion);
             c -= kMillion;
             ++written;
         } else if (p < width - 1) {
@@ -158,7 +159,7 @@ int64_t DeleteYLines(uint8_t* DesPtr, const uint8_t* SrcPtr, int64_t Length,
         } else {
             for (int64_t k = 0; k < bpl; ++k)
                 out[k] = static_cast<uint8_t>(
-                    (g_pCurLineBuf[k] * (kMillion - d) + g_pPreLineBuf[k] * d) / kMillion);
+                    (g_pCurLineBuf[k] * (kMillion - d) + g_pPreLineBuf[k] * d + kHalf) / kMillion);
         }
         ++n;
     }

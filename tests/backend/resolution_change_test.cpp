@@ -3,6 +3,7 @@
 // pairs so that the address sanitizer sees any byte read or written past a page.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 // 300 to 150 dpi: the pixel weight is exactly one half, so output pixels are the even
-// source pixels of the line mix; output line 1 mixes source lines 3 and 2.
+// source pixels of the line mix; output line 1 mixes source lines 3 and 2, rounded.
 TEST(ReductionContent, HalvingTakesEvenPixelsOfTheLineMix)
 {
     const uint32_t w = 2550, h = 3300;
@@ -104,7 +105,7 @@ TEST(ReductionContent, HalvingTakesEvenPixelsOfTheLineMix)
     for (uint32_t k = 0; k < r.info.Width; ++k) {
         ASSERT_EQ(out[k], page[2 * k]) << "line 0 pixel " << k;
         const uint8_t mix = static_cast<uint8_t>(
-            (page[3 * w + 2 * k] * 500456ll + page[2 * w + 2 * k] * 499544ll) / 1000000);
+            (page[3 * w + 2 * k] * 500456ll + page[2 * w + 2 * k] * 499544ll + 500000) / 1000000);
         ASSERT_EQ(out[r.info.BytesPerLine + k], mix) << "line 1 pixel " << k;
     }
     // The last output line is the last source line, at the same even pixels.
@@ -129,6 +130,93 @@ TEST(ReductionContent, ColourChannelsMixLikeGray)
     for (size_t i = 0; i < size_t(g.info.Width) * g.info.Height; ++i)
         for (int ch = 0; ch < 3; ++ch)
             ASSERT_EQ(c.buffer[3 * i + ch], g.buffer[i]) << "sample " << i << " channel " << ch;
+}
+
+// Where output sample k >= 1 of a reduction is mixed: the first source sample j whose
+// running weight j x wei reaches k millions, and the overshoot d there. The sample gets
+// 1000000 - d of source j and d of source j - 1.
+struct Mix {
+    int64_t j, d;
+};
+
+Mix MixOf(int64_t k, int64_t wei)
+{
+    const int64_t j = (k * 1000000 + wei - 1) / wei;
+    return {j, j * wei - k * 1000000};
+}
+
+// The reduction of a gray page in double precision, rounded once at the end, with the
+// reducer's weights: lines by the line weight, the last output line the last source
+// line; pixels by the single-precision pixel weight, the last source pixel past the row.
+std::vector<uint8_t> ExactReduction(const std::vector<uint8_t>& page, uint32_t w, uint32_t h,
+                                    uint16_t from, uint16_t to)
+{
+    const int64_t lines = int64_t{to} * h / from, pixels = int64_t{to} * w / from;
+    const auto lineWei = static_cast<int64_t>(double(lines - 1) * 1000000.0 / double(h - 1));
+    const auto pixelWei = static_cast<int64_t>(float(pixels) * 1000000.0f / float(w));
+    auto taps = [](int64_t k, int64_t wei, int64_t last) {
+        if (k == 0)
+            return Mix{0, 0};
+        const Mix m = MixOf(k, wei);
+        return m.j > last ? Mix{last, 0} : m;
+    };
+    std::vector<uint8_t> out;
+    for (int64_t k = 0; k < lines; ++k) {
+        const Mix y = k == lines - 1 ? Mix{h - 1, 0} : taps(k, lineWei, h - 1);
+        for (int64_t n = 0; n < pixels; ++n) {
+            const Mix x = taps(n, pixelWei, w - 1);
+            auto row = [&](int64_t line) {
+                const double later = page[size_t(line) * w + size_t(x.j)];
+                const double earlier = x.d ? page[size_t(line) * w + size_t(x.j - 1)] : later;
+                return (later * double(1000000 - x.d) + earlier * double(x.d)) / 1e6;
+            };
+            const double v = (row(y.j) * double(1000000 - y.d) + (y.d ? row(y.j - 1) : 0.0) * double(y.d)) / 1e6;
+            out.push_back(static_cast<uint8_t>(std::floor(v + 0.5)));
+        }
+    }
+    return out;
+}
+
+// The two integer passes of the reducer stay within one level of the exact mix.
+TEST(ReductionContent, StaysWithinOneLevelOfTheExactMix)
+{
+    const uint16_t pairs[][2] = {{300, 200}, {300, 150}, {200, 75}, {200, 173}, {300, 250}, {600, 301}};
+    for (const auto& pair : pairs) {
+        const uint32_t w = pair[0], h = pair[0] / 2;
+        std::vector<uint8_t> page(size_t(w) * h);
+        for (size_t i = 0; i < page.size(); ++i)
+            page[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+        const Reduced r = Reduce(page, Image_Info{w, h, w, 8, pair[0]}, pair[1]);
+        ASSERT_EQ(r.status, SANE_STATUS_GOOD);
+        const std::vector<uint8_t> exact = ExactReduction(page, w, h, pair[0], pair[1]);
+        ASSERT_EQ(size_t(r.info.Width) * r.info.Height, exact.size());
+        for (size_t i = 0; i < exact.size(); ++i)
+            ASSERT_LE(std::abs(int(r.buffer[i]) - int(exact[i])), 1)
+                << pair[0] << " to " << pair[1] << " dpi, sample " << i;
+    }
+}
+
+// A flat page keeps its level through every reduction and enlargement, gray and colour.
+TEST(ResolutionChangeContent, FlatPagesStayFlat)
+{
+    const uint16_t dpis[] = {75, 100, 150, 173, 200, 250, 300, 600};
+    for (uint16_t bits : {8, 24})
+        for (uint8_t level : {0, 128, 255})
+            for (uint16_t from : dpis)
+                for (uint16_t to : dpis) {
+                    if (to == from)
+                        continue;
+                    const uint32_t w = from / 2, h = from / 4, bpl = w * bits / 8;
+                    const std::vector<uint8_t> page(size_t(bpl) * h, level);
+                    Image_Info info{w, h, bpl, bits, from};
+                    std::vector<uint8_t> out(size_t(to) * to / 4 * bits / 8 + page.size(), 0xEE);
+                    ASSERT_EQ(AlterImageResolution(page.data(), page.size(), out.data(), out.size(),
+                                                   &info, to),
+                              SANE_STATUS_GOOD);
+                    for (size_t i = 0; i < size_t(info.Height) * info.BytesPerLine; ++i)
+                        ASSERT_EQ(out[i], level) << bits << " bits, " << from << " to " << to
+                                                 << " dpi, byte " << i;
+                }
 }
 
 // Nearest neighbour for lineart: a third of the resolution keeps every third pixel.
