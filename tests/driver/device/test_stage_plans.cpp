@@ -61,10 +61,7 @@ TEST(ImagePlan, ResizedColourUsesTheQualityModeScaler)
 struct TrueScaleCase {
     const char* szName;
     const char* szClass;
-    DWORD dwMode;
-    BYTE bBits;
-    WORD wRes;
-    DWORD dwWidth;
+    SCANPARAMETER_UNION request;
     Ids image;
     DWORD dwFitFrom, dwFitTo;  // bytes per line; 0: no fit
     BYTE bPadding;
@@ -73,13 +70,13 @@ struct TrueScaleCase {
 
 const TrueScaleCase kTrueScales[] = {
     // 1240 pixels at 150 dpi cover 1653.3 of the 1664 pixels scanned at 200.
-    {"ColourCut", "CLima", 4, 24, 150, 2480, {kWidth, kBilinear}, 1664 * 3, 1653 * 3, 0xFF, 1653, 1240},
-    {"LineartCutInBytes", "CLima", 0, 1, 150, 2480, {kWidth, kNearest}, 208, 206, 0x00, 1653, 1240},
-    {"WholeBoundaryNeedsNoFit", "CLima", 2, 8, 150, 2400, {kBilinear}, 0, 0, 0, 1600, 1200},
+    {"ColourCut", "CLima", ScanRequest(4, 24, 150, 2480), {kWidth, kBilinear}, 1664 * 3, 1653 * 3, 0xFF, 1653, 1240},
+    {"LineartCutInBytes", "CLima", ScanRequest(0, 1, 150, 2480), {kWidth, kNearest}, 208, 206, 0x00, 1653, 1240},
+    {"WholeBoundaryNeedsNoFit", "CLima", ScanRequest(2, 8, 150, 2400), {kBilinear}, 0, 0, 0, 1600, 1200},
     // Rounded down to 2480 at 300 dpi, the device line is 1.6 pixels short of 2068 at 250.
-    {"RoundedDownIsPadded", "CBravo", 2, 8, 250, 2482, {kWidth, kBilinear}, 2480, 2482, 0xFF, 2482, 2068},
+    {"RoundedDownIsPadded", "CBravo", ScanRequest(2, 8, 250, 2482), {kWidth, kBilinear}, 2480, 2482, 0xFF, 2482, 2068},
     // The alignment is cut on the feeder's left first; 1654 at 200 dpi cover 2481 at 300.
-    {"AfterTheCut", "CAlfa", 2, 8, 200, 2482, {kCut, kWidth, kBilinear}, 2482, 2481, 0xFF, 2481, 1654},
+    {"AfterTheCut", "CAlfa", ScanRequest(2, 8, 200, 2482), {kCut, kWidth, kBilinear}, 2482, 2481, 0xFF, 2481, 1654},
 };
 
 class TrueScale : public ::testing::TestWithParam<TrueScaleCase> {};
@@ -87,7 +84,7 @@ class TrueScale : public ::testing::TestWithParam<TrueScaleCase> {};
 TEST_P(TrueScale, ResizeSourceIsWhatTheCallersPixelsCover)
 {
     const TrueScaleCase& c = GetParam();
-    Planned planned(c.szClass, ScanRequest(c.dwMode, c.bBits, c.wRes, c.dwWidth));
+    Planned planned(c.szClass, c.request);
     const CScannerStageList& list = planned.scanner->ImageStages;
     ASSERT_EQ(StageIds(list), c.image);
     const DWORD dwScale = list.dwCount - 1;
