@@ -66,7 +66,16 @@ struct TrueScaleCase {
     DWORD dwFitFrom, dwFitTo;  // bytes per line; 0: no fit
     BYTE bPadding;
     DWORD dwSource, dwDest;    // the resize's pixels
+    TestInquiry inquiry = {};
 };
+
+// The caller's pixels of a window whose width in 1/300 inch was rounded down below them.
+SCANPARAMETER_UNION WithPixels(SCANPARAMETER_UNION request, DWORD dwPixels)
+{
+    request.V200.PixelNum = dwPixels;
+    request.V200.BytesPerLine = dwPixels * request.V200.BitsPerPixel / 8;
+    return request;
+}
 
 const TrueScaleCase kTrueScales[] = {
     // 1240 pixels at 150 dpi cover 1653.3 of the 1664 pixels scanned at 200.
@@ -77,14 +86,23 @@ const TrueScaleCase kTrueScales[] = {
     {"RoundedDownIsPadded", "CBravo", ScanRequest(2, 8, 250, 2482), {kWidth, kBilinear}, 2480, 2482, 0xFF, 2482, 2068},
     // The alignment is cut on the feeder's left first; 1654 at 200 dpi cover 2481 at 300.
     {"AfterTheCut", "CAlfa", ScanRequest(2, 8, 200, 2482), {kCut, kWidth, kBilinear}, 2482, 2481, 0xFF, 2481, 1654},
+    // 136 pixels at 173 dpi cover 157.2 at 200, more than the 235/300 inch window's 156.7:
+    // the device scans 158 (no boundary) and the line is cut, not padded.
+    {"NarrowWindowIsScannedWide", "CLima", WithPixels(ScanRequest(2, 8, 173, 235), 136), {kWidth, kBilinear}, 158, 157,
+     0xFF, 157, 136, TestInquiry{1, 0, 0, {}}},
 };
+
+void PrintTo(const TrueScaleCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
 
 class TrueScale : public ::testing::TestWithParam<TrueScaleCase> {};
 
 TEST_P(TrueScale, ResizeSourceIsWhatTheCallersPixelsCover)
 {
     const TrueScaleCase& c = GetParam();
-    Planned planned(c.szClass, c.request);
+    Planned planned(c.szClass, c.request, c.inquiry);
     const CScannerStageList& list = planned.scanner->ImageStages;
     ASSERT_EQ(StageIds(list), c.image);
     const DWORD dwScale = list.dwCount - 1;
