@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "backend/resolution_change.h"
+#include "tests/pages/page_render.h"
+#include "tests/pages/ruler_measure.h"
 
 namespace {
 
@@ -93,25 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"Lineart300to100", 100, 30, 1, 300, 100, 33, 10, 5}),
     [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
-// 300 to 150 dpi: the pixel weight is exactly one half, so output pixels are the even
-// source pixels of the line mix; output line 1 mixes source lines 3 and 2, rounded.
-TEST(ReductionContent, HalvingTakesEvenPixelsOfTheLineMix)
+// 300 to 150 dpi: both weights are exactly one half, so output pixel k of line j is
+// source pixel 2k of line 2j.
+TEST(ReductionContent, HalvingTakesEvenPixelsOfEvenLines)
 {
     const uint32_t w = 2550, h = 3300;
     const std::vector<uint8_t> page = GrayPage(w, h);
     const Reduced r = Reduce(page, Image_Info{w, h, w, 8, 300}, 150);
     ASSERT_EQ(r.status, SANE_STATUS_GOOD);
-    const uint8_t* out = r.buffer.data();
-    for (uint32_t k = 0; k < r.info.Width; ++k) {
-        ASSERT_EQ(out[k], page[2 * k]) << "line 0 pixel " << k;
-        const uint8_t mix = static_cast<uint8_t>(
-            (page[3 * w + 2 * k] * 500456ll + page[2 * w + 2 * k] * 499544ll + 500000) / 1000000);
-        ASSERT_EQ(out[r.info.BytesPerLine + k], mix) << "line 1 pixel " << k;
-    }
-    // The last output line is the last source line, at the same even pixels.
-    const uint8_t* last = out + size_t(r.info.Height - 1) * r.info.BytesPerLine;
-    for (uint32_t k = 0; k < r.info.Width; ++k)
-        ASSERT_EQ(last[k], page[size_t(h - 1) * w + 2 * k]);
+    for (uint32_t j = 0; j < r.info.Height; ++j)
+        for (uint32_t k = 0; k < r.info.Width; ++k)
+            ASSERT_EQ(r.buffer[size_t(j) * r.info.BytesPerLine + k], page[size_t(2 * j) * w + 2 * k])
+                << "line " << j << " pixel " << k;
 }
 
 // 300 to 200 dpi keeps the first line and pixel; a colour page mixes each channel with
@@ -146,13 +141,13 @@ Mix MixOf(int64_t k, int64_t wei)
 }
 
 // The reduction of a gray page in double precision, rounded once at the end, with the
-// reducer's weights: lines by the line weight, the last output line the last source
-// line; pixels by the single-precision pixel weight, the last source pixel past the row.
+// reducer's weights: lines by the ratio of the resolutions, pixels by the single-precision
+// pixel weight, the last source sample past the end.
 std::vector<uint8_t> ExactReduction(const std::vector<uint8_t>& page, uint32_t w, uint32_t h,
                                     uint16_t from, uint16_t to)
 {
     const int64_t lines = int64_t{to} * h / from, pixels = int64_t{to} * w / from;
-    const auto lineWei = static_cast<int64_t>(double(lines - 1) * 1000000.0 / double(h - 1));
+    const int64_t lineWei = (int64_t{to} * 1000000 + from - 1) / from;
     const auto pixelWei = static_cast<int64_t>(float(pixels) * 1000000.0f / float(w));
     auto taps = [](int64_t k, int64_t wei, int64_t last) {
         if (k == 0)
@@ -162,7 +157,7 @@ std::vector<uint8_t> ExactReduction(const std::vector<uint8_t>& page, uint32_t w
     };
     std::vector<uint8_t> out;
     for (int64_t k = 0; k < lines; ++k) {
-        const Mix y = k == lines - 1 ? Mix{h - 1, 0} : taps(k, lineWei, h - 1);
+        const Mix y = taps(k, lineWei, h - 1);
         for (int64_t n = 0; n < pixels; ++n) {
             const Mix x = taps(n, pixelWei, w - 1);
             auto row = [&](int64_t line) {
@@ -217,6 +212,36 @@ TEST(ResolutionChangeContent, FlatPagesStayFlat)
                         ASSERT_EQ(out[i], level) << bits << " bits, " << from << " to " << to
                                                  << " dpi, byte " << i;
                 }
+}
+
+// A reduced quarter-inch ruler keeps its scale: its lines lie where the ruler puts them at
+// the new resolution, within one pixel, gray, colour and lineart alike.
+TEST(ReductionContent, RulerKeepsItsScale)
+{
+    namespace pages = pelvox::pages;
+    pages::ContentSpec ruler;
+    ruler.kind = pages::ContentKind::kRuler;
+    const uint16_t pairs[][2] = {{200, 75}, {200, 100}, {200, 150}, {200, 173}, {300, 150}, {300, 250}, {600, 301}};
+    for (uint16_t bits : {1, 8, 24})
+        for (const auto& pair : pairs) {
+            // Two inches by one and a half, lineart in whole bytes.
+            const pages::Geometry g{pair[0] * 2u / 8 * 8, pair[0] * 3u / 2, bits, pair[0]};
+            const std::vector<uint8_t> page = pages::RenderPage(ruler, g, 1, 0);
+            const Reduced r = Reduce(page, Image_Info{g.pixels, g.lines, g.BytesPerLine(), bits, pair[0]}, pair[1]);
+            ASSERT_EQ(r.status, SANE_STATUS_GOOD);
+            std::vector<uint8_t> gray(size_t(r.info.Width) * r.info.Height);
+            for (size_t y = 0; y < r.info.Height; ++y)
+                for (size_t x = 0; x < r.info.Width; ++x) {
+                    const uint8_t* row = r.buffer.data() + y * r.info.BytesPerLine;
+                    gray[y * r.info.Width + x] =
+                        bits == 1 ? (GetPixelValue(row, int64_t(x)) ? 0 : 255) : row[x * (bits / 8)];
+                }
+            const pages::RulerLines lines = pages::MeasureRuler(gray, r.info.Width, r.info.Height);
+            EXPECT_EQ(pages::CheckRulerLines(lines.down, pair[1], r.info.Width, 1.0), "")
+                << bits << " bits, " << pair[0] << " to " << pair[1] << " dpi";
+            EXPECT_EQ(pages::CheckRulerLines(lines.across, pair[1], r.info.Height, 1.0), "")
+                << bits << " bits, " << pair[0] << " to " << pair[1] << " dpi";
+        }
 }
 
 // Nearest neighbour for lineart: a third of the resolution keeps every third pixel.
