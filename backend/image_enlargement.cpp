@@ -2,6 +2,7 @@
 // scanner's resolution, so acquired pages only ever shrink; these functions complete
 // the resampler for any pair of resolutions.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -41,6 +42,12 @@ double Bilinear(const Position& x, const Position& y, int64_t width, int64_t len
     if (right && below)
         sum += x.frac * y.frac * sample(x.whole + 1, y.whole + 1);
     return sum;
+}
+
+// The nearest level: the sum of a flat area may fall a hair short of its level.
+uint8_t RoundedLevel(double v)
+{
+    return static_cast<uint8_t>(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
 }
 
 void UpdateResolutions(IP_IMAGEINFO* pInfo, int64_t dst_width, int64_t dst_length)
@@ -93,7 +100,7 @@ void InsertPixelIntoGrayColor(uint8_t* pDest, const uint8_t* pSrc, int64_t dst_w
                 const double v = Bilinear(x, y, width, length, [&](int64_t px, int64_t py) {
                     return static_cast<double>(pSrc[py * stride + px * s + ch]);
                 });
-                out[k * s + ch] = v >= 254.5 ? 255 : (v <= 0.5 ? 0 : static_cast<uint8_t>(v));
+                out[k * s + ch] = RoundedLevel(v);
             }
         }
     }

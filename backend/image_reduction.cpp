@@ -3,11 +3,12 @@
 //
 // The line weight table holds, per source line, the accumulator after that line: an
 // entry of a million or more emits an output line, mixing the current and the previous
-// source line by the overshoot. Entry 0 emits the first source line unchanged and the
-// last entry the last one, so a page whose reduced height is at least 2 lines gives
-// exactly RealLine lines. The reduction must be below the source resolution: every
-// entry then stays under two million, so no source line emits more than one output line
-// and the output never outgrows the source rows.
+// source line by the overshoot. Entry 0 emits the first source line unchanged; the line
+// weight is the ratio of the resolutions (rounded up), so the lines keep their scale
+// down the page and at least RealLine lines come due, of which RealLine are written. The
+// reduction must be below the source resolution: every entry then stays under two
+// million, so no source line emits more than one output line and the output never
+// outgrows the source rows.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@ void* (*g_pfnScaleAlloc)(size_t) = std::malloc;
 namespace {
 
 constexpr int64_t kMillion = 1000000;
+constexpr int64_t kHalf = kMillion / 2;  // mixes round to the nearest level
 
 // Scaler state of the page in hand.
 uint8_t* g_pCurLineBuf = nullptr;
@@ -54,7 +56,7 @@ void ReduceGrayColorRow(uint8_t* dst, const uint8_t* src, int64_t width, int64_t
             const uint8_t* later = src + p * samples;
             for (int ch = 0; ch < samples; ++ch)
                 dst[written * samples + ch] = static_cast<uint8_t>(
-                    (earlier[ch] * (c - kMillion) + later[ch] * (2 * kMillion - c)) / kMillion);
+                    (earlier[ch] * (c - kMillion) + later[ch] * (2 * kMillion - c) + kHalf) / kMillion);
             c -= kMillion;
             ++written;
         } else if (p < width - 1) {
@@ -117,16 +119,14 @@ int OpenScale(uint16_t DeleteRes, const IP_IMAGEINFO* pInfo)
     g_nTableEntries = entries;
     g_pCurPtr = g_pMultiPtr;
 
-    const int64_t Wei = ScanLine > 1 ? static_cast<int64_t>(static_cast<double>(RealLine - 1) *
-                                                            1000000.0 / static_cast<double>(ScanLine - 1))
-                                     : 0;
+    // Mapping the first line onto the first and the last onto the last would squeeze the
+    // page by up to two output lines: RealLine is rounded down.
+    const int64_t Wei = (int64_t{DeleteRes} * kMillion + pInfo->YRes - 1) / pInfo->YRes;
     g_pMultiPtr[0] = kMillion;
-    for (int64_t j = 1; j <= pInfo->Length - 2; ++j) {
+    for (int64_t j = 1; j < entries; ++j) {
         const int64_t sum = g_pMultiPtr[j - 1] + Wei;
         g_pMultiPtr[j] = sum > kMillion ? Wei + g_pMultiPtr[j - 1] % kMillion : sum;
     }
-    for (int64_t j = std::max<int64_t>(pInfo->Length - 1, 1); j < entries; ++j)
-        g_pMultiPtr[j] = kMillion;
     return 0;
 }
 
@@ -141,7 +141,8 @@ int64_t DeleteYLines(uint8_t* DesPtr, const uint8_t* SrcPtr, int64_t Length,
     std::memcpy(g_pCurLineBuf, SrcPtr, static_cast<size_t>(bpl));
     int64_t consumed = 0;
     int64_t n = 0;
-    while (consumed < Length && g_pCurPtr < tableEnd) {
+    // Lines past RealLine would lie below the page that the output describes.
+    while (consumed < Length && g_pCurPtr < tableEnd && yoffset + n < RealLine) {
         int64_t& e = *g_pCurPtr;
         if (e < kMillion) {
             std::swap(g_pCurLineBuf, g_pPreLineBuf);
@@ -158,7 +159,7 @@ int64_t DeleteYLines(uint8_t* DesPtr, const uint8_t* SrcPtr, int64_t Length,
         } else {
             for (int64_t k = 0; k < bpl; ++k)
                 out[k] = static_cast<uint8_t>(
-                    (g_pCurLineBuf[k] * (kMillion - d) + g_pPreLineBuf[k] * d) / kMillion);
+                    (g_pCurLineBuf[k] * (kMillion - d) + g_pPreLineBuf[k] * d + kHalf) / kMillion);
         }
         ++n;
     }

@@ -36,10 +36,11 @@ void BuildIRUVImagePlan(CScanner* pScanner)
         const bool blRatio = pScanner->dwScanLines == kUnknownLines || IsContinuousScan(device);
         const DWORD dwKind = ScaleStageFor(m, pScanner->blQualityMode != 0);
         FillScaleRecord(&pStore->ImageScale, *pScanner, device.PixelNum, device.BitsPerPixel, blRatio);
-        AppendStage(pList, dwKind, &pStore->ImageScale);
+        AppendScaleStages(pList, dwKind, &pStore->ImageScaleFit, &pStore->ImageScale,
+                          device.PixelNum * device.BitsPerPixel / 8);
         pStore->IRUVScale = pStore->ImageScale;
         pStore->IRUVScale.dwBitsPerPixel = 8;
-        AppendStage(&pScanner->IRUVStages, dwKind, &pStore->IRUVScale);
+        AppendScaleStages(&pScanner->IRUVStages, dwKind, &pStore->IRUVScaleFit, &pStore->IRUVScale, device.PixelNum);
     }
 
     if (a != m) {

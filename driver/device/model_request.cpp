@@ -145,8 +145,14 @@ void CScanner::InitializeVariantScanParameter(DWORD dwVariant, bool blRoundWidth
     if (dwBoundary == 0) dwBoundary = 1;  // the device puts no condition on the count
 
     if ((GetFeature(28) && p.PixelNum % dwBoundary != 0) || blChanged) {
-        const QWORD qwExact = QWORD{p.XRes} * p.Width / 300;
-        const DWORD dwExact = static_cast<DWORD>(qwExact);
+        // A resized scan covers at least what the caller's pixels cover at the ratio of the
+        // resolutions: the window's width in 1/300 inch may fall short of them, and the
+        // resize would otherwise have no content for the caller's last pixels.
+        const QWORD qwWindow = QWORD{p.XRes} * p.Width / 300;
+        const QWORD qwCovered = blSoftwareScale && application.XRes
+                                    ? (QWORD{application.PixelNum} * p.XRes + application.XRes - 1) / application.XRes
+                                    : 0;
+        const DWORD dwExact = static_cast<DWORD>(qwCovered > qwWindow ? qwCovered : qwWindow);
         const DWORD dwWidth = blRoundWidthDown ? dwExact / dwBoundary * dwBoundary
                                                : (dwExact + dwBoundary - 1) / dwBoundary * dwBoundary;
         DWORD* pdwCutSide = &dwCutRight;

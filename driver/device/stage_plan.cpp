@@ -114,12 +114,17 @@ DWORD ScaleStageFor(DWORD dwDeviceMode, bool blQualityMode)
     return blBinary || !blQualityMode ? IMAGE_PROCESS_NEAREST_SCALE : IMAGE_PROCESS_BILINEAR_SCALE;
 }
 
-void FillScaleRecord(CImageProcess_Parameter_Scale* pRecord, const CScanner& scanner, DWORD dwSrcWidth, DWORD dwBits,
+void FillScaleRecord(CImageProcess_Parameter_Scale* pRecord, const CScanner& scanner, DWORD dwLinePixels, DWORD dwBits,
                      bool blUseRatio)
 {
     const SCANPARAMETER_VER200& application = scanner.APScanParameter.V200;
+    const WORD wDeviceXRes = scanner.NewScanParameter.V200.XRes;
     ClearedRecord(pRecord);
-    pRecord->dwSrcWidth = dwSrcWidth;
+    // Rounded to the nearest pixel: within half a device pixel of the true scale.
+    const QWORD qwCovered = application.XRes ? (QWORD{application.PixelNum} * wDeviceXRes + application.XRes / 2) /
+                                                   application.XRes
+                                             : 0;
+    pRecord->dwSrcWidth = qwCovered && qwCovered <= 0xFFFFFFFF ? static_cast<DWORD>(qwCovered) : dwLinePixels;
     pRecord->dwDestWidth = application.PixelNum;
     pRecord->dwBitsPerPixel = dwBits;
     if (blUseRatio) {
@@ -130,6 +135,20 @@ void FillScaleRecord(CImageProcess_Parameter_Scale* pRecord, const CScanner& sca
         pRecord->dwSrcLength = scanner.dwScanLines - scanner.dwPadLines;
         pRecord->dwDestLength = application.LineNum;
     }
+}
+
+void AppendScaleStages(CScannerStageList* pList, DWORD dwScaleStage, CImageProcess_Parameter_ModifyWidth* pFit,
+                       const CImageProcess_Parameter_Scale* pScale, DWORD dwLineBytes)
+{
+    const DWORD dwSourceBytes = static_cast<DWORD>(QWORD{pScale->dwSrcWidth} * pScale->dwBitsPerPixel / 8);
+    if (dwSourceBytes != dwLineBytes) {
+        ClearedRecord(pFit);
+        pFit->dwSrcBytesPerLine = dwLineBytes;
+        pFit->dwDstBytesPerLine = dwSourceBytes;
+        pFit->bPaddingValue = pScale->dwBitsPerPixel == 1 ? 0x00 : 0xFF;  // white
+        AppendStage(pList, IMAGE_PROCESS_MODIFY_WIDTH, pFit);
+    }
+    AppendStage(pList, dwScaleStage, pScale);
 }
 
 void AppendWidthStage(CScannerStageList* pList, CImageProcess_Parameter_ModifyWidth* pRecord,
@@ -160,6 +179,7 @@ void CScanner::InitializeImageVariables(CScannerManagerScannerItem* pItem)
     const DWORD an = application.PixelNum;
 
     DWORD w = n;
+    QWORD qwLineBytes = QWORD{n} * d / 8;
     if (dwCutLeft != 0 || dwCutRight != 0 || dwCutTop != 0) {
         CImageProcess_Parameter_CutImage* pCut = ClearedRecord(&pStore->ImageCut);
         pCut->blColor = m == 4;
@@ -174,11 +194,13 @@ void CScanner::InitializeImageVariables(CScannerManagerScannerItem* pItem)
         }
         AppendStage(pList, IMAGE_PROCESS_CUT_IMAGE, pCut);
         w = n - dwCutLeft - dwCutRight;
+        qwLineBytes = d == 1 ? QWORD{pCut->Pixel} - pCut->dwCutLeft - pCut->dwCutRight : QWORD{w} * d / 8;
     }
 
     if (blSoftwareScale) {
         FillScaleRecord(&pStore->ImageScale, *this, w, d, dwScanLines == kUnknownLines);
-        AppendStage(pList, ScaleStageFor(m, blQualityMode != 0), &pStore->ImageScale);
+        AppendScaleStages(pList, ScaleStageFor(m, blQualityMode != 0), &pStore->ImageScaleFit, &pStore->ImageScale,
+                          static_cast<DWORD>(qwLineBytes));
     }
 
     if (a != m && ad != d) {

@@ -12,6 +12,7 @@
 struct CScannerStageStore {
     // Image list.
     CImageProcess_Parameter_CutImage ImageCut;
+    CImageProcess_Parameter_ModifyWidth ImageScaleFit;
     CImageProcess_Parameter_Scale ImageScale;
     CImageProcess_Parameter_RomeoYCC422ToC24 ImageYCC422ToC24;
     CImageProcess_Parameter_ColorToGray ImageColorToGray;
@@ -21,6 +22,7 @@ struct CScannerStageStore {
     CImageProcess_Parameter_G8ToErrorDiffusion ImageErrorDiffusion;
     CImageProcess_Parameter_ModifyWidth ImageModifyWidth;
     // IR/UV list.
+    CImageProcess_Parameter_ModifyWidth IRUVScaleFit;
     CImageProcess_Parameter_Scale IRUVScale;
     // Background list.
     CImageProcess_Parameter_Scale BackgroundScale;
@@ -84,11 +86,20 @@ DWORD ScaleStageFor(DWORD dwDeviceMode, bool blQualityMode);
 void AppendWidthStage(CScannerStageList* pList, CImageProcess_Parameter_ModifyWidth* pRecord,
                       const SCANPARAMETER_VER200& application);
 
-// A resize of the device's lines to the application's width. blUseRatio: the line count
-// is unknown, so the vertical ratio comes from the two resolutions; otherwise from the
-// scanned lines (padding excluded) and the application's line count.
-void FillScaleRecord(CImageProcess_Parameter_Scale* pRecord, const CScanner& scanner, DWORD dwSrcWidth, DWORD dwBits,
+// A resize of the device's lines to the application's width. Across, the source is the
+// device pixels that the application's pixels cover at the ratio of the two horizontal
+// resolutions (dwLinePixels, the pixels of a device line, when that ratio is unknown).
+// blUseRatio: the line count is unknown, so the vertical ratio comes from the two
+// resolutions; otherwise from the scanned lines (padding excluded) and the application's
+// line count.
+void FillScaleRecord(CImageProcess_Parameter_Scale* pRecord, const CScanner& scanner, DWORD dwLinePixels, DWORD dwBits,
                      bool blUseRatio);
+// Appends the resize of a filled scale record to device lines of dwLineBytes bytes: when
+// those lines are wider or narrower than the record's source, a ModifyWidth first cuts
+// them on the right or pads them white, so the content keeps its scale instead of the
+// device's aligned width being squeezed into the application's.
+void AppendScaleStages(CScannerStageList* pList, DWORD dwScaleStage, CImageProcess_Parameter_ModifyWidth* pFit,
+                       const CImageProcess_Parameter_Scale* pScale, DWORD dwLineBytes);
 
 // Pixels of the background raster the device delivers: its own pixel count (feature 19)
 // or its full inquiry width x XRes / dwMaxWidthDivisor, aligned down to the device-side

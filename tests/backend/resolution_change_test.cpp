@@ -3,10 +3,13 @@
 // pairs so that the address sanitizer sees any byte read or written past a page.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "backend/resolution_change.h"
+#include "tests/pages/page_render.h"
+#include "tests/pages/ruler_measure.h"
 
 namespace {
 
@@ -92,25 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"Lineart300to100", 100, 30, 1, 300, 100, 33, 10, 5}),
     [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
-// 300 to 150 dpi: the pixel weight is exactly one half, so output pixels are the even
-// source pixels of the line mix; output line 1 mixes source lines 3 and 2.
-TEST(ReductionContent, HalvingTakesEvenPixelsOfTheLineMix)
+// 300 to 150 dpi: both weights are exactly one half, so output pixel k of line j is
+// source pixel 2k of line 2j.
+TEST(ReductionContent, HalvingTakesEvenPixelsOfEvenLines)
 {
     const uint32_t w = 2550, h = 3300;
     const std::vector<uint8_t> page = GrayPage(w, h);
     const Reduced r = Reduce(page, Image_Info{w, h, w, 8, 300}, 150);
     ASSERT_EQ(r.status, SANE_STATUS_GOOD);
-    const uint8_t* out = r.buffer.data();
-    for (uint32_t k = 0; k < r.info.Width; ++k) {
-        ASSERT_EQ(out[k], page[2 * k]) << "line 0 pixel " << k;
-        const uint8_t mix = static_cast<uint8_t>(
-            (page[3 * w + 2 * k] * 500456ll + page[2 * w + 2 * k] * 499544ll) / 1000000);
-        ASSERT_EQ(out[r.info.BytesPerLine + k], mix) << "line 1 pixel " << k;
-    }
-    // The last output line is the last source line, at the same even pixels.
-    const uint8_t* last = out + size_t(r.info.Height - 1) * r.info.BytesPerLine;
-    for (uint32_t k = 0; k < r.info.Width; ++k)
-        ASSERT_EQ(last[k], page[size_t(h - 1) * w + 2 * k]);
+    for (uint32_t j = 0; j < r.info.Height; ++j)
+        for (uint32_t k = 0; k < r.info.Width; ++k)
+            ASSERT_EQ(r.buffer[size_t(j) * r.info.BytesPerLine + k], page[size_t(2 * j) * w + 2 * k])
+                << "line " << j << " pixel " << k;
 }
 
 // 300 to 200 dpi keeps the first line and pixel; a colour page mixes each channel with
@@ -129,6 +125,123 @@ TEST(ReductionContent, ColourChannelsMixLikeGray)
     for (size_t i = 0; i < size_t(g.info.Width) * g.info.Height; ++i)
         for (int ch = 0; ch < 3; ++ch)
             ASSERT_EQ(c.buffer[3 * i + ch], g.buffer[i]) << "sample " << i << " channel " << ch;
+}
+
+// Where output sample k >= 1 of a reduction is mixed: the first source sample j whose
+// running weight j x wei reaches k millions, and the overshoot d there. The sample gets
+// 1000000 - d of source j and d of source j - 1.
+struct Mix {
+    int64_t j, d;
+};
+
+Mix MixOf(int64_t k, int64_t wei)
+{
+    const int64_t j = (k * 1000000 + wei - 1) / wei;
+    return {j, j * wei - k * 1000000};
+}
+
+// The reduction of a gray page in double precision, rounded once at the end, with the
+// reducer's weights: lines by the ratio of the resolutions, pixels by the single-precision
+// pixel weight, the last source sample past the end.
+std::vector<uint8_t> ExactReduction(const std::vector<uint8_t>& page, uint32_t w, uint32_t h,
+                                    uint16_t from, uint16_t to)
+{
+    const int64_t lines = int64_t{to} * h / from, pixels = int64_t{to} * w / from;
+    const int64_t lineWei = (int64_t{to} * 1000000 + from - 1) / from;
+    const auto pixelWei = static_cast<int64_t>(float(pixels) * 1000000.0f / float(w));
+    auto taps = [](int64_t k, int64_t wei, int64_t last) {
+        if (k == 0)
+            return Mix{0, 0};
+        const Mix m = MixOf(k, wei);
+        return m.j > last ? Mix{last, 0} : m;
+    };
+    std::vector<uint8_t> out;
+    for (int64_t k = 0; k < lines; ++k) {
+        const Mix y = taps(k, lineWei, h - 1);
+        for (int64_t n = 0; n < pixels; ++n) {
+            const Mix x = taps(n, pixelWei, w - 1);
+            auto row = [&](int64_t line) {
+                const double later = page[size_t(line) * w + size_t(x.j)];
+                const double earlier = x.d ? page[size_t(line) * w + size_t(x.j - 1)] : later;
+                return (later * double(1000000 - x.d) + earlier * double(x.d)) / 1e6;
+            };
+            const double v = (row(y.j) * double(1000000 - y.d) + (y.d ? row(y.j - 1) : 0.0) * double(y.d)) / 1e6;
+            out.push_back(static_cast<uint8_t>(std::floor(v + 0.5)));
+        }
+    }
+    return out;
+}
+
+// The two integer passes of the reducer stay within one level of the exact mix.
+TEST(ReductionContent, StaysWithinOneLevelOfTheExactMix)
+{
+    const uint16_t pairs[][2] = {{300, 200}, {300, 150}, {200, 75}, {200, 173}, {300, 250}, {600, 301}};
+    for (const auto& pair : pairs) {
+        const uint32_t w = pair[0], h = pair[0] / 2;
+        std::vector<uint8_t> page(size_t(w) * h);
+        for (size_t i = 0; i < page.size(); ++i)
+            page[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+        const Reduced r = Reduce(page, Image_Info{w, h, w, 8, pair[0]}, pair[1]);
+        ASSERT_EQ(r.status, SANE_STATUS_GOOD);
+        const std::vector<uint8_t> exact = ExactReduction(page, w, h, pair[0], pair[1]);
+        ASSERT_EQ(size_t(r.info.Width) * r.info.Height, exact.size());
+        for (size_t i = 0; i < exact.size(); ++i)
+            ASSERT_LE(std::abs(int(r.buffer[i]) - int(exact[i])), 1)
+                << pair[0] << " to " << pair[1] << " dpi, sample " << i;
+    }
+}
+
+// A flat page keeps its level through every reduction and enlargement, gray and colour.
+TEST(ResolutionChangeContent, FlatPagesStayFlat)
+{
+    const uint16_t dpis[] = {75, 100, 150, 173, 200, 250, 300, 600};
+    for (uint16_t bits : {8, 24})
+        for (uint8_t level : {0, 128, 255})
+            for (uint16_t from : dpis)
+                for (uint16_t to : dpis) {
+                    if (to == from)
+                        continue;
+                    const uint32_t w = from / 2, h = from / 4, bpl = w * bits / 8;
+                    const std::vector<uint8_t> page(size_t(bpl) * h, level);
+                    Image_Info info{w, h, bpl, bits, from};
+                    std::vector<uint8_t> out(size_t(to) * to / 4 * bits / 8 + page.size(), 0xEE);
+                    ASSERT_EQ(AlterImageResolution(page.data(), page.size(), out.data(), out.size(),
+                                                   &info, to),
+                              SANE_STATUS_GOOD);
+                    for (size_t i = 0; i < size_t(info.Height) * info.BytesPerLine; ++i)
+                        ASSERT_EQ(out[i], level) << bits << " bits, " << from << " to " << to
+                                                 << " dpi, byte " << i;
+                }
+}
+
+// A reduced quarter-inch ruler keeps its scale: its lines lie where the ruler puts them at
+// the new resolution, within one pixel, gray, colour and lineart alike.
+TEST(ReductionContent, RulerKeepsItsScale)
+{
+    namespace pages = pelvox::pages;
+    pages::ContentSpec ruler;
+    ruler.kind = pages::ContentKind::kRuler;
+    const uint16_t pairs[][2] = {{200, 75}, {200, 100}, {200, 150}, {200, 173}, {300, 150}, {300, 250}, {600, 301}};
+    for (uint16_t bits : {1, 8, 24})
+        for (const auto& pair : pairs) {
+            // Two inches by one and a half, lineart in whole bytes.
+            const pages::Geometry g{pair[0] * 2u / 8 * 8, pair[0] * 3u / 2, bits, pair[0]};
+            const std::vector<uint8_t> page = pages::RenderPage(ruler, g, 1, 0);
+            const Reduced r = Reduce(page, Image_Info{g.pixels, g.lines, g.BytesPerLine(), bits, pair[0]}, pair[1]);
+            ASSERT_EQ(r.status, SANE_STATUS_GOOD);
+            std::vector<uint8_t> gray(size_t(r.info.Width) * r.info.Height);
+            for (size_t y = 0; y < r.info.Height; ++y)
+                for (size_t x = 0; x < r.info.Width; ++x) {
+                    const uint8_t* row = r.buffer.data() + y * r.info.BytesPerLine;
+                    gray[y * r.info.Width + x] =
+                        bits == 1 ? (GetPixelValue(row, int64_t(x)) ? 0 : 255) : row[x * (bits / 8)];
+                }
+            const pages::RulerLines lines = pages::MeasureRuler(gray, r.info.Width, r.info.Height);
+            EXPECT_EQ(pages::CheckRulerLines(lines.down, pair[1], r.info.Width, 1.0), "")
+                << bits << " bits, " << pair[0] << " to " << pair[1] << " dpi";
+            EXPECT_EQ(pages::CheckRulerLines(lines.across, pair[1], r.info.Height, 1.0), "")
+                << bits << " bits, " << pair[0] << " to " << pair[1] << " dpi";
+        }
 }
 
 // Nearest neighbour for lineart: a third of the resolution keeps every third pixel.

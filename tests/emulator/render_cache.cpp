@@ -15,14 +15,15 @@ constexpr size_t kBudgetBytes = size_t{64} << 20;
 
 struct Key {
     pages::ContentKind kind;
+    uint8_t level;
     uint32_t salt;
     uint32_t pixels, lines, bitsPerPixel, dpi;
     int sheet, side;
 
     bool operator==(const Key& o) const
     {
-        return std::tie(kind, salt, pixels, lines, bitsPerPixel, dpi, sheet, side) ==
-               std::tie(o.kind, o.salt, o.pixels, o.lines, o.bitsPerPixel, o.dpi, o.sheet, o.side);
+        return std::tie(kind, level, salt, pixels, lines, bitsPerPixel, dpi, sheet, side) ==
+               std::tie(o.kind, o.level, o.salt, o.pixels, o.lines, o.bitsPerPixel, o.dpi, o.sheet, o.side);
     }
 };
 
@@ -62,7 +63,7 @@ SharedBytes RenderedSide(const pages::ContentSpec& content, const pages::Geometr
 {
     if (content.kind == pages::ContentKind::kPnm) return Render(content, g, sheet, side);
     const bool perSheet = DependsOnSheet(content.kind);
-    const Key key{content.kind, perSheet ? content.salt : 0, g.pixels, g.lines, g.bitsPerPixel, g.dpi,
+    const Key key{content.kind, content.level, perSheet ? content.salt : 0, g.pixels, g.lines, g.bitsPerPixel, g.dpi,
                   perSheet ? sheet : 0, perSheet ? side : 0};
     Cache& c = TheCache();
     {

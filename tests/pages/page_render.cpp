@@ -1,9 +1,10 @@
-// Page generators: white, gradient, per-pixel pattern, text and PNM-file pages at any
+// Page generators: white, flat, gradient, per-pixel pattern, text, ruler and PNM-file pages at any
 // geometry. Rows are built once and copied or offset, so a page costs little more than
 // writing its bytes.
 #include "tests/pages/page_render.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -12,10 +13,12 @@
 namespace pelvox::pages {
 namespace {
 
-void WhitePage(const Geometry& g, std::vector<uint8_t>& page)
+// Every sample at one level; lineart is black below 128, as ConvertRaster has it.
+void FlatPage(const Geometry& g, uint8_t level, std::vector<uint8_t>& page)
 {
     page.resize((size_t)g.BytesPerLine() * g.lines);
-    std::memset(page.data(), g.bitsPerPixel == 1 ? 0x00 : 0xFF, page.size());
+    const uint8_t byte = g.bitsPerPixel != 1 ? level : (level < 128 ? 0xFF : 0x00);
+    std::memset(page.data(), byte, page.size());
 }
 
 // Repeats each line that `row` makes down the page. Plain pointers: stores through
@@ -88,6 +91,17 @@ void GradientPage(const Geometry& g, std::vector<uint8_t>& page)
     FillRows(g, page, [&](uint32_t, uint8_t* dst) { std::memcpy(dst, row.data(), bpl); });
 }
 
+std::vector<uint8_t> RulerPage(const Geometry& g)
+{
+    std::vector<uint8_t> gray((size_t)g.pixels * g.lines, 0xFF);
+    for (uint32_t y = 0; y < g.lines; ++y) {
+        const bool across = OnRulerLine(y, g.dpi);
+        for (uint32_t x = 0; x < g.pixels; ++x)
+            if (across || OnRulerLine(x, g.dpi)) gray[(size_t)y * g.pixels + x] = 0;
+    }
+    return ConvertRaster(gray, 8, g.pixels, g.lines, g.bitsPerPixel);
+}
+
 std::vector<uint8_t> TextPage(const Geometry& g, int sheet, int side)
 {
     std::vector<uint8_t> gray((size_t)g.pixels * g.lines, 0xFF);
@@ -122,9 +136,17 @@ bool ParseContent(const std::string& text, ContentSpec* out)
 {
     ContentSpec content;
     if (text == "white") content.kind = ContentKind::kWhite;
+    else if (text.rfind("flat:", 0) == 0 && text.size() > 5) {
+        char* end = nullptr;
+        const unsigned long level = std::strtoul(text.c_str() + 5, &end, 10);
+        if (*end != '\0' || level > 255) return false;
+        content.kind = ContentKind::kFlat;
+        content.level = static_cast<uint8_t>(level);
+    }
     else if (text == "gradient") content.kind = ContentKind::kGradient;
     else if (text == "pattern") content.kind = ContentKind::kPattern;
     else if (text == "text") content.kind = ContentKind::kText;
+    else if (text == "ruler") content.kind = ContentKind::kRuler;
     else if (text.rfind("pnm:", 0) == 0 && text.size() > 4) {
         content.kind = ContentKind::kPnm;
         content.pnmPath = text.substr(4);
@@ -145,10 +167,12 @@ void RenderPageInto(const ContentSpec& content, const Geometry& geometry, int sh
                     std::vector<uint8_t>& out)
 {
     switch (content.kind) {
-    case ContentKind::kWhite: WhitePage(geometry, out); return;
+    case ContentKind::kWhite: FlatPage(geometry, 255, out); return;
+    case ContentKind::kFlat: FlatPage(geometry, content.level, out); return;
     case ContentKind::kGradient: GradientPage(geometry, out); return;
     case ContentKind::kPattern: PatternPage(geometry, content.salt, sheet, side, out); return;
     case ContentKind::kText: out = TextPage(geometry, sheet, side); return;
+    case ContentKind::kRuler: out = RulerPage(geometry); return;
     case ContentKind::kPnm: out = PnmPage(content, geometry); return;
     }
 }

@@ -3,19 +3,21 @@
 // side always give the same bytes, so a test can recompute any pixel.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace pelvox::pages {
 
-enum class ContentKind { kWhite, kGradient, kPattern, kText, kPnm };
+enum class ContentKind { kWhite, kFlat, kGradient, kPattern, kText, kRuler, kPnm };
 
 struct ContentSpec {
     ContentKind kind = ContentKind::kPattern;
     std::string pnmPath;    // kPnm only
     uint32_t pnmDpi = 0;    // resolution of the PNM file; 0 = same as the page
     uint32_t salt = 0;      // shifts the pattern so pages of different tests differ
+    uint8_t level = 255;    // kFlat only: the gray level of every sample
 };
 
 // Raster layout of the device: 1 (lineart, MSB first, 1 = black), 8 (gray, 0 = black)
@@ -28,7 +30,8 @@ struct Geometry {
     uint32_t BytesPerLine() const { return static_cast<uint32_t>((uint64_t)pixels * bitsPerPixel / 8); }
 };
 
-// Parses "white", "gradient", "pattern", "text", "pnm:PATH" or "pnm:PATH@DPI"; false when unknown.
+// Parses "white", "flat:LEVEL" (0-255), "gradient", "pattern", "text", "ruler",
+// "pnm:PATH" or "pnm:PATH@DPI"; false when unknown.
 bool ParseContent(const std::string& text, ContentSpec* out);
 
 // Renders one side of one sheet (sheet counts from 1, side 0 front, 1 rear) into `out`,
@@ -50,6 +53,32 @@ inline uint8_t PatternSample(uint32_t salt, int sheet, int side, uint32_t x, uin
 inline bool PatternBit(uint32_t salt, int sheet, int side, uint32_t x, uint32_t y)
 {
     return (((x >> 3) + (y >> 3) + sheet + side + salt) & 1u) != 0;
+}
+
+// The ruler page: black lines down and across a white page every quarter inch, line k
+// centred (k + 0.5) / 4 inch from the left (or top) edge, RulerThickness pixels thick;
+// lineart takes the lines black. A page scaled right keeps them at those distances.
+constexpr uint32_t kRulerLinesPerInch = 4;
+
+inline uint32_t RulerThickness(uint32_t dpi)
+{
+    return dpi / 30 > 2 ? dpi / 30 : 2;
+}
+
+// Centre of ruler line k in pixels at dpi, from the edge.
+inline double RulerLineCentre(uint32_t k, uint32_t dpi)
+{
+    return (k + 0.5) * dpi / kRulerLinesPerInch;
+}
+
+// Whether pixel x (or line y) at dpi lies on a ruler line: its centre within half a
+// thickness of the nearest line's centre.
+inline bool OnRulerLine(uint32_t x, uint32_t dpi)
+{
+    const double pitch = double(dpi) / kRulerLinesPerInch;
+    const double offset = x + 0.5 - pitch / 2;  // from the centre of line 0
+    const double nearest = offset - pitch * std::floor(offset / pitch + 0.5);
+    return std::fabs(nearest) < RulerThickness(dpi) / 2.0;
 }
 
 // Draws text into a gray raster (0 black on whatever is there) with a built-in 5x7 font,

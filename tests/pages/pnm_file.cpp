@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -63,6 +64,17 @@ PnmImage ReadPnm(const std::string& path)
     if (maxval != 255)
         for (uint8_t& v : img.data) v = static_cast<uint8_t>(std::min<uint32_t>(v, maxval) * 255u / maxval);
     return img;
+}
+
+bool ReadPnmReporting(const std::string& path, PnmImage* image)
+{
+    try {
+        *image = ReadPnm(path);
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
+        return false;
+    }
 }
 
 }  // namespace pelvox::pages

@@ -18,4 +18,8 @@ struct PnmImage {
 // Throws std::runtime_error with the reason on any other input.
 PnmImage ReadPnm(const std::string& path);
 
+// ReadPnm for command-line checkers: false, with the file and the reason on stderr, when
+// the file cannot be read.
+bool ReadPnmReporting(const std::string& path, PnmImage* image);
+
 }  // namespace pelvox::pages

@@ -1,5 +1,6 @@
 // Separable bilinear resize of gray and colour lines (BiLinearScale), in fixed point
-// with 23 fraction bits (1.0 is 0x800000).
+// with 23 fraction bits (1.0 is 0x800000). The two weights of a sample sum to exactly
+// 1.0 and every pass rounds, so a flat area keeps its level.
 //
 // Each axis has tap arrays: per output sample two source indexes and their weights.
 // The horizontal arrays are built once per job; the vertical ones per packet, starting
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int32_t kWeightOne = 0x800000;
 constexpr int kWeightBits = 23;
+constexpr uint32_t kWeightHalf = uint32_t(kWeightOne) / 2;
 constexpr DWORD kVerticalSlack = 100;
 
 // Two taps per output sample; tap t of sample i is entry t * dwStride + i.
@@ -87,8 +89,8 @@ double InitBilinearArray(DWORD dwSource, DWORD dwDest, DWORD dwBytes, double dSt
             const double m = std::floor(a);
             const int32_t lM = static_cast<int32_t>(m);
             *pIndex0 = int32_t(dwBytes) * lM + int32_t(k);
-            *pWeight0 = static_cast<int32_t>((1 - (a - m)) * kWeightOne);
-            *pWeight1 = static_cast<int32_t>((a - m) * kWeightOne);
+            *pWeight1 = static_cast<int32_t>(std::lround((a - m) * kWeightOne));
+            *pWeight0 = kWeightOne - *pWeight1;
             *pIndex1 = *pWeight1 ? int32_t(dwBytes) * (lM + 1) + int32_t(k) : *pIndex0;
         }
         if (!blRunOut)
@@ -189,11 +191,11 @@ void DoBiLinearScale(CImageProcess_StageInformation* pStage)
                 lResultLine = e;
             }
             for (DWORD x = 0; x < dwOutBytes; ++x)
-                work.pAccumulator[x] += vw * (work.pResult[x] >> kWeightBits);
+                work.pAccumulator[x] += vw * ((work.pResult[x] + kWeightHalf) >> kWeightBits);
         }
         BYTE* pOut = pStage->pOutput + size_t(j) * dwOutBytes;
         for (DWORD x = 0; x < dwOutBytes; ++x) {
-            const uint32_t value = work.pAccumulator[x] >> kWeightBits;
+            const uint32_t value = (work.pAccumulator[x] + kWeightHalf) >> kWeightBits;
             pOut[x] = static_cast<BYTE>(value > 255 ? 255 : value);
         }
     }

@@ -41,9 +41,9 @@ TEST(ImagePlan, ResizedColourUsesTheQualityModeScaler)
     const SCANPARAMETER_UNION request = ScanRequest(4, 24, 150, 2480, 3300);
     Planned planned("CLima", request);
     CScanner& s = *planned.scanner;
-    ASSERT_EQ(StageIds(s.ImageStages), Ids({kBilinear}));
-    const auto& scale = StageRecord<CImageProcess_Parameter_Scale>(s.ImageStages, 0);
-    EXPECT_EQ(scale.dwSrcWidth, 1664u);
+    ASSERT_EQ(StageIds(s.ImageStages), Ids({kWidth, kBilinear}));
+    const auto& scale = StageRecord<CImageProcess_Parameter_Scale>(s.ImageStages, 1);
+    EXPECT_EQ(scale.dwSrcWidth, 1653u);
     EXPECT_EQ(scale.dwDestWidth, 1240u);
     EXPECT_EQ(scale.dwSrcLength, 2200u);
     EXPECT_EQ(scale.dwDestLength, 1650u);
@@ -52,18 +52,83 @@ TEST(ImagePlan, ResizedColourUsesTheQualityModeScaler)
 
     s.SetQualityMode(false);
     s.TransformScanParameter(&planned.job.item);
-    EXPECT_EQ(StageIds(s.ImageStages), Ids({kNearest}));
+    EXPECT_EQ(StageIds(s.ImageStages), Ids({kWidth, kNearest}));
 }
+
+// The resize keeps the content's scale: its source is the device pixels that the
+// caller's pixels cover at the ratio of the resolutions, and the device's aligned line
+// is cut (or padded white) on the right to it first.
+struct TrueScaleCase {
+    const char* szName;
+    const char* szClass;
+    SCANPARAMETER_UNION request;
+    Ids image;
+    DWORD dwFitFrom, dwFitTo;  // bytes per line; 0: no fit
+    BYTE bPadding;
+    DWORD dwSource, dwDest;    // the resize's pixels
+    TestInquiry inquiry = {};
+};
+
+// The caller's pixels of a window whose width in 1/300 inch was rounded down below them.
+SCANPARAMETER_UNION WithPixels(SCANPARAMETER_UNION request, DWORD dwPixels)
+{
+    request.V200.PixelNum = dwPixels;
+    request.V200.BytesPerLine = dwPixels * request.V200.BitsPerPixel / 8;
+    return request;
+}
+
+const TrueScaleCase kTrueScales[] = {
+    // 1240 pixels at 150 dpi cover 1653.3 of the 1664 pixels scanned at 200.
+    {"ColourCut", "CLima", ScanRequest(4, 24, 150, 2480), {kWidth, kBilinear}, 1664 * 3, 1653 * 3, 0xFF, 1653, 1240},
+    {"LineartCutInBytes", "CLima", ScanRequest(0, 1, 150, 2480), {kWidth, kNearest}, 208, 206, 0x00, 1653, 1240},
+    {"WholeBoundaryNeedsNoFit", "CLima", ScanRequest(2, 8, 150, 2400), {kBilinear}, 0, 0, 0, 1600, 1200},
+    // Rounded down to 2480 at 300 dpi, the device line is 1.6 pixels short of 2068 at 250.
+    {"RoundedDownIsPadded", "CBravo", ScanRequest(2, 8, 250, 2482), {kWidth, kBilinear}, 2480, 2482, 0xFF, 2482, 2068},
+    // The alignment is cut on the feeder's left first; 1654 at 200 dpi cover 2481 at 300.
+    {"AfterTheCut", "CAlfa", ScanRequest(2, 8, 200, 2482), {kCut, kWidth, kBilinear}, 2482, 2481, 0xFF, 2481, 1654},
+    // 136 pixels at 173 dpi cover 157.2 at 200, more than the 235/300 inch window's 156.7:
+    // the device scans 158 (no boundary) and the line is cut, not padded.
+    {"NarrowWindowIsScannedWide", "CLima", WithPixels(ScanRequest(2, 8, 173, 235), 136), {kWidth, kBilinear}, 158, 157,
+     0xFF, 157, 136, TestInquiry{1, 0, 0, {}}},
+};
+
+void PrintTo(const TrueScaleCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
+
+class TrueScale : public ::testing::TestWithParam<TrueScaleCase> {};
+
+TEST_P(TrueScale, ResizeSourceIsWhatTheCallersPixelsCover)
+{
+    const TrueScaleCase& c = GetParam();
+    Planned planned(c.szClass, c.request, c.inquiry);
+    const CScannerStageList& list = planned.scanner->ImageStages;
+    ASSERT_EQ(StageIds(list), c.image);
+    const DWORD dwScale = list.dwCount - 1;
+    const auto& scale = StageRecord<CImageProcess_Parameter_Scale>(list, dwScale);
+    EXPECT_EQ(scale.dwSrcWidth, c.dwSource);
+    EXPECT_EQ(scale.dwDestWidth, c.dwDest);
+    if (!c.dwFitFrom)
+        return;
+    const auto& fit = StageRecord<CImageProcess_Parameter_ModifyWidth>(list, dwScale - 1);
+    EXPECT_EQ(fit.dwSrcBytesPerLine, c.dwFitFrom);
+    EXPECT_EQ(fit.dwDstBytesPerLine, c.dwFitTo);
+    EXPECT_EQ(fit.bPaddingValue, c.bPadding);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, TrueScale, ::testing::ValuesIn(kTrueScales),
+                         [](const ::testing::TestParamInfo<TrueScaleCase>& info) { return info.param.szName; });
 
 TEST(ImagePlan, ScaleExcludesPadLinesOrUsesTheRatioForUnknownLength)
 {
     TestInquiry inquiry;
     inquiry.extra = {{114, 16}};
     Planned padded("CLima", ScanRequest(4, 24, 150, 2480, 3300), inquiry);
-    EXPECT_EQ(StageRecord<CImageProcess_Parameter_Scale>(padded.scanner->ImageStages, 0).dwSrcLength, 2200u);
+    EXPECT_EQ(StageRecord<CImageProcess_Parameter_Scale>(padded.scanner->ImageStages, 1).dwSrcLength, 2200u);
 
     Planned open("CLima", ScanRequest(4, 24, 150, 2480, 0xFFFFFFFF));
-    const auto& scale = StageRecord<CImageProcess_Parameter_Scale>(open.scanner->ImageStages, 0);
+    const auto& scale = StageRecord<CImageProcess_Parameter_Scale>(open.scanner->ImageStages, 1);
     EXPECT_EQ(scale.blUseYRateFraction, 1);
     EXPECT_EQ(scale.dwYRateFraction[0], 150u);
     EXPECT_EQ(scale.dwYRateFraction[1], 200u);

@@ -1,5 +1,10 @@
 // Scaling stages: output line counts per packet, the bilinear grid across packet borders
-// (values worked out by hand), nearest-neighbour and replicating enlargement.
+// (values worked out by hand), flat pages and the bilinear sums against an exact one,
+// nearest-neighbour and replicating enlargement.
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
 
 #include "tests/driver/pipeline/stage_runner.h"
 
@@ -56,7 +61,7 @@ TEST(ScalingStages, OutputLinesPerPacket)
 }
 
 // Lines 0, 10, ..., 90 halved by the page totals: the grid steps 9/4 lines, so the
-// outputs sit at 0, 2.25, 4.5, 6.75 and 9 (0, 22.5, 45, 67.5, 90, truncated). A packet
+// outputs sit at 0, 2.25, 4.5, 6.75 and 9 (0, 22.5, 45, 67.5, 90, rounded). A packet
 // border inside a step reaches back into the previous packet's lines.
 TEST(ScalingStages, BilinearGridRunsOnAcrossPackets)
 {
@@ -65,7 +70,7 @@ TEST(ScalingStages, BilinearGridRunsOnAcrossPackets)
     Bytes page;
     for (BYTE v = 0; v < 100; v += 10)
         page.push_back(v);
-    const Bytes expected = {0, 22, 45, 67, 90};
+    const Bytes expected = {0, 23, 45, 68, 90};
     EXPECT_EQ(runner.Page(page, 1), expected);
     for (size_t lines : {2, 3, 5, 7})
         EXPECT_EQ(runner.Page(page, 1, lines), expected) << lines << " lines per packet";
@@ -83,13 +88,14 @@ TEST(ScalingStages, BilinearAtEqualSizesCopies)
     }
 }
 
-// Three colour pixels to two: the second output pixel sits halfway between pixels 1 and 2.
+// Three colour pixels to two: the second output pixel sits halfway between pixels 1 and 2
+// (halves round up).
 TEST(ScalingStages, BilinearColourColumns)
 {
     const auto param = Scale(3, 2, 2, 2, 24);
     StageRunner runner(IMAGE_PROCESS_BILINEAR_SCALE, param);
     const Bytes page = {10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 255, 1, 100, 155, 201, 9, 8, 7};
-    EXPECT_EQ(runner.Page(page, 9), (Bytes{10, 20, 30, 55, 65, 75, 0, 255, 1, 54, 81, 104}));
+    EXPECT_EQ(runner.Page(page, 9), (Bytes{10, 20, 30, 55, 65, 75, 0, 255, 1, 55, 82, 104}));
 }
 
 TEST(ScalingStages, BilinearRateFractionStaysWithinTheHistory)
@@ -101,6 +107,96 @@ TEST(ScalingStages, BilinearRateFractionStaysWithinTheHistory)
     ASSERT_TRUE(runner.chain.Reset());
     for (int packet = 0; packet < 12; ++packet)
         EXPECT_EQ(runner.Packet(Bytes(12, BYTE(20 * packet))).size(), 4u) << packet;
+}
+
+// The resolution the reference model scans a request at: 200, 300 and 600 as they are,
+// below 200 at 200, up to 300 at 300, above at 600.
+DWORD ScanResolution(DWORD dwDpi)
+{
+    return dwDpi <= 200 ? 200 : (dwDpi <= 300 ? 300 : 600);
+}
+
+// A page of half an inch by a fifth at every offered resolution: what the driver's
+// resize gets from the scanner's resolution and makes for the asked one.
+CImageProcess_Parameter_Scale PageScale(DWORD dwDpi, DWORD dwBits)
+{
+    const DWORD dwFrom = ScanResolution(dwDpi);
+    return Scale(dwFrom / 2, dwFrom / 5, dwDpi / 2, dwDpi / 5, dwBits);
+}
+
+// A flat page keeps its level exactly through both scalers, at every resolution the
+// backend offers, fed in packets of 7 lines so that the grid crosses packet borders.
+TEST(ScalingStages, FlatPagesStayFlatAtEveryResolution)
+{
+    for (DWORD id : {DWORD(IMAGE_PROCESS_BILINEAR_SCALE), DWORD(IMAGE_PROCESS_NEAREST_SCALE)})
+        for (DWORD bits : {8u, 24u})
+            for (DWORD dpi = 75; dpi <= 600; ++dpi) {
+                const auto param = PageScale(dpi, bits);
+                StageRunner runner(id, param);
+                ASSERT_TRUE(runner.blInitialized);
+                const size_t line = size_t(param.dwSrcWidth) * bits / 8;
+                for (BYTE level : {0, 128, 255}) {
+                    const Bytes out = runner.Page(Bytes(line * param.dwSrcLength, level), line, 7);
+                    ASSERT_EQ(out.size(), size_t(param.dwDestWidth) * bits / 8 * param.dwDestLength);
+                    for (size_t i = 0; i < out.size(); ++i)
+                        ASSERT_EQ(out[i], level) << "stage " << id << ", " << bits << " bits, " << dpi
+                                                 << " dpi, byte " << i;
+                }
+            }
+}
+
+// Sample and fraction of position a over n samples; past the last sample, the last.
+std::pair<size_t, double> Tap(double a, DWORD n)
+{
+    if (a > double(n) - 1)
+        return {n - 1, 0.0};
+    const double m = std::floor(a);
+    return {size_t(m), a - m};
+}
+
+// The bilinear resize in double precision, rounded once at the end, over the positions
+// the stage samples: across at i * S / D, down at j * (S - 1) / (D - 1).
+Bytes ExactBilinear(const Bytes& page, const CImageProcess_Parameter_Scale& p)
+{
+    const size_t c = p.dwBitsPerPixel / 8;
+    const size_t line = size_t(p.dwSrcWidth) * c;
+    const double across = double(p.dwSrcWidth) / p.dwDestWidth;
+    const double down = (double(p.dwSrcLength) - 1) / (double(p.dwDestLength) - 1);
+    Bytes out;
+    for (DWORD j = 0; j < p.dwDestLength; ++j) {
+        const auto [y, fy] = Tap(j * down, p.dwSrcLength);
+        for (DWORD i = 0; i < p.dwDestWidth; ++i) {
+            const auto [x, fx] = Tap(i * across, p.dwSrcWidth);
+            for (size_t k = 0; k < c; ++k) {
+                auto at = [&](size_t dx, size_t dy) {
+                    return double(page[(y + (fy > 0 ? dy : 0)) * line + (x + (fx > 0 ? dx : 0)) * c + k]);
+                };
+                const double v = (1 - fy) * ((1 - fx) * at(0, 0) + fx * at(1, 0)) +
+                                 fy * ((1 - fx) * at(0, 1) + fx * at(1, 1));
+                out.push_back(BYTE(std::floor(v + 0.5)));
+            }
+        }
+    }
+    return out;
+}
+
+// The fixed-point sums stay within one level of the exact ones, reducing and enlarging.
+TEST(ScalingStages, BilinearStaysWithinOneLevelOfTheExactSums)
+{
+    const DWORD pairs[][2] = {{200, 75}, {200, 100}, {200, 150}, {200, 173}, {300, 250}, {600, 301}, {100, 173}};
+    for (DWORD bits : {8u, 24u})
+        for (const auto& pair : pairs) {
+            const auto param = Scale(pair[0] / 2, pair[0] / 5, pair[1] / 2, pair[1] / 5, bits);
+            StageRunner runner(IMAGE_PROCESS_BILINEAR_SCALE, param);
+            const size_t line = size_t(param.dwSrcWidth) * bits / 8;
+            const Bytes page = PatternPage(line * param.dwSrcLength);
+            const Bytes exact = ExactBilinear(page, param);
+            const Bytes out = runner.Page(page, line);
+            ASSERT_EQ(out.size(), exact.size());
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_LE(std::abs(int(out[i]) - int(exact[i])), 1)
+                    << bits << " bits, " << pair[0] << " to " << pair[1] << " dpi, byte " << i;
+        }
 }
 
 Bytes ScaledOneBitPage(const Bytes& page, size_t srcBytes, const std::vector<size_t>& lines,

@@ -9,6 +9,7 @@
 #include "tests/emulator/render_cache.h"
 #include "tests/pages/page_render.h"
 #include "tests/pages/pnm_file.h"
+#include "tests/pages/ruler_measure.h"
 
 namespace emu = pelvox::emulator;
 namespace pages = pelvox::pages;
@@ -141,6 +142,56 @@ TEST(PageContent, PnmFileIsPlacedAndScaledToThePage)
     std::remove(path.c_str());
 }
 
+// A flat page holds its level in every sample of every depth (lineart black below 128);
+// levels outside a byte are refused.
+TEST(PageContent, FlatPagesHoldTheirLevel)
+{
+    const struct {
+        const char* text;
+        uint32_t bpp;
+        uint8_t byte;
+    } cases[] = {{"flat:0", 8, 0},   {"flat:128", 24, 128}, {"flat:255", 8, 255},
+                 {"flat:0", 1, 0xFF}, {"flat:127", 1, 0xFF}, {"flat:128", 1, 0x00}};
+    for (const auto& c : cases) {
+        pages::ContentSpec content;
+        ASSERT_TRUE(pages::ParseContent(c.text, &content)) << c.text;
+        const pages::Geometry g{40, 5, c.bpp, 300};
+        EXPECT_EQ(pages::RenderPage(content, g, 1, 0), std::vector<uint8_t>(g.BytesPerLine() * 5, c.byte))
+            << c.text << " at " << c.bpp << " bits";
+    }
+    pages::ContentSpec content;
+    for (const char* bad : {"flat:", "flat:256", "flat:12x"})
+        EXPECT_FALSE(pages::ParseContent(bad, &content)) << bad;
+}
+
+// A page of any depth as 8-bit gray (lineart: a set bit black).
+std::vector<uint8_t> GrayOf(const std::vector<uint8_t>& page, const pages::Geometry& g)
+{
+    if (g.bitsPerPixel != 1)
+        return pages::ConvertRaster(page, g.bitsPerPixel, g.pixels, g.lines, 8);
+    std::vector<uint8_t> gray((size_t)g.pixels * g.lines);
+    for (size_t i = 0; i < gray.size(); ++i) {
+        const size_t bit = (i / g.pixels) * g.BytesPerLine() * 8 + i % g.pixels;
+        gray[i] = (page[bit / 8] & (0x80u >> (bit % 8))) ? 0 : 255;
+    }
+    return gray;
+}
+
+// The ruler's lines lie where the ruler puts them at each resolution and depth, as the
+// measurement of scanned pages finds them.
+TEST(PageContent, RulerLinesMeasureTrue)
+{
+    pages::ContentSpec ruler;
+    ASSERT_TRUE(pages::ParseContent("ruler", &ruler));
+    for (uint32_t dpi : {75u, 150u, 200u, 300u, 600u})
+        for (uint32_t bpp : {1u, 8u, 24u}) {
+            const pages::Geometry g{dpi * 2 / 8 * 8, dpi * 3 / 2, bpp, dpi};  // whole bytes of lineart
+            const pages::RulerLines lines = pages::MeasureRuler(GrayOf(pages::RenderPage(ruler, g, 1, 0), g), g.pixels, g.lines);
+            EXPECT_EQ(lines.down.size(), 8u) << dpi << " dpi, " << bpp << " bits";
+            EXPECT_EQ(pages::CheckRulerLines(lines.down, dpi, g.pixels, 0.5), "") << dpi << " dpi, " << bpp;
+            EXPECT_EQ(pages::CheckRulerLines(lines.across, dpi, g.lines, 0.5), "") << dpi << " dpi, " << bpp;
+        }
+}
 
 // Sides served again from the render cache are the bytes a fresh render gives: pages that
 // differ only in sheet, side, salt or geometry never stand in for each other, and a PNM
@@ -153,7 +204,8 @@ TEST(PageContent, CachedSidesEqualFreshRenders)
         EXPECT_TRUE(pages::ParseContent(text, &c));
         return c;
     };
-    const pages::Geometry a4Gray{64, 40, 8, 300}, wide{96, 40, 8, 300}, colour{64, 40, 24, 300};
+    const pages::Geometry a4Gray{64, 40, 8, 300}, wide{96, 40, 8, 300}, colour{64, 40, 24, 300},
+        lowRes{64, 40, 8, 200};
     const struct {
         pages::ContentSpec content;
         pages::Geometry geometry;
@@ -164,7 +216,9 @@ TEST(PageContent, CachedSidesEqualFreshRenders)
         {content("text", 0), colour, 1, 0},    {content("text", 0), colour, 2, 1},
         {content("gradient", 0), a4Gray, 1, 0}, {content("gradient", 0), wide, 3, 1},
         {content("gradient", 0), colour, 2, 0}, {content("white", 0), a4Gray, 1, 0},
-        {content("white", 0), colour, 1, 0},
+        {content("white", 0), colour, 1, 0},   {content("flat:0", 0), a4Gray, 1, 0},
+        {content("flat:128", 0), a4Gray, 1, 0}, {content("ruler", 0), a4Gray, 1, 0},
+        {content("ruler", 0), lowRes, 1, 0},
     };
     for (int pass = 0; pass < 2; ++pass)
         for (const auto& k : cases)

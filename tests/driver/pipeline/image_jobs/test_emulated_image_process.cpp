@@ -1,7 +1,10 @@
 // Pages that the driver changes in software, through the whole driver against the
 // emulated scanner: the device's aligned width cut back to the caller's, a 150-dpi
-// request scanned at 200 dpi and resized, and duplex streams interleaved by the scanner
-// split into byte-exact sides in every de-multiplex mode.
+// request scanned at 200 dpi and resized, flat sheets at every offered resolution, and
+// duplex streams interleaved by the scanner split into byte-exact sides in every
+// de-multiplex mode.
+#include <algorithm>
+
 #include "driver/pipeline/stages/image_process.h"
 #include "driver/pipeline/stages/stage_parameters.h"
 #include "tests/driver/pipeline/delivery/caller_session.h"
@@ -113,6 +116,66 @@ TEST_P(EmulatedResize, RequestBelowTheNativeResolutionIsResized)
 
 INSTANTIATE_TEST_SUITE_P(Depths, EmulatedResize, testing::Values(ResizeCase{"Gray", 8}, ResizeCase{"Colour", 24}),
                          [](const testing::TestParamInfo<ResizeCase>& info) { return info.param.szName; });
+
+struct ResolutionBand {
+    const char* szName;
+    BYTE bBits;
+    WORD wFrom, wTo;  // resolutions from wFrom up to below wTo
+};
+
+void PrintTo(const ResolutionBand& band, std::ostream* os)
+{
+    *os << band.szName;
+}
+
+class EmulatedFlatSheets : public EmulatedImageProcess, public testing::WithParamInterface<ResolutionBand> {};
+
+// Flat sheets of 0, 128 and 255 keep their level at every resolution the backend offers:
+// below 200 dpi scanned at 200, above it at 300 or 600, and resized. Each job runs until
+// the feeder is empty, as a front end's batch does.
+TEST_P(EmulatedFlatSheets, KeepTheirLevelAtEveryResolution)
+{
+    const ResolutionBand& band = GetParam();
+    const BYTE levels[] = {0, 128, 255};
+    std::string profile = "device serial=PVX1\n";
+    for (BYTE level : levels)
+        profile += "sheets count=1 sides=simplex front=flat:" + std::to_string(level) + "\n";
+    for (WORD wDpi = band.wFrom; wDpi < band.wTo; ++wDpi) {
+        ASSERT_TRUE(session.Open(profile));
+        // A fifth of an inch by a tenth.
+        SCANPARAMETER_VER200 request = Request(1, wDpi / 5, wDpi / 10, band.bBits);
+        request.XRes = request.YRes = wDpi;
+        request.Width = 60;
+        request.Length = 30;
+        ASSERT_EQ(session.SetParameter(request), 0);
+        ASSERT_EQ(session.StartJob(), 0);
+        for (BYTE level : levels) {
+            Page page;
+            long lStop = 0;
+            ASSERT_EQ(session.ScanPage(32000, &page, &lStop), 0) << wDpi << " dpi";
+            ASSERT_EQ(page.bytes.size(), size_t(request.BytesPerLine) * request.LineNum) << wDpi << " dpi";
+            const auto off = std::find_if(page.bytes.begin(), page.bytes.end(), [&](BYTE b) { return b != level; });
+            ASSERT_EQ(off, page.bytes.end()) << wDpi << " dpi: byte " << (off - page.bytes.begin())
+                                             << " of the sheet of " << int(level) << " is " << int(*off);
+        }
+        Page empty;
+        long lStop = 0;
+        EXPECT_EQ(session.ScanPage(32000, &empty, &lStop), -MOKU_NO_PAPER_IN_ADF) << wDpi << " dpi";
+        EXPECT_EQ(session.StopJob(), 0) << wDpi << " dpi";
+        session.Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, EmulatedFlatSheets,
+                         testing::Values(ResolutionBand{"GrayTo199", 8, 75, 200},
+                                         ResolutionBand{"GrayTo299", 8, 200, 300},
+                                         ResolutionBand{"GrayTo449", 8, 300, 450},
+                                         ResolutionBand{"GrayTo600", 8, 450, 601},
+                                         ResolutionBand{"ColourTo199", 24, 75, 200},
+                                         ResolutionBand{"ColourTo299", 24, 200, 300},
+                                         ResolutionBand{"ColourTo449", 24, 300, 450},
+                                         ResolutionBand{"ColourTo600", 24, 450, 601}),
+                         [](const testing::TestParamInfo<ResolutionBand>& info) { return info.param.szName; });
 
 struct DeMuxCase {
     const char* szName;
