@@ -219,13 +219,16 @@ TEST(Jobs, MessageMapping)
 
 TEST(Jobs, EncoderArgumentChecks)
 {
-    struct Case { int32_t sampling, quality, bits, width, height; int32_t expected; };
+    struct Case { int32_t sampling, quality, bits, width, height; int32_t expected; int32_t seq = 1; };
+    // Orders with a fourth byte (2, 4, 5) go with 32-bit pixels only.
     for (Case c : {Case{8, 50, 24, 10, 10, -2}, Case{0, 101, 24, 10, 10, -2}, Case{0, 50, 16, 10, 10, -4},
-                   Case{0, 50, 24, 70000, 10, -4}, Case{0, 50, 24, 0, 10, -2}, Case{0, 50, 24, 10, 0, 1}}) {
+                   Case{0, 50, 24, 70000, 10, -4}, Case{0, 50, 24, 0, 10, -2}, Case{0, 50, 24, 10, 0, 1},
+                   Case{0, 50, 24, 10, 10, -4, 5}, Case{0, 50, 24, 10, 10, -4, 2}, Case{0, 50, 32, 10, 10, 1, 5}}) {
         int32_t id = 0;
-        EXPECT_EQ(KZJPGJpegEncoder(&id, 0, c.sampling, c.quality, c.bits, 1, c.width, c.height, 300, 300), c.expected);
+        EXPECT_EQ(KZJPGJpegEncoder(&id, 0, c.sampling, c.quality, c.bits, c.seq, c.width, c.height, 300, 300),
+                  c.expected);
         if (c.expected == 1) {
-            EXPECT_EQ(jpgJobOf(id)->height, 65535);
+            EXPECT_EQ(jpgJobOf(id)->height, c.height == 0 ? 65535 : c.height);
         }
         KZJPGResetJpeg(&id);
     }
@@ -321,7 +324,9 @@ TEST(Exports, EncoderChecksAndExifInPlace)
 {
     Image img = makePicture(48, 32, 3);
     struct Case { uint8_t mode, bits, compression; int64_t msg, status; };
-    for (Case c : {Case{4, 24, 0, -4003, -1006}, Case{4, 16, 2, -4002, -1014}, Case{1, 1, 2, -4003, -1006}}) {
+    // Pad modes name 4-byte pixels: with 24 bits the order would read a byte past the pixel.
+    for (Case c : {Case{4, 24, 0, -4003, -1006}, Case{4, 16, 2, -4002, -1014}, Case{1, 1, 2, -4003, -1006},
+                   Case{kModePadRGB, 24, 2, -4002, -1006}, Case{kModeRGBPad, 24, 2, -4002, -1006}}) {
         NIDATA ni = record();
         ni.InImage.ScanMode = c.mode;
         ni.InImage.BitsPerPixel = c.bits;
