@@ -54,10 +54,6 @@ int32_t damaged()
     return JPGMsg_DamagedData;
 }
 
-}  // namespace
-
-namespace {
-
 // Decodes one MCU; cutShort tells whether its data ran out (its blocks then end quietly).
 int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const JpgFastTables& fast, uint8_t* out, int32_t bytesPerLine,
                   bool& cutShort)
