@@ -48,7 +48,15 @@ void placeBlock(const uint8_t* block, uint8_t* out, int32_t bytesPerLine, int nf
 
 namespace {
 
-int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const JpgFastTables& fast, uint8_t* out, int32_t bytesPerLine)
+int32_t damaged()
+{
+    JPG_LOG_ERROR("Error!!Damaged Jpeg data. MSGOut: %d\n", JPGMsg_DamagedData);
+    return JPGMsg_DamagedData;
+}
+
+// Decodes one MCU; cutShort tells whether its data ran out (its blocks then end quietly).
+int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const JpgFastTables& fast, uint8_t* out, int32_t bytesPerLine,
+                  bool& cutShort)
 {
     JpgBitReader br(segment->data, segment->position, uint32_t(segment->bitOffset));
     int32_t result = JPGMsg_Ok;
@@ -67,8 +75,7 @@ int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const JpgFastTables& fast,
             bool ok = jpgDecodeBlock(br, segment->size, dc, fast.dc[dcSlot], ac, fast.ac[acSlot], segment->dcPred[c],
                                   coef, written, count);
             if (!ok) {
-                JPG_LOG_ERROR("Error!!Damaged Jpeg data. MSGOut: %d\n", JPGMsg_DamagedData);
-                result = JPGMsg_DamagedData;
+                result = damaged();
                 break;
             }
             jpgInverseDctBlock(coef, q, written, count, block);
@@ -80,6 +87,7 @@ int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const JpgFastTables& fast,
     }
     segment->position = br.pos();
     segment->bitOffset = int32_t(br.bit());
+    cutShort = br.cutShort;
     return result;
 }
 
@@ -88,7 +96,8 @@ int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const JpgFastTables& fast,
 int32_t jpgDecodeMCU(JPGECS* segment, const JPGJob* job, uint8_t* out, int32_t bytesPerLine)
 {
     const JpgFastTables fast(*job);
-    return decodeMcu(segment, job, fast, out, bytesPerLine);
+    bool cutShort;
+    return decodeMcu(segment, job, fast, out, bytesPerLine, cutShort);
 }
 
 namespace {
@@ -225,6 +234,8 @@ struct RowDecoder {
         return true;
     }
 
+    bool mcuCutShort = false;  // the data of the last MCU decoded ran out
+
     // Decodes one MCU into the planes at column col. 1 or -301.
     int32_t decodeMcuToPlanes(JPGECS* seg, int32_t col)
     {
@@ -252,6 +263,7 @@ struct RowDecoder {
         }
         seg->position = br.pos();
         seg->bitOffset = int32_t(br.bit());
+        mcuCutShort = br.cutShort;
         return result;
     }
 
@@ -318,6 +330,7 @@ struct RowDecoder {
         if (!prepare()) return false;
         JPGECS* seg = R >= 1 ? job->firstSegment : job->currentSegment;
         int64_t segFirst = 0;  // first MCU of seg (restart intervals)
+        const int64_t totalMcus = int64_t(cols) * ((height + mcuH - 1) / mcuH);
         for (int32_t y = y0; y < y1; y += mcuH) {
             const int64_t rowFirst = int64_t(y / mcuH) * cols;
             for (int32_t col = 0; col < cols; ++col) {
@@ -339,7 +352,8 @@ struct RowDecoder {
                     r = decodeMcuToPlanes(seg, col);
                 }
                 if (r != JPGMsg_Ok) return fail();
-                if (R >= 1) seg->mcuCount++;
+                // Only the image's last MCU may end with the data (as without restart intervals).
+                if (R >= 1 && ++seg->mcuCount == R && m + 1 < totalMcus && mcuCutShort) return fail();
             }
             const int32_t lines = std::min(mcuH, height - y);
             for (int32_t l = 0; l < lines; ++l) emitLine(y, l);
@@ -367,6 +381,7 @@ struct StripDecoder {
     uint8_t* bottom = nullptr;  // work area of the last, partial MCU row
     bool bottomTried = false;
     alignas(16) uint8_t edge[32 * 3 * 16];  // work area of a partial MCU column
+    bool mcuCutShort = false;  // the data of the last MCU decoded ran out
 
     // Decodes the MCU at column index col of the row at line y; moves to the next
     // segment when the data of one run out (no restart interval).
@@ -376,11 +391,11 @@ struct StripDecoder {
         for (;;) {
             int32_t r;
             if (y >= Hf) {
-                r = decodeMcu(seg, job, *fast, bottom + int64_t(x) * nf, (W + 32) * nf);
+                r = decodeMcu(seg, job, *fast, bottom + int64_t(x) * nf, (W + 32) * nf, mcuCutShort);
             } else if (x < W) {
-                r = decodeMcu(seg, job, *fast, buffer + int64_t(y - y0) * bpl + int64_t(x) * nf, bpl);
+                r = decodeMcu(seg, job, *fast, buffer + int64_t(y - y0) * bpl + int64_t(x) * nf, bpl, mcuCutShort);
             } else {
-                r = decodeMcu(seg, job, *fast, edge, 32 * nf);
+                r = decodeMcu(seg, job, *fast, edge, 32 * nf, mcuCutShort);
                 for (int l = 0; l < mcuH; ++l)
                     std::memcpy(buffer + int64_t(y - y0 + l) * bpl + int64_t(W) * nf,
                                 edge + l * 32 * nf, size_t((width - W) * nf));
@@ -414,6 +429,8 @@ struct StripDecoder {
             if (r != JPGMsg_Ok) break;
             if (R >= 1 && ++seg->mcuCount >= R) {
                 finished = true;
+                // Only the image's last MCU may end with the data (as without restart intervals).
+                if (int64_t(y / mcuH) * cols + col + 1 < totalMcus() && mcuCutShort) r = damaged();
                 ++col;
                 break;
             }
@@ -445,13 +462,17 @@ struct StripDecoder {
         return result;
     }
 
+    int64_t totalMcus() const { return int64_t(cols) * ((height + mcuH - 1) / mcuH); }
+
     int32_t withRestarts()
     {
-        int32_t total = cols * ((height + mcuH - 1) / mcuH);
+        const int64_t total = totalMcus();
+        int64_t held = 0;  // MCUs the segments of the list stand for
         int32_t s = 0;
         for (JPGECS* seg = job->firstSegment; seg; seg = seg->next, ++s) {
             int64_t first = int64_t(s) * R;
             if (first >= total) break;
+            held = std::min(total, first + R);
             int32_t startLine = mcuH * int32_t(first / cols);
             int32_t startCol = int32_t(first % cols);
             int64_t endRows = (first + R + cols - 1) / cols;
@@ -468,6 +489,8 @@ struct StripDecoder {
                 if (r != JPGMsg_Ok) return r;
             }
         }
+        // A stream cut at or near a restart marker lacks the segments of the rows below.
+        if (held < std::min(total, int64_t(cols) * ((y1 + mcuH - 1) / mcuH))) return damaged();
         return JPGMsg_Ok;
     }
 

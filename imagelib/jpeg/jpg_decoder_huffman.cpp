@@ -79,7 +79,8 @@ bool jpgDecodeBlock(JpgBitReader& br, uint32_t size, const JPGHuffTable& dc, con
     coef[0] = predictor;
     br.skip(length);
 
-    for (int k = 1; k < 64 && br.before(size);) {
+    int k = 1;
+    while (k < 64 && br.before(size)) {
         br.fill();
         if (const int32_t e = acFast.coefficient[br.window >> (64 - kJpgFastBits)]) {
             k += (e >> 8) & 15;
@@ -95,6 +96,7 @@ bool jpgDecodeBlock(JpgBitReader& br, uint32_t size, const JPGHuffTable& dc, con
         uint32_t rs = ac.values[idx];
         if (rs == 0) {
             br.skip(length);
+            k = 64;  // end of block
             break;
         }
         if (rs == 0xF0) {
@@ -113,6 +115,7 @@ bool jpgDecodeBlock(JpgBitReader& br, uint32_t size, const JPGHuffTable& dc, con
         br.skip(length + s);
         ++k;
     }
+    if (k < 64 || br.past(size)) br.cutShort = true;
     return true;
 }
 

@@ -17,6 +17,7 @@ struct JpgBitReader {
     uint64_t window;   // unread bits at the top, zeros below them
     uint32_t avail;    // bits in the window
     uint32_t next;     // first byte not yet in the window
+    bool cutShort = false;  // a block wanted bits behind the data
 
     JpgBitReader(const uint8_t* d, uint32_t pos, uint32_t bit) : data(d)
     {
@@ -31,6 +32,8 @@ struct JpgBitReader {
     uint32_t bit() const { return (8 - avail % 8) % 8; }
     // pos() < size; the position is never past the window's end.
     bool before(uint32_t size) const { return next < size || pos() < size; }
+    // Bits taken from behind the data (the zero padding).
+    bool past(uint32_t size) const { return pos() > size || (pos() == size && bit() > 0); }
     // At least 32 valid bits at the top of the window afterwards.
     void fill()
     {
@@ -80,7 +83,7 @@ struct JpgFastTables {
 // zero on entry; the natural positions of the AC values written go to written[], their
 // count is returned through count so the caller can clear them again. The predictor
 // moves by the block's DC difference. Returns false for damaged data; a block whose
-// data run out ends quietly.
+// data run out ends quietly and sets br.cutShort.
 bool jpgDecodeBlock(JpgBitReader& br, uint32_t size, const JPGHuffTable& dc, const JpgFastTable& dcFast,
                     const JPGHuffTable& ac, const JpgFastTable& acFast, int32_t& predictor, int32_t* coef,
                     uint8_t* written, int& count);

@@ -184,6 +184,10 @@ int64_t jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int64_t lCompactMode,
         JPG_LOG_ERROR("Error!!Bad value: lBitsPerPixel=%d\n", int32_t(lBitsPerPixel));
         return fail(pStatus, SS_NOTSUPPORT, ERR_BADSCANMODE);
     }
+    if (lBitsPerPixel == 24 && jpgChannelSequenceNeedsFourBytes(int32_t(lChannelSeq))) {
+        JPG_LOG_ERROR("Error!!Bad value: lChannelSeq=%d, lBitsPerPixel=%d\n", int32_t(lChannelSeq), 24);
+        return fail(pStatus, SS_NOTSUPPORT, ERR_BADSCANMODE);
+    }
 
     int32_t id = 0;
     uint32_t size = 0;

@@ -210,7 +210,8 @@ int32_t KZJPGJpegDecoderStrip(int32_t* pnJPGImageId, uint8_t* pBuffer, int32_t l
     int32_t result = JPGMsg_Ok;
     JPGJob* job = jpgJobOf(*pnJPGImageId);
     if ((lImgBitsPerPixel != 8 && lImgBitsPerPixel != 24 && lImgBitsPerPixel != 32) ||
-        lImgChannelSeq < 0 || lImgChannelSeq > 5) {
+        lImgChannelSeq < 0 || lImgChannelSeq > 5 ||
+        (lImgBitsPerPixel == 24 && jpgChannelSequenceNeedsFourBytes(lImgChannelSeq))) {
         result = JPGMsg_WrongParam;
     } else if (!job || !job->firstSegment) {
         result = JPGMsg_WrongSequence;
@@ -254,7 +255,8 @@ int32_t KZJPGJpegEncoder(int32_t* pnJPGImageId, int32_t lCompactMode, int32_t lJ
         return JPGMsg_WrongParam;
     if (lQuality > 100) return JPGMsg_WrongParam;
     if ((bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) || width > 65535 ||
-        channelSeq < 0 || channelSeq > 5 || height > 65535)
+        channelSeq < 0 || channelSeq > 5 || height > 65535 ||
+        (bitsPerPixel == 24 && jpgChannelSequenceNeedsFourBytes(channelSeq)))
         return JPGMsg_NotSupported;
     if (height < 0 || width <= 0) return JPGMsg_WrongParam;
 

@@ -189,14 +189,23 @@ int32_t Parser::quantisation()
     return JPGMsg_Ok;
 }
 
+// JFIF APP0: densities in dots per inch (units 1) or per centimetre (units 2, turned
+// into dots per inch); units 0 give only the aspect ratio, so no resolution. An APP0
+// of another kind (JFXX and the like) is passed over.
 int32_t Parser::app0()
 {
     int32_t r = openSegment(2);
     if (r != JPGMsg_Ok) return r;
-    if (end - pos >= 12) {
-        uint32_t at = pos + 8;
-        job->xResolution = int32_t(jpgGetWordMM(s, &at));
-        job->yResolution = int32_t(jpgGetWordMM(s, &at));
+    if (end - pos < 12 || std::memcmp(s + pos, "JFIF\0", 5) != 0) return JPGMsg_Ok;
+    const uint8_t units = s[pos + 7];
+    uint32_t at = pos + 8;
+    const uint32_t x = jpgGetWordMM(s, &at), y = jpgGetWordMM(s, &at);
+    if (units == 1) {
+        job->xResolution = int32_t(x);
+        job->yResolution = int32_t(y);
+    } else if (units == 2) {
+        job->xResolution = int32_t((x * 254 + 50) / 100);
+        job->yResolution = int32_t((y * 254 + 50) / 100);
     }
     job->adobe = 0;
     return JPGMsg_Ok;

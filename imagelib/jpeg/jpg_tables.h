@@ -62,3 +62,9 @@ int32_t jpgBuildZeroPositionTable(int32_t flag, uint8_t* table);
 // Byte positions of R, G, B and the fourth byte for a channel-sequence code.
 // 1, or -2 for a count other than 1, 3, 4, a code above 5 or a missing address.
 int32_t jpgGetRGBChannelSequence(int32_t components, int32_t code, int32_t positions[4]);
+// Codes 2, 4 and 5 place a fourth byte in the pixel: they describe 32-bit pixels only,
+// and with 3-byte pixels code 5 would reach past the pixel.
+inline bool jpgChannelSequenceNeedsFourBytes(int32_t code)
+{
+    return code == 2 || code == 4 || code == 5;
+}

@@ -149,6 +149,41 @@ TEST(StreamLayout, ExifSegmentBytes)
     EXPECT_EQ(0, std::memcmp(buffer, expected, sizeof(expected)));
 }
 
+TEST(StreamLayout, JfifDensityByItsUnits)
+{
+    // Our APP0 sits at byte 2: identifier at 6, units at 13, densities at 14 and 16.
+    struct Case { const char* identifier; uint8_t units; uint16_t x, y; int64_t xr, yr; };
+    for (Case c : {Case{"JFIF", 1, 300, 600, 300, 600}, Case{"JFIF", 2, 28, 118, 71, 300},
+                   Case{"JFIF", 0, 1, 1, 0, 0}, Case{"JFIF", 3, 300, 300, 0, 0}, Case{"JFXX", 1, 300, 300, 0, 0}}) {
+        Bytes s = encode(makePicture(16, 16, 1), 0x0A);
+        std::memcpy(&s[6], c.identifier, 4);
+        s[13] = c.units;
+        s[14] = uint8_t(c.x >> 8), s[15] = uint8_t(c.x), s[16] = uint8_t(c.y >> 8), s[17] = uint8_t(c.y);
+        int64_t bits, w, h, xr = -1, yr = -1, status;
+        ASSERT_EQ(jpgGetJFIFImageInfo(s.data(), s.size(), &bits, &w, &h, &xr, &yr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, &status), 0);
+        EXPECT_EQ(xr, c.xr) << c.identifier << " units " << int(c.units);
+        EXPECT_EQ(yr, c.yr) << c.identifier << " units " << int(c.units);
+    }
+    // An APP0 of another kind behind APP14 leaves the untransformed colours alone.
+    Image img = makePicture(16, 16, 3);
+    Bytes adobe = encode(img, 0x0A, 0);
+    const uint8_t other[] = {0xFF, 0xE0, 0, 8, 'J', 'F', 'X', 'X', 0, 0x10};
+    Bytes both = adobe;
+    both.insert(both.begin() + 2 + 16, other, other + sizeof(other));  // behind APP14 (length 14)
+    Bytes rasters[2];
+    for (int i = 0; i < 2; ++i) {
+        const Bytes& s = i ? both : adobe;
+        uint8_t id = 0;
+        uint8_t* raster = nullptr;
+        int64_t bits, w, h, bpl, xr, yr, status;
+        ASSERT_EQ(jpgDecoder(&id, s.data(), &raster, s.size(), 0, 0, 1, &bits, &w, &h, &bpl, &xr, &yr, &status), 0);
+        rasters[i].assign(raster, raster + bpl * h);
+        FreeMemory(raster);
+    }
+    EXPECT_TRUE(rasters[0] == rasters[1]);
+}
+
 TEST(Jobs, IdsRunOutAndResetReleasesThem)
 {
     int32_t ids[64] = {};
@@ -184,13 +219,16 @@ TEST(Jobs, MessageMapping)
 
 TEST(Jobs, EncoderArgumentChecks)
 {
-    struct Case { int32_t sampling, quality, bits, width, height; int32_t expected; };
+    struct Case { int32_t sampling, quality, bits, width, height; int32_t expected; int32_t seq = 1; };
+    // Orders with a fourth byte (2, 4, 5) go with 32-bit pixels only.
     for (Case c : {Case{8, 50, 24, 10, 10, -2}, Case{0, 101, 24, 10, 10, -2}, Case{0, 50, 16, 10, 10, -4},
-                   Case{0, 50, 24, 70000, 10, -4}, Case{0, 50, 24, 0, 10, -2}, Case{0, 50, 24, 10, 0, 1}}) {
+                   Case{0, 50, 24, 70000, 10, -4}, Case{0, 50, 24, 0, 10, -2}, Case{0, 50, 24, 10, 0, 1},
+                   Case{0, 50, 24, 10, 10, -4, 5}, Case{0, 50, 24, 10, 10, -4, 2}, Case{0, 50, 32, 10, 10, 1, 5}}) {
         int32_t id = 0;
-        EXPECT_EQ(KZJPGJpegEncoder(&id, 0, c.sampling, c.quality, c.bits, 1, c.width, c.height, 300, 300), c.expected);
+        EXPECT_EQ(KZJPGJpegEncoder(&id, 0, c.sampling, c.quality, c.bits, c.seq, c.width, c.height, 300, 300),
+                  c.expected);
         if (c.expected == 1) {
-            EXPECT_EQ(jpgJobOf(id)->height, 65535);
+            EXPECT_EQ(jpgJobOf(id)->height, c.height == 0 ? 65535 : c.height);
         }
         KZJPGResetJpeg(&id);
     }
@@ -286,7 +324,9 @@ TEST(Exports, EncoderChecksAndExifInPlace)
 {
     Image img = makePicture(48, 32, 3);
     struct Case { uint8_t mode, bits, compression; int64_t msg, status; };
-    for (Case c : {Case{4, 24, 0, -4003, -1006}, Case{4, 16, 2, -4002, -1014}, Case{1, 1, 2, -4003, -1006}}) {
+    // Pad modes name 4-byte pixels: with 24 bits the order would read a byte past the pixel.
+    for (Case c : {Case{4, 24, 0, -4003, -1006}, Case{4, 16, 2, -4002, -1014}, Case{1, 1, 2, -4003, -1006},
+                   Case{kModePadRGB, 24, 2, -4002, -1006}, Case{kModeRGBPad, 24, 2, -4002, -1006}}) {
         NIDATA ni = record();
         ni.InImage.ScanMode = c.mode;
         ni.InImage.BitsPerPixel = c.bits;

@@ -108,6 +108,66 @@ TEST(DamagedStreams, AcRunPastLastCoefficientEndsTheBlock)
     EXPECT_EQ(parse(damaged), -301);
 }
 
+// Decodes a stream whole, then again in strips of 16 lines; the status of each road
+// (the first non-zero status of the strips). The message is 0 either way.
+std::pair<int64_t, int64_t> decodeStatuses(const Bytes& s)
+{
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[s.size()]);
+    std::copy(s.begin(), s.end(), exact.get());
+    int64_t bits, w, h, bpl, xr, yr, whole = 0, strips = 0;
+    uint8_t id = 0;
+    uint8_t* raster = nullptr;
+    EXPECT_EQ(jpgDecoder(&id, exact.get(), &raster, s.size(), 0, 0, 1, &bits, &w, &h, &bpl, &xr, &yr, &whole), 0);
+    FreeMemory(raster);
+    for (int64_t y = 0, status = 0; y < h; y += 16) {
+        raster = nullptr;
+        int64_t msg = jpgDecoder(&id, exact.get(), &raster, s.size(), y, 16, 1, &bits, &w, &h, &bpl, &xr, &yr, &status);
+        FreeMemory(raster);
+        EXPECT_EQ(msg, 0);
+        if (status != 0) {
+            strips = status;
+            break;
+        }
+    }
+    jpgReset(&id, 0);
+    return {whole, strips};
+}
+
+TEST(CutStreams, RunningOutBeforeTheLastMcuIsDamagedWhateverTheRestartLayout)
+{
+    // Cuts a few bytes around every restart marker (and, without markers, across the
+    // scan), and drops the last bytes of an interval that other intervals follow.
+    // Intervals span several MCUs, so no cut falls inside the image's last MCU.
+    for (const char* options : {"-sample 2x2 -restart 1", "-sample 2x1 -restart 3B", "-grayscale -restart 2B",
+                                "-sample 1x1 -restart 5B", "-sample 2x2"}) {
+        const Bytes s = cjpeg(makePicture(64, 48, 3, 7), options);
+        ASSERT_EQ(decodeStatuses(s), std::make_pair(int64_t(0), int64_t(0))) << options;
+        std::vector<std::pair<std::string, Bytes>> damaged;
+        std::vector<size_t> markers;
+        for (size_t i = find(s, 0xDA); i + 1 < s.size(); ++i)
+            if (s[i] == 0xFF && s[i + 1] >= 0xD0 && s[i + 1] <= 0xD7) markers.push_back(i);
+        for (size_t m : markers) {
+            for (size_t cut = m - 3; cut <= m + 3; ++cut)
+                damaged.emplace_back("cut at " + std::to_string(cut), Bytes(s.begin(), s.begin() + long(cut)));
+            for (long dropped = 1; m != markers.back() && dropped <= 3; ++dropped) {
+                // FF left before the marker would still be read as the FF of the data.
+                if (s[m - size_t(dropped) - 1] == 0xFF) continue;
+                Bytes d = s;
+                d.erase(d.begin() + long(m) - dropped, d.begin() + long(m));
+                damaged.emplace_back(std::to_string(dropped) + " bytes dropped before " + std::to_string(m), d);
+            }
+        }
+        if (markers.empty())
+            for (size_t cut = find(s, 0xDA) + 20; cut + 8 < s.size(); cut += s.size() / 9)
+                damaged.emplace_back("cut at " + std::to_string(cut), Bytes(s.begin(), s.begin() + long(cut)));
+        for (const auto& [what, stream] : damaged) {
+            auto statuses = decodeStatuses(stream);
+            EXPECT_EQ(statuses.first, -1007) << options << ", " << what << " of " << s.size();
+            EXPECT_EQ(statuses.second, -1007) << options << ", strips, " << what << " of " << s.size();
+        }
+    }
+}
+
 TEST(StripRequests, MustLineUpWithRows)
 {
     Bytes s = cjpeg(makePicture(40, 100, 3), "-sample 2x2");
@@ -136,6 +196,11 @@ TEST(StripRequests, MustLineUpWithRows)
     ASSERT_EQ(KZJPGWriteJFIF(&id, s.data(), uint32_t(s.size()), 0, facts), JPGMsg_Ok);
     Bytes raster(size_t(w) * 3 * 32);
     EXPECT_EQ(KZJPGJpegDecoderStrip(&id, raster.data(), 24, 1, 8, 16, int32_t(w * 3)), JPGMsg_WrongParam);
+    EXPECT_EQ(id, 0);
+    // So is a 3-byte output in an order that places a fourth byte.
+    ASSERT_EQ(KZJPGWriteJFIF(&id, s.data(), uint32_t(s.size()), 0, facts), JPGMsg_Ok);
+    Bytes exact(size_t(w) * 3 * 16);
+    EXPECT_EQ(KZJPGJpegDecoderStrip(&id, exact.data(), 24, 5, 0, 16, int32_t(w * 3)), JPGMsg_WrongParam);
     EXPECT_EQ(id, 0);
 }
 
