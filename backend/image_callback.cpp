@@ -81,8 +81,13 @@ int64_t DecodeJpegPage(Qorvane_Scanner* s, int64_t status)
     const int64_t result = KZ_JpegDecoder(start, &jpegSize, &raw, geometry, &kzStatus);
     DBG(3, "<=KZ_JpegDecoder(), status = %ld, %ld\n", static_cast<long>(result),
         static_cast<long>(kzStatus));
-    if (result != 0 || !raw)
+    // A damaged stream decodes with result 0 and a page whose lost part is flat: only its
+    // status tells, and such a page must not reach the user as a good one.
+    if (result != 0 || kzStatus != 0 || !raw) {
+        if (raw)
+            KZ_FreeMemory(raw);
         return kXferFailure;
+    }
     const uint64_t decoded = uint64_t{info.Width} * info.Height * (geometry.nBPP == 24 ? 3 : 1);
     const size_t room = static_cast<size_t>(b.pBuffer + b.dwBufferSize - start);
     const bool fits = decoded <= room;

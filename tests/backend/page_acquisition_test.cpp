@@ -492,16 +492,19 @@ TEST_F(JpegScan, UndecodablePageOrOneLargerThanItsBufferIsAnIoError)
     Open("Gray", "ADF Front");
     DescribePage();
     const std::vector<uint8_t> jpeg = Pattern(500, 12);
-    g_world.pages = {{Compressed(jpeg, 0, 500, params_.lines, {kEndOfPage})}};
-    g_world.results["JpegDecoder"] = -1007;
-    EXPECT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_IO_ERROR);
-    ExpectJobEnded();
+    // A refused stream (message), and a damaged one decoded with its lost part flat (status).
+    for (const long failure : {-4002L, -1007L}) {
+        g_world.pages = {{Compressed(jpeg, 0, 500, params_.lines, {kEndOfPage})}};
+        g_world.results["JpegDecoder"] = failure;
+        EXPECT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_IO_ERROR) << failure;
+        ExpectJobEnded();
+    }
 
     g_world.results.erase("JpegDecoder");
     const std::vector<uint8_t> huge = Pattern(PageBytes() + 4096 + 1, 13);
     g_world.pages = {{Compressed(huge, 0, huge.size(), -1, {}), StatusOnly({kEndOfPage}, 0)}};
     EXPECT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_IO_ERROR);
-    EXPECT_EQ(Count("JpegDecoder"), 1);  // only the first page reached the decoder
+    EXPECT_EQ(Count("JpegDecoder"), 2);  // only the failing pages reached the decoder
     ExpectJobEnded();
 }
 

@@ -31,8 +31,14 @@ int64_t FreeMemory(void* block)
 int64_t JpegDecoder(void* pSrc, void** pDes, NIDATA* pNi, unsigned long* pulJpegSize,
                     int64_t* pStatus)
 {
-    const long rc = fake::Call("JpegDecoder");
+    long rc = fake::Call("JpegDecoder");
     *pStatus = 0;
+    // An injected status (-1xxx) is a damaged stream: the library still hands out a page
+    // with message 0 and tells only by its status.
+    if (rc <= -1000 && rc > -2000) {
+        *pStatus = rc;
+        rc = 0;
+    }
     if (rc != 0)
         return rc;
     const size_t samples = pNi->InImage.ScanMode == kModeRGB ? 3 : 1;
