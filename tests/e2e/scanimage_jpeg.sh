@@ -9,12 +9,7 @@ veltro_dir=$3
 model_file=$4
 checker=$5
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-echo "pelvox_adv" > "$work/dll.conf"
-cp "$model_file" "$work/DeviceList_pelvox.conf"
-export SANE_CONFIG_DIR=$work
-export LD_LIBRARY_PATH="$backend_dir:$driver_dir:$veltro_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir" "$driver_dir" "$veltro_dir"
 
 # mode, bits per pixel, bound of the mean difference (colour loses more to chroma)
 for run in "Gray 8 3" "Color 24 6"; do

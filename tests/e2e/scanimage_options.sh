@@ -8,18 +8,11 @@ driver_dir=$2
 veltro_dir=$3
 model_file=$4
 
-config=$(mktemp -d)
-trap 'rm -rf "$config"' EXIT
-echo "pelvox_adv" > "$config/dll.conf"
-cp "$model_file" "$config/DeviceList_pelvox.conf"
-export SANE_CONFIG_DIR=$config
-# The backend finds the driver and image libraries by the loader's search after its
-# fixed folders.
-export LD_LIBRARY_PATH="$backend_dir:$driver_dir:$veltro_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir" "$driver_dir" "$veltro_dir"
 
-if ! output=$(scanimage -A 2>"$config/stderr"); then
+if ! output=$(scanimage -A 2>"$work/stderr"); then
   echo "scanimage -A failed" >&2
-  cat "$config/stderr" >&2
+  cat "$work/stderr" >&2
   exit 1
 fi
 echo "$output"

@@ -15,12 +15,7 @@ checker=$5
 expect=$6
 shift 7  # the expectation and "--"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-echo "pelvox_adv" > "$work/dll.conf"
-cp "$model_file" "$work/DeviceList_pelvox.conf"
-export SANE_CONFIG_DIR=$work
-export LD_LIBRARY_PATH="$backend_dir:$driver_dir:$veltro_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir" "$driver_dir" "$veltro_dir"
 
 set +e
 scanimage --format=pnm --batch="$work/page%d.pnm" "$@" 2>"$work/stderr"
