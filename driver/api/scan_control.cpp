@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr Device_Features kFeaturePageMode = 60;
 constexpr useconds_t kPageModePollMicros = 100000;
 constexpr WORD kDataTypeHWProcess = 0x0098;
 constexpr DWORD kHWProcessBlockSize = 68;
@@ -31,10 +30,11 @@ SCANPARAMETER_VER200 APParameterOf(const CScannerManagerScannerItem* pItem)
     return parameter.V200;
 }
 
-// Page by page on a model that holds its I/O thread between pages, which now waits.
+// Page by page, where the I/O thread holds between sheets (on every model, as the
+// thread does) and now waits.
 bool PageModeWaiting(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& parameter)
 {
-    return (parameter.CtrlMode & 1) && pItem->pScanner->GetFeature(kFeaturePageMode) && Flag(&pItem->blPageModeWait);
+    return (parameter.CtrlMode & 1) && Flag(&pItem->blPageModeWait);
 }
 
 // Releases the I/O thread for the next page, except for the rear side of a duplex

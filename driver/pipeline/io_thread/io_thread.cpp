@@ -132,11 +132,11 @@ void WriteToSides(IoJob& job, const CExtPipe_PacketHeader& h, bool blPageBoundar
 }
 
 // Page-mode check between sheets. False: the job was cancelled while waiting and has
-// been ended in the pipes.
+// been ended in the pipes. Every model waits, with or without the page-mode feature: a
+// thread that read on would take a sheet from the feeder that no page asked for.
 bool PageModeCheck(IoJob& job)
 {
     CScannerManagerScannerItem* pItem = job.pItem;
-    if (!job.Feature(60)) return true;
     const WORD wMethod = job.device.ScanMethod;
     const bool blFeederScan = wMethod == 1 || wMethod == 5 || wMethod == 4;
     const bool blFrontOfPair = job.style == SheetStyle::kSeparatePages && job.dwPageCounter % 2 == 1;

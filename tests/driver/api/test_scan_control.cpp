@@ -393,27 +393,32 @@ void WaitForNextPage(CScannerManagerScannerItem* pItem, bool* pblReleased)
     UnlockQvMutex(&pItem->mtxPageMode);
 }
 
+// On a model with the page-mode feature and on one without it, as the I/O thread waits
+// on both.
 TEST_F(ScanControl, PageByPageStartScanReleasesTheWaitingIOThread)
 {
     static constexpr Device_Features kPageMode[] = {60, 0};
-    OpenDevice(CapableInquiry(), {}, kPageMode);
-    pScanner->APScanParameter.V200.CtrlMode = 1;
-    pScanner->APScanParameter.V200.ScanMethod = 1;
-    ASSERT_EQ(QVStartScan(0, &dwHandle, nullptr, 4096), 0);
-    ASSERT_EQ(QVStopScan(0, &dwHandle, 0), 0);
+    for (const Device_Features* pFeatures : {kPageMode, kNoFeatures}) {
+        SCOPED_TRACE(pFeatures[0]);
+        OpenDevice(CapableInquiry(), {}, pFeatures);
+        pScanner->APScanParameter.V200.CtrlMode = 1;
+        pScanner->APScanParameter.V200.ScanMethod = 1;
+        ASSERT_EQ(QVStartScan(0, &dwHandle, nullptr, 4096), 0);
+        ASSERT_EQ(QVStopScan(0, &dwHandle, 0), 0);
 
-    pItem->blPageModeWait = 1;
-    bool blReleased = false;
-    std::thread ioThread(WaitForNextPage, pItem, &blReleased);
-    EXPECT_EQ(QVStartScan(0, &dwHandle, nullptr, 4096), 0);
-    ioThread.join();
-    EXPECT_TRUE(blReleased);
-    EXPECT_EQ(pItem->blIOThreadAck, 0);
-    EXPECT_EQ(QVStopScan(0, &dwHandle, 0), 0);
+        pItem->blPageModeWait = 1;
+        bool blReleased = false;
+        std::thread ioThread(WaitForNextPage, pItem, &blReleased);
+        EXPECT_EQ(QVStartScan(0, &dwHandle, nullptr, 4096), 0);
+        ioThread.join();
+        EXPECT_TRUE(blReleased);
+        EXPECT_EQ(pItem->blIOThreadAck, 0);
+        EXPECT_EQ(QVStopScan(0, &dwHandle, 0), 0);
 
-    // An I/O thread that has ended is not waited for.
-    pItem->blIOThreadEnded = 1;
-    EXPECT_EQ(QVStopScan(0, &dwHandle, 1), 0);
+        // An I/O thread that has ended is not waited for.
+        pItem->blIOThreadEnded = 1;
+        EXPECT_EQ(QVStopScan(0, &dwHandle, 1), 0);
+    }
 }
 
 }  // namespace
