@@ -2,18 +2,16 @@
 // caller's side. The device work of the job itself is the pipeline's (job_steps.h).
 #include "driver/api/scan_control.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "driver/api/device_call.h"
 #include "driver/api/job_steps.h"
+#include "driver/api/page_mode_event.h"
 #include "driver/api/qv_api.h"
 #include "driver/support/debug_log.h"
 
 namespace {
 
-constexpr useconds_t kPageModePollMicros = 100000;
 constexpr WORD kDataTypeHWProcess = 0x0098;
 constexpr DWORD kHWProcessBlockSize = 68;
 
@@ -143,28 +141,6 @@ long StopJobSteps(CScannerManagerScannerItem* pItem, DWORD callerId, void* pHDev
 }
 
 }  // namespace
-
-void ReleasePageModeWait(CScannerManagerScannerItem* pItem)
-{
-    while (!Flag(&pItem->blIOThreadEnded)) {
-        if (!Flag(&pItem->blIOThreadWaiting)) {
-            usleep(kPageModePollMicros);
-            continue;
-        }
-        __atomic_store_n(&pItem->blIOThreadWaiting, 0, __ATOMIC_RELEASE);
-        for (;;) {
-            LockQvMutex(&pItem->mtxPageMode);
-            SignalQvCondition(&pItem->condPageMode);
-            // An I/O thread that ends instead of waking never acknowledges.
-            if (pItem->blIOThreadAck || Flag(&pItem->blIOThreadEnded)) break;
-            UnlockQvMutex(&pItem->mtxPageMode);
-            usleep(kPageModePollMicros);
-        }
-        pItem->blIOThreadAck = 0;
-        UnlockQvMutex(&pItem->mtxPageMode);
-        return;
-    }
-}
 
 void DoCancel(CScannerManagerScannerItem* pItem)
 {

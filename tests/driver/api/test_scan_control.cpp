@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/api/page_mode_event.h"
 #include "driver/api/scan_control.h"
 #include "tests/driver/api/api_fixture.h"
 #include "tests/driver/api/job_steps_script.h"
@@ -382,15 +383,11 @@ TEST_F(ScanControl, StopJobCancelsAndStopsTheRunningPage)
     EXPECT_EQ(gJobSteps.nEndPage, 1);
 }
 
-// An I/O thread that waits between pages the way the pipeline's does.
+// An I/O thread that waits between pages.
 void WaitForNextPage(CScannerManagerScannerItem* pItem, bool* pblReleased)
 {
-    LockQvMutex(&pItem->mtxPageMode);
-    __atomic_store_n(&pItem->blIOThreadWaiting, 1, __ATOMIC_RELEASE);
-    WaitQvCondition(&pItem->condPageMode, &pItem->mtxPageMode);
-    pItem->blIOThreadAck = 1;
+    WaitForPageStart(pItem);
     *pblReleased = true;
-    UnlockQvMutex(&pItem->mtxPageMode);
 }
 
 // On a model with the page-mode feature and on one without it, as the I/O thread waits

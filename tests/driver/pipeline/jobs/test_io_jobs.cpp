@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "driver/api/scan_control.h"
+#include "driver/api/page_mode_event.h"
 #include "driver/support/status_codes.h"
 
 namespace jobs {
