@@ -176,15 +176,17 @@ TEST(EmulatedDelivery, BlankPagesKeepTheirDataAndCarryTheBlankCode)
 // A caller that cancels at a random moment of a job (from the call-back, or by stopping
 // the page with cancel), with a block size or without one, always gets its calls back;
 // the job's threads, pipes and buffers are all released (the sanitizer build checks for
-// leaks at exit).
-TEST(EmulatedDelivery, CancelAtRandomPointsEnds)
+// leaks at exit). Page by page, the I/O thread may be waiting for the next page then.
+void CancelAtRandomPoints(WORD wCtrlMode, std::mt19937::result_type seed)
 {
-    std::mt19937 random(20261213);
+    std::mt19937 random(seed);
     for (int nRun = 0; nRun < 200; ++nRun) {
         SCOPED_TRACE(nRun);
         CallerSession s;
         ASSERT_TRUE(s.Open("device serial=PVX1\nsheets count=4 sides=duplex front=pattern rear=pattern\n"));
-        ASSERT_EQ(s.SetParameter(Request(4, 400, 300, 8)), 0);
+        SCANPARAMETER_VER200 request = Request(4, 400, 300, 8);
+        request.CtrlMode = wCtrlMode;
+        ASSERT_EQ(s.SetParameter(request), 0);
         ASSERT_EQ(s.StartJob(), 0);
         const long lBlock = random() % 2 ? 16000 : 0;
         const int nCancelPage = static_cast<int>(random() % 8) + 1;
@@ -199,6 +201,16 @@ TEST(EmulatedDelivery, CancelAtRandomPointsEnds)
         EXPECT_EQ(s.StopJob(), 0);
         s.Close();
     }
+}
+
+TEST(EmulatedDelivery, CancelAtRandomPointsEnds)
+{
+    CancelAtRandomPoints(0x2, 20261213);
+}
+
+TEST(EmulatedDelivery, CancelAtRandomPointsEndsPageByPage)
+{
+    CancelAtRandomPoints(0x3, 20261214);
 }
 
 }  // namespace
