@@ -259,10 +259,11 @@ int BuildNewScanParameter(Qorvane_Scanner* s, SCANPARAMETER_VER200* p, int mode,
     }
     p->CtrlMode |= kCtrlFixedLength;
     if (IsFeeder(source)) {
+        // Page by page in every cache mode: the driver takes the next sheet only when the
+        // front end starts its page, so a sheet nobody asked for stays in the feeder.
+        p->CtrlMode |= kCtrlPageByPage;
         const Qorvane_AdvancedSetting& adv = s->adv_setting;
-        if (adv.CacheMode.Mode == 0) {
-            p->CtrlMode |= kCtrlPageByPage;
-        } else if (adv.CacheMode.Mode == 1) {
+        if (adv.CacheMode.Mode == 1) {
             p->CacheMode = 1;
             p->CacheSize = adv.CacheMode.PageNumber;
         } else if (adv.CacheMode.Mode == 2 && adv.CacheMode.MemorySize <= kMaxCacheMiB) {

@@ -2,19 +2,16 @@
 // caller's side. The device work of the job itself is the pipeline's (job_steps.h).
 #include "driver/api/scan_control.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "driver/api/device_call.h"
 #include "driver/api/job_steps.h"
+#include "driver/api/page_mode_event.h"
 #include "driver/api/qv_api.h"
 #include "driver/support/debug_log.h"
 
 namespace {
 
-constexpr Device_Features kFeaturePageMode = 60;
-constexpr useconds_t kPageModePollMicros = 100000;
 constexpr WORD kDataTypeHWProcess = 0x0098;
 constexpr DWORD kHWProcessBlockSize = 68;
 
@@ -31,10 +28,11 @@ SCANPARAMETER_VER200 APParameterOf(const CScannerManagerScannerItem* pItem)
     return parameter.V200;
 }
 
-// Page by page on a model that holds its I/O thread between pages, which now waits.
+// Page by page, where the I/O thread holds between sheets (on every model, as the
+// thread does) and now waits.
 bool PageModeWaiting(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& parameter)
 {
-    return (parameter.CtrlMode & 1) && pItem->pScanner->GetFeature(kFeaturePageMode) && Flag(&pItem->blPageModeWait);
+    return (parameter.CtrlMode & 1) && Flag(&pItem->blPageModeWait);
 }
 
 // Releases the I/O thread for the next page, except for the rear side of a duplex
@@ -143,28 +141,6 @@ long StopJobSteps(CScannerManagerScannerItem* pItem, DWORD callerId, void* pHDev
 }
 
 }  // namespace
-
-void ReleasePageModeWait(CScannerManagerScannerItem* pItem)
-{
-    while (!Flag(&pItem->blIOThreadEnded)) {
-        if (!Flag(&pItem->blIOThreadWaiting)) {
-            usleep(kPageModePollMicros);
-            continue;
-        }
-        __atomic_store_n(&pItem->blIOThreadWaiting, 0, __ATOMIC_RELEASE);
-        for (;;) {
-            LockQvMutex(&pItem->mtxPageMode);
-            SignalQvCondition(&pItem->condPageMode);
-            // An I/O thread that ends instead of waking never acknowledges.
-            if (pItem->blIOThreadAck || Flag(&pItem->blIOThreadEnded)) break;
-            UnlockQvMutex(&pItem->mtxPageMode);
-            usleep(kPageModePollMicros);
-        }
-        pItem->blIOThreadAck = 0;
-        UnlockQvMutex(&pItem->mtxPageMode);
-        return;
-    }
-}
 
 void DoCancel(CScannerManagerScannerItem* pItem)
 {

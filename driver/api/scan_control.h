@@ -20,7 +20,3 @@ long IntenalSetGamma(CScannerManagerScannerItem* pItem, const BYTE* pTable, int 
 
 // Marks a cancel for the running job and wakes an I/O thread that waits for the next page.
 void DoCancel(CScannerManagerScannerItem* pItem);
-
-// Releases an I/O thread that waits between pages: waits in 100 ms steps until it waits
-// or has ended, signals it until it acknowledges, and returns once it has.
-void ReleasePageModeWait(CScannerManagerScannerItem* pItem);

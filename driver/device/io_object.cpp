@@ -32,6 +32,7 @@ void InitTemplate(BYTE* pBlock, BYTE bOpcode, WORD wCtrlID)
 struct SideRead {
     bool blRead = false;  // the side's data counts as read
     bool blEOP = false;
+    bool blBlank = false;  // an end of page that the scanner marked as a blank page
     bool blEOF = false;
     bool blEOS = false;
     bool blMultiFeed = false;
@@ -203,6 +204,11 @@ SideRead ClassifySideRead(long lStatus, DWORD dwSenseInfo, DWORD dwLength, bool 
         side.blRead = side.blEOP = true;
         szEvent = "EOP";
         break;
+    case QV_STATUS_BLANK_PAGE:
+        // The blank mark ends the page like end of page does: its data are valid.
+        side.blRead = side.blEOP = side.blBlank = true;
+        szEvent = "EOP";
+        break;
     case QV_STATUS_END_OF_FILE:
         side.blRead = side.blEOF = true;
         szEvent = "EOF";
@@ -278,8 +284,11 @@ bool IoObject::ReadImage(void*, BYTE* pFront, BYTE* pRear, DWORD dwLength, WORD 
                           "does different EOP size",
                           front.dwEffective, rear.dwEffective);
         }
-        bool blMultiFeed = front.blMultiFeed || rear.blMultiFeed;
-        SetStatus(blMultiFeed ? QV_STATUS_EOP_MULTI_FEED : -MOKU_END_OF_PAGE);
+        const bool blMultiFeed = front.blMultiFeed || rear.blMultiFeed;
+        // The page boundary that carries a blank mark is read with the front page when
+        // both sides are read: a blank rear alone must not mark the front page blank.
+        const bool blBlank = pFront ? front.blBlank : rear.blBlank;
+        SetStatus(blMultiFeed ? QV_STATUS_EOP_MULTI_FEED : blBlank ? QV_STATUS_BLANK_PAGE : -MOKU_END_OF_PAGE);
         return false;
     }
     if (front.blMultiFeed || rear.blMultiFeed) {

@@ -173,12 +173,13 @@ TEST_P(ScanParameter, FieldsFromOptions)
 INSTANTIATE_TEST_SUITE_P(
     Settings, ScanParameter,
     testing::Values(
+        // A feeder source is page by page in every cache mode.
         ParameterCase{"ColourFeeder", Colour(),
-                      {SANE_STATUS_GOOD, 1176, 1771, 3528, 0, 0, 2362, 3542, 300, 4, 1, 24, 0x2,
+                      {SANE_STATUS_GOOD, 1176, 1771, 3528, 0, 0, 2362, 3542, 300, 4, 1, 24, 0x3,
                        0, 0, 0}},
         ParameterCase{"CentredOnTheFeederWidth", CentredColour(),
                       {SANE_STATUS_GOOD, 1176, 1771, 3528, (5100 - 2362) / 2, 0, 2362, 3542, 300,
-                       4, 1, 24, 0x2, 0, 0, 0}},
+                       4, 1, 24, 0x3, 0, 0, 0}},
         // 100 dpi is scanned at the minimum, 150: 295 pixels, 292 on a gray boundary of 4.
         ParameterCase{"GrayFlatbedBelowMinimumResolution", GrayFlatbedBelowMinimum(),
                       {SANE_STATUS_GOOD, 292, 354, 292, 236, 472, 1180, 1416, 150, 2, 0, 8, 0x2,
@@ -190,10 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {SANE_STATUS_GOOD, 1180, 1771, 1180, 0, 0, 2362, 3542, 300, 2, 1, 8, 0x3, 0,
                        0, 0}},
         ParameterCase{"CacheMemoryInBytes", Cache(2, 100),
-                      {SANE_STATUS_GOOD, 1180, 1771, 1180, 0, 0, 2362, 3542, 300, 2, 1, 8, 0x2, 0,
+                      {SANE_STATUS_GOOD, 1180, 1771, 1180, 0, 0, 2362, 3542, 300, 2, 1, 8, 0x3, 0,
                        100u << 20, 0}},
         ParameterCase{"CacheMemoryTooLargeIsLeftOut", Cache(2, 4096),
-                      {SANE_STATUS_GOOD, 1180, 1771, 1180, 0, 0, 2362, 3542, 300, 2, 1, 8, 0x2, 0,
+                      {SANE_STATUS_GOOD, 1180, 1771, 1180, 0, 0, 2362, 3542, 300, 2, 1, 8, 0x3, 0,
                        0, 0}},
         ParameterCase{"NarrowerThanOnePixelBoundary", Area(10, 10.5), {SANE_STATUS_INVAL}},
         ParameterCase{"InvertedArea", Area(80, 20), {SANE_STATUS_INVAL}}),

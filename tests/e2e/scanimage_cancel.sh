@@ -9,7 +9,7 @@
 # next sheet is being fed), or hung-scanner (the scanner never answers the read of its
 # second sheet).
 set -euo pipefail
-source "$(dirname "$0")/scanimage_env.sh" "$1" "$2" "$3" "$4"
+source "$(dirname "$0")/scanimage_setup.sh" "$4" "$1" "$2" "$3"
 checker=$5
 profile=$6
 moment=$7

@@ -11,7 +11,7 @@ cases=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do cases+=("$1"); shift; done
 [ $# -gt 0 ] && shift  # the "--"
 
-source "$(dirname "$0")/scanimage_env.sh" "$backend_dir" "$driver_dir" "$veltro_dir" "$model_file"
+source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir" "$driver_dir" "$veltro_dir"
 
 for case in "${cases[@]}"; do
   mode=${case%%:*} dpi=${case#*:}

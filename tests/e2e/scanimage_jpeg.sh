@@ -9,7 +9,7 @@ veltro_dir=$3
 model_file=$4
 checker=$5
 
-source "$(dirname "$0")/scanimage_env.sh" "$backend_dir" "$driver_dir" "$veltro_dir" "$model_file"
+source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir" "$driver_dir" "$veltro_dir"
 
 # mode, bits per pixel, bound of the mean difference (colour loses more to chroma)
 for run in "Gray 8 3" "Color 24 6"; do

@@ -7,7 +7,7 @@ set -euo pipefail
 backend_dir=$1 driver_dir=$2 veltro_dir=$3 model_file=$4 checker=$5
 shift 5
 
-source "$(dirname "$0")/scanimage_env.sh" "$backend_dir" "$driver_dir" "$veltro_dir" "$model_file"
+source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir" "$driver_dir" "$veltro_dir"
 
 for case in "$@"; do
   IFS=: read -r dpi scan_dpi size <<<"$case"

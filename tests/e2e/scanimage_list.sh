@@ -8,30 +8,24 @@ model_file=$2
 expected_count=$3
 pattern=${4:-}
 
-config=$(mktemp -d)
-trap 'rm -rf "$config"' EXIT
-echo "pelvox_adv" > "$config/dll.conf"
-cp "$model_file" "$config/DeviceList_pelvox.conf"
-
 # The SANE loader looks for libsane-pelvox_adv.so.1 in the LD_LIBRARY_PATH folders.
-export SANE_CONFIG_DIR=$config
-export LD_LIBRARY_PATH="$backend_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir"
 
 set +e
-output=$(scanimage -L 2>"$config/stderr")
+output=$(scanimage -L 2>"$work/stderr")
 status=$?
 set -e
 echo "$output"
 if [ "$status" -ne 0 ]; then
   echo "scanimage -L failed with $status" >&2
-  cat "$config/stderr" >&2
+  cat "$work/stderr" >&2
   exit 1
 fi
 
 count=$(grep -c "^device \`" <<<"$output" || true)
 if [ "$count" -ne "$expected_count" ]; then
   echo "expected $expected_count device lines, got $count" >&2
-  cat "$config/stderr" >&2
+  cat "$work/stderr" >&2
   exit 1
 fi
 if [ -n "$pattern" ] && ! grep -Eq "$pattern" <<<"$output"; then

@@ -8,7 +8,7 @@ driver_dir=$2
 veltro_dir=$3
 model_file=$4
 
-source "$(dirname "$0")/scanimage_env.sh" "$backend_dir" "$driver_dir" "$veltro_dir" "$model_file"
+source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir" "$driver_dir" "$veltro_dir"
 
 if ! output=$(scanimage -A 2>"$work/stderr"); then
   echo "scanimage -A failed" >&2

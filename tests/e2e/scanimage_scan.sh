@@ -17,7 +17,7 @@ checker=$5
 expect=$6
 shift 7  # the expectation and "--"
 
-source "$(dirname "$0")/scanimage_env.sh" "$backend_dir" "$driver_dir" "$veltro_dir" "$model_file"
+source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir" "$driver_dir" "$veltro_dir"
 
 set +e
 scanimage --format=pnm --batch="$work/page%d.pnm" "$@" 2>"$work/stderr"

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "driver/api/job_context.h"
+#include "driver/api/page_mode_event.h"
 #include "driver/device/io_object.h"
 #include "driver/device/wire_bytes.h"
 #include "driver/pipeline/calibration/calibration.h"
@@ -132,11 +133,11 @@ void WriteToSides(IoJob& job, const CExtPipe_PacketHeader& h, bool blPageBoundar
 }
 
 // Page-mode check between sheets. False: the job was cancelled while waiting and has
-// been ended in the pipes.
+// been ended in the pipes. Every model waits, with or without the page-mode feature: a
+// thread that read on would take a sheet from the feeder that no page asked for.
 bool PageModeCheck(IoJob& job)
 {
     CScannerManagerScannerItem* pItem = job.pItem;
-    if (!job.Feature(60)) return true;
     const WORD wMethod = job.device.ScanMethod;
     const bool blFeederScan = wMethod == 1 || wMethod == 5 || wMethod == 4;
     const bool blFrontOfPair = job.style == SheetStyle::kSeparatePages && job.dwPageCounter % 2 == 1;
@@ -145,13 +146,7 @@ bool PageModeCheck(IoJob& job)
         return true;
     }
     DbgPrintf(1, "IOTHREAD: waiting for StartScan");
-    LockQvMutex(&pItem->mtxPageMode);
-    StoreFlag<BYTE>(&pItem->blIOThreadWaiting, 1);
-    // The releasing side clears the waiting flag before it signals: a wake-up without it
-    // is spurious.
-    while (LoadFlag(&pItem->blIOThreadWaiting)) WaitQvCondition(&pItem->condPageMode, &pItem->mtxPageMode);
-    StoreFlag<BYTE>(&pItem->blIOThreadAck, 1);
-    UnlockQvMutex(&pItem->mtxPageMode);
+    WaitForPageStart(pItem);
     EnterQvCriticalSection(&pItem->csCancel);
     const bool blCancel = pItem->blCancel != 0;
     LeaveQvCriticalSection(&pItem->csCancel);
@@ -347,7 +342,7 @@ bool EndOfSheet(IoJob& job)
     if (!blEnds && !blFrontOfPair && !(pItem->bIOADFStatus & 1)) {
         reason = EndReason::kNoPaper;
         blEnds = true;
-        StoreFlag<BYTE>(&pItem->blIOThreadEnded, 1);
+        MarkIOThreadEnded(pItem);
     }
     if (blEnds) DbgPrintf(1, "IOTHREAD: Do End Job , Reason=%s", ReasonText(reason));
 
@@ -573,7 +568,7 @@ void* IOThread(void* item)
         EndAfterException(*pJob, pJob->stage);
     }
     delete pJob;
-    StoreFlag<BYTE>(&pItem->blIOThreadEnded, 1);
+    MarkIOThreadEnded(pItem);
     DbgDelThread(GetCurrentQvThreadId());
     return nullptr;
 }

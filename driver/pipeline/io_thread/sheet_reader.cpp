@@ -124,7 +124,8 @@ void ClosePage(IoJob& job, DWORD dwTransfer, DWORD dwReceived)
     if (job.style == SheetStyle::kEOF) {
         ++job.dwSideCounter;
         if (job.dwSideCounter % 2 == 1) {
-            job.blEOP = false;  // the front ended: the rear follows
+            // The front ended: the rear follows, with marks of its own.
+            job.blEOP = job.blBlank = false;
         } else {
             job.dwSideCounter = 0;
             job.llRemaining = 0;
@@ -132,7 +133,7 @@ void ClosePage(IoJob& job, DWORD dwTransfer, DWORD dwReceived)
     } else if (job.style == SheetStyle::kZA310) {
         (job.blToggleFront ? job.blFrontEnded : job.blRearEnded) = true;
         if (!(job.blFrontEnded && job.blRearEnded)) {
-            job.blEOP = false;
+            job.blEOP = job.blBlank = false;
             job.blToggleFront = !job.blFrontEnded;
         } else {
             job.blFrontEnded = job.blRearEnded = false;

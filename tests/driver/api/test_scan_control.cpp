@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/api/page_mode_event.h"
 #include "driver/api/scan_control.h"
 #include "tests/driver/api/api_fixture.h"
 #include "tests/driver/api/job_steps_script.h"
@@ -382,38 +383,39 @@ TEST_F(ScanControl, StopJobCancelsAndStopsTheRunningPage)
     EXPECT_EQ(gJobSteps.nEndPage, 1);
 }
 
-// An I/O thread that waits between pages the way the pipeline's does.
+// An I/O thread that waits between pages.
 void WaitForNextPage(CScannerManagerScannerItem* pItem, bool* pblReleased)
 {
-    LockQvMutex(&pItem->mtxPageMode);
-    __atomic_store_n(&pItem->blIOThreadWaiting, 1, __ATOMIC_RELEASE);
-    WaitQvCondition(&pItem->condPageMode, &pItem->mtxPageMode);
-    pItem->blIOThreadAck = 1;
+    WaitForPageStart(pItem);
     *pblReleased = true;
-    UnlockQvMutex(&pItem->mtxPageMode);
 }
 
+// On a model with the page-mode feature and on one without it, as the I/O thread waits
+// on both.
 TEST_F(ScanControl, PageByPageStartScanReleasesTheWaitingIOThread)
 {
     static constexpr Device_Features kPageMode[] = {60, 0};
-    OpenDevice(CapableInquiry(), {}, kPageMode);
-    pScanner->APScanParameter.V200.CtrlMode = 1;
-    pScanner->APScanParameter.V200.ScanMethod = 1;
-    ASSERT_EQ(QVStartScan(0, &dwHandle, nullptr, 4096), 0);
-    ASSERT_EQ(QVStopScan(0, &dwHandle, 0), 0);
+    for (const Device_Features* pFeatures : {kPageMode, kNoFeatures}) {
+        SCOPED_TRACE(pFeatures[0]);
+        OpenDevice(CapableInquiry(), {}, pFeatures);
+        pScanner->APScanParameter.V200.CtrlMode = 1;
+        pScanner->APScanParameter.V200.ScanMethod = 1;
+        ASSERT_EQ(QVStartScan(0, &dwHandle, nullptr, 4096), 0);
+        ASSERT_EQ(QVStopScan(0, &dwHandle, 0), 0);
 
-    pItem->blPageModeWait = 1;
-    bool blReleased = false;
-    std::thread ioThread(WaitForNextPage, pItem, &blReleased);
-    EXPECT_EQ(QVStartScan(0, &dwHandle, nullptr, 4096), 0);
-    ioThread.join();
-    EXPECT_TRUE(blReleased);
-    EXPECT_EQ(pItem->blIOThreadAck, 0);
-    EXPECT_EQ(QVStopScan(0, &dwHandle, 0), 0);
+        pItem->blPageModeWait = 1;
+        bool blReleased = false;
+        std::thread ioThread(WaitForNextPage, pItem, &blReleased);
+        EXPECT_EQ(QVStartScan(0, &dwHandle, nullptr, 4096), 0);
+        ioThread.join();
+        EXPECT_TRUE(blReleased);
+        EXPECT_EQ(pItem->blIOThreadAck, 0);
+        EXPECT_EQ(QVStopScan(0, &dwHandle, 0), 0);
 
-    // An I/O thread that has ended is not waited for.
-    pItem->blIOThreadEnded = 1;
-    EXPECT_EQ(QVStopScan(0, &dwHandle, 1), 0);
+        // An I/O thread that has ended is not waited for.
+        pItem->blIOThreadEnded = 1;
+        EXPECT_EQ(QVStopScan(0, &dwHandle, 1), 0);
+    }
 }
 
 }  // namespace

@@ -143,6 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadImageCase{"FrontEndOfPageOnly", true, true, -2022, 0, false, 100, false, -2022, 100, 2},
         ReadImageCase{"RearOnlyEndOfPage", false, true, 0, -2022, false, 100, false, -2022, 100, 1},
         ReadImageCase{"EndOfPageBeyondBlock", true, false, -2022, 0, false, 5000, false, -2022, 4096, 1},
+        // A blank mark ends the page with its data, and the other side is still read; with
+        // both sides read it is the front's mark that counts.
+        ReadImageCase{"FrontBlankPage", true, true, -2039, -2022, false, 100, false, -2039, 100, 2},
+        ReadImageCase{"RearBlankBesideFront", true, true, -2022, -2039, false, 100, false, -2022, 100, 2},
+        ReadImageCase{"RearOnlyBlankPage", false, true, 0, -2039, false, 100, false, -2039, 100, 1},
+        ReadImageCase{"BlankPageBeyondBlock", false, true, 0, -2039, false, 5000, false, -2039, 4096, 1},
+        ReadImageCase{"BlankBesideEndOfPageMultifeed", true, true, -2039, -60000, true, 64, false, -60000, 64, 2},
         ReadImageCase{"EndOfFileWins", true, true, -2022, -2038, false, 10, false, -2038, 10, 2},
         ReadImageCase{"FrontEndOfStream", true, true, -2045, 0, false, 10, false, -2045, 10, 2},
         ReadImageCase{"RearEndOfStreamFails", true, true, 0, -2045, false, 10, false, -2045, 0, 2},

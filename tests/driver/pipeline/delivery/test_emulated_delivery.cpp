@@ -119,18 +119,74 @@ TEST(EmulatedDelivery, FaultsShowInTheStatusLists)
     }
 }
 
+// A page the scanner marks as blank keeps all its data, on both sides of a duplex sheet,
+// and the page that the mark ends carries the blank code beside its end of page. A page
+// that fills the request's length ends by its size, before the mark's page boundary.
+TEST(EmulatedDelivery, BlankPagesKeepTheirDataAndCarryTheBlankCode)
+{
+    constexpr DWORD kPixels = 400, kLines = 300, kShort = 200;
+    const std::vector<long long> kBlank{QV_STATUS_BLANK_PAGE, kEOP};
+    struct Case {
+        const char* pszName;
+        const char* pszDevice;  // the device line's duplex mode
+        const char* pszSides;
+        const char* pszFault;
+        DWORD dwSheetLines;  // kLines: the sheet fills the request
+        int nBlankPage;      // the page whose list carries the blank code, 0 none
+    };
+    const Case cases[] = {
+        {"simplex", "", "simplex", "sheet=2", kShort, 2},
+        {"duplex in one read, front", " duplex_mode=0", "duplex", "sheet=2", kShort, 3},
+        // Both sides' headers are in the front page's pipe: a blank rear does not mark the front.
+        {"duplex in one read, rear", " duplex_mode=0", "duplex", "sheet=2 side=rear", kShort, 0},
+        {"duplex in one read, full length", " duplex_mode=0", "duplex", "sheet=2 count=2", kLines, 0},
+        {"duplex in turns, front", " duplex_mode=7", "duplex", "sheet=2", kShort, 3},
+        {"duplex in turns, rear", " duplex_mode=7", "duplex", "sheet=2 side=rear", kShort, 4},
+        {"duplex in turns, full length", " duplex_mode=7", "duplex", "sheet=2 count=2", kLines, 0},
+        {"duplex side by side, front", " duplex_mode=6", "duplex", "sheet=2", kShort, 3},
+        {"duplex side by side, rear", " duplex_mode=6", "duplex", "sheet=2 side=rear", kShort, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CallerSession s;
+        const bool blDuplex = std::string(c.pszSides) == "duplex";
+        ASSERT_TRUE(s.Open(std::string("device serial=PVX1") + c.pszDevice + "\nsheets count=3 front=pattern rear=pattern" +
+                           " salt=4 length=" + std::to_string(c.dwSheetLines) + " sides=" + c.pszSides +
+                           "\nfault blank " + c.pszFault + "\n"));
+        ASSERT_EQ(s.SetParameter(Request(blDuplex ? 4 : 1, kPixels, kLines, 8)), 0);
+        ASSERT_EQ(s.StartJob(), 0);
+        const int nPages = blDuplex ? 6 : 3;
+        for (int nPage = 1; nPage <= nPages; ++nPage) {
+            SCOPED_TRACE(nPage);
+            Page page;
+            long lStop = 0;
+            ASSERT_EQ(s.ScanPage(0, &page, &lStop), 0);
+            EXPECT_EQ(lStop, 0);
+            const std::vector<BYTE> sheet = ExpectedPage(kPixels, c.dwSheetLines, 8, 4, blDuplex ? (nPage + 1) / 2 : nPage,
+                                                         blDuplex ? (nPage + 1) % 2 : 0);
+            ASSERT_EQ(page.bytes.size(), kPixels * kLines);
+            EXPECT_TRUE(std::equal(sheet.begin(), sheet.end(), page.bytes.begin()));
+            EXPECT_EQ(page.codes, nPage == c.nBlankPage ? kBlank : std::vector<long long>{kEOP});
+        }
+        EXPECT_EQ(s.StopJob(), 0);
+        s.Close();
+    }
+}
+
 // A caller that cancels at a random moment of a job (from the call-back, or by stopping
 // the page with cancel), with a block size or without one, always gets its calls back;
 // the job's threads, pipes and buffers are all released (the sanitizer build checks for
-// leaks at exit).
-TEST(EmulatedDelivery, CancelAtRandomPointsEnds)
+// leaks at exit). Page by page, the I/O thread may be waiting for the next page then.
+void CancelAtRandomPoints(WORD wCtrlMode, std::mt19937::result_type seed)
 {
-    std::mt19937 random(20261213);
+    std::mt19937 random(seed);
     for (int nRun = 0; nRun < 200; ++nRun) {
         SCOPED_TRACE(nRun);
         CallerSession s;
         ASSERT_TRUE(s.Open("device serial=PVX1\nsheets count=4 sides=duplex front=pattern rear=pattern\n"));
-        ASSERT_EQ(s.SetParameter(Request(4, 400, 300, 8)), 0);
+        SCANPARAMETER_VER200 request = Request(4, 400, 300, 8);
+        request.CtrlMode = wCtrlMode;
+        ASSERT_EQ(s.SetParameter(request), 0);
         ASSERT_EQ(s.StartJob(), 0);
         const long lBlock = random() % 2 ? 16000 : 0;
         const int nCancelPage = static_cast<int>(random() % 8) + 1;
@@ -145,6 +201,16 @@ TEST(EmulatedDelivery, CancelAtRandomPointsEnds)
         EXPECT_EQ(s.StopJob(), 0);
         s.Close();
     }
+}
+
+TEST(EmulatedDelivery, CancelAtRandomPointsEnds)
+{
+    CancelAtRandomPoints(0x2, 20261213);
+}
+
+TEST(EmulatedDelivery, CancelAtRandomPointsEndsPageByPage)
+{
+    CancelAtRandomPoints(0x3, 20261214);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "driver/api/scan_control.h"
+#include "driver/api/page_mode_event.h"
 #include "driver/support/status_codes.h"
 
 namespace jobs {
@@ -255,9 +255,15 @@ TEST_F(EmulatedJob, SeparatePagesDuplexReleasesOnlyAfterTheRearPage)
     EXPECT_EQ(log.substr(reserve), "E6/0 A8/0000 A8/0000 E7/0 E8") << log;
 }
 
-TEST_F(EmulatedJob, PageModeReadsOneSheetPerReleaseAndACancelWhileWaitingEndsTheJob)
+// With the page-mode feature of the model and without it: a sheet is fed only for a page
+// that was asked for.
+class PageModeJob : public EmulatedJob, public testing::WithParamInterface<bool> {};
+
+TEST_P(PageModeJob, ReadsOneSheetPerReleaseAndACancelWhileWaitingEndsTheJob)
 {
     Open("device serial=PVX1\nsheets count=3 sides=simplex\n");
+    if (!GetParam()) pItem->pScanner->pFeatureBitmap[60 / 8] &= static_cast<BYTE>(~(1u << (60 % 8)));
+    ASSERT_EQ(pItem->pScanner->GetFeature(60), GetParam());
     SCANPARAMETER_VER200 request = Request(1, kPixels, kLines);
     request.CtrlMode |= 0x1;
     ASSERT_TRUE(Start(request));
@@ -286,6 +292,11 @@ TEST_F(EmulatedJob, PageModeReadsOneSheetPerReleaseAndACancelWhileWaitingEndsThe
     EXPECT_EQ(end.h.bADFStatus, 0);
     EXPECT_EQ(reserves(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, PageModeJob, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WithPageModeFeature" : "WithoutPageModeFeature";
+                         });
 
 // Job start refusals: each leaves its status and starts no thread.
 struct RefusalCase {

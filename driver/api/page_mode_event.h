@@ -1,0 +1,16 @@
+// The page-mode event of a job context: page by page, the I/O thread waits on it between
+// sheets, and the next page start (or a cancel) releases it. Both sides announce every
+// change of the flags under mtxPageMode on condPageMode, so neither polls.
+#pragma once
+
+#include "driver/api/job_context.h"
+
+// I/O thread: waits until a page start releases it; returns once it has acknowledged.
+void WaitForPageStart(CScannerManagerScannerItem* pItem);
+
+// I/O thread: marks its end, so that a page start no longer waits for it.
+void MarkIOThreadEnded(CScannerManagerScannerItem* pItem);
+
+// Page start and cancel: waits until the I/O thread waits or has ended, releases a
+// waiting thread and returns once it has woken.
+void ReleasePageModeWait(CScannerManagerScannerItem* pItem);
