@@ -19,15 +19,10 @@
 #include "backend/library_binding.h"
 #include "backend/sane_entry_points.h"
 #include "backend/status_mapping.h"
+#include "tests/backend/emulated_backend.h"
 #include "tests/backend/scan_settings.h"
-#include "tests/emulator/emulator_control.h"
 
 namespace {
-
-namespace emu = pelvox::emulator_control;
-
-const std::string kDriverDir = DRIVER_DIR;
-const std::string kVeltroDir = VELTRO_DIR;
 
 int ThreadCount()
 {
@@ -40,38 +35,22 @@ int ThreadCount()
     return n;
 }
 
-class CancelFromAnotherThread : public testing::Test {
+class CancelFromAnotherThread : public EmulatedBackend {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(emu::Present()) << "runs with the stand-in libusb";
-        ASSERT_NE(mkdtemp(dir_), nullptr);
-        std::ifstream in(MODEL_FILE);
-        std::ofstream(std::string(dir_) + "/DeviceList_pelvox.conf") << in.rdbuf();
-        setenv("SANE_CONFIG_DIR", dir_, 1);
-        g_LibraryFolders[0] = kDriverDir.c_str();
-        g_LibraryFolders[1] = kVeltroDir.c_str();
+        EmulatedBackend::SetUp();
+        if (HasFatalFailure())
+            return;
         // Each image read takes 20 ms, so that a page is long enough to be cancelled in.
-        ASSERT_TRUE(emu::LoadProfile("device serial=PVXCANCEL bus=1 address=5 delay_us=20000\n"
-                                     "sheets count=400 sides=duplex front=pattern rear=pattern\n"));
-        ASSERT_EQ(sane_pelvox_adv_init(nullptr, nullptr), SANE_STATUS_GOOD);
-        ASSERT_EQ(sane_pelvox_adv_open("libusb:001:005", &h_), SANE_STATUS_GOOD);
+        ASSERT_EQ(OpenFirst("device serial=PVXCANCEL bus=1 address=5 delay_us=20000\n"
+                            "sheets count=400 sides=duplex front=pattern rear=pattern\n"),
+                  SANE_STATUS_GOOD);
+        h_ = handle_;
         SetScanSettings(h_, "Gray", "ADF Duplex", 200, 50, 40);
         SANE_Parameters p{};
         ASSERT_EQ(sane_pelvox_adv_get_parameters(h_, &p), SANE_STATUS_GOOD);
         pageBytes_ = size_t(p.bytes_per_line) * p.lines;
-    }
-
-    void TearDown() override
-    {
-        if (h_)
-            sane_pelvox_adv_close(h_);
-        sane_pelvox_adv_exit();
-        g_LibraryFolders[0] = saved_[0];
-        g_LibraryFolders[1] = saved_[1];
-        unsetenv("SANE_CONFIG_DIR");
-        std::remove((std::string(dir_) + "/DeviceList_pelvox.conf").c_str());
-        rmdir(dir_);
     }
 
     // Reads a page to its end; the bytes read and how the reading ended.
@@ -89,10 +68,8 @@ protected:
         }
     }
 
-    SANE_Handle h_ = nullptr;
+    SANE_Handle h_ = nullptr;  // the open scanner (handle_), closed by the fixture
     size_t pageBytes_ = 0;
-    char dir_[32] = "/tmp/pelvox_cancel_XXXXXX";
-    const char* saved_[2] = {g_LibraryFolders[0], g_LibraryFolders[1]};
 };
 
 // A cancel at a random moment of a batch ends the start or read it lands in with
