@@ -19,14 +19,18 @@ namespace {
 // Truncation of a + 0.5 towards zero.
 inline int32_t Rnd(float a) { return int32_t(a + 0.5f); }
 
+// Thresholds in 16 bits: the sums they are compared with stay within ±765, so a limit
+// beyond the 16-bit range compares the same.
 struct Thresholds {
-    int32_t low, middle, high;
+    int16_t low, middle, high;
 };
+
+int16_t Limit16(int32_t v) { return int16_t(std::clamp(v, -32768, 32767)); }
 
 Thresholds Grade(int32_t diff, float factor)
 {
-    return {diff > 4 ? Rnd(float(diff - 4) * factor) : 0, Rnd(float(diff + 1) * factor),
-            Rnd(float(diff + 6) * factor)};
+    return {Limit16(diff > 4 ? Rnd(float(diff - 4) * factor) : 0), Limit16(Rnd(float(diff + 1) * factor)),
+            Limit16(Rnd(float(diff + 6) * factor))};
 }
 
 bool BadImage(const void* image, int32_t width, int32_t height, int32_t step)
@@ -57,13 +61,13 @@ struct Bands {
     int32_t s, e;
 };
 
-void FillAcross(const uint8_t* row, int32_t* h, int32_t from, int32_t to)
+void FillAcross(const uint8_t* row, int16_t* h, int32_t from, int32_t to)
 {
-    for (int32_t x = from; x < to; ++x) h[x] = int32_t(row[x + 1]) - int32_t(row[x - 1]);
+    for (int32_t x = from; x < to; ++x) h[x] = int16_t(row[x + 1] - row[x - 1]);
 }
 
 // Strong edges of the four frame columns, from the vertical changes of the row.
-void FrameColumns(const int32_t* v, int32_t w, int32_t th, uint8_t* out)
+void FrameColumns(const int16_t* v, int32_t w, int32_t th, uint8_t* out)
 {
     if (w < 3) return;
     if (std::abs(2 * v[0] + v[1]) > th) out[0] |= kEdgeStrong;
@@ -72,55 +76,78 @@ void FrameColumns(const int32_t* v, int32_t w, int32_t th, uint8_t* out)
     if (std::abs(v[w - 2] + 2 * v[w - 1]) > th) out[w - 1] |= kEdgeStrong;
 }
 
+// Grade of a summed change: strong above the high threshold, weak above the middle one
+// (or above the low one with a wide sum above the middle one), else nothing. Written
+// without branches so the row loops vectorise.
+inline uint8_t GradeSum(int16_t s, int16_t wide, const Thresholds& t)
+{
+    const bool strong = s > t.high;
+    const bool weak = (s > t.low) & !strong & ((s > t.middle) | (wide > t.middle));
+    return uint8_t((strong ? kEdgeStrong : 0) | (weak ? kEdgeWeak : 0));
+}
+
+// |a + b + c| of three 16-bit values kept in 16 bits (the sums stay within ±765).
+inline int16_t AbsSum16(int16_t a, int16_t b, int16_t c)
+{
+    const int16_t s = int16_t(a + b + c);
+    return int16_t(s < 0 ? -s : s);
+}
+
+// Work rows of the luminance pass: V of the row, the column sums of three rows, the
+// vertical grades, and the ring of three H rows.
+struct LumaWork {
+    int16_t* v;
+    int16_t* colSum;
+    uint8_t* grade;
+    int16_t* ring[3];
+
+    static uint64_t bytes(int32_t w) { return uint64_t(w) * (5 * sizeof(int16_t) + 1); }
+    explicit LumaWork(void* block, int32_t w)
+    {
+        auto* p = static_cast<int16_t*>(block);
+        v = p;
+        colSum = p + w;
+        ring[0] = p + 2 * w;
+        ring[1] = p + 3 * w;
+        ring[2] = p + 4 * w;
+        grade = reinterpret_cast<uint8_t*>(p + 5 * w);
+    }
+};
+
 void LuminanceEdges(const Planes& p, const Bands& b, int32_t doDetectHorizontal, int32_t lumDiff,
-                    int32_t lumVDiff, int32_t* work)
+                    int32_t lumVDiff, LumaWork& k)
 {
     const int32_t w = p.width;
     const Thresholds tv = Grade(lumDiff, 1.8f);
     const Thresholds tu = Grade(lumVDiff, 2.6f);
-    int32_t* v = work;
-    int32_t* ring[3] = {work + w, work + 2 * w, work + 3 * w};
     const bool across = doDetectHorizontal && b.s < b.e;
     if (w > 4) {
-        FillAcross(p.row(0), ring[0], 2, w - 2);
-        if (p.height > 1) FillAcross(p.row(1), ring[1], 2, w - 2);
+        FillAcross(p.row(0), k.ring[0], 2, w - 2);
+        if (p.height > 1) FillAcross(p.row(1), k.ring[1], 2, w - 2);
     }
     for (int32_t y = 1; y + 1 < p.height; ++y) {
         const uint8_t* up = p.row(y - 1);
+        const uint8_t* mid = p.row(y);
         const uint8_t* down = p.row(y + 1);
-        for (int32_t x = 0; x < w; ++x) v[x] = int32_t(up[x]) - int32_t(down[x]);
-        const int32_t* hUp = ring[(y - 1) % 3];
-        const int32_t* hMid = ring[y % 3];
-        int32_t* hDown = ring[(y + 1) % 3];
-        if (across) FillAcross(down, hDown, b.s, b.e);
+        int16_t* v = k.v;
+        for (int32_t x = 0; x < w; ++x) v[x] = int16_t(up[x] - down[x]);
         uint8_t* out = p.out(y);
         FrameColumns(v, w, tv.high, out);
-        for (int32_t x = 2; x < w - 2; ++x) {
-            const int32_t s = std::abs(v[x - 1] + v[x] + v[x + 1]);
-            uint8_t flag = 0;
-            if (s > tv.low) {
-                if (s > tv.high)
-                    flag = kEdgeStrong;
-                else if (s > tv.middle || std::abs(v[x - 2] + v[x] + v[x + 2]) > tv.middle)
-                    flag = kEdgeWeak;
+        for (int32_t x = 2; x < w - 2; ++x)
+            k.grade[x] = GradeSum(AbsSum16(v[x - 1], v[x], v[x + 1]), AbsSum16(v[x - 2], v[x], v[x + 2]), tv);
+        if (across) {
+            const int16_t* hUp = k.ring[(y - 1) % 3];
+            const int16_t* hMid = k.ring[y % 3];
+            int16_t* hDown = k.ring[(y + 1) % 3];
+            FillAcross(down, hDown, b.s, b.e);
+            int16_t* c = k.colSum;
+            for (int32_t x = b.s - 2; x < b.e + 2; ++x) c[x] = int16_t(up[x] + mid[x] + down[x]);
+            for (int32_t x = b.s; x < b.e; ++x) {
+                const uint8_t h = GradeSum(AbsSum16(hUp[x], hMid[x], hDown[x]), AbsSum16(c[x + 2], int16_t(-c[x - 2]), 0), tu);
+                k.grade[x] = k.grade[x] ? k.grade[x] : h;
             }
-            if (!flag && across && x >= b.s && x < b.e) {
-                const int32_t r = std::abs(hUp[x] + hMid[x] + hDown[x]);
-                if (r > tu.low) {
-                    if (r > tu.high) {
-                        flag = kEdgeStrong;
-                    } else if (r > tu.middle) {
-                        flag = kEdgeWeak;
-                    } else {
-                        const uint8_t* mid = p.row(y);
-                        const int32_t right = up[x + 2] + mid[x + 2] + down[x + 2];
-                        const int32_t left = up[x - 2] + mid[x - 2] + down[x - 2];
-                        if (std::abs(right - left) > tu.middle) flag = kEdgeWeak;
-                    }
-                }
-            }
-            out[x] |= flag;
         }
+        for (int32_t x = 2; x < w - 2; ++x) out[x] |= k.grade[x];
     }
 }
 
@@ -156,9 +183,10 @@ struct FlatBacking {
     int32_t t6, tb;
 };
 
-bool Differs(const uint8_t* row, int32_t x, int32_t value, int32_t tb) { return std::abs(value - row[x]) > tb; }
-
-void FlatBackingRow(const Planes& p, const Bands& b, const FlatBacking& k, int32_t y)
+// The main-band test counts the pixels that differ from the backing in the 3 × 3
+// block; `diff` holds three rows of 0/1 values, `count` their column sums.
+void FlatBackingRow(const Planes& p, const Bands& b, const FlatBacking& k, int32_t y, uint8_t* const diff[3],
+                    uint8_t* count)
 {
     const int32_t w = p.width;
     uint8_t* out = p.out(y);
@@ -167,27 +195,31 @@ void FlatBackingRow(const Planes& p, const Bands& b, const FlatBacking& k, int32
         if (std::abs(6 * k.left - BlockSum(p, y - 1, y + 1, x, x + 1)) > k.t6) out[x] |= kEdgeBacking;
     for (int32_t x = std::max(b.e, 1); x < w; ++x)
         if (std::abs(6 * k.right - BlockSum(p, y - 1, y + 1, x - 1, x)) > k.t6) out[x] |= kEdgeBacking;
-    const uint8_t* up = p.row(y - 1);
-    const uint8_t* mid = p.row(y);
+    if (b.s >= b.e) return;
     const uint8_t* down = p.row(y + 1);
+    uint8_t* dDown = diff[(y + 1) % 3];
+    for (int32_t x = b.s - 1; x <= b.e; ++x) dDown[x] = std::abs(k.value - int32_t(down[x])) > k.tb;
+    const uint8_t* dUp = diff[(y - 1) % 3];
+    const uint8_t* dMid = diff[y % 3];
+    for (int32_t x = b.s - 1; x <= b.e; ++x) count[x] = uint8_t(dUp[x] + dMid[x] + dDown[x]);
     for (int32_t x = b.s; x < b.e; ++x) {
-        if ((out[x] & 0xF0) || !Differs(mid, x, k.value, k.tb)) continue;
-        const int32_t n = Differs(up, x - 1, k.value, k.tb) + Differs(up, x, k.value, k.tb) +
-                          Differs(up, x + 1, k.value, k.tb) + Differs(mid, x - 1, k.value, k.tb) +
-                          Differs(mid, x + 1, k.value, k.tb) + Differs(down, x - 1, k.value, k.tb) +
-                          Differs(down, x, k.value, k.tb) + Differs(down, x + 1, k.value, k.tb);
-        if (n >= 4) out[x] |= kEdgeBacking;
+        const int32_t n = count[x - 1] + count[x] + count[x + 1] - dMid[x];
+        const bool hit = dMid[x] && n >= 4 && !(out[x] & 0xF0);
+        out[x] |= hit ? kEdgeBacking : 0;
     }
 }
 
-void FlatBackingEdges(const Planes& p, const Bands& b, const FlatBacking& k)
+void FlatBackingEdges(const Planes& p, const Bands& b, const FlatBacking& k, uint8_t* const diff[3], uint8_t* count)
 {
     if (p.height < 2) return;
     const int32_t last = p.height - 1;
+    if (b.s < b.e)
+        for (int32_t r = 0; r < 2; ++r)
+            for (int32_t x = b.s - 1; x <= b.e; ++x) diff[r][x] = std::abs(k.value - int32_t(p.row(r)[x])) > k.tb;
     for (int32_t x = b.s; x < b.e; ++x) {
         if (std::abs(6 * k.value - BlockSum(p, 0, 1, x - 1, x + 1)) > k.t6) p.out(0)[x] |= kEdgeBacking;
     }
-    for (int32_t y = 1; y < last; ++y) FlatBackingRow(p, b, k, y);
+    for (int32_t y = 1; y < last; ++y) FlatBackingRow(p, b, k, y, diff, count);
     for (int32_t x = b.s; x < b.e; ++x) {
         if (std::abs(6 * k.value - BlockSum(p, last - 1, last, x - 1, x + 1)) > k.t6) p.out(last)[x] |= kEdgeBacking;
     }
@@ -211,8 +243,8 @@ int cdcGetDocEdges(int32_t doUseBackgroundLum, int32_t doDetectHorizontal, int32
         (backing && isLinePair && (!lineBg || !lineComBg)))
         return WrongParameters();
 
-    const uint64_t size = uint64_t(width) * 4 * sizeof(int32_t);
-    auto* work = static_cast<int32_t*>(cdcAllocateRetry(nullptr, size));
+    const uint64_t size = LumaWork::bytes(width);
+    auto* work = static_cast<int16_t*>(cdcAllocateRetry(nullptr, size));
     if (!work) {
         CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
         return kCdcNoMemory;
@@ -223,7 +255,8 @@ int cdcGetDocEdges(int32_t doUseBackgroundLum, int32_t doDetectHorizontal, int32
     b.s = std::min(b.s, width);
     b.e = width - b.s;  // at most width - 2, so the main band keeps off the frame columns
     CDC_LOG(kCdcLogDetail, "[%s:%d] %s Edge detection.\n");
-    LuminanceEdges(p, b, doDetectHorizontal, lumDiff, lumVDiff, work);
+    LumaWork luma(work, width);
+    LuminanceEdges(p, b, doDetectHorizontal, lumDiff, lumVDiff, luma);
     if (backing) {
         CDC_LOG(kCdcLogDetail, "[%s:%d] %s Find the edge points of the borders of the image.\n");
         if (isLinePair) {
@@ -232,7 +265,10 @@ int cdcGetDocEdges(int32_t doUseBackgroundLum, int32_t doDetectHorizontal, int32
             const bool dark = backgroundVal <= 96;
             const FlatBacking k{backgroundVal, backgroundValL, backgroundValR,
                                 6 * std::min(lumDiff + (dark ? 30 : 16), 84), std::min(lumDiff + (dark ? 24 : 12), 84)};
-            FlatBackingEdges(p, b, k);
+            // The luminance rows are free again: three difference rows and their sums.
+            uint8_t* diff[3] = {luma.grade, reinterpret_cast<uint8_t*>(luma.ring[0]),
+                                reinterpret_cast<uint8_t*>(luma.ring[1])};
+            FlatBackingEdges(p, b, k, diff, reinterpret_cast<uint8_t*>(luma.colSum));
         }
     }
     cdcFree(work, "pLinePtV");
