@@ -7,6 +7,7 @@
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/cropdeskew/model_defaults.h"
+#include "imagelib/cropdeskew/pixel_layout.h"
 
 namespace {
 
@@ -334,4 +335,13 @@ bool cdcIsSupportedFormat(int32_t depth, int32_t channels, int32_t sequence)
     if (depth != 8 || (channels != 1 && channels != 3 && channels != 4)) return false;
     if (sequence < 0 || sequence > 5) return false;
     return !(channels == 3 && IsFourByteSequence(sequence));
+}
+
+int cdcPixelLayoutOf(int32_t depth, int32_t channels, int32_t channelSeq, CdcPixelLayout& layout)
+{
+    if (!cdcIsSupportedFormat(depth, channels, channelSeq)) return kCdcNotSupported;
+    int32_t pos[4] = {0, 0, 0, 0};
+    cdcGetRGBChannelSequence(channels, channelSeq, pos);
+    layout = CdcPixelLayout{channels, pos[0], pos[1], pos[2]};
+    return kCdcOk;
 }
