@@ -1,0 +1,205 @@
+// This file contains the colour line kernels: the plain loops, which also finish the
+// lines' tails, and their SSE2 versions, built once for the baseline and once for AVX2.
+#include "imagelib/jpeg/jpg_line_kernels.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define JPG_X86_KERNELS 1
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+inline uint8_t clampByte(int32_t v)
+{
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+void upsampleLine2Plain(const uint8_t* in, uint8_t* out, int32_t count)
+{
+    for (int32_t x = 0; x < count / 2; ++x) out[2 * x] = out[2 * x + 1] = in[x];
+}
+
+void yccLinesToRgbPlain(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        const int32_t l = y[x], b = cb[x] - 128, r = cr[x] - 128;
+        y[x] = clampByte(l + ((r * kJpgCrToR) >> 12));
+        cb[x] = clampByte(l + ((r * kJpgCrToG + b * kJpgCbToG) >> 12));
+        cr[x] = clampByte(l + ((b * kJpgCbToB) >> 12));
+    }
+}
+
+void interleaveRgbPlain(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        out[3 * x] = r[x];
+        out[3 * x + 1] = g[x];
+        out[3 * x + 2] = b[x];
+    }
+}
+
+#if JPG_X86_KERNELS
+
+// The SSE2 bodies, inlined into one function per target.
+#define JPG_SIMD_BODY inline __attribute__((always_inline))
+
+JPG_SIMD_BODY __m128i load16(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+JPG_SIMD_BODY void store16(uint8_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+JPG_SIMD_BODY void upsampleLine2Sse2(const uint8_t* in, uint8_t* out, int32_t count)
+{
+    int32_t x = 0;
+    for (; x + 32 <= count; x += 32) {
+        const __m128i v = load16(in + x / 2);
+        store16(out + x, _mm_unpacklo_epi8(v, v));
+        store16(out + x + 16, _mm_unpackhi_epi8(v, v));
+    }
+    upsampleLine2Plain(in + x / 2, out + x, count - x);
+}
+
+// Pairs (cr - 128, cb - 128) as 16-bit lanes times (kCr, kCb) pairs give the exact
+// 32-bit sums of the plain loop; after the shift they fit 16 bits again.
+JPG_SIMD_BODY __m128i yccTerm(__m128i lowPairs, __m128i highPairs, __m128i factors)
+{
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(lowPairs, factors), 12),
+                           _mm_srai_epi32(_mm_madd_epi16(highPairs, factors), 12));
+}
+
+JPG_SIMD_BODY __m128i pairFactors(int32_t onCr, int32_t onCb)
+{
+    return _mm_set1_epi32(int32_t(uint32_t(uint16_t(onCb)) << 16 | uint16_t(onCr)));
+}
+
+JPG_SIMD_BODY void yccLinesToRgbSse2(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count)
+{
+    const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
+    const __m128i toR = pairFactors(kJpgCrToR, 0), toG = pairFactors(kJpgCrToG, kJpgCbToG),
+                  toB = pairFactors(0, kJpgCbToB);
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i l = load16(y + x), b = load16(cb + x), r = load16(cr + x);
+        __m128i red[2], green[2], blue[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i l16 = half ? _mm_unpackhi_epi8(l, zero) : _mm_unpacklo_epi8(l, zero);
+            const __m128i b16 = _mm_sub_epi16(half ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero), bias);
+            const __m128i r16 = _mm_sub_epi16(half ? _mm_unpackhi_epi8(r, zero) : _mm_unpacklo_epi8(r, zero), bias);
+            const __m128i lo = _mm_unpacklo_epi16(r16, b16), hi = _mm_unpackhi_epi16(r16, b16);
+            red[half] = _mm_add_epi16(l16, yccTerm(lo, hi, toR));
+            green[half] = _mm_add_epi16(l16, yccTerm(lo, hi, toG));
+            blue[half] = _mm_add_epi16(l16, yccTerm(lo, hi, toB));
+        }
+        store16(y + x, _mm_packus_epi16(red[0], red[1]));
+        store16(cb + x, _mm_packus_epi16(green[0], green[1]));
+        store16(cr + x, _mm_packus_epi16(blue[0], blue[1]));
+    }
+    yccLinesToRgbPlain(y + x, cb + x, cr + x, count - x);
+}
+
+// Four RGB0 pixels (32-bit lanes) to their 12 bytes at the bottom of the register.
+JPG_SIMD_BODY __m128i packPixels(__m128i p)
+{
+    const __m128i lowDwords = _mm_set_epi32(0, -1, 0, -1);
+    const __m128i pairs = _mm_or_si128(_mm_and_si128(p, lowDwords), _mm_slli_epi64(_mm_srli_epi64(p, 32), 24));
+    return _mm_or_si128(_mm_move_epi64(pairs), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
+}
+
+JPG_SIMD_BODY void interleaveRgbSse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out,
+                                     int32_t count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i R = load16(r + x), G = load16(g + x), B = load16(b + x);
+        const __m128i rgLow = _mm_unpacklo_epi8(R, G), rgHigh = _mm_unpackhi_epi8(R, G);
+        const __m128i bLow = _mm_unpacklo_epi8(B, zero), bHigh = _mm_unpackhi_epi8(B, zero);
+        const __m128i p0 = packPixels(_mm_unpacklo_epi16(rgLow, bLow));
+        const __m128i p1 = packPixels(_mm_unpackhi_epi16(rgLow, bLow));
+        const __m128i p2 = packPixels(_mm_unpacklo_epi16(rgHigh, bHigh));
+        const __m128i p3 = packPixels(_mm_unpackhi_epi16(rgHigh, bHigh));
+        uint8_t* o = out + 3 * x;
+        store16(o, _mm_or_si128(p0, _mm_slli_si128(p1, 12)));
+        store16(o + 16, _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8)));
+        store16(o + 32, _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
+    }
+    interleaveRgbPlain(r + x, g + x, b + x, out + 3 * x, count - x);
+}
+
+// One entry point per kernel and target.
+#define JPG_KERNEL_TARGETS(name, params, args)                                 \
+    void name##Baseline params { name##Sse2 args; }                            \
+    __attribute__((target("avx2"))) void name##Avx2 params { name##Sse2 args; }
+
+JPG_KERNEL_TARGETS(upsampleLine2, (const uint8_t* in, uint8_t* out, int32_t count), (in, out, count))
+JPG_KERNEL_TARGETS(yccLinesToRgb, (uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count), (y, cb, cr, count))
+JPG_KERNEL_TARGETS(interleaveRgb, (const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count),
+                   (r, g, b, out, count))
+
+JpgKernelLevel detectLevel()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? JpgKernelLevel::Avx2 : JpgKernelLevel::Sse2;
+}
+
+#else
+
+JpgKernelLevel detectLevel()
+{
+    return JpgKernelLevel::Plain;
+}
+
+#endif
+
+JpgKernelLevel& levelInForce()
+{
+    static JpgKernelLevel level = jpgKernelLevelAvailable();
+    return level;
+}
+
+}  // namespace
+
+JpgKernelLevel jpgKernelLevelAvailable()
+{
+    static const JpgKernelLevel available = detectLevel();
+    return available;
+}
+
+JpgKernelLevel jpgSetKernelLevel(JpgKernelLevel cap)
+{
+    const JpgKernelLevel available = jpgKernelLevelAvailable();
+    levelInForce() = int(cap) < int(available) ? cap : available;
+    return levelInForce();
+}
+
+#if JPG_X86_KERNELS
+#define JPG_DISPATCH(name, args)                                                  \
+    switch (levelInForce()) {                                                     \
+    case JpgKernelLevel::Avx2: return name##Avx2 args;                            \
+    case JpgKernelLevel::Sse2: return name##Baseline args;                        \
+    case JpgKernelLevel::Plain: break;                                            \
+    }                                                                             \
+    name##Plain args
+#else
+#define JPG_DISPATCH(name, args) name##Plain args
+#endif
+
+void jpgUpsampleLine2(const uint8_t* in, uint8_t* out, int32_t count)
+{
+    JPG_DISPATCH(upsampleLine2, (in, out, count));
+}
+
+void jpgYccLinesToRgb(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count)
+{
+    JPG_DISPATCH(yccLinesToRgb, (y, cb, cr, count));
+}
+
+void jpgInterleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count)
+{
+    JPG_DISPATCH(interleaveRgb, (r, g, b, out, count));
+}

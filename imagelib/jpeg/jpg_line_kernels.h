@@ -1,0 +1,29 @@
+// Line kernels of the codec's colour stages (up-sampling, YCbCr to RGB, interleaving),
+// each in a plain version and in explicit SIMD for x86-64 (SSE2, and the same code
+// built for AVX2), picked per call by the level the processor has. Every level gives
+// the same bytes; tests force lower levels to check that.
+#pragma once
+
+#include <cstdint>
+
+// Fixed-point YCbCr to RGB factors, 12 fraction bits.
+constexpr int32_t kJpgCrToR = int32_t(1.402 * 4096 + 0.5);
+constexpr int32_t kJpgCrToG = int32_t(-0.71414 * 4096 + 0.5);
+constexpr int32_t kJpgCbToG = int32_t(-0.34414 * 4096 + 0.5);
+constexpr int32_t kJpgCbToB = int32_t(1.772 * 4096 + 0.5);
+
+enum class JpgKernelLevel { Plain = 0, Sse2 = 1, Avx2 = 2 };
+
+// The highest level this processor runs.
+JpgKernelLevel jpgKernelLevelAvailable();
+// Caps the level used (for tests); returns the level now in force.
+JpgKernelLevel jpgSetKernelLevel(JpgKernelLevel cap);
+
+// out[2x] = out[2x + 1] = in[x] for the `count` output samples (count even).
+void jpgUpsampleLine2(const uint8_t* in, uint8_t* out, int32_t count);
+
+// Y, Cb, Cr lines to R, G, B in place.
+void jpgYccLinesToRgb(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count);
+
+// R, G and B lines to `count` packed RGB pixels.
+void jpgInterleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count);
