@@ -38,6 +38,18 @@ void interleaveRgbPlain(const uint8_t* r, const uint8_t* g, const uint8_t* b, ui
     }
 }
 
+void componentLinePlain(const uint8_t* in, int bpp, int every, const JpgComponentWeights& k, uint8_t* out,
+                        int32_t count)
+{
+    const int step = bpp * every;
+    const int32_t k3 = bpp == 4 ? k.byte[3] : 0;
+    for (int32_t x = 0; x < count; ++x) {
+        const uint8_t* p = in + x * step;
+        const int32_t last = bpp == 4 ? p[3] : 0;
+        out[x] = uint8_t((k.byte[0] * p[0] + k.byte[1] * p[1] + k.byte[2] * p[2] + k3 * last + k.offset) >> 12);
+    }
+}
+
 #if JPG_X86_KERNELS
 
 // The SSE2 bodies, inlined into one function per target.
@@ -131,6 +143,55 @@ JPG_SIMD_BODY void interleaveRgbSse2(const uint8_t* r, const uint8_t* g, const u
     interleaveRgbPlain(r + x, g + x, b + x, out + 3 * x, count - x);
 }
 
+// Four pixels, `every` apart, from p as 32-bit lanes (the fourth byte of a 3-byte pixel
+// is its neighbour's, weighed 0). Reads at most 32 bytes from p; the line loop stops
+// where that could pass the last pixel.
+template <int Bpp, int Every>
+JPG_SIMD_BODY __m128i fourPixels(const uint8_t* p)
+{
+    if (Bpp == 4 && Every == 1) return load16(p);
+    if (Bpp == 4)
+        return _mm_unpacklo_epi64(_mm_shuffle_epi32(load16(p), 0x08), _mm_shuffle_epi32(load16(p + 16), 0x08));
+    constexpr int step = 3 * Every;
+    const __m128i v = load16(p), w = Every == 1 ? _mm_srli_si128(v, 6) : load16(p + 2 * step);
+    const __m128i first = _mm_unpacklo_epi32(v, _mm_srli_si128(v, step));
+    const __m128i second = _mm_unpacklo_epi32(w, _mm_srli_si128(w, step));
+    return _mm_unpacklo_epi64(first, second);
+}
+
+// Bytes 0 and 2 and bytes 1 and 3 of each pixel as 16-bit pairs, times their weight
+// pairs: the exact 32-bit sums of the plain loop.
+template <int Bpp, int Every>
+JPG_SIMD_BODY void componentLineSse2Of(const uint8_t* in, const JpgComponentWeights& k, uint8_t* out, int32_t count)
+{
+    const __m128i even = pairFactors(k.byte[0], k.byte[2]), odd = pairFactors(k.byte[1], Bpp == 4 ? k.byte[3] : 0);
+    const __m128i offset = _mm_set1_epi32(k.offset), lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    constexpr int step = Bpp * Every;
+    int32_t x = 0;
+    for (; x + 18 <= count; x += 16) {
+        __m128i sums[4];
+        for (int g = 0; g < 4; ++g) {
+            const __m128i p = fourPixels<Bpp, Every>(in + (x + 4 * g) * step);
+            const __m128i s = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(p, lowBytes), even),
+                                            _mm_madd_epi16(_mm_srli_epi16(p, 8), odd));
+            sums[g] = _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(s, offset), 12), lowByte);
+        }
+        store16(out + x, _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3])));
+    }
+    componentLinePlain(in + x * step, Bpp, Every, k, out + x, count - x);
+}
+
+JPG_SIMD_BODY void componentLineSse2(const uint8_t* in, int bpp, int every, const JpgComponentWeights& k,
+                                     uint8_t* out, int32_t count)
+{
+    if (bpp == 3 && every == 1) return componentLineSse2Of<3, 1>(in, k, out, count);
+    if (bpp == 3 && every == 2) return componentLineSse2Of<3, 2>(in, k, out, count);
+    if (bpp == 4 && every == 1) return componentLineSse2Of<4, 1>(in, k, out, count);
+    if (bpp == 4 && every == 2) return componentLineSse2Of<4, 2>(in, k, out, count);
+    componentLinePlain(in, bpp, every, k, out, count);
+}
+
 // One entry point per kernel and target.
 #define JPG_KERNEL_TARGETS(name, params, args)                                 \
     void name##Baseline params { name##Sse2 args; }                            \
@@ -140,6 +201,9 @@ JPG_KERNEL_TARGETS(upsampleLine2, (const uint8_t* in, uint8_t* out, int32_t coun
 JPG_KERNEL_TARGETS(yccLinesToRgb, (uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count), (y, cb, cr, count))
 JPG_KERNEL_TARGETS(interleaveRgb, (const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count),
                    (r, g, b, out, count))
+JPG_KERNEL_TARGETS(componentLine,
+                   (const uint8_t* in, int bpp, int every, const JpgComponentWeights& k, uint8_t* out, int32_t count),
+                   (in, bpp, every, k, out, count))
 
 JpgKernelLevel detectLevel()
 {
@@ -202,4 +266,10 @@ void jpgYccLinesToRgb(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count)
 void jpgInterleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count)
 {
     JPG_DISPATCH(interleaveRgb, (r, g, b, out, count));
+}
+
+void jpgComponentLine(const uint8_t* in, int bpp, int every, const JpgComponentWeights& k, uint8_t* out,
+                      int32_t count)
+{
+    JPG_DISPATCH(componentLine, (in, bpp, every, k, out, count));
 }

@@ -1,4 +1,5 @@
-// Line kernels of the codec's colour stages (up-sampling, YCbCr to RGB, interleaving),
+// Line kernels of the codec's colour stages (up-sampling, YCbCr to RGB, interleaving,
+// and the encoder's RGB to one component),
 // each in a plain version and in explicit SIMD for x86-64 (SSE2, and the same code
 // built for AVX2), picked per call by the level the processor has. Every level gives
 // the same bytes; tests force lower levels to check that.
@@ -27,3 +28,12 @@ void jpgYccLinesToRgb(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count);
 
 // R, G and B lines to `count` packed RGB pixels.
 void jpgInterleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count);
+
+// One component of `count` pixels taken `every` pixels (1 or 2) from pixels of `bpp`
+// bytes (3 or 4): (sum of weight[i] * byte i of the pixel + offset) >> 12, low 8 bits.
+struct JpgComponentWeights {
+    int32_t byte[4];  // the unused byte of a 3-byte pixel weighs 0
+    int32_t offset;
+};
+void jpgComponentLine(const uint8_t* in, int bpp, int every, const JpgComponentWeights& k, uint8_t* out,
+                      int32_t count);

@@ -65,6 +65,19 @@ TEST(KernelLevels, LineKernelsMatchPlain)
                 return out;
             },
             "interleaving" + at);
+        // Cb-like weights with the offset, on every pixel size and step.
+        const JpgComponentWeights k{{-691, -1357, 2048, 17}, 128 * 4096};
+        for (int bpp : {3, 4})
+            for (int every : {1, 2}) {
+                const Bytes pixels = noise(size_t(count) * bpp * every, uint32_t(count + bpp));
+                expectSameAtEveryLevel(
+                    [&] {
+                        Bytes out(size_t(count) + 8, 0xAA);
+                        jpgComponentLine(pixels.data(), bpp, every, k, out.data(), count);
+                        return out;
+                    },
+                    "component of " + std::to_string(bpp) + "-byte pixels every " + std::to_string(every) + at);
+            }
     }
 }
 
