@@ -1,10 +1,11 @@
 // This file contains the colour line kernels: the plain loops, which also finish the
-// lines' tails, and their SSE2 versions, built once for the baseline and once for AVX2.
+// lines' tails, and their SSE2 versions, built once for the baseline and once for AVX2
+// (the encoder's component line also in 256-bit form there).
 #include "imagelib/jpeg/jpg_line_kernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define JPG_X86_KERNELS 1
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -84,9 +85,15 @@ JPG_SIMD_BODY __m128i yccTerm(__m128i lowPairs, __m128i highPairs, __m128i facto
                            _mm_srai_epi32(_mm_madd_epi16(highPairs, factors), 12));
 }
 
+// Two 16-bit factors in one 32-bit lane, for _mm_madd_epi16.
+constexpr int32_t factorPair(int32_t low, int32_t high)
+{
+    return int32_t(uint32_t(uint16_t(high)) << 16 | uint16_t(low));
+}
+
 JPG_SIMD_BODY __m128i pairFactors(int32_t onCr, int32_t onCb)
 {
-    return _mm_set1_epi32(int32_t(uint32_t(uint16_t(onCb)) << 16 | uint16_t(onCr)));
+    return _mm_set1_epi32(factorPair(onCr, onCb));
 }
 
 JPG_SIMD_BODY void yccLinesToRgbSse2(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count)
@@ -182,14 +189,51 @@ JPG_SIMD_BODY void componentLineSse2Of(const uint8_t* in, const JpgComponentWeig
     componentLinePlain(in + x * step, Bpp, Every, k, out + x, count - x);
 }
 
+// Calls kernel<Bpp, Every>(args) for the pixel layouts the SIMD kernels know.
+#define JPG_BY_PIXEL_LAYOUT(kernel, args)                          \
+    if (bpp == 3 && every == 1) return kernel<3, 1> args;          \
+    if (bpp == 3 && every == 2) return kernel<3, 2> args;          \
+    if (bpp == 4 && every == 1) return kernel<4, 1> args;          \
+    if (bpp == 4 && every == 2) return kernel<4, 2> args
+
 JPG_SIMD_BODY void componentLineSse2(const uint8_t* in, int bpp, int every, const JpgComponentWeights& k,
                                      uint8_t* out, int32_t count)
 {
-    if (bpp == 3 && every == 1) return componentLineSse2Of<3, 1>(in, k, out, count);
-    if (bpp == 3 && every == 2) return componentLineSse2Of<3, 2>(in, k, out, count);
-    if (bpp == 4 && every == 1) return componentLineSse2Of<4, 1>(in, k, out, count);
-    if (bpp == 4 && every == 2) return componentLineSse2Of<4, 2>(in, k, out, count);
+    JPG_BY_PIXEL_LAYOUT(componentLineSse2Of, (in, k, out, count));
     componentLinePlain(in, bpp, every, k, out, count);
+}
+
+#define JPG_AVX2_BODY inline __attribute__((always_inline, target("avx2")))
+
+// Eight pixels' sums as in componentLineSse2Of, four per 128-bit half.
+template <int Bpp, int Every>
+JPG_AVX2_BODY __m256i componentSumsAvx2(const uint8_t* p, const __m256i* factors, const JpgComponentWeights& k)
+{
+    const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(fourPixels<Bpp, Every>(p)),
+                                                   fourPixels<Bpp, Every>(p + 4 * Bpp * Every), 1);
+    const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(pixels, _mm256_set1_epi32(0x00FF00FF)), factors[0]),
+                                       _mm256_madd_epi16(_mm256_srli_epi16(pixels, 8), factors[1]));
+    return _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(k.offset)), 12),
+                            _mm256_set1_epi32(0xFF));
+}
+
+template <int Bpp, int Every>
+__attribute__((target("avx2"))) void componentLineAvx2Of(const uint8_t* in, const JpgComponentWeights& k,
+                                                         uint8_t* out, int32_t count)
+{
+    const __m256i factors[2] = {_mm256_set1_epi32(factorPair(k.byte[0], k.byte[2])),
+                                _mm256_set1_epi32(factorPair(k.byte[1], Bpp == 4 ? k.byte[3] : 0))};
+    // The packs work within 128-bit halves; this puts the 32 bytes back in order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    constexpr int step = Bpp * Every;
+    int32_t x = 0;
+    for (; x + 34 <= count; x += 32) {
+        __m256i sums[4];
+        for (int g = 0; g < 4; ++g) sums[g] = componentSumsAvx2<Bpp, Every>(in + (x + 8 * g) * step, factors, k);
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permutevar8x32_epi32(bytes, order));
+    }
+    componentLineSse2Of<Bpp, Every>(in + x * step, k, out + x, count - x);
 }
 
 // One entry point per kernel and target.
@@ -201,9 +245,19 @@ JPG_KERNEL_TARGETS(upsampleLine2, (const uint8_t* in, uint8_t* out, int32_t coun
 JPG_KERNEL_TARGETS(yccLinesToRgb, (uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count), (y, cb, cr, count))
 JPG_KERNEL_TARGETS(interleaveRgb, (const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count),
                    (r, g, b, out, count))
-JPG_KERNEL_TARGETS(componentLine,
-                   (const uint8_t* in, int bpp, int every, const JpgComponentWeights& k, uint8_t* out, int32_t count),
-                   (in, bpp, every, k, out, count))
+
+void componentLineBaseline(const uint8_t* in, int bpp, int every, const JpgComponentWeights& k, uint8_t* out,
+                           int32_t count)
+{
+    componentLineSse2(in, bpp, every, k, out, count);
+}
+
+__attribute__((target("avx2"))) void componentLineAvx2(const uint8_t* in, int bpp, int every,
+                                                       const JpgComponentWeights& k, uint8_t* out, int32_t count)
+{
+    JPG_BY_PIXEL_LAYOUT(componentLineAvx2Of, (in, k, out, count));
+    componentLinePlain(in, bpp, every, k, out, count);
+}
 
 JpgKernelLevel detectLevel()
 {
