@@ -87,7 +87,7 @@ constexpr int64_t kLaneSafeTerm = 16384;
 
 // The inverse DCT of inverseDct in 32-bit lanes, for blocks whose dequantised terms
 // are all within kLaneSafeTerm. The columns first (lanes = columns), then the rows.
-JPG_LANE_KERNEL void inverseDctLanes(const int32_t* coef, const int32_t* q, uint8_t* out)
+JPG_LANE_INLINE void inverseDctLanesBody(const int32_t* coef, const int32_t* q, uint8_t* out)
 {
     Lanes p[8], qs[8];
     std::memcpy(p, coef, sizeof(p));
@@ -114,6 +114,8 @@ JPG_LANE_KERNEL void inverseDctLanes(const int32_t* coef, const int32_t* q, uint
     for (int i = 0; i < 64; ++i) out[i] = uint8_t(samples[i] < 0 ? 0 : samples[i] > 255 ? 255 : samples[i]);
 #endif
 }
+
+JPG_LANE_KERNEL(inverseDctLanes, (const int32_t* coef, const int32_t* q, uint8_t* out), (coef, q, out))
 
 }  // namespace
 

@@ -156,9 +156,9 @@ void JpgSymbolCodes::set(const JPGHuffTable& t)
 
 namespace {
 
-// The body of jpgEncodeBlock, built for each target (the clones stay in this file).
-JPG_LANE_KERNEL void encodeBlock(JpgBitWriter& w, const uint8_t* src, int32_t stride, const JpgComponentCoder& coder,
-                                 int32_t& predictor)
+// The body of jpgEncodeBlock, built for each target.
+JPG_LANE_INLINE void encodeBlockBody(JpgBitWriter& w, const uint8_t* src, int32_t stride,
+                                     const JpgComponentCoder& coder, int32_t& predictor)
 {
     alignas(32) Lanes lines[8];
     levelShiftedLines(src, stride, lines);
@@ -219,6 +219,11 @@ JPG_LANE_KERNEL void encodeBlock(JpgBitWriter& w, const uint8_t* src, int32_t st
     }
     if (last != 63) w.put(ac.code[0x00], ac.length[0x00]);
 }
+
+JPG_LANE_KERNEL(encodeBlock,
+                (JpgBitWriter& w, const uint8_t* src, int32_t stride, const JpgComponentCoder& coder,
+                 int32_t& predictor),
+                (w, src, stride, coder, predictor))
 
 }  // namespace
 

@@ -1,8 +1,12 @@
 // Eight 32-bit lanes for the codec's transforms and colour conversions, written with
-// the compilers' vector extensions so the same source serves every target. Kernels
-// marked JPG_LANE_KERNEL are built twice on x86-64, for AVX2 and for the baseline, and
-// the loader picks one for the processor; both give the same results.
+// the compilers' vector extensions so the same source serves every target.
+// JPG_LANE_KERNEL(name, ...) builds the always-inlined name##Body twice on x86-64, for
+// AVX2 and for the baseline, and defines `name`, which runs the one of the level in
+// force (jpg_kernel_level.h; the plain and SSE2 levels take the baseline). Both give
+// the same results.
 #pragma once
+
+#include "imagelib/jpeg/jpg_kernel_level.h"
 
 #include <cstdint>
 
@@ -15,10 +19,20 @@
 typedef int32_t JpgLanes __attribute__((vector_size(32)));
 typedef float JpgFloats __attribute__((vector_size(32)));
 
-#if defined(__x86_64__) && defined(__ELF__)
-#define JPG_LANE_KERNEL __attribute__((target_clones("avx2", "default")))
+#if defined(__x86_64__) && defined(__GNUC__)
+#define JPG_LANE_KERNEL(name, params, args)                                  \
+    void name##Baseline params { name##Body args; }                          \
+    __attribute__((target("avx2"))) void name##Avx2 params { name##Body args; } \
+    void name params                                                         \
+    {                                                                        \
+        if (jpgKernelLevelInForce() == JpgKernelLevel::Avx2)                 \
+            name##Avx2 args;                                                 \
+        else                                                                 \
+            name##Baseline args;                                             \
+    }
 #else
-#define JPG_LANE_KERNEL
+#define JPG_LANE_KERNEL(name, params, args) \
+    void name params { name##Body args; }
 #endif
 
 // Loops over a block's eight lane vectors are unrolled whatever the optimisation level,

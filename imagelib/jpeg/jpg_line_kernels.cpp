@@ -259,45 +259,13 @@ __attribute__((target("avx2"))) void componentLineAvx2(const uint8_t* in, int bp
     componentLinePlain(in, bpp, every, k, out, count);
 }
 
-JpgKernelLevel detectLevel()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? JpgKernelLevel::Avx2 : JpgKernelLevel::Sse2;
-}
-
-#else
-
-JpgKernelLevel detectLevel()
-{
-    return JpgKernelLevel::Plain;
-}
-
 #endif
-
-JpgKernelLevel& levelInForce()
-{
-    static JpgKernelLevel level = jpgKernelLevelAvailable();
-    return level;
-}
 
 }  // namespace
 
-JpgKernelLevel jpgKernelLevelAvailable()
-{
-    static const JpgKernelLevel available = detectLevel();
-    return available;
-}
-
-JpgKernelLevel jpgSetKernelLevel(JpgKernelLevel cap)
-{
-    const JpgKernelLevel available = jpgKernelLevelAvailable();
-    levelInForce() = int(cap) < int(available) ? cap : available;
-    return levelInForce();
-}
-
 #if JPG_X86_KERNELS
 #define JPG_DISPATCH(name, args)                                                  \
-    switch (levelInForce()) {                                                     \
+    switch (jpgKernelLevelInForce()) {                                                     \
     case JpgKernelLevel::Avx2: return name##Avx2 args;                            \
     case JpgKernelLevel::Sse2: return name##Baseline args;                        \
     case JpgKernelLevel::Plain: break;                                            \

@@ -1,9 +1,10 @@
 // Line kernels of the codec's colour stages (up-sampling, YCbCr to RGB, interleaving,
 // and the encoder's RGB to one component),
 // each in a plain version and in explicit SIMD for x86-64 (SSE2, and the same code
-// built for AVX2), picked per call by the level the processor has. Every level gives
-// the same bytes; tests force lower levels to check that.
+// built for AVX2), picked per call by the level in force (jpg_kernel_level.h).
 #pragma once
+
+#include "imagelib/jpeg/jpg_kernel_level.h"
 
 #include <cstdint>
 
@@ -13,12 +14,6 @@ constexpr int32_t kJpgCrToG = int32_t(-0.71414 * 4096 + 0.5);
 constexpr int32_t kJpgCbToG = int32_t(-0.34414 * 4096 + 0.5);
 constexpr int32_t kJpgCbToB = int32_t(1.772 * 4096 + 0.5);
 
-enum class JpgKernelLevel { Plain = 0, Sse2 = 1, Avx2 = 2 };
-
-// The highest level this processor runs.
-JpgKernelLevel jpgKernelLevelAvailable();
-// Caps the level used (for tests); returns the level now in force.
-JpgKernelLevel jpgSetKernelLevel(JpgKernelLevel cap);
 
 // out[2x] = out[2x + 1] = in[x] for the `count` output samples (count even).
 void jpgUpsampleLine2(const uint8_t* in, uint8_t* out, int32_t count);
