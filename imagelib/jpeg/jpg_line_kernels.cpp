@@ -209,8 +209,8 @@ JPG_SIMD_BODY void componentLineSse2(const uint8_t* in, int bpp, int every, cons
 template <int Bpp, int Every>
 JPG_AVX2_BODY __m256i componentSumsAvx2(const uint8_t* p, const __m256i* factors, const JpgComponentWeights& k)
 {
-    const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(fourPixels<Bpp, Every>(p)),
-                                                   fourPixels<Bpp, Every>(p + 4 * Bpp * Every), 1);
+    const __m128i low = fourPixels<Bpp, Every>(p), high = fourPixels<Bpp, Every>(p + 4 * Bpp * Every);
+    const __m256i pixels = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(pixels, _mm256_set1_epi32(0x00FF00FF)), factors[0]),
                                        _mm256_madd_epi16(_mm256_srli_epi16(pixels, 8), factors[1]));
     return _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(k.offset)), 12),
