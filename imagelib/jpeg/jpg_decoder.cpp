@@ -5,7 +5,7 @@
 
 #include "imagelib/jpeg/jpg_decoder_huffman.h"
 #include "imagelib/jpeg/jpg_decoder_idct.h"
-#include "imagelib/jpeg/jpg_lanes.h"
+#include "imagelib/jpeg/jpg_line_kernels.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 
@@ -106,13 +106,11 @@ struct DecoderColourTables {
     int32_t crR[256], crG[256], cbG[256], cbB[256];
     DecoderColourTables()
     {
-        const int32_t kCrR = int32_t(1.402 * 4096 + 0.5), kCrG = int32_t(-0.71414 * 4096 + 0.5);
-        const int32_t kCbG = int32_t(-0.34414 * 4096 + 0.5), kCbB = int32_t(1.772 * 4096 + 0.5);
         for (int i = 0; i < 256; ++i) {
-            crR[i] = kCrR * (i - 128);
-            crG[i] = kCrG * (i - 128);
-            cbG[i] = kCbG * (i - 128);
-            cbB[i] = kCbB * (i - 128);
+            crR[i] = kJpgCrToR * (i - 128);
+            crG[i] = kJpgCrToG * (i - 128);
+            cbG[i] = kJpgCbToG * (i - 128);
+            cbB[i] = kJpgCbToB * (i - 128);
         }
     }
 };
@@ -131,24 +129,6 @@ inline uint8_t clampByte(int32_t v)
 }  // namespace
 
 namespace {
-
-// Y, Cb, Cr lines to R, G, B in place, with the conversion's tables written as the
-// products they hold (entry i = K * (i - 128)); a plain loop the compiler vectorises.
-JPG_LANE_KERNEL void ycbcrLinesToRgb(uint8_t* __restrict y, uint8_t* __restrict cb, uint8_t* __restrict cr,
-                                     int32_t count)
-{
-    const DecoderColourTables& t = decoderColourTables();
-    const int32_t kCrR = t.crR[129], kCrG = t.crG[129], kCbG = t.cbG[129], kCbB = t.cbB[129];
-    for (int32_t x = 0; x < count; ++x) {
-        const int32_t l = y[x], b = cb[x] - 128, r = cr[x] - 128;
-        const int32_t red = l + ((r * kCrR) >> 12);
-        const int32_t green = l + ((r * kCrG + b * kCbG) >> 12);
-        const int32_t blue = l + ((b * kCbB) >> 12);
-        y[x] = uint8_t(red < 0 ? 0 : red > 255 ? 255 : red);
-        cb[x] = uint8_t(green < 0 ? 0 : green > 255 ? 255 : green);
-        cr[x] = uint8_t(blue < 0 ? 0 : blue > 255 ? 255 : blue);
-    }
-}
 
 // Strips of a well-formed stream take this road: each MCU row is decoded into one plane
 // per component at its own sampling, and the row's output pixels are made from the
@@ -290,20 +270,16 @@ struct RowDecoder {
             if (hUp == 1) {
                 std::memcpy(rgb[c], in, size_t(padded));
             } else if (hUp == 2) {
-                for (int32_t x = 0; x < padded / 2; ++x) rgb[c][2 * x] = rgb[c][2 * x + 1] = in[x];
+                jpgUpsampleLine2(in, rgb[c], padded);
             } else {
                 for (int32_t x = 0; x < padded; x += hUp)
                     for (int k = 0; k < hUp; ++k) rgb[c][x + k] = in[x / hUp];
             }
         }
-        if (!job->adobe) ycbcrLinesToRgb(rgb[0], rgb[1], rgb[2], padded);
+        if (!job->adobe) jpgYccLinesToRgb(rgb[0], rgb[1], rgb[2], padded);
         const int pr = pos[0], pg = pos[1], pb = pos[2];
         if (n == 3 && pr == 0 && pg == 1 && pb == 2) {
-            for (int32_t x = 0; x < width; ++x) {
-                out[3 * x] = rgb[0][x];
-                out[3 * x + 1] = rgb[1][x];
-                out[3 * x + 2] = rgb[2][x];
-            }
+            jpgInterleaveRgb(rgb[0], rgb[1], rgb[2], out, width);
         } else {
             for (int32_t x = 0; x < width; ++x) {
                 out[n * x + pr] = rgb[0][x];

@@ -6,6 +6,9 @@
 #include "imagelib/jpeg/jpg_lanes.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -84,22 +87,35 @@ constexpr int64_t kLaneSafeTerm = 16384;
 
 // The inverse DCT of inverseDct in 32-bit lanes, for blocks whose dequantised terms
 // are all within kLaneSafeTerm. The columns first (lanes = columns), then the rows.
-JPG_LANE_KERNEL void inverseDctLanes(const int32_t* coef, const int32_t* q, uint8_t* out)
+JPG_LANE_INLINE void inverseDctLanesBody(const int32_t* coef, const int32_t* q, uint8_t* out)
 {
     Lanes p[8], qs[8];
     std::memcpy(p, coef, sizeof(p));
     std::memcpy(qs, q, sizeof(qs));
+    JPG_LANE_UNROLL
     for (int r = 0; r < 8; ++r) p[r] *= qs[r];
     inverseDct8(p);
     Lanes t[8];
     jpgLaneTranspose(p, t);  // lanes = rows
     inverseDct8(t);
     jpgLaneTranspose(t, p);  // back to lines of the block
+    JPG_LANE_UNROLL
     for (int r = 0; r < 8; ++r) p[r] = (p[r] >> 5) + 128;
     alignas(32) int32_t samples[64];
     std::memcpy(samples, p, sizeof(samples));
+#if defined(__SSE2__)
+    // Two saturating packs clamp to 0..255 as the plain loop does.
+    const __m128i* s = reinterpret_cast<const __m128i*>(samples);
+    JPG_LANE_UNROLL
+    for (int i = 0; i < 4; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i),
+                         _mm_packus_epi16(_mm_packs_epi32(s[4 * i], s[4 * i + 1]), _mm_packs_epi32(s[4 * i + 2], s[4 * i + 3])));
+#else
     for (int i = 0; i < 64; ++i) out[i] = uint8_t(samples[i] < 0 ? 0 : samples[i] > 255 ? 255 : samples[i]);
+#endif
 }
+
+JPG_LANE_KERNEL(inverseDctLanes, (const int32_t* coef, const int32_t* q, uint8_t* out), (coef, q, out))
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include "imagelib/jpeg/jpg_encoder.h"
 
 #include "imagelib/jpeg/jpg_encoder_block.h"
-#include "imagelib/jpeg/jpg_lanes.h"
+#include "imagelib/jpeg/jpg_line_kernels.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 #include "imagelib/jpeg/jpg_segments.h"
@@ -42,57 +42,6 @@ const EncoderColourTables& colourTables()
 {
     static const EncoderColourTables tables;
     return tables;
-}
-
-// One component of one line from interleaved pixels: the sum of the three colour
-// tables, written as the products they hold (entry i = K * i + offset), in a loop the
-// compiler vectorises for each fixed pixel layout and step.
-struct ComponentWeights {
-    int32_t r, g, b, offset;
-};
-
-template <int Step, int Pr, int Pg, int Pb>
-inline void componentLineOf(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t count, ComponentWeights k)
-{
-    for (int32_t x = 0; x < count; ++x) {
-        const uint8_t* p = in + x * Step;
-        out[x] = uint8_t((k.r * p[Pr] + k.g * p[Pg] + k.b * p[Pb] + k.offset) >> 12);
-    }
-}
-
-// Pixel layouts with a line loop of their own: bytes per pixel and R, G, B positions.
-struct PixelLayout {
-    int bpp, pr, pg, pb;
-};
-constexpr PixelLayout kLineLayouts[] = {{3, 0, 1, 2}, {3, 2, 1, 0}, {4, 0, 1, 2}, {4, 2, 1, 0}, {4, 1, 2, 3}};
-
-// One line of a component for layout kLineLayouts[layout / 2], every pixel (even
-// layout) or every second one (odd).
-JPG_LANE_KERNEL void componentLine(int layout, const uint8_t* in, uint8_t* out, int32_t count, ComponentWeights k)
-{
-    switch (layout) {
-    case 0: componentLineOf<3, 0, 1, 2>(in, out, count, k); break;
-    case 1: componentLineOf<6, 0, 1, 2>(in, out, count, k); break;
-    case 2: componentLineOf<3, 2, 1, 0>(in, out, count, k); break;
-    case 3: componentLineOf<6, 2, 1, 0>(in, out, count, k); break;
-    case 4: componentLineOf<4, 0, 1, 2>(in, out, count, k); break;
-    case 5: componentLineOf<8, 0, 1, 2>(in, out, count, k); break;
-    case 6: componentLineOf<4, 2, 1, 0>(in, out, count, k); break;
-    case 7: componentLineOf<8, 2, 1, 0>(in, out, count, k); break;
-    case 8: componentLineOf<4, 1, 2, 3>(in, out, count, k); break;
-    case 9: componentLineOf<8, 1, 2, 3>(in, out, count, k); break;
-    }
-}
-
-// The componentLine layout code of a pixel layout taken every `every` pixels, or -1.
-int lineLayoutOf(int bpp, const int32_t* pos, int every)
-{
-    if (every != 1 && every != 2) return -1;
-    for (int i = 0; i < 5; ++i) {
-        const PixelLayout& l = kLineLayouts[i];
-        if (l.bpp == bpp && l.pr == pos[0] && l.pg == pos[1] && l.pb == pos[2]) return 2 * i + (every - 1);
-    }
-    return -1;
 }
 
 struct StripEncoder {
@@ -132,13 +81,15 @@ struct StripEncoder {
                 const int32_t* tr = t.t[0][c];
                 const int32_t* tg = t.t[1][c];
                 const int32_t* tb = t.t[2][c];
-                const int layout = lineLayoutOf(bpp, pos, hs);
-                if (layout >= 0) {
-                    componentLine(layout, in, out, pw,
-                                  ComponentWeights{tr[1] - tr[0], tg[1] - tg[0], tb[1] - tb[0], tr[0] + tg[0] + tb[0]});
+                const int pr = pos[0], pg = pos[1], pb = pos[2];
+                if ((bpp == 3 || bpp == 4) && (hs == 1 || hs == 2) && std::max({pr, pg, pb}) < bpp) {
+                    JpgComponentWeights k{{0, 0, 0, 0}, tr[0] + tg[0] + tb[0]};
+                    k.byte[pr] += tr[1] - tr[0];
+                    k.byte[pg] += tg[1] - tg[0];
+                    k.byte[pb] += tb[1] - tb[0];
+                    jpgComponentLine(in, bpp, hs, k, out, pw);
                     continue;
                 }
-                const int pr = pos[0], pg = pos[1], pb = pos[2];
                 const int step = hs * bpp;
                 for (int px = 0; px < pw; ++px) {
                     const uint8_t* p = in + px * step;

@@ -3,6 +3,10 @@
 // (T.81 F.1.2) of the quotients.
 #include "imagelib/jpeg/jpg_encoder_block.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Lanes = JpgLanes;
@@ -44,13 +48,33 @@ JPG_LANE_INLINE void forwardDct8(Lanes* p)
     p[7] = z11 - z4;
 }
 
+// The block's samples less 128, one line per lane vector.
+JPG_LANE_INLINE void levelShiftedLines(const uint8_t* src, int32_t stride, Lanes* lines)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
+    JPG_LANE_UNROLL
+    for (int r = 0; r < 8; ++r) {
+        const __m128i line = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + r * stride));
+        const __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(line, zero), bias);
+        const __m128i halves[2] = {_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16),
+                                   _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)};
+        std::memcpy(&lines[r], halves, sizeof(halves));
+    }
+#else
+    alignas(32) int32_t samples[64];
+    for (int r = 0; r < 8; ++r)
+        for (int k = 0; k < 8; ++k) samples[8 * r + k] = int32_t(src[r * stride + k]) - 128;
+    std::memcpy(lines, samples, sizeof(samples));
+#endif
+}
+
 // Forward DCT of a block of level-shifted samples (natural order): the rows first, then
 // the columns, as the scalar method orders them, so every rounding is the same. Result
 // in natural order, one line of the block per entry.
-JPG_LANE_INLINE void forwardDct(const int32_t* samples, Lanes* out)
+JPG_LANE_INLINE void forwardDct(const Lanes* lines, Lanes* out)
 {
-    Lanes lines[8], p[8];
-    std::memcpy(lines, samples, sizeof(lines));
+    Lanes p[8];
     jpgLaneTranspose(lines, p);  // p[k], lane r: sample k of row r
     forwardDct8(p);
     jpgLaneTranspose(p, out);
@@ -60,6 +84,7 @@ JPG_LANE_INLINE void forwardDct(const int32_t* samples, Lanes* out)
 // Truncating division of the coefficients, toward zero (natural order).
 JPG_LANE_INLINE void divide(const Lanes* coef, const JpgReciprocals& r, Lanes* quotients)
 {
+    JPG_LANE_UNROLL
     for (int u = 0; u < 8; ++u) {
         Lanes sign = coef[u] >> 31;
         Lanes m = (coef[u] ^ sign) - sign;
@@ -131,15 +156,14 @@ void JpgSymbolCodes::set(const JPGHuffTable& t)
 
 namespace {
 
-// The body of jpgEncodeBlock, built for each target (the clones stay in this file).
-JPG_LANE_KERNEL void encodeBlock(JpgBitWriter& w, const uint8_t* src, int32_t stride, const JpgComponentCoder& coder,
-                                 int32_t& predictor)
+// The body of jpgEncodeBlock, built for each target.
+JPG_LANE_INLINE void encodeBlockBody(JpgBitWriter& w, const uint8_t* src, int32_t stride,
+                                     const JpgComponentCoder& coder, int32_t& predictor)
 {
-    alignas(32) int32_t samples[64];
-    for (int r = 0; r < 8; ++r)
-        for (int k = 0; k < 8; ++k) samples[8 * r + k] = int32_t(src[r * stride + k]) - 128;
+    alignas(32) Lanes lines[8];
+    levelShiftedLines(src, stride, lines);
     alignas(32) Lanes coef[8];
-    forwardDct(samples, coef);
+    forwardDct(lines, coef);
     alignas(32) Lanes quotients[8];
     divide(coef, coder.reciprocals, quotients);
     alignas(32) int32_t natural[64];
@@ -153,6 +177,7 @@ JPG_LANE_KERNEL void encodeBlock(JpgBitWriter& w, const uint8_t* src, int32_t st
 
     // Zig-zag positions of the non-zero AC quotients.
     Lanes low = {}, high = {};
+    JPG_LANE_UNROLL
     for (int u = 0; u < 8; ++u) {
         const Lanes set = quotients[u] != 0;
         low |= set & kZigzagOfNatural.low[u];
@@ -165,6 +190,7 @@ JPG_LANE_KERNEL void encodeBlock(JpgBitWriter& w, const uint8_t* src, int32_t st
     // its magnitude as a float, exact for these values) and its size low bits, negative
     // values as v - 1.
     alignas(32) int32_t sizes[64], bits[64];
+    JPG_LANE_UNROLL
     for (int u = 0; u < 8; ++u) {
         Lanes v = quotients[u] + (quotients[u] >> 31);
         const Lanes over = v > 1023, under = v < -1023;
@@ -193,6 +219,11 @@ JPG_LANE_KERNEL void encodeBlock(JpgBitWriter& w, const uint8_t* src, int32_t st
     }
     if (last != 63) w.put(ac.code[0x00], ac.length[0x00]);
 }
+
+JPG_LANE_KERNEL(encodeBlock,
+                (JpgBitWriter& w, const uint8_t* src, int32_t stride, const JpgComponentCoder& coder,
+                 int32_t& predictor),
+                (w, src, stride, coder, predictor))
 
 }  // namespace
 

@@ -1,8 +1,12 @@
 // Eight 32-bit lanes for the codec's transforms and colour conversions, written with
-// the compilers' vector extensions so the same source serves every target. Kernels
-// marked JPG_LANE_KERNEL are built twice on x86-64, for AVX2 and for the baseline, and
-// the loader picks one for the processor; both give the same results.
+// the compilers' vector extensions so the same source serves every target.
+// JPG_LANE_KERNEL(name, ...) builds the always-inlined name##Body twice on x86-64, for
+// AVX2 and for the baseline, and defines `name`, which runs the one of the level in
+// force (jpg_kernel_level.h; the plain and SSE2 levels take the baseline). Both give
+// the same results.
 #pragma once
+
+#include "imagelib/jpeg/jpg_kernel_level.h"
 
 #include <cstdint>
 
@@ -15,11 +19,25 @@
 typedef int32_t JpgLanes __attribute__((vector_size(32)));
 typedef float JpgFloats __attribute__((vector_size(32)));
 
-#if defined(__x86_64__) && defined(__ELF__)
-#define JPG_LANE_KERNEL __attribute__((target_clones("avx2", "default")))
+#if defined(__x86_64__) && defined(__GNUC__)
+#define JPG_LANE_KERNEL(name, params, args)                                  \
+    void name##Baseline params { name##Body args; }                          \
+    __attribute__((target("avx2"))) void name##Avx2 params { name##Body args; } \
+    void name params                                                         \
+    {                                                                        \
+        if (jpgKernelLevelInForce() == JpgKernelLevel::Avx2)                 \
+            name##Avx2 args;                                                 \
+        else                                                                 \
+            name##Baseline args;                                             \
+    }
 #else
-#define JPG_LANE_KERNEL
+#define JPG_LANE_KERNEL(name, params, args) \
+    void name params { name##Body args; }
 #endif
+
+// Loops over a block's eight lane vectors are unrolled whatever the optimisation level,
+// so the vectors stay in registers instead of an array on the stack.
+#define JPG_LANE_UNROLL _Pragma("GCC unroll 8")
 
 // Helpers on lanes take them by address and are always inlined into the kernels: no
 // lane vector is passed by value between functions built for different targets.
@@ -29,15 +47,19 @@ typedef float JpgFloats __attribute__((vector_size(32)));
 JPG_LANE_INLINE void jpgLaneTranspose(const JpgLanes* in, JpgLanes* out)
 {
     JpgLanes a[8], b[8];
+    JPG_LANE_UNROLL
     for (int i = 0; i < 8; i += 2) {
         a[i] = __builtin_shufflevector(in[i], in[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
         a[i + 1] = __builtin_shufflevector(in[i], in[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
+    JPG_LANE_UNROLL
     for (int i = 0; i < 8; i += 4)
+        JPG_LANE_UNROLL
         for (int j = 0; j < 2; ++j) {
             b[i + 2 * j] = __builtin_shufflevector(a[i + j], a[i + j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
             b[i + 2 * j + 1] = __builtin_shufflevector(a[i + j], a[i + j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
         }
+    JPG_LANE_UNROLL
     for (int j = 0; j < 4; ++j) {
         out[j] = __builtin_shufflevector(b[j], b[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
         out[j + 4] = __builtin_shufflevector(b[j], b[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);

@@ -55,7 +55,8 @@ Bytes ownEncode(int channels)
     return out;
 }
 
-Bytes turboEncode(int channels)
+// sampled: colour with 2x1 luminance sampling (as ours), else 4:4:4.
+Bytes turboEncode(int channels, bool sampled = true)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -71,7 +72,7 @@ Bytes turboEncode(int channels)
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 72, TRUE);
     c.dct_method = JDCT_IFAST;
-    if (channels == 3) {
+    if (channels == 3 && sampled) {
         c.comp_info[0].h_samp_factor = 2;
         c.comp_info[0].v_samp_factor = 1;
     }
@@ -129,12 +130,13 @@ void BM_EncodeTurbo(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * channels);
 }
 
-// range(1): 0 decodes the library's own stream, 1 libjpeg-turbo's.
+// range(1): 0 decodes the library's own stream, 1 libjpeg-turbo's, 2 libjpeg-turbo's
+// in 4:4:4 (the library's encoder always subsamples colour).
 const Bytes& stream(int channels, int producer)
 {
-    static Bytes streams[4][2];
+    static Bytes streams[4][3];
     Bytes& s = streams[channels][producer];
-    if (s.empty()) s = producer == 0 ? ownEncode(channels) : turboEncode(channels);
+    if (s.empty()) s = producer == 0 ? ownEncode(channels) : turboEncode(channels, producer == 1);
     return s;
 }
 
@@ -182,8 +184,8 @@ void BM_DecodeTurbo(benchmark::State& state)
 
 BENCHMARK(BM_EncodeOwn)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeTurbo)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeOwn)->Args({3, 0})->Args({3, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeOwnStrips)->Args({3, 0, 16})->Args({1, 0, 16})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeTurbo)->Args({3, 0})->Args({3, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOwn)->Args({3, 0})->Args({3, 1})->Args({3, 2})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOwnStrips)->Args({3, 0, 16})->Args({3, 2, 16})->Args({1, 0, 16})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeTurbo)->Args({3, 0})->Args({3, 1})->Args({3, 2})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

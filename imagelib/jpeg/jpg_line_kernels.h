@@ -1,0 +1,34 @@
+// Line kernels of the codec's colour stages (up-sampling, YCbCr to RGB, interleaving,
+// and the encoder's RGB to one component),
+// each in a plain version and in explicit SIMD for x86-64 (SSE2, and the same code
+// built for AVX2), picked per call by the level in force (jpg_kernel_level.h).
+#pragma once
+
+#include "imagelib/jpeg/jpg_kernel_level.h"
+
+#include <cstdint>
+
+// Fixed-point YCbCr to RGB factors, 12 fraction bits.
+constexpr int32_t kJpgCrToR = int32_t(1.402 * 4096 + 0.5);
+constexpr int32_t kJpgCrToG = int32_t(-0.71414 * 4096 + 0.5);
+constexpr int32_t kJpgCbToG = int32_t(-0.34414 * 4096 + 0.5);
+constexpr int32_t kJpgCbToB = int32_t(1.772 * 4096 + 0.5);
+
+
+// out[2x] = out[2x + 1] = in[x] for the `count` output samples (count even).
+void jpgUpsampleLine2(const uint8_t* in, uint8_t* out, int32_t count);
+
+// Y, Cb, Cr lines to R, G, B in place.
+void jpgYccLinesToRgb(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count);
+
+// R, G and B lines to `count` packed RGB pixels.
+void jpgInterleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count);
+
+// One component of `count` pixels taken `every` pixels (1 or 2) from pixels of `bpp`
+// bytes (3 or 4): (sum of weight[i] * byte i of the pixel + offset) >> 12, low 8 bits.
+struct JpgComponentWeights {
+    int32_t byte[4];  // the unused byte of a 3-byte pixel weighs 0
+    int32_t offset;
+};
+void jpgComponentLine(const uint8_t* in, int bpp, int every, const JpgComponentWeights& k, uint8_t* out,
+                      int32_t count);
