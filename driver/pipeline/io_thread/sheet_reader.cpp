@@ -94,8 +94,10 @@ void PassData(IoJob& job, DWORD dwSize)
         DbgPrintf(1, "IOThread: EOF duplex write data to %s pipe.", SideText(job));
     if (job.style == SheetStyle::kZA310)
         DbgPrintf(1, "IOThread: ZA310 duplex write data to %s pipe.", SideText(job));
-    WriteImage(job, 0, dwSize, dwSize, blLast);
-    job.llDelivered += dwSize;
+    // The filler read with the sheet's last bytes travels along, outside the image data.
+    const DWORD dwEffective = blLast ? dwSize - std::min(dwSize, job.dwLastFiller) : dwSize;
+    WriteImage(job, 0, dwSize, dwEffective, blLast);
+    job.llDelivered += dwEffective;
     if (job.style == SheetStyle::kZA310 && !job.blFrontEnded && !job.blRearEnded) job.blToggleFront = !job.blToggleFront;
     DbgPrintf(1, "IOThread: get image OK");
 }
