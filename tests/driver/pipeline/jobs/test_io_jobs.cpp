@@ -237,8 +237,9 @@ TEST_F(EmulatedJob, InterleavedDuplexJobStopsAtItsPageCountInSheets)
 }
 
 // Duplex transfer modes 1 to 3 with a unit of 3 lines that does not divide the sheets:
-// the last unit of each side is short (mode 3 pads the front's to a whole unit), and both
-// sides reach the read pipes whole, whether the sheet ends by size or with end of page.
+// the last unit of each side is short (mode 3 pads the front's to a whole unit; in mode 2
+// the next sheet begins in the transfer that ends a page), and both sides reach the read
+// pipes whole, whether the sheet ends by size or with end of page.
 struct InterleavedCase {
     int nMode;
     DWORD dwSheetLines;  // kLines: the window's length, no end mark
@@ -264,7 +265,7 @@ TEST_P(InterleavedDuplexJob, SplitsEverySheetIntoWholeSides)
 
 INSTANTIATE_TEST_SUITE_P(Modes, InterleavedDuplexJob,
                          testing::Values(InterleavedCase{1, kLines}, InterleavedCase{1, 29}, InterleavedCase{2, kLines},
-                                         InterleavedCase{3, kLines}, InterleavedCase{3, 29}),
+                                         InterleavedCase{2, 29}, InterleavedCase{3, kLines}, InterleavedCase{3, 29}),
                          [](const testing::TestParamInfo<InterleavedCase>& i) {
                              return "mode" + std::to_string(i.param.nMode) +
                                     (i.param.dwSheetLines == kLines ? "_full" : "_short");
