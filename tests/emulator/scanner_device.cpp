@@ -348,8 +348,12 @@ ScannerDevice::Reply ScannerDevice::Execute(const uint8_t* cmd, const uint8_t* o
     case 0xE4: {
         ScanWindow w;
         if (!out || !w.Parse(out, outLength)) return Check(5, 0x2600);
+        const bool blSame = window_.valid && std::equal(out, out + outLength, windowRecord_.begin(), windowRecord_.end());
         window_ = w;
-        next_.reset();  // a sheet begun early was rendered for the old window
+        windowRecord_.assign(out, out + outLength);
+        // The host sets the window again before every sheet: a sheet begun early goes on
+        // under the same window, and is sent anew under another.
+        if (!blSame) ReturnEarlySheet();
         return Reply{};
     }
     case 0xA8: return Read(static_cast<uint16_t>(GetBe16(cmd + 3)), GetBe32(cmd + 7), ctrl);
@@ -413,10 +417,20 @@ void ScannerDevice::PrepareNext()
 {
     if (next_ || feeder_.empty()) return;
     try {
+        nextSpec_ = feeder_.front();
         next_ = BuildNext();
     } catch (const std::exception& e) {
         ExchangeLog::Instance().Add(profile_.serial, std::string("content-error ") + e.what());
     }
+}
+
+// The sheet begun early goes back to the feeder, to be sent from its start.
+void ScannerDevice::ReturnEarlySheet()
+{
+    if (!next_) return;
+    next_.reset();
+    feeder_.push_front(nextSpec_);
+    --sheetsFed_;
 }
 
 ScannerDevice::Reply ScannerDevice::Reserve(uint8_t arg)
@@ -445,6 +459,8 @@ ScannerDevice::Reply ScannerDevice::Release(uint8_t arg)
     if (arg == 2) {
         reserved_ = false;
         sheet_.reset();
+        // The host's next job knows nothing of the sheet's first bytes sent in this one.
+        ReturnEarlySheet();
     } else if (arg <= 1 && sheet_) {
         // Duplex modes 4 and 5 read the rear as a page of its own without a new reserve.
         const bool rearWaits = window_.Duplex() && (profile_.duplexMode == 4 || profile_.duplexMode == 5) &&

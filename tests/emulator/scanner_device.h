@@ -68,6 +68,7 @@ private:
     void Feed();
     SheetStreams BuildNext();
     void PrepareNext();
+    void ReturnEarlySheet();
     void Log(const uint8_t* cmd, const Reply& reply, size_t length);
     static Reply Check(uint8_t key, uint16_t ascq);
 
@@ -90,6 +91,7 @@ private:
     // Device state.
     bool reserved_ = false;
     ScanWindow window_;
+    std::vector<uint8_t> windowRecord_;     // as the host sent it
     std::vector<uint8_t> inquiry_;
     NvmStore nvm_;
     uint8_t lampState_;
@@ -102,6 +104,7 @@ private:
     int sheetsFed_ = 0;
     std::optional<SheetStreams> sheet_;     // the sheet in the paper path
     std::optional<SheetStreams> next_;      // next sheet begun early (duplex mode 2)
+    SheetSpec nextSpec_;                    // what next_ was rendered from
     bool toggleRear_ = false;               // modes 0 and 7: the next read is the rear's
     std::chrono::steady_clock::time_point lastFeed_{};
     SenseValues lastImage_;

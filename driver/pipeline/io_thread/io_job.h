@@ -63,6 +63,10 @@ struct IoJob {
     BYTE* pRoomFront;
     BYTE* pRoomRear;
 
+    // Duplex mode 3 pads a short last front unit to a whole unit before its rear unit: a
+    // sheet read to its size carries this filler in its last transfer.
+    DWORD dwLastFiller;
+
     // The sheet being read.
     long long llRemaining;
     bool blNoCut;  // reads are not cut to the remaining size

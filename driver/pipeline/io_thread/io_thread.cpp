@@ -433,7 +433,7 @@ void RunJob(IoJob& job)
             job.llRemaining = job.llFrontPage;
         } else {
             job.llRemaining = pItem->llDevicePageSize;
-            if (job.style == SheetStyle::kInterleaved) job.llRemaining *= 2;
+            if (job.style == SheetStyle::kInterleaved) job.llRemaining = 2 * job.llRemaining + job.dwLastFiller;
         }
         ReadSheet(job);
         if (job.style == SheetStyle::kSeparatePages && !job.IsRearPageOfSeparatePages()) job.llFrontPage = job.llDelivered;
@@ -539,6 +539,12 @@ void PrepareIoJob(IoJob* pJob, CScannerManagerScannerItem* pItem)
                            !pItem->blR2EOPStyle && !job.blContinuous;
     job.pRoomFront = job.pRoomRear = nullptr;
     job.blNoCut = (job.dwFormat >= 3 && job.dwFormat <= 7) || job.pScanner->blHWProcessMayDeform;
+    job.dwLastFiller = 0;
+    const DWORD dwUnit = pItem->dwDeMuxDuplexUnit;
+    if (job.style == SheetStyle::kInterleaved && job.dwDuplexMode == 3 && dwUnit != 0) {
+        const DWORD dwPartial = static_cast<DWORD>(pItem->llDevicePageSize % dwUnit);
+        if (dwPartial != 0) job.dwLastFiller = dwUnit - dwPartial;
+    }
     job.llRemaining = 0;
     job.blEOP = job.blEOS = job.blEOF = job.blBlank = job.blMultiFeed = false;
     job.blReadGood = true;

@@ -94,8 +94,10 @@ void PassData(IoJob& job, DWORD dwSize)
         DbgPrintf(1, "IOThread: EOF duplex write data to %s pipe.", SideText(job));
     if (job.style == SheetStyle::kZA310)
         DbgPrintf(1, "IOThread: ZA310 duplex write data to %s pipe.", SideText(job));
-    WriteImage(job, 0, dwSize, dwSize, blLast);
-    job.llDelivered += dwSize;
+    // The filler read with the sheet's last bytes travels along, outside the image data.
+    const DWORD dwEffective = blLast ? dwSize - std::min(dwSize, job.dwLastFiller) : dwSize;
+    WriteImage(job, 0, dwSize, dwEffective, blLast);
+    job.llDelivered += dwEffective;
     if (job.style == SheetStyle::kZA310 && !job.blFrontEnded && !job.blRearEnded) job.blToggleFront = !job.blToggleFront;
     DbgPrintf(1, "IOThread: get image OK");
 }
@@ -356,10 +358,20 @@ bool StopAfterTransfer(IoJob& job)
 void ReadSheet(IoJob& job)
 {
     CScannerManagerScannerItem* pItem = job.pItem;
+    // Bytes of this sheet already at the start of the front buffer, read again with the
+    // first transfer.
+    DWORD dwLead = 0;
     if (pItem->blR2EOPStyle && job.dwCarrySize > 0) {
         DbgPrintf(1, "IOThread: R2 EOP Mark=> put last result in first block , from shift %d size %d",
                   static_cast<int>(job.dwCarryOffset), static_cast<int>(job.dwCarrySize));
-        WriteImage(job, job.dwCarryOffset, job.dwCarrySize, job.dwCarrySize, false);
+        if (job.style == SheetStyle::kInterleaved) {
+            // A packet of its own would break the unit pairs the de-multiplexer splits by:
+            // the carry-over opens the first transfer instead, which keeps its alignment.
+            std::memmove(pItem->pIOBufferFront, pItem->pIOBufferFront + job.dwCarryOffset, job.dwCarrySize);
+            dwLead = job.dwCarrySize;
+        } else {
+            WriteImage(job, job.dwCarryOffset, job.dwCarrySize, job.dwCarrySize, false);
+        }
         job.llRemaining -= std::min<long long>(job.llRemaining, job.dwCarrySize);
         DbgPrintf(1, "IOThread: Remain %lld bytes", job.llRemaining);
         job.dwCarrySize = 0;
@@ -380,7 +392,7 @@ void ReadSheet(IoJob& job)
         pRear = pItem->pIOBufferRear;
     }
     for (;;) {
-        DWORD dwSize = pItem->dwImageBufferSize;
+        DWORD dwSize = pItem->dwImageBufferSize - dwLead;
         // The styles that switch sides at end marks read until both sides' marks: one
         // remaining size shared by both sides would stop the loop inside the rear side.
         const bool blCut = !job.blNoCut && !SideStyled(job);
@@ -394,8 +406,12 @@ void ReadSheet(IoJob& job)
         ReserveRooms(job, dwSize);
         BYTE* pIntoFront = pFront && job.pRoomFront ? job.pRoomFront + kPacketHeaderSize : pFront;
         BYTE* pIntoRear = pRear && job.pRoomRear ? job.pRoomRear : pRear;
-        job.blReadGood = job.pIo->ReadImage(pItem, pIntoFront, pIntoRear, dwSize, kDataTypeImage, &dwReceived) ||
+        job.blReadGood = job.pIo->ReadImage(pItem, pIntoFront ? pIntoFront + dwLead : nullptr, pIntoRear, dwSize,
+                                            kDataTypeImage, &dwReceived) ||
                          TakeReadStatus(job, &dwReceived);
+        dwSize += dwLead;
+        dwReceived += dwLead;
+        dwLead = 0;
         if (job.blEOP || job.blEOS) {
             ClosePage(job, dwSize, dwReceived);
         } else if (job.blEOF) {

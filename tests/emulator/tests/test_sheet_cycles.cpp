@@ -52,6 +52,22 @@ uint16_t ReadBlock(UsbHost& host, uint32_t length, std::vector<uint8_t>& out, st
     return Be16(&s[7]);
 }
 
+// Splits an interleaved stream of `valid` image bytes as the host's de-multiplexer does:
+// units per side, padding after a short last front unit in mode 3.
+void Split(const std::vector<uint8_t>& stream, size_t valid, size_t unit, int mode, std::vector<uint8_t>& front,
+           std::vector<uint8_t>& rear)
+{
+    size_t n = valid / 2, p = 0;
+    while (n > 0) {
+        const size_t c = std::min<size_t>(unit, n);
+        front.insert(front.end(), stream.begin() + p, stream.begin() + p + c);
+        p += c + (mode == 3 && c < unit ? unit - c : 0);
+        rear.insert(rear.end(), stream.begin() + p, stream.begin() + p + c);
+        p += c;
+        n -= c;
+    }
+}
+
 std::vector<uint8_t> Expected(uint32_t pixels, uint32_t lines, uint32_t bpp, int sheet, int side, uint32_t salt = 0)
 {
     pages::ContentSpec c;
@@ -134,17 +150,7 @@ TEST_P(EmulatorDuplex, DeliversBothSidesInTheModesOrder)
             valid += Be32(&s[9]);
             break;
         }
-        // Split as the host's de-multiplexer does: units per side, padding after a short
-        // last front unit in mode 3.
-        size_t n = valid / 2, p = 0;
-        while (n > 0) {
-            const size_t c = std::min<size_t>(unit, n);
-            front.insert(front.end(), stream.begin() + p, stream.begin() + p + c);
-            p += c + (mode == 3 && c < unit ? unit - c : 0);
-            rear.insert(rear.end(), stream.begin() + p, stream.begin() + p + c);
-            p += c;
-            n -= c;
-        }
+        Split(stream, valid, unit, mode, front, rear);
     } else {
         bool frontDone = false, rearDone = false, toRear = false;
         while (!frontDone || !rearDone) {
@@ -193,6 +199,19 @@ TEST(EmulatorDuplex, ModeTwoStartsTheNextSheetInTheEndingTransfer)
     // What followed the end of the page is the next sheet's stream, which opens with its front.
     const std::vector<uint8_t> next = Expected(16, 30, 24, 2, 0);
     EXPECT_TRUE(std::equal(stream.begin() + valid, stream.begin() + valid + 16, next.begin()));
+
+    // The host sets the same window again before the next sheet: the sheet goes on where
+    // the ending transfer left it.
+    ASSERT_EQ(host.Run(UnitCmd(0xE7, 0), 0).status, 0);
+    ASSERT_TRUE(PaperPresent(host));
+    ASSERT_EQ(host.Run(WindowCmd(), 0, Window(4, 0x080, 24, 16, 40)).status, 0);
+    ASSERT_EQ(host.Run(UnitCmd(0xE6, 0), 0).status, 0);
+    std::vector<uint8_t> second(stream.begin() + valid, stream.end());
+    while (ReadBlock(host, kTransfer, second, &sense, true) == 0) {}
+    std::vector<uint8_t> front, rear;
+    Split(second, second.size() - kTransfer + Be32(&sense[9]), 4 * bpl, 2, front, rear);
+    EXPECT_EQ(front, next);
+    EXPECT_EQ(rear, Expected(16, 30, 24, 2, 1));
 }
 
 struct JpegCase {

@@ -236,6 +236,41 @@ TEST_F(EmulatedJob, InterleavedDuplexJobStopsAtItsPageCountInSheets)
     EXPECT_EQ(std::count(c.begin(), c.end(), "E6/0"), 2);
 }
 
+// Duplex transfer modes 1 to 3 with a unit of 3 lines that does not divide the sheets:
+// the last unit of each side is short (mode 3 pads the front's to a whole unit; in mode 2
+// the next sheet begins in the transfer that ends a page), and both sides reach the read
+// pipes whole, whether the sheet ends by size or with end of page.
+struct InterleavedCase {
+    int nMode;
+    DWORD dwSheetLines;  // kLines: the window's length, no end mark
+};
+
+class InterleavedDuplexJob : public EmulatedJob, public testing::WithParamInterface<InterleavedCase> {};
+
+TEST_P(InterleavedDuplexJob, SplitsEverySheetIntoWholeSides)
+{
+    const InterleavedCase& c = GetParam();
+    Open("device serial=PVX1 duplex_mode=" + std::to_string(c.nMode) + " demux=3\nsheets count=2 sides=duplex salt=7" +
+         (c.dwSheetLines == kLines ? std::string() : " length=" + std::to_string(c.dwSheetLines)) + "\n");
+    ASSERT_TRUE(Start(Request(4, kPixels, kLines)));
+    ASSERT_EQ(pItem->dwDeMuxDuplexUnit, 3 * kPixels);
+    for (int sheet = 1; sheet <= 2; ++sheet) {
+        SCOPED_TRACE(sheet);
+        const std::vector<Packet> s = Sheet(true);
+        EXPECT_EQ(ImageBytes(s), PatternSide(7, kPixels, c.dwSheetLines, 8, sheet, 0)) << Types(s);
+        EXPECT_EQ(ImageBytes(s, true), PatternSide(7, kPixels, c.dwSheetLines, 8, sheet, 1)) << Types(s);
+        EXPECT_EQ(s.back().h.blJobFinished, sheet == 2 ? 1 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, InterleavedDuplexJob,
+                         testing::Values(InterleavedCase{1, kLines}, InterleavedCase{1, 29}, InterleavedCase{2, kLines},
+                                         InterleavedCase{2, 29}, InterleavedCase{3, kLines}, InterleavedCase{3, 29}),
+                         [](const testing::TestParamInfo<InterleavedCase>& i) {
+                             return "mode" + std::to_string(i.param.nMode) +
+                                    (i.param.dwSheetLines == kLines ? "_full" : "_short");
+                         });
+
 // Duplex transfer mode 5: front and rear are pages of their own, and the unit is
 // released, and the feeder checked, only after the rear page.
 TEST_F(EmulatedJob, SeparatePagesDuplexReleasesOnlyAfterTheRearPage)
