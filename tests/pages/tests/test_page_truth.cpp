@@ -1,0 +1,99 @@
+// The generator's truth against geometry worked by hand, and against the pixels it drew.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/pages/synth/feeder_placement.h"
+#include "tests/pages/synth/page_families.h"
+#include "tests/pages/synth/page_files.h"
+
+using namespace pelvox::synth;
+
+namespace {
+
+Placement FiveDegrees()
+{
+    Placement p;
+    p.canvasWidth = 1000;
+    p.canvasHeight = 800;
+    p.centre = {500, 400};
+    p.angleDegrees = 5;
+    return p;
+}
+
+}  // namespace
+
+TEST(PageTruth, SheetTurnedFiveDegreesHasItsCornersWhereTrigonometryPutsThem)
+{
+    // A 200 x 100 sheet about (500, 400): corner = centre + R(5 deg) (+-100, +-50).
+    const Quad q = SheetCorners(FiveDegrees(), 200, 100);
+    const double expected[4][2] = {
+        {404.7384, 341.4746}, {603.9775, 358.9057}, {595.2616, 458.5254}, {396.0225, 441.0943}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(q[i].x, expected[i][0], 1e-3) << "corner " << i;
+        EXPECT_NEAR(q[i].y, expected[i][1], 1e-3) << "corner " << i;
+    }
+}
+
+TEST(PageTruth, DrawnSheetEndsAtItsTrueCorners)
+{
+    Sheet sheet{ColourImage(200, 100, 250, 250, 250), Plane(200, 100)};
+    const Placement p = FiveDegrees();
+    const PlacedSheet placed = PlaceOnFeeder(sheet, p);
+    for (const Point& c : placed.corners) {
+        // Three pixels from the corner towards the centre is paper; three beyond is backing.
+        const double dx = p.centre.x - c.x, dy = p.centre.y - c.y, len = std::hypot(dx, dy);
+        const int ix = int(c.x + 3 * dx / len), iy = int(c.y + 3 * dy / len);
+        const int ox = int(c.x - 3 * dx / len), oy = int(c.y - 3 * dy / len);
+        EXPECT_GT(placed.image.px(ix, iy)[0], 200.f);
+        EXPECT_LT(placed.image.px(ox, oy)[0], 40.f);
+    }
+}
+
+TEST(PageTruth, InkMaskLiesOnTheDarkPixels)
+{
+    for (int index : {0, 1}) {   // plain white paper, then tinted with box and stamp
+        const GeneratedPage page = MakePage({Family::kBinarise, 7, index, true});
+        ASSERT_FALSE(page.colour && page.pixels.size() != size_t(page.width) * page.height * 3);
+        const auto& mask = page.masks.at(0).second;
+        const int ch = page.colour ? 3 : 1;
+        double ink = 0, ground = 0;
+        size_t inkCount = 0;
+        for (size_t i = 0; i < mask.size(); ++i) {
+            (mask[i] ? ink : ground) += page.pixels[i * ch];
+            inkCount += mask[i];
+        }
+        ASSERT_GT(inkCount, 1000u);
+        EXPECT_LT(ink / inkCount, 0.5 * ground / (mask.size() - inkCount)) << "page " << index;
+    }
+}
+
+TEST(PageTruth, DeskewPageCornersEncloseTheSheetSize)
+{
+    for (int index = 0; index < 5; ++index) {
+        const GeneratedPage page = MakePage({Family::kDeskew, 3, index, true});
+        KeyValues truth(page.truth.begin(), page.truth.end());
+        const std::vector<double> c = Numbers(truth.at("corners")), out = Numbers(truth.at("output"));
+        ASSERT_EQ(c.size(), 8u);
+        EXPECT_NEAR(std::hypot(c[2] - c[0], c[3] - c[1]), out[0], 1e-2);
+        EXPECT_NEAR(std::hypot(c[6] - c[0], c[7] - c[1]), out[1], 1e-2);
+        EXPECT_NEAR(std::atan2(c[3] - c[1], c[2] - c[0]) * 180 / M_PI, std::stod(truth.at("angle")), 1e-3);
+        for (int i = 0; i < 8; i += 2) {   // the backing shows all round
+            EXPECT_GT(c[i], 0);
+            EXPECT_LT(c[i], page.width);
+            EXPECT_GT(c[i + 1], 0);
+            EXPECT_LT(c[i + 1], page.height);
+        }
+    }
+}
+
+TEST(PageTruth, SamePageTwiceIsByteIdentical)
+{
+    for (Family f : {Family::kDeskew, Family::kBinarise}) {
+        const GeneratedPage a = MakePage({f, 11, 3, true}), b = MakePage({f, 11, 3, true});
+        EXPECT_EQ(a.pixels, b.pixels);
+        EXPECT_EQ(a.truth, b.truth);
+        EXPECT_EQ(a.masks, b.masks);
+        EXPECT_NE(a.pixels, MakePage({f, 12, 3, true}).pixels);
+    }
+}
