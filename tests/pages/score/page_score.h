@@ -46,6 +46,7 @@ public:
     void AddTime(double milliseconds);
     void AddPage() { ++pages_; }
     void AddMissingAnswer() { ++missing_; }
+    bool AnyAnswer() const { return pages_ > missing_; }
     // One line of the table: "tool pages missing angle(mean max) corners(mean max) docs
     // (found false missed) F(mean min) blank(accuracy content-called-blank) ms/page";
     // measures a family has no truth for print as "-".
