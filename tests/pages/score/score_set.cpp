@@ -68,7 +68,7 @@ void ScorePage(const std::string& pageBase, const std::string& answerBase, Famil
     if (truth.count("blank") && answer.count("blank"))
         table.AddBlank(truth.at("blank") == "1", answer.at("blank") == "1");
     if (answer.count("time_ms")) table.AddTime(std::stod(answer.at("time_ms")));
-    const std::string masks[] = {"ink"};
+    const std::string masks[] = {"ink", "holes"};
     for (const std::string& m : masks)
         if (std::filesystem::exists(pageBase + "." + m + ".pbm"))
             table.AddMask(CompareMasks(ReadMask(pageBase + "." + m + ".pbm"), AnswerMask(answerBase + "." + m)));

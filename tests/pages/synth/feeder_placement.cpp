@@ -24,6 +24,7 @@ double InsideDistance(double x, double y, int w, int h, const Placement& p)
         const double uy = (p.dogEar >= 2) ? h - y : y;
         d = std::min(d, (ux + uy - p.dogEarSize) / std::sqrt(2.0));
     }
+    for (const Hole& h : p.holes) d = std::min(d, std::hypot(x - h.centre.x, y - h.centre.y) - h.radius);
     return d;
 }
 

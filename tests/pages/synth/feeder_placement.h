@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "tests/pages/synth/planes.h"
 #include "tests/pages/synth/sheet_content.h"
@@ -17,6 +18,11 @@ struct Point {
 // Top left, top right, bottom right, bottom left of the sheet as printed.
 using Quad = std::array<Point, 4>;
 
+struct Hole {
+    Point centre;     // on the sheet, in pixels
+    double radius = 0;
+};
+
 struct Placement {
     int canvasWidth = 0, canvasHeight = 0, dpi = 150;
     Point centre;                 // where the sheet's centre lands on the canvas
@@ -25,6 +31,7 @@ struct Placement {
     double cornerRadius = 0;      // pixels; ID-1 cards have rounded corners
     int dogEar = -1;              // corner index (as in Quad) folded over, or -1
     double dogEarSize = 0;        // pixels along each edge
+    std::vector<Hole> holes;      // punched through the sheet: the backing shows
 };
 
 struct PlacedSheet {

@@ -10,7 +10,7 @@
 
 namespace pelvox::synth {
 
-enum class Family { kDeskew, kBinarise };
+enum class Family { kDeskew, kBinarise, kBlank, kPunchHoles };
 
 struct PageRequest {
     Family family = Family::kDeskew;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "tests/pages/synth/ink_shapes.h"
 #include "tests/pages/synth/typesetter.h"
 
 namespace pelvox::synth {
@@ -29,21 +30,6 @@ void FillColumn(Plane& ink, Typesetter& t, SeededRandom& r, int x0, int x1, int 
             x += width + space;
         }
     }
-}
-
-void FillRect(Plane& p, int x0, int y0, int x1, int y1, float value = 1.f)
-{
-    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) p.at(x, y) = value;
-}
-
-void Ring(Plane& p, double cx, double cy, double radius, double thick)
-{
-    for (int y = std::max(0, int(cy - radius - 2)); y < std::min(p.height, int(cy + radius + 2)); ++y)
-        for (int x = std::max(0, int(cx - radius - 2)); x < std::min(p.width, int(cx + radius + 2)); ++x) {
-            const double d = std::fabs(std::hypot(x + 0.5 - cx, y + 0.5 - cy) - radius);
-            p.at(x, y) = std::max(p.at(x, y), float(std::clamp(thick / 2 - d + 0.5, 0.0, 1.0)));
-        }
 }
 
 // A photo: smooth shapes in colour, never ink.

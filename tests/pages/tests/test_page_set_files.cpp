@@ -39,9 +39,11 @@ protected:
 TEST_F(PageSetFiles, TruthAsAnswerScoresPerfectly)
 {
     const auto tables = score::ScoreAnswers((root_ / "pages").string(), (root_ / "answers").string());
-    ASSERT_EQ(tables.size(), 2u);
+    ASSERT_EQ(tables.size(), 4u);
     EXPECT_EQ(tables.at("deskew").Row("t"), "t\t2\t0\t0.000\t0.000\t0.0\t0.0\t-\t-\t-\t-\t-\t-\t-\t2.0");
     EXPECT_EQ(tables.at("binarise").Row("t"), "t\t2\t0\t-\t-\t-\t-\t-\t-\t-\t1.0000\t1.0000\t-\t-\t2.0");
+    EXPECT_EQ(tables.at("blank").Row("t"), "t\t2\t0\t-\t-\t0.0\t0.0\t-\t-\t-\t-\t-\t1.000\t0\t2.0");
+    EXPECT_EQ(tables.at("punch-holes").Row("t"), "t\t2\t0\t0.000\t0.000\t0.0\t0.0\t-\t-\t-\t1.0000\t1.0000\t-\t-\t2.0");
 }
 
 TEST_F(PageSetFiles, MissingAnswersAndMasksCount)

@@ -97,3 +97,34 @@ TEST(PageTruth, SamePageTwiceIsByteIdentical)
         EXPECT_NE(a.pixels, MakePage({f, 12, 3, true}).pixels);
     }
 }
+
+TEST(PageTruth, EachHoleCentreLandsOnItsMaskWhereTheBackingShows)
+{
+    // Black backing (index 0 of the cycle) so that a hole is dark on the delivered page.
+    const GeneratedPage page = MakePage({Family::kPunchHoles, 9, 0, true});
+    KeyValues truth(page.truth.begin(), page.truth.end());
+    const auto& mask = page.masks.at(0).second;
+    const int ch = page.colour ? 3 : 1;
+    int holes = 0;
+    for (int i = 0; truth.count("hole." + std::to_string(i)); ++i, ++holes) {
+        const std::vector<double> h = Numbers(truth.at("hole." + std::to_string(i)));
+        const size_t at = size_t(h[1]) * page.width + size_t(h[0]);
+        EXPECT_EQ(mask[at], 1) << "hole " << i;
+        EXPECT_LT(page.pixels[at * ch], 90) << "hole " << i;
+        // Just beyond the rim the sheet is there again.
+        const size_t past = size_t(h[1]) * page.width + size_t(h[0] + h[2] + 3);
+        EXPECT_EQ(mask[past], 0);
+        EXPECT_GT(page.pixels[past * ch], 150);
+    }
+    EXPECT_EQ(holes, 2);   // an A6 sheet takes two
+}
+
+TEST(PageTruth, BlankFlagFollowsTheContent)
+{
+    for (int index = 0; index < 6; ++index) {
+        const GeneratedPage page = MakePage({Family::kBlank, 2, index, true});
+        KeyValues truth(page.truth.begin(), page.truth.end());
+        EXPECT_EQ(truth.at("blank") == "1", truth.at("content") == "nothing") << page.name;
+        EXPECT_EQ(truth.at("blank"), index % 2 == 0 ? "1" : "0");
+    }
+}
