@@ -107,6 +107,12 @@ void FamilyTable::AddDocuments(const DocumentMatch& m)
     missed_ += m.missed;
 }
 
+void FamilyTable::AddOrientation(bool right)
+{
+    ++turnPages_;
+    turnRight_ += right;
+}
+
 void FamilyTable::AddBlank(bool truthBlank, bool answerBlank)
 {
     ++blankPages_;
@@ -117,25 +123,29 @@ void FamilyTable::AddBlank(bool truthBlank, bool answerBlank)
 std::string FamilyTable::Header()
 {
     return "tool\tpages\tno-answer\tangle-mean\tangle-max\tcorner-mean\tcorner-max\tdocs-found\tdocs-false\tdocs-missed"
-           "\tF-mean\tF-min\tblank-accuracy\tcontent-called-blank\tms/page";
+           "\tF-mean\tF-min\tblank-accuracy\tcontent-called-blank\tturn-accuracy\tms/page";
 }
 
 std::string FamilyTable::Row(const std::string& tool) const
 {
     char buf[512];
-    std::string docs = "-\t-\t-", blank = "-\t-", ms = "-";
+    std::string docs = "-\t-\t-", blank = "-\t-", turn = "-", ms = "-";
     if (docPages_) docs = std::to_string(found_) + "\t" + std::to_string(falseFound_) + "\t" + std::to_string(missed_);
     if (blankPages_) {
         std::snprintf(buf, sizeof buf, "%.3f\t%d", double(blankRight_) / blankPages_, contentCalledBlank_);
         blank = buf;
     }
+    if (turnPages_) {
+        std::snprintf(buf, sizeof buf, "%.3f", double(turnRight_) / turnPages_);
+        turn = buf;
+    }
     if (!times_.empty()) {
         std::snprintf(buf, sizeof buf, "%.1f", std::accumulate(times_.begin(), times_.end(), 0.0) / double(times_.size()));
         ms = buf;
     }
-    std::snprintf(buf, sizeof buf, "%s\t%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s", tool.c_str(), pages_, missing_,
+    std::snprintf(buf, sizeof buf, "%s\t%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s", tool.c_str(), pages_, missing_,
                   MeanMax(angles_, "%.3f\t%.3f").c_str(), MeanMax(corners_, "%.1f\t%.1f").c_str(), docs.c_str(),
-                  MeanMax(fs_, "%.4f\t%.4f", true).c_str(), blank.c_str(), ms.c_str());
+                  MeanMax(fs_, "%.4f\t%.4f", true).c_str(), blank.c_str(), turn.c_str(), ms.c_str());
     return buf;
 }
 

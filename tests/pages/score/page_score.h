@@ -44,11 +44,12 @@ public:
     void AddMask(const MaskScore& s);
     void AddBlank(bool truthBlank, bool answerBlank);
     void AddTime(double milliseconds);
+    void AddOrientation(bool right);
     void AddPage() { ++pages_; }
     void AddMissingAnswer() { ++missing_; }
     bool AnyAnswer() const { return pages_ > missing_; }
     // One line of the table: "tool pages missing angle(mean max) corners(mean max) docs
-    // (found false missed) F(mean min) blank(accuracy content-called-blank) ms/page";
+    // (found false missed) F(mean min) blank(accuracy content-called-blank) turn-accuracy ms/page";
     // measures a family has no truth for print as "-".
     std::string Row(const std::string& tool) const;
     static std::string Header();
@@ -58,6 +59,7 @@ private:
     int pages_ = 0, missing_ = 0;
     int found_ = 0, falseFound_ = 0, missed_ = 0, docPages_ = 0;
     int blankPages_ = 0, blankRight_ = 0, contentCalledBlank_ = 0;
+    int turnPages_ = 0, turnRight_ = 0;
 };
 
 }  // namespace pelvox::score

@@ -67,6 +67,8 @@ void ScorePage(const std::string& pageBase, const std::string& answerBase, Famil
     if (!docs.empty()) table.AddDocuments(MatchDocuments(docs, Documents(answer), 0.5 * std::stod(truth.at("dpi"))));
     if (truth.count("blank") && answer.count("blank"))
         table.AddBlank(truth.at("blank") == "1", answer.at("blank") == "1");
+    if (truth.count("orientation") && answer.count("orientation"))
+        table.AddOrientation(std::stoi(truth.at("orientation")) == std::stoi(answer.at("orientation")));
     if (answer.count("time_ms")) table.AddTime(std::stod(answer.at("time_ms")));
     const std::string masks[] = {"ink", "holes"};
     for (const std::string& m : masks)

@@ -53,5 +53,6 @@ GeneratedPage DeskewPage(const PageRequest& req, SeededRandom& r);
 GeneratedPage BinarisePage(const PageRequest& req, SeededRandom& r);
 GeneratedPage BlankPage(const PageRequest& req, SeededRandom& r);
 GeneratedPage PunchHolePage(const PageRequest& req, SeededRandom& r);
+GeneratedPage OrientationPage(const PageRequest& req, SeededRandom& r);
 
 }  // namespace pelvox::synth

@@ -5,7 +5,7 @@
 namespace pelvox::synth {
 namespace {
 
-constexpr Family kFamilies[] = {Family::kDeskew, Family::kBinarise, Family::kBlank, Family::kPunchHoles};
+constexpr Family kFamilies[] = {Family::kDeskew, Family::kBinarise, Family::kBlank, Family::kPunchHoles, Family::kOrientation};
 
 }  // namespace
 
@@ -16,6 +16,7 @@ const char* FamilyName(Family f)
     case Family::kBinarise: return "binarise";
     case Family::kBlank: return "blank";
     case Family::kPunchHoles: return "punch-holes";
+    case Family::kOrientation: return "orientation";
     }
     return "?";
 }
@@ -44,6 +45,7 @@ GeneratedPage MakePage(const PageRequest& req)
     case Family::kBinarise: return BinarisePage(req, r);
     case Family::kBlank: return BlankPage(req, r);
     case Family::kPunchHoles: return PunchHolePage(req, r);
+    case Family::kOrientation: return OrientationPage(req, r);
     }
     return {};
 }

@@ -10,7 +10,7 @@
 
 namespace pelvox::synth {
 
-enum class Family { kDeskew, kBinarise, kBlank, kPunchHoles };
+enum class Family { kDeskew, kBinarise, kBlank, kPunchHoles, kOrientation };
 
 struct PageRequest {
     Family family = Family::kDeskew;

@@ -36,6 +36,25 @@ void LayInk(ColourImage& image, const Plane& cover, Rgb colour, float opacity)
     }
 }
 
+ColourImage TurnQuarters(const ColourImage& img, int quarters)
+{
+    const int q = ((quarters % 4) + 4) % 4;
+    if (q == 0) return img;
+    const int W = q == 2 ? img.width : img.height, H = q == 2 ? img.height : img.width;
+    ColourImage out(W, H, 0, 0, 0);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const int nx = q == 1 ? img.height - 1 - y : q == 2 ? img.width - 1 - x : y;
+            const int ny = q == 1 ? x : q == 2 ? img.height - 1 - y : img.width - 1 - x;
+            const float* s = img.px(x, y);
+            float* d = out.px(nx, ny);
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+        }
+    return out;
+}
+
 std::vector<uint8_t> MaskOf(const Plane& cover)
 {
     std::vector<uint8_t> m(cover.v.size());

@@ -36,6 +36,9 @@ struct Rgb {
 // multiplicatively (a red stamp over green paper goes dark, not red).
 void LayInk(ColourImage& image, const Plane& cover, Rgb colour, float opacity = 1.f);
 
+// The image turned clockwise by `quarters` quarter turns.
+ColourImage TurnQuarters(const ColourImage& image, int quarters);
+
 // A mask (1 where coverage reaches one half), the threshold every ink truth uses.
 std::vector<uint8_t> MaskOf(const Plane& cover);
 

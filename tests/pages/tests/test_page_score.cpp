@@ -77,5 +77,7 @@ TEST(PageScore, TableReportsOnlyWhatTheFamilyMeasures)
     t.AddAngle(1.5);
     t.AddBlank(false, true);
     t.AddBlank(true, true);
-    EXPECT_EQ(t.Row("tool"), "tool\t2\t0\t1.000\t1.500\t-\t-\t-\t-\t-\t-\t-\t0.500\t1\t-");
+    t.AddOrientation(true);
+    t.AddOrientation(false);
+    EXPECT_EQ(t.Row("tool"), "tool\t2\t0\t1.000\t1.500\t-\t-\t-\t-\t-\t-\t-\t0.500\t1\t0.500\t-");
 }

@@ -39,11 +39,12 @@ protected:
 TEST_F(PageSetFiles, TruthAsAnswerScoresPerfectly)
 {
     const auto tables = score::ScoreAnswers((root_ / "pages").string(), (root_ / "answers").string());
-    ASSERT_EQ(tables.size(), 4u);
-    EXPECT_EQ(tables.at("deskew").Row("t"), "t\t2\t0\t0.000\t0.000\t0.0\t0.0\t-\t-\t-\t-\t-\t-\t-\t2.0");
-    EXPECT_EQ(tables.at("binarise").Row("t"), "t\t2\t0\t-\t-\t-\t-\t-\t-\t-\t1.0000\t1.0000\t-\t-\t2.0");
-    EXPECT_EQ(tables.at("blank").Row("t"), "t\t2\t0\t-\t-\t0.0\t0.0\t-\t-\t-\t-\t-\t1.000\t0\t2.0");
-    EXPECT_EQ(tables.at("punch-holes").Row("t"), "t\t2\t0\t0.000\t0.000\t0.0\t0.0\t-\t-\t-\t1.0000\t1.0000\t-\t-\t2.0");
+    ASSERT_EQ(tables.size(), 5u);
+    EXPECT_EQ(tables.at("deskew").Row("t"), "t\t2\t0\t0.000\t0.000\t0.0\t0.0\t-\t-\t-\t-\t-\t-\t-\t-\t2.0");
+    EXPECT_EQ(tables.at("binarise").Row("t"), "t\t2\t0\t-\t-\t-\t-\t-\t-\t-\t1.0000\t1.0000\t-\t-\t-\t2.0");
+    EXPECT_EQ(tables.at("blank").Row("t"), "t\t2\t0\t-\t-\t0.0\t0.0\t-\t-\t-\t-\t-\t1.000\t0\t-\t2.0");
+    EXPECT_EQ(tables.at("orientation").Row("t"), "t\t2\t0\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t1.000\t2.0");
+    EXPECT_EQ(tables.at("punch-holes").Row("t"), "t\t2\t0\t0.000\t0.000\t0.0\t0.0\t-\t-\t-\t1.0000\t1.0000\t-\t-\t-\t2.0");
 }
 
 TEST_F(PageSetFiles, MissingAnswersAndMasksCount)
@@ -51,6 +52,6 @@ TEST_F(PageSetFiles, MissingAnswersAndMasksCount)
     fs::remove(root_ / "answers" / "deskew-0000.answer");
     fs::remove(root_ / "answers" / "binarise-0001.ink.pbm");
     const auto tables = score::ScoreAnswers((root_ / "pages").string(), (root_ / "answers").string());
-    EXPECT_EQ(tables.at("deskew").Row("t"), "t\t2\t1\t0.000\t0.000\t0.0\t0.0\t-\t-\t-\t-\t-\t-\t-\t2.0");
-    EXPECT_EQ(tables.at("binarise").Row("t"), "t\t2\t0\t-\t-\t-\t-\t-\t-\t-\t0.5000\t0.0000\t-\t-\t2.0");
+    EXPECT_EQ(tables.at("deskew").Row("t"), "t\t2\t1\t0.000\t0.000\t0.0\t0.0\t-\t-\t-\t-\t-\t-\t-\t-\t2.0");
+    EXPECT_EQ(tables.at("binarise").Row("t"), "t\t2\t0\t-\t-\t-\t-\t-\t-\t-\t0.5000\t0.0000\t-\t-\t-\t2.0");
 }

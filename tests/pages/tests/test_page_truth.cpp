@@ -128,3 +128,19 @@ TEST(PageTruth, BlankFlagFollowsTheContent)
         EXPECT_EQ(truth.at("blank"), index % 2 == 0 ? "1" : "0");
     }
 }
+
+TEST(PageTruth, QuarterTurnsMoveCornersClockwise)
+{
+    // 3 x 2 image; the top left pixel is marked.
+    ColourImage img(3, 2, 0, 0, 0);
+    img.px(0, 0)[0] = 255;
+    const struct {
+        int quarters, width, height, x, y;
+    } cases[] = {{0, 3, 2, 0, 0}, {1, 2, 3, 1, 0}, {2, 3, 2, 2, 1}, {3, 2, 3, 0, 2}, {-1, 2, 3, 0, 2}};
+    for (const auto& c : cases) {
+        const ColourImage t = TurnQuarters(img, c.quarters);
+        ASSERT_EQ(t.width, c.width);
+        ASSERT_EQ(t.height, c.height);
+        EXPECT_EQ(t.px(c.x, c.y)[0], 255.f) << c.quarters << " quarter turns";
+    }
+}
