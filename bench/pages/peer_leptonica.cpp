@@ -1,5 +1,5 @@
-// Leptonica as a user would use it on the page set: pixFindSkew for the skew and Sauvola
-// for binarisation.
+// Leptonica as a user would use it on the page set: pixFindSkew for the skew, Sauvola
+// for binarisation and pixOrientDetect for the orientation.
 //   peer_leptonica PAGES ANSWERS
 #include <leptonica/allheaders.h>
 
@@ -29,6 +29,18 @@ int main(int argc, char** argv)
             // Leptonica gives the turn that deskews: the page's own skew is its negative.
             if (found) a << "angle " << -angle << "\n";
             pelvox::peers::WriteAnswer(answers, p.name, a.str(), clock.Milliseconds());
+            pixDestroy(&bw);
+        } else if (p.family == "orientation") {
+            PIX* bw = pixConvertTo1(gray, 128);
+            l_float32 up = 0, left = 0;
+            l_int32 orient = L_TEXT_ORIENT_UNKNOWN;
+            if (bw && pixOrientDetect(bw, &up, &left, 0, 0) == 0) makeOrientDecision(up, left, 0, 0, &orient, 0);
+            // Where the text's top faces, as the clockwise turn the content has.
+            const char* turn = orient == L_TEXT_ORIENT_RIGHT ? "90"
+                               : orient == L_TEXT_ORIENT_DOWN ? "180"
+                               : orient == L_TEXT_ORIENT_LEFT ? "270"
+                                                              : "0";
+            pelvox::peers::WriteAnswer(answers, p.name, std::string("orientation ") + turn + "\n", clock.Milliseconds());
             pixDestroy(&bw);
         } else if (p.family == "binarise") {
             PIX* bw = nullptr;

@@ -48,6 +48,12 @@ for truth in "$pages"/*.truth; do
       answer "$out/magick-threshold" "$name" "" $(( $(now) - t0 ));;
     esac
   fi
+  if have tesseract && [ "$family" = orientation ]; then
+    mkdir -p "$out/tesseract"
+    t0=$(now)
+    o=$(tesseract "$img" - --psm 0 2>&1 | sed -n 's/^Orientation in degrees: //p')
+    answer "$out/tesseract" "$name" "${o:+orientation $o$'\n'}" $(( $(now) - t0 ))
+  fi
   if have unpaper && [ "$family" = deskew ]; then
     mkdir -p "$out/unpaper"
     t0=$(now)
@@ -58,7 +64,7 @@ for truth in "$pages"/*.truth; do
     answer "$out/unpaper" "$name" "${a:+angle $(echo "-1 * $a * 45 / a(1)" | bc -l)$'\n'}" $(( $(now) - t0 ))
   fi
 done
-for t in magick-deskew magick-lat magick-threshold unpaper; do
+for t in magick-deskew magick-lat magick-threshold unpaper tesseract; do
   [ -d "$out/$t" ] && tools+=("$t=$out/$t")
 done
 "$build/bench/pages/score_pages" "$pages" "${tools[@]}"
