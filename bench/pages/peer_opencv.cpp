@@ -40,6 +40,26 @@ std::string Deskew(const cv::Mat& gray)
     return out.str();
 }
 
+// Every large bright outer contour is a document.
+std::string Documents(const cv::Mat& gray, int dpi)
+{
+    cv::Mat bw;
+    cv::threshold(gray, bw, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(bw, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    std::ostringstream out;
+    int n = 0;
+    for (const auto& contour : contours) {
+        if (cv::contourArea(contour) < double(dpi) * dpi) continue;
+        cv::Point2f pts[4];
+        cv::minAreaRect(contour).points(pts);
+        out << "document." << n++;
+        for (const cv::Point2f& p : pts) out << ' ' << p.x << ' ' << p.y;
+        out << "\n";
+    }
+    return out.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -55,6 +75,10 @@ int main(int argc, char** argv)
         pelvox::peers::Stopwatch clock;
         if (p.family == "deskew") {
             const std::string a = Deskew(gray);
+            pelvox::peers::WriteAnswer(answers, p.name, a, clock.Milliseconds());
+        } else if (p.family == "multi-document") {
+            const int dpi = std::stoi(pelvox::synth::ReadKeyValues(std::string(argv[1]) + "/" + p.name + ".truth")["dpi"]);
+            const std::string a = Documents(gray, dpi);
             pelvox::peers::WriteAnswer(answers, p.name, a, clock.Milliseconds());
         } else if (p.family == "binarise") {
             cv::Mat bw;

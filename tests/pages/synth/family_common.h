@@ -27,6 +27,7 @@ struct PageDraws {
     SheetSpec spec;
     ScanModel model;
     bool colour = false;
+    double cornerRadius = 0;   // pixels, for cards
 };
 PageDraws DrawPage(const PageRequest& req, SeededRandom& r, const SheetSize& size);
 
@@ -54,5 +55,6 @@ GeneratedPage BinarisePage(const PageRequest& req, SeededRandom& r);
 GeneratedPage BlankPage(const PageRequest& req, SeededRandom& r);
 GeneratedPage PunchHolePage(const PageRequest& req, SeededRandom& r);
 GeneratedPage OrientationPage(const PageRequest& req, SeededRandom& r);
+GeneratedPage MultiDocumentPage(const PageRequest& req, SeededRandom& r);
 
 }  // namespace pelvox::synth

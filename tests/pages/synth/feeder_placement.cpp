@@ -73,18 +73,24 @@ PlacedSheet PlaceOnFeeder(const Sheet& sheet, const Placement& p)
             const double sx = dx * ca + dy * sa + w / 2.0, sy = -dx * sa + dy * ca + h / 2.0;
             const double inside = InsideDistance(sx, sy, w, h, p);
             const float cover = float(std::clamp(inside + 0.5, 0.0, 1.0));
-            float back = BackingLevel(p.backing, x, y, dpi);
-            if (p.backing == Backing::kWhiteShadow && inside < 0)
-                back *= float(1.0 - 0.55 * std::exp(inside / shadowWidth));   // the ring the sheet casts
+            float back[3];
+            if (p.under) {
+                for (int c = 0; c < 3; ++c) back[c] = p.under->px(x, y)[c];
+            } else {
+                back[0] = BackingLevel(p.backing, x, y, dpi);
+                if (p.backing == Backing::kWhiteShadow && inside < 0)
+                    back[0] *= float(1.0 - 0.55 * std::exp(inside / shadowWidth));   // the ring the sheet casts
+                back[1] = back[2] = back[0];
+            }
             float* px = out.image.px(x, y);
             out.sheet.at(x, y) = cover;
             if (cover <= 0) {
-                px[0] = px[1] = px[2] = back;
+                for (int c = 0; c < 3; ++c) px[c] = back[c];
                 continue;
             }
             out.ink.at(x, y) = cover * sheet.ink.Sample(sx - 0.5, sy - 0.5);
             for (int c = 0; c < 3; ++c)
-                px[c] = cover * channels[c].Sample(sx - 0.5, sy - 0.5, 255.f) + (1 - cover) * back;
+                px[c] = cover * channels[c].Sample(sx - 0.5, sy - 0.5, 255.f) + (1 - cover) * back[c];
         }
     return out;
 }

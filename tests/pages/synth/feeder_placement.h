@@ -32,6 +32,7 @@ struct Placement {
     int dogEar = -1;              // corner index (as in Quad) folded over, or -1
     double dogEarSize = 0;        // pixels along each edge
     std::vector<Hole> holes;      // punched through the sheet: the backing shows
+    const ColourImage* under = nullptr;   // what lies under the sheet (other documents), else the backing
 };
 
 struct PlacedSheet {

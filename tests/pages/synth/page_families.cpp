@@ -5,7 +5,8 @@
 namespace pelvox::synth {
 namespace {
 
-constexpr Family kFamilies[] = {Family::kDeskew, Family::kBinarise, Family::kBlank, Family::kPunchHoles, Family::kOrientation};
+constexpr Family kFamilies[] = {Family::kDeskew, Family::kBinarise, Family::kBlank, Family::kPunchHoles, Family::kOrientation,
+                                Family::kMultiDocument};
 
 }  // namespace
 
@@ -17,6 +18,7 @@ const char* FamilyName(Family f)
     case Family::kBlank: return "blank";
     case Family::kPunchHoles: return "punch-holes";
     case Family::kOrientation: return "orientation";
+    case Family::kMultiDocument: return "multi-document";
     }
     return "?";
 }
@@ -46,6 +48,7 @@ GeneratedPage MakePage(const PageRequest& req)
     case Family::kBlank: return BlankPage(req, r);
     case Family::kPunchHoles: return PunchHolePage(req, r);
     case Family::kOrientation: return OrientationPage(req, r);
+    case Family::kMultiDocument: return MultiDocumentPage(req, r);
     }
     return {};
 }

@@ -10,7 +10,7 @@
 
 namespace pelvox::synth {
 
-enum class Family { kDeskew, kBinarise, kBlank, kPunchHoles, kOrientation };
+enum class Family { kDeskew, kBinarise, kBlank, kPunchHoles, kOrientation, kMultiDocument };
 
 struct PageRequest {
     Family family = Family::kDeskew;

@@ -39,10 +39,12 @@ protected:
 TEST_F(PageSetFiles, TruthAsAnswerScoresPerfectly)
 {
     const auto tables = score::ScoreAnswers((root_ / "pages").string(), (root_ / "answers").string());
-    ASSERT_EQ(tables.size(), 5u);
+    ASSERT_EQ(tables.size(), 6u);
     EXPECT_EQ(tables.at("deskew").Row("t"), "t\t2\t0\t0.000\t0.000\t0.0\t0.0\t-\t-\t-\t-\t-\t-\t-\t-\t2.0");
     EXPECT_EQ(tables.at("binarise").Row("t"), "t\t2\t0\t-\t-\t-\t-\t-\t-\t-\t1.0000\t1.0000\t-\t-\t-\t2.0");
     EXPECT_EQ(tables.at("blank").Row("t"), "t\t2\t0\t-\t-\t0.0\t0.0\t-\t-\t-\t-\t-\t1.000\t0\t-\t2.0");
+    // Seed 5's two flatbed pages hold eight documents: all found, none false or missed.
+    EXPECT_EQ(tables.at("multi-document").Row("t"), "t\t2\t0\t-\t-\t-\t-\t8\t0\t0\t-\t-\t-\t-\t-\t2.0");
     EXPECT_EQ(tables.at("orientation").Row("t"), "t\t2\t0\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t1.000\t2.0");
     EXPECT_EQ(tables.at("punch-holes").Row("t"), "t\t2\t0\t0.000\t0.000\t0.0\t0.0\t-\t-\t-\t1.0000\t1.0000\t-\t-\t-\t2.0");
 }

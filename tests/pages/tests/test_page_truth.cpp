@@ -144,3 +144,29 @@ TEST(PageTruth, QuarterTurnsMoveCornersClockwise)
         EXPECT_EQ(t.px(c.x, c.y)[0], 255.f) << c.quarters << " quarter turns";
     }
 }
+
+TEST(PageTruth, FlatbedDocumentsLieApartWithTheirOwnAngles)
+{
+    const GeneratedPage page = MakePage({Family::kMultiDocument, 1, 0, true});
+    KeyValues truth(page.truth.begin(), page.truth.end());
+    const int n = std::stoi(truth.at("documents"));
+    ASSERT_GE(n, 2);
+    std::vector<std::vector<double>> docs;
+    for (int i = 0; i < n; ++i) {
+        docs.push_back(Numbers(truth.at("document." + std::to_string(i))));
+        const std::vector<double>& c = docs.back();
+        EXPECT_NEAR(std::atan2(c[3] - c[1], c[2] - c[0]) * 180 / M_PI, std::stod(truth.at("angle." + std::to_string(i))), 1e-3);
+    }
+    // No corner of one document falls inside another's bounding box.
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            if (i == j) continue;
+            double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+            for (int k = 0; k < 8; k += 2) {
+                x0 = std::min(x0, docs[j][k]), x1 = std::max(x1, docs[j][k]);
+                y0 = std::min(y0, docs[j][k + 1]), y1 = std::max(y1, docs[j][k + 1]);
+            }
+            for (int k = 0; k < 8; k += 2)
+                EXPECT_FALSE(docs[i][k] > x0 && docs[i][k] < x1 && docs[i][k + 1] > y0 && docs[i][k + 1] < y1) << i << " in " << j;
+        }
+}
