@@ -50,10 +50,33 @@ std::vector<uint8_t> AnswerMask(const std::string& base)
     return {};
 }
 
-void ScorePage(const std::string& pageBase, const std::string& answerBase, FamilyTable& table)
+// Pages with more than one mask score each in a table of its own, "family:mask".
+void ScoreMasks(const std::string& pageBase, const std::string& answerBase, const std::string& family,
+                bool answered, std::map<std::string, FamilyTable>& tables)
+{
+    const std::string kinds[] = {"ink", "holes", "lines", "text", "drop", "specks"};
+    std::vector<std::string> masks;
+    for (const std::string& m : kinds)
+        if (std::filesystem::exists(pageBase + "." + m + ".pbm")) masks.push_back(m);
+    for (const std::string& m : masks) {
+        if (masks.size() == 1) {
+            if (answered) tables[family].AddMask(CompareMasks(ReadMask(pageBase + "." + m + ".pbm"), AnswerMask(answerBase + "." + m)));
+            continue;
+        }
+        FamilyTable& t = tables[family + ":" + m];
+        t.AddPage();
+        if (!answered) t.AddMissingAnswer();
+        else t.AddMask(CompareMasks(ReadMask(pageBase + "." + m + ".pbm"), AnswerMask(answerBase + "." + m)));
+    }
+}
+
+void ScorePage(const std::string& pageBase, const std::string& answerBase, std::map<std::string, FamilyTable>& tables)
 {
     const KeyValues truth = synth::ReadKeyValues(pageBase + ".truth");
+    const std::string family = truth.count("family") ? truth.at("family") : "?";
+    FamilyTable& table = tables[family];
     table.AddPage();
+    ScoreMasks(pageBase, answerBase, family, std::filesystem::exists(answerBase + ".answer"), tables);
     if (!std::filesystem::exists(answerBase + ".answer")) {
         table.AddMissingAnswer();
         return;
@@ -70,10 +93,6 @@ void ScorePage(const std::string& pageBase, const std::string& answerBase, Famil
     if (truth.count("orientation") && answer.count("orientation"))
         table.AddOrientation(std::stoi(truth.at("orientation")) == std::stoi(answer.at("orientation")));
     if (answer.count("time_ms")) table.AddTime(std::stod(answer.at("time_ms")));
-    const std::string masks[] = {"ink", "holes"};
-    for (const std::string& m : masks)
-        if (std::filesystem::exists(pageBase + "." + m + ".pbm"))
-            table.AddMask(CompareMasks(ReadMask(pageBase + "." + m + ".pbm"), AnswerMask(answerBase + "." + m)));
 }
 
 }  // namespace
@@ -87,8 +106,7 @@ std::map<std::string, FamilyTable> ScoreAnswers(const std::string& pageFolder, c
     std::map<std::string, FamilyTable> tables;
     for (const auto& p : truths) {
         const std::string name = p.stem().string();
-        const KeyValues truth = synth::ReadKeyValues(p.string());
-        ScorePage(pageFolder + "/" + name, answerFolder + "/" + name, tables[truth.count("family") ? truth.at("family") : "?"]);
+        ScorePage(pageFolder + "/" + name, answerFolder + "/" + name, tables);
     }
     return tables;
 }

@@ -10,7 +10,8 @@
 namespace pelvox::score {
 
 // Family name to the tool's table. Pages without an answer file count as unanswered;
-// a mask that is missing scores F = 0.
+// a mask that is missing scores F = 0. Families whose pages carry several masks also get
+// a table for each mask, named "family:mask".
 std::map<std::string, FamilyTable> ScoreAnswers(const std::string& pageFolder, const std::string& answerFolder);
 
 }  // namespace pelvox::score

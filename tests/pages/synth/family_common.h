@@ -56,5 +56,8 @@ GeneratedPage BlankPage(const PageRequest& req, SeededRandom& r);
 GeneratedPage PunchHolePage(const PageRequest& req, SeededRandom& r);
 GeneratedPage OrientationPage(const PageRequest& req, SeededRandom& r);
 GeneratedPage MultiDocumentPage(const PageRequest& req, SeededRandom& r);
+GeneratedPage RuledFormPage(const PageRequest& req, SeededRandom& r);
+GeneratedPage ColourDropoutPage(const PageRequest& req, SeededRandom& r);
+GeneratedPage SpeckPage(const PageRequest& req, SeededRandom& r);
 
 }  // namespace pelvox::synth

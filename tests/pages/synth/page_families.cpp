@@ -6,7 +6,7 @@ namespace pelvox::synth {
 namespace {
 
 constexpr Family kFamilies[] = {Family::kDeskew, Family::kBinarise, Family::kBlank, Family::kPunchHoles, Family::kOrientation,
-                                Family::kMultiDocument};
+                                Family::kMultiDocument, Family::kRuledForms, Family::kColourDropout, Family::kSpecks};
 
 }  // namespace
 
@@ -19,6 +19,9 @@ const char* FamilyName(Family f)
     case Family::kPunchHoles: return "punch-holes";
     case Family::kOrientation: return "orientation";
     case Family::kMultiDocument: return "multi-document";
+    case Family::kRuledForms: return "ruled-forms";
+    case Family::kColourDropout: return "colour-dropout";
+    case Family::kSpecks: return "specks";
     }
     return "?";
 }
@@ -49,6 +52,9 @@ GeneratedPage MakePage(const PageRequest& req)
     case Family::kPunchHoles: return PunchHolePage(req, r);
     case Family::kOrientation: return OrientationPage(req, r);
     case Family::kMultiDocument: return MultiDocumentPage(req, r);
+    case Family::kRuledForms: return RuledFormPage(req, r);
+    case Family::kColourDropout: return ColourDropoutPage(req, r);
+    case Family::kSpecks: return SpeckPage(req, r);
     }
     return {};
 }

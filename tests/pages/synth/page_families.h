@@ -10,7 +10,7 @@
 
 namespace pelvox::synth {
 
-enum class Family { kDeskew, kBinarise, kBlank, kPunchHoles, kOrientation, kMultiDocument };
+enum class Family { kDeskew, kBinarise, kBlank, kPunchHoles, kOrientation, kMultiDocument, kRuledForms, kColourDropout, kSpecks };
 
 struct PageRequest {
     Family family = Family::kDeskew;

@@ -16,6 +16,8 @@ const char* const kWords[] = {
     "order", "receipt", "amount", "held", "until", "friday", "month", "letter", "report", "item",
     "signed", "review", "thin", "will", "illegal", "brilliant", "millimetre", "the", "a", "in"};
 
+}  // namespace
+
 void FillColumn(Plane& ink, Typesetter& t, SeededRandom& r, int x0, int x1, int y0, int y1, bool numbers)
 {
     const int space = std::max(2, t.Width(" "));
@@ -31,6 +33,8 @@ void FillColumn(Plane& ink, Typesetter& t, SeededRandom& r, int x0, int x1, int 
         }
     }
 }
+
+namespace {
 
 // A photo: smooth shapes in colour, never ink.
 void Photo(ColourImage& img, SeededRandom& r, int x0, int y0, int x1, int y1)

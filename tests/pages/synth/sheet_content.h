@@ -28,6 +28,10 @@ struct Sheet {
 // Sets the sheet's content; the same spec and random state give the same sheet.
 Sheet MakeSheet(const SheetSpec& spec, SeededRandom& random);
 
+class Typesetter;
+// Running text set line by line into the box (x0, y0)-(x1, y1), with paragraph breaks.
+void FillColumn(Plane& ink, Typesetter& t, SeededRandom& random, int x0, int x1, int y0, int y1, bool numbersOnly);
+
 // Words of the running text, drawn from a fixed list.
 std::string RandomWords(SeededRandom& random, int count, bool numbersOnly);
 
