@@ -26,11 +26,12 @@ int main(int argc, char** argv)
         }
     }
     for (const auto& [family, tools] : byFamily) {
-        std::printf("## %s\n%s\n", family.c_str(), pelvox::score::FamilyTable::Header().c_str());
         // A tool that answered none of a family's pages does not do that task.
+        std::string rows;
         for (const auto& [tool, table] : tools)
-            if (table.AnyAnswer()) std::printf("%s\n", table.Row(tool).c_str());
-        std::printf("\n");
+            if (table.AnyAnswer()) rows += table.Row(tool) + "\n";
+        if (!rows.empty())
+            std::printf("## %s\n%s\n%s\n", family.c_str(), pelvox::score::FamilyTable::Header().c_str(), rows.c_str());
     }
     return 0;
 }
