@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs libtiff-tools
   imagemagick man-db
+  libfreetype-dev fonts-dejavu-core fonts-liberation fonts-urw-base35
 )
 missing=()
 for p in "${packages[@]}"; do

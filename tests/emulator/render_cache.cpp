@@ -61,7 +61,8 @@ SharedBytes Render(const pages::ContentSpec& content, const pages::Geometry& g, 
 
 SharedBytes RenderedSide(const pages::ContentSpec& content, const pages::Geometry& g, int sheet, int side)
 {
-    if (content.kind == pages::ContentKind::kPnm) return Render(content, g, sheet, side);
+    if (content.kind == pages::ContentKind::kPnm || content.kind == pages::ContentKind::kFeeder)
+        return Render(content, g, sheet, side);
     const bool perSheet = DependsOnSheet(content.kind);
     const Key key{content.kind, content.level, perSheet ? content.salt : 0, g.pixels, g.lines, g.bitsPerPixel, g.dpi,
                   perSheet ? sheet : 0, perSheet ? side : 0};

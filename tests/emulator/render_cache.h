@@ -9,7 +9,7 @@ namespace pelvox::emulator {
 
 // The raster of one side at the geometry, from the cache when an equal side was rendered
 // before. Content that depends on the sheet or side (pattern, text) is keyed with both;
-// PNM pages are always read afresh, as their file may change between profiles. The cache
+// pages from files are always read afresh, as their file may change between profiles. The cache
 // keeps the most recently used pages up to a byte budget. Throws std::runtime_error like
 // pages::RenderPageInto. Thread-safe.
 SharedBytes RenderedSide(const pages::ContentSpec& content, const pages::Geometry& geometry, int sheet, int side);

@@ -7,6 +7,8 @@ namespace pelvox::emulator {
 bool ScanWindow::Parse(const uint8_t* d, size_t size)
 {
     if (size < 71 || d[2] != 2) return false;
+    baseRes = static_cast<uint16_t>(GetBe16(d + 5));
+    if (baseRes == 0) baseRes = 300;
     left = GetBe32(d + 7);
     top = GetBe32(d + 11);
     width = GetBe32(d + 15);

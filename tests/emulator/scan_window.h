@@ -9,6 +9,7 @@ namespace pelvox::emulator {
 struct ScanWindow {
     bool valid = false;
     uint16_t xRes = 0, yRes = 0;
+    uint16_t baseRes = 300;     // unit of left, top, width and length: 1/baseRes inch
     uint32_t left = 0, top = 0, width = 0, length = 0;
     uint32_t pixels = 0, lines = 0, bytesPerLine = 0, format = 0;
     uint16_t method = 0;        // 0 flatbed, 1 front, 4 duplex, 5 rear

@@ -62,7 +62,9 @@ SideStream BuildSide(const pages::ContentSpec& content, int64_t length, int numb
     }
     if (w.Jpeg() && tall) lines = fullLines + 64;
     const uint32_t bpp = w.Jpeg() ? (w.variant == 4 ? 8 : 24) : w.BitsPerPixel();
-    const pages::Geometry g{w.pixels, lines, bpp, w.xRes};
+    pages::Geometry g{w.pixels, lines, bpp, w.xRes};
+    g.left = static_cast<uint32_t>((uint64_t)w.left * w.xRes / w.baseRes);
+    g.top = static_cast<uint32_t>((uint64_t)w.top * w.yRes / w.baseRes);
     const SharedBytes raster = RenderedSide(content, g, number, side);
 
     SideStream out;

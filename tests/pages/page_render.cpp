@@ -13,6 +13,8 @@
 namespace pelvox::pages {
 namespace {
 
+constexpr uint8_t kFeederBacking = 0x16;
+
 // Every sample at one level; lineart is black below 128, as ConvertRaster has it.
 void FlatPage(const Geometry& g, uint8_t level, std::vector<uint8_t>& page)
 {
@@ -116,13 +118,15 @@ std::vector<uint8_t> PnmPage(const ContentSpec& c, const Geometry& g)
 {
     const PnmImage img = ReadPnm(c.pnmPath);
     const uint32_t ch = img.bitsPerPixel / 8;
-    std::vector<uint8_t> canvas((size_t)g.pixels * g.lines * ch, 0xFF);
+    const bool feeder = c.kind == ContentKind::kFeeder;
+    const uint64_t left = feeder ? g.left : 0, top = feeder ? g.top : 0;
+    std::vector<uint8_t> canvas((size_t)g.pixels * g.lines * ch, feeder ? kFeederBacking : 0xFF);
     const uint32_t fileDpi = c.pnmDpi ? c.pnmDpi : g.dpi;
     for (uint32_t y = 0; y < g.lines; ++y) {
-        const uint64_t sy = (uint64_t)y * fileDpi / g.dpi;
+        const uint64_t sy = (y + top) * fileDpi / g.dpi;
         if (sy >= img.height) break;
         for (uint32_t x = 0; x < g.pixels; ++x) {
-            const uint64_t sx = (uint64_t)x * fileDpi / g.dpi;
+            const uint64_t sx = (x + left) * fileDpi / g.dpi;
             if (sx >= img.width) break;
             std::memcpy(&canvas[((size_t)y * g.pixels + x) * ch], &img.data[(sy * img.width + sx) * ch], ch);
         }
@@ -147,9 +151,9 @@ bool ParseContent(const std::string& text, ContentSpec* out)
     else if (text == "pattern") content.kind = ContentKind::kPattern;
     else if (text == "text") content.kind = ContentKind::kText;
     else if (text == "ruler") content.kind = ContentKind::kRuler;
-    else if (text.rfind("pnm:", 0) == 0 && text.size() > 4) {
-        content.kind = ContentKind::kPnm;
-        content.pnmPath = text.substr(4);
+    else if ((text.rfind("pnm:", 0) == 0 && text.size() > 4) || (text.rfind("feeder:", 0) == 0 && text.size() > 7)) {
+        content.kind = text[0] == 'p' ? ContentKind::kPnm : ContentKind::kFeeder;
+        content.pnmPath = text.substr(text.find(':') + 1);
         const size_t at = content.pnmPath.rfind('@');
         if (at != std::string::npos) {
             content.pnmDpi = static_cast<uint32_t>(std::strtoul(content.pnmPath.c_str() + at + 1, nullptr, 10));
@@ -173,7 +177,8 @@ void RenderPageInto(const ContentSpec& content, const Geometry& geometry, int sh
     case ContentKind::kPattern: PatternPage(geometry, content.salt, sheet, side, out); return;
     case ContentKind::kText: out = TextPage(geometry, sheet, side); return;
     case ContentKind::kRuler: out = RulerPage(geometry); return;
-    case ContentKind::kPnm: out = PnmPage(content, geometry); return;
+    case ContentKind::kPnm:
+    case ContentKind::kFeeder: out = PnmPage(content, geometry); return;
     }
 }
 

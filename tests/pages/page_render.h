@@ -10,11 +10,11 @@
 
 namespace pelvox::pages {
 
-enum class ContentKind { kWhite, kFlat, kGradient, kPattern, kText, kRuler, kPnm };
+enum class ContentKind { kWhite, kFlat, kGradient, kPattern, kText, kRuler, kPnm, kFeeder };
 
 struct ContentSpec {
     ContentKind kind = ContentKind::kPattern;
-    std::string pnmPath;    // kPnm only
+    std::string pnmPath;    // kPnm and kFeeder
     uint32_t pnmDpi = 0;    // resolution of the PNM file; 0 = same as the page
     uint32_t salt = 0;      // shifts the pattern so pages of different tests differ
     uint8_t level = 255;    // kFlat only: the gray level of every sample
@@ -27,11 +27,15 @@ struct Geometry {
     uint32_t lines = 0;
     uint32_t bitsPerPixel = 8;
     uint32_t dpi = 300;
+    uint32_t left = 0, top = 0;   // the window's origin on the feeder, in pixels at dpi (kFeeder)
     uint32_t BytesPerLine() const { return static_cast<uint32_t>((uint64_t)pixels * bitsPerPixel / 8); }
 };
 
 // Parses "white", "flat:LEVEL" (0-255), "gradient", "pattern", "text", "ruler",
-// "pnm:PATH" or "pnm:PATH@DPI"; false when unknown.
+// "pnm:PATH[@DPI]" or "feeder:PATH[@DPI]"; false when unknown. A pnm page starts at the
+// window's origin; a feeder file is what lies on the feeder from its own origin (a generated
+// scan: sheet and backing), so the window cuts it where it lies, and beyond the file the
+// feeder shows black backing.
 bool ParseContent(const std::string& text, ContentSpec* out);
 
 // Renders one side of one sheet (sheet counts from 1, side 0 front, 1 rear) into `out`,
