@@ -156,7 +156,7 @@ int cdcGetBackground(const uint8_t* image, uint8_t* background, int32_t width, i
     MeasureDepths(px, image, step, width, height, searchDepth, lumDiff, fine ? 4 : 2, fine ? 6 : 3, c.depth);
     SmoothDepths(c.depth, width, xResolution >= 300 ? 4 : 2, c.smoothed);
 
-    // Isolated dips are specks or lines, not the document.
+    // Isolated dips are spots or lines, not the document.
     const int32_t dip = cdcRoundF(0.1f * float(yResolution));
     int32_t marked = 0, found = -1;
     for (int32_t x = 0; x < width; ++x) {

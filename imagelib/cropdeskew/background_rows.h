@@ -1,6 +1,6 @@
 // The backing rows at the top of a page's first strip, before the backing is measured:
 // whether the backing is a striped line-pair pattern, and how many rows above the
-// document's leading edge still show the backing (copied out, with columns that a speck
+// document's leading edge still show the backing (copied out, with columns that a spot
 // or line cut short repaired).
 //
 // Results: 1 success; 103 no usable backing; -2 wrong arguments; -4 unsupported format

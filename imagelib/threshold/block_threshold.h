@@ -1,5 +1,5 @@
 // Cell threshold kernel of the dynamic-threshold engine: a local two-class split
-// (isodata) of the 6 x 6 gray block around one cell, seeded from the reduced image.
+// (isodata) of the 6 x 6 gray block around one cell, started from the reduced image.
 #pragma once
 #include <cstdint>
 

@@ -219,7 +219,7 @@ TEST(ResolutionChangeContent, FlatPagesStayFlat)
 TEST(ReductionContent, RulerKeepsItsScale)
 {
     namespace pages = pelvox::pages;
-    pages::ContentSpec ruler;
+    pages::ContentChoice ruler;
     ruler.kind = pages::ContentKind::kRuler;
     const uint16_t pairs[][2] = {{200, 75}, {200, 100}, {200, 150}, {200, 173}, {300, 150}, {300, 250}, {600, 301}};
     for (uint16_t bits : {1, 8, 24})

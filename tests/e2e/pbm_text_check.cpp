@@ -18,7 +18,7 @@
 namespace {
 
 using pelvox::pages::ContentKind;
-using pelvox::pages::ContentSpec;
+using pelvox::pages::ContentChoice;
 using pelvox::pages::Geometry;
 
 struct Mask {
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     // The text as the scanner rendered it. Its last text row depends on the scanned
     // length, so the bottom row pitch is left out. A page the driver scaled may be
     // stretched a little across; the best stretch within 4 % is the one compared.
-    ContentSpec text;
+    ContentChoice text;
     text.kind = ContentKind::kText;
     const Geometry g{width * scanDpi / dpi * 105 / 100 + 16, height * scanDpi / dpi + 16, 8, scanDpi};
     const std::vector<uint8_t> gray = pelvox::pages::RenderPage(text, g, sheet, side);

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
                      geometry.lines, geometry.bitsPerPixel);
         return 1;
     }
-    pelvox::pages::ContentSpec gradient;
+    pelvox::pages::ContentChoice gradient;
     gradient.kind = pelvox::pages::ContentKind::kGradient;
     const std::vector<uint8_t> want = pelvox::pages::RenderPage(gradient, geometry, 1, 0);
     if (want.size() != image.data.size()) {

@@ -50,9 +50,9 @@ int UsbError(const std::string& v)
     return it->second;
 }
 
-pages::ContentSpec Content(const std::string& v, uint32_t salt)
+pages::ContentChoice Content(const std::string& v, uint32_t salt)
 {
-    pages::ContentSpec c;
+    pages::ContentChoice c;
     c.salt = salt;
     if (!pages::ParseContent(v, &c)) throw std::runtime_error("unknown content: " + v);
     return c;
@@ -151,7 +151,7 @@ Fault ParseFault(const Statement& s)
     return f;
 }
 
-EndpointSpec Endpoint(const std::string& v)
+EndpointLayout Endpoint(const std::string& v)
 {
     const size_t colon = v.find(':');
     if (colon == std::string::npos) throw std::runtime_error("endpoint is ADDRESS:ATTRIBUTES in hex: " + v);
@@ -212,7 +212,7 @@ void ApplySheets(const Statement& s, DeviceProfile& d)
     int count = 1;
     uint32_t salt = 0;
     if (s.args.count("salt")) salt = static_cast<uint32_t>(Number(s.args.at("salt")));
-    SheetSpec sheet;
+    SheetDesign sheet;
     sheet.front = Content("pattern", salt);
     sheet.rear = Content("pattern", salt);
     for (const auto& [k, v] : s.args) {

@@ -61,16 +61,16 @@ inline bool TakeFault(Fault& f)
 
 inline bool FaultLive(const Fault& f) { return f.count >= 0; }
 
-struct SheetSpec {
-    pages::ContentSpec front;
-    pages::ContentSpec rear;
+struct SheetDesign {
+    pages::ContentChoice front;
+    pages::ContentChoice rear;
     bool duplex = true;       // a simplex sheet has a white rear
     int64_t length = -1;      // in 1/300 inch; -1 = exactly the window's length
     int64_t rearLength = -1;  // -1 = as the front
     uint32_t eofLines = 0;    // a long page sends an end-of-file mark every this many lines
 };
 
-struct EndpointSpec {
+struct EndpointLayout {
     uint8_t address;
     uint8_t attributes;
 };
@@ -88,7 +88,7 @@ struct DeviceProfile {
     uint8_t address = 0;      // 0 = numbered in order
     uint8_t configValue = 1;
     bool configUnset = false; // get_configuration reports 0 until set
-    std::vector<EndpointSpec> endpoints{{0x81, 0x02}, {0x02, 0x02}, {0x83, 0x03}};
+    std::vector<EndpointLayout> endpoints{{0x81, 0x02}, {0x02, 0x02}, {0x83, 0x03}};
     int openError = 0;
     int claimError = 0;
     int stringError = 0;
@@ -110,7 +110,7 @@ struct DeviceProfile {
     uint32_t delayMicros = 0; // extra delay before each image transfer
     std::map<int, uint8_t> inquiryPokes;
     int inquiryLength = 265;
-    std::vector<SheetSpec> sheets;
+    std::vector<SheetDesign> sheets;
     std::vector<Fault> faults;
     std::vector<std::vector<uint8_t>> buttonReports;
 };

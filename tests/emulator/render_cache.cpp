@@ -50,7 +50,7 @@ bool DependsOnSheet(pages::ContentKind kind)
     return kind == pages::ContentKind::kPattern || kind == pages::ContentKind::kText;
 }
 
-SharedBytes Render(const pages::ContentSpec& content, const pages::Geometry& g, int sheet, int side)
+SharedBytes Render(const pages::ContentChoice& content, const pages::Geometry& g, int sheet, int side)
 {
     Bytes raster = BufferPool::Take((size_t)g.BytesPerLine() * g.lines);
     pages::RenderPageInto(content, g, sheet, side, raster);
@@ -59,7 +59,7 @@ SharedBytes Render(const pages::ContentSpec& content, const pages::Geometry& g, 
 
 }  // namespace
 
-SharedBytes RenderedSide(const pages::ContentSpec& content, const pages::Geometry& g, int sheet, int side)
+SharedBytes RenderedSide(const pages::ContentChoice& content, const pages::Geometry& g, int sheet, int side)
 {
     if (content.kind == pages::ContentKind::kPnm || content.kind == pages::ContentKind::kFeeder)
         return Render(content, g, sheet, side);

@@ -12,6 +12,6 @@ namespace pelvox::emulator {
 // pages from files are always read afresh, as their file may change between profiles. The cache
 // keeps the most recently used pages up to a byte budget. Throws std::runtime_error like
 // pages::RenderPageInto. Thread-safe.
-SharedBytes RenderedSide(const pages::ContentSpec& content, const pages::Geometry& geometry, int sheet, int side);
+SharedBytes RenderedSide(const pages::ContentChoice& content, const pages::Geometry& geometry, int sheet, int side);
 
 }  // namespace pelvox::emulator

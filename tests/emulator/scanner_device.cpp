@@ -399,7 +399,7 @@ void ScannerDevice::Feed()
 
 SheetStreams ScannerDevice::BuildNext()
 {
-    const SheetSpec sheet = feeder_.front();
+    const SheetDesign sheet = feeder_.front();
     feeder_.pop_front();
     ++sheetsFed_;
     StreamSetup s;
@@ -417,7 +417,7 @@ void ScannerDevice::PrepareNext()
 {
     if (next_ || feeder_.empty()) return;
     try {
-        nextSpec_ = feeder_.front();
+        nextDesign_ = feeder_.front();
         next_ = BuildNext();
     } catch (const std::exception& e) {
         ExchangeLog::Instance().Add(profile_.serial, std::string("content-error ") + e.what());
@@ -429,7 +429,7 @@ void ScannerDevice::ReturnEarlySheet()
 {
     if (!next_) return;
     next_.reset();
-    feeder_.push_front(nextSpec_);
+    feeder_.push_front(nextDesign_);
     --sheetsFed_;
 }
 

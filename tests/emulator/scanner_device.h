@@ -100,11 +100,11 @@ private:
     bool tablesSet_ = false;
     std::vector<uint8_t> gamma_[3];
     std::vector<uint8_t> gains_;
-    std::deque<SheetSpec> feeder_;
+    std::deque<SheetDesign> feeder_;
     int sheetsFed_ = 0;
     std::optional<SheetStreams> sheet_;     // the sheet in the paper path
     std::optional<SheetStreams> next_;      // next sheet begun early (duplex mode 2)
-    SheetSpec nextSpec_;                    // what next_ was rendered from
+    SheetDesign nextDesign_;                    // what next_ was rendered from
     bool toggleRear_ = false;               // modes 0 and 7: the next read is the rear's
     std::chrono::steady_clock::time_point lastFeed_{};
     SenseValues lastImage_;

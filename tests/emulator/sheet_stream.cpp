@@ -34,7 +34,7 @@ uint32_t LinesFor(int64_t length, const ScanWindow& w)
     return static_cast<uint32_t>(std::min<uint64_t>((uint64_t)length * w.yRes / 300, full));
 }
 
-SideStream BuildSide(const pages::ContentSpec& content, int64_t length, int number, int side,
+SideStream BuildSide(const pages::ContentChoice& content, int64_t length, int number, int side,
                      const StreamSetup& s, bool alwaysMark)
 {
     const ScanWindow& w = s.window;
@@ -198,7 +198,7 @@ void AppendFiller(InPipe::Message& m, size_t n)
     }
 }
 
-SheetStreams BuildSheet(const SheetSpec& sheet, int number, const StreamSetup& s)
+SheetStreams BuildSheet(const SheetDesign& sheet, int number, const StreamSetup& s)
 {
     SheetStreams out;
     out.number = number;

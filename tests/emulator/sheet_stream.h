@@ -62,7 +62,7 @@ struct StreamSetup {
 
 // Renders both sides of sheet `number` (from 1) for the window. Throws std::runtime_error
 // when content cannot be made (unreadable PNM file, encoder failure).
-SheetStreams BuildSheet(const SheetSpec& sheet, int number, const StreamSetup& setup);
+SheetStreams BuildSheet(const SheetDesign& sheet, int number, const StreamSetup& setup);
 
 // Appends `length` bytes of filler (zeros) to a message without allocating.
 void AppendFiller(InPipe::Message& message, size_t length);

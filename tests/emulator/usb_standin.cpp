@@ -28,7 +28,7 @@ unsigned Bound(unsigned timeout)
     return timeout == 0 || timeout > bound ? bound : timeout;
 }
 
-const pelvox::emulator::EndpointSpec* FindEndpoint(BusDevice* d, unsigned char address)
+const pelvox::emulator::EndpointLayout* FindEndpoint(BusDevice* d, unsigned char address)
 {
     for (const auto& ep : d->scanner.profile().endpoints)
         if (ep.address == address) return &ep;

@@ -114,7 +114,7 @@ std::vector<uint8_t> TextPage(const Geometry& g, int sheet, int side)
     return ConvertRaster(gray, 8, g.pixels, g.lines, g.bitsPerPixel);
 }
 
-std::vector<uint8_t> PnmPage(const ContentSpec& c, const Geometry& g)
+std::vector<uint8_t> PnmPage(const ContentChoice& c, const Geometry& g)
 {
     const PnmImage img = ReadPnm(c.pnmPath);
     const uint32_t ch = img.bitsPerPixel / 8;
@@ -136,9 +136,9 @@ std::vector<uint8_t> PnmPage(const ContentSpec& c, const Geometry& g)
 
 }  // namespace
 
-bool ParseContent(const std::string& text, ContentSpec* out)
+bool ParseContent(const std::string& text, ContentChoice* out)
 {
-    ContentSpec content;
+    ContentChoice content;
     if (text == "white") content.kind = ContentKind::kWhite;
     else if (text.rfind("flat:", 0) == 0 && text.size() > 5) {
         char* end = nullptr;
@@ -167,7 +167,7 @@ bool ParseContent(const std::string& text, ContentSpec* out)
     return true;
 }
 
-void RenderPageInto(const ContentSpec& content, const Geometry& geometry, int sheet, int side,
+void RenderPageInto(const ContentChoice& content, const Geometry& geometry, int sheet, int side,
                     std::vector<uint8_t>& out)
 {
     switch (content.kind) {
@@ -182,7 +182,7 @@ void RenderPageInto(const ContentSpec& content, const Geometry& geometry, int sh
     }
 }
 
-std::vector<uint8_t> RenderPage(const ContentSpec& content, const Geometry& geometry, int sheet, int side)
+std::vector<uint8_t> RenderPage(const ContentChoice& content, const Geometry& geometry, int sheet, int side)
 {
     std::vector<uint8_t> page;
     RenderPageInto(content, geometry, sheet, side, page);

@@ -12,7 +12,7 @@ namespace pelvox::pages {
 
 enum class ContentKind { kWhite, kFlat, kGradient, kPattern, kText, kRuler, kPnm, kFeeder };
 
-struct ContentSpec {
+struct ContentChoice {
     ContentKind kind = ContentKind::kPattern;
     std::string pnmPath;    // kPnm and kFeeder
     uint32_t pnmDpi = 0;    // resolution of the PNM file; 0 = same as the page
@@ -36,14 +36,14 @@ struct Geometry {
 // window's origin; a feeder file is what lies on the feeder from its own origin (a generated
 // scan: sheet and backing), so the window cuts it where it lies, and beyond the file the
 // feeder shows black backing.
-bool ParseContent(const std::string& text, ContentSpec* out);
+bool ParseContent(const std::string& text, ContentChoice* out);
 
 // Renders one side of one sheet (sheet counts from 1, side 0 front, 1 rear) into `out`,
 // reusing its memory: a buffer that already held a page of the size is not touched twice.
 // Throws std::runtime_error when a PNM file cannot be read.
-void RenderPageInto(const ContentSpec& content, const Geometry& geometry, int sheet, int side,
+void RenderPageInto(const ContentChoice& content, const Geometry& geometry, int sheet, int side,
                     std::vector<uint8_t>& out);
-std::vector<uint8_t> RenderPage(const ContentSpec& content, const Geometry& geometry, int sheet, int side);
+std::vector<uint8_t> RenderPage(const ContentChoice& content, const Geometry& geometry, int sheet, int side);
 
 // The pattern's sample of channel c (0 for gray) at pixel x of line y: what kPattern puts
 // there at 8 and 24 bits per pixel.

@@ -184,7 +184,7 @@ void DriverPages(benchmark::State& state)
     }
     // The untimed job: renders the emulator's pages and checks every delivered byte.
     const std::vector<BYTE> expected = pelvox::pages::RenderPage(
-        pelvox::pages::ContentSpec{pelvox::pages::ContentKind::kGradient, {}, 0, 0},
+        pelvox::pages::ContentChoice{pelvox::pages::ContentKind::kGradient, {}, 0, 0},
         pelvox::pages::Geometry{kPixels, kLines, 24, 300}, 1, 0);
     DWORD dwHandle = 0;
     if (!StartJob(d, blDuplex, &dwHandle)) {

@@ -20,13 +20,13 @@ struct SamplePage {
 
     SamplePage() : lum(size_t(kWidth) * kHeight), map(size_t(mapStep) * (kHeight + 2 * kMargin))
     {
-        uint32_t seed = 12345;
+        uint32_t salt = 12345;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                seed = seed * 1103515245u + 12345u;
+                salt = salt * 1103515245u + 12345u;
                 const bool page = x > 40 + y / 50 && x < 790 + y / 50 && y > 30 && y < 1130;
                 const bool ink = page && ((x / 7 + y / 11) % 9 == 0);
-                lum[size_t(y) * kWidth + x] = uint8_t((page ? (ink ? 60 : 225) : 40) + (seed >> 29));
+                lum[size_t(y) * kWidth + x] = uint8_t((page ? (ink ? 60 : 225) : 40) + (salt >> 29));
             }
     }
     uint8_t* origin() { return map.data() + size_t(kMargin) * mapStep + kMargin; }

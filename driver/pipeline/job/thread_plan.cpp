@@ -16,14 +16,14 @@ enum class PipeRole {
     kImageProcessInput, kFrontDecode, kRearDecode, kFrontEncode, kRearEncode,
 };
 
-struct PipeSpec {
+struct PipeLayout {
     PipeRole role;
     PipeSize size;
 };
 
 struct PlanLayout {
     BYTE bPlan;
-    std::initializer_list<PipeSpec> pipes;
+    std::initializer_list<PipeLayout> pipes;
     bool blDecodeBuffer, blEncodeBuffer, blIRUVBuffers;
 };
 
@@ -152,7 +152,7 @@ bool CreatePlanPipes(CScannerManagerScannerItem* pItem, BYTE bPlan, const PipeSi
     const PlanLayout* pLayout = FindLayout(bPlan);
     if (!pLayout) return false;
     const DWORD T = pItem->dwTransferSize;
-    for (const PipeSpec& entry : pLayout->pipes) {
+    for (const PipeLayout& entry : pLayout->pipes) {
         long long llMin = sizes.llIOMin, llMax = sizes.llIOMax;
         if (entry.size == S::kSmall) {
             llMin = sizes.llSmallMin;

@@ -136,10 +136,10 @@ protected:
     }
 
     // n bytes counting up from a salt, so that any lost, doubled or moved byte shows.
-    static std::vector<BYTE> Bytes(size_t n, BYTE bSeed)
+    static std::vector<BYTE> Bytes(size_t n, BYTE bSalt)
     {
         std::vector<BYTE> bytes(n);
-        for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<BYTE>(bSeed + i * 7 + i / 251);
+        for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<BYTE>(bSalt + i * 7 + i / 251);
         return bytes;
     }
 

@@ -82,7 +82,7 @@ class PatternPage : public ::testing::TestWithParam<DepthCase> {};
 TEST_P(PatternPage, EveryPixelIsCheckable)
 {
     const DepthCase c = GetParam();
-    pages::ContentSpec content;
+    pages::ContentChoice content;
     content.salt = 9;
     const pages::Geometry g{c.pixels, 37, c.bpp, 300};
     const std::vector<uint8_t> page = pages::RenderPage(content, g, 3, 1);
@@ -106,13 +106,13 @@ INSTANTIATE_TEST_SUITE_P(Depths, PatternPage, ::testing::Values(DepthCase{8, 35}
 TEST(PageContent, TextAndGradientPagesHaveInkAndRange)
 {
     const pages::Geometry g{300, 120, 8, 100};
-    pages::ContentSpec text;
+    pages::ContentChoice text;
     text.kind = pages::ContentKind::kText;
     const std::vector<uint8_t> t = pages::RenderPage(text, g, 1, 0);
     const size_t dark = std::count(t.begin(), t.end(), 0);
     EXPECT_GT(dark, 100u);
     EXPECT_LT(dark, t.size() / 4);
-    pages::ContentSpec ramp;
+    pages::ContentChoice ramp;
     ramp.kind = pages::ContentKind::kGradient;
     const std::vector<uint8_t> r = pages::RenderPage(ramp, g, 1, 0);
     EXPECT_EQ(r[0], 0);
@@ -128,7 +128,7 @@ TEST(PageContent, PnmFileIsPlacedAndScaledToThePage)
         const unsigned char px[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
         f.write(reinterpret_cast<const char*>(px), sizeof px);
     }
-    pages::ContentSpec content;
+    pages::ContentChoice content;
     ASSERT_TRUE(pages::ParseContent("pnm:" + path + "@150", &content));
     const std::vector<uint8_t> page = pages::RenderPage(content, pages::Geometry{6, 6, 24, 300}, 1, 0);
     // At twice the file's resolution each file pixel covers 2x2 page pixels; the rest is white.
@@ -153,13 +153,13 @@ TEST(PageContent, FlatPagesHoldTheirLevel)
     } cases[] = {{"flat:0", 8, 0},   {"flat:128", 24, 128}, {"flat:255", 8, 255},
                  {"flat:0", 1, 0xFF}, {"flat:127", 1, 0xFF}, {"flat:128", 1, 0x00}};
     for (const auto& c : cases) {
-        pages::ContentSpec content;
+        pages::ContentChoice content;
         ASSERT_TRUE(pages::ParseContent(c.text, &content)) << c.text;
         const pages::Geometry g{40, 5, c.bpp, 300};
         EXPECT_EQ(pages::RenderPage(content, g, 1, 0), std::vector<uint8_t>(g.BytesPerLine() * 5, c.byte))
             << c.text << " at " << c.bpp << " bits";
     }
-    pages::ContentSpec content;
+    pages::ContentChoice content;
     for (const char* bad : {"flat:", "flat:256", "flat:12x"})
         EXPECT_FALSE(pages::ParseContent(bad, &content)) << bad;
 }
@@ -181,7 +181,7 @@ std::vector<uint8_t> GrayOf(const std::vector<uint8_t>& page, const pages::Geome
 // measurement of scanned pages finds them.
 TEST(PageContent, RulerLinesMeasureTrue)
 {
-    pages::ContentSpec ruler;
+    pages::ContentChoice ruler;
     ASSERT_TRUE(pages::ParseContent("ruler", &ruler));
     for (uint32_t dpi : {75u, 150u, 200u, 300u, 600u})
         for (uint32_t bpp : {1u, 8u, 24u}) {
@@ -199,7 +199,7 @@ TEST(PageContent, RulerLinesMeasureTrue)
 TEST(PageContent, CachedSidesEqualFreshRenders)
 {
     auto content = [](const char* text, uint32_t salt) {
-        pages::ContentSpec c;
+        pages::ContentChoice c;
         c.salt = salt;
         EXPECT_TRUE(pages::ParseContent(text, &c));
         return c;
@@ -207,7 +207,7 @@ TEST(PageContent, CachedSidesEqualFreshRenders)
     const pages::Geometry a4Gray{64, 40, 8, 300}, wide{96, 40, 8, 300}, colour{64, 40, 24, 300},
         lowRes{64, 40, 8, 200};
     const struct {
-        pages::ContentSpec content;
+        pages::ContentChoice content;
         pages::Geometry geometry;
         int sheet, side;
     } cases[] = {

@@ -70,7 +70,7 @@ void Split(const std::vector<uint8_t>& stream, size_t valid, size_t unit, int mo
 
 std::vector<uint8_t> Expected(uint32_t pixels, uint32_t lines, uint32_t bpp, int sheet, int side, uint32_t salt = 0)
 {
-    pages::ContentSpec c;
+    pages::ContentChoice c;
     c.kind = pages::ContentKind::kPattern;
     c.salt = salt;
     return pages::RenderPage(c, pages::Geometry{pixels, lines, bpp, 300}, sheet, side);

@@ -125,10 +125,10 @@ TEST(LinePairTest, StripesAcrossWithoutChangeDown)
 }
 
 // 100 dpi: at least 4 rows (and 6), dips deeper than 10 rows below their neighbours.
-TEST(BackgroundRows, DepthAndSpeckRepair)
+TEST(BackgroundRows, DepthAndSpotRepair)
 {
     TestPlane s = Strip(60, 40, 25, Flat);
-    s.fill(2, 25, 17, 18, 30);  // a speck line cuts column 17 at row 2
+    s.fill(2, 25, 17, 18, 30);  // a spot line cuts column 17 at row 2
     std::vector<uint8_t> bg(size_t(60) * 30, 0);
     int32_t lines = -1;
     ASSERT_EQ(cdcGetBackground(s.data(), bg.data(), 60, 40, 8, 1, 0, s.step, 100, 100, 30, 60, 18, &lines), 1);
@@ -146,9 +146,9 @@ TEST(BackgroundRows, SearchDepthLimitsAndFailures)
     ASSERT_EQ(cdcGetBackground(s.data(), bg.data(), 60, 40, 8, 1, 0, s.step, 100, 100, 90, 60, 18, &lines), 1);
     EXPECT_EQ(lines, 40);
     // More than 30 % of the columns cut short: no background.
-    TestPlane specks = Strip(60, 40, 40, Flat);
-    for (int x = 1; x < 60; x += 3) specks.fill(1, 40, x, x + 1, 30);
-    EXPECT_EQ(cdcGetBackground(specks.data(), bg.data(), 60, 40, 8, 1, 0, s.step, 100, 100, 30, 60, 18, &lines), 103);
+    TestPlane spots = Strip(60, 40, 40, Flat);
+    for (int x = 1; x < 60; x += 3) spots.fill(1, 40, x, x + 1, 30);
+    EXPECT_EQ(cdcGetBackground(spots.data(), bg.data(), 60, 40, 8, 1, 0, s.step, 100, 100, 30, 60, 18, &lines), 103);
     EXPECT_EQ(lines, 0);
     // A document right at the top.
     TestPlane doc = Strip(60, 40, 3, Flat);

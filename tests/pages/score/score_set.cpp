@@ -54,7 +54,7 @@ std::vector<uint8_t> AnswerMask(const std::string& base)
 void ScoreMasks(const std::string& pageBase, const std::string& answerBase, const std::string& family,
                 bool answered, std::map<std::string, FamilyTable>& tables)
 {
-    const std::string kinds[] = {"ink", "holes", "lines", "text", "drop", "specks"};
+    const std::string kinds[] = {"ink", "holes", "lines", "text", "drop", "spots"};
     std::vector<std::string> masks;
     for (const std::string& m : kinds)
         if (std::filesystem::exists(pageBase + "." + m + ".pbm")) masks.push_back(m);

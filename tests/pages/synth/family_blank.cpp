@@ -14,9 +14,9 @@ namespace {
 enum Mark { kNothing, kTextLine, kPageNumber, kSignature, kStamp, kPencilNote, kMarkCount };
 const char* const kMarkNames[] = {"nothing", "text-line", "page-number", "signature", "stamp", "pencil-note"};
 
-void Signature(Plane& ink, const PageDraws& d, SeededRandom& r)
+void Signature(Plane& ink, const PageDraws& d, PageRandom& r)
 {
-    const double x0 = d.spec.width * r.Uniform(0.45, 0.6), y0 = d.spec.height * r.Uniform(0.75, 0.88);
+    const double x0 = d.design.width * r.Uniform(0.45, 0.6), y0 = d.design.height * r.Uniform(0.75, 0.88);
     const double len = d.dpi * r.Uniform(1.2, 2.0), height = d.dpi * 0.25;
     const double f1 = r.Uniform(8, 14), f2 = r.Uniform(2, 4);
     std::vector<double> xy;
@@ -29,21 +29,21 @@ void Signature(Plane& ink, const PageDraws& d, SeededRandom& r)
 }
 
 // Drawn on the sheet, and into `content` when it is content.
-void DrawMark(Mark m, Sheet& sheet, const PageDraws& d, SeededRandom& r)
+void DrawMark(Mark m, Sheet& sheet, const PageDraws& d, PageRandom& r)
 {
-    Plane mark(d.spec.width, d.spec.height);
+    Plane mark(d.design.width, d.design.height);
     Rgb colour{25, 25, 30};
     switch (m) {
     case kNothing: return;
     case kTextLine: {
-        Typesetter t(d.spec.font, d.spec.points, d.dpi);
-        t.Draw(mark, d.dpi * 3 / 4, int(d.spec.height * r.Uniform(0.1, 0.9)), RandomWords(r, 3 + r.Below(5), false));
+        Typesetter t(d.design.font, d.design.points, d.dpi);
+        t.Draw(mark, d.dpi * 3 / 4, int(d.design.height * r.Uniform(0.1, 0.9)), RandomWords(r, 3 + r.Below(5), false));
         break;
     }
     case kPageNumber: {
-        Typesetter t(d.spec.font, d.spec.points, d.dpi);
+        Typesetter t(d.design.font, d.design.points, d.dpi);
         const std::string n = "- " + std::to_string(1 + r.Below(300)) + " -";
-        t.Draw(mark, (d.spec.width - t.Width(n)) / 2, d.spec.height - d.dpi / 2, n);
+        t.Draw(mark, (d.design.width - t.Width(n)) / 2, d.design.height - d.dpi / 2, n);
         break;
     }
     case kSignature:
@@ -51,7 +51,7 @@ void DrawMark(Mark m, Sheet& sheet, const PageDraws& d, SeededRandom& r)
         colour = Rgb{30, 40, 140};
         break;
     case kStamp: {
-        const double cx = d.spec.width * r.Uniform(0.3, 0.7), cy = d.spec.height * r.Uniform(0.3, 0.7);
+        const double cx = d.design.width * r.Uniform(0.3, 0.7), cy = d.design.height * r.Uniform(0.3, 0.7);
         Ring(mark, cx, cy, d.dpi * 0.5, d.dpi / 40.0 + 1);
         Typesetter t(0, 12, d.dpi);
         t.Draw(mark, int(cx - t.Width("RECEIVED") / 2), int(cy + t.Ascent() / 2), "RECEIVED");
@@ -59,8 +59,8 @@ void DrawMark(Mark m, Sheet& sheet, const PageDraws& d, SeededRandom& r)
         break;
     }
     case kPencilNote: {
-        Typesetter t(d.spec.font, 9, d.dpi);
-        t.Draw(mark, int(d.spec.width * r.Uniform(0.1, 0.5)), int(d.spec.height * r.Uniform(0.1, 0.3)), RandomWords(r, 2, false));
+        Typesetter t(d.design.font, 9, d.dpi);
+        t.Draw(mark, int(d.design.width * r.Uniform(0.1, 0.5)), int(d.design.height * r.Uniform(0.1, 0.3)), RandomWords(r, 2, false));
         colour = Rgb{150, 150, 155};
         break;
     }
@@ -71,36 +71,36 @@ void DrawMark(Mark m, Sheet& sheet, const PageDraws& d, SeededRandom& r)
 }
 
 // Text from the other side, mirrored and faint.
-void ShowThrough(Sheet& sheet, const PageDraws& d, SeededRandom& r)
+void ShowThrough(Sheet& sheet, const PageDraws& d, PageRandom& r)
 {
-    SheetSpec back = d.spec;
+    SheetDesign back = d.design;
     back.layout = Layout::kOneColumn;
     back.paper = Rgb{};
-    SeededRandom backRandom = r.Fork(3);
+    PageRandom backRandom = r.Fork(3);
     const Sheet other = MakeSheet(back, backRandom);
-    Plane mirrored(d.spec.width, d.spec.height);
-    for (int y = 0; y < d.spec.height; ++y)
-        for (int x = 0; x < d.spec.width; ++x) mirrored.at(x, y) = other.ink.at(d.spec.width - 1 - x, y);
+    Plane mirrored(d.design.width, d.design.height);
+    for (int y = 0; y < d.design.height; ++y)
+        for (int x = 0; x < d.design.width; ++x) mirrored.at(x, y) = other.ink.at(d.design.width - 1 - x, y);
     LayInk(sheet.image, mirrored, Rgb{60, 60, 60}, float(r.Uniform(0.06, 0.15)));
 }
 
-void Dust(Sheet& sheet, const PageDraws& d, SeededRandom& r)
+void Dust(Sheet& sheet, const PageDraws& d, PageRandom& r)
 {
-    Plane specks(d.spec.width, d.spec.height);
+    Plane spots(d.design.width, d.design.height);
     const int n = 5 + r.Below(25);
     for (int i = 0; i < n; ++i)
-        Disc(specks, r.Uniform(0, d.spec.width), r.Uniform(0, d.spec.height), r.Uniform(0.1, 0.3) * d.dpi / 25.4);
-    LayInk(sheet.image, specks, Rgb{40, 40, 40});
+        Disc(spots, r.Uniform(0, d.design.width), r.Uniform(0, d.design.height), r.Uniform(0.1, 0.3) * d.dpi / 25.4);
+    LayInk(sheet.image, spots, Rgb{40, 40, 40});
 }
 
 }  // namespace
 
-GeneratedPage BlankPage(const PageRequest& req, SeededRandom& r)
+GeneratedPage BlankPage(const PageRequest& req, PageRandom& r)
 {
     PageDraws d = DrawPage(req, r, DrawPaperSize(req, r));
-    d.spec.layout = Layout::kBlank;
+    d.design.layout = Layout::kBlank;
     const bool coloured = r.Chance(0.25), showThrough = r.Chance(0.4), holes = r.Chance(0.3), dust = r.Chance(0.5);
-    if (coloured) d.spec.paper = Rgb{float(r.Uniform(215, 250)), float(r.Uniform(200, 245)), float(r.Uniform(170, 235))};
+    if (coloured) d.design.paper = Rgb{float(r.Uniform(215, 250)), float(r.Uniform(200, 245)), float(r.Uniform(170, 235))};
     Sheet sheet = MakeTexturedSheet(d, r);
     if (showThrough) ShowThrough(sheet, d, r);
     if (dust) Dust(sheet, d, r);

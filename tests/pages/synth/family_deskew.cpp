@@ -5,12 +5,12 @@
 
 namespace pelvox::synth {
 
-GeneratedPage DeskewPage(const PageRequest& req, SeededRandom& r)
+GeneratedPage DeskewPage(const PageRequest& req, PageRandom& r)
 {
     const bool card = !req.small && req.index % 5 == 4;
     const SheetSize size = card ? kId1 : DrawPaperSize(req, r);
     PageDraws d = DrawPage(req, r, size);
-    if (card) d.spec.points = std::min(d.spec.points, 8.0);
+    if (card) d.design.points = std::min(d.design.points, 8.0);
     const Sheet sheet = MakeTexturedSheet(d, r);
     const auto& skews = ListedSkews();
     const double angle = req.index < int(skews.size()) ? skews[req.index] : r.Uniform(-12, 12);
@@ -24,7 +24,7 @@ GeneratedPage DeskewPage(const PageRequest& req, SeededRandom& r)
     GeneratedPage page = Deliver(req, d, placed.image, r);
     page.Add("angle", Fmt("%.4f", p.angleDegrees));
     page.Add("corners", QuadText(placed.corners));
-    page.Add("output", std::to_string(d.spec.width) + " " + std::to_string(d.spec.height));
+    page.Add("output", std::to_string(d.design.width) + " " + std::to_string(d.design.height));
     page.Add("backing", std::to_string(static_cast<int>(p.backing)));
     page.Add("card", card ? "1" : "0");
     page.Add("dogear", std::to_string(p.dogEar));

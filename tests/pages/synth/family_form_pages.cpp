@@ -1,6 +1,6 @@
 // Forms: ruled forms (rules and a table, text written over them) and colour-dropout
 // forms (the form printed in a drop colour, entries in black ink), and text pages with
-// specks. Truth: masks of the rules, the text, the drop colour, the specks.
+// spots. Truth: masks of the rules, the text, the drop colour, the spots.
 #include <cmath>
 
 #include "tests/pages/synth/family_common.h"
@@ -15,11 +15,11 @@ struct FormPlanes {
 };
 
 // Rows of labelled rules with entries written on them, then a ruled table below.
-FormPlanes DrawForm(const PageDraws& d, SeededRandom& r)
+FormPlanes DrawForm(const PageDraws& d, PageRandom& r)
 {
-    const int w = d.spec.width, h = d.spec.height, margin = d.dpi * 3 / 4;
+    const int w = d.design.width, h = d.design.height, margin = d.dpi * 3 / 4;
     FormPlanes f{Plane(w, h), Plane(w, h), Plane(w, h)};
-    Typesetter t(d.spec.font, std::min(d.spec.points, 11.0), d.dpi);
+    Typesetter t(d.design.font, std::min(d.design.points, 11.0), d.dpi);
     const int rule = std::max(1, d.dpi / 150), pitch = t.LineHeight() * 2;
     int y = margin + pitch;
     for (; y < h / 2; y += pitch) {
@@ -47,10 +47,10 @@ Plane Union(const Plane& a, const Plane& b)
 
 }  // namespace
 
-GeneratedPage RuledFormPage(const PageRequest& req, SeededRandom& r)
+GeneratedPage RuledFormPage(const PageRequest& req, PageRandom& r)
 {
     PageDraws d = DrawPage(req, r, DrawPaperSize(req, r));
-    d.spec.layout = Layout::kBlank;
+    d.design.layout = Layout::kBlank;
     Sheet sheet = MakeTexturedSheet(d, r);
     const FormPlanes f = DrawForm(d, r);
     const Plane text = Union(f.labels, f.entries);
@@ -63,10 +63,10 @@ GeneratedPage RuledFormPage(const PageRequest& req, SeededRandom& r)
     return page;
 }
 
-GeneratedPage ColourDropoutPage(const PageRequest& req, SeededRandom& r)
+GeneratedPage ColourDropoutPage(const PageRequest& req, PageRandom& r)
 {
     PageDraws d = DrawPage(req, r, DrawPaperSize(req, r));
-    d.spec.layout = Layout::kBlank;
+    d.design.layout = Layout::kBlank;
     d.colour = true;   // dropout works on colour scans
     static const Rgb kDropColours[] = {{235, 90, 90}, {90, 190, 110}, {110, 140, 235}};
     static const char* const kDropNames[] = {"red", "green", "blue"};
@@ -84,19 +84,19 @@ GeneratedPage ColourDropoutPage(const PageRequest& req, SeededRandom& r)
     return page;
 }
 
-GeneratedPage SpeckPage(const PageRequest& req, SeededRandom& r)
+GeneratedPage SpotPage(const PageRequest& req, PageRandom& r)
 {
     PageDraws d = DrawPage(req, r, DrawPaperSize(req, r));
-    if (d.spec.layout == Layout::kPhoto) d.spec.layout = Layout::kOneColumn;
+    if (d.design.layout == Layout::kPhoto) d.design.layout = Layout::kOneColumn;
     Sheet sheet = MakeTexturedSheet(d, r);
-    Plane specks(d.spec.width, d.spec.height);
+    Plane spots(d.design.width, d.design.height);
     const double mm = d.dpi / 25.4;
     const int n = 20 + r.Below(60);
-    for (int i = 0; i < n; ++i) Disc(specks, r.Uniform(0, d.spec.width), r.Uniform(0, d.spec.height), r.Uniform(0.08, 0.4) * mm);
-    LayInk(sheet.image, specks, Rgb{30, 30, 30});
+    for (int i = 0; i < n; ++i) Disc(spots, r.Uniform(0, d.design.width), r.Uniform(0, d.design.height), r.Uniform(0.08, 0.4) * mm);
+    LayInk(sheet.image, spots, Rgb{30, 30, 30});
     ColourImage image = sheet.image;
     GeneratedPage page = Deliver(req, d, image, r);
-    page.masks.emplace_back("specks", MaskOf(specks));
+    page.masks.emplace_back("spots", MaskOf(spots));
     page.masks.emplace_back("ink", MaskOf(sheet.ink));
     return page;
 }

@@ -21,11 +21,11 @@ const DocumentKind kDocuments[] = {
 
 }  // namespace
 
-GeneratedPage MultiDocumentPage(const PageRequest& req, SeededRandom& r)
+GeneratedPage MultiDocumentPage(const PageRequest& req, PageRandom& r)
 {
     const SheetSize glass = req.small ? SheetSize{8.0, 8.0, 0} : kLetter;
     PageDraws d = DrawPage(req, r, glass);
-    const int W = d.spec.width, H = d.spec.height;
+    const int W = d.design.width, H = d.design.height;
     ColourImage image(W, H, 0, 0, 0);
     const Backing backing = static_cast<Backing>(req.index % 3);   // black, gray, white lid
     for (int y = 0; y < H; ++y)
@@ -45,20 +45,20 @@ GeneratedPage MultiDocumentPage(const PageRequest& req, SeededRandom& r)
         bool fits = false;
         for (int attempt = 0; attempt < 8 && !fits; ++attempt) {
             const DocumentKind& kind = kDocuments[r.Below(4)];
-            doc.spec.width = int(std::lround(kind.size.widthInches * d.dpi));
-            doc.spec.height = int(std::lround(kind.size.heightInches * d.dpi));
-            doc.spec.layout = kind.layout;
+            doc.design.width = int(std::lround(kind.size.widthInches * d.dpi));
+            doc.design.height = int(std::lround(kind.size.heightInches * d.dpi));
+            doc.design.layout = kind.layout;
             doc.cornerRadius = kind.size.cornerRadiusInches * d.dpi;
-            extX = (doc.spec.width * std::cos(a) + doc.spec.height * std::sin(a)) / 2 + gap;
-            extY = (doc.spec.width * std::sin(a) + doc.spec.height * std::cos(a)) / 2 + gap;
+            extX = (doc.design.width * std::cos(a) + doc.design.height * std::sin(a)) / 2 + gap;
+            extY = (doc.design.width * std::sin(a) + doc.design.height * std::cos(a)) / 2 + gap;
             fits = 2 * extX < cellW && 2 * extY < cellH;
         }
         if (!fits) continue;
-        doc.spec.points = std::min(d.spec.points, 9.0);
+        doc.design.points = std::min(d.design.points, 9.0);
         const double cx = (cells[n] % 2) * cellW, cy = (cells[n] / 2) * cellH;
         const Point c{r.Uniform(cx + extX, cx + cellW - extX), r.Uniform(cy + extY, cy + cellH - extY)};
         ++placedCount;
-        SeededRandom docRandom = r.Fork(10 + uint64_t(n));
+        PageRandom docRandom = r.Fork(10 + uint64_t(n));
         const Sheet sheet = MakeTexturedSheet(doc, docRandom);
         Placement p;
         p.dpi = d.dpi;

@@ -5,10 +5,10 @@
 
 namespace pelvox::synth {
 
-GeneratedPage OrientationPage(const PageRequest& req, SeededRandom& r)
+GeneratedPage OrientationPage(const PageRequest& req, PageRandom& r)
 {
     PageDraws d = DrawPage(req, r, DrawPaperSize(req, r));
-    if (d.spec.layout == Layout::kForm) d.spec.layout = Layout::kTwoColumns;
+    if (d.design.layout == Layout::kForm) d.design.layout = Layout::kTwoColumns;
     const Sheet sheet = MakeTexturedSheet(d, r);
     const int quarters = req.index % 4;
     ColourImage image = TurnQuarters(sheet.image, quarters);

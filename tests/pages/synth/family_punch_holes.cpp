@@ -4,7 +4,7 @@
 
 namespace pelvox::synth {
 
-GeneratedPage PunchHolePage(const PageRequest& req, SeededRandom& r)
+GeneratedPage PunchHolePage(const PageRequest& req, PageRandom& r)
 {
     const PageDraws d = DrawPage(req, r, DrawPaperSize(req, r));
     const Sheet sheet = MakeTexturedSheet(d, r);
@@ -15,7 +15,7 @@ GeneratedPage PunchHolePage(const PageRequest& req, SeededRandom& r)
     page.Add("angle", Fmt("%.4f", p.angleDegrees));
     page.Add("corners", QuadText(placed.corners));
     page.Add("backing", std::to_string(static_cast<int>(p.backing)));
-    AddHoleTruth(page, p, d.spec.width, d.spec.height);
+    AddHoleTruth(page, p, d.design.width, d.design.height);
     return page;
 }
 

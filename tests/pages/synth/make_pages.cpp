@@ -1,5 +1,5 @@
 // make_pages: writes a page set with its truth.
-//   make_pages --out DIR [--seed N] [--per-family N] [--small] [--family NAME] [--jobs N]
+//   make_pages --out DIR [--salt N] [--per-family N] [--small] [--family NAME] [--jobs N]
 // Pages are independent, so jobs only change how fast the same bytes come out.
 #include <algorithm>
 #include <atomic>
@@ -19,7 +19,7 @@ int main(int argc, char** argv)
 {
     using namespace pelvox::synth;
     std::string out, only;
-    uint64_t seed = 1;
+    uint64_t salt = 1;
     int perFamily = 40;
     bool small = false;
     int jobs = 1;
@@ -27,13 +27,13 @@ int main(int argc, char** argv)
         const std::string a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
         if (a == "--out" && next) out = argv[++i];
-        else if (a == "--seed" && next) seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--salt" && next) salt = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--per-family" && next) perFamily = std::atoi(argv[++i]);
         else if (a == "--family" && next) only = argv[++i];
         else if (a == "--jobs" && next) jobs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--small") small = true;
         else {
-            std::fprintf(stderr, "usage: make_pages --out DIR [--seed N] [--per-family N] [--small] [--family NAME] [--jobs N]\n");
+            std::fprintf(stderr, "usage: make_pages --out DIR [--salt N] [--per-family N] [--small] [--family NAME] [--jobs N]\n");
             return 2;
         }
     }
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<PageRequest> requests;
-    for (const PageRequest& r : PageSet(seed, perFamily, small))
+    for (const PageRequest& r : PageSet(salt, perFamily, small))
         if (only.empty() || r.family == wanted) requests.push_back(r);
     std::filesystem::create_directories(out);
     std::atomic<size_t> nextPage{0};

@@ -6,7 +6,7 @@ namespace pelvox::synth {
 namespace {
 
 constexpr Family kFamilies[] = {Family::kDeskew, Family::kBinarise, Family::kBlank, Family::kPunchHoles, Family::kOrientation,
-                                Family::kMultiDocument, Family::kRuledForms, Family::kColourDropout, Family::kSpecks};
+                                Family::kMultiDocument, Family::kRuledForms, Family::kColourDropout, Family::kSpots};
 
 }  // namespace
 
@@ -21,7 +21,7 @@ const char* FamilyName(Family f)
     case Family::kMultiDocument: return "multi-document";
     case Family::kRuledForms: return "ruled-forms";
     case Family::kColourDropout: return "colour-dropout";
-    case Family::kSpecks: return "specks";
+    case Family::kSpots: return "spots";
     }
     return "?";
 }
@@ -44,7 +44,7 @@ const std::vector<double>& ListedSkews()
 
 GeneratedPage MakePage(const PageRequest& req)
 {
-    SeededRandom r = SeededRandom(req.seed).Fork(uint64_t(req.index) * 16 + uint64_t(req.family) + 1);
+    PageRandom r = PageRandom(req.salt).Fork(uint64_t(req.index) * 16 + uint64_t(req.family) + 1);
     switch (req.family) {
     case Family::kDeskew: return DeskewPage(req, r);
     case Family::kBinarise: return BinarisePage(req, r);
@@ -54,16 +54,16 @@ GeneratedPage MakePage(const PageRequest& req)
     case Family::kMultiDocument: return MultiDocumentPage(req, r);
     case Family::kRuledForms: return RuledFormPage(req, r);
     case Family::kColourDropout: return ColourDropoutPage(req, r);
-    case Family::kSpecks: return SpeckPage(req, r);
+    case Family::kSpots: return SpotPage(req, r);
     }
     return {};
 }
 
-std::vector<PageRequest> PageSet(uint64_t seed, int perFamily, bool small)
+std::vector<PageRequest> PageSet(uint64_t salt, int perFamily, bool small)
 {
     std::vector<PageRequest> set;
     for (Family f : kFamilies)
-        for (int i = 0; i < perFamily; ++i) set.push_back({f, seed, i, small});
+        for (int i = 0; i < perFamily; ++i) set.push_back({f, salt, i, small});
     return set;
 }
 

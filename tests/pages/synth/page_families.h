@@ -1,5 +1,5 @@
 // The page families, one for each page engine, and the sets made of them. A page is a
-// pure function of (family, seed, index): the set is byte-identical on every run.
+// pure function of (family, salt, index): the set is byte-identical on every run.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,11 @@
 
 namespace pelvox::synth {
 
-enum class Family { kDeskew, kBinarise, kBlank, kPunchHoles, kOrientation, kMultiDocument, kRuledForms, kColourDropout, kSpecks };
+enum class Family { kDeskew, kBinarise, kBlank, kPunchHoles, kOrientation, kMultiDocument, kRuledForms, kColourDropout, kSpots };
 
 struct PageRequest {
     Family family = Family::kDeskew;
-    uint64_t seed = 1;
+    uint64_t salt = 1;
     int index = 0;
     bool small = false;   // CI's size: 150 dpi, small sheets, DejaVu only
 };
@@ -29,6 +29,6 @@ GeneratedPage MakePage(const PageRequest& request);
 const std::vector<double>& ListedSkews();
 
 // `perFamily` pages of each family; small = CI's subset.
-std::vector<PageRequest> PageSet(uint64_t seed, int perFamily, bool small);
+std::vector<PageRequest> PageSet(uint64_t salt, int perFamily, bool small);
 
 }  // namespace pelvox::synth

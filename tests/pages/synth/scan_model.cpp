@@ -84,7 +84,7 @@ std::vector<uint8_t> JpegRoundTrip(const std::vector<uint8_t>& raw, int w, int h
 
 }  // namespace
 
-ScanModel DrawScanModel(SeededRandom& r)
+ScanModel DrawScanModel(PageRandom& r)
 {
     ScanModel m;
     m.paperTexture = r.Uniform(1, 8);
@@ -108,7 +108,7 @@ ScanModel CleanScanModel()
     return m;
 }
 
-void ApplyPaperTexture(ColourImage& sheet, const ScanModel& m, SeededRandom& r)
+void ApplyPaperTexture(ColourImage& sheet, const ScanModel& m, PageRandom& r)
 {
     if (m.paperTexture <= 0) return;
     // Fibres run mostly along the sheet: noise smoothed along x more than along y.
@@ -122,7 +122,7 @@ void ApplyPaperTexture(ColourImage& sheet, const ScanModel& m, SeededRandom& r)
         }
 }
 
-void ApplySensor(ColourImage& img, const ScanModel& m, int dpi, SeededRandom& r)
+void ApplySensor(ColourImage& img, const ScanModel& m, int dpi, PageRandom& r)
 {
     Blur(img, m.blur * dpi / 300.0);
     const int W = img.width;

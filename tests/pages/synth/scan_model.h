@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/pages/synth/planes.h"
-#include "tests/pages/synth/seeded_random.h"
+#include "tests/pages/synth/page_random.h"
 
 namespace pelvox::synth {
 
@@ -21,14 +21,14 @@ struct ScanModel {
 };
 
 // A model drawn from the ranges above.
-ScanModel DrawScanModel(SeededRandom& random);
+ScanModel DrawScanModel(PageRandom& random);
 // The mildest model: the tests that check geometry want a clean page.
 ScanModel CleanScanModel();
 
 // Fibre texture of the paper itself, applied to the sheet before it is placed.
-void ApplyPaperTexture(ColourImage& sheet, const ScanModel& m, SeededRandom& random);
+void ApplyPaperTexture(ColourImage& sheet, const ScanModel& m, PageRandom& random);
 // Lamp, optics and sensor, applied to the whole window after placement.
-void ApplySensor(ColourImage& image, const ScanModel& m, int dpi, SeededRandom& random);
+void ApplySensor(ColourImage& image, const ScanModel& m, int dpi, PageRandom& random);
 
 // Samples as the device delivers them: 8-bit gray (luma) or RGB, through its JPEG when
 // the model has one.

@@ -18,7 +18,7 @@ const char* const kWords[] = {
 
 }  // namespace
 
-void FillColumn(Plane& ink, Typesetter& t, SeededRandom& r, int x0, int x1, int y0, int y1, bool numbers)
+void FillColumn(Plane& ink, Typesetter& t, PageRandom& r, int x0, int x1, int y0, int y1, bool numbers)
 {
     const int space = std::max(2, t.Width(" "));
     for (int base = y0 + t.Ascent(); base < y1; base += t.LineHeight()) {
@@ -37,7 +37,7 @@ void FillColumn(Plane& ink, Typesetter& t, SeededRandom& r, int x0, int x1, int 
 namespace {
 
 // A photo: smooth shapes in colour, never ink.
-void Photo(ColourImage& img, SeededRandom& r, int x0, int y0, int x1, int y1)
+void Photo(ColourImage& img, PageRandom& r, int x0, int y0, int x1, int y1)
 {
     const double fx = r.Uniform(0.01, 0.05), fy = r.Uniform(0.01, 0.05);
     for (int y = y0; y < y1; ++y)
@@ -52,7 +52,7 @@ void Photo(ColourImage& img, SeededRandom& r, int x0, int y0, int x1, int y1)
 
 }  // namespace
 
-std::string RandomWords(SeededRandom& r, int count, bool numbersOnly)
+std::string RandomWords(PageRandom& r, int count, bool numbersOnly)
 {
     std::string out;
     for (int i = 0; i < count; ++i) {
@@ -67,7 +67,7 @@ std::string RandomWords(SeededRandom& r, int count, bool numbersOnly)
     return out;
 }
 
-Sheet MakeSheet(const SheetSpec& s, SeededRandom& r)
+Sheet MakeSheet(const SheetDesign& s, PageRandom& r)
 {
     Sheet sheet{ColourImage(s.width, s.height, s.paper.r, s.paper.g, s.paper.b), Plane(s.width, s.height)};
     if (s.layout == Layout::kBlank) return sheet;

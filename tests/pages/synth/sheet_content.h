@@ -5,13 +5,13 @@
 #include <string>
 
 #include "tests/pages/synth/planes.h"
-#include "tests/pages/synth/seeded_random.h"
+#include "tests/pages/synth/page_random.h"
 
 namespace pelvox::synth {
 
 enum class Layout { kOneColumn, kTwoColumns, kNumbers, kForm, kPhoto, kBlank };
 
-struct SheetSpec {
+struct SheetDesign {
     int width = 0, height = 0, dpi = 150;   // the sheet in pixels at dpi
     Layout layout = Layout::kOneColumn;
     int font = 0;
@@ -25,14 +25,14 @@ struct Sheet {
     Plane ink;   // every mark a binariser should keep black
 };
 
-// Sets the sheet's content; the same spec and random state give the same sheet.
-Sheet MakeSheet(const SheetSpec& spec, SeededRandom& random);
+// Sets the sheet's content; the same design and random state give the same sheet.
+Sheet MakeSheet(const SheetDesign& design, PageRandom& random);
 
 class Typesetter;
 // Running text set line by line into the box (x0, y0)-(x1, y1), with paragraph breaks.
-void FillColumn(Plane& ink, Typesetter& t, SeededRandom& random, int x0, int x1, int y0, int y1, bool numbersOnly);
+void FillColumn(Plane& ink, Typesetter& t, PageRandom& random, int x0, int x1, int y0, int y1, bool numbersOnly);
 
 // Words of the running text, drawn from a fixed list.
-std::string RandomWords(SeededRandom& random, int count, bool numbersOnly);
+std::string RandomWords(PageRandom& random, int count, bool numbersOnly);
 
 }  // namespace pelvox::synth

@@ -1,5 +1,5 @@
 // Text set in TrueType and OpenType fonts from Debian's font packages, drawn as ink
-// coverage. The font table is fixed so that a seed names the same page everywhere.
+// coverage. The font table is fixed so that a salt names the same page everywhere.
 #pragma once
 
 #include <memory>

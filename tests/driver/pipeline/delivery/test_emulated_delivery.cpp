@@ -15,7 +15,7 @@ constexpr long long kEOP = -MOKU_END_OF_PAGE;
 
 std::vector<BYTE> ExpectedPage(DWORD dwPixels, DWORD dwLines, BYTE bBits, uint32_t salt, int nSheet, int nSide)
 {
-    pages::ContentSpec content;
+    pages::ContentChoice content;
     content.kind = pages::ContentKind::kPattern;
     content.salt = salt;
     pages::Geometry geometry;
@@ -177,9 +177,9 @@ TEST(EmulatedDelivery, BlankPagesKeepTheirDataAndCarryTheBlankCode)
 // the page with cancel), with a block size or without one, always gets its calls back;
 // the job's threads, pipes and buffers are all released (the sanitizer build checks for
 // leaks at exit). Page by page, the I/O thread may be waiting for the next page then.
-void CancelAtRandomPoints(WORD wCtrlMode, std::mt19937::result_type seed)
+void CancelAtRandomPoints(WORD wCtrlMode, std::mt19937::result_type salt)
 {
-    std::mt19937 random(seed);
+    std::mt19937 random(salt);
     for (int nRun = 0; nRun < 200; ++nRun) {
         SCOPED_TRACE(nRun);
         CallerSession s;

@@ -35,7 +35,7 @@ struct Packet {
 // The pattern content of one side as the emulator renders it.
 inline std::vector<BYTE> PatternSide(uint32_t salt, DWORD dwPixels, DWORD dwLines, DWORD dwBits, int sheet, int side)
 {
-    pelvox::pages::ContentSpec c;
+    pelvox::pages::ContentChoice c;
     c.kind = pelvox::pages::ContentKind::kPattern;
     c.salt = salt;
     return pelvox::pages::RenderPage(c, pelvox::pages::Geometry{dwPixels, dwLines, dwBits, 300}, sheet, side);

@@ -16,7 +16,7 @@ using pelvox::emulator::JpegStyle;
 
 inline Bytes Page(uint32_t width, uint32_t height, int channels, uint32_t salt = 3)
 {
-    pelvox::pages::ContentSpec content;
+    pelvox::pages::ContentChoice content;
     content.kind = pelvox::pages::ContentKind::kText;
     content.salt = salt;
     pelvox::pages::Geometry g{width, height, channels == 1 ? 8u : 24u, 300};

@@ -23,7 +23,7 @@ constexpr DWORD kLines = 300;
 
 std::vector<BYTE> Rendered(DWORD dwLines, BYTE bBits, int nSheet, int nSide)
 {
-    pages::ContentSpec content;
+    pages::ContentChoice content;
     content.kind = pages::ContentKind::kGradient;
     content.salt = 4;
     pages::Geometry geometry;

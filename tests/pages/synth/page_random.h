@@ -1,5 +1,5 @@
 // A random source that gives the same numbers on every machine and library: the page set
-// must be byte-identical from a seed, and std's distributions are not specified exactly.
+// must be byte-identical from a salt, and std's distributions differ between library versions.
 #pragma once
 
 #include <cmath>
@@ -7,9 +7,9 @@
 
 namespace pelvox::synth {
 
-class SeededRandom {
+class PageRandom {
 public:
-    explicit SeededRandom(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+    explicit PageRandom(uint64_t salt) : state_(salt * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
 
     uint64_t Next()
     {
@@ -31,7 +31,7 @@ public:
     }
     // An independent stream for one part of a page, so adding draws to one part does not
     // shift every other part.
-    SeededRandom Fork(uint64_t part) { return SeededRandom(Next() ^ (part * 0xD1B54A32D192ED03ull)); }
+    PageRandom Fork(uint64_t part) { return PageRandom(Next() ^ (part * 0xD1B54A32D192ED03ull)); }
 
 private:
     uint64_t state_;
