@@ -14,7 +14,7 @@
 #include "driver/device/inquiry_view.h"
 #include "driver/device/scanner.h"
 #include "driver/support/debug_config.h"
-#include "driver/support/trusted_file.h"
+#include "imagelib/interface/services/trusted_file.h"
 
 namespace {
 

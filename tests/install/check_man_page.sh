@@ -23,15 +23,8 @@ if [ "$mode" = render ]; then
   exit 0
 fi
 
-model_file=${*: -1}
-library_dirs=$(IFS=:; echo "${*:1:$#-1}")
-config=$(mktemp -d)
-trap 'rm -rf "$config"' EXIT
-echo "pelvox_adv" > "$config/dll.conf"
-cp "$model_file" "$config/DeviceList_pelvox.conf"
-export SANE_CONFIG_DIR=$config
-export LD_LIBRARY_PATH="$library_dirs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-scanimage -A > "$config/options" 2>"$config/stderr" || { cat "$config/stderr" >&2; exit 1; }
+source "$(dirname "$0")/../e2e/scanimage_setup.sh" "${*: -1}" "${@:1:$#-1}"
+scanimage -A > "$work/options" 2>"$work/stderr" || { cat "$work/stderr" >&2; exit 1; }
 
 # The rendered page as one line, every run of blanks one blank.
 text=$(render 2>/dev/null | tr -s ' \n\t' '   ')
@@ -57,8 +50,8 @@ while read -r option values; do
       missing=1
     fi
   done
-done < <(grep -E '^ {4}-' "$config/options")
+done < <(grep -E '^ {4}-' "$work/options")
 
-[ "$count" -gt 0 ] || { echo "scanimage -A listed no option" >&2; cat "$config/options" >&2; exit 1; }
+[ "$count" -gt 0 ] || { echo "scanimage -A listed no option" >&2; cat "$work/options" >&2; exit 1; }
 [ "$missing" -eq 0 ] || exit 1
 echo "the page names all $count options and their values"
