@@ -5,6 +5,10 @@
 
 constexpr unsigned kHalftonePatternCount = 16;
 
-// 16 patterns of 8 rows of 8 threshold bytes, row-major. A pixel brighter than the
-// threshold at its (row, column) is white.
-extern const BYTE CImageProcess_HalftoneTable[kHalftonePatternCount][8][8];
+// 8 rows of 8 threshold bytes, row-major. A pixel brighter than the threshold at its
+// (row, column) is white.
+struct HalftonePattern {
+    BYTE t[8][8];
+};
+
+extern const HalftonePattern CImageProcess_HalftoneTable[kHalftonePatternCount];

@@ -57,7 +57,7 @@ void InitG8ToHalftone(CImageProcess_StageInformation* pStage)
         std::memcpy(pWork->bMatrix, param.bCustomHalftoneTable, sizeof(pWork->bMatrix));
     else {
         const unsigned index = param.bTableIndex < kHalftonePatternCount ? param.bTableIndex : 0;
-        std::memcpy(pWork->bMatrix, CImageProcess_HalftoneTable[index], sizeof(pWork->bMatrix));
+        std::memcpy(pWork->bMatrix, CImageProcess_HalftoneTable[index].t, sizeof(pWork->bMatrix));
     }
 }
 
