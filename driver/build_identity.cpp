@@ -9,6 +9,13 @@ const BuildIdentity kBuildIdentity = {
     QVLLD_MODEL_CLASS,
     static_cast<unsigned short>(QVLLD_VENDOR_ID),
     static_cast<unsigned short>(QVLLD_PRODUCT_ID),
+#if defined(QVLLD_VARIANT_older)
+    BuildVariant::kOlder,
+#elif defined(QVLLD_VARIANT_near)
+    BuildVariant::kNearIdentical,
+#else
+    BuildVariant::kReference,
+#endif
 };
 
 }  // namespace qvlld

@@ -8,6 +8,7 @@
 
 #include "driver/api/api_frame.h"
 #include "driver/api/job_context.h"
+#include "driver/build_identity.h"
 #include "driver/device/inquiry_view.h"
 #include "driver/device/io_object.h"
 #include "driver/device/scanner.h"
@@ -72,6 +73,8 @@ const CapabilityRow kCapability2[] = {
     {120, 0, 0, 0, 0x40000, 0}, {101, 1, 100, 0, 0x80000, 0x100000}, {120, 1, 0, 0, 0x200000, 0},
     {102, 3, 100, 2, 0x400000, 0x800000},
 };
+// The rows after byte 120 bit 2, which the older build does not have.
+constexpr DWORD kOlderUnknownCapability2 = 0x40000 | 0x80000 | 0x100000 | 0x200000 | 0x400000 | 0x800000;
 
 template <size_t N>
 DWORD CapabilityBits(const InquiryView& inquiry, const CapabilityRow (&rows)[N])
@@ -225,6 +228,12 @@ void FillNumbers(DEVICEABILITY_VER200* a, const InquiryView& q, CScanner* pScann
     a->ScannerCapability0 = CapabilityBits(q, kCapability0);
     a->ScannerCapability1 = ScannerCapability1(q);
     a->ScannerCapability2 = ScannerCapability2(q);
+    // The older build knows the capability rows down to byte 120 bit 2 only and leaves
+    // Reserved1 zero.
+    if (qvlld::IsOlderBuild()) {
+        a->ScannerCapability2 &= ~kOlderUnknownCapability2;
+        return;
+    }
     const WORD wReserved = q.Word(121);
     std::memcpy(a->Reserved1, &wReserved, sizeof wReserved);
 }

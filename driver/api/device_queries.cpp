@@ -4,6 +4,7 @@
 
 #include "driver/api/device_call.h"
 #include "driver/api/qv_api.h"
+#include "driver/build_identity.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/memory_table.h"
 
@@ -78,7 +79,9 @@ long SensorStatusSteps(CScannerManagerScannerItem* pItem, const long* pSensor, B
 {
     if (!pSensor || !pStatus) return -MOKU_PARAMETER_CHECK_ERROR;
     DbgPrintf(1, " Sensor=%ld , ItemType=%d", *pSensor, itemType);
-    switch (*pSensor) {
+    // The older build has no selection sensor.
+    const long lSensor = *pSensor == 2 && qvlld::IsOlderBuild() ? -1 : *pSensor;
+    switch (lSensor) {
     case 0: return FeederSensor(pItem, pStatus, itemType);
     case 1: return SenseSensor(pItem);
     case 2: return SelectionSensor(pItem, pStatus, itemType);

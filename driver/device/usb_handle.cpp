@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "driver/build_identity.h"
 #include "driver/support/debug_log.h"
 
 namespace {
@@ -179,9 +180,13 @@ bool SetUpInterface(LibUsbIoHandleStructure* pHandle, const libusb_config_descri
         return false;
     }
     int nConfiguration = -1;
-    int nResult = libusb_get_configuration(pHandle->pDeviceHandle, &nConfiguration);
-    DbgPrintf(1, "  libusb_get_configuration(%d) config return %d", nResult, nConfiguration);
-    if (nResult == 0 && nConfiguration == 0)
+    int nResult = 0;
+    // The older build sets the configuration without asking for the current one.
+    if (!qvlld::IsOlderBuild()) {
+        nResult = libusb_get_configuration(pHandle->pDeviceHandle, &nConfiguration);
+        DbgPrintf(1, "  libusb_get_configuration(%d) config return %d", nResult, nConfiguration);
+    }
+    if (qvlld::IsOlderBuild() || (nResult == 0 && nConfiguration == 0))
         nResult = libusb_set_configuration(pHandle->pDeviceHandle, pConfig->bConfigurationValue);
     if (nResult < 0) {
         DbgPrintf(1, "CUsbIO::LibUsb_InitializeInterface: usb_set_configuration failure for configuration value %d",

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "driver/api/device_description.h"
+#include "driver/build_identity.h"
 #include "driver/device/wire_bytes.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
@@ -280,6 +281,11 @@ bool CUsbIO::DoIo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend)
 
 bool CUsbIO::GetButtonStatus(BYTE* pReport)
 {
+    // The older build has no interrupt endpoint: no button is ever pressed.
+    if (qvlld::IsOlderBuild()) {
+        std::memset(pReport, 0, 7);
+        return true;
+    }
     BYTE bReport[8] = {};
     bool blResult = pLibUsbHandle && LibUsb_Interrupt_Read(pLibUsbHandle, bReport, sizeof bReport);
     std::memcpy(pReport, bReport, 7);

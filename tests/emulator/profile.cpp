@@ -199,6 +199,13 @@ void ApplyDevice(const Statement& s, DeviceProfile& d, int* repeat)
         } else if (k == "lamp") d.lampState = v == "off" ? 0 : v == "warm" ? 2 : v == "ready" ? 1 : static_cast<uint8_t>(Number(v));
         else if (k == "warm_polls") d.warmPolls = static_cast<int>(Number(v));
         else if (k == "imprinter") d.imprinter = Number(v) != 0;
+        else if (k == "older") {
+            d.older = Number(v) != 0;
+            if (d.older) {
+                d.imprinter = false;
+                d.endpoints = {{0x81, 0x02}, {0x02, 0x02}};
+            }
+        }
         else if (k == "gamma16") d.gamma16 = Number(v) != 0;
         else if (k == "ppm") d.ppm = static_cast<uint32_t>(Number(v));
         else if (k == "delay_us") d.delayMicros = static_cast<uint32_t>(Number(v));

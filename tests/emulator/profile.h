@@ -105,6 +105,7 @@ struct DeviceProfile {
     uint8_t lampState = 1;    // 0 off, 1 ready, 2 warming up
     int warmPolls = 0;        // lamp reports warming up this many times, then ready
     bool imprinter = false;
+    bool older = false;       // the older model: no imprinter records, no interrupt endpoint
     bool gamma16 = false;
     uint32_t ppm = 0;         // pages per minute; 0 = as fast as possible
     uint32_t delayMicros = 0; // extra delay before each image transfer

@@ -14,8 +14,7 @@
 #include "imagelib/jpeg/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/crop_jobs.h"
-
-const char kDriverVeltroVersion[] = "1.2.17.0";
+#include "driver/build_identity.h"
 
 namespace {
 
@@ -57,7 +56,7 @@ extern "C" int64_t InitializeLib(const char*)
     }
     MDBG(kDriverLogLevel, "", "", "[%s:%d] %s Reset the algorithms (JPG) state. nKZInitializeCount = %d\n",
          VELTRO_HERE, GetInitializeStatus());
-    MDBG(kDriverLogLevel, "", "", "[%s:%d] %s JPG Library Version: %s\n", VELTRO_HERE, kDriverVeltroVersion);
+    MDBG(kDriverLogLevel, "", "", "[%s:%d] %s JPG Library Version: %s\n", VELTRO_HERE, qvlld::DriverVersionText());
     ResetCodec();
     MDBG(kDriverLogLevel, "", "", "[%s:%d] %s Out: Success, KZInitializeCount = %d\n", VELTRO_HERE,
          GetInitializeStatus());
@@ -95,7 +94,7 @@ extern "C" int64_t SetDebugMode(uint32_t level, const char* path)
         if (fits && level != 0) mkdir(folder, 0700);
     }
     blDebugSettingsMade = true;
-    MDBG(kDriverLogLevel, "", "", "[%s:%d] %s JPG Library Version: %s\n", VELTRO_HERE, kDriverVeltroVersion);
+    MDBG(kDriverLogLevel, "", "", "[%s:%d] %s JPG Library Version: %s\n", VELTRO_HERE, qvlld::DriverVersionText());
     return 0;
 }
 
@@ -110,9 +109,9 @@ extern "C" int32_t GetVeltroVersion(int32_t size, char* buffer)
 {
     if (!buffer || size < 1) return 0;
     std::memset(buffer, 0, static_cast<size_t>(size));
-    const size_t length = std::strlen(kDriverVeltroVersion);
+    const size_t length = std::strlen(qvlld::DriverVersionText());
     const size_t n = length < static_cast<size_t>(size) ? length : static_cast<size_t>(size);
-    std::memcpy(buffer, kDriverVeltroVersion, n);
+    std::memcpy(buffer, qvlld::DriverVersionText(), n);
     return static_cast<int32_t>(n);
 }
 

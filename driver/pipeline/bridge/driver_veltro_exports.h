@@ -11,9 +11,6 @@
 
 #include "imagelib/interface/services/nidata.h"
 
-// The driver library's image-library version text.
-extern const char kDriverVeltroVersion[];
-
 extern "C" {
 // Counted: the first call (count 0 or below) resets the JPEG codec and its crop jobs. 0.
 int64_t InitializeLib(const char* pReserved);
@@ -24,7 +21,7 @@ int64_t TerminateLib();
 int64_t SetDebugMode(uint32_t level, const char* path);
 // No product settings in the driver: logs "Bypass"; 0, *pStatus 0.
 int64_t IdentifyProductSetting(const char* id, void* dataFile, int64_t* pStatus);
-// Copies min(size, length) characters of the version text into a cleared buffer and
+// Copies min(size, length) characters of the build's version text into a cleared buffer and
 // returns that count (terminated only when size exceeds the length); 0 for NULL or
 // size below 1.
 int32_t GetVeltroVersion(int32_t size, char* buffer);
