@@ -1,5 +1,5 @@
 // First-time set-up of a device under its device lock: inquiry, hardware image-process
-// detection, default gamma tables; and its release.
+// detection, default gamma tables, post-imprinter; and its release.
 #include "driver/api/device_lifetime.h"
 
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "driver/device/inquiry_view.h"
 #include "driver/device/io_object.h"
 #include "driver/device/scanner.h"
+#include "driver/pipeline/imprinter/imprinter_job.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
 
@@ -55,8 +56,7 @@ bool SetUpLockedDevice(CScannerManagerScannerItem* pItem)
     std::memset(pItem->JobImageVariables, 0, sizeof pItem->JobImageVariables);
     pItem->dwExtParam4 = 0;
     ReplaceGammaTables(pItem, inquiry);
-    // A post-imprinter (inquiry byte 97 bit 0x04) is detected here once its object exists.
-    return true;
+    return SetUpImprinter(pItem, inquiry.Byte(97));
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ int InternalTerminateScanner(CScannerManagerScannerItem* pItem)
     int nResult = 1;
     if (pIo->IoLockStart()) {
         ReleaseExtraBuffers(pItem);
-        // The post-imprinter object is deleted here once it exists.
+        ReleaseImprinter(pItem);
     } else {
         pItem->lStatusCode = pIo->GetStatus();
         nResult = 0;

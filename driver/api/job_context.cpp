@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/api/default_jpeg_tables.h"
+#include "driver/pipeline/imprinter/imprinter_job.h"
 
 void InternalInitializeItem(CScannerManagerScannerItem* pItem)
 {
@@ -44,6 +45,7 @@ void InternalDeleteItem(CScannerManagerScannerItem* pItem)
     delete[] pItem->pGammaTable;
     pItem->pGammaTable = nullptr;
     ReleaseExtraBuffers(pItem);
+    ReleaseImprinter(pItem);
 }
 
 int GetLastStatusCode(const CScannerManagerScannerItem* pItem, bool* pblMessage, long* plResult)

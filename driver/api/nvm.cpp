@@ -7,7 +7,9 @@
 
 #include "driver/api/device_call.h"
 #include "driver/api/qv_api.h"
+#include "driver/build_identity.h"
 #include "driver/device/wire_bytes.h"
+#include "driver/pipeline/imprinter/imprinter_job.h"
 #include "driver/support/byte_order.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/memory_table.h"
@@ -126,7 +128,9 @@ long InternalWriteNVMData_Tag(CScannerManagerScannerItem* pItem, long tag, int t
 
 bool IsKnownTag(long tag)
 {
-    if (tag >= 0 && tag <= kLastTag) return true;
+    // The older build knows the tags before the last only.
+    const int nLast = qvlld::IsOlderBuild() ? kLastTag - 1 : kLastTag;
+    if (tag >= 0 && tag <= nLast) return true;
     DbgPrintf(1, "Unknow Tag.");
     return false;
 }
@@ -261,8 +265,9 @@ long InitializeNVMSteps(CScannerManagerScannerItem* pItem, const void* pInitiali
     PutField(bNew, kNVMOffsetFunctionIndex, bVersion, input.FunctionIndex);
     const bool blPowerOff = (NVMCapabilities(pItem) & kHasPowerOffTime) != 0;
     PutField(bNew, kNVMOffsetPowerOff, bVersion, static_cast<WORD>(blPowerOff ? 240 : 0));
-    // The post-imprinter's own NVM record is reset here once its object exists.
-    return InternalWriteNVMData_Full_WithDTQ(pItem, bNew, bVersion, kNVMWriteDTQ) ? 0 : LastStatusOf(pItem);
+    if (!InternalWriteNVMData_Full_WithDTQ(pItem, bNew, bVersion, kNVMWriteDTQ)) return LastStatusOf(pItem);
+    ResetImprinterNVM(pItem, input.SN, sizeof input.SN);
+    return 0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "driver/api/job_steps.h"
 #include "driver/api/page_mode_event.h"
 #include "driver/api/qv_api.h"
+#include "driver/pipeline/imprinter/imprinter_job.h"
 #include "driver/support/debug_log.h"
 
 namespace {
@@ -136,8 +137,8 @@ long StopJobSteps(CScannerManagerScannerItem* pItem, DWORD callerId, void* pHDev
         if (pItem->lStatusCode == 0) DoCancel(pItem);
         lResult = QVStopScan(callerId, pHDevice, 0);
     }
-    // The imprinter's end of job (head off, motor stop) runs here once its object exists.
-    return lResult;
+    const long lImprinter = StopImprinterAtStopJob(pItem);
+    return lResult != 0 ? lResult : lImprinter;
 }
 
 }  // namespace

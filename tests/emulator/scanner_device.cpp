@@ -65,6 +65,7 @@ void CutMessage(InPipe::Message& message, size_t keep)
 
 ScannerDevice::ScannerDevice(const DeviceProfile& profile)
     : profile_(profile),
+      imprinter_(profile.imprinter),
       inquiry_(BuildInquiry(profile)),
       nvm_(profile.nvmVersion, profile.serial),
       lampState_(profile.lampState),
@@ -518,6 +519,10 @@ ScannerDevice::Reply ScannerDevice::Read(uint16_t code, uint32_t length, uint16_
 {
     if (!KnownCode(code)) return Check(5, 0x2600);
     Reply r;
+    if (ImprinterUnit::Handles(code)) {
+        if (profile_.older || (r.data = imprinter_.Read(code, ctrl, length)).empty()) return Check(5, 0x2600);
+        return r;
+    }
     switch (code) {
     case 0x0000: return ReadImage(length);
     case 0x0043:
@@ -576,14 +581,6 @@ ScannerDevice::Reply ScannerDevice::Read(uint16_t code, uint32_t length, uint16_
         r.data[4] = static_cast<uint8_t>(profile_.duplexMode);
         PutBe16(&r.data[5], profile_.demux);
         return r;
-    case 0x0200:
-        r.data = Record(ctrl, 71);
-        r.data[7] = profile_.imprinter ? 0x03 : 0x00;
-        return r;
-    case 0x0201:
-        r.data = Record(ctrl, 74);
-        PutBe16(&r.data[23], 120);
-        return r;
     default:
         break;
     }
@@ -599,6 +596,12 @@ ScannerDevice::Reply ScannerDevice::Read(uint16_t code, uint32_t length, uint16_
 ScannerDevice::Reply ScannerDevice::Send(uint16_t code, const uint8_t* d, size_t n)
 {
     if (!KnownCode(code)) return Check(5, 0x2600);
+    if (ImprinterUnit::Handles(code)) {
+        std::string text;
+        if (profile_.older || !imprinter_.Send(code, d, n, &text)) return Check(5, 0x2600);
+        ExchangeLog::Instance().Add(profile_.serial, text);
+        return Reply{};
+    }
     switch (code) {
     case 0x0081:
         if (n >= 8 && d[6] < 3) gamma_[d[6]].assign(d + 8, d + n);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/emulator/device_records.h"
+#include "tests/emulator/imprinter_unit.h"
 #include "tests/emulator/in_pipe.h"
 #include "tests/emulator/profile.h"
 #include "tests/emulator/scan_window.h"
@@ -73,6 +74,7 @@ private:
     static Reply Check(uint8_t key, uint16_t ascq);
 
     DeviceProfile profile_;
+    ImprinterUnit imprinter_;
     std::mutex mutex_;
     InPipe in_;
     InPipe buttons_;

@@ -1,16 +1,17 @@
 // EndJob: ends every pipeline thread of the job and joins it, then frees the job's
-// buffers, pipes and chains and releases the device.
+// buffers, pipes and chains, ends the imprinter's part and releases the device.
 //
 // Every pipeline thread ends after forwarding the release-unit packet that finishes the
 // job. The I/O thread writes it at the end of every job; when that thread never ran, no
 // thread would ever see one, so the job end writes it into each pipe of the job itself
 // (they are empty then, so the writes cannot block). Threads are joined from the source
 // of the data to its end, and only then is anything they use freed.
-#include "driver/api/job_context.h"
+#include "driver/api/device_call.h"
 #include "driver/api/job_steps.h"
 #include "driver/device/io_object.h"
 #include "driver/device/scanner.h"
 #include "driver/pipeline/delivery/read_handover.h"
+#include "driver/pipeline/imprinter/imprinter_job.h"
 #include "driver/pipeline/job/page_packets.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/stages/image_process.h"
@@ -135,6 +136,10 @@ int EndJob(CScannerManagerScannerItem* pItem)
                             !pItem->blDuplexInterleave && !pItem->blCancel &&
                             pItem->lStatusCode == -MOKU_MULTI_FEED;
     FreeJobMemory(pItem);
+    if (!EndImprinterForJob(pItem)) {
+        RecordIoFailure(pItem);
+        nResult = 0;
+    }
     // Whatever ended the job, the next QVStartScan starts a new one.
     pItem->blJobStarted = 0;
     pItem->blScanning = 0;

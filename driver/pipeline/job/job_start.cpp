@@ -14,6 +14,7 @@
 #include "driver/device/scanner.h"
 #include "driver/device/wire_bytes.h"
 #include "driver/pipeline/image_threads/image_process_thread.h"
+#include "driver/pipeline/imprinter/imprinter_job.h"
 #include "driver/pipeline/io_thread/io_thread.h"
 #include "driver/pipeline/job/job_sizing.h"
 #include "driver/pipeline/job/stage_list_dump.h"
@@ -436,8 +437,7 @@ void RunStart(CScannerManagerScannerItem* pItem)
     SetJobFlags(pItem, d, a);
     SendWindow(pItem, device);
     SendHWProcess(pItem, d);
-    // The post-imprinter's motor and head commands belong to the imprinter object, which
-    // this build does not have.
+    if (!StartImprinterForJob(pItem)) FailIo();
     SetDuplexMode(pItem, d, a);
 
     const DWORD L = DeviceLineSize(d);
