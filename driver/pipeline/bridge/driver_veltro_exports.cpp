@@ -41,6 +41,8 @@ bool VeltroDebugSettingsMade() { return blDebugSettingsMade; }
 
 extern "C" int64_t InitializeLib(const char*)
 {
+    // The older build writes no library log: each call clears the debug word.
+    if (qvlld::IsOlderBuild()) StoreDebugWord(0);
     if (blDebugSettingsMade) MDBG(kDriverLogLevel, "", "", "[%s:%d] %s In\n", VELTRO_HERE);
     const int32_t old = GetInitializeStatus();
     SetInitializeStatus(old < 0 ? 1 : old + 1);
@@ -93,7 +95,7 @@ extern "C" int64_t SetDebugMode(uint32_t level, const char* path)
         // The library's log may hold page facts: only its owner may read the folder.
         if (fits && level != 0) mkdir(folder, 0700);
     }
-    blDebugSettingsMade = true;
+    if (!qvlld::IsOlderBuild()) blDebugSettingsMade = true;
     MDBG(kDriverLogLevel, "", "", "[%s:%d] %s JPG Library Version: %s\n", VELTRO_HERE, qvlld::DriverVersionText());
     return 0;
 }

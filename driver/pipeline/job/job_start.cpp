@@ -9,6 +9,7 @@
 #include "driver/api/job_context.h"
 #include "driver/api/job_steps.h"
 #include "driver/api/nvm.h"
+#include "driver/build_identity.h"
 #include "driver/device/inquiry_view.h"
 #include "driver/device/io_object.h"
 #include "driver/device/scanner.h"
@@ -354,7 +355,8 @@ void AllocateBuffers(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER2
     if (pItem->dwAPBufferSize != 0) {
         llSize = pItem->dwAPBufferSize;
     } else {
-        if (A >= kAPBufferCap) {
+        // The older build takes the whole page at once; the fallback below still applies.
+        if (A >= kAPBufferCap && !qvlld::IsOlderBuild()) {
             DbgPrintf(1, "AP buffer size more than 50MB , need decrease.");
             A = kAPBufferCap / L * L;
             DbgPrintf(1, "Reallocate AP buffer size=%lld", A);

@@ -13,6 +13,7 @@
 
 #include "driver/api/job_context.h"
 #include "driver/api/job_steps.h"
+#include "driver/build_identity.h"
 #include "driver/device/io_object.h"
 #include "driver/device/scanner.h"
 #include "driver/pipeline/delivery/read_handover.h"
@@ -215,7 +216,8 @@ void DuplexFrontOutcome(CScannerManagerScannerItem* pItem, const CExtPipe_Packet
             pItem->lStopScanResult = 1;
             pItem->blJobStarted = 1;
             pEnd->nResult = 1;
-            if ((pEnd->device.ExtParam0 & kStopAndEjectMask) == kStopAndEject) {
+            // The older build keeps the unit until the job ends.
+            if ((pEnd->device.ExtParam0 & kStopAndEjectMask) == kStopAndEject && !qvlld::IsOlderBuild()) {
                 pItem->pIoObject->ReleaseUnit(2);
                 pItem->pIoObject->IoLockEnd();
             }
