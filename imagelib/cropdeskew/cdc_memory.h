@@ -7,6 +7,10 @@ void* cdcAllocateRetryExt(void* block, uint64_t size);
 // The default system allocator (the engine's own work buffers).
 void* cdcAllocateRetry(void* block, uint64_t size);
 
+// Fault injection for the engine's work buffers: the n-th cdcAllocateRetry request from
+// now on (1 = the next one) fails as if memory ran out; 0 switches it off.
+void cdcFailWorkAllocation(int64_t n);
+
 // Frees an owned engine buffer, logging it under its field name, and nulls the pointer.
 void cdcFreeBlock(void* block, const char* fieldName);
 template <typename T>
