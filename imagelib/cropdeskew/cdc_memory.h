@@ -19,3 +19,19 @@ void cdcFree(T*& block, const char* fieldName)
     cdcFreeBlock(block, fieldName);
     block = nullptr;
 }
+
+// A work buffer of cdcAllocateRetry, released with its log name when it goes.
+template <typename T>
+struct CdcWorkBuffer {
+    T* p = nullptr;
+    const char* name;
+    explicit CdcWorkBuffer(const char* logName) : name(logName) {}
+    CdcWorkBuffer(const CdcWorkBuffer&) = delete;
+    CdcWorkBuffer& operator=(const CdcWorkBuffer&) = delete;
+    bool allocate(uint64_t count)
+    {
+        p = static_cast<T*>(cdcAllocateRetry(nullptr, count * sizeof(T)));
+        return p != nullptr;
+    }
+    ~CdcWorkBuffer() { cdcFree(p, name); }
+};

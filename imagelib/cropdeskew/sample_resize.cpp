@@ -47,24 +47,10 @@ int NoMemory(uint64_t size)
     return kCdcNoMemory;
 }
 
-// A work buffer of the engine's allocator, released with its log name.
-template <typename T>
-struct WorkBuffer {
-    T* p = nullptr;
-    const char* name;
-    explicit WorkBuffer(const char* n) : name(n) {}
-    bool allocate(uint64_t count)
-    {
-        p = static_cast<T*>(cdcAllocateRetry(nullptr, count * sizeof(T)));
-        return p != nullptr;
-    }
-    ~WorkBuffer() { cdcFree(p, name); }
-};
-
 // The source byte offsets of the two columns of each sample column. Pair sampling moves
 // both to the last column at the right end; vertical pairs read one column only.
 struct ColumnOffsets {
-    WorkBuffer<int32_t> buf{"pnColumnOffsets"};
+    CdcWorkBuffer<int32_t> buf{"pnColumnOffsets"};
     int32_t* c0 = nullptr;
     int32_t* c1 = nullptr;
 
@@ -160,14 +146,14 @@ int cdcResizeFromTwoInputs(int32_t doChrominance, const uint8_t* carriedLines, c
     const bool pairs = !isLinePair;
     const bool chroma = doChrominance && colour;
 
-    WorkBuffer<int32_t> ownComp("pnPixelComp");
+    CdcWorkBuffer<int32_t> ownComp("pnPixelComp");
     if (!pixelComp) {
         if (!ownComp.allocate(uint64_t(width))) return Result(NoMemory(uint64_t(width) * 4));
         std::fill(ownComp.p, ownComp.p + width, 0);
         pixelComp = ownComp.p;
     }
     const int32_t rows = carriedCount + lines;
-    WorkBuffer<const uint8_t*> rowTable("pSrcAll");
+    CdcWorkBuffer<const uint8_t*> rowTable("pSrcAll");
     if (!rowTable.allocate(uint64_t(rows) + 32)) return Result(NoMemory((uint64_t(rows) + 32) * sizeof(void*)));
     {
         const uint8_t** t = rowTable.p;
@@ -181,7 +167,7 @@ int cdcResizeFromTwoInputs(int32_t doChrominance, const uint8_t* carriedLines, c
     if (!cols.build(g, columnMap, width, channels, sampleWidth, pairs))
         return Result(NoMemory(uint64_t(sampleWidth) * 8));
     // The compensation of each sample column, in the units of the sum it is added to.
-    WorkBuffer<int32_t> compSum("pnCompSum");
+    CdcWorkBuffer<int32_t> compSum("pnCompSum");
     if (!compSum.allocate(uint64_t(sampleWidth))) return Result(NoMemory(uint64_t(sampleWidth) * 4));
     for (int32_t j = 0; j < sampleWidth; ++j) {
         const int32_t k0 = cols.c0[j] / channels, k1 = cols.c1[j] / channels;
