@@ -110,9 +110,10 @@ bool BadColumnSearch::votesFor(int32_t y, int32_t x, int32_t c, bool allDark) co
     if (x < M) return far || (alike(v, s_.at(y, x + M, c)) && alike(v, s_.at(y, x + M2, c)));
     if (x >= s_.W - M) return far || (alike(v, s_.at(y, x - M, c)) && alike(v, s_.at(y, x - M2, c)));
     if ((v <= m && allDark) || !far) {
-        if (alike(v, s_.at(y, x - M, c))) return alike(v, s_.at(y, x - M2, c));
-        if (alike(v, s_.at(y, x + M, c))) return alike(v, s_.at(y, x + M2, c));
-        return false;
+        // Either side may agree: a left side cut by a streak at M/2 must not cost a clean
+        // column its vote, or every streak would leave a second one beside it.
+        return (alike(v, s_.at(y, x - M, c)) && alike(v, s_.at(y, x - M2, c))) ||
+               (alike(v, s_.at(y, x + M, c)) && alike(v, s_.at(y, x + M2, c)));
     }
     return true;
 }
