@@ -98,6 +98,39 @@ bool SourceUnsound(const uint8_t* src, int32_t depth, int32_t channels, int32_t 
     return !src || depth != 8 || width < 1 || height < 1 || int64_t(step) < int64_t(width) * channels;
 }
 
+// One sample row. Tables and offsets sit in locals: stores through byte pointers would
+// otherwise make the compiler fetch them again for every sample.
+template <bool kColour, bool kPairs>
+void SampleRow(const CdcYccTables& t, const uint8_t* a, const uint8_t* b, const int32_t* c0, const int32_t* c1,
+               const int32_t* comp, int32_t n, uint8_t* org, uint8_t* lum)
+{
+    const int32_t *yR = t.yR, *yG = t.yG, *yB = t.yB;
+    const int32_t oR = t.px.r, oG = t.px.g, oB = t.px.b;
+    auto Y = [=](const uint8_t* p) { return kColour ? (yR[p[oR]] + yG[p[oG]] + yB[p[oB]]) >> 10 : int32_t(p[0]); };
+    constexpr int32_t shift = kPairs ? 2 : 1;
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t o0 = c0[j], o1 = c1[j];
+        const int32_t s = kPairs ? Y(a + o1) + Y(a + o0) + Y(b + o0) + Y(b + o1) : Y(a + o0) + Y(b + o0);
+        org[j] = uint8_t(s >> shift);
+        lum[j] = Clamp8((s + comp[j]) >> shift);
+    }
+}
+
+// The chrominance magnitude of the vertical pair at each sample column; steps doubled.
+void ChromaRow(const CdcYccTables& t, const uint8_t* sqrtTable, const uint8_t* a, const uint8_t* b, const int32_t* c0,
+               int32_t n, int32_t cbStep2, int32_t crStep2, uint8_t* chr)
+{
+    const int32_t *bR = t.cbR, *bG = t.cbG, *bB = t.cbB, *rR = t.crR, *rG = t.crG, *rB = t.crB;
+    const int32_t oR = t.px.r, oG = t.px.g, oB = t.px.b;
+    auto Cb = [=](const uint8_t* p) { return (bR[p[oR]] + bG[p[oG]] + bB[p[oB]]) >> 10; };
+    auto Cr = [=](const uint8_t* p) { return (rR[p[oR]] + rG[p[oG]] + rB[p[oB]]) >> 10; };
+    for (int32_t j = 0; j < n; ++j) {
+        const uint8_t* p = a + c0[j];
+        const uint8_t* q = b + c0[j];
+        chr[j] = cdcChromaMagnitude(sqrtTable, (Cb(p) + Cb(q) + cbStep2) >> 1, (Cr(p) + Cr(q) + crStep2) >> 1);
+    }
+}
+
 }  // namespace
 
 int cdcGetResizeInfo(int32_t width, int32_t height, int32_t carried, int32_t* sampleWidth, int32_t* sampleHeight,
@@ -182,34 +215,19 @@ int cdcResizeFromTwoInputs(int32_t doChrominance, const uint8_t* carriedLines, c
             smpLineComBg[j] = lineComBg[k];
         }
     }
-    CdcChromaMagnitude magnitude;
-    if (chroma && !magnitude.build()) return Result(kCdcNoMemory);
-
+    const uint8_t* sqrtTable = cdcSqrtTable();
     const uint8_t* const* src = rowTable.p + 16;
-    const int32_t shift = pairs ? 2 : 1;
+    const auto sampleRow = !colour ? (pairs ? SampleRow<false, true> : SampleRow<false, false>)
+                                   : (pairs ? SampleRow<true, true> : SampleRow<true, false>);
     for (int32_t r = 0; r < sampleHeight; ++r) {
         int32_t y0, y1;
         RowPair(g, r, rows, y0, y1);
         const uint8_t* a = src[y0];
         const uint8_t* b = src[y1];
-        uint8_t* org = planeOrg + int64_t(r) * pitch;
-        uint8_t* lum = planeLum + int64_t(r) * pitch;
-        for (int32_t j = 0; j < sampleWidth; ++j) {
-            const int32_t o0 = cols.c0[j], o1 = cols.c1[j];
-            int32_t s;
-            if (!colour) s = pairs ? a[o1] + a[o0] + b[o0] + b[o1] : a[o0] + b[o0];
-            else s = pairs ? ycc.y(a + o1) + ycc.y(a + o0) + ycc.y(b + o0) + ycc.y(b + o1) : ycc.y(a + o0) + ycc.y(b + o0);
-            org[j] = uint8_t(s >> shift);
-            lum[j] = Clamp8((s + compSum.p[j]) >> shift);
-        }
-        if (!chroma) continue;
-        uint8_t* chr = planeChr + int64_t(r) * pitch;
-        for (int32_t j = 0; j < sampleWidth; ++j) {
-            const int32_t o = cols.c0[j];
-            const int32_t cb = (ycc.cb(a + o) + ycc.cb(b + o) + 2 * cbStep) >> 1;
-            const int32_t cr = (ycc.cr(a + o) + ycc.cr(b + o) + 2 * crStep) >> 1;
-            chr[j] = magnitude(cb, cr);
-        }
+        sampleRow(ycc, a, b, cols.c0, cols.c1, compSum.p, sampleWidth, planeOrg + int64_t(r) * pitch,
+                  planeLum + int64_t(r) * pitch);
+        if (chroma)
+            ChromaRow(ycc, sqrtTable, a, b, cols.c0, sampleWidth, 2 * cbStep, 2 * crStep, planeChr + int64_t(r) * pitch);
     }
     return Result(kCdcOk);
 }
@@ -296,8 +314,7 @@ int cdcResizeChrominance(const uint8_t* src, const uint16_t* columnMap, uint8_t*
     const CdcYccTables ycc(CdcPixelLayout{channels, pos[0], pos[1], pos[2]});
     ColumnOffsets cols;
     if (!cols.build(g, columnMap, width, channels, sampleWidth, false)) return Result(NoMemory(uint64_t(sampleWidth) * 8));
-    CdcChromaMagnitude magnitude;
-    if (!magnitude.build()) return Result(kCdcNoMemory);
+    const uint8_t* sqrtTable = cdcSqrtTable();
     for (int32_t r = 0; r < sampleHeight; ++r) {
         // A sample size past the source reads its last row rather than beyond it.
         const int64_t y = std::min<int64_t>(g.row(r), height - 1);
@@ -305,7 +322,7 @@ int cdcResizeChrominance(const uint8_t* src, const uint16_t* columnMap, uint8_t*
         uint8_t* o = out + int64_t(r) * pitch;
         for (int32_t j = 0; j < sampleWidth; ++j) {
             const uint8_t* p = row + cols.c0[j];
-            o[j] = magnitude(ycc.cb(p) + cbOffset, ycc.cr(p) + crOffset);
+            o[j] = cdcChromaMagnitude(sqrtTable, ycc.cb(p) + cbOffset, ycc.cr(p) + crOffset);
         }
     }
     return Result(kCdcOk);

@@ -29,19 +29,12 @@ struct CdcYccTables {
 };
 
 // floor(sqrt(k)) for k below 182 squared and 182 beyond: the chrominance magnitude.
-class CdcChromaMagnitude {
-public:
-    static constexpr uint32_t kTableSize = 33490;
+// One table for the process, built on first use.
+const uint8_t* cdcSqrtTable();
+constexpr uint32_t kCdcSqrtTableSize = 33490;
 
-    // False when the table cannot be allocated (logged with its size).
-    bool build();
-    ~CdcChromaMagnitude();
-    uint8_t operator()(int32_t cb, int32_t cr) const
-    {
-        const uint32_t k = uint32_t(cb * cb + cr * cr);
-        return k < kTableSize ? table_[k] : 182;
-    }
-
-private:
-    uint8_t* table_ = nullptr;
-};
+inline uint8_t cdcChromaMagnitude(const uint8_t* sqrtTable, int32_t cb, int32_t cr)
+{
+    const uint32_t k = uint32_t(cb * cb + cr * cr);
+    return k < kCdcSqrtTableSize ? sqrtTable[k] : 182;
+}

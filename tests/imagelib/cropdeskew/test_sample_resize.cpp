@@ -70,13 +70,12 @@ TEST(SampleResize, ColourWeightsAndChromaLimit)
     const uint8_t blueBgrx[4] = {255, 0, 0, 9};
     EXPECT_EQ(bgr.cb(blueBgrx), 127);
 
-    CdcChromaMagnitude magnitude;
-    ASSERT_TRUE(magnitude.build());
-    EXPECT_EQ(magnitude(127, -21), 128);
-    EXPECT_EQ(magnitude(181, 0), 181);
-    EXPECT_EQ(magnitude(182, 0), 182);
-    EXPECT_EQ(magnitude(183, 0), 182);
-    EXPECT_EQ(magnitude(300, 300), 182);
+    const uint8_t* sqrtTable = cdcSqrtTable();
+    EXPECT_EQ(cdcChromaMagnitude(sqrtTable, 127, -21), 128);
+    EXPECT_EQ(cdcChromaMagnitude(sqrtTable, 181, 0), 181);
+    EXPECT_EQ(cdcChromaMagnitude(sqrtTable, 182, 0), 182);
+    EXPECT_EQ(cdcChromaMagnitude(sqrtTable, 183, 0), 182);
+    EXPECT_EQ(cdcChromaMagnitude(sqrtTable, 300, 300), 182);
 
     // A blue page with a large white-balance offset: the chroma plane holds 182.
     const int32_t w = 9, h = 9;
