@@ -82,7 +82,8 @@ private:
     int edgeMap(double detectSideRange);
     void removeLastBottom();
     int positions();
-    uint8_t* newPlane(uint64_t size);
+    // A block of which the first `written` bytes are filled by the caller; the rest is zero.
+    uint8_t* newPlane(uint64_t size, uint64_t written = 0);
 
     CDCBadPixels* badPixels_;
     CDCBackground& bg_;
@@ -154,11 +155,11 @@ void Preprocessing::columnMarks(int32_t adaptive, uint8_t zoneMask, double detec
         if (in_.pPOIData[x] == 0 && bgFlags_[x] != 0) bgFlags_[x] = 0, bgMap_[x] = poiMap[x];
 }
 
-uint8_t* Preprocessing::newPlane(uint64_t size)
+uint8_t* Preprocessing::newPlane(uint64_t size, uint64_t written)
 {
     auto* p = static_cast<uint8_t*>(cdcAllocateRetry(nullptr, size));
     // The spare rows below the sample are read by the output steps: they start at zero.
-    if (p) std::memset(p, 0, size);
+    if (p) std::memset(p + written, 0, size - written);
     return p;
 }
 
@@ -180,13 +181,14 @@ int Preprocessing::samples()
     }
     info_.SmpHeightExtra = sw >> 1;
     const uint64_t planeSize = uint64_t(sw) * uint64_t(sh + info_.SmpHeightExtra);
-    info_.pSmpImageOrg = newPlane(planeSize);
+    const uint64_t sampled = uint64_t(sw) * uint64_t(sh);  // written by the resizer
+    info_.pSmpImageOrg = newPlane(planeSize, sampled);
     CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageOrg=%p\n", static_cast<void*>(info_.pSmpImageOrg));
-    info_.pSmpImageLum = newPlane(planeSize);
+    info_.pSmpImageLum = newPlane(planeSize, sampled);
     CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageLum=%p\n", static_cast<void*>(info_.pSmpImageLum));
     if (!info_.pSmpImageOrg || !info_.pSmpImageLum) return noMemory(planeSize);
     if (s_.channels != 1 && bg_.DoUseBackgroundChr) {
-        chr_ = newPlane(planeSize);
+        chr_ = newPlane(planeSize, sampled);
         CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageChr=%p\n", static_cast<void*>(chr_));
         if (!chr_) return noMemory(planeSize);
     }
