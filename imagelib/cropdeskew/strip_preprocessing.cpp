@@ -364,6 +364,8 @@ int cdcPreprocessing(CDCBadPixels* badPixels, CDCBackground* bg, CDCIn* in, CDCI
     CDC_LOG(kCdcLogCall, "[%s:%d] %s Out: SmpHeightExtra=%d\n", info->SmpHeightExtra);
     CDC_LOG(kCdcLogCall, "[%s:%d] %s Out: nScaleOriginPos=%d\n", info->nScaleOriginPos);
     CDC_LOG(kCdcLogCall, "[%s:%d] %s Out: SampleResolution=%d\n", info->SampleResolution);
+    CDC_LOG(kCdcLogCall, "[%s:%d] %s Out: EdgeOriginX=%d\n", kMargin);
+    CDC_LOG(kCdcLogCall, "[%s:%d] %s Out: EdgeOriginY=%d\n", kMargin);
     CDC_LOG(kCdcLogCall, "[%s:%d] %s Out: Info->nDocPos_Top=%d\n", info->nDocPos_Top);
     CDC_LOG(kCdcLogCall, "[%s:%d] %s Out: Info->nDocPos_Left=%d\n", info->nDocPos_Left);
     CDC_LOG(kCdcLogCall, "[%s:%d] %s Out: Info->nDocPos_Right=%d\n", info->nDocPos_Right);
