@@ -18,6 +18,12 @@ void* cdcAllocateRetry(void* block, uint64_t size)
     return AllocateMemoryInternal(block, size, 0);
 }
 
+void* cdcAllocateZeroed(uint64_t size)
+{
+    if (gFailCountdown > 0 && --gFailCountdown == 0) return nullptr;
+    return AllocateMemoryInternal(nullptr, size, kAllocZeroFill);
+}
+
 void cdcFreeBlock(void* block, const char* fieldName)
 {
     if (!block) return;

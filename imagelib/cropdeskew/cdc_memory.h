@@ -6,6 +6,8 @@
 void* cdcAllocateRetryExt(void* block, uint64_t size);
 // The default system allocator (the engine's own work buffers).
 void* cdcAllocateRetry(void* block, uint64_t size);
+// A new work buffer that is all zero; fresh pages from the system need no clearing.
+void* cdcAllocateZeroed(uint64_t size);
 
 // Fault injection for the engine's work buffers: the n-th cdcAllocateRetry request from
 // now on (1 = the next one) fails as if memory ran out; 0 switches it off.

@@ -157,8 +157,9 @@ void Preprocessing::columnMarks(int32_t adaptive, uint8_t zoneMask, double detec
 
 uint8_t* Preprocessing::newPlane(uint64_t size, uint64_t written)
 {
-    auto* p = static_cast<uint8_t*>(cdcAllocateRetry(nullptr, size));
     // The spare rows below the sample are read by the output steps: they start at zero.
+    if (written == 0) return static_cast<uint8_t*>(cdcAllocateZeroed(size));
+    auto* p = static_cast<uint8_t*>(cdcAllocateRetry(nullptr, size));
     if (p) std::memset(p + written, 0, size - written);
     return p;
 }
