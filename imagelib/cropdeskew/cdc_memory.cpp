@@ -6,7 +6,23 @@
 
 void* cdcAllocateRetryExt(void* block, uint64_t size) { return AllocateMemory(block, size, 0); }
 
-void* cdcAllocateRetry(void* block, uint64_t size) { return AllocateMemoryInternal(block, size, 0); }
+namespace {
+int64_t gFailCountdown = 0;
+}
+
+void cdcFailWorkAllocation(int64_t n) { gFailCountdown = n > 0 ? n : 0; }
+
+void* cdcAllocateRetry(void* block, uint64_t size)
+{
+    if (gFailCountdown > 0 && --gFailCountdown == 0) return nullptr;
+    return AllocateMemoryInternal(block, size, 0);
+}
+
+void* cdcAllocateZeroed(uint64_t size)
+{
+    if (gFailCountdown > 0 && --gFailCountdown == 0) return nullptr;
+    return AllocateMemoryInternal(nullptr, size, kAllocZeroFill);
+}
 
 void cdcFreeBlock(void* block, const char* fieldName)
 {

@@ -6,6 +6,12 @@
 void* cdcAllocateRetryExt(void* block, uint64_t size);
 // The default system allocator (the engine's own work buffers).
 void* cdcAllocateRetry(void* block, uint64_t size);
+// A new work buffer that is all zero; fresh pages from the system need no clearing.
+void* cdcAllocateZeroed(uint64_t size);
+
+// Fault injection for the engine's work buffers: the n-th cdcAllocateRetry request from
+// now on (1 = the next one) fails as if memory ran out; 0 switches it off.
+void cdcFailWorkAllocation(int64_t n);
 
 // Frees an owned engine buffer, logging it under its field name, and nulls the pointer.
 void cdcFreeBlock(void* block, const char* fieldName);
@@ -15,3 +21,19 @@ void cdcFree(T*& block, const char* fieldName)
     cdcFreeBlock(block, fieldName);
     block = nullptr;
 }
+
+// A work buffer of cdcAllocateRetry, released with its log name when it goes.
+template <typename T>
+struct CdcWorkBuffer {
+    T* p = nullptr;
+    const char* name;
+    explicit CdcWorkBuffer(const char* logName) : name(logName) {}
+    CdcWorkBuffer(const CdcWorkBuffer&) = delete;
+    CdcWorkBuffer& operator=(const CdcWorkBuffer&) = delete;
+    bool allocate(uint64_t count)
+    {
+        p = static_cast<T*>(cdcAllocateRetry(nullptr, count * sizeof(T)));
+        return p != nullptr;
+    }
+    ~CdcWorkBuffer() { cdcFree(p, name); }
+};

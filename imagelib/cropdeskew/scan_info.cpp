@@ -165,7 +165,7 @@ void cdcDeleteInputInfo(CDCIn& in)
     CDC_LOG(kCdcLogInner, "[%s:%d] %s cdcDeleteInputInfo: Out\n");
 }
 
-void cdcDeleteCDCInfo(CDCInfo& info)
+void cdcReleaseSampleBuffers(CDCInfo& info)
 {
     cdcFree(info.pnSmpLineBg, "pInfo->pnSmpLineBg");
     cdcFree(info.pnSmpLineComBg, "pInfo->pnSmpLineComBg");
@@ -173,6 +173,11 @@ void cdcDeleteCDCInfo(CDCInfo& info)
     cdcFree(info.pSmpImageLum, "pInfo->pSmpImageLum");
     cdcFree(info.pEdge, "pInfo->pEdge");
     cdcFree(info.pROI, "pInfo->pROI");
+}
+
+void cdcDeleteCDCInfo(CDCInfo& info)
+{
+    cdcReleaseSampleBuffers(info);
     // Per-call switches run from nAdaptiveMode to nDoSwitchBackgroundEff.
     info.nAdaptiveMode = info.DoCrop = info.nDoCropWithinImage = info.DoDeskew = 0;
     info.DoSwitchBackground = info.DoKeepShadow = info.IsNoOutput = 0;

@@ -52,6 +52,8 @@ void cdcResetInfo(CdcSide side, CDCBackground& bg, CDCIn& in, CDCInfo& info, CDC
 
 void cdcDeleteInputInfo(CDCIn& in);
 void cdcDeleteCDCInfo(CDCInfo& info);
+// Frees the strip's sample planes, line-pair samples, edge map and mask of a CDCInfo.
+void cdcReleaseSampleBuffers(CDCInfo& info);
 void cdcDeleteDocInfo(CDCDocInfo& doc);
 void cdcDeleteOutputInfo(CDCOut& out);
 
