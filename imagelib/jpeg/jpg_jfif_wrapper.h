@@ -2,13 +2,13 @@
 // page that a scanner compresses itself: the first piece reserves room for the header,
 // each further piece follows behind a restart marker (restart interval above 0) or
 // directly, and the finishing call writes the header in front. The record is the
-// collector's (jfif_pieces.h); its sampling code is 0 (1x1), 16 (2x1), 32 (1x2) or 48
+// collector's (jpg_jfif_pieces.h); its sampling code is 0 (1x1), 16 (2x1), 32 (1x2) or 48
 // (2x2) for the luminance factors.
 #pragma once
 
 #include <cstdint>
 
-#include "imagelib/jpeg/jfif_pieces.h"
+#include "imagelib/jpeg/jpg_jfif_pieces.h"
 
 // Results besides 1 (success).
 enum : int32_t {

@@ -7,7 +7,7 @@
 // No lock: each caller thread owns its record.
 #pragma once
 
-#include "imagelib/jpeg/jfif_pieces.h"
+#include "imagelib/jpeg/jpg_jfif_pieces.h"
 
 // The driver's dialect of the collector.
 extern const JfifDialect kDriverJfif;

@@ -215,6 +215,31 @@ TEST_F(EmulatedService, PushButtonPressReadsOnce)
     EXPECT_EQ(session.qv->MemFree(kCallerId, pRecord), 0);
 }
 
+// A job owns the device: a read during it answers an empty record and leaves the press
+// for the read after the job. A record of the caller's is filled in place.
+TEST_F(EmulatedService, PushButtonWaitsForTheJobToEnd)
+{
+    Open("device serial=BTNJOB\nbutton 01 02 03 04 05 06 07 08\nsheets count=2 sides=simplex front=white\n");
+    ASSERT_EQ(session.SetParameter(delivery::Request(1, 400, 100, 8)), 0);
+    ASSERT_EQ(session.StartJob(), 0);
+    delivery::Page page;
+    long lStop = 0;
+    ASSERT_EQ(session.ScanPage(0, &page, &lStop), 0);
+    BUTTONSTATUS_VER200 record;
+    std::memset(&record, 0xEE, sizeof record);
+    void* pRecord = &record;
+    ASSERT_EQ(QV(QVReadPushButton)(kCallerId, Handle(), &pRecord), 0);
+    EXPECT_EQ(pRecord, &record);
+    const std::vector<BYTE> zeros(sizeof record, 0);
+    EXPECT_EQ(std::memcmp(&record, zeros.data(), sizeof record), 0);
+    // Stopped with a sheet still to come: whether the device was being read then decides
+    // the stop's own result, which is not what this test is about.
+    session.StopJob();
+    ASSERT_EQ(QV(QVReadPushButton)(kCallerId, Handle(), &pRecord), 0);
+    EXPECT_EQ(record.Report[0], 0x01);
+    EXPECT_EQ(record.Report[6], 0x07);
+}
+
 TEST_F(EmulatedService, ResetSetsTheDeviceUpAgainAndSendsTheReset)
 {
     Open("device serial=RST\n");

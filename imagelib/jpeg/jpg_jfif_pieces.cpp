@@ -2,7 +2,7 @@
 // in front of them. Bare data get a whole baseline header (T.81 Annex B syntax, the
 // Annex K tables); data with a header of their own keep it without its application and
 // comment segments, with the page height and restart interval patched.
-#include "imagelib/jpeg/jfif_pieces.h"
+#include "imagelib/jpeg/jpg_jfif_pieces.h"
 
 #include <algorithm>
 #include <cstdlib>
