@@ -8,6 +8,7 @@
 #include "driver/device/inquiry_view.h"
 #include "driver/device/io_object.h"
 #include "driver/device/scanner.h"
+#include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
 
 // Runs steps(pItem) for the context of the handle; -2019 without one. No failure
@@ -20,6 +21,16 @@ long RunDeviceCall(const void* pHDevice, Steps&& steps)
         if (!pItem) return -MOKU_NOT_FOUND_SCANNER;
         return steps(pItem);
     });
+}
+
+// RunDeviceCall between the entry and exit log lines of the export.
+template <typename Steps>
+long LoggedDeviceCall(const char* pszName, const void* pHDevice, Steps&& steps)
+{
+    DbgPrintf(1, "=> %s -------> HDevice = %d", pszName, HandleValue(pHDevice));
+    const long lResult = RunDeviceCall(pHDevice, steps);
+    DbgPrintf(1, "<= %s ret=%d", pszName, static_cast<int>(lResult));
+    return lResult;
 }
 
 // The context's last status: lStatusCode, else lMessageCode.
@@ -58,4 +69,13 @@ private:
 inline InquiryView InquiryOf(const CScannerManagerScannerItem* pItem)
 {
     return InquiryView(pItem->pScanner->InquiryBytes(), pItem->pScanner->InquiryLength());
+}
+
+// Header of a small record the host sends: bytes 0-1 zero (the device fills in its
+// control ID when it answers), byte 2 = 1, byte 3 = the record's length.
+inline void PutSentRecordHeader(BYTE* pRecord, BYTE bLength)
+{
+    pRecord[0] = pRecord[1] = 0;
+    pRecord[2] = 1;
+    pRecord[3] = bLength;
 }

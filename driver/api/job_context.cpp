@@ -44,6 +44,9 @@ void InternalDeleteItem(CScannerManagerScannerItem* pItem)
     DestroyQvCondition(&pItem->condPageMode);
     delete[] pItem->pGammaTable;
     pItem->pGammaTable = nullptr;
+    delete[] pItem->pSendImageData;
+    pItem->pSendImageData = nullptr;
+    pItem->dwSendImageSize = 0;
     ReleaseExtraBuffers(pItem);
     ReleaseImprinter(pItem);
 }

@@ -101,6 +101,9 @@ struct CScannerManagerScannerItem {
     long blPieceContinues;
     BYTE blReadMode;        // the job reads back a sent image
     BYTE blReadNoCallBack;  // that read-back has no call-back
+    BYTE bySendImageInfo[36];  // device block describing the image to send back
+    DWORD dwSendImageSize;     // bytes collected in pSendImageData
+    BYTE* pSendImageData;      // new[]; the job start sends and frees it
 
     // Scan job pipeline: what StartJob derives, sizes and creates for the job and EndJob
     // releases. The pipe members name the pipes of the thread plan (null when the plan

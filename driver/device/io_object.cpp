@@ -133,6 +133,13 @@ bool IoObject::Inquiry(BYTE* pBuffer, DWORD dwLength, BYTE bPageCode)
     return true;
 }
 
+bool IoObject::ResetScanner()
+{
+    BYTE bCommand[kCommandBlockSize];
+    InitTemplate(bCommand, kOpcodeReset, wCtrlID);
+    return DoIo(bCommand, nullptr, 0, 0);
+}
+
 bool IoObject::ReserveUnit(BYTE bArgument)
 {
     bReserveUnitCommand[11] = bArgument;

@@ -37,6 +37,7 @@ constexpr BYTE kOpcodeReleaseUnit = 0xE7;
 constexpr BYTE kOpcodeSetWindow = 0xE4;
 constexpr BYTE kOpcodeRead = 0xA8;
 constexpr BYTE kOpcodeSend = 0xAA;
+constexpr BYTE kOpcodeReset = 0xFF;
 constexpr WORD kDataTypeImage = 0x0000;
 constexpr WORD kDataTypeRawImage = 0x009A;
 constexpr WORD kDataTypeBackground = 0x009B;
@@ -71,6 +72,8 @@ public:
     bool ReadImage(void* pContext, BYTE* pFront, BYTE* pRear, DWORD dwLength, WORD wDataType,
                    DWORD* pdwEffective);
     bool Send(const BYTE* pBuffer, DWORD dwLength, WORD wDataType);
+    // The device's own reset: it drops its reservation and the sheet in its path.
+    bool ResetScanner();
 
     // One exchange: the command block, then a receive phase of dwReceive bytes into
     // pBuffer or a send phase of dwSend bytes from it, then the status.

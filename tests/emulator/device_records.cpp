@@ -7,6 +7,16 @@
 #include "tests/emulator/wire.h"
 
 namespace pelvox::emulator {
+
+std::vector<uint8_t> ShortRecord(uint16_t ctrl, size_t size)
+{
+    std::vector<uint8_t> r(std::max<size_t>(size, 4), 0);
+    PutBe16(&r[0], ctrl);
+    r[2] = 1;
+    r[3] = static_cast<uint8_t>(size);
+    r.resize(size);
+    return r;
+}
 namespace {
 
 constexpr size_t kVendorAt = 160, kModelAt = 176, kFirmwareAt = 208, kLongPageAt = 128;

@@ -12,6 +12,9 @@ namespace pelvox::emulator {
 
 constexpr size_t kSenseSize = 44;
 
+// A small record as the device answers it: the control ID, 1 and its length, then zeros.
+std::vector<uint8_t> ShortRecord(uint16_t ctrl, size_t size);
+
 // Inquiry page 0 as the device sends it (the length field in bytes 3-4 may be poked to
 // differ from the bytes held, to test hosts against malformed answers).
 std::vector<uint8_t> BuildInquiry(const DeviceProfile& profile);

@@ -5,21 +5,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "tests/emulator/device_records.h"
 #include "tests/emulator/wire.h"
 
 namespace pelvox::emulator {
 namespace {
 
 constexpr uint16_t kNVMLength = 120;  // the information record's length of the NVM record
-
-Bytes Header(uint16_t ctrl, size_t size)
-{
-    Bytes r(size, 0);
-    PutBe16(&r[0], ctrl);
-    r[2] = 1;
-    r[3] = static_cast<uint8_t>(size);
-    return r;
-}
 
 // A block whose bytes 3-6 give its own length.
 bool SizedBlock(const uint8_t* d, size_t n)
@@ -58,13 +50,13 @@ Bytes ImprinterUnit::Read(uint16_t code, uint16_t ctrl, uint32_t length) const
 {
     switch (code) {
     case 0x0200: {
-        Bytes r = Header(ctrl, 71);
+        Bytes r = ShortRecord(ctrl, 71);
         r[7] = present_ ? 0x03 : 0x00;
         for (int i = 14; i < 34; ++i) r[i] = static_cast<uint8_t>(0xA0 + i);
         return r;
     }
     case 0x0201: {
-        Bytes r = Header(ctrl, 74);
+        Bytes r = ShortRecord(ctrl, 74);
         for (uint32_t k = 0; k < 4; ++k) PutBe32(&r[7 + 4 * k], 1000 + k);
         PutBe16(&r[23], kNVMLength);
         return r;

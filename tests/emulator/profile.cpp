@@ -198,6 +198,8 @@ void ApplyDevice(const Statement& s, DeviceProfile& d, int* repeat)
             for (int i = 0; i < 3 && std::getline(in, t, ','); ++i) d.calibrationTargets[i] = static_cast<uint16_t>(Number(t));
         } else if (k == "lamp") d.lampState = v == "off" ? 0 : v == "warm" ? 2 : v == "ready" ? 1 : static_cast<uint8_t>(Number(v));
         else if (k == "warm_polls") d.warmPolls = static_cast<int>(Number(v));
+        else if (k == "calibration_polls") d.calibrationPolls = static_cast<int>(Number(v));
+        else if (k == "calibration_passes") d.calibrationPasses = static_cast<uint32_t>(Number(v));
         else if (k == "imprinter") d.imprinter = Number(v) != 0;
         else if (k == "older") {
             d.older = Number(v) != 0;

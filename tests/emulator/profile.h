@@ -104,6 +104,8 @@ struct DeviceProfile {
     uint16_t calibrationTargets[3] = {200, 200, 200};
     uint8_t lampState = 1;    // 0 off, 1 ready, 2 warming up
     int warmPolls = 0;        // lamp reports warming up this many times, then ready
+    int calibrationPolls = 2;      // a started service calibration reports busy this many times
+    uint32_t calibrationPasses = 1;  // service calibrations still needed before the first
     bool imprinter = false;
     bool older = false;       // the older model: no imprinter records, no interrupt endpoint
     bool gamma16 = false;

@@ -41,17 +41,6 @@ bool KnownCode(uint16_t c)
            (c >= 0x020B && c <= 0x020D);
 }
 
-// Small records begin with the control ID, 1 and their length.
-Bytes Record(uint16_t ctrl, size_t size)
-{
-    Bytes r(std::max<size_t>(size, 4), 0);
-    PutBe16(&r[0], ctrl);
-    r[2] = 1;
-    r[3] = static_cast<uint8_t>(size);
-    r.resize(size);
-    return r;
-}
-
 // Keeps the first `keep` bytes of a message.
 void CutMessage(InPipe::Message& message, size_t keep)
 {
@@ -70,6 +59,7 @@ ScannerDevice::ScannerDevice(const DeviceProfile& profile)
       nvm_(profile.nvmVersion, profile.serial),
       lampState_(profile.lampState),
       warmPolls_(profile.warmPolls),
+      service_(profile.calibrationPolls, profile.calibrationPasses),
       feeder_(profile.sheets.begin(), profile.sheets.end())
 {
     nvm_.SetLengthOverride(profile.nvmLengthOverride);
@@ -371,8 +361,10 @@ ScannerDevice::Reply ScannerDevice::MediaCheck(uint8_t mode, uint8_t length, uin
 {
     Reply r;
     if (mode == 2) return r;
-    r.data = Record(ctrl, length);
-    if (length > 4) r.data[4] = mode == 0 ? (feeder_.empty() && !next_ ? 0 : 1) : 0;
+    r.data = ShortRecord(ctrl, length);
+    // While reading back, the paper is the image the host sent, not the feeder's.
+    const bool paper = readingBack_ ? service_.HoldsImage() : !(feeder_.empty() && !next_);
+    if (length > 4) r.data[4] = mode == 0 ? (paper ? 1 : 0) : 0;
     return r;
 }
 
@@ -437,7 +429,17 @@ void ScannerDevice::ReturnEarlySheet()
 ScannerDevice::Reply ScannerDevice::Reserve(uint8_t arg)
 {
     if (arg == 2) reserved_ = true;
+    // A read-back takes the image the host sent into the paper path.
+    if (arg == 3) {
+        std::optional<SheetStreams> readBack = service_.TakeReadBack();
+        if (!readBack) return Check(0, 0x8003);
+        sheet_ = std::move(readBack);
+        toggleRear_ = false;
+        readingBack_ = true;
+        return Reply{};
+    }
     if (arg != 0) return Reply{};
+    readingBack_ = false;
     if (!window_.valid) return Check(5, 0x2C02);
     if (feeder_.empty() && !next_) return Check(0, 0x8003);
     if (profile_.ppm > 0) {
@@ -459,6 +461,7 @@ ScannerDevice::Reply ScannerDevice::Release(uint8_t arg)
 {
     if (arg == 2) {
         reserved_ = false;
+        readingBack_ = false;
         sheet_.reset();
         // The host's next job knows nothing of the sheet's first bytes sent in this one.
         ReturnEarlySheet();
@@ -526,7 +529,7 @@ ScannerDevice::Reply ScannerDevice::Read(uint16_t code, uint32_t length, uint16_
     switch (code) {
     case 0x0000: return ReadImage(length);
     case 0x0043:
-        r.data = Record(ctrl, 36);
+        r.data = ShortRecord(ctrl, 36);
         PutBe32(&r.data[4], lastImage_.width);
         PutBe32(&r.data[8], lastImage_.height);
         PutBe32(&r.data[12], lastImage_.size);
@@ -535,7 +538,7 @@ ScannerDevice::Reply ScannerDevice::Read(uint16_t code, uint32_t length, uint16_
         PutBe32(&r.data[22], lastImage_.scanMode);
         return r;
     case 0x0060: {
-        r.data = Record(ctrl, 36);
+        r.data = ShortRecord(ctrl, 36);
         const uint32_t w = window_.valid ? window_.pixels : kCalWidthDefault;
         PutBe16(&r.data[4], std::min<uint32_t>(w, 0xFFFF));
         r.data[6] = 1;
@@ -555,12 +558,16 @@ ScannerDevice::Reply ScannerDevice::Read(uint16_t code, uint32_t length, uint16_
         return r;
     case 0x0069: r.data = nvm_.Block(ctrl); return r;
     case 0x008B:
-        r.data = Record(ctrl, 132);
+        r.data = ShortRecord(ctrl, 132);
         r.data[3] = 0x84;
         std::memcpy(&r.data[4], lumaTable_, 64);
         std::memcpy(&r.data[68], chromaTable_, 64);
         return r;
-    case 0x009A: r.data.assign(length, 0); return r;
+    case 0x006D: r.data = service_.CalibrationProgress(ctrl); return r;
+    case 0x006F: r.data = service_.CalibrationPasses(ctrl); return r;
+    case 0x0099: r.data = service_.RawDataResult(ctrl); return r;
+    case 0x009A: r.data = ServiceState::RawImageData(length); return r;
+    case 0x009C: r.data = service_.UltraSonicData(ctrl, length); return r;
     case 0x009B: {
         r.data.assign(length, inquiry_.size() > 103 ? inquiry_[103] : 0xFF);
         if (window_.Colour() && inquiry_.size() > 105)
@@ -568,7 +575,7 @@ ScannerDevice::Reply ScannerDevice::Read(uint16_t code, uint32_t length, uint16_
         return r;
     }
     case 0x00A0:
-        r.data = Record(ctrl, 5);
+        r.data = ShortRecord(ctrl, 5);
         if (warmPolls_ > 0) {
             --warmPolls_;
             r.data[4] = 2;
@@ -577,7 +584,7 @@ ScannerDevice::Reply ScannerDevice::Read(uint16_t code, uint32_t length, uint16_
         }
         return r;
     case 0x00B2:
-        r.data = Record(ctrl, 7);
+        r.data = ShortRecord(ctrl, 7);
         r.data[4] = static_cast<uint8_t>(profile_.duplexMode);
         PutBe16(&r.data[5], profile_.demux);
         return r;
@@ -589,7 +596,7 @@ ScannerDevice::Reply ScannerDevice::Read(uint16_t code, uint32_t length, uint16_
         if (r.data.empty()) return Check(5, 0x2600);
         return r;
     }
-    r.data = Record(ctrl, length);
+    r.data = ShortRecord(ctrl, length);
     return r;
 }
 
@@ -607,6 +614,17 @@ ScannerDevice::Reply ScannerDevice::Send(uint16_t code, const uint8_t* d, size_t
         if (n >= 8 && d[6] < 3) gamma_[d[6]].assign(d + 8, d + n);
         break;
     case 0x0082: gains_.assign(d, d + n); break;
+    case 0x0060: service_.StartCalibration(); break;
+    case 0x0093:
+        if (!service_.ControlRawData(d, n)) return Check(5, 0x2600);
+        break;
+    case 0x009A: {
+        std::string note;
+        if (!service_.SendImageDescription(d, n, &note)) return Check(5, 0x2600);
+        ExchangeLog::Instance().Add(profile_.serial, note);
+        break;
+    }
+    case 0x0000: service_.SendImageBytes(d, n); break;
     case 0x0085:
         if (!nvm_.WriteBlock(d, n)) return Check(5, 0x2600);
         break;

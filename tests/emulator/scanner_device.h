@@ -18,6 +18,7 @@
 #include "tests/emulator/in_pipe.h"
 #include "tests/emulator/profile.h"
 #include "tests/emulator/scan_window.h"
+#include "tests/emulator/service_state.h"
 #include "tests/emulator/sheet_stream.h"
 
 namespace pelvox::emulator {
@@ -98,6 +99,8 @@ private:
     NvmStore nvm_;
     uint8_t lampState_;
     int warmPolls_;
+    ServiceState service_;
+    bool readingBack_ = false;  // reserve(3) took a sent image into the paper path
     uint8_t lumaTable_[64] = {}, chromaTable_[64] = {};
     bool tablesSet_ = false;
     std::vector<uint8_t> gamma_[3];

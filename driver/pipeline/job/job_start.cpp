@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "driver/api/image_send_back.h"
 #include "driver/api/job_context.h"
 #include "driver/api/job_steps.h"
 #include "driver/api/nvm.h"
@@ -149,8 +150,7 @@ void PrepareDevice(CScannerManagerScannerItem* pItem)
 {
     IoObject* pIo = pItem->pIoObject;
     if (!pIo->PrepareReadImage() || !pIo->IoLockStart() || !pIo->ReserveUnit(2)) FailIo();
-    // A pending image download of a read-back job lives with the send-back calls; this
-    // build starts no such job.
+    if (!SendPendingImage(pItem)) FailIo();
     CScanner* pScanner = pItem->pScanner;
     const InquiryView inquiry(pScanner->InquiryBytes(), pScanner->InquiryLength());
     if (pScanner->GetFeature(29) && inquiry.Bit(89, 4)) {

@@ -22,7 +22,6 @@ unsigned char ScaledEntry(int q, float d, float c)
     return static_cast<unsigned char>(std::clamp(e, 4, 255));
 }
 
-int CeilDiv(int x, int n) { return (x + n - 1) / n; }
 
 }  // namespace
 
@@ -72,40 +71,9 @@ int QVJFIFGetDRI(int nSampling, int nBitPerPixel, int nWidth, int nHeightStrip, 
     JFIF_TRACE("In");
     JFIF_TRACE("In: nSampling=%d, nBitPerPixel=%d, nWidth=%d, nHeightStrip=%d", nSampling, nBitPerPixel,
                nWidth, nHeightStrip);
-    if (!pnDRI) {
-        JFIF_TRACE("Error!! Wrong parameters.");
-        return QVJFIF_WRONG_PARAMETER;
-    }
-    *pnDRI = 0;
-    if (nBitPerPixel == 1) {
-        JFIF_TRACE("Error!! Function not support!");
-        return QVJFIF_NOT_SUPPORTED;
-    }
-    // MCU width and height by depth and sampling.
-    int nMcuWidth = 8, nMcuHeight = 8;
-    if (nBitPerPixel == 24) {
-        switch (nSampling) {
-        case 0: break;
-        case 1: nMcuWidth = 16; break;
-        case 2: nMcuHeight = 16; break;
-        case 3: nMcuWidth = nMcuHeight = 16; break;
-        default: nMcuWidth = 0;
-        }
-    } else if (nBitPerPixel != 8) {
-        nMcuWidth = 0;
-    }
-    if (nMcuWidth == 0 || nWidth <= 0 || nHeightStrip <= 0 || nHeightStrip % nMcuHeight != 0) {
-        JFIF_TRACE("Error!! Wrong parameters.");
-        return QVJFIF_WRONG_PARAMETER;
-    }
-    const long long count = static_cast<long long>(CeilDiv(nWidth, nMcuWidth)) * CeilDiv(nHeightStrip, nMcuHeight);
-    *pnDRI = static_cast<int>(std::min(count, 0x7FFFFFFFLL));
-    JFIF_TRACE("Out: pnDRI[0]=%d", *pnDRI);
-    if (count > 65535) {
-        JFIF_TRACE("Error!! Invalid MCU count number.");
-        return QVJFIF_BAD_MCU_COUNT;
-    }
-    return QVJFIF_OK;
+    const JfifStatus s = JfifStripMcuCount(kDriverJfif, nSampling, nBitPerPixel, nWidth, nHeightStrip, pnDRI);
+    if (pnDRI) JFIF_TRACE("Out: pnDRI[0]=%d", *pnDRI);
+    return QVJFIFResultOf(s);
 }
 
 long AnalyzeQVJFIFWriterErr(int nError)

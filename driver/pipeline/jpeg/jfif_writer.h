@@ -7,33 +7,10 @@
 // No lock: each caller thread owns its record.
 #pragma once
 
-// The writer's record. The caller clears it before a page and sets the page facts;
-// the in fields and nAdobe belong to the writer.
-struct _JFIF {
-    unsigned char* pJFIF;  // after the final call: the stream's first byte
-    int nJFIFSize;         // stream bytes; while collecting it counts the 1024-byte reserve
-    int nJFIFMemSize;
-    int nBitPerPixel;      // 24, 8 or 1
-    int nWidth;
-    int nHeight;
-    int nHeightStrip;      // lines of one strip (restart interval)
-    int nResolutionX;
-    int nResolutionY;
-    int nSampling;         // colour: 0 1x1, 1 2x1, 2 1x2, 3 2x2
-    int nDRI;              // restart interval in MCUs, 0 none
-    int nZigzagTables;     // the tables are already in zigzag order
-    unsigned char* pLumaTable;    // 64 entries
-    unsigned char* pChromaTable;  // 64 entries
-    int nAdobe;            // the scanner's header had an APP14 segment
-    struct {
-        unsigned char* pJFIFMem;  // owned
-        int nHasHeader;
-        int nRSTCount;
-        int nHeightPos;
-        int nDRINumPos;
-    } in;
-};
-static_assert(sizeof(_JFIF) == 104, "the writer's record is 104 bytes");
+#include "imagelib/jpeg/jpg_jfif_pieces.h"
+
+// The driver's dialect of the collector.
+extern const JfifDialect kDriverJfif;
 
 // Results of the writer besides 1 (success).
 enum QVJFIFResult : int {
@@ -44,8 +21,6 @@ enum QVJFIFResult : int {
     QVJFIF_LOW_MEMORY = -5,
     QVJFIF_BAD_MCU_COUNT = -8,
 };
-
-constexpr int kJfifReserve = 1024;
 
 // Fills both 64-byte tables (natural order) for the scanner's JPEG of a page of
 // nDocWidth x nDocHeight pixels; nSize 2 to 10 picks coarser to finer tables. 1 or -1.
@@ -61,6 +36,9 @@ int QVJFIFGetDRI(int nSampling, int nBitPerPixel, int nWidth, int nHeightStrip, 
 // finishes the stream into pJFIF/nJFIFSize. 1 or a QVJFIFResult. A failure keeps the
 // buffer for QVJFIFFree; a failed final call leaves no usable stream.
 int QVJFIFWrite(_JFIF* pJFIF, unsigned char* pECSData, int nECSDataSize, int nDoWriteHeader);
+
+// The writer result of a collector status; traces the failure.
+int QVJFIFResultOf(JfifStatus s);
 
 // Frees the buffer and clears the whole record; NULL is ignored.
 void QVJFIFFree(_JFIF* pJFIF);

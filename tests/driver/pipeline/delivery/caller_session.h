@@ -48,6 +48,16 @@ bool Bind(void* pLibrary, F*& pFunction, const char* szName)
     return pFunction != nullptr;
 }
 
+// An export of the session's library, which DriverCalls has loaded; null if the build
+// does not export it.
+template <typename F>
+F SessionCall(const char* szName)
+{
+    void* pLibrary = dlopen(QVLLD_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
+    return pLibrary ? reinterpret_cast<F>(dlsym(pLibrary, szName)) : nullptr;
+}
+#define QV(name) (SessionCall<name##Proc>(#name))
+
 // Loads the stand-in libusb (into the global scope, so its control calls are found) and
 // the driver library once per process.
 inline const QvCalls* DriverCalls()

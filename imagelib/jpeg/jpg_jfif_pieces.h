@@ -1,0 +1,66 @@
+// One JFIF stream collected from JPEG pieces (bare entropy-coded data, or pieces with a
+// header of their own) in one growing buffer: the first piece leaves room for the header,
+// each further piece replaces the previous end marker by a restart marker (or joins on
+// directly), and finishing writes the header in front of the data. The driver's writer
+// and the codec's wrapper are two entry points over this core; a JfifDialect holds what
+// tells them apart.
+//
+// No lock: each caller owns its record.
+#pragma once
+
+// The collector's record. The owner zeroes it before the first piece and sets the page
+// facts; the in fields and nAdobe belong to the collector.
+struct _JFIF {
+    unsigned char* pJFIF;  // after finishing: the stream's first byte
+    int nJFIFSize;         // stream bytes; while collecting it counts the 1024-byte reserve
+    int nJFIFMemSize;
+    int nBitPerPixel;      // 24, 8 (or 1 where the dialect writes JBIG)
+    int nWidth;
+    int nHeight;
+    int nHeightStrip;      // lines of one strip (restart interval)
+    int nResolutionX;
+    int nResolutionY;
+    int nSampling;         // colour luminance factors, in the dialect's coding
+    int nDRI;              // restart interval in MCUs
+    int nZigzagTables;     // the tables are already in zigzag order
+    unsigned char* pLumaTable;    // 64 entries
+    unsigned char* pChromaTable;  // 64 entries
+    int nAdobe;            // APP14 instead of APP0
+    struct {
+        unsigned char* pJFIFMem;  // owned
+        int nHasHeader;
+        int nRSTCount;
+        int nHeightPos;
+        int nDRINumPos;
+    } in;
+};
+static_assert(sizeof(_JFIF) == 104, "the collector's record is 104 bytes");
+
+constexpr int kJfifReserve = 1024;
+
+enum class JfifStatus { kOk, kWrongParameter, kNotSupported, kWrongSequence, kLowMemory, kBadMcuCount };
+
+struct JfifDialect {
+    int samplingCodes[4];    // the record's nSampling for luminance factors 1x1, 2x1, 1x2, 2x2
+    const char* comment;     // text of the COM segment
+    int commentLength;
+    int endSearch;           // a piece's EOI lies within its last bytes
+    bool lastEndMarker;      // the last EOI there ends the piece (else the first)
+    int headerScanLimit;     // bytes of a carried header walked after SOI; 0: up to SOS
+    bool jbig;               // one-bit pages get a JBIG header
+    bool stripInMcuRows;     // a restart strip is whole MCU rows (else a multiple of 16 lines)
+    bool negativeRestartSet; // a negative restart interval counts as set
+};
+
+// Appends a piece of n > 0 bytes; with n 0 only makes sure the buffer exists.
+JfifStatus JfifAddPiece(_JFIF* r, const JfifDialect& d, const unsigned char* p, int n);
+// Writes the header in front of the data; pJFIF and nJFIFSize then give the stream. A
+// failure other than a restart count found too large leaves no usable stream.
+JfifStatus JfifFinish(_JFIF* r, const JfifDialect& d);
+// MCUs of one strip of nStrip lines into *pCount: 0 on kWrongParameter and
+// kNotSupported (one-bit data), the count on kBadMcuCount (above 65535).
+JfifStatus JfifStripMcuCount(const JfifDialect& d, int nSampling, int nBits, int nWidth, int nStrip, int* pCount);
+// Frees the buffer and zeroes the record.
+void JfifRelease(_JFIF* r);
+// True when a restart interval joins the pieces.
+bool JfifRestartSet(const _JFIF& r, const JfifDialect& d);
