@@ -37,13 +37,15 @@ int bwDespeckle(const uint8_t* source, uint8_t** destination, uint32_t width, ui
     // Work: the packed input (the source may be overwritten in place), the unpacked rows
     // of the window ring, the column counts and one result row.
     const uint64_t ringRows = uint64_t(2) * r + 2 < height + 1ull ? uint64_t(2) * r + 2 : height + 1ull;
-    const uint64_t workBytes = pageBytes + ringRows * width + uint64_t(width) * 2 + 16;
+    const uint64_t countBytes = (uint64_t(width) * sizeof(uint16_t) + 15) & ~uint64_t(15);
+    const uint64_t workBytes = countBytes + ringRows * width + pageBytes;
     uint8_t* work = static_cast<uint8_t*>(AllocateMemory(nullptr, workBytes, kAllocZeroFill));
     if (!work) return -2;
-    std::memcpy(work, source, pageBytes);
-    uint8_t* ring = work + pageBytes;
-    uint16_t* columnCounts = reinterpret_cast<uint16_t*>(ring + ringRows * width);
     // Each column count holds at most 2r + 1 <= 511 pixels, so 16 bits suffice.
+    uint16_t* columnCounts = reinterpret_cast<uint16_t*>(work);
+    uint8_t* ring = work + countBytes;
+    uint8_t* input = ring + ringRows * width;
+    std::memcpy(input, source, pageBytes);
 
     uint8_t* out = *destination;
     if (out != source) {
@@ -54,7 +56,6 @@ int bwDespeckle(const uint8_t* source, uint8_t** destination, uint32_t width, ui
         }
         *destination = out;
     }
-    const uint8_t* input = work;
     auto ringRow = [&](uint64_t y) { return ring + (y % ringRows) * width; };
     // Rows 0 .. r enter before the first output row.
     uint32_t entered = 0;
