@@ -74,12 +74,37 @@ void CopyRows(const PageArgs& a)
                      size_t(a.width) * a.channels);
 }
 
+// One-channel pages: a plain loop per rule, which the compiler vectorises.
+template <Mix kMix, Gate kGate>
+void CombineGrayRows(const PageArgs& a, const uint8_t* from, const uint8_t* blurred, int w, int threshold)
+{
+    for (int y = 0; y < a.height; ++y) {
+        const uint8_t* s = from + int64_t(y) * a.sourceStep;
+        const uint8_t* b = blurred + int64_t(y) * a.sourceStep;
+        uint8_t* d = a.destination + int64_t(y) * a.destinationStep;
+        for (int x = 0; x < a.width; ++x) {
+            const int sv = s[x], bv = b[x];
+            const int difference = sv > bv ? sv - bv : bv - sv;
+            const uint8_t value = Combine(kMix, w, sv, bv);
+            d[x] = Passes(kGate, difference, threshold) ? value : uint8_t(sv);
+        }
+    }
+}
+
 // Writes every pixel from the (converted) source `from` and its blurred copy. filtered
 // is the number of leading bytes filtered (1 luminance, 3 all channels); the others
 // come from `from`, and a fourth byte from the caller's source.
 void CombinePixels(const FilterRule& rule, const PageArgs& a, const uint8_t* from, const uint8_t* blurred,
                    int filtered, int w, int threshold)
 {
+    if (a.channels == 1) {
+        if (rule.gate == Gate::Always)
+            return rule.mix == Mix::TowardBlur ? CombineGrayRows<Mix::TowardBlur, Gate::Always>(a, from, blurred, w, 0)
+                                               : CombineGrayRows<Mix::AwayFromBlur, Gate::Always>(a, from, blurred, w, 0);
+        return rule.gate == Gate::AtLeast
+                   ? CombineGrayRows<Mix::AwayFromBlur, Gate::AtLeast>(a, from, blurred, w, threshold)
+                   : CombineGrayRows<Mix::TowardBlur, Gate::Below>(a, from, blurred, w, threshold);
+    }
     const int gateTotal = filtered == 1 ? threshold : threshold * a.channels;
     for (int y = 0; y < a.height; ++y) {
         const uint8_t* s = from + int64_t(y) * a.sourceStep;

@@ -17,9 +17,10 @@ inline std::vector<uint8_t> RandomBytes(size_t n, uint32_t salt, int lo = 0, int
 }
 
 // One channel of a page (pixels `step` bytes apart) convolved with a square kernel of
-// side n at shift 12: value = (sum of ((p w + 2) >> 2) + 512) >> 10, clamped.
+// side n: at shift 9 and above value = (sum of ((p w + 2) >> 2) + 2^(shift - 3)) >>
+// (shift - 2), below (sum of p w + 2^(shift - 1)) >> shift; clamped.
 inline std::vector<uint8_t> ReferenceConvolve(const uint8_t* page, int width, int height, int rowStep,
-                                              int step, const int32_t* kernel, int n)
+                                              int step, const int32_t* kernel, int n, int shift = 12)
 {
     std::vector<uint8_t> out(size_t(width) * height);
     const int half = n / 2;
@@ -30,9 +31,11 @@ inline std::vector<uint8_t> ReferenceConvolve(const uint8_t* page, int width, in
                 for (int j = 0; j < n; ++j) {
                     int sy = std::min(std::max(y + i - half, 0), height - 1);
                     int sx = std::min(std::max(x + j - half, 0), width - 1);
-                    sum += (int64_t(page[size_t(sy) * rowStep + size_t(sx) * step]) * kernel[i * n + j] + 2) >> 2;
+                    const int64_t term = int64_t(page[size_t(sy) * rowStep + size_t(sx) * step]) * kernel[i * n + j];
+                    sum += shift >= 9 ? (term + 2) >> 2 : term;
                 }
-            int64_t v = (sum + 512) >> 10;
+            const int64_t v = shift >= 9 ? (sum + (int64_t(1) << (shift - 3))) >> (shift - 2)
+                                         : (sum + (shift > 0 ? int64_t(1) << (shift - 1) : 0)) >> shift;
             out[size_t(y) * width + x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
         }
     return out;

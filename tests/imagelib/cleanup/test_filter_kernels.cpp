@@ -129,6 +129,29 @@ TEST(Convolution, EqualsPlainReferenceWithReplicatedEdges)
     }
 }
 
+// Kernels the filters never make: signed weights at shifts below and above 9, weights
+// too large for 32-bit sums, and a destination that is the source.
+TEST(Convolution, OtherKernelsAndShiftsEqualReference)
+{
+    const int width = 29, height = 13;
+    const int32_t signedKernel[9] = {-3, 5, -1, 7, 20, 7, -1, 5, -3};
+    const int32_t wideKernel[9] = {900000, 1, 0, 0, 3000000, 0, 0, 1, 900000};
+    struct Case { const int32_t* kernel; int shift; } cases[] = {{signedKernel, 5}, {signedKernel, 0}, {signedKernel, 10},
+                                                               {wideKernel, 12}, {wideKernel, 3}};
+    auto page = RandomBytes(size_t(width) * height, 99);
+    for (const auto& c : cases) {
+        auto expected = ReferenceConvolve(page.data(), width, height, width, 1, c.kernel, 3, c.shift);
+        std::vector<uint8_t> out(page.size());
+        ASSERT_EQ(fConvolveAtCenter_8u(page.data(), out.data(), c.kernel, 3, 3, 9, 8, 1, width, height, width, width, c.shift), 1);
+        EXPECT_EQ(out, expected) << "shift " << c.shift;
+        auto inPlace = page;
+        ASSERT_EQ(fConvolveAtCenter_8u(inPlace.data(), inPlace.data(), c.kernel, 3, 3, 9, 8, 1, width, height, width, width,
+                                       c.shift),
+                  1);
+        EXPECT_EQ(inPlace, expected) << "in place, shift " << c.shift;
+    }
+}
+
 TEST(Convolution, RefusesKernelsThatDoNotFit)
 {
     Kernel k(kFilterWeighted, 2);
