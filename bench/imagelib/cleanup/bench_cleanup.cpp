@@ -140,8 +140,9 @@ void BM_ComponentAreaFilter_OpenCV(benchmark::State& state)
         std::vector<uint8_t> keep(size_t(n), 0);
         for (int i = 1; i < n; ++i) keep[size_t(i)] = stats.at<int>(i, cv::CC_STAT_AREA) > 1 ? 255 : 0;
         out.create(ink.size(), CV_8UC1);
-        for (int y = 0; y < labels.rows; ++y)
-            for (int x = 0; x < labels.cols; ++x) out.at<uint8_t>(y, x) = keep[size_t(labels.at<int>(y, x))];
+        const int* label = labels.ptr<int>(0);
+        uint8_t* o = out.ptr<uint8_t>(0);
+        for (size_t i = 0, n = size_t(labels.rows) * size_t(labels.cols); i < n; ++i) o[i] = keep[size_t(label[i])];
     }
 }
 BENCHMARK(BM_ComponentAreaFilter_OpenCV)->Unit(benchmark::kMillisecond);
