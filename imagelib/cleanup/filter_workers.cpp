@@ -66,6 +66,14 @@ int Validate(const FilterRule& rule, const PageArgs& a, bool colour, int thresho
     return 1;
 }
 
+bool SeparateBuffers(const PageArgs& a)
+{
+    const uintptr_t s = reinterpret_cast<uintptr_t>(a.source), d = reinterpret_cast<uintptr_t>(a.destination);
+    const uint64_t sourceBytes = uint64_t(a.height) * uint64_t(a.sourceStep);
+    const uint64_t destinationBytes = uint64_t(a.height) * uint64_t(a.destinationStep);
+    return d >= s + sourceBytes || s >= d + destinationBytes;
+}
+
 void CopyRows(const PageArgs& a)
 {
     if (a.source == a.destination) return;
@@ -75,12 +83,14 @@ void CopyRows(const PageArgs& a)
 }
 
 // One-channel pages: a plain loop per rule, which the compiler vectorises.
+// The blurred rows may be the destination's own (blurredStep apart).
 template <Mix kMix, Gate kGate>
-void CombineGrayRows(const PageArgs& a, const uint8_t* from, const uint8_t* blurred, int w, int threshold)
+void CombineGrayRows(const PageArgs& a, const uint8_t* from, const uint8_t* blurred, int64_t blurredStep, int w,
+                     int threshold)
 {
     for (int y = 0; y < a.height; ++y) {
         const uint8_t* s = from + int64_t(y) * a.sourceStep;
-        const uint8_t* b = blurred + int64_t(y) * a.sourceStep;
+        const uint8_t* b = blurred + int64_t(y) * blurredStep;
         uint8_t* d = a.destination + int64_t(y) * a.destinationStep;
         for (int x = 0; x < a.width; ++x) {
             const int sv = s[x], bv = b[x];
@@ -95,20 +105,21 @@ void CombineGrayRows(const PageArgs& a, const uint8_t* from, const uint8_t* blur
 // is the number of leading bytes filtered (1 luminance, 3 all channels); the others
 // come from `from`, and a fourth byte from the caller's source.
 void CombinePixels(const FilterRule& rule, const PageArgs& a, const uint8_t* from, const uint8_t* blurred,
-                   int filtered, int w, int threshold)
+                   int64_t blurredStep, int filtered, int w, int threshold)
 {
     if (a.channels == 1) {
         if (rule.gate == Gate::Always)
-            return rule.mix == Mix::TowardBlur ? CombineGrayRows<Mix::TowardBlur, Gate::Always>(a, from, blurred, w, 0)
-                                               : CombineGrayRows<Mix::AwayFromBlur, Gate::Always>(a, from, blurred, w, 0);
+            return rule.mix == Mix::TowardBlur
+                       ? CombineGrayRows<Mix::TowardBlur, Gate::Always>(a, from, blurred, blurredStep, w, 0)
+                       : CombineGrayRows<Mix::AwayFromBlur, Gate::Always>(a, from, blurred, blurredStep, w, 0);
         return rule.gate == Gate::AtLeast
-                   ? CombineGrayRows<Mix::AwayFromBlur, Gate::AtLeast>(a, from, blurred, w, threshold)
-                   : CombineGrayRows<Mix::TowardBlur, Gate::Below>(a, from, blurred, w, threshold);
+                   ? CombineGrayRows<Mix::AwayFromBlur, Gate::AtLeast>(a, from, blurred, blurredStep, w, threshold)
+                   : CombineGrayRows<Mix::TowardBlur, Gate::Below>(a, from, blurred, blurredStep, w, threshold);
     }
     const int gateTotal = filtered == 1 ? threshold : threshold * a.channels;
     for (int y = 0; y < a.height; ++y) {
         const uint8_t* s = from + int64_t(y) * a.sourceStep;
-        const uint8_t* b = blurred + int64_t(y) * a.sourceStep;
+        const uint8_t* b = blurred + int64_t(y) * blurredStep;
         const uint8_t* original = a.source + int64_t(y) * a.sourceStep;
         uint8_t* d = a.destination + int64_t(y) * a.destinationStep;
         for (int x = 0; x < a.width; ++x) {
@@ -140,7 +151,12 @@ int FilterPage(const FilterRule& rule, const PageArgs& a, bool colour, int thres
     r = fGetFixedFilter(kernel, &kw, &kh, &kc, int(a.kernelType), a.radius, kFixedShift);
     if (r != 1) return r;
     const uint64_t planeBytes = uint64_t(a.height) * uint64_t(a.sourceStep);
-    uint8_t* blurred = static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, planeBytes, 0));
+    // A gray page whose destination lies apart from the source blurs straight into the
+    // destination: each pixel is combined from its own blurred byte, saving a plane.
+    const bool intoDestination = !colour && SeparateBuffers(a);
+    uint8_t* blurred = intoDestination ? a.destination
+                                       : static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, planeBytes, 0));
+    const int blurredStep = intoDestination ? a.destinationStep : a.sourceStep;
     if (!blurred) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!! Allocate memory failed!!\n", VELTRO_HERE);
         return -9;
@@ -162,15 +178,15 @@ int FilterPage(const FilterRule& rule, const PageArgs& a, bool colour, int thres
     const int filtered = colour && !luminance ? 3 : 1;
     for (int k = 0; k < filtered && r == 1; ++k)
         r = fConvolveAtCenter_8u(from + k, blurred + k, kernel, kw, kh, kc, 8, a.channels, a.width, a.height,
-                                 a.sourceStep, a.sourceStep, kFixedShift);
+                                 a.sourceStep, blurredStep, kFixedShift);
     if (r == 1) {
-        CombinePixels(rule, a, from, blurred, filtered, amount * kFixedOne / 100, threshold);
+        CombinePixels(rule, a, from, blurred, blurredStep, filtered, amount * kFixedOne / 100, threshold);
         if (luminance)
             r = fConvertYCbCrToRGB_8u_C3(a.destination, a.destination, a.sequence, 8, a.channels, a.width,
                                          a.height, a.destinationStep, a.destinationStep, 16);
     }
     FreeMemoryInternal(converted);
-    FreeMemoryInternal(blurred);
+    if (!intoDestination) FreeMemoryInternal(blurred);
     return r;
 }
 

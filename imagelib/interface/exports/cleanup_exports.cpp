@@ -93,7 +93,6 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
     });
     frame.WriteBack(in.Pixel, in.Line);
     pNi->OutImage.BW.BytesPerLine = uint16_t(MinBytesPerLine(in.Pixel, 1));
-    frame.DumpOutput(1, 1);
     return frame.Finish();
 }
 
