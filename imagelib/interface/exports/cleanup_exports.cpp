@@ -1,0 +1,141 @@
+// The clean-up exports: DoFilter and DoDespeckle with their engines; FormLinesRemoval
+// and PunchHoleRemoval check their arguments and answer "not supported" until their
+// engines are part of the library.
+#include <algorithm>
+
+#include "imagelib/cleanup/despeckle.h"
+#include "imagelib/cleanup/filter_entries.h"
+#include "imagelib/interface/exports/export_frame.h"
+#include "imagelib/interface/services/logger.h"
+
+namespace {
+
+enum FilterKind : uint8_t { kFilterBlur = 1, kFilterSharpen = 2, kFilterUnsharpMask = 3 };
+constexpr uint8_t kFilterMaxStrength = 15;
+
+ImageResult MapDespeckleResult(int engineResult)
+{
+    switch (engineResult) {
+    case -2: return {SS_LOWMEMORY, ERR_LOWMEMORY};
+    case -3: return {SS_NOTSUPPORT, ERR_NOTSUPPORT};
+    case -4: return {SS_ILLEGALDATA, ERR_ILLEGALDATA};
+    default: return {SS_SUCCESS, ERR_NONE};
+    }
+}
+
+// The shared refusals of the exports whose engines have not landed: after them the
+// call is answered with "not supported".
+void AnswerNotSupported(ExportFrame& frame)
+{
+    MDBG(kLogExport, "", "", "[%s:%d] %s Out: engine not available\n", VELTRO_HERE);
+    frame.Fail(SS_NOTSUPPORT, ERR_NOTSUPPORT);
+}
+
+}  // namespace
+
+// pNi NULL: -4003 / -1013; pSrc or pDes NULL: -4007 / -1018; a black-and-white page:
+// -4003 / -1006; the filter's codes otherwise. OutImage.Filter other than 1, 2, 3 does
+// nothing and succeeds. The strength is OutImage.Mask, capped at 15.
+extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
+{
+    ExportFrame frame("DoFilter", "KZF", pSrc, pDes, pNi, pStatus);
+    if (!frame.CheckRecord()) return frame.Finish();
+    frame.DumpInput();
+    frame.LogDetail();
+    const NIInImage& in = pNi->InImage;
+    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW)) return frame.Finish();
+    const auto* source = static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in);
+    auto** destination = reinterpret_cast<uint8_t**>(pDes);
+    const uint64_t sequence = uint64_t(ChannelSeqPlain(in.ScanMode));
+    const int64_t stride = int64_t(StrideOf(in));
+    const uint8_t strength = std::min(pNi->OutImage.Mask.FilterMaskSize, kFilterMaxStrength);
+    frame.Run([&]() -> ImageResult {
+        int64_t status = ERR_NONE, msg = SS_SUCCESS;
+        switch (pNi->OutImage.Filter) {
+        case kFilterBlur:
+            msg = fBlur(source, destination, in.BitsPerPixel, sequence, in.Pixel, in.Line, stride, in.XRes,
+                        in.YRes, strength, &status);
+            break;
+        case kFilterSharpen:
+            msg = fSharpen(source, destination, in.BitsPerPixel, sequence, in.Pixel, in.Line, stride, in.XRes,
+                           in.YRes, strength, &status);
+            break;
+        case kFilterUnsharpMask:
+            msg = fUnsharpMask(source, destination, in.BitsPerPixel, sequence, in.Pixel, in.Line, stride,
+                               in.XRes, in.YRes, strength, &status);
+            break;
+        default:
+            break;
+        }
+        return {msg, status};
+    });
+    frame.WriteBack(in.Pixel, in.Line);
+    if (pNi->OutImage.Filter >= kFilterBlur && pNi->OutImage.Filter <= kFilterUnsharpMask)
+        frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
+    return frame.Finish();
+}
+
+// pNi NULL: -4003 / -1013; pSrc or pDes NULL: -4007 / -1018; ScanMode above 1:
+// -4003 / -1008; the engine's codes otherwise. The output geometry is written whatever
+// the engine's result.
+extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
+{
+    ExportFrame frame("DoDespeckle", "KZN", pSrc, pDes, pNi, pStatus);
+    if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
+    NIInImage& in = pNi->InImage;
+    if (!frame.CheckParameter(in.ScanMode <= kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode))
+        return frame.Finish();
+    const NINoise& noise = pNi->OutImage.Noise;
+    frame.Run([&] {
+        return MapDespeckleResult(bwDespeckle(static_cast<const uint8_t*>(pSrc), reinterpret_cast<uint8_t**>(pDes),
+                                              in.Pixel, in.Line, noise.ratio, noise.dotsNumber, kDespeckleBW,
+                                              noise.isZeroBlack != 0 ? 1 : 0));
+    });
+    frame.WriteBack(in.Pixel, in.Line);
+    pNi->OutImage.BW.BytesPerLine = uint16_t(MinBytesPerLine(in.Pixel, 1));
+    return frame.Finish();
+}
+
+// pNi NULL: -4003 / -1013; pSrc or pDes NULL: -4007 / -1018; ScanMode not exactly 1:
+// -4003 / -1008; a line type other than 1, 2, 3 or a length below -1: -4005 / -1007;
+// otherwise -4002 / -1014 (the line engine is not part of this build).
+extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
+                                    int64_t* pStatus)
+{
+    ExportFrame frame("FormLinesRemoval", "FLR", pSrc, pDes, pNi, pStatus);
+    if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
+    const NIInImage& in = pNi->InImage;
+    if (!frame.CheckParameter(in.ScanMode == kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode))
+        return frame.Finish();
+    const NIFormLineRemoval& lines = pNi->OutImage.FormLineRemoval;
+    const uint8_t type = lines.byteLineTypeBeRemoved;
+    if (type < 1 || type > 3 || lines.sLinePixelLengthIn300Dpi < -1) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal data: LineType=%d, Length=%d\n", VELTRO_HERE, type,
+             lines.sLinePixelLengthIn300Dpi);
+        frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
+        return frame.Finish();
+    }
+    AnswerNotSupported(frame);
+    return frame.Finish();
+}
+
+// pStatus NULL: -4003 (nothing written); pNi NULL: -4003 / -1013; pSrc or pDes NULL:
+// -4007 / -1018; a black-and-white page: -4003 / -1006; BitsPerPixel not 8 or 24:
+// -4003 / -1008; otherwise -4002 / -1014 (the hole engine is not part of this build).
+extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
+                                    int64_t* pStatus)
+{
+    ExportFrame frame("PunchHoleRemoval", "PunchHole", pSrc, pDes, pNi, pStatus);
+    if (!pStatus) {
+        frame.Fail(SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR);
+        return frame.Finish();
+    }
+    if (!frame.CheckRecord()) return frame.Finish();
+    frame.LogDetail();
+    const NIInImage& in = pNi->InImage;
+    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) >= kModeGray) ||
+        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24))
+        return frame.Finish();
+    AnswerNotSupported(frame);
+    return frame.Finish();
+}

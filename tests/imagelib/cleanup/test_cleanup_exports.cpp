@@ -1,0 +1,173 @@
+// DoFilter, DoDespeckle, FormLinesRemoval and PunchHoleRemoval through their exports:
+// refusals in order, the record fields they read and write.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "imagelib/cleanup/filter_entries.h"
+#include "imagelib/interface/services/allocator.h"
+#include "imagelib/interface/services/nidata.h"
+#include "imagelib/interface/services/result_codes.h"
+#include "tests/imagelib/cleanup/cleanup_reference.h"
+
+extern "C" {
+int64_t DoFilter(const void*, void**, NIDATA*, void*, int64_t*);
+int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
+int64_t FormLinesRemoval(const void*, void**, NIDATA*, void*, int64_t*);
+int64_t PunchHoleRemoval(const void*, void**, NIDATA*, void*, int64_t*);
+}
+
+namespace {
+
+using Export = int64_t (*)(const void*, void**, NIDATA*, void*, int64_t*);
+
+NIDATA Page(uint8_t mode, uint8_t bits, uint32_t w, uint32_t h)
+{
+    NIDATA ni{};
+    ni.InImage.ScanMode = mode;
+    ni.InImage.BitsPerPixel = bits;
+    ni.InImage.Pixel = w;
+    ni.InImage.Line = h;
+    ni.InImage.BytesPerLine = uint32_t(MinBytesPerLine(w, bits));
+    ni.InImage.XRes = ni.InImage.YRes = 300;
+    return ni;
+}
+
+struct Refusal {
+    const char* what;
+    bool withRecord, withSource, withDestination, withStatus;
+    uint8_t mode, bits;
+    int64_t msg, status;
+};
+
+void ExpectRefusals(Export fn, const NIDATA& base, std::initializer_list<Refusal> cases, void (*tweak)(NIDATA&) = nullptr)
+{
+    for (const auto& c : cases) {
+        NIDATA ni = base;
+        ni.InImage.ScanMode = c.mode;
+        ni.InImage.BitsPerPixel = c.bits;
+        if (tweak) tweak(ni);
+        std::vector<uint8_t> page(64, 0xFF);
+        void* out = nullptr;
+        int64_t status = 1;
+        int64_t msg = fn(c.withSource ? page.data() : nullptr, c.withDestination ? &out : nullptr,
+                         c.withRecord ? &ni : nullptr, nullptr, c.withStatus ? &status : nullptr);
+        EXPECT_EQ(msg, c.msg) << c.what;
+        if (c.withStatus) {
+            EXPECT_EQ(status, c.status) << c.what;
+        }
+        EXPECT_EQ(out, nullptr) << c.what;
+    }
+}
+
+TEST(CleanupExports, DoFilterRefusalsInOrder)
+{
+    ExpectRefusals(DoFilter, Page(kModeGray, 8, 4, 4),
+                   {
+                       {"no record", false, false, true, true, kModeGray, 8, SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR},
+                       {"no source", true, false, true, true, kModeBW, 1, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
+                       {"no destination", true, true, false, true, kModeGray, 8, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
+                       {"black and white", true, true, true, true, kModeBW, 1, SS_BITSUNSUPPORTED, ERR_BADSCANMODE},
+                       {"jpeg bit, black and white", true, true, true, true, 0x81, 1, SS_BITSUNSUPPORTED, ERR_BADSCANMODE},
+                       {"16 bits", true, true, true, true, kModeGray, 16, SS_NOTSUPPORT, ERR_BADSCANMODE},
+                   },
+                   [](NIDATA& ni) { ni.OutImage.Filter = 2, ni.OutImage.Mask.FilterMaskSize = 3; });
+}
+
+TEST(CleanupExports, DoFilterPicksFilterAndCapsStrength)
+{
+    const uint32_t w = 23, h = 9;
+    auto page = RandomBytes(size_t(w) * h, 77);
+    NIDATA ni = Page(kModeGray, 8, w, h);
+
+    // Filter 0: nothing is filtered, the destination is not touched, the size is reported.
+    void* out = nullptr;
+    int64_t status = 1;
+    EXPECT_EQ(DoFilter(page.data(), &out, &ni, nullptr, &status), SS_SUCCESS);
+    EXPECT_EQ(status, ERR_NONE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(uint32_t(ni.OutImage.ImageWidth), w);
+    EXPECT_EQ(uint32_t(ni.OutImage.ImageHeight), h);
+
+    // Mask 40 reaches the unsharp mask as 15.
+    ni.OutImage.Filter = 3;
+    ni.OutImage.Mask.UnsharpMskSensitivity = 40;
+    ASSERT_EQ(DoFilter(page.data(), &out, &ni, nullptr, &status), SS_SUCCESS);
+    ASSERT_NE(out, nullptr);
+    uint8_t* direct = nullptr;
+    ASSERT_EQ(fUnsharpMask(page.data(), &direct, 8, 0, w, h, w, 300, 300, 15, &status), SS_SUCCESS);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + page.size()),
+              std::vector<uint8_t>(direct, direct + page.size()));
+    FreeMemory(out);
+    FreeMemory(direct);
+}
+
+TEST(CleanupExports, DoDespeckleRefusalsInOrder)
+{
+    ExpectRefusals(DoDespeckle, Page(kModeBW, 1, 16, 4),
+                   {
+                       {"no record", false, true, true, true, kModeBW, 1, SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR},
+                       {"no source", true, false, true, true, kModeGray, 8, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
+                       {"no destination", true, true, false, true, kModeBW, 1, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
+                       {"gray page", true, true, true, true, kModeGray, 8, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
+                   });
+}
+
+TEST(CleanupExports, DoDespeckleWritesGeometryWhateverTheResult)
+{
+    NIDATA ni = Page(kModeBW, 1, 13, 3);
+    ni.OutImage.Noise = {1, 1, 1};
+    std::vector<uint8_t> page(6, 0xFF);
+    page[2] = 0xBF;  // one black pixel at (1, 1)
+    void* out = nullptr;
+    int64_t status = 1;
+    ASSERT_EQ(DoDespeckle(page.data(), &out, &ni, nullptr, &status), SS_SUCCESS);
+    EXPECT_EQ(status, ERR_NONE);
+    EXPECT_EQ(static_cast<uint8_t*>(out)[2], 0xFF);
+    EXPECT_EQ(static_cast<uint8_t*>(out)[3], 0xF8);
+    EXPECT_EQ(uint32_t(ni.OutImage.BW.BytesPerLine), 2u);
+    EXPECT_EQ(uint32_t(ni.OutImage.ImageWidth), 13u);
+    FreeMemory(out);
+
+    // A page too large for the allocator: memory failure, geometry still written.
+    NIDATA huge = Page(kModeBW, 1, 500000, 70000);
+    void* none = nullptr;
+    EXPECT_EQ(DoDespeckle(page.data(), &none, &huge, nullptr, &status), SS_LOWMEMORY);
+    EXPECT_EQ(status, ERR_LOWMEMORY);
+    EXPECT_EQ(uint32_t(huge.OutImage.BW.BytesPerLine), 62500u);
+    EXPECT_EQ(uint32_t(huge.OutImage.ImageHeight), 70000u);
+}
+
+TEST(CleanupExports, FormLinesRemovalChecksAndCodes)
+{
+    NIDATA base = Page(kModeBW, 1, 16, 4);
+    base.OutImage.FormLineRemoval = {1, 100};
+    ExpectRefusals(FormLinesRemoval, base,
+                   {
+                       {"no record", false, true, true, true, kModeBW, 1, SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR},
+                       {"no source", true, false, true, true, kModeBW, 1, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
+                       {"no destination", true, true, false, true, kModeBW, 1, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
+                       {"jpeg bit", true, true, true, true, 0x81, 1, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
+                       {"engine not in this build", true, true, true, true, kModeBW, 1, SS_NOTSUPPORT, ERR_NOTSUPPORT},
+                   });
+    for (auto [type, length] : {std::pair<uint8_t, int16_t>{4, 100}, {0, 100}, {2, -2}}) {
+        base.OutImage.FormLineRemoval = {type, length};
+        ExpectRefusals(FormLinesRemoval, base,
+                       {{"bad line", true, true, true, true, kModeBW, 1, SS_ILLEGALDATA, ERR_ILLEGALDATA}});
+    }
+}
+
+TEST(CleanupExports, PunchHoleRemovalChecksAndCodes)
+{
+    ExpectRefusals(PunchHoleRemoval, Page(kModeGray, 8, 8, 8),
+                   {
+                       {"no status", true, true, true, false, kModeGray, 8, SS_BITSUNSUPPORTED, 0},
+                       {"no record", false, true, true, true, kModeGray, 8, SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR},
+                       {"no source", true, false, true, true, kModeGray, 8, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
+                       {"black and white", true, true, true, true, kModeBW, 1, SS_BITSUNSUPPORTED, ERR_BADSCANMODE},
+                       {"32 bits", true, true, true, true, kModeRGBPad, 32, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
+                       {"engine not in this build", true, true, true, true, kModeRGB, 24, SS_NOTSUPPORT, ERR_NOTSUPPORT},
+                   });
+}
+
+}  // namespace
