@@ -23,17 +23,12 @@ constexpr uint64_t kLargestBlock = (uint64_t(1) << 24) - 1;  // what three size 
 
 std::vector<uint8_t> EncodeG4(const uint8_t* image, uint32_t width, uint32_t height, uint32_t stride)
 {
-    std::vector<int32_t> lists(2 * (size_t(width) + 3));
-    int32_t* ref = lists.data();
-    int32_t* cur = ref + width + 3;
-    ref[0] = ref[1] = ref[2] = int32_t(width);  // the white row above the page
     G4BitWriter writer;
     writer.Reserve(size_t(height) * 8 + 16);
-    for (uint32_t y = 0; y < height; ++y) {
-        PackedRowChanges(image + size_t(y) * stride, width, cur);
-        CodeG4Row(cur, ref, int32_t(width), y == 0, writer);
-        std::swap(cur, ref);
-    }
+    CodeG4Page(
+        width, height,
+        [&](uint32_t y, int32_t* list) { PackedRowChanges(image + size_t(y) * stride, width, list); }, writer,
+        [] { return true; });
     PutG4End(writer);
     writer.Flush();
     MDBG(9, "", kIndent, "[%s:%d] a1=%d,a2=%d,b1=%d,b2=%d,g4Code=%d\n", VeltroSourceName(__FILE__),

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "imagelib/blankpage/t4_codes.h"
 
@@ -59,4 +61,21 @@ void PutG4End(Sink& sink)
     constexpr T4Code eol{0x001, 12};
     sink.Put(eol);
     sink.Put(eol);
+}
+
+// Codes `height` rows: rowChanges(y, list) fills the changing elements of row y; after
+// every row but the last, keepGoing() may end the page early. The EOFB is not added.
+template <class RowChanges, class Sink, class KeepGoing>
+void CodeG4Page(uint32_t width, uint32_t height, RowChanges&& rowChanges, Sink& sink, KeepGoing&& keepGoing)
+{
+    std::vector<int32_t> lists(2 * (size_t(width) + 3));
+    int32_t* ref = lists.data();
+    int32_t* cur = ref + width + 3;
+    ref[0] = ref[1] = ref[2] = int32_t(width);  // the white row above the page
+    for (uint32_t y = 0; y < height; ++y) {
+        rowChanges(y, cur);
+        CodeG4Row(cur, ref, int32_t(width), y == 0, sink);
+        std::swap(cur, ref);
+        if (y + 1 < height && !keepGoing()) return;
+    }
 }
