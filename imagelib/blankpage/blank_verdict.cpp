@@ -18,8 +18,8 @@ struct EdgeLines {
 };
 
 // Lines a in [a0, a1) with at least 4 steps above `step` between s(a, b) and s(a, b + 1),
-// b in [b0, b1); with a bright limit, a line holding a first sample above it does not
-// count.
+// b in [b0, b1). A pair whose first sample lies above brightLimit does not count, so
+// paper texture brighter than that gives no steps while the edges of ink on it do.
 template <class Sample>
 int32_t CountEdgeLinesAlong(Sample&& s, int32_t a0, int32_t a1, int32_t b0, int32_t b1, int32_t step,
                             int32_t brightLimit)
@@ -27,13 +27,11 @@ int32_t CountEdgeLinesAlong(Sample&& s, int32_t a0, int32_t a1, int32_t b0, int3
     int32_t lines = 0;
     for (int32_t a = a0; a < a1; ++a) {
         int32_t steps = 0;
-        bool bright = false;
-        for (int32_t b = b0; b < b1; ++b) {
+        for (int32_t b = b0; b < b1 && steps < 4; ++b) {
             const int32_t v = s(a, b);
-            bright = bright || v > brightLimit;
-            steps += std::abs(v - s(a, b + 1)) > step;
+            steps += v <= brightLimit && std::abs(v - s(a, b + 1)) > step;
         }
-        lines += steps >= 4 && !bright;
+        lines += steps >= 4;
     }
     return lines;
 }

@@ -97,11 +97,12 @@ TEST(HistogramMethod, LightAndDarkPagesBlankOrWithContent)
     } cases[] = {
         {"white paper", 225, 0, 0, kBlankBlank},
         {"white paper with text", 225, 30, 3, kBlankNotBlank},
+        {"paper reaching above 240 with text", 238, 30, 3, kBlankNotBlank},
         {"dark paper (level route)", 45, 0, 0, kBlankBlank},
         {"dark paper with text (level route)", 45, 5, 3, kBlankNotBlank},
     };
     for (const Case& c : cases) {
-        GrayPage page(1200, 1600, c.paper, 2, 11);
+        GrayPage page(1200, 1600, c.paper, 4, 11);
         if (c.lines) page.text(c.lines, 24, c.ink, 5);
         NIDATA ni = PageRecord(200, kModeGray, 255);
         EXPECT_EQ(blank_page2(page.px.data(), page.width, page.width, page.height, 200, 8, 10, 1.0, &ni), c.result)
