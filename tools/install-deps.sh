@@ -5,7 +5,7 @@ packages=(
   cmake g++ make pkg-config
   libusb-1.0-0-dev libsane-dev sane-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libjpeg62-turbo-dev libjpeg-turbo-progs jpeginfo libtiff-tools
+  libjpeg62-turbo-dev libjpeg-turbo-progs jpeginfo libtiff-tools libtiff-dev
   imagemagick man-db
   libfreetype-dev fonts-dejavu-core fonts-liberation fonts-urw-base35
 )

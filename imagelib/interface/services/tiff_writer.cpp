@@ -7,11 +7,11 @@
 
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/result_codes.h"
+#include "imagelib/interface/services/tiff_header.h"
 #include "imagelib/interface/services/trusted_file.h"
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 168;
 constexpr uint32_t kEntryCount = 11;
 
 void Put16(uint8_t* p, uint32_t v)
@@ -43,6 +43,44 @@ void PutEntry(uint8_t*& p, uint16_t tag, uint16_t type, uint32_t count, uint32_t
 
 }  // namespace
 
+uint64_t TiffImageWidth(uint64_t width, uint64_t bytesPerLine, int32_t bitsPerSample)
+{
+    uint64_t least = (width * uint64_t(bitsPerSample) + 7) / 8;
+    return bytesPerLine < least ? bytesPerLine * 8 / uint64_t(bitsPerSample) : width;
+}
+
+void FillTiffHeader(uint8_t* header, const TiffHeaderFields& f)
+{
+    const bool colour = f.samplesPerPixel == 3;
+    std::memset(header, 0, kTiffHeaderSize);
+    header[0] = header[1] = 'I';
+    Put16(header + 2, 42);
+    Put32(header + 4, 8);
+    Put16(header + 8, kEntryCount);
+    uint8_t* e = header + 10;
+    PutEntry(e, 254, kLong, 1, 0);                                 // NewSubfileType
+    PutEntry(e, 256, kLong, 1, f.width);                           // ImageWidth
+    PutEntry(e, 257, kLong, 1, f.lines);                           // ImageLength
+    PutEntry(e, 258, kShort, colour ? 3 : 1, colour ? 162 : uint32_t(f.bitsPerSample));
+    PutEntry(e, 259, kShort, 1, f.compression);
+    PutEntry(e, 262, kShort, 1, f.photometric);
+    PutEntry(e, 273, kLong, 1, kTiffHeaderSize);                   // StripOffsets
+    PutEntry(e, 277, kShort, 1, uint32_t(f.samplesPerPixel));
+    PutEntry(e, 279, kLong, 1, f.stripBytes);                      // StripByteCounts
+    PutEntry(e, 282, kRational, 1, 146);
+    PutEntry(e, 283, kRational, 1, 154);
+    Put32(header + 142, 0);
+    Put32(header + 146, f.xRes);
+    Put32(header + 150, 1);
+    Put32(header + 154, f.yRes);
+    Put32(header + 158, 1);
+    if (colour) {
+        Put16(header + 162, 8);
+        Put16(header + 164, 8);
+        Put16(header + 166, 8);
+    }
+}
+
 int IsBigEndianHost() { return 0; }
 
 int64_t WriteTiff(const void* image, int32_t width, int32_t lines, int32_t bytesPerLine,
@@ -55,41 +93,15 @@ int64_t WriteTiff(const void* image, int32_t width, int32_t lines, int32_t bytes
         return SS_NOTSUPPORT;
 
     // A caller's stride narrower than the width shrinks the written width to the stride.
-    uint64_t least = (uint64_t(width) * bitsPerSample + 7) / 8;
-    uint64_t tiffWidth = width;
-    if (uint64_t(bytesPerLine) < least) tiffWidth = uint64_t(bytesPerLine) * 8 / bitsPerSample;
+    uint64_t tiffWidth = TiffImageWidth(uint64_t(width), uint64_t(bytesPerLine), bitsPerSample);
     uint64_t rowBytes = (tiffWidth * bitsPerSample + 7) / 8;
     uint64_t stripBytes = rowBytes * uint64_t(lines);
-    if (tiffWidth == 0 || stripBytes > 0xFFFFFFFFull - kHeaderSize) return SS_BITSUNSUPPORTED;
+    if (tiffWidth == 0 || stripBytes > 0xFFFFFFFFull - kTiffHeaderSize) return SS_BITSUNSUPPORTED;
 
     const bool colour = samplesPerPixel == 3;
-    uint8_t header[kHeaderSize] = {};
-    header[0] = header[1] = 'I';
-    Put16(header + 2, 42);
-    Put32(header + 4, 8);
-    Put16(header + 8, kEntryCount);
-    uint8_t* e = header + 10;
-    PutEntry(e, 254, kLong, 1, 0);                               // NewSubfileType
-    PutEntry(e, 256, kLong, 1, uint32_t(tiffWidth));             // ImageWidth
-    PutEntry(e, 257, kLong, 1, uint32_t(lines));                 // ImageLength
-    PutEntry(e, 258, kShort, colour ? 3 : 1, colour ? 162 : uint32_t(bitsPerSample));
-    PutEntry(e, 259, kShort, 1, 1);                              // no compression
-    PutEntry(e, 262, kShort, 1, colour ? 2 : 1);                 // RGB or black is zero
-    PutEntry(e, 273, kLong, 1, kHeaderSize);                     // StripOffsets
-    PutEntry(e, 277, kShort, 1, uint32_t(samplesPerPixel));
-    PutEntry(e, 279, kLong, 1, uint32_t(stripBytes));            // StripByteCounts
-    PutEntry(e, 282, kRational, 1, 146);
-    PutEntry(e, 283, kRational, 1, 154);
-    Put32(header + 142, 0);
-    Put32(header + 146, xRes);
-    Put32(header + 150, 1);
-    Put32(header + 154, yRes);
-    Put32(header + 158, 1);
-    if (colour) {
-        Put16(header + 162, 8);
-        Put16(header + 164, 8);
-        Put16(header + 166, 8);
-    }
+    uint8_t header[kTiffHeaderSize];
+    FillTiffHeader(header, {uint32_t(tiffWidth), uint32_t(lines), bitsPerSample, samplesPerPixel,
+                            1, uint16_t(colour ? 2 : 1), uint32_t(stripBytes), xRes, yRes});
 
     FILE* file = path ? OpenTrustedStream(path, true) : nullptr;
     if (!file) {
@@ -97,7 +109,7 @@ int64_t WriteTiff(const void* image, int32_t width, int32_t lines, int32_t bytes
              path ? path : "");
         return SS_SUCCESS;
     }
-    bool ok = std::fwrite(header, 1, kHeaderSize, file) == kHeaderSize;
+    bool ok = std::fwrite(header, 1, kTiffHeaderSize, file) == kTiffHeaderSize;
     const uint8_t* row = static_cast<const uint8_t*>(image);
     for (int32_t y = 0; ok && y < lines; ++y, row += bytesPerLine)
         ok = std::fwrite(row, 1, rowBytes, file) == rowBytes;

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "imagelib/blankpage/g4_encoder.h"
 #include "imagelib/interface/exports/barcode_param.h"
+#include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/nidata.h"
 #include "imagelib/interface/services/result_codes.h"
 
@@ -68,6 +70,38 @@ TEST(ThresholdExport, BackendInPlaceCallMatchesSeparateBuffer)
     EXPECT_NE(out[20 * 37 + 2], 0xFF);
 }
 
+TEST(ThresholdExport, GroupFourOutputReplacesTheCallersBlock)
+{
+    const std::vector<uint8_t> page = stripes(300, 120);
+    std::vector<uint8_t> raw(size_t(300 / 8) * 120);
+    void* dst = raw.data();
+    NIDATA plain = grayPage(300, 120);
+    int64_t status = 7;
+    ASSERT_EQ(lThreshold(page.data(), &dst, &plain, nullptr, &status), 0);
+    const std::vector<uint8_t> code = EncodeG4(raw.data(), 296, 120, 37);
+
+    for (uint8_t form : {1, 2}) {
+        NIDATA ni = grayPage(300, 120);
+        ni.OutImage.BW.Compression = form;
+        void* block = AllocateMemory(nullptr, raw.size(), 0);
+        void* out = block;
+        ASSERT_EQ(lThreshold(page.data(), &out, &ni, nullptr, &status), 0);
+        EXPECT_EQ(status, 0);
+        ASSERT_NE(out, block);  // the 1-bit block went back to the library
+        const size_t header = form == 1 ? 168 : 0;
+        const uint32_t size = uint32_t(ni.OutImage.BW.G4SizeHighByte) << 16 |
+                              uint32_t(ni.OutImage.BW.G4SizeMedianByte) << 8 | ni.OutImage.BW.G4SizeLowByte;
+        EXPECT_EQ(size, header + code.size());
+        const uint8_t* bytes = static_cast<const uint8_t*>(out);
+        if (form == 1) {
+            EXPECT_EQ(bytes[0], 'I');
+            EXPECT_EQ(bytes[2], 42);
+        }
+        EXPECT_TRUE(std::equal(code.begin(), code.end(), bytes + header)) << int(form);
+        FreeMemory(out);
+    }
+}
+
 TEST(ThresholdExport, RefusedCalls)
 {
     const std::vector<uint8_t> page = stripes(64, 64);
@@ -82,7 +116,6 @@ TEST(ThresholdExport, RefusedCalls)
         {"no destination", nullptr, false, true, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
         {"lineart input", [](NIDATA& n) { n.InImage.ScanMode = 0x81; }, false, false, SS_BITSUNSUPPORTED, ERR_BADSCANMODE},
         {"no gray bit", [](NIDATA& n) { n.InImage.ScanMode = 0x20; }, false, false, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
-        {"group 4", [](NIDATA& n) { n.OutImage.BW.Compression = 1; }, false, false, SS_NOTSUPPORT, ERR_NOTSUPPORT},
         {"32 samples", [](NIDATA& n) { n.InImage.SamplePerPixel = 4; }, false, false, SS_NOTSUPPORT, ERR_BITSUNSUPPORTED},
     };
     for (const Case& c : cases) {

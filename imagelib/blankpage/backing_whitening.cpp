@@ -1,0 +1,161 @@
+// Whitening stage of the histogram method: a mask of the paper's side of the valley,
+// cleaned of specks; walkers from every edge paint the backing before the paper white,
+// then the bands above and below the paper.
+#include <vector>
+
+#include "imagelib/blankpage/blank_page_work.h"
+#include "imagelib/interface/helpers/binary_mask.h"
+#include "imagelib/interface/services/logger.h"
+#include "imagelib/interface/services/result_codes.h"
+
+namespace {
+
+// Thumbnails smaller than this put the centre columns and the bands outside.
+constexpr int32_t kMinWidth = 41, kMinHeight = 17;
+
+bool BackingAgrees(const BlankPageWork& work)
+{
+    return (work.BackLevel <= 127 && work.backingColour < 128) || (work.BackLevel > 127 && work.backingColour >= 128);
+}
+
+// 255 on the paper's side of the valley, 0 on the backing's; the last sample stays 0.
+void MakePaperMask(BlankPageWork& work, std::vector<uint8_t>& mask)
+{
+    const int32_t w = work.nThumbWidth, h = work.nThumbHeight;
+    const int32_t valley = work.ValleyLevel, paper = work.PaperLevel, back = work.BackLevel;
+    const bool paperIsUpper = paper == work.SecondPeakLevel;
+    work.nMaxHistIndex = paperIsUpper ? paper : work.FirstPeakLevel;
+    const bool brightBacking = back > 180 && paper > 180 && back > paper;
+    const bool paperDarker = (paper < back && back <= 127) || (paper <= back && back > 127);
+    const int64_t size = int64_t(w) * h;
+    for (int64_t j = 0; j + 1 < size; ++j) {
+        const int32_t v = work.pThumb[j];
+        const int64_t row = j / w;
+        bool on;
+        if (paperIsUpper)
+            on = v >= valley;
+        else if (brightBacking)
+            on = v < valley && row > 19 && row < h - 19;
+        else if (paperDarker)
+            on = v < valley;
+        else
+            on = v >= valley;
+        mask[size_t(j)] = on ? 255 : 0;
+    }
+}
+
+// Changes along the middle row and the middle column: a plain sheet on backing shows at
+// most two in each.
+bool SimpleOutline(const std::vector<uint8_t>& mask, int32_t w, int32_t h)
+{
+    int32_t along = 0, down = 0;
+    const size_t mid = size_t(h / 2) * w;
+    for (int32_t c = 1; c < w; ++c) along += mask[mid + c] != mask[mid + c - 1];
+    for (int32_t r = 1; r < h; ++r) down += mask[size_t(r) * w + w / 2] != mask[size_t(r - 1) * w + w / 2];
+    return along <= 2 && down <= 2;
+}
+
+// One line of walkers: M(i, k) reads the mask at step k of line i and cross offset i,
+// white(i, k) paints the thumbnail. Walkers come from both ends of each line and stop
+// at the paper's edge.
+template <class Mask, class White>
+void WalkLines(int32_t lines, int32_t length, Mask&& M, White&& white)
+{
+    for (int32_t i = 0; i < lines; ++i) {
+        bool stopA = false, stopB = false;
+        for (int32_t k = 0; k < length; ++k) {
+            const int32_t b = length - 1 - k;
+            if (i == 0 || i == lines - 1 || k <= 1 || k >= length - 2) {
+                white(i, k);
+                white(i, b);
+            } else {
+                if (!stopA) {
+                    if (M(i, k) == 0 && M(i, k + 1) == 0) {
+                        white(i, k);
+                    } else if (M(i, 2) == 255) {
+                        stopA = true;
+                    } else if (M(i - 1, k - 1) == 0 && M(i, k - 1) == 0 && M(i + 1, k - 1) == 0 && M(i, k) == 0 &&
+                               M(i, k + 1) == 255 &&
+                               (M(i - 1, k + 1) == 255 || M(i - 1, k + 2) == 255 || M(i, k + 2) == 255 ||
+                                M(i + 1, k + 1) == 255 || M(i + 1, k + 2) == 255)) {
+                        white(i, k);
+                        stopA = true;
+                    }
+                }
+                if (!stopB) {
+                    if (M(i, b) == 0 && M(i, b - 1) == 0) {
+                        white(i, b);
+                    } else if (M(i, length - 3) == 255) {
+                        stopB = true;
+                    } else if (M(i - 1, b + 1) == 0 && M(i, b + 1) == 0 && M(i + 1, b + 1) == 0 && M(i, b) == 0 &&
+                               M(i, b - 1) == 255 &&
+                               (M(i - 1, b - 1) == 255 || M(i - 1, b - 2) == 255 || M(i, b - 2) == 255 ||
+                                M(i + 1, b - 1) == 255 || M(i + 1, b - 2) == 255)) {
+                        white(i, b);
+                        stopB = true;
+                    }
+                }
+            }
+            if (stopA && stopB) break;
+        }
+    }
+}
+
+bool RowHasWhite(const BlankPageWork& work, int32_t r)
+{
+    const uint8_t* row = work.pThumb + int64_t(r) * work.nThumbWidth;
+    for (int32_t c = 17; c <= work.nThumbWidth - 18; ++c)
+        if (row[c] == 255) return true;
+    return false;
+}
+
+// Rows above the last white-touched row of the top 17, and from the first white-touched
+// row of the bottom 15, turn white.
+void WhitenBands(BlankPageWork& work)
+{
+    const int32_t w = work.nThumbWidth, h = work.nThumbHeight;
+    if (w - 17 <= 17) return;
+    int32_t top = 0;
+    for (int32_t r = 0; r <= 16; ++r)
+        if (RowHasWhite(work, r)) top = r;
+    for (int32_t r = 0; r <= top; ++r)
+        for (int32_t c = 0; c < w; ++c) work.pThumb[int64_t(r) * w + c] = 255;
+    for (int32_t r = h - 15; r < h; ++r) {
+        if (!RowHasWhite(work, r)) continue;
+        for (int32_t y = r; y < h; ++y)
+            for (int32_t c = 0; c < w; ++c) work.pThumb[int64_t(y) * w + c] = 255;
+        break;
+    }
+}
+
+}  // namespace
+
+int32_t WhitenBacking(BlankPageWork& work)
+{
+    MDBG(1, "", "", "[%s:%d] PaperLevel = %d\n", VeltroSourceName(__FILE__), __LINE__, work.PaperLevel);
+    MDBG(1, "", "", "[%s:%d] BackLevel = %d\n", VeltroSourceName(__FILE__), __LINE__, work.BackLevel);
+    MDBG(1, "", "", "[%s:%d] ValleyLevel = %d\n", VeltroSourceName(__FILE__), __LINE__, work.ValleyLevel);
+    const int32_t w = work.nThumbWidth, h = work.nThumbHeight;
+    if (!work.WhiteningPermitted || !BackingAgrees(work) || w < kMinWidth || h < kMinHeight) return kStageGoOn;
+
+    std::vector<uint8_t> mask(size_t(w) * h), spare(size_t(w) * h);
+    MakePaperMask(work, mask);
+    MDBG_IMG(0, mask.data(), w, h, w, 2, 50, 50, "blank_BW_by_back.tif");
+    if (!SimpleOutline(mask, w, h)) return kStageGoOn;
+    BinaryErode3x3(mask.data(), w, h, spare.data(), w, h, 0);
+    BinaryDilate3x3(spare.data(), w, h, mask.data(), w, h, 0);
+    BinaryDilate3x3(mask.data(), w, h, spare.data(), w, h, 0);
+    BinaryDilate3x3(spare.data(), w, h, mask.data(), w, h, 0);
+
+    uint8_t* thumb = work.pThumb;
+    auto at = [&](int32_t r, int32_t c) { return mask[size_t(r) * w + c]; };
+    WalkLines(
+        h, w, [&](int32_t r, int32_t k) { return at(r, k); }, [&](int32_t r, int32_t k) { thumb[int64_t(r) * w + k] = 255; });
+    MDBG_IMG(0, thumb, w, h, w, 2, 50, 50, "blank_fill.tif");
+    WalkLines(
+        w, h, [&](int32_t c, int32_t k) { return at(k, c); }, [&](int32_t c, int32_t k) { thumb[int64_t(k) * w + c] = 255; });
+    MDBG_IMG(0, thumb, w, h, w, 2, 50, 50, "blank_fill2.tif");
+    WhitenBands(work);
+    MDBG_IMG(0, thumb, w, h, w, 2, 50, 50, "blank_fill3.tif");
+    return kStageGoOn;
+}

@@ -1,0 +1,58 @@
+// The working record of one call of the histogram method of blank_page2 and its stages:
+// histogram levels and backing whitening, information points, the verdict.
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/interface/services/nidata.h"
+
+// A point (nNum unused, nX/nY its thumbnail position) or a class (point count, seed
+// position, bounding box in thumbnail coordinates).
+struct InfoData {
+    int32_t nNum, nX, nY, nMinX, nMinY, nMaxX, nMaxY;
+};
+
+constexpr int32_t kInfoListSize = 7001;
+
+struct BlankPageWork {
+    // The page.
+    const uint8_t* pSrc = nullptr;
+    uint64_t srcBytes = 0;  // bytes of the page that may be read
+    int32_t width = 0, height = 0;
+    double user = 0;
+    uint8_t backingColour = 0;  // InImage.BackgroundColor: 0 black, 255 white
+
+    // Parameters.
+    int32_t scale = 1, new_width1 = 0, new_height1 = 0, W_dif8 = 0, H_dif8 = 0;
+    int32_t MinWidth = 0, Width10mm = 0, Width5mm = 0, nDensityScale = 0;
+    int32_t nInfoContrast = 0, nEdgeStep = 0, AreaTH = 0, nMaxNumInfo = 0;
+
+    // The thumbnail: rows of nThumbWidth samples; nThumbHeight may be lowered.
+    uint8_t* pThumb = nullptr;
+    int32_t nThumbWidth = 0, nThumbHeight = 0;
+    int32_t nSampleBytes = 0;  // byte step of a page pixel: 0 (1-bit), 1, 3 or 4
+
+    // Levels (histogram stage).
+    bool IsSaturated = false;
+    int32_t FirstPeakLevel = 0, SecondPeakLevel = 0, FirstPeakNum = 0, SecondPeakNum = 0;
+    int32_t ValleyLevel = 0, nMaxHistValue = 0, nMaxHistIndex = 0, NumOfPeak = 0;
+    int32_t PaperLevel = 0, BackLevel = 0;
+    bool WhiteningPermitted = false;
+
+    InfoData* pInfoList = nullptr;
+    InfoData* pClassList = nullptr;
+};
+
+// Stage results besides the verdicts 0 (not blank) and 1 (blank).
+constexpr int32_t kStageGoOn = 2;
+
+// Histogram, paper and backing levels, and the backing painted white in the thumbnail.
+// Returns kStageGoOn, -4000 (no usable histogram) or -4001.
+int32_t HistogramLevels(BlankPageWork& work);
+
+// Paints the backing outside the paper white, when the levels permit it.
+// Returns kStageGoOn or -4001.
+int32_t WhitenBacking(BlankPageWork& work);
+
+// Information points, grouping and the verdict: 1 blank, 0 not blank, -4001.
+int32_t InformationVerdict(BlankPageWork& work);

@@ -1,0 +1,216 @@
+// The verdict of the histogram method: classes of information points judged by the
+// density of edges in their boxes, on the page itself (full-resolution route) or on
+// the level image of a dark page (level route).
+#include <cstdlib>
+
+#include "imagelib/blankpage/information_points.h"
+#include "imagelib/interface/services/logger.h"
+#include "imagelib/interface/services/result_codes.h"
+
+namespace {
+
+constexpr int32_t kBlank = 1, kNotBlank = 0;
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+struct EdgeLines {
+    int32_t rows = 0, columns = 0;
+};
+
+// Lines a in [a0, a1) with at least 4 steps above `step` between s(a, b) and s(a, b + 1),
+// b in [b0, b1). A pair whose first sample lies above brightLimit does not count, so
+// paper texture brighter than that gives no steps while the edges of ink on it do.
+template <class Sample>
+int32_t CountEdgeLinesAlong(Sample&& s, int32_t a0, int32_t a1, int32_t b0, int32_t b1, int32_t step,
+                            int32_t brightLimit)
+{
+    int32_t lines = 0;
+    for (int32_t a = a0; a < a1; ++a) {
+        int32_t steps = 0;
+        for (int32_t b = b0; b < b1 && steps < 4; ++b) {
+            const int32_t v = s(a, b);
+            steps += v <= brightLimit && std::abs(v - s(a, b + 1)) > step;
+        }
+        lines += steps >= 4;
+    }
+    return lines;
+}
+
+// Edge rows and edge columns of the box [x0, x1) x [y0, y1).
+template <class Sample>
+EdgeLines CountEdgeLines(Sample&& s, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t step, int32_t brightLimit)
+{
+    EdgeLines e;
+    e.rows = CountEdgeLinesAlong([&](int32_t y, int32_t x) { return s(x, y); }, y0, y1, x0, x1, step, brightLimit);
+    e.columns = CountEdgeLinesAlong(s, x0, x1, y0, y1, step, brightLimit);
+    return e;
+}
+
+// A byte of the page (the second of the pixel at (x, y), as the thumbnail's luminance
+// stands for it), every position clamped into the page.
+struct PageSampler {
+    const BlankPageWork& work;
+    int32_t operator()(int32_t x, int32_t y) const
+    {
+        if (work.nSampleBytes == 0) return 255;
+        x = Clamp(x, 0, work.width - 1);
+        y = Clamp(y, 0, work.height - 1);
+        uint64_t at = (uint64_t(y) * uint64_t(work.width) + uint64_t(x)) * uint64_t(work.nSampleBytes) + 1;
+        if (at >= work.srcBytes) at = work.srcBytes - 1;
+        return work.pSrc[at];
+    }
+    int32_t avgV(int32_t x, int32_t y) const
+    {
+        return ((*this)(x, y) + (*this)(x, y + 1) + (*this)(x, y + 2) + (*this)(x, y + 3)) >> 2;
+    }
+    int32_t avgH(int32_t x, int32_t y) const
+    {
+        return ((*this)(x, y) + (*this)(x + 1, y) + (*this)(x + 2, y) + (*this)(x + 3, y)) >> 2;
+    }
+};
+
+struct PageBox {
+    int32_t x0, y0, x1, y1, wd, ht, qW, qH;
+};
+
+PageBox BoxOnPage(const BlankPageWork& work, const InfoData& cls)
+{
+    const int32_t s = work.scale, m = 25 * s;
+    PageBox b;
+    b.x0 = (cls.nMinX + 1) * s - 5;
+    b.x0 = b.x0 < m ? m : b.x0;
+    b.y0 = (cls.nMinY + 1) * s - 5;
+    b.y0 = b.y0 < m ? m : b.y0;
+    b.x1 = (cls.nMaxX + 1) * s + 7;
+    if (b.x1 >= work.width - m) b.x1 = work.width - 1 - m;
+    b.y1 = (cls.nMaxY + 1) * s + 7;
+    if (b.y1 >= work.height - m) b.y1 = work.height - 1 - m;
+    b.wd = std::abs(b.x0 - b.x1);
+    b.ht = std::abs(b.y0 - b.y1);
+    b.qW = (b.wd >> 2) + 1;
+    b.qH = (b.ht >> 2) + 1;
+    return b;
+}
+
+// 1 for a thin strip along the left or right edge, 2 along the top or bottom, whose
+// inside matches the paper while the outside differs; 0 otherwise.
+int32_t StripState(const BlankPageWork& work, const PageSampler& s, const PageBox& b)
+{
+    const int32_t w10 = work.Width10mm, w5 = work.Width5mm, last = work.width - 1, bottom = work.height - 1;
+    auto differs = [&](int32_t out, int32_t in) {
+        return std::abs(out - in) > 10 && std::abs(in - work.PaperLevel) <= 9;
+    };
+    int32_t state = 0;
+    const int32_t r = b.y0 + 2 * b.qH, c = b.x0 + 2 * b.qW;
+    if (b.x0 < w10 && b.wd < w5 && b.ht > w10 &&
+        differs(s.avgV(b.x0 - w5 < 0 ? 0 : b.x0 - w5, r), s.avgV(b.x1 + w10 > last ? last : b.x1 + w10, r)))
+        state = 1;
+    if (b.x1 > last - w10 && b.wd < w5 && b.ht > w10 &&
+        differs(s.avgV(b.x1 + w5 > last ? last : b.x1 + w5, r), s.avgV(b.x0 - w10 < 0 ? 0 : b.x0 - w10, r)))
+        state = 1;
+    if (b.y0 < w10 && b.ht < w5 && b.wd > w10 &&
+        differs(s.avgH(c, b.y0 - w5 < 0 ? 0 : b.y0 - w5), s.avgH(c, b.y1 + w10 > bottom ? bottom : b.y1 + w10)))
+        state = 2;
+    if (b.y1 > bottom - w10 && b.ht < w5 && b.wd > w10 &&
+        differs(s.avgH(c, b.y1 + w5 > bottom ? bottom : b.y1 + w5), s.avgH(c, b.y0 - w10 < 0 ? 0 : b.y0 - w10)))
+        state = 2;
+    return state;
+}
+
+int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
+{
+    const int32_t numInfo = points.numInfo;
+    MDBG(kDebugTrace, "", "", "NumInfo = %ld\t\n", long(numInfo));
+    if (work.IsSaturated) {
+        const int32_t allowed = work.user > 30 ? 20 : (work.user > 10 ? 50 : 100);
+        return numInfo <= allowed ? kBlank : kNotBlank;
+    }
+    if (numInfo <= 14) return kBlank;
+    if (numInfo > work.nMaxNumInfo) return kNotBlank;
+    const Grouping g = GroupInfoPoints(work, points, numInfo, true);
+    MDBG_IMG(0, points.map.data(), work.nThumbWidth, work.nThumbHeight, work.nThumbWidth, 2, 200, 200,
+             "blank_pInfoArea3.tif");
+    MDBG(kDebugTrace, "", "", "InfoDataClassNumMax = %ld\t\n", long(g.largestCount));
+    if (g.largestCount <= 14) return kBlank;
+
+    const PageSampler s{work};
+    int64_t area = 0;
+    // Judges one class; `first` for the largest, with the page's density scale.
+    auto passes = [&](const InfoData& cls, bool first) {
+        const PageBox b = BoxOnPage(work, cls);
+        const int32_t state = StripState(work, s, b);
+        const EdgeLines e = CountEdgeLines(s, b.x0, b.x1, b.y0, b.y1, work.nEdgeStep, 240);
+        const bool denseColumns = e.columns >= b.qW && b.qW >= work.MinWidth;
+        const bool denseRows = e.rows >= b.qH && b.qH >= work.MinWidth;
+        if (state == 1) return denseColumns;
+        if (state == 2) return denseRows;
+        const bool dense = denseColumns || denseRows;
+        const int64_t boxArea = int64_t(b.wd) * b.ht;
+        if (first)
+            area = boxArea;
+        else if (dense)
+            area += boxArea;
+        bool pass = false;
+        if (dense && area > work.AreaTH && area > 0) {
+            const double factor = first ? work.nDensityScale : 100;
+            pass = int64_t(double(cls.nNum) / double(area) * factor) >= 1;
+        }
+        if (first && !pass && !dense) area = 0;
+        return pass;
+    };
+    if (passes(work.pClassList[g.largest], true)) return kNotBlank;
+    for (int32_t k = 1; k <= g.classes; ++k) {
+        const InfoData& cls = work.pClassList[k];
+        if (cls.nNum != g.largestCount && cls.nNum > 9 && passes(cls, false)) return kNotBlank;
+    }
+    return work.NumOfPeak > 3 ? kNotBlank : kBlank;
+}
+
+bool DenseOnLevelImage(const BlankPageWork& work, const InfoPoints& points, const InfoData& cls)
+{
+    const int32_t w = work.nThumbWidth, h = work.nThumbHeight;
+    int32_t x0 = cls.nMinX - 3, y0 = cls.nMinY - 3, x1 = cls.nMaxX + 3, y1 = cls.nMaxY + 3;
+    x0 = x0 < 25 ? 25 : x0;
+    y0 = y0 < 25 ? 25 : y0;
+    if (x1 >= w - 25) x1 = w - 26;
+    if (y1 >= h - 25) y1 = h - 26;
+    auto level = [&](int32_t x, int32_t y) {
+        return int32_t(points.level[size_t(Clamp(y, 0, h - 1)) * w + Clamp(x, 0, w - 1)]);
+    };
+    const EdgeLines e = CountEdgeLines(level, x0, x1, y0, y1, work.nEdgeStep, 255);
+    return e.columns >= (std::abs(x0 - x1) >> 2) + 1 || e.rows >= (std::abs(y0 - y1) >> 2) + 1;
+}
+
+int32_t LevelRoute(const BlankPageWork& work, InfoPoints& points)
+{
+    const int32_t numInfo = points.numInfo;
+    if (work.IsSaturated) return numInfo <= 20 ? kBlank : kNotBlank;
+    if (numInfo <= 14) return kBlank;
+    if (numInfo > work.nMaxNumInfo) return kNotBlank;
+    const Grouping g = GroupInfoPoints(work, points, numInfo, false);
+    if (g.largestCount <= 14) return kBlank;
+    if (DenseOnLevelImage(work, points, work.pClassList[g.largest])) return kNotBlank;
+    for (int32_t k = 1; k <= g.classes; ++k) {
+        const InfoData& cls = work.pClassList[k];
+        if (cls.nNum != g.largestCount && cls.nNum > 19 && DenseOnLevelImage(work, points, cls)) return kNotBlank;
+    }
+    return kBlank;
+}
+
+}  // namespace
+
+int32_t InformationVerdict(BlankPageWork& work)
+{
+    InfoPoints points;
+    CollectInfoPoints(work, points);
+    MDBG(kDebugTrace, "", "", "nMaxHistIndex = %ld\t\n", long(work.nMaxHistIndex));
+    if (work.nMaxHistIndex <= 59) {
+        CollectLevelPoints(work, points);
+        if (points.levelCount >= points.numInfo) {
+            points.numInfo = points.levelCount;
+            MDBG(kDebugTrace, "", "", "NumInfo = %ld\t\t\n", long(points.numInfo));
+            return LevelRoute(work, points);
+        }
+    }
+    return FullResolutionRoute(work, points);
+}

@@ -1,0 +1,219 @@
+// Histogram stage of the histogram method: the thumbnail's histogram gives the paper
+// level, the level of the backing around it and the valley between them.
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "imagelib/blankpage/blank_page_work.h"
+#include "imagelib/interface/services/logger.h"
+#include "imagelib/interface/services/result_codes.h"
+
+namespace {
+
+struct Peak {
+    int32_t level = 0, num = 0;
+};
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Bins 0 and 255 and single spikes of more than 20000 over both neighbours are
+// flattened; returns the level of the last spike, 255 when none.
+int32_t CleanHistogram(int32_t* h)
+{
+    if (h[0] - h[1] > 20000) h[0] = h[1] > 0 ? h[1] - 1 : 0;
+    int32_t spike = 255;
+    h[255] = h[254];
+    for (int i = 1; i <= 254; ++i) {
+        if (h[i] - h[i - 1] > 20000 && h[i] - h[i + 1] > 20000) {
+            h[i] = (h[i - 1] + h[i + 1]) / 2;
+            spike = i;
+        }
+    }
+    return spike;
+}
+
+// Peaks, the valley after the first peak and the maximum, bins 1..253.
+void ScanPeaks(const int32_t* h, BlankPageWork& work, Peak& third)
+{
+    bool valleyFound = false;
+    for (int p = 1; p <= 253; ++p) {
+        if (p >= 2 && h[p - 1] > h[p - 2] && h[p] >= h[p - 1] && h[p] > h[p + 1] && h[p + 1] > h[p + 2] &&
+            h[p] > 100) {
+            ++work.NumOfPeak;
+            if (work.NumOfPeak == 1) {
+                work.FirstPeakLevel = p;
+                work.FirstPeakNum = h[p];
+            } else if (work.NumOfPeak == 2) {
+                work.SecondPeakLevel = p;
+                work.SecondPeakNum = h[p];
+            } else if (work.NumOfPeak == 3) {
+                third = {p, h[p]};
+            }
+        }
+        if (p >= 2 && work.NumOfPeak == 1 && !valleyFound && h[p - 2] >= h[p - 1] && h[p - 1] >= h[p] &&
+            h[p + 1] >= h[p] && h[p + 2] >= h[p + 1]) {
+            work.ValleyLevel = p;
+            valleyFound = true;
+        }
+        if (h[p] > work.nMaxHistValue) {
+            work.nMaxHistValue = h[p];
+            work.nMaxHistIndex = p;
+        }
+    }
+    if (h[1] > h[0] && h[1] > h[2] && h[1] > 100) {
+        ++work.NumOfPeak;
+        if (work.NumOfPeak == 2 || work.NumOfPeak == 3) {
+            work.SecondPeakLevel = work.FirstPeakLevel;
+            work.SecondPeakNum = work.FirstPeakNum;
+            work.FirstPeakLevel = 1;
+            work.FirstPeakNum = h[1];
+            work.ValleyLevel = 0;
+        }
+    }
+}
+
+// Three peaks of which the first two both belong to the backing become two.
+void MergeThreePeaks(BlankPageWork& work, const Peak& third)
+{
+    if (work.NumOfPeak != 3) return;
+    const int32_t first = work.FirstPeakLevel, second = work.SecondPeakLevel;
+    bool merge = false;
+    if (work.backingColour == 0) {
+        const int32_t ratio = work.SecondPeakNum ? std::abs(work.FirstPeakNum - work.SecondPeakNum) / work.SecondPeakNum
+                                                 : 0;
+        merge = (first <= 39 && second <= 39 && ratio > 5) || (first <= 19 && second <= 19);
+    } else if (work.backingColour == 255) {
+        merge = first > 128 && second > 128;
+    }
+    if (!merge) return;
+    work.ValleyLevel = second + 20;
+    if (work.FirstPeakNum <= work.SecondPeakNum) {
+        work.FirstPeakLevel = second;
+        work.FirstPeakNum = work.SecondPeakNum;
+    }
+    work.SecondPeakLevel = third.level;
+    work.SecondPeakNum = third.num;
+    work.NumOfPeak = 2;
+}
+
+// Keeps the rows above the band of the spike level that ends the thumbnail.
+void TrimSpikeRows(BlankPageWork& work, int32_t spike)
+{
+    if (spike == 255) return;
+    for (int32_t r = work.nThumbHeight - 1; r >= 0; --r) {
+        if (work.pThumb[int64_t(r) * work.nThumbWidth] != spike) {
+            work.nThumbHeight = r - 1;
+            return;
+        }
+    }
+}
+
+void SetPaper(BlankPageWork& work, bool paperIsFirst, bool permit)
+{
+    work.PaperLevel = paperIsFirst ? work.FirstPeakLevel : work.SecondPeakLevel;
+    work.BackLevel = paperIsFirst ? work.SecondPeakLevel : work.FirstPeakLevel;
+    work.WhiteningPermitted = permit;
+}
+
+// Paper and backing from the thumbnail's centre column: the backing shows above and
+// below the paper as rows on its side of the valley.
+void ChooseByCentreProfile(BlankPageWork& work)
+{
+    if (work.ValleyLevel == 0) work.ValleyLevel = (work.FirstPeakLevel + work.SecondPeakLevel) >> 1;
+    if (work.ValleyLevel <= 34 && work.FirstPeakLevel <= 19) work.ValleyLevel += 10;
+    const int32_t w = work.nThumbWidth, h = work.nThumbHeight, valley = work.ValleyLevel;
+    const int32_t c1 = Clamp(w / 2 + 10, 0, w - 1), c2 = Clamp(w / 2 + 20, 0, w - 1);
+    auto at = [&](int32_t r, int32_t c) { return int32_t(work.pThumb[int64_t(r) * w + c]); };
+    auto darkRow = [&](int32_t r) { return at(Clamp(r, 0, h - 1), c1) < valley; };
+    int32_t dark = 0, light = 0, transitions = 0, crossings = 0;
+    for (int32_t r = 0; r < h; ++r) {
+        darkRow(r) ? ++dark : ++light;
+        if (r == 0) continue;
+        if (darkRow(r) != darkRow(r - 1)) ++transitions;
+        const int32_t a = at(r, c2), b = at(r - 1, c2);
+        if ((a > valley && b < valley) || (a < valley && b > valley)) ++crossings;
+    }
+    bool endsDark = true, endsLight = true;
+    for (int32_t r : {0, 1, 2, h - 3, h - 2, h - 1}) {
+        endsDark = endsDark && darkRow(r);
+        endsLight = endsLight && !darkRow(r);
+    }
+    const int32_t first = work.FirstPeakLevel, bg = work.backingColour;
+    if (work.IsSaturated) {
+        SetPaper(work, dark > light, true);
+    } else if (endsDark) {
+        if ((transitions == 2 && light > 20 && crossings == 2) || (first <= 49 && bg == 0) ||
+            (first > 140 && bg == 255))
+            SetPaper(work, false, true);
+        else
+            SetPaper(work, true, false);
+    } else if (endsLight) {
+        if (transitions == 2 && dark > 20 && crossings == 2)
+            SetPaper(work, true, true);
+        else if (first > 140 && bg == 255)
+            SetPaper(work, dark > 19 || dark >= light, true);
+        else
+            SetPaper(work, false, false);
+    } else {
+        SetPaper(work, dark > light, true);
+    }
+    work.NumOfPeak = 2;
+}
+
+}  // namespace
+
+int32_t HistogramLevels(BlankPageWork& work)
+{
+    const int64_t size = int64_t(work.nThumbWidth) * work.nThumbHeight;
+    MDBG(1, "", "", "[%s:%d] in , nSize= %d\n", VeltroSourceName(__FILE__), __LINE__, int(size));
+    int32_t h[256] = {};
+    for (int64_t i = 0; i + 1 < size; ++i) ++h[work.pThumb[i]];
+    int64_t extreme = h[0] + h[1] + h[2];
+    for (int i = 240; i < 256; ++i) extreme += h[i];
+    MDBG(1, "", "", "[%s:%d] in , NumberOfExtreme= %d\n", VeltroSourceName(__FILE__), __LINE__, int(extreme));
+
+    if (double(extreme) > 0.8 * double(size) || (size < 10 * int64_t(h[255]) && h[254] > 9)) {
+        work.IsSaturated = true;
+        MDBG(kDebugTrace, "", "", "Peak = %ld\t\n", 2L);
+        work.FirstPeakLevel = 0;
+        work.SecondPeakLevel = 255;
+        work.ValleyLevel = work.backingColour >= 128 ? 250 : 20;
+        work.nMaxHistIndex = 0;
+        ChooseByCentreProfile(work);
+        return kStageGoOn;
+    }
+
+    const int32_t spike = CleanHistogram(h);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 2; i <= 252; ++i) h[i] = (h[i - 2] + h[i - 1] + h[i] + h[i + 1] + h[i + 2]) / 5;
+    Peak third;
+    ScanPeaks(h, work, third);
+    if (work.NumOfPeak == 0) return SS_UNKNOWNFAIL;
+    MergeThreePeaks(work, third);
+    MDBG(1, "", "", "[%s:%d] in , FirstPeakLevel= %d, SecondPeakLevel= %d, ValleyLevel= %d, NumOfPeak= %d\n",
+         VeltroSourceName(__FILE__), __LINE__, work.FirstPeakLevel, work.SecondPeakLevel, work.ValleyLevel,
+         work.NumOfPeak);
+    work.PaperLevel = work.NumOfPeak == 1 ? work.FirstPeakLevel : 0;
+
+    TrimSpikeRows(work, spike);
+    if (work.nThumbHeight <= 0) return SS_UNKNOWNFAIL;
+    if (h[0] > (work.nMaxHistValue >> 1)) {
+        ++work.NumOfPeak;
+        work.SecondPeakLevel = work.FirstPeakLevel;
+        work.FirstPeakLevel = 0;
+        work.ValleyLevel = 0;
+    }
+    MDBG(kDebugTrace, "", "", "Peak = %ld\t\n", long(work.NumOfPeak));
+    if (work.NumOfPeak == 2) {
+        ChooseByCentreProfile(work);
+    } else if (spike != 255 && work.NumOfPeak == 1 && std::abs(work.FirstPeakLevel - spike) > 20) {
+        work.BackLevel = spike;
+        work.PaperLevel = work.FirstPeakLevel;
+        work.ValleyLevel = spike < work.FirstPeakLevel ? spike + 1 : spike - 1;
+        const int32_t paper = work.FirstPeakLevel;
+        work.FirstPeakLevel = paper < spike ? paper : spike;
+        work.SecondPeakLevel = paper < spike ? spike : paper;
+        work.WhiteningPermitted = true;
+    }
+    return kStageGoOn;
+}

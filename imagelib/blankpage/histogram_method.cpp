@@ -1,0 +1,144 @@
+// Frame of the histogram method: parameters from resolution and sensitivity, the
+// thumbnail, the stages, and every buffer released at every exit.
+#include "imagelib/blankpage/histogram_method.h"
+
+#include <memory>
+#include <new>
+
+#include "imagelib/blankpage/blank_page.h"
+#include "imagelib/blankpage/blank_page_work.h"
+#include "imagelib/interface/helpers/image_sampling.h"
+#include "imagelib/interface/services/allocator.h"
+#include "imagelib/interface/services/logger.h"
+#include "imagelib/interface/services/result_codes.h"
+
+namespace {
+
+struct LibraryBlock {
+    void operator()(void* p) const { FreeMemory(p); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, LibraryBlock>;
+
+int32_t DensityScale(int32_t resolution)
+{
+    if (resolution <= 300) return 1000;
+    if (resolution <= 450) return 2500;
+    if (resolution <= 600) return 4000;
+    if (resolution <= 900) return 9800;
+    return 17000;
+}
+
+void SetSensitivity(BlankPageWork& work)
+{
+    const double u = work.user;
+    const double area = double(int32_t(uint32_t(work.width) * uint32_t(work.height)));
+    if (u <= 1) {
+        work.nInfoContrast = 50;
+        work.nEdgeStep = 30;
+        work.AreaTH = int32_t(area / 900.0);
+        return;
+    }
+    if (u == 100) {
+        work.nInfoContrast = 1;
+        work.nEdgeStep = 8;
+        work.AreaTH = 0;
+        return;
+    }
+    work.nInfoContrast = int32_t(50 - 0.5 * u);
+    const int32_t step = work.nInfoContrast - 10;
+    work.nEdgeStep = step < 8 ? 8 : (step > 30 ? 30 : step);
+    work.AreaTH = u > 30 ? 0 : int32_t(area * (0.001111111 - 3.065134e-05 * (u - 1)));
+}
+
+void SetParameters(BlankPageWork& work, int32_t resolution, const NIDATA& ni)
+{
+    const double perMm = ni.InImage.XRes / 25.4;
+    work.MinWidth = int32_t(perMm);
+    work.Width10mm = int32_t(10.0 * perMm);
+    work.Width5mm = int32_t(5.0 * perMm);
+    work.nDensityScale = DensityScale(resolution);
+    SetSensitivity(work);
+    work.nMaxNumInfo = ni.InImage.XRes == 600 ? 5000 : 3000;
+    work.scale = resolution / 50;
+    work.new_width1 = work.width / work.scale;
+    work.new_height1 = work.height / work.scale;
+    work.W_dif8 = work.new_width1 >> 4;
+    work.H_dif8 = work.new_height1 >> 4;
+    MDBG(1, "", "", "[%s:%d] in , AreaTH= %d, scale= %d, new_width1= %d, new_height1= %d\n",
+         VeltroSourceName(__FILE__), __LINE__, work.AreaTH, work.scale, work.new_width1, work.new_height1);
+}
+
+// The thumbnail, one sample every `scale` pixels; 0 when memory ran out, -4000 for a
+// colour layout the page's scan mode does not give.
+int32_t MakeThumbnail(BlankPageWork& work, int32_t bytesPerLine, uint8_t mode, const NIDATA& ni)
+{
+    uint8_t* thumb = nullptr;
+    uint64_t tw = 0, th = 0;
+    int32_t made = 0;
+    const uint64_t pixels = uint64_t(work.width) * uint64_t(work.height);
+    if (mode == 1) {
+        const uint32_t stride = OneBitStride(uint32_t(bytesPerLine), uint32_t(work.width));
+        made = BWImageToByteMask(work.pSrc, &thumb, OneBitWidth(stride, uint32_t(work.width)), uint64_t(work.height),
+                                 stride, &tw, &th, work.scale);
+        work.nSampleBytes = 0;
+        work.srcBytes = uint64_t(stride) * uint64_t(work.height);
+    } else if (mode == 8) {
+        made = SubsampleGray(work.pSrc, uint64_t(work.height), uint64_t(work.width), &thumb, &th, &tw, work.scale);
+        work.nSampleBytes = 1;
+        work.srcBytes = pixels;
+    } else {
+        const uint8_t layout = ni.InImage.ScanMode;
+        const bool matches = (mode == 24 && layout == kModeRGB) ||
+                             (mode == 32 && (layout == kModeRGBPad || layout == kModePadRGB));
+        if (!matches) return SS_UNKNOWNFAIL;
+        made = ColorImageToLuma(work.pSrc, &thumb, uint64_t(work.width), uint64_t(work.height), &tw, &th, work.scale,
+                                &ni);
+        work.nSampleBytes = mode == 24 ? 3 : 4;
+        work.srcBytes = pixels * uint64_t(work.nSampleBytes);
+    }
+    if (made != 1) return made < 0 ? SS_UNKNOWNFAIL : SS_LOWMEMORY;
+    work.pThumb = thumb;
+    work.nThumbWidth = int32_t(tw);
+    work.nThumbHeight = int32_t(th);
+    MDBG_IMG(0, thumb, int32_t(tw), int32_t(th), int32_t(tw), 2, 50, 50, "blank_scale.tif");
+    return 1;
+}
+
+}  // namespace
+
+int32_t HistogramBlankTest(const uint8_t* pSrc, int32_t BytesPerLine, int32_t width, int32_t height,
+                           int32_t resolution, uint8_t mode, double user, const NIDATA* pNi)
+{
+    Owned<InfoData> points(static_cast<InfoData*>(AllocateMemory(nullptr, sizeof(InfoData) * kInfoListSize,
+                                                                 kAllocZeroFill)));
+    Owned<InfoData> classes(static_cast<InfoData*>(AllocateMemory(nullptr, sizeof(InfoData) * kInfoListSize,
+                                                                  kAllocZeroFill)));
+    if (!points || !classes) return SS_LOWMEMORY;
+    MDBG(1, "", "", "[%s:%d] %s in , resolution= %d, width= %d, height= %d\n", VeltroSourceName(__FILE__), __LINE__,
+         "5", resolution, width, height);
+    MDBG(kDebugTrace, "", "", "Blackground Color=%ld \n", long(pNi->InImage.BackgroundColor));
+
+    BlankPageWork work;
+    work.pSrc = pSrc;
+    work.width = width;
+    work.height = height;
+    work.user = user;
+    work.backingColour = pNi->InImage.BackgroundColor;
+    work.pInfoList = points.get();
+    work.pClassList = classes.get();
+    SetParameters(work, resolution, *pNi);
+    const int32_t made = MakeThumbnail(work, BytesPerLine, mode, *pNi);
+    if (made != 1) return made;
+    Owned<uint8_t> thumb(work.pThumb);
+    try {
+        int32_t step = HistogramLevels(work);
+        if (step == kStageGoOn) step = WhitenBacking(work);
+        if (step != kStageGoOn) return step;
+        const int32_t verdict = InformationVerdict(work);
+        MDBG(1, "", "", "[%s:%d] %s out \n", VeltroSourceName(__FILE__), __LINE__, "blank_page");
+        return verdict;
+    } catch (const std::bad_alloc&) {
+        return SS_LOWMEMORY;
+    }
+}

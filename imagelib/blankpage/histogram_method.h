@@ -1,0 +1,11 @@
+// The histogram method of blank_page2: a thumbnail of about 50 dpi, its histogram
+// levels, the backing painted out, and the verdict from its information points.
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/interface/services/nidata.h"
+
+// Returns 1 blank, 0 not blank, -4000 no usable histogram or thumbnail, -4001 memory.
+int32_t HistogramBlankTest(const uint8_t* pSrc, int32_t BytesPerLine, int32_t width, int32_t height,
+                           int32_t resolution, uint8_t mode, double user, const NIDATA* pNi);

@@ -1,0 +1,50 @@
+// The rendered blank family (CI's small pages): the histogram method calls none of the
+// pages with content blank (a text line, a stamp, a pencil note, over
+// dust, holes or show-through). Accuracy on the blank ones, beside the peers, is
+// measured under bench/imagelib/blankpage.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "imagelib/blankpage/blank_page.h"
+#include "tests/pages/synth/page_families.h"
+
+namespace {
+
+using pelvox::synth::Family;
+using pelvox::synth::GeneratedPage;
+
+std::string TruthOf(const GeneratedPage& page, const std::string& key)
+{
+    for (const auto& [k, v] : page.truth)
+        if (k == key) return v;
+    return "";
+}
+
+// The backing setting a scanner would report: the corners show the backing.
+uint8_t BackingSetting(const GeneratedPage& page)
+{
+    const int step = page.colour ? 3 : 1;
+    uint32_t sum = 0;
+    for (int y : {0, page.height - 1})
+        for (int x : {0, page.width - 1}) sum += page.pixels[(size_t(y) * page.width + x) * step + (step - 1) / 2];
+    return sum / 4 < 128 ? 0 : 255;
+}
+
+TEST(BlankPageSet, NoPageWithContentIsCalledBlank)
+{
+    for (int index : {1, 7, 9}) {  // a text line, a stamp, a pencil note
+        const GeneratedPage page = pelvox::synth::MakePage({Family::kBlank, 1, index, true});
+        NIDATA ni{};
+        ni.InImage.XRes = ni.InImage.YRes = uint16_t(page.dpi);
+        ni.InImage.ScanMode = page.colour ? kModeRGB : kModeGray;
+        ni.InImage.BackgroundColor = BackingSetting(page);
+        const int32_t r = blank_page2(page.pixels.data(), 0, page.width, page.height, page.dpi,
+                                      page.colour ? 24 : 8, 10, 1.0, &ni);
+        ASSERT_TRUE(r == kBlankBlank || r == kBlankNotBlank) << page.name << ": " << r;
+        ASSERT_EQ(TruthOf(page, "blank"), "0") << page.name;
+        EXPECT_EQ(r, kBlankNotBlank) << page.name << " holds " << TruthOf(page, "content");
+    }
+}
+
+}  // namespace

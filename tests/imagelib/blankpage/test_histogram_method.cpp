@@ -1,0 +1,149 @@
+// The histogram method of blank_page2: its stages on small thumbnails (peaks merged,
+// backing whitened, no peak) and whole pages: light and dark, blank and with content,
+// and thumbnails too small for the centre columns and bands.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "blank_test_pages.h"
+#include "g4_test_pages.h"
+#include "imagelib/blankpage/blank_page.h"
+#include "imagelib/blankpage/blank_page_work.h"
+#include "imagelib/interface/services/result_codes.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Thumb {
+    Bytes px;
+    BlankPageWork work;
+    Thumb(int32_t w, int32_t h, uint8_t value, uint8_t backing) : px(size_t(w) * h, value)
+    {
+        work.pThumb = px.data();
+        work.nThumbWidth = w;
+        work.nThumbHeight = h;
+        work.backingColour = backing;
+    }
+    uint8_t& at(int32_t x, int32_t y) { return px[size_t(y) * work.nThumbWidth + x]; }
+};
+
+TEST(HistogramLevels, TwoDarkBackingPeaksMergeIntoOne)
+{
+    // Backing samples at 11 and 17 beside paper at 200 smooth into peaks at 10, 15 and
+    // 199; with black backing the first two merge and the valley moves 20 above 15.
+    Thumb t(64, 64, 200, 0);
+    for (int i = 0; i < 1000; ++i) t.px[size_t(i)] = 11;
+    for (int i = 1000; i < 1600; ++i) t.px[size_t(i)] = 17;
+    ASSERT_EQ(HistogramLevels(t.work), kStageGoOn);
+    EXPECT_EQ(t.work.ValleyLevel, 35);
+    EXPECT_EQ(t.work.FirstPeakLevel, 10);  // the higher of the two
+    EXPECT_EQ(t.work.SecondPeakLevel, 199);
+    EXPECT_EQ(t.work.NumOfPeak, 2);
+}
+
+TEST(HistogramLevels, FlatHistogramHasNoPeak)
+{
+    Thumb t(64, 64, 0, 0);
+    for (size_t i = 0; i < t.px.size(); ++i) t.px[i] = uint8_t(i % 256);
+    EXPECT_EQ(HistogramLevels(t.work), SS_UNKNOWNFAIL);
+
+    // The same as a page at 50 dpi, whose thumbnail is the page itself.
+    NIDATA ni{};
+    ni.InImage.XRes = 50;
+    EXPECT_EQ(blank_page2(t.px.data(), 64, 64, 64, 50, 8, 10, 1.0, &ni), SS_UNKNOWNFAIL);
+}
+
+TEST(BackingWhitening, DarkBackingAroundThePaperTurnsWhite)
+{
+    for (uint8_t setting : {0, 255}) {
+        Thumb t(100, 80, 10, setting);
+        for (int32_t y = 10; y < 70; ++y)
+            for (int32_t x = 10; x < 90; ++x) t.at(x, y) = 215;
+        ASSERT_EQ(HistogramLevels(t.work), kStageGoOn);
+        EXPECT_EQ(t.work.PaperLevel, t.work.SecondPeakLevel);
+        ASSERT_EQ(WhitenBacking(t.work), kStageGoOn);
+        // Only a black backing setting agrees with the dark backing seen.
+        const uint8_t backing = setting == 0 ? 255 : 10;
+        for (int32_t x : {0, 5, 50, 95}) {
+            EXPECT_EQ(t.at(x, 3), backing) << x;
+            EXPECT_EQ(t.at(x, 76), backing) << x;
+        }
+        for (int32_t y : {3, 40, 76}) {
+            EXPECT_EQ(t.at(4, y), backing) << y;
+            EXPECT_EQ(t.at(96, y), backing) << y;
+        }
+        EXPECT_EQ(t.at(50, 40), 215);
+        EXPECT_EQ(t.at(30, 60), 215);
+    }
+}
+
+NIDATA PageRecord(uint16_t dpi, uint8_t scanMode, uint8_t backing)
+{
+    NIDATA ni{};
+    ni.InImage.XRes = ni.InImage.YRes = dpi;
+    ni.InImage.ScanMode = scanMode;
+    ni.InImage.BackgroundColor = backing;
+    return ni;
+}
+
+TEST(HistogramMethod, LightAndDarkPagesBlankOrWithContent)
+{
+    struct Case {
+        const char* name;
+        uint8_t paper, ink;
+        int32_t lines;
+        int32_t result;
+    } cases[] = {
+        {"white paper", 225, 0, 0, kBlankBlank},
+        {"white paper with text", 225, 30, 3, kBlankNotBlank},
+        {"paper reaching above 240 with text", 238, 30, 3, kBlankNotBlank},
+        {"dark paper (level route)", 45, 0, 0, kBlankBlank},
+        {"dark paper with text (level route)", 45, 5, 3, kBlankNotBlank},
+    };
+    for (const Case& c : cases) {
+        GrayPage page(1200, 1600, c.paper, 4, 11);
+        if (c.lines) page.text(c.lines, 24, c.ink, 5);
+        NIDATA ni = PageRecord(200, kModeGray, 255);
+        EXPECT_EQ(blank_page2(page.px.data(), page.width, page.width, page.height, 200, 8, 10, 1.0, &ni), c.result)
+            << c.name;
+    }
+}
+
+TEST(HistogramMethod, SpecksOnWhitePaperStayBlank)
+{
+    GrayPage page(1200, 1600, 228, 2, 3);
+    for (int32_t i = 0; i < 12; ++i) page.fill(150 + i * 73, 300 + i * 97, 153 + i * 73, 303 + i * 97, 40);
+    NIDATA ni = PageRecord(200, kModeGray, 255);
+    EXPECT_EQ(blank_page2(page.px.data(), page.width, page.width, page.height, 200, 8, 10, 1.0, &ni), kBlankBlank);
+}
+
+TEST(HistogramMethod, TinyThumbnailsAreHandledSafely)
+{
+    struct Case {
+        int32_t w, h, res;
+        uint8_t mode, scanMode;
+    } cases[] = {{24, 10, 50, 1, kModeBW},   {8, 300, 50, 1, kModeBW},      {30, 5, 100, 8, kModeGray},
+                 {1, 1, 50, 8, kModeGray},   {3, 3, 50, 24, kModeRGB},      {120, 30, 100, 8, kModeGray},
+                 {80, 400, 50, 32, kModeRGBPad}, {45, 16, 50, 8, kModeGray}};
+    for (const Case& c : cases) {
+        const int32_t bytes = c.mode == 1 ? (c.w + 7) / 8 : c.w * (c.mode / 8);
+        Bytes page(size_t(bytes) * c.h, 0x5A);
+        for (size_t i = 0; i < page.size(); i += 7) page[i] = 0;
+        NIDATA ni = PageRecord(uint16_t(c.res), c.scanMode, 0);
+        const int32_t r = blank_page2(page.data(), bytes, c.w, c.h, c.res, c.mode, 10, 1.0, &ni);
+        EXPECT_TRUE(r == kBlankBlank || r == kBlankNotBlank || r == SS_UNKNOWNFAIL) << c.w << "x" << c.h << ": " << r;
+    }
+}
+
+TEST(HistogramMethod, OneBitPagesAreSaturated)
+{
+    // A 1-bit page on white backing: text is not blank, an empty page is.
+    BitPage empty(800, 1000);
+    BitPage text = TextLikePage(800, 1000, 4);
+    NIDATA ni = PageRecord(100, kModeBW, 255);
+    EXPECT_EQ(blank_page2(empty.bits.data(), int32_t(empty.stride), 800, 1000, 100, 1, 10, 1.0, &ni), kBlankBlank);
+    EXPECT_EQ(blank_page2(text.bits.data(), int32_t(text.stride), 800, 1000, 100, 1, 10, 1.0, &ni), kBlankNotBlank);
+}
+
+}  // namespace

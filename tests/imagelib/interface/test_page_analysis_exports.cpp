@@ -1,0 +1,192 @@
+// Page analysis exports: BlankPageDetection's verdicts and codes; the checks and codes
+// of AutoColorDetection, AutoOrientation and AutoResolution; no status without pStatus.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "imagelib/interface/services/allocator.h"
+#include "imagelib/interface/services/library_state.h"
+#include "imagelib/interface/services/nidata.h"
+#include "imagelib/interface/services/result_codes.h"
+
+extern "C" {
+int64_t BlankPageDetection(const void*, void**, NIDATA*, void*, int64_t*);
+int64_t AutoColorDetection(const void*, void**, NIDATA*, void*, int64_t*);
+int64_t AutoOrientation(const void*, void**, NIDATA*, void*, int64_t*);
+int64_t AutoResolution(const void*, void**, NIDATA*, void*, int64_t*);
+}
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Export = int64_t (*)(const void*, void**, NIDATA*, void*, int64_t*);
+
+NIDATA Page(uint8_t scanMode, uint8_t bits, uint32_t w, uint32_t h, uint16_t dpi = 300)
+{
+    NIDATA ni{};
+    ni.InImage.ScanMode = scanMode;
+    ni.InImage.BitsPerPixel = bits;
+    ni.InImage.Pixel = w;
+    ni.InImage.Line = h;
+    ni.InImage.BytesPerLine = uint32_t((uint64_t(w) * bits + 7) / 8);
+    ni.InImage.XRes = ni.InImage.YRes = dpi;
+    ni.OutImage.BlankThreshold = 10;
+    return ni;
+}
+
+TEST(BlankPageDetection, VerdictInTheStatus)
+{
+    Bytes page(400 * 300, 235);
+    for (uint32_t y = 0; y < 300; ++y) page[y * 400 + (y * 7) % 400] = 10;  // a dark dot per row
+    struct Case {
+        const char* name;
+        uint32_t ref;
+        int64_t msg, status;
+    } cases[] = {{"blank by code size", 100000, SS_SUCCESS, ERR_BLANKPAGE},
+                 {"not blank by code size", 300, SS_SUCCESS, ERR_NONE},
+                 {"blank by histogram", 0, SS_SUCCESS, ERR_BLANKPAGE}};
+    for (const Case& c : cases) {
+        const Bytes& src = c.ref == 0 ? Bytes(400 * 300, 235) : page;
+        NIDATA ni = Page(kModeGray, 8, 400, 300);
+        ni.OutImage.RefBlankSize = c.ref;
+        int64_t status = 77;
+        EXPECT_EQ(BlankPageDetection(src.data(), nullptr, &ni, nullptr, &status), c.msg) << c.name;
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_EQ(+ni.OutImage.ImageWidth, 400u);
+        EXPECT_EQ(+ni.OutImage.ImageHeight, 300u);
+    }
+}
+
+TEST(BlankPageDetection, FailuresAndTheirCodes)
+{
+    const Bytes page(150 * 120 * 4, 200);
+    NIDATA ni = Page(kModeRGBPad, 32, 150, 120);
+    ni.OutImage.RefBlankSize = 5000;
+    int64_t status = 77;
+    // A small 32-bit page has no small-page rule; a JPEG-flagged mode no raster.
+    EXPECT_EQ(BlankPageDetection(page.data(), nullptr, &ni, nullptr, &status), SS_UNKNOWNFAIL);
+    EXPECT_EQ(status, ERR_NONE);
+    ni = Page(0x82, 8, 150, 120);
+    EXPECT_EQ(BlankPageDetection(page.data(), nullptr, &ni, nullptr, &status), SS_UNKNOWNFAIL);
+    ni = Page(kModeGray, 8, 150, 120, 40);
+    EXPECT_EQ(BlankPageDetection(page.data(), nullptr, &ni, nullptr, &status), SS_UNKNOWNFAIL);
+
+    EXPECT_EQ(BlankPageDetection(nullptr, nullptr, &ni, nullptr, &status), SS_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(status, ERR_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(BlankPageDetection(page.data(), nullptr, nullptr, nullptr, &status), SS_BITSUNSUPPORTED);
+    EXPECT_EQ(status, ERR_ILLEGALDATA);
+    EXPECT_EQ(BlankPageDetection(page.data(), nullptr, nullptr, nullptr, nullptr), SS_BITSUNSUPPORTED);
+}
+
+// The gray copy of a large colour page refused: the engine's memory failure.
+void* Refuse(size_t) { return nullptr; }
+void* Grow(void* b, size_t s) { return std::realloc(b, s); }
+size_t NoSize(void*) { return 0; }
+
+TEST(BlankPageDetection, OutOfMemory)
+{
+    const Bytes page(400 * 300 * 3, 240);
+    NIDATA ni = Page(kModeRGB, 24, 400, 300);
+    ni.OutImage.RefBlankSize = 5000;
+    SetAllocFunctions(Refuse, std::free, Grow, NoSize);
+    int64_t status = 77;
+    const int64_t msg = BlankPageDetection(page.data(), nullptr, &ni, nullptr, &status);
+    SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(msg, SS_LOWMEMORY);
+    EXPECT_EQ(status, ERR_NONE);
+}
+
+TEST(PageAnalysisExports, ChecksAndCodes)
+{
+    const Bytes px(64 * 64 * 4, 128);
+    struct Case {
+        const char* name;
+        Export call;
+        bool noSrc, noRecord;
+        void (*change)(NIDATA&);
+        int64_t msg, status;
+    } cases[] = {
+        {"colour: no source", AutoColorDetection, true, false, nullptr, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
+        {"colour: no record", AutoColorDetection, false, true, nullptr, SS_BITSUNSUPPORTED, ERR_ILLEGALDATA},
+        {"colour: gray page", AutoColorDetection, false, false, [](NIDATA& n) { n.InImage.ScanMode = kModeGray; },
+         SS_BITSUNSUPPORTED, ERR_BADVALUE},
+        {"colour: 32-bit page", AutoColorDetection, false, false,
+         [](NIDATA& n) { n.InImage.ScanMode = kModeRGBPad, n.InImage.BitsPerPixel = 32; }, SS_BITSUNSUPPORTED,
+         ERR_BITSUNSUPPORTED},
+        {"colour: JPEG-flagged colour runs", AutoColorDetection, false, false,
+         [](NIDATA& n) { n.InImage.ScanMode = 0x84; }, SS_NOTSUPPORT, ERR_NOTSUPPORT},
+        {"orientation: no record", AutoOrientation, false, true, nullptr, SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR},
+        {"orientation: no source", AutoOrientation, true, false, nullptr, SS_ILLEGALINPUTBUFFER,
+         ERR_ILLEGALINPUTBUFFER},
+        {"orientation: no hooks", AutoOrientation, false, false, nullptr, SS_NOTSUPPORT, ERR_NOTSUPPORT},
+        {"resolution: no record", AutoResolution, false, true, nullptr, SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR},
+        {"resolution: 200 dpi before the source", AutoResolution, true, false,
+         [](NIDATA& n) { n.InImage.XRes = 200; }, SS_NOTSUPPORT, ERR_NOTSUPPORT},
+        {"resolution: no source", AutoResolution, true, false, nullptr, SS_ILLEGALINPUTBUFFER,
+         ERR_ILLEGALINPUTBUFFER},
+        {"resolution: no picker", AutoResolution, false, false, nullptr, SS_NOTSUPPORT, ERR_NOTSUPPORT},
+    };
+    InstallOrientationHooks(nullptr, nullptr);
+    for (const Case& c : cases) {
+        NIDATA ni = Page(kModeRGB, 24, 64, 64);
+        if (c.change) c.change(ni);
+        void* out = nullptr;
+        int64_t status = 77;
+        EXPECT_EQ(c.call(c.noSrc ? nullptr : px.data(), &out, c.noRecord ? nullptr : &ni, nullptr, &status), c.msg)
+            << c.name;
+        EXPECT_EQ(status, c.status) << c.name;
+        EXPECT_EQ(out, nullptr) << c.name;
+        EXPECT_EQ(c.call(c.noSrc ? nullptr : px.data(), &out, c.noRecord ? nullptr : &ni, nullptr, nullptr), c.msg)
+            << c.name << " without a status";
+    }
+}
+
+int64_t gAngle = 0;
+long gHookResult = 0;
+long FakeDetect(const void*, int64_t* angle, long, long, long, long, long, long*, long*, long, long, long, long, long,
+                long)
+{
+    *angle = gAngle;
+    return gHookResult;
+}
+long FakeCompanion() { return 0; }
+
+TEST(PageAnalysisExports, OrientationFromTheHook)
+{
+    InstallOrientationHooks(FakeDetect, FakeCompanion);
+    Bytes px(8 * 4, 0);
+    px[0] = 9;  // top left
+    struct Case {
+        int64_t angle;
+        long hook;
+        uint8_t rotate;
+        int64_t msg, status;
+        bool turned;
+    } cases[] = {{23040, 0, 0, SS_SUCCESS, ERR_ORIENTATION180, true},
+                 {11520, 0, 6, SS_SUCCESS, ERR_ORIENTATION90, false},
+                 {0, SS_ILLEGALDATA, 0, SS_ILLEGALDATA, ERR_ORIENTATIONFAIL, false},
+                 {0, SS_BITSUNSUPPORTED, 0, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED, false},
+                 {0, SS_NOTSUPPORT, 0, SS_NOTSUPPORT, ERR_NONE, false}};
+    for (const Case& c : cases) {
+        gAngle = c.angle;
+        gHookResult = c.hook;
+        NIDATA ni = Page(kModeGray, 8, 8, 4);
+        ni.OutImage.Rotate = c.rotate;
+        void* out = nullptr;
+        int64_t status = 77;
+        EXPECT_EQ(AutoOrientation(px.data(), &out, &ni, nullptr, &status), c.msg) << c.angle;
+        EXPECT_EQ(status, c.status) << c.angle;
+        ASSERT_EQ(out != nullptr, c.turned) << c.angle;
+        if (c.turned) {
+            EXPECT_EQ(static_cast<uint8_t*>(out)[8 * 4 - 1], 9);  // a half turn puts it bottom right
+            EXPECT_EQ(+ni.OutImage.ImageWidth, 8u);
+            FreeMemory(out);
+        } else {
+            EXPECT_EQ(+ni.OutImage.ImageWidth, 0u);
+        }
+    }
+    InstallOrientationHooks(nullptr, nullptr);
+}
+
+}  // namespace
