@@ -10,6 +10,8 @@ seconds=${3:-60}
 target=${4:-fuzz_jpeg_decoder}
 corpus=${5:-corpus}
 here="$src/tests/imagelib/jpeg/fuzz"
+# A fresh copy each run: what one run adds must not make the next one longer.
+rm -rf "$work"
 mkdir -p "$work/corpus"
 cp "$here/$corpus/"* "$work/corpus/"
 clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
