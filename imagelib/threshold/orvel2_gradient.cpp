@@ -3,7 +3,6 @@
 #include "imagelib/threshold/engine_log.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,24 +29,11 @@ uint16_t add16(uint8_t* map, int64_t i, int v)
     return n;
 }
 
-constexpr std::array<uint8_t, 256> neighbourCountCodes()
-{
-    std::array<uint8_t, 256> t{};
-    for (int p = 0; p < 256; ++p) {
-        int bits = 0;
-        for (int b = 0; b < 8; ++b)
-            bits += (p >> b) & 1;
-        t[p] = bits == 0 ? 0 : bits == 1 ? 1 : 3;
-    }
-    return t;
-}
-constexpr std::array<uint8_t, 256> kNeighbourCountCode = neighbourCountCodes();
-
 struct GradientPass {
     int max3 = 255, max5 = 255;
 };
 
-GradientPass gradientMaps(const uint8_t* thumbnail, uint8_t* e3, uint8_t* e5, int64_t TW, const CellRect& rc,
+__attribute__((noinline)) GradientPass gradientMaps(const uint8_t* thumbnail, uint8_t* e3, uint8_t* e5, int64_t TW, const CellRect& rc,
                           int64_t yLast)
 {
     GradientPass gp;
@@ -63,8 +49,9 @@ GradientPass gradientMaps(const uint8_t* thumbnail, uint8_t* e3, uint8_t* e5, in
             const int M = q(0, -1) + 2 * q(0, 0) + q(0, 1);
             const int D = q(1, -1) + 2 * q(1, 0) + q(1, 1);
             const int gx = R - L, gy = D - U;
-            const int a = gx < 0 ? add16(e3, i + 1, -gx) : add16(e3, i - 1, gx);
-            const int b = gy < 0 ? add16(e3, i + TW, -gy) : add16(e3, i - TW, gy);
+            // Index arithmetic rather than branches: the signs are unpredictable.
+            const int a = add16(e3, i - 1 + 2 * int64_t(gx < 0), std::abs(gx));
+            const int b = add16(e3, i - TW + 2 * TW * int64_t(gy < 0), std::abs(gy));
             const uint16_t self = static_cast<uint16_t>(std::abs(gx) + std::abs(gy) + std::abs(Q - L) + std::abs(M - U));
             store16(e3, i, self);
             gp.max3 = std::max({gp.max3, a, b, int(self)});
@@ -74,11 +61,12 @@ GradientPass gradientMaps(const uint8_t* thumbnail, uint8_t* e3, uint8_t* e5, in
             const int U2 = q(-2, -2) + 2 * q(-2, 0) + q(-2, 2);
             const int D2 = q(2, -2) + 2 * q(2, 0) + q(2, 2);
             const int gx2 = R2 - L2, gy2 = D2 - U2;
-            const int64_t dx = gx2 < 0 ? 2 : -2, dy = gy2 < 0 ? 2 * TW : -2 * TW;
+            const int64_t dx = 4 * int64_t(gx2 < 0) - 2, dy = 4 * TW * int64_t(gy2 < 0) - 2 * TW;
             const int64_t diag = dy + dx;
             auto darkest = [&](int64_t axis) {
-                const int64_t cand = p[axis] < p[diag] ? axis : diag;
-                return p[0] < p[cand] ? int64_t(0) : cand;
+                const int64_t less = p[axis] < p[diag];
+                const int64_t cand = diag + less * (axis - diag);
+                return int64_t(p[0] >= p[cand]) * cand;
             };
             const int c = add16(e5, i + darkest(dy), std::abs(gy2));
             const int e = add16(e5, i + darkest(dx), std::abs(gx2));
@@ -117,10 +105,12 @@ void byteForm(uint8_t* map, const Geometry& g, const CellRect& rc, int64_t yLast
     }
 }
 
-void classify(uint8_t* cls, const uint8_t* e5, const uint8_t* thumbnail, int64_t TW, const CellRect& rc,
+// The 5 x 5 test reads only low bits; a centre whose bit is 0 always comes out flat,
+// and a set centre goes flat when at most one of its 24 neighbours is set (what the
+// isolated-cell table gives for every reachable group code).
+__attribute__((noinline)) void classify(uint8_t* cls, const uint8_t* e5, const uint8_t* thumbnail, int64_t TW, const CellRect& rc,
               uint8_t tA, uint8_t tB)
 {
-    auto bit = [&](int64_t y, int64_t x) { return cls[y * TW + x] & 1; };
     for (int64_t y = rc.y0; y < rc.y1; ++y)
         for (int64_t x = rc.x0; x < rc.x1; ++x) {
             const int64_t i = y * TW + x;
@@ -130,23 +120,18 @@ void classify(uint8_t* cls, const uint8_t* e5, const uint8_t* thumbnail, int64_t
             else
                 cls[i] = (thumbnail[i] >= 128 && e3 <= tA + 4) ? kClassFlat : kClassStrongEdge;
 
-            const int64_t cy = y - 2, cx = x - 2;
-            int g1 = 0, g2 = 0, g3 = 0;
-            for (int64_t dx = -4; dx <= 0; ++dx) {
-                g1 = (g1 << 1) | bit(y - 4, x + dx);
-                g3 = (g3 << 1) | bit(y, x + dx);
+            uint8_t& centre = cls[(y - 2) * TW + x - 2];
+            if (!(centre & 1)) {
+                centre = kClassFlat;
+                continue;
             }
-            for (int64_t dx = -4; dx <= -2; ++dx)
-                g1 = (g1 << 1) | bit(y - 3, x + dx);
-            for (int64_t dx = -2; dx <= 0; ++dx)
-                g3 = (g3 << 1) | bit(y - 1, x + dx);
-            g2 = (bit(y - 3, x - 1) << 7) | (bit(y - 3, x) << 6) | (bit(y - 2, x - 4) << 5) |
-                 (bit(y - 2, x - 3) << 4) | (bit(y - 2, x - 1) << 3) | (bit(y - 2, x) << 2) |
-                 (bit(y - 1, x - 4) << 1) | bit(y - 1, x - 3);
-            const int index = (kNeighbourCountCode[g1] << 4) | (bit(cy, cx) << 6) | (kNeighbourCountCode[g2] << 2) |
-                              kNeighbourCountCode[g3];
-            if (IsolatedCell(index))
-                cls[cy * TW + cx] = kClassFlat;
+            int set = 0;
+            for (int64_t dy = -4; dy <= 0 && set <= 2; ++dy) {
+                const uint8_t* row = cls + (y + dy) * TW + x - 4;
+                set += (row[0] & 1) + (row[1] & 1) + (row[2] & 1) + (row[3] & 1) + (row[4] & 1);
+            }
+            if (set <= 2)  // the centre itself is one of them
+                centre = kClassFlat;
         }
 }
 

@@ -29,7 +29,9 @@ struct EdgeLevels {
 EdgeLevels GradientClasses(const uint8_t* thumbnail, uint8_t* edge33, uint8_t* edge55, const Geometry& g,
                            const CellRect& rc, const LevelList& B, int d, uint32_t method);
 
-// The 5 x 5 isolated-cell rule of the class map: index (c1 << 4) | (b << 6) | (c2 << 2) | c3.
+// The 5 x 5 isolated-cell rule of the class map: index (c1 << 4) | (b << 6) | (c2 << 2) | c3,
+// c1..c3 being 0, 1 or 3 for no, one or more set cells in a group of eight neighbours
+// and b the centre's bit. Non-zero where the centre turns flat.
 uint8_t IsolatedCell(int index);
 
 // Edge level from a byte-gradient histogram; `hist` is smoothed in place.

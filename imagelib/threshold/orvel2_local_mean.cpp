@@ -21,37 +21,67 @@ ToneTables ToneTablesFor(int d)
     return t;
 }
 
-uint8_t DecidePixel(uint8_t s, uint8_t region, uint8_t cls, uint8_t tone)
-{
-    if (region == kFlatFlat || region == kFlatBackground)
-        return s;
-    const bool flat = cls == kClassFlat;
-    if (!flat && s < tone)
-        return 0;
-    if (region == kFlatWhite)
-        return 255;
-    const bool white = region == 0x7F ? s > 95 : region <= s;
-    if (flat)
-        return white ? 164 : 64;
-    return white ? 129 : 32;
-}
-
 namespace {
 
-// Inclusive prefix sums over buffer rows first..first+rows-1, all W columns.
-void buildIntegral(uint32_t* I, const uint8_t* buffer, const Geometry& g, uint64_t first, uint64_t rows)
-{
-    for (uint64_t j = 0; j < rows; ++j) {
-        const uint8_t* src = buffer + (first + j) * g.W;
-        uint32_t* row = I + j * g.W;
-        const uint32_t* above = j ? row - g.W : nullptr;
+// Window sums over the enlarged page: per column the sum of the 2m rows below the
+// current row (kept up to date row by row), and their running sum across the row.
+class WindowSums {
+public:
+    WindowSums(uint32_t* room, const uint8_t* buffer, const Geometry& g) : g_(g), buffer_(buffer)
+    {
+        columns_ = room;
+        prefix_ = room + g.W;
+        std::fill(columns_, columns_ + g.W, 0u);
+    }
+
+    // Columns hold the sums of buffer rows y + 1 .. y + 2m for page row y.
+    void moveTo(int64_t y)
+    {
+        const uint64_t span = 2 * g_.m;
+        if (y != next_) {
+            std::fill(columns_, columns_ + g_.W, 0u);
+            for (uint64_t k = 1; k <= span; ++k)
+                add(uint64_t(y) + k, 1);
+        } else {
+            add(uint64_t(y) + span, 1);
+            add(uint64_t(y), -1);
+        }
+        next_ = y + 1;
         uint32_t run = 0;
-        for (uint64_t c = 0; c < g.W; ++c) {
-            run += src[c];
-            row[c] = run + (above ? above[c] : 0);
+        for (uint64_t c = 0; c < g_.W; ++c) {
+            run += columns_[c];
+            prefix_[c] = run;
         }
     }
-}
+
+    // Sum of the window of page pixel x: buffer columns x + 1 .. x + 2m.
+    uint32_t at(int64_t x) const { return prefix_[x + 2 * int64_t(g_.m)] - prefix_[x]; }
+
+private:
+    void add(uint64_t row, int sign)
+    {
+        const uint8_t* src = buffer_ + row * g_.W;
+        if (sign > 0)
+            for (uint64_t c = 0; c < g_.W; ++c)
+                columns_[c] += src[c];
+        else
+            for (uint64_t c = 0; c < g_.W; ++c)
+                columns_[c] -= src[c];
+    }
+
+    const Geometry& g_;
+    const uint8_t* buffer_;
+    uint32_t* columns_ = nullptr;
+    uint32_t* prefix_ = nullptr;
+    int64_t next_ = -1;
+};
+
+// sum / area for every window sum by one multiplication.
+struct MeanDivider {
+    uint64_t factor;
+    explicit MeanDivider(uint64_t area) : factor(((uint64_t(1) << 40) + area - 1) / area) {}
+    uint8_t operator()(uint32_t sum) const { return static_cast<uint8_t>((uint64_t(sum) * factor) >> 40); }
+};
 
 bool black(const uint8_t* out, const Geometry& g, int64_t x, int64_t y)
 {
@@ -63,13 +93,62 @@ bool black(const uint8_t* out, const Geometry& g, int64_t x, int64_t y)
 // A black pixel whose eight neighbours are white turns white.
 void clearIsolated(uint8_t* out, const Geometry& g, int64_t x, int64_t y)
 {
-    if (!black(out, g, x, y))
-        return;
     for (int64_t dy = -1; dy <= 1; ++dy)
         for (int64_t dx = -1; dx <= 1; ++dx)
             if ((dx || dy) && black(out, g, x + dx, y + dy))
                 return;
     out[y * int64_t(g.pixel) + x] = 255;
+}
+
+// The isolated-pixel rule for row y, columns from..to-1, once the row below is decided:
+// the same order as testing each pixel right after its lower-right neighbour.
+void clearIsolatedRow(uint8_t* out, const Geometry& g, int64_t y, int64_t from, int64_t to)
+{
+    const uint8_t* row = out + y * int64_t(g.pixel);
+    constexpr uint64_t kTopBits = 0x8080808080808080ull;
+    for (int64_t x = from; x < to;) {
+        if (x + 8 <= to) {
+            uint64_t word;
+            std::memcpy(&word, row + x, 8);
+            if ((word & kTopBits) == kTopBits) {
+                x += 8;
+                continue;
+            }
+        }
+        if (!(row[x] & 0x80))
+            clearIsolated(out, g, x, y);
+        ++x;
+    }
+}
+
+struct RowContext {
+    const uint8_t* src;        // page row in the buffer
+    const uint8_t* classRow;   // class cells of the row
+    const uint8_t* regionRow;  // region cells of the row
+    uint8_t* out;
+};
+
+// Decides columns left..right-1 cell by cell: flat cells never need the window mean.
+void decideRow(const RowContext& rc, const WindowSums& sums, const MeanDivider& mean, const ToneTables& tones,
+               uint64_t r, int64_t left, int64_t right)
+{
+    uint64_t cell = uint64_t(left) / r;
+    int64_t cellEnd = int64_t((cell + 1) * r);
+    for (int64_t x = left; x < right; ++cell, cellEnd += int64_t(r)) {
+        const int64_t end = std::min<int64_t>(right, cellEnd);
+        const uint8_t cls = rc.classRow[cell], region = rc.regionRow[cell];
+        if (region == kFlatFlat || region == kFlatBackground) {
+            std::memcpy(rc.out + x, rc.src + x, uint64_t(end - x));
+        } else if (cls == kClassFlat) {
+            for (; x < end; ++x)
+                rc.out[x] = DecidePixel(rc.src[x], region, kClassFlat, 0);
+        } else {
+            const uint8_t* table = cls == kClassStrongEdge ? tones.text : tones.edge;
+            for (; x < end; ++x)
+                rc.out[x] = DecidePixel(rc.src[x], region, cls, table[mean(sums.at(x))]);
+        }
+        x = end;
+    }
 }
 
 }  // namespace
@@ -85,37 +164,29 @@ bool LocalMeanDecision(const LocalMeanInput& in, const Geometry& g, uint8_t* out
     for (int64_t y = 0; y < top; ++y)
         copyRow(y, 0, int64_t(P));
     const ToneTables tones = ToneTablesFor(in.d);
+    // The strip room bounds the plan; the window sums themselves need two rows of it.
     const uint64_t skew = (4 - reinterpret_cast<uintptr_t>(in.strip) % 4) % 4;
     const uint64_t loopLine = in.stripBytes > skew ? StripLines(g, in.stripBytes - skew) : 0;
     if (loopLine == 0)
         return false;
-    uint32_t* I = reinterpret_cast<uint32_t*>(in.strip + skew);
-    const uint64_t area = g.cell * g.cell, span = 2 * g.m;
+    WindowSums sums(reinterpret_cast<uint32_t*>(in.strip + skew), in.buffer, g);
+    const MeanDivider mean(g.cell * g.cell);
     const bool decide = left < int64_t(P) && left < right;
     for (int64_t ys = top; ys < bottom; ys += int64_t(loopLine)) {
         const int64_t ye = std::min<int64_t>(ys + int64_t(loopLine), bottom);
         ORVEL_LOG("%d:[%s:%d] %s in - loopLine:%d\n", "AroundPixelValue", static_cast<int>(loopLine));
-        buildIntegral(I, in.buffer, g, uint64_t(ys), uint64_t(ye - ys) + span);
         ORVEL_LOG("%d:[%s:%d] %s out\n", "AroundPixelValue");
         ORVEL_LOG("%d:[%s:%d] %s in - length:%d\n", "ProcessThresholdFast", static_cast<int>(ye - ys));
         for (int64_t y = ys; y < ye; ++y) {
             copyRow(y, 0, std::min<int64_t>(left, int64_t(P)));
             if (decide) {
-                const uint32_t* ra = I + uint64_t(y - ys) * g.W;
-                const uint32_t* rb = I + (uint64_t(y - ys) + span) * g.W;
-                const uint8_t* src = in.buffer + (y + g.m) * g.W + g.m;
+                sums.moveTo(y);
                 const uint64_t cellRow = (uint64_t(y) / g.r + g.m) * g.TW + g.m;
-                uint8_t* o = out + y * P;
-                for (int64_t x = left; x < right; ++x) {
-                    const uint64_t c = cellRow + uint64_t(x) / g.r;
-                    const uint32_t sum = rb[x + span] - rb[x] - ra[x + span] + ra[x];
-                    const uint8_t a = static_cast<uint8_t>(sum / area);
-                    const uint8_t cls = in.classMap[c];
-                    const uint8_t tone = cls == kClassStrongEdge ? tones.text[a] : tones.edge[a];
-                    o[x] = DecidePixel(src[x], in.region[c], cls, tone);
-                    if (x > left && y >= 2)
-                        clearIsolated(out, g, x - 1, y - 1);
-                }
+                const RowContext rc{in.buffer + (y + g.m) * g.W + g.m, in.classMap + cellRow, in.region + cellRow,
+                                    out + y * P};
+                decideRow(rc, sums, mean, tones, g.r, left, right);
+                if (y >= 2)
+                    clearIsolatedRow(out, g, y - 1, left, right - 1);
             }
             copyRow(y, std::max<int64_t>(right, 0), int64_t(P));
         }

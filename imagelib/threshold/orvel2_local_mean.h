@@ -2,6 +2,8 @@
 // rectangle from its window mean, the class of its thumbnail cell and the threshold
 // of its region.
 #pragma once
+#include "imagelib/threshold/orvel2_flat_map.h"
+#include "imagelib/threshold/orvel2_gradient.h"
 #include "imagelib/threshold/orvel2_plan.h"
 #include "imagelib/threshold/paper_edge.h"
 
@@ -31,7 +33,20 @@ struct LocalMeanInput {
 bool LocalMeanDecision(const LocalMeanInput& in, const Geometry& g, uint8_t* out);
 
 // One decided byte from the source value, region byte, class byte and the threshold
-// that the tone table gives for the window mean.
-uint8_t DecidePixel(uint8_t s, uint8_t region, uint8_t cls, uint8_t tone);
+// that the tone table gives for the window mean (not read for flat cells).
+inline uint8_t DecidePixel(uint8_t s, uint8_t region, uint8_t cls, uint8_t tone)
+{
+    if (region == kFlatFlat || region == kFlatBackground)
+        return s;
+    const bool flat = cls == kClassFlat;
+    if (!flat && s < tone)
+        return 0;
+    if (region == kFlatWhite)
+        return 255;
+    const bool white = region == 0x7F ? s > 95 : region <= s;
+    if (flat)
+        return white ? 164 : 64;
+    return white ? 129 : 32;
+}
 
 }  // namespace orvel2

@@ -38,10 +38,35 @@ PixelReader readerOf(const ColourSource& src, int channel)
 void writeRow(uint8_t* row, const uint8_t* srcRow, const PixelReader& rd, const Geometry& g)
 {
     uint8_t* page = row + g.m;
-    for (uint64_t x = 0; x < g.pixel; ++x)
-        page[x] = rd(srcRow + x * rd.bytes);
+    if (rd.bytes == 1)
+        std::memcpy(page, srcRow, g.pixel);
+    else
+        for (uint64_t x = 0; x < g.pixel; ++x)
+            page[x] = rd(srcRow + x * rd.bytes);
     std::memset(row, page[0], g.m);
     std::memset(page + g.pixel, page[g.pixel - 1], g.m);
+}
+
+template <uint64_t R>
+void addCellsOf(uint32_t* sums, const uint8_t* row, uint64_t cols)
+{
+    for (uint64_t j = 0; j < cols; ++j, row += R) {
+        uint32_t s = 0;
+        for (uint64_t dx = 0; dx < R; ++dx)
+            s += row[dx];
+        sums[j] += s;
+    }
+}
+
+// Adds each run of r pixels of a row to its cell's sum.
+void addCells(uint32_t* sums, const uint8_t* row, uint64_t cols, uint64_t r)
+{
+    switch (r) {
+    case 2: return addCellsOf<2>(sums, row, cols);
+    case 3: return addCellsOf<3>(sums, row, cols);
+    case 4: return addCellsOf<4>(sums, row, cols);
+    default: return addCellsOf<6>(sums, row, cols);
+    }
 }
 
 // Every r x r block of the buffer's page area becomes one thumbnail cell (truncated
@@ -55,12 +80,8 @@ void buildReduced(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, 
         writeRow(buffer + (g.m + y) * g.W, src.data + y * src.stride, rd, g);
     for (uint64_t i = 0; i < groups; ++i) {
         std::fill(sums.begin(), sums.end(), 0);
-        for (uint64_t dy = 0; dy < g.r; ++dy) {
-            const uint8_t* row = buffer + (g.m + i * g.r + dy) * g.W + g.m;
-            for (uint64_t j = 0; j < cols; ++j)
-                for (uint64_t dx = 0; dx < g.r; ++dx)
-                    sums[j] += row[j * g.r + dx];
-        }
+        for (uint64_t dy = 0; dy < g.r; ++dy)
+            addCells(sums.data(), buffer + (g.m + i * g.r + dy) * g.W + g.m, cols, g.r);
         uint8_t* trow = thumbnail + (g.m + i) * g.TW;
         for (uint64_t j = 0; j < cols; ++j)
             trow[g.m + j] = static_cast<uint8_t>(sums[j] / area);

@@ -117,6 +117,20 @@ TEST(Orvel2FlatMap, PassTableAndGrayPlane)
     EXPECT_EQ(plane2[1], 129);
 }
 
+// The class map turns a centre flat when its bit is clear or at most one of its 24
+// neighbours is set; the isolated-cell table says the same for every group count.
+TEST(Orvel2Gradient, IsolatedCellTableMatchesNeighbourCount)
+{
+    auto code = [](int n) { return n == 0 ? 0 : n == 1 ? 1 : 3; };
+    for (int b = 0; b <= 1; ++b)
+        for (int n1 = 0; n1 <= 8; ++n1)
+            for (int n2 = 0; n2 <= 8; ++n2)
+                for (int n3 = 0; n3 <= 8; ++n3) {
+                    const int index = (code(n1) << 4) | (b << 6) | (code(n2) << 2) | code(n3);
+                    EXPECT_EQ(IsolatedCell(index) != 0, b == 0 || n1 + n2 + n3 <= 1) << b << n1 << n2 << n3;
+                }
+}
+
 TEST(Orvel2Pack, GraySubArea)
 {
     const struct {
