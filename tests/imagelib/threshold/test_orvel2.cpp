@@ -40,29 +40,39 @@ Result2 binarise2(const std::vector<uint8_t>& src, NIDATA ni, size_t outSize, in
     return r;
 }
 
-// Whole-page plan at 200 dpi Letter and the strip plan at 300 dpi A4, plus the other
-// resolution classes on smaller pages.
-TEST(Orvel2, ShadedTextPageAgreesWithTruth)
+struct PageCase {
+    uint16_t res;
+    int width, height;
+};
+
+void expectAgreement(const PageCase& c)
 {
-    const struct {
-        uint16_t res;
-        int width, height;
-    } cases[] = {{150, 600, 400}, {200, 1700, 2200}, {300, 2480, 3508}, {400, 1200, 800},
-                 {600, 1800, 1200}, {800, 2400, 1600}};
-    for (const auto& c : cases) {
-        const TextPage page = RenderTextPage(c.width, c.height, 11, 235, 150, c.res / 200.0);
-        NIDATA ni = secondGenerationRecord(c.width, c.height, c.res);
-        const int outBytes = c.width / 8;
-        ni.OutImage.BW.BytesPerLine = static_cast<uint16_t>(outBytes);
-        const Result2 r = binarise2(page.gray, ni, size_t(outBytes) * c.height);
-        ASSERT_EQ(r.msg, 0) << c.res;
-        EXPECT_EQ(r.status, 0) << c.res;
-        EXPECT_EQ(+r.ni.OutImage.ImageHeight, uint32_t(c.height)) << c.res;
-        EXPECT_EQ(+r.ni.InImage.Pixel, uint32_t(c.width));
-        EXPECT_EQ(+r.ni.InImage.Line, uint32_t(c.height));
-        const double agree = AgreementWithTruth(page, r.out.data(), outBytes, outBytes * 8);
-        EXPECT_GT(agree, 0.97) << c.res << " dpi";
-    }
+    const TextPage page = RenderTextPage(c.width, c.height, 11, 235, 150, c.res / 200.0);
+    NIDATA ni = secondGenerationRecord(c.width, c.height, c.res);
+    const int outBytes = c.width / 8;
+    ni.OutImage.BW.BytesPerLine = static_cast<uint16_t>(outBytes);
+    const Result2 r = binarise2(page.gray, ni, size_t(outBytes) * c.height);
+    ASSERT_EQ(r.msg, 0) << c.res;
+    EXPECT_EQ(r.status, 0) << c.res;
+    EXPECT_EQ(+r.ni.OutImage.ImageHeight, uint32_t(c.height)) << c.res;
+    EXPECT_EQ(+r.ni.InImage.Pixel, uint32_t(c.width));
+    EXPECT_EQ(+r.ni.InImage.Line, uint32_t(c.height));
+    EXPECT_GT(AgreementWithTruth(page, r.out.data(), outBytes, outBytes * 8), 0.97) << c.res << " dpi";
+}
+
+// The strip plan: A4 at 300 dpi is past the block limit for a whole-page integral.
+TEST(Orvel2, StripPlanA4At300)
+{
+    expectAgreement({300, 2480, 3508});
+}
+
+// The whole-page plan in every resolution class (200-dpi Letter runs in the benchmark).
+TEST(Orvel2, WholePagePlansAgreeWithTruth)
+{
+    const PageCase cases[] = {{150, 600, 400}, {200, 850, 1100}, {400, 1200, 800}, {600, 1200, 900},
+                              {800, 1200, 900}};
+    for (const PageCase& c : cases)
+        expectAgreement(c);
 }
 
 }  // namespace
