@@ -14,6 +14,7 @@
 #include "imagelib/threshold/orvel2_flat_color.h"
 #include "imagelib/threshold/orvel2_flat_map.h"
 #include "imagelib/threshold/orvel2_gradient.h"
+#include "imagelib/threshold/orvel2_labelling.h"
 #include "imagelib/threshold/orvel2_local_mean.h"
 #include "imagelib/threshold/orvel2_pack.h"
 #include "imagelib/threshold/orvel2_plan.h"
@@ -270,7 +271,15 @@ int64_t DoOrvel2(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*
             maps.flatH = static_cast<int64_t>(g.flatH);
             maps.TW = static_cast<int64_t>(g.TW);
             maps.m = m;
-            if (orvel2::FlatColor(maps, a.region, background, {fx0, fy0, fx1, fy1}, static_cast<int64_t>(g.TH), B) !=
+            orvel2::LabellingInput li;
+            li.flat = a.flat;
+            li.gray = plane2;
+            li.scratch = a.grayOut;
+            li.area = a.longArea;
+            li.areaBytes = plan.flat - plan.longArea;
+            li.histograms = plan.labelHistograms;
+            const bool labelled = plan.labelHistograms && orvel2::RegionAnalysis(li, g, a.region);
+            if (!labelled && orvel2::FlatColor(maps, a.region, background, {fx0, fy0, fx1, fy1}, static_cast<int64_t>(g.TH), B) !=
                 0)
                 return fail(pStatus, ERR_LOWMEMORY, SS_LOWMEMORY);
         }

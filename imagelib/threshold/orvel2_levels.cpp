@@ -105,6 +105,18 @@ void climbPass(const LevelHistogram& H, uint32_t n, int32_t s, uint32_t J, int32
     B = std::max(B, A);  // unreachable for 256 levels; keeps the lists ordered
 }
 
+// Pass i from level s; false when the search is over (no start left, or no peak).
+bool passFrom(const LevelHistogram& H, uint32_t n, int32_t s, uint32_t J, int32_t g, LevelList& A, LevelList& B,
+              int i)
+{
+    if (s > 255) {
+        A[i] = B[i] = kNoLevel;
+        return false;
+    }
+    climbPass(H, n, s, J, g, A[i], B[i]);
+    return A[i] <= 254;
+}
+
 }  // namespace
 
 int FindPaperPeaks(const LevelHistogram& H, uint32_t n, LevelList& A, LevelList& B)
@@ -114,13 +126,7 @@ int FindPaperPeaks(const LevelHistogram& H, uint32_t n, LevelList& A, LevelList&
     int cnt = 0;
     for (int i = 0, guard = 0; i < 8 && guard < 2048; ++guard) {
         const int32_t s = (w + 2 < g) ? g + 1 : w + 2;
-        const uint32_t J = std::max(at(H, B[i]), n);
-        if (s > 255) {
-            A[i] = B[i] = kNoLevel;
-            break;
-        }
-        climbPass(H, n, s, J, g, A[i], B[i]);
-        if (A[i] > 254)
+        if (!passFrom(H, n, s, std::max(at(H, B[i]), n), g, A, B, i))
             break;
         const bool accepted =
             i == 0 || ((at(H, B[i - 1]) + (n >> 1) <= at(H, A[i]) || A[i] > B[i - 1] + 15) &&
@@ -150,12 +156,7 @@ int FindChannelPeaks(const LevelHistogram& H, uint32_t n, LevelList& A, LevelLis
     uint32_t J = H[0];
     int cnt = 0;
     for (int i = 0, guard = 0; i < 9 && guard < 2048; ++guard) {
-        if (s > 255) {
-            A[i] = B[i] = kNoLevel;
-            break;
-        }
-        climbPass(H, n, s, J, g, A[i], B[i]);
-        if (A[i] > 254)
+        if (!passFrom(H, n, s, J, g, A, B, i))
             break;
         if (i == 0 || at(H, A[i]) >= at(H, B[i - 1]) + n) {
             ++cnt;

@@ -4,11 +4,14 @@
 #include <pthread.h>
 
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "imagelib/threshold/orvel.h"
 #include "imagelib/threshold/orvel2_flat_map.h"
 #include "imagelib/threshold/orvel2_gradient.h"
+#include "imagelib/threshold/orvel2_labelling.h"
+#include "imagelib/threshold/orvel2_region_levels.h"
 #include "imagelib/threshold/orvel2_levels.h"
 #include "imagelib/threshold/orvel2_local_mean.h"
 #include "imagelib/threshold/orvel2_pack.h"
@@ -209,6 +212,79 @@ TEST(Orvel2LocalMean, DecisionCodes)
     for (const auto& c : cases)
         EXPECT_EQ(+DecidePixel(c.s, c.region, c.cls, c.tone), +c.out)
             << int(c.s) << " " << int(c.region) << " " << int(c.cls);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever the histogram, a decided threshold lies within 16..116; a large region
+// with nothing in the levels the search looks at keeps its own value.
+TEST(Orvel2Regions, ThresholdsStayWithinTheirBand)
+{
+    uint32_t salt = 12345;
+    auto next = [&] {
+        salt = salt * 1664525u + 1013904223u;
+        return salt >> 8;
+    };
+    const RegionOffsets off{20, 10, 40};
+    for (int round = 0; round < 400; ++round) {
+        uint32_t h[256] = {};
+        const int peaks = 1 + int(next() % 3);
+        for (int p = 0; p < peaks; ++p) {
+            const int at = int(next() % 250), width = 1 + int(next() % 12), height = int(next() % 400);
+            for (int k = -width; k <= width; ++k)
+                if (at + k >= 0 && at + k < 256)
+                    h[at + k] += uint32_t(height * (width + 1 - std::abs(k)) / (width + 1));
+        }
+        TextRegionFacts facts;
+        facts.cells = 37 + next() % 2000;
+        facts.linked = next() % 3 ? 0 : next() % 500;
+        facts.threshold = int(next() % 256);
+        const int t = RegionThresholdFromHistogram(h, facts, off);
+        EXPECT_TRUE((t >= 16 && t <= 116) || t == facts.threshold) << round << " gave " << t;
+    }
+    uint32_t light[256] = {};
+    light[200] = light[201] = 500;
+    EXPECT_EQ(RegionThresholdFromHistogram(light, {400, 0, 140}, off), 140);
+}
+
+// Labelled regions: a small text component keeps its least flat value, a large one
+// gets a decided threshold, and cells without text write background or white.
+TEST(Orvel2Regions, RegionMapFromLabels)
+{
+    OrvelResetEngine();
+    const Geometry g = GeometryOf(240, 240, ResolutionClassOf(150));  // flat map 120 x 121
+    std::vector<uint8_t> flat(g.F, kFlatWhite), gray(g.F, 220), scratch(g.F);
+    auto put = [&](uint64_t x, uint64_t y, uint8_t f, uint8_t v) {
+        flat[y * g.flatW + x] = f;
+        gray[y * g.flatW + x] = v;
+    };
+    for (uint64_t y = 20; y < 60; ++y)  // large stroke-like block, dark core and lighter rim
+        for (uint64_t x = 20; x < 60; ++x)
+            put(x, y, 70, (x + y) % 5 ? 40 : 90);
+    for (uint64_t y = 80; y < 84; ++y)  // 16 cells
+        for (uint64_t x = 80; x < 84; ++x)
+            put(x, y, 90, 90);
+    for (uint64_t x = 0; x < g.flatW; ++x)
+        flat[x] = kFlatBackground;
+    const uint64_t nh = g.F >> 7;
+    std::vector<uint8_t> room(LabellingBytes(g, nh));
+    std::vector<uint8_t> region(g.T, 0xAA);
+    LabellingInput in{flat.data(), gray.data(), scratch.data(), room.data(), room.size(), nh};
+    ASSERT_TRUE(RegionAnalysis(in, g, region.data()));
+    auto at = [&](uint64_t fx, uint64_t fy) { return region[(g.m + 2 * fy) * g.TW + g.m + 2 * fx]; };
+    EXPECT_EQ(at(81, 81), 90);
+    EXPECT_GE(at(40, 40), 16);
+    EXPECT_LE(at(40, 40), 116);
+    EXPECT_EQ(at(100, 100), kFlatWhite);
+    EXPECT_EQ(at(5, 0), kFlatBackground);
+
+    // Too little room for the labels: nothing written, the caller fills regions instead.
+    std::vector<uint8_t> small(64), untouched(g.T, 0xAA);
+    LabellingInput tight{flat.data(), gray.data(), scratch.data(), small.data(), small.size(), nh};
+    EXPECT_FALSE(RegionAnalysis(tight, g, untouched.data()));
+    EXPECT_EQ(untouched, std::vector<uint8_t>(g.T, 0xAA));
 }
 
 }  // namespace
