@@ -24,13 +24,12 @@ ToneTables ToneTablesFor(int d)
 namespace {
 
 // Window sums over the enlarged page: per column the sum of the 2m rows below the
-// current row (kept up to date row by row), and their running sum across the row.
+// current row (kept up to date row by row), and a window sliding along the row.
 class WindowSums {
 public:
     WindowSums(uint32_t* room, const uint8_t* buffer, const Geometry& g) : g_(g), buffer_(buffer)
     {
         columns_ = room;
-        prefix_ = room + g.W;
         std::fill(columns_, columns_ + g.W, 0u);
     }
 
@@ -47,15 +46,24 @@ public:
             add(uint64_t(y), -1);
         }
         next_ = y + 1;
-        uint32_t run = 0;
-        for (uint64_t c = 0; c < g_.W; ++c) {
-            run += columns_[c];
-            prefix_[c] = run;
-        }
+        slideX_ = -2;
     }
 
-    // Sum of the window of page pixel x: buffer columns x + 1 .. x + 2m.
-    uint32_t at(int64_t x) const { return prefix_[x + 2 * int64_t(g_.m)] - prefix_[x]; }
+    // Sum of the window of page pixel x: buffer columns x + 1 .. x + 2m. Moving one
+    // pixel right costs two column reads.
+    uint32_t at(int64_t x)
+    {
+        const int64_t span = 2 * int64_t(g_.m);
+        if (x == slideX_ + 1) {
+            slide_ += columns_[x + span] - columns_[x];
+        } else {
+            slide_ = 0;
+            for (int64_t c = x + 1; c <= x + span; ++c)
+                slide_ += columns_[c];
+        }
+        slideX_ = x;
+        return slide_;
+    }
 
 private:
     void add(uint64_t row, int sign)
@@ -72,8 +80,9 @@ private:
     const Geometry& g_;
     const uint8_t* buffer_;
     uint32_t* columns_ = nullptr;
-    uint32_t* prefix_ = nullptr;
     int64_t next_ = -1;
+    int64_t slideX_ = -2;
+    uint32_t slide_ = 0;
 };
 
 // sum / area for every window sum by one multiplication.
@@ -129,7 +138,7 @@ struct RowContext {
 };
 
 // Decides columns left..right-1 cell by cell: flat cells never need the window mean.
-void decideRow(const RowContext& rc, const WindowSums& sums, const MeanDivider& mean, const ToneTables& tones,
+void decideRow(const RowContext& rc, WindowSums& sums, const MeanDivider& mean, const ToneTables& tones,
                uint64_t r, int64_t left, int64_t right)
 {
     uint64_t cell = uint64_t(left) / r;
@@ -139,9 +148,13 @@ void decideRow(const RowContext& rc, const WindowSums& sums, const MeanDivider& 
         const uint8_t cls = rc.classRow[cell], region = rc.regionRow[cell];
         if (region == kFlatFlat || region == kFlatBackground) {
             std::memcpy(rc.out + x, rc.src + x, uint64_t(end - x));
+        } else if (cls == kClassFlat && region == kFlatWhite) {
+            std::memset(rc.out + x, 255, uint64_t(end - x));
         } else if (cls == kClassFlat) {
+            // 164 white, 64 black, without a branch per pixel
+            const uint8_t split = region == 0x7F ? 96 : region;
             for (; x < end; ++x)
-                rc.out[x] = DecidePixel(rc.src[x], region, kClassFlat, 0);
+                rc.out[x] = static_cast<uint8_t>(64 + 100 * (rc.src[x] >= split));
         } else {
             const uint8_t* table = cls == kClassStrongEdge ? tones.text : tones.edge;
             for (; x < end; ++x)

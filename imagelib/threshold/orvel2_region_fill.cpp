@@ -11,29 +11,14 @@ CellStack::~CellStack()
     FreeMemory(cells_);
 }
 
-bool CellStack::push(int64_t x, int64_t y)
+bool CellStack::grow()
 {
-    if (size_ == capacity_) {
-        const uint64_t grown = capacity_ ? 2 * capacity_ : 1024;
-        void* block = AllocateMemory(cells_, grown * 2 * sizeof(int64_t), 0);
-        if (!block)
-            return false;
-        cells_ = static_cast<int64_t*>(block);
-        capacity_ = grown;
-    }
-    cells_[2 * size_] = x;
-    cells_[2 * size_ + 1] = y;
-    ++size_;
-    return true;
-}
-
-bool CellStack::pop(int64_t& x, int64_t& y)
-{
-    if (!size_)
+    const uint64_t grown = capacity_ ? 2 * capacity_ : 1024;
+    void* block = AllocateMemory(cells_, grown * 2 * sizeof(int64_t), 0);
+    if (!block)
         return false;
-    --size_;
-    x = cells_[2 * size_];
-    y = cells_[2 * size_ + 1];
+    cells_ = static_cast<int64_t*>(block);
+    capacity_ = grown;
     return true;
 }
 

@@ -17,11 +17,29 @@ public:
     CellStack(const CellStack&) = delete;
     CellStack& operator=(const CellStack&) = delete;
     ~CellStack();
-    bool push(int64_t x, int64_t y);
-    bool pop(int64_t& x, int64_t& y);
+    bool push(int64_t x, int64_t y)
+    {
+        if (size_ == capacity_ && !grow())
+            return false;
+        cells_[2 * size_] = x;
+        cells_[2 * size_ + 1] = y;
+        ++size_;
+        return true;
+    }
+    bool pop(int64_t& x, int64_t& y)
+    {
+        if (!size_)
+            return false;
+        --size_;
+        x = cells_[2 * size_];
+        y = cells_[2 * size_ + 1];
+        return true;
+    }
     void clear() { size_ = 0; }
 
 private:
+    bool grow();
+
     int64_t* cells_ = nullptr;
     uint64_t size_ = 0, capacity_ = 0;
 };

@@ -133,11 +133,14 @@ uint32_t paperHistogram(const uint8_t* buffer, const Geometry& g, const orvel::P
                 last = x;
                 break;
             }
+        uint64_t rowSum = 0;
         for (int64_t x = first; x <= last; ++x) {
             ++H[row[x]];
-            sum += row[x];
-            ++N;
+            rowSum += row[x];
         }
+        sum += double(rowSum);
+        if (last >= first)
+            N += uint32_t(last - first + 1);
     }
     return N;
 }
