@@ -241,8 +241,7 @@ int64_t DoOrvel2(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*
 
     const int64_t r = static_cast<int64_t>(g.r), m = static_cast<int64_t>(g.m);
     const orvel2::CellRect cells{rect.left / r + m, rect.top / r + m, rect.right / r + m, rect.bottom / r + m};
-    std::memset(a.edge33, 0, 2 * g.T);
-    std::memset(a.grayOut, 0, 2 * g.T);
+    // The gradient areas are still as allocated (zero): nothing has written them yet.
     const orvel2::EdgeLevels ev = orvel2::GradientClasses(a.thumbnail, a.edge33, a.grayOut, g, cells, B, d, method);
     method = ev.method;
 

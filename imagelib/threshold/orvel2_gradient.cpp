@@ -42,6 +42,8 @@ __attribute__((noinline)) GradientPass gradientMaps(const uint8_t* thumbnail, ui
             const int64_t i = y * TW + x;
             const uint8_t* p = thumbnail + i;
             auto q = [&](int64_t dy, int64_t dx) { return int(p[dy * TW + dx]); };
+            // Every tap is read before the maps are written: the maps are bytes too,
+            // and a store through them would make the compiler read the taps again.
             const int L = q(-1, -1) + 2 * q(0, -1) + q(1, -1);
             const int Q = q(-1, 0) + 2 * q(0, 0) + q(1, 0);
             const int R = q(-1, 1) + 2 * q(0, 1) + q(1, 1);
@@ -49,13 +51,6 @@ __attribute__((noinline)) GradientPass gradientMaps(const uint8_t* thumbnail, ui
             const int M = q(0, -1) + 2 * q(0, 0) + q(0, 1);
             const int D = q(1, -1) + 2 * q(1, 0) + q(1, 1);
             const int gx = R - L, gy = D - U;
-            // Index arithmetic rather than branches: the signs are unpredictable.
-            const int a = add16(e3, i - 1 + 2 * int64_t(gx < 0), std::abs(gx));
-            const int b = add16(e3, i - TW + 2 * TW * int64_t(gy < 0), std::abs(gy));
-            const uint16_t self = static_cast<uint16_t>(std::abs(gx) + std::abs(gy) + std::abs(Q - L) + std::abs(M - U));
-            store16(e3, i, self);
-            gp.max3 = std::max({gp.max3, a, b, int(self)});
-
             const int L2 = q(-2, -2) + 2 * q(0, -2) + q(2, -2);
             const int R2 = q(-2, 2) + 2 * q(0, 2) + q(2, 2);
             const int U2 = q(-2, -2) + 2 * q(-2, 0) + q(-2, 2);
@@ -63,13 +58,23 @@ __attribute__((noinline)) GradientPass gradientMaps(const uint8_t* thumbnail, ui
             const int gx2 = R2 - L2, gy2 = D2 - U2;
             const int64_t dx = 4 * int64_t(gx2 < 0) - 2, dy = 4 * TW * int64_t(gy2 < 0) - 2 * TW;
             const int64_t diag = dy + dx;
+            const int centre = p[0], atDiag = p[diag];
             auto darkest = [&](int64_t axis) {
-                const int64_t less = p[axis] < p[diag];
+                const int64_t less = p[axis] < atDiag;
                 const int64_t cand = diag + less * (axis - diag);
-                return int64_t(p[0] >= p[cand]) * cand;
+                const int candValue = less ? p[axis] : atDiag;
+                return int64_t(centre >= candValue) * cand;
             };
-            const int c = add16(e5, i + darkest(dy), std::abs(gy2));
-            const int e = add16(e5, i + darkest(dx), std::abs(gx2));
+            const int64_t toY = darkest(dy), toX = darkest(dx);
+
+            // Index arithmetic rather than branches: the signs are unpredictable.
+            const int a = add16(e3, i - 1 + 2 * int64_t(gx < 0), std::abs(gx));
+            const int b = add16(e3, i - TW + 2 * TW * int64_t(gy < 0), std::abs(gy));
+            const uint16_t self = static_cast<uint16_t>(std::abs(gx) + std::abs(gy) + std::abs(Q - L) + std::abs(M - U));
+            store16(e3, i, self);
+            gp.max3 = std::max({gp.max3, a, b, int(self)});
+            const int c = add16(e5, i + toY, std::abs(gy2));
+            const int e = add16(e5, i + toX, std::abs(gx2));
             gp.max5 = std::max({gp.max5, c, e});
         }
     }
