@@ -12,11 +12,11 @@
 // bit 0 is set, and only after the source has been read for the last time, so `dst`
 // may be `src`. Writes OutImage.ImageWidth/ImageHeight, InImage.BackgroundColor (the
 // detected background level) and, when 0 on entry, OutImage.BW.DyThreshold (the
-// product default) and OutImage.BW.BytesPerLine. `lines` is not read; `flag` < 0
+// product default) and OutImage.BW.BytesPerLine. OutImage.BW.Mode 10 hands the page,
+// arguments unchanged, to the second-generation engine (DoOrvel2, orvel2.h). `lines` is not read; `flag` < 0
 // leaves flat cells white.
 // Returns 0 (*pStatus untouched, or -1011 when the packing failed), else with *pStatus:
 //   -4002 / -1008  more than 3 samples, or a depth other than 8, 24 or 32 bits
-//   -4002 / -1014  OutImage.BW.Mode 10 (no second-generation engine yet)
 //   -4003 / -1007  a page without pixels or lines
 //   -4001 / -1012  working memory could not be had (also for pages too large for it)
 // XRes picks the cell size N: 2 below 250 dpi, 3 up to 499, 4 up to 899, 8 from 900.

@@ -13,9 +13,11 @@
 #include "imagelib/interface/services/product_settings.h"
 #include "imagelib/interface/services/result_codes.h"
 #include "imagelib/threshold/edge_map.h"
+#include "imagelib/threshold/engine_dump.h"
 #include "imagelib/threshold/engine_log.h"
 #include "imagelib/threshold/engine_state.h"
 #include "imagelib/threshold/gamma_reduce.h"
+#include "imagelib/threshold/orvel2.h"
 #include "imagelib/threshold/paper_edge.h"
 #include "imagelib/threshold/threshold_family.h"
 
@@ -97,40 +99,22 @@ void runFamily(int cell, const orvel::WorkImages& img, const orvel::FamilyArgs& 
     }
 }
 
-void dumpInput(const uint8_t* src, const NIInImage& in)
-{
-    const int32_t w = static_cast<int32_t>(in.Pixel), h = static_cast<int32_t>(in.Line);
-    switch (in.ScanMode) {
-    case kModeGray:
-        MDBG_IMG(0, src, w, h, w, 2, in.XRes, in.YRes, "dynamic_in.tif");
-        break;
-    case kModeRGB:
-        MDBG_IMG(0, src, w, h, 3 * w, 4, in.XRes, in.YRes, "dynamic_in.tif");
-        break;
-    case kModeBW:
-        MDBG_IMG(0, src, w, h, (w + 7) / 8, 1, in.XRes, in.YRes, "dynamic_in.tif");
-        break;
-    default:
-        break;
-    }
-}
-
 }  // namespace
 
-int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*/, int64_t* pStatus,
+int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, int64_t* pStatus,
                 int32_t flag)
 {
     NIInImage& in = pNi->InImage;
     NIBWOutput& bw = pNi->OutImage.BW;
     if (bw.Mode == kModeSecondGeneration)
-        return fail(pStatus, ERR_NOTSUPPORT, SS_NOTSUPPORT);
+        return DoOrvel2(dst, src, pNi, lines, pStatus, flag);
     if (in.SamplePerPixel > 3 || (in.BitsPerPixel != 8 && in.BitsPerPixel != 24 && in.BitsPerPixel != 32))
         return fail(pStatus, ERR_BITSUNSUPPORTED, SS_NOTSUPPORT);
     if (in.Pixel == 0 || in.Line == 0)
         return fail(pStatus, ERR_ILLEGALDATA, SS_BITSUNSUPPORTED);
 
     ORVEL_LOG("\n%d:[%s:%d] DoOrvel In\n");
-    dumpInput(src, in);
+    orvel::DumpEngineInput(src, in);
     ORVEL_LOG("%d:[%s:%d] ScanMode=%d, BitsPerPixel=%d, BytesPerLine=%d, ImageWidth=%d, ImageHeight=%d, Background=%d\n",
               in.ScanMode, in.BitsPerPixel, static_cast<int>(in.BytesPerLine), static_cast<int>(in.Pixel),
               static_cast<int>(in.Line), in.BackgroundColor);

@@ -150,7 +150,12 @@ TEST(Orvel, RefusedRecords)
     } cases[] = {
         {"four samples", [](NIDATA& n) { n.InImage.SamplePerPixel = 4; }, SS_NOTSUPPORT, ERR_BITSUNSUPPORTED},
         {"16 bits", [](NIDATA& n) { n.InImage.BitsPerPixel = 16; }, SS_NOTSUPPORT, ERR_BITSUNSUPPORTED},
-        {"second generation", [](NIDATA& n) { n.OutImage.BW.Mode = 10; }, SS_NOTSUPPORT, ERR_NOTSUPPORT},
+        {"second generation, narrower than its window",
+         [](NIDATA& n) {
+             n.OutImage.BW.Mode = 10;
+             n.InImage.Pixel = 7;
+         },
+         SS_ILLEGALDATA, ERR_ILLEGALDATA},
         {"no pixels", [](NIDATA& n) { n.InImage.Pixel = 0; }, SS_BITSUNSUPPORTED, ERR_ILLEGALDATA},
         {"no lines", [](NIDATA& n) { n.InImage.Line = 0; }, SS_BITSUNSUPPORTED, ERR_ILLEGALDATA},
         {"too large", [](NIDATA& n) { n.InImage.Pixel = n.InImage.Line = 70000; }, SS_LOWMEMORY, ERR_LOWMEMORY},

@@ -1,0 +1,208 @@
+#include "imagelib/threshold/orvel2_work_image.h"
+
+#include "imagelib/threshold/engine_state.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace orvel2 {
+namespace {
+
+struct PixelReader {
+    int bytes = 1;
+    int offset = 0;
+    int channel = 0;  // 0 mix, 1..3 a colour byte
+
+    uint8_t operator()(const uint8_t* p) const
+    {
+        if (bytes == 1)
+            return *p;
+        p += offset;
+        if (channel)
+            return p[channel - 1];
+        return static_cast<uint8_t>((3 * p[0] + 6 * p[1] + p[2]) / 10);
+    }
+};
+
+PixelReader readerOf(const ColourSource& src, int channel)
+{
+    PixelReader rd;
+    rd.bytes = src.bitsPerPixel < 24 ? 1 : src.bitsPerPixel / 8;
+    rd.offset = (rd.bytes == 4 && src.padFirst) ? 1 : 0;
+    rd.channel = channel;
+    return rd;
+}
+
+// One page row in gray into `row` (stride W) with m replicated pixels on each side.
+void writeRow(uint8_t* row, const uint8_t* srcRow, const PixelReader& rd, const Geometry& g)
+{
+    uint8_t* page = row + g.m;
+    if (rd.bytes == 1)
+        std::memcpy(page, srcRow, g.pixel);
+    else
+        for (uint64_t x = 0; x < g.pixel; ++x)
+            page[x] = rd(srcRow + x * rd.bytes);
+    std::memset(row, page[0], g.m);
+    std::memset(page + g.pixel, page[g.pixel - 1], g.m);
+}
+
+template <uint64_t R>
+void addCellsOf(uint32_t* sums, const uint8_t* row, uint64_t cols)
+{
+    for (uint64_t j = 0; j < cols; ++j, row += R) {
+        uint32_t s = 0;
+        for (uint64_t dx = 0; dx < R; ++dx)
+            s += row[dx];
+        sums[j] += s;
+    }
+}
+
+// Adds each run of r pixels of a row to its cell's sum.
+void addCells(uint32_t* sums, const uint8_t* row, uint64_t cols, uint64_t r)
+{
+    switch (r) {
+    case 2: return addCellsOf<2>(sums, row, cols);
+    case 3: return addCellsOf<3>(sums, row, cols);
+    case 4: return addCellsOf<4>(sums, row, cols);
+    default: return addCellsOf<6>(sums, row, cols);
+    }
+}
+
+// Every r x r block of the buffer's page area becomes one thumbnail cell (truncated
+// mean); the reduction 6 is built the same way as 2, 3 and 4.
+void buildReduced(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
+                  const PixelReader& rd)
+{
+    const uint64_t cols = g.pixel / g.r, groups = g.line / g.r, area = g.r * g.r;
+    std::vector<uint32_t> sums(cols);
+    for (uint64_t y = 0; y < g.line; ++y)
+        writeRow(buffer + (g.m + y) * g.W, src.data + y * src.stride, rd, g);
+    for (uint64_t i = 0; i < groups; ++i) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (uint64_t dy = 0; dy < g.r; ++dy)
+            addCells(sums.data(), buffer + (g.m + i * g.r + dy) * g.W + g.m, cols, g.r);
+        uint8_t* trow = thumbnail + (g.m + i) * g.TW;
+        for (uint64_t j = 0; j < cols; ++j)
+            trow[g.m + j] = static_cast<uint8_t>(sums[j] / area);
+        if (cols) {
+            std::memset(trow, trow[g.m], g.m);
+            std::memset(trow + g.m + cols, trow[g.m + cols - 1], g.m);
+        }
+    }
+}
+
+void buildFull(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
+               const PixelReader& rd)
+{
+    for (uint64_t y = 0; y < g.line; ++y) {
+        uint8_t* row = buffer + (g.m + y) * g.W;
+        writeRow(row, src.data + y * src.stride, rd, g);
+        std::memcpy(thumbnail + (g.m + y) * g.TW, row, g.W);
+    }
+}
+
+// Pixels of each paper row between its first and last pixel outside the background
+// band. Returns the count; `sum` gets their values.
+uint32_t paperHistogram(const uint8_t* buffer, const Geometry& g, const orvel::PaperRect& rect,
+                        uint8_t background, LevelHistogram& H, double& sum)
+{
+    const orvel::EngineState& st = orvel::engineState();
+    int lo, hi;
+    if (st.bkmax != 0) {
+        lo = st.bkmin < 10 ? 0 : st.bkmin - 10;
+        hi = st.bkmax > 245 ? 255 : st.bkmax + 10;
+    } else {
+        lo = std::max(0, background - 10);
+        hi = std::min(255, background + 10);
+    }
+    uint32_t N = 0;
+    sum = 0;
+    // The row `bottom` is included, but the bottom margin is not filled yet: stop at the page.
+    const int64_t lastRow = std::min<int64_t>(rect.bottom, int64_t(g.line) - 1);
+    for (int64_t y = rect.top; y <= lastRow; ++y) {
+        const uint8_t* row = buffer + (y + g.m) * g.W + g.m;
+        int64_t first = rect.right, last = rect.left - 1;
+        for (int64_t x = rect.left; x < rect.right; ++x)
+            if (row[x] < lo || row[x] > hi) {
+                first = x;
+                break;
+            }
+        for (int64_t x = rect.right - 1; x >= first; --x)
+            if (row[x] < lo || row[x] > hi) {
+                last = x;
+                break;
+            }
+        uint64_t rowSum = 0;
+        for (int64_t x = first; x <= last; ++x) {
+            ++H[row[x]];
+            rowSum += row[x];
+        }
+        sum += double(rowSum);
+        if (last >= first)
+            N += uint32_t(last - first + 1);
+    }
+    return N;
+}
+
+}  // namespace
+
+int PickChannel(const ColourSource& src, const orvel::PaperRect& rect, LevelList& B)
+{
+    const PixelReader rd = readerOf(src, 0);
+    LevelHistogram H[3] = {};
+    for (int64_t y = rect.top; y < rect.bottom; y += 4) {
+        const uint8_t* row = src.data + uint64_t(y) * src.stride + rd.offset;
+        for (int64_t x = rect.left; x < rect.right; x += 2)
+            for (int c = 0; c < 3; ++c)
+                ++H[c][row[x * rd.bytes + c]];
+    }
+    const uint32_t n = static_cast<uint32_t>((rect.right - rect.left) >> 1);
+    int32_t level[3], p0[3], p1[3];
+    for (int c = 0; c < 3; ++c) {
+        LevelList peaks = {};
+        const int found = FindChannelPeaks(H[c], n, peaks, B);
+        if (found > 2)
+            return 0;
+        level[c] = peaks[0];
+        for (int i = 0; i < found; ++i)
+            if (peaks[i] >= level[c] && B[i] - peaks[i] >= 16)
+                level[c] = peaks[i];
+        p0[c] = peaks[0];
+        p1[c] = peaks[1];
+    }
+    auto apart = [](int32_t a, int32_t b) { return std::abs(a - b) > 15; };
+    for (int c = 0; c < 3; ++c) {
+        const int a = (c + 1) % 3, b = (c + 2) % 3;
+        if (level[c] > level[a] + 20 && level[c] > level[b] + 20 && !apart(p0[a], p0[b]) &&
+            !apart(p1[a], p1[b]))
+            return c + 1;
+    }
+    return 0;
+}
+
+uint32_t WorkImageStage2(uint8_t* buffer, ColourSource src, uint8_t* thumbnail, const Geometry& g,
+                         const orvel::PaperRect& rect, uint8_t background, LevelList& A, LevelList& B,
+                         PaperLevels& levels, uint32_t& count)
+{
+    int channel = std::min(src.filter, 3);
+    if ((src.bitsPerPixel == 24 || src.bitsPerPixel == 32) && channel == 0) {
+        channel = PickChannel(src, rect, B);
+        if (channel)
+            orvel::engineState().engineDyThreshold += 5;
+    }
+    const PixelReader rd = readerOf(src, channel);
+    if (g.r == 1)
+        buildFull(buffer, src, thumbnail, g, rd);
+    else
+        buildReduced(buffer, src, thumbnail, g, rd);
+
+    LevelHistogram H = {};
+    double sum = 0;
+    count = paperHistogram(buffer, g, rect, background, H, sum);
+    levels.grayLevel = count ? static_cast<uint8_t>(static_cast<int64_t>(sum / count)) : 0;
+    HistogramLevels(H, count, A, B, background, levels);
+    return kProcessMethod;
+}
+
+}  // namespace orvel2

@@ -1,0 +1,32 @@
+// Work-image stage of the second generation: the gray working image with its side
+// margins, its thumbnail, and the tone levels of the paper found in it.
+#pragma once
+#include "imagelib/threshold/orvel2_levels.h"
+#include "imagelib/threshold/orvel2_plan.h"
+#include "imagelib/threshold/paper_edge.h"
+
+#include <cstdint>
+
+namespace orvel2 {
+
+struct ColourSource {
+    const uint8_t* data = nullptr;
+    uint64_t stride = 0;
+    int bitsPerPixel = 8;
+    bool padFirst = false;  // 32-bit pixels whose colour bytes are the last three
+    int filter = 0;         // 0 luminance mix, 1..3 one colour byte
+};
+
+constexpr uint32_t kProcessMethod = 0x80000000u;
+
+// Fills rows m..m+L0-1 of `buffer` (stride W) and of the thumbnail (stride TW), picks
+// the colour channel for colour pages without a filter (raising the engine's
+// sensitivity by 5 when it does), and measures the paper. Returns the process method.
+uint32_t WorkImageStage2(uint8_t* buffer, ColourSource src, uint8_t* thumbnail, const Geometry& g,
+                         const orvel::PaperRect& rect, uint8_t background, LevelList& A, LevelList& B,
+                         PaperLevels& levels, uint32_t& count);
+
+// The colour channel (1..3) that stands apart from the other two on this page, or 0.
+int PickChannel(const ColourSource& src, const orvel::PaperRect& rect, LevelList& B);
+
+}  // namespace orvel2
