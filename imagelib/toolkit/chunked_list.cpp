@@ -126,7 +126,8 @@ void zrListFreeChunks(ZRList* list)
         ReleaseBlock(list, c);
         c = next;
     }
-    list->current = &list->firstChunk;
+    // Elements of the released chunks may no longer be reached from head or tail.
+    zrListReset(list);
 }
 
 void zrListReinit(ZRList* list, ZROwnerTag tag, uint32_t kind)

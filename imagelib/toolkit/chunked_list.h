@@ -42,6 +42,6 @@ ZRListElement* zrListAppend(int32_t pool, ZRList* list, int32_t growthMode, int3
                             int32_t* status);
 ZRListElement* zrListAppend2(int32_t pool, ZRList* list, int32_t growthMode, int32_t chunkSize,
                              int32_t* status);
-// Releases every chunk after the embedded one as it was allocated.
+// Releases every chunk after the embedded one as it was allocated, and empties the list.
 void zrListFreeChunks(ZRList* list);
 void zrListReinit(ZRList* list, ZROwnerTag tag, uint32_t kind);
