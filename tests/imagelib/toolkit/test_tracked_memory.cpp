@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "counting_allocator.h"
+#include "imagelib/interface/exports/engine_resets.h"
 #include "imagelib/toolkit/node_pool.h"
 #include "imagelib/toolkit/tracked_memory.h"
 
@@ -27,6 +28,14 @@ TEST(TrackedMemory, OwnerReleaseAndFreeAllPoolsReturnToBaseline)
     EXPECT_EQ(FreeOwnerBlocks(1, 0, kTag), 0);
     EXPECT_EQ(CountingAllocator::Live(), 2);
     EXPECT_EQ(FreeAllPools(), 0);
+    EXPECT_EQ(CountingAllocator::Live(), 0);
+}
+
+TEST(TrackedMemory, LibraryTerminationReleasesEveryPool)
+{
+    CountingAllocator counter;
+    for (int32_t pool = 0; pool < kZrPoolCount; ++pool) ZR_ALLOC(pool, nullptr, 8, 0, kTag);
+    ReleaseEngineCaches();
     EXPECT_EQ(CountingAllocator::Live(), 0);
 }
 
