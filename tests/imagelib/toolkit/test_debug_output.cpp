@@ -157,6 +157,9 @@ TEST_F(DebugOutput, HistogramPlotDrawsBarsInsideItsValues)
     plot.valueCount = 0;
     EXPECT_EQ(zrPlotHistogram(1, 1, plot, "h.tif"), ZR_ERR_RANGE);
     EXPECT_EQ(zrPlotHistogram(0, 1, plot, "h.tif"), ZR_ERR_DISABLED);
+    plot.valueCount = 3;
+    EXPECT_EQ(zrPlotHistogramBig5(1, 1, plot, "plain.tif"), 0);
+    EXPECT_EQ(zrPlotHistogramBig5(1, 1, plot, "\xff\xff"), ZR_ERR_ICONV);
 }
 
 TEST_F(DebugOutput, LogLinesGoIntoTheFolderAndLongTextIsCut)

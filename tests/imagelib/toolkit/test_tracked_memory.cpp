@@ -7,6 +7,7 @@
 
 #include "counting_allocator.h"
 #include "imagelib/interface/exports/engine_resets.h"
+#include "imagelib/toolkit/buffer_copy.h"
 #include "imagelib/toolkit/node_pool.h"
 #include "imagelib/toolkit/tracked_memory.h"
 
@@ -119,6 +120,31 @@ TEST(TrackedMemory, ForeignAddressesAndBadPoolsAreRefusedQuietly)
     EXPECT_EQ(TrackedFree(1, &local + 4), 0);  // no entry of this thread: nothing read
     EXPECT_EQ(ZR_ALLOC(3, nullptr, 8, 0, kTag), nullptr);
     EXPECT_EQ(ZR_ALLOC(-1, nullptr, 8, 0, kTag), nullptr);
+    EXPECT_EQ(CountingAllocator::Live(), 0);
+}
+
+TEST(BufferCopy, ImageCopyTakesTheSourceGeometryIntoTheDestinationsBlock)
+{
+    CountingAllocator counter;
+    uint8_t pixels[6] = {1, 2, 3, 4, 5, 6};
+    ZRImage source{};
+    source.ucpData = pixels;
+    source.iWidth = 2;
+    source.iHeight = 2;
+    source.iBytesPerLine = 3;
+    source.ucBitsPerPixel = 8;
+    source.usXResolution = 200;
+    ZRImage copy{};
+    zrImageSetOwner(&copy, kTag, ZR_STORAGE_TRACKED);
+    ASSERT_EQ(zrImageCopy2(1, &source, &copy), 0);
+    EXPECT_EQ(copy.iBytesPerLine, 3);
+    EXPECT_EQ(copy.usXResolution, 200);
+    EXPECT_EQ(std::memcmp(copy.ucpData, pixels, 6), 0);
+    EXPECT_EQ(copy.pOwnerTag, kTag);
+    void* block = nullptr;
+    EXPECT_EQ(zrCopyToBuffer(1, pixels, 6, &block, 5, kTag), ZR_ERR_PARAM);
+    EXPECT_EQ(block, nullptr);
+    FreeOwnerBlocks(1, 0, kTag);
     EXPECT_EQ(CountingAllocator::Live(), 0);
 }
 
