@@ -97,12 +97,17 @@ void OpenCvConnectedComponentsWithStats(benchmark::State& state)
     cv::Mat labels, stats, centroids;
     int count = 0;
     for (auto _ : state) {
-        count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+        count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S, int(state.range(0)));
         benchmark::DoNotOptimize(count);
     }
     state.counters["components"] = double(count - 1);
 }
-BENCHMARK(OpenCvConnectedComponentsWithStats)->Unit(benchmark::kMillisecond);
+// The default labelling, then two of OpenCV's explicit algorithms.
+BENCHMARK(OpenCvConnectedComponentsWithStats)
+    ->Arg(cv::CCL_DEFAULT)
+    ->Arg(cv::CCL_SAUF)
+    ->Arg(cv::CCL_SPAGHETTI)
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 std::vector<double> Samples128()
