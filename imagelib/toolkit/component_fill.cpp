@@ -166,8 +166,8 @@ ZRResult zrFillMaskedComponent(int32_t pool, ZRImage* image, int32_t x, int32_t 
 {
     if (!ArgumentsOk(image, x, y, component, listA, listB)) return ZR_ERR_PARAM;
     if ((mask & fill & 0xFF) != 0) return ZR_ERR_RANGE;
-    const uint8_t seed = image->ucpData[int64_t(y) * image->iBytesPerLine + x];
-    if ((seed & mask & 0xFF) == 0) return ZR_ERR_STARTPIXEL;
+    const uint8_t start = image->ucpData[int64_t(y) * image->iBytesPerLine + x];
+    if ((start & mask & 0xFF) == 0) return ZR_ERR_STARTPIXEL;
     if (!ListKindOk(listA) || !ListKindOk(listB)) return ZR_ERR_RANGE;
     return Fill(pool, image, x, y, MaskMember{uint8_t(mask)}, uint8_t(fill), component, listA, listB);
 }
@@ -176,8 +176,8 @@ ZRResult zrFillValueComponent(int32_t pool, ZRImage* image, int32_t x, int32_t y
                               ZRComponent* component, ZRBuf* listA, ZRBuf* listB)
 {
     if (!ArgumentsOk(image, x, y, component, listA, listB)) return ZR_ERR_PARAM;
-    const uint8_t seed = image->ucpData[int64_t(y) * image->iBytesPerLine + x];
-    if (seed == uint8_t(fill)) return ZR_ERR_STARTPIXEL;
+    const uint8_t start = image->ucpData[int64_t(y) * image->iBytesPerLine + x];
+    if (start == uint8_t(fill)) return ZR_ERR_STARTPIXEL;
     if (!ListKindOk(listA) || !ListKindOk(listB)) return ZR_ERR_RANGE;
-    return Fill(pool, image, x, y, ValueMember{seed}, uint8_t(fill), component, listA, listB);
+    return Fill(pool, image, x, y, ValueMember{start}, uint8_t(fill), component, listA, listB);
 }

@@ -1,4 +1,4 @@
-// Fourier transforms and spectrum magnitudes. The fast transforms take 2^k samples,
+// Fourier transforms and frequency magnitudes. The fast transforms take 2^k samples,
 // direction 1 = exp(-2 pi i jm/n), direction 2 = exp(+2 pi i jm/n), both scaled by
 // 1/sqrt(n). The direct transform takes any n with the opposite sign: direction 1 is
 // exp(+2 pi i jm/n) scaled by 1/n, direction 2 exp(-2 pi i jm/n) unscaled. Input kind
@@ -27,4 +27,4 @@ ZRResult zrDFT(int32_t pool, const double* input, ZRComplex** output, int32_t n,
 // out[m] = |in[m]| for iDataNumber / 2 values.
 ZRResult zrMagnitudes(int32_t pool, const ZRBuf* input, ZRBuf* output);
 // Magnitudes divided by the first, times factor. -6 when the first is zero (or absent).
-ZRResult zrSpectrumMagnitudes(int32_t pool, const ZRBuf* input, ZRBuf* output, double factor);
+ZRResult zrRelativeMagnitudes(int32_t pool, const ZRBuf* input, ZRBuf* output, double factor);

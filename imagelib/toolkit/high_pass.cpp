@@ -10,7 +10,7 @@
 namespace {
 
 struct Buffers {
-    ZRComplex *time, *spectrum, *work;
+    ZRComplex *time, *frequencies, *work;
     double *cosines, *sines;
 };
 
@@ -22,11 +22,11 @@ void FilterBlock(const Buffers& w, int32_t k, int32_t b, const int32_t* in, int3
     const int32_t n = 1 << k;
     for (int32_t m = 0; m < n; ++m) w.time[m] = {m < available ? double(in[m]) : 0.0, 0.0};
     const double* time = &w.time[0].dRe;
-    zrFastTransform(time, 2, w.spectrum, k, 1, w.cosines, w.sines, w.work);
+    zrFastTransform(time, 2, w.frequencies, k, 1, w.cosines, w.sines, w.work);
     const int32_t g = (n - b + 1) / 2;
     for (int32_t m = 0; m < n; ++m)
-        if (m < g || m >= int64_t(g) + b) w.spectrum[m] = {0, 0};
-    zrFastTransform(&w.spectrum[0].dRe, 2, w.time, k, 2, w.cosines, w.sines, w.work);
+        if (m < g || m >= int64_t(g) + b) w.frequencies[m] = {0, 0};
+    zrFastTransform(&w.frequencies[0].dRe, 2, w.time, k, 2, w.cosines, w.sines, w.work);
     for (int32_t m = first; m < n && m < available; ++m) out[m - first] = int32_t(w.time[m].dRe);
 }
 
@@ -82,26 +82,26 @@ ZRResult ArrayBuffer(int32_t pool, const ZRHighPassBuffer& buf, uint32_t bytes, 
 
 }  // namespace
 
-ZRResult zrFFTHighPass(int32_t pool, ZRBuf* signal, int32_t k, int32_t b, ZRBuf* time, ZRBuf* spectrum,
+ZRResult zrFFTHighPass(int32_t pool, ZRBuf* signal, int32_t k, int32_t b, ZRBuf* time, ZRBuf* frequencies,
                        ZRBuf* cosines, ZRBuf* sines, ZRBuf* work)
 {
     const ZROwnerTag ownTag = ZR_OWN_TAG();
     if (k < 0 || k > kZrMaxFftOrder || !signal || b < 0) return ZR_ERR_PARAM;
     if (signal->iDataNumber < 1) return ZR_ERR_RANGE;
     if (!signal->cpBuf) return ZR_ERR_PARAM;
-    ZRBuf* const bufs[5] = {time, spectrum, cosines, sines, work};
+    ZRBuf* const bufs[5] = {time, frequencies, cosines, sines, work};
     return FreeOwnerBlocks(pool, HighPass(pool, signal, k, b, bufs, ownTag), ownTag);
 }
 
 ZRResult zrFFTHighPassArray(int32_t pool, int32_t* values, int32_t count, int32_t k, int32_t b,
-                            const ZRHighPassBuffer& time, const ZRHighPassBuffer& spectrum,
+                            const ZRHighPassBuffer& time, const ZRHighPassBuffer& frequencies,
                             const ZRHighPassBuffer& cosines, const ZRHighPassBuffer& sines,
                             const ZRHighPassBuffer& work, ZROwnerTag tag)
 {
     const ZROwnerTag ownTag = ZR_OWN_TAG();
     if (count <= 0 || !values || k <= 0 || k > kZrMaxFftOrder || b < 0) return ZR_ERR_PARAM;
     const uint32_t n = 1u << k;
-    const ZRHighPassBuffer* bufs[5] = {&time, &spectrum, &cosines, &sines, &work};
+    const ZRHighPassBuffer* bufs[5] = {&time, &frequencies, &cosines, &sines, &work};
     const uint32_t bytes[5] = {16 * n, 16 * n, 8 * n, 8 * n, 16 * n};
     void* blocks[5];
     for (int i = 0; i < 5; ++i) {

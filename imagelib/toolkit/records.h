@@ -15,7 +15,7 @@ enum : ZRResult {
     ZR_ERR_STATE = -3,        // a list not ready, or a depth the operation does not handle
     ZR_ERR_PARAM = -4,
     ZR_ERR_EMPTY = -5,        // nothing to do (also a dump that is switched off)
-    ZR_ERR_ZERO = -6,         // a spectrum's reference magnitude is zero
+    ZR_ERR_ZERO = -6,         // a transform's reference magnitude is zero
     ZR_ERR_RANGE = -11,
     ZR_ERR_FLAT = -12,
     ZR_ERR_SMALLBUF = -13,

@@ -12,7 +12,7 @@ struct ReferenceComponent {
     ZRComponent box;
 };
 
-// The component of pixels equal to the seed's value that holds (x, y).
+// The component of pixels equal to the start pixel's value that holds (x, y).
 inline ReferenceComponent ReferenceFill(const std::vector<uint8_t>& plane, int32_t w, int32_t h, int32_t x, int32_t y)
 {
     ReferenceComponent r{std::vector<uint8_t>(plane.size(), 0), {x, x, y, y, 0, 0, 0}};

@@ -1,4 +1,4 @@
-// The component fill beside OpenCV: every component of random bitmaps and of a spiral, seeded
+// The component fill beside OpenCV: every component of random bitmaps and of a spiral, started
 // in scan order, has the area and box that connectedComponentsWithStats and floodFill
 // (both 8-connected) give it.
 #include <gtest/gtest.h>

@@ -12,9 +12,9 @@ namespace {
 
 constexpr ZROwnerTag kTag = 0x5EED;
 
-struct SeedLists {
+struct FrontierLists {
     ZRBuf a{nullptr, 0, 0, kTag, ZR_STORAGE_TRACKED}, b{nullptr, 0, 0, kTag, ZR_STORAGE_TRACKED};
-    ~SeedLists() { FreeOwnerBlocks(1, 0, kTag); }
+    ~FrontierLists() { FreeOwnerBlocks(1, 0, kTag); }
 };
 
 // Fills every component of the plane (members != 0) with value 2 in scan order and
@@ -23,7 +23,7 @@ void FillAllAndCompare(std::vector<uint8_t> plane, int32_t w, int32_t h)
 {
     const std::vector<uint8_t> original = plane;
     ZRImage image = GrayView(plane, w, h);
-    SeedLists lists;
+    FrontierLists lists;
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             if (plane[size_t(y) * w + x] != 1) continue;
@@ -34,9 +34,10 @@ void FillAllAndCompare(std::vector<uint8_t> plane, int32_t w, int32_t h)
             EXPECT_EQ(std::vector<int>({c.iLeft, c.iRight, c.iTop, c.iBottom, c.iWidth, c.iHeight}),
                       std::vector<int>({ref.box.iLeft, ref.box.iRight, ref.box.iTop, ref.box.iBottom,
                                         ref.box.iWidth, ref.box.iHeight}));
-            for (size_t i = 0; i < plane.size(); ++i) {
-                if (ref.inside[i]) ASSERT_EQ(plane[i], 2);
-            }
+            for (size_t i = 0; i < plane.size(); ++i)
+                if (ref.inside[i]) {
+                    ASSERT_EQ(plane[i], 2);
+                }
             EXPECT_EQ(lists.a.iDataNumber + lists.b.iDataNumber, 0);
         }
     for (uint8_t v : plane) ASSERT_NE(v, 1);
@@ -51,18 +52,18 @@ TEST(ComponentFill, RandomBitmapsMatchTheOracle)
     for (const auto& c : cases) FillAllAndCompare(RandomPlane(c.w, c.h, c.percent, salt++), c.w, c.h);
 }
 
-TEST(ComponentFill, SpiralAndCheckerboardGrowTheSeedLists)
+TEST(ComponentFill, SpiralAndCheckerboardGrowTheFrontierLists)
 {
     FillAllAndCompare(SpiralPlane(41), 41, 41);
     std::vector<uint8_t> board(32 * 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) board[y * 32 + x] = (x + y) % 2 == 0;
     ZRImage image = GrayView(board, 32, 32);
-    SeedLists lists;
+    FrontierLists lists;
     ZRComponent c{};
     ASSERT_EQ(zrFillValueComponent(1, &image, 16, 16, 2, &c, &lists.a, &lists.b), 0);
     EXPECT_EQ(c.iPixelCount, 512);
-    EXPECT_GT(std::max(lists.a.iBufSize, lists.b.iBufSize), 16 * 32);  // grew past 2 x width seeds
+    EXPECT_GT(std::max(lists.a.iBufSize, lists.b.iBufSize), 16 * 32);  // grew past 2 x width points
     for (int i = 0; i < 32 * 32; ++i) EXPECT_EQ(board[i], (i / 32 + i % 32) % 2 == 0 ? 2 : 0);
 }
 
@@ -72,7 +73,7 @@ TEST(ComponentFill, OneRowAndOneColumnStayInsideTheImage)
     for (auto [w, h] : {std::pair{9, 1}, std::pair{1, 9}}) {
         std::vector<uint8_t> plane{1, 1, 0, 1, 1, 1, 0, 0, 1};
         ZRImage image = GrayView(plane, w, h);
-        SeedLists lists;
+        FrontierLists lists;
         ZRComponent c{};
         ASSERT_EQ(zrFillValueComponent(1, &image, w == 9 ? 4 : 0, h == 9 ? 4 : 0, 7, &c, &lists.a, &lists.b), 0);
         EXPECT_EQ(c.iPixelCount, 3);
@@ -85,7 +86,7 @@ TEST(ComponentFill, MaskedFillRepaintsMarkedPixelsOnly)
     // 0x70 bits mark the component; 0x80 pixels are not members.
     std::vector<uint8_t> plane{0x10, 0x80, 0x00, 0x00, 0x20, 0x40, 0x80, 0x00, 0x00, 0x00, 0x00, 0x30};
     ZRImage image = GrayView(plane, 4, 3);
-    SeedLists lists;
+    FrontierLists lists;
     ZRComponent c{};
     ASSERT_EQ(zrFillMaskedComponent(1, &image, 0, 0, 0x70, 1, &c, &lists.a, &lists.b), 0);
     EXPECT_EQ(c.iPixelCount, 3);  // (0,0), (0,1), (1,1) by the corner; (3,2) stays apart
@@ -98,7 +99,7 @@ TEST(ComponentFill, RefusalsLeaveEverythingUntouched)
     std::vector<uint8_t> plane{0x80, 0x10, 0x10, 0x10};
     const std::vector<uint8_t> before = plane;
     ZRImage image = GrayView(plane, 2, 2);
-    SeedLists lists;
+    FrontierLists lists;
     ZRComponent c{1, 2, 3, 4, 5, 6, 7};
     EXPECT_EQ(zrFillMaskedComponent(1, &image, 1, 0, 0x70, 0x10, &c, &lists.a, &lists.b), ZR_ERR_RANGE);
     EXPECT_EQ(zrFillMaskedComponent(1, &image, 0, 0, 0x70, 1, &c, &lists.a, &lists.b), ZR_ERR_STARTPIXEL);

@@ -76,9 +76,9 @@ TEST(FastTransform, RoundTripAndConstantSignal)
     Descriptors fwd, inv;
     ZRSignal sig = Signal(samples);
     ASSERT_EQ(zrFFT(0, &sig, &fwd.out, 7, 1, 1, &fwd.c, &fwd.s, &fwd.w), 0);
-    ZRSignal spectrum{};
-    spectrum.dpBuf = static_cast<double*>(fwd.out.cpBuf);
-    ASSERT_EQ(zrFFT(0, &spectrum, &inv.out, 7, 2, 2, nullptr, nullptr, nullptr), 0);
+    ZRSignal frequencies{};
+    frequencies.dpBuf = static_cast<double*>(fwd.out.cpBuf);
+    ASSERT_EQ(zrFFT(0, &frequencies, &inv.out, 7, 2, 2, nullptr, nullptr, nullptr), 0);
     for (size_t i = 0; i < 128; ++i) {
         EXPECT_NEAR(inv.Values()[i].dRe, samples[i], 1e-12);
         EXPECT_NEAR(inv.Values()[i].dIm, 0, 1e-12);
@@ -145,7 +145,7 @@ TEST(DirectTransform, OppositeSignAndScaling)
     FreeOwnerBlocks(0, 0, kTag);
 }
 
-TEST(Magnitudes, OfA128PointSpectrumAndTheZeroReference)
+TEST(Magnitudes, OfA128PointTransformAndTheZeroReference)
 {
     std::vector<double> samples(128);
     for (size_t i = 0; i < 128; ++i) samples[i] = 1 + std::cos(2 * 3.141592653589793 * 3 * double(i) / 128);
@@ -153,16 +153,16 @@ TEST(Magnitudes, OfA128PointSpectrumAndTheZeroReference)
     ZRSignal sig = Signal(samples);
     ASSERT_EQ(zrFFT(0, &sig, &d.out, 7, 1, 1, &d.c, &d.s, &d.w), 0);
     ZRBuf mags{nullptr, 0, 0, kTag, 1};
-    ASSERT_EQ(zrSpectrumMagnitudes(0, &d.out, &mags, 10000), 0);
+    ASSERT_EQ(zrRelativeMagnitudes(0, &d.out, &mags, 10000), 0);
     EXPECT_EQ(mags.iDataNumber, 128);
     const double* m = static_cast<const double*>(mags.cpBuf);
     EXPECT_EQ(m[0], 10000);
     EXPECT_NEAR(m[3], 5000, 1e-8);
     ZRComplex zero[2] = {{0, 0}, {1, 1}};
-    ZRBuf spectrum{zero, 32, 4, 0, 2};
-    EXPECT_EQ(zrSpectrumMagnitudes(0, &spectrum, &mags, 1), ZR_ERR_ZERO);
+    ZRBuf frequencies{zero, 32, 4, 0, 2};
+    EXPECT_EQ(zrRelativeMagnitudes(0, &frequencies, &mags, 1), ZR_ERR_ZERO);
     EXPECT_NEAR(static_cast<const double*>(mags.cpBuf)[1], std::sqrt(2.0), 1e-15);
-    EXPECT_EQ(zrMagnitudes(0, &spectrum, nullptr), ZR_ERR_PARAM);
+    EXPECT_EQ(zrMagnitudes(0, &frequencies, nullptr), ZR_ERR_PARAM);
 }
 
 }  // namespace
