@@ -5,6 +5,7 @@
 #include "imagelib/jpeg/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
 #include "imagelib/threshold/orvel.h"
+#include "imagelib/toolkit/tracked_memory.h"
 
 void ResetEngineStates()
 {
@@ -21,5 +22,6 @@ void ReleaseEngineCaches()
 {
     // Order: orientation template database, toolkit memory pools, MultiStream results,
     // then the threshold engine's working images, kept between pages.
+    FreeAllPools();
     OrvelResetEngine();
 }

@@ -96,5 +96,10 @@ int64_t WriteTiff(const void* image, int32_t width, int32_t lines, int32_t bytes
                   int32_t bitsPerSample, int32_t samplesPerPixel, uint32_t xRes,
                   uint32_t yRes, const char* path);
 
+// The same file for the toolkit's raw dumps, which log a refusal under their own name.
+int64_t WriteTiff2(const void* image, int32_t width, int32_t lines, int32_t bytesPerLine,
+                   int32_t bitsPerSample, int32_t samplesPerPixel, uint32_t xRes,
+                   uint32_t yRes, const char* path);
+
 // 0: the TIFF writer uses the byte order "II".
 int IsBigEndianHost();

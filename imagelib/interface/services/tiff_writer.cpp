@@ -118,3 +118,15 @@ int64_t WriteTiff(const void* image, int32_t width, int32_t lines, int32_t bytes
         MDBG(kLogPlain, "", "", "[%s:%d] Save tiff file \"%s\" failed.\n", "tiff", __LINE__, path);
     return SS_SUCCESS;
 }
+
+int64_t WriteTiff2(const void* image, int32_t width, int32_t lines, int32_t bytesPerLine,
+                   int32_t bitsPerSample, int32_t samplesPerPixel, uint32_t xRes, uint32_t yRes,
+                   const char* path)
+{
+    const int64_t result = WriteTiff(image, width, lines, bytesPerLine, bitsPerSample, samplesPerPixel,
+                                     xRes, yRes, path);
+    if (result != SS_SUCCESS)
+        MDBG(kLogPlain, "", "", "[%s:%d] Raw dump \"%s\" refused (%lld).\n", "tiff2", __LINE__,
+             path ? path : "", static_cast<long long>(result));
+    return result;
+}

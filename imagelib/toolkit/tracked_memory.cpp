@@ -1,0 +1,213 @@
+// Per pool: a list of thread entries, each with a list of owner entries, each with a
+// chain of blocks linked through a pointer stored in front of the caller's bytes.
+#include "imagelib/toolkit/tracked_memory.h"
+
+#include <malloc.h>
+#include <pthread.h>
+
+#include "imagelib/interface/services/allocator.h"
+
+namespace {
+
+struct Block {
+    Block* next;
+};
+
+struct OwnerEntry {
+    ZROwnerTag tag;
+    Block* first;
+    OwnerEntry* next;
+};
+
+struct ThreadEntry {
+    pthread_t thread;
+    OwnerEntry* owners;
+    ThreadEntry* next;
+};
+
+ThreadEntry* g_pools[kZrPoolCount] = {};
+
+constexpr uint32_t kLink = sizeof(Block);
+
+bool ValidPool(int32_t pool) { return pool >= 0 && pool < kZrPoolCount; }
+
+void* UserAddress(Block* b) { return reinterpret_cast<uint8_t*>(b) + kLink; }
+Block* BlockOf(void* user) { return reinterpret_cast<Block*>(static_cast<uint8_t*>(user) - kLink); }
+
+ThreadEntry* FindThread(int32_t pool)
+{
+    pthread_t self = pthread_self();
+    for (ThreadEntry* t = g_pools[pool]; t; t = t->next)
+        if (pthread_equal(t->thread, self)) return t;
+    return nullptr;
+}
+
+OwnerEntry* FindOwner(ThreadEntry* t, ZROwnerTag tag)
+{
+    for (OwnerEntry* o = t->owners; o; o = o->next)
+        if (o->tag == tag) return o;
+    return nullptr;
+}
+
+// The owner entry of (calling thread, tag), created when missing; NULL when an entry
+// cannot be allocated (a thread entry created on the way stays, empty).
+OwnerEntry* OwnerFor(int32_t pool, ZROwnerTag tag)
+{
+    ThreadEntry* t = FindThread(pool);
+    if (!t) {
+        t = static_cast<ThreadEntry*>(AllocateMemoryInternal(nullptr, sizeof(ThreadEntry), kZrZeroFill));
+        if (!t) return nullptr;
+        t->thread = pthread_self();
+        t->next = g_pools[pool];
+        g_pools[pool] = t;
+    }
+    OwnerEntry* o = FindOwner(t, tag);
+    if (!o) {
+        o = static_cast<OwnerEntry*>(AllocateMemoryInternal(nullptr, sizeof(OwnerEntry), kZrZeroFill));
+        if (!o) return nullptr;
+        o->tag = tag;
+        o->next = t->owners;
+        t->owners = o;
+    }
+    return o;
+}
+
+void FreeBlocks(Block* b)
+{
+    while (b) {
+        Block* next = b->next;
+        FreeMemory(b);
+        b = next;
+    }
+}
+
+void FreeOwners(OwnerEntry* o)
+{
+    while (o) {
+        OwnerEntry* next = o->next;
+        FreeBlocks(o->first);
+        FreeMemoryInternal(o);
+        o = next;
+    }
+}
+
+void FreeThreads(ThreadEntry* t)
+{
+    while (t) {
+        ThreadEntry* next = t->next;
+        FreeOwners(t->owners);
+        FreeMemoryInternal(t);
+        t = next;
+    }
+}
+
+// Puts moved in old's place in its owner's list.
+void Relist(OwnerEntry* o, Block* old, Block* moved)
+{
+    if (o->first == old) {
+        o->first = moved;
+        return;
+    }
+    for (Block* b = o->first; b; b = b->next)
+        if (b->next == old) {
+            b->next = moved;
+            return;
+        }
+}
+
+}  // namespace
+
+void* TrackedAlloc(int32_t pool, void* old, uint32_t size, uint16_t flags, ZROwnerTag tag,
+                   int32_t /*line*/, const char* /*file*/)
+{
+    if (tag == ZR_OWNER_UNTRACKED) return AllocateMemory(old, size, flags);
+    if (!ValidPool(pool)) return nullptr;
+    const uint64_t total = uint64_t(size) + kLink;
+    if (!old) {
+        Block* b = static_cast<Block*>(AllocateMemory(nullptr, total, flags));
+        if (!b) return nullptr;
+        OwnerEntry* o = OwnerFor(pool, tag);
+        if (!o) {
+            FreeMemory(b);
+            return nullptr;
+        }
+        b->next = o->first;
+        o->first = b;
+        return UserAddress(b);
+    }
+    // A growing block must be one of this thread's blocks under tag; its owner entry
+    // is found before the move, so nothing can fail once the old block is gone.
+    ThreadEntry* t = FindThread(pool);
+    OwnerEntry* o = t ? FindOwner(t, tag) : nullptr;
+    if (!o) return nullptr;
+    Block* oldBlock = BlockOf(old);
+    Block* link = oldBlock->next;
+    Block* b = static_cast<Block*>(AllocateMemory(oldBlock, total, flags));
+    if (!b) return nullptr;
+    b->next = link;  // zero fill clears the link too
+    if (b != oldBlock) Relist(o, oldBlock, b);
+    return UserAddress(b);
+}
+
+int32_t TrackedFree(int32_t pool, void* block)
+{
+    if (!ValidPool(pool) || !block) return 0;
+    ThreadEntry* t = FindThread(pool);
+    if (!t) return 0;
+    Block* target = BlockOf(block);
+    for (OwnerEntry* o = t->owners; o; o = o->next) {
+        for (Block** at = &o->first; *at; at = &(*at)->next)
+            if (*at == target) {
+                *at = target->next;
+                FreeMemory(target);
+                return 0;
+            }
+    }
+    return 0;
+}
+
+int32_t zrFreeOwner(int32_t pool, ZROwnerTag tag)
+{
+    if (!ValidPool(pool)) return 0;
+    if (tag == ZR_OWNER_ALL) {
+        ThreadEntry* all = g_pools[pool];
+        g_pools[pool] = nullptr;
+        FreeThreads(all);
+        return 0;
+    }
+    ThreadEntry* t = FindThread(pool);
+    if (!t) return 0;
+    if (tag == ZR_OWNER_THREAD) {
+        for (ThreadEntry** at = &g_pools[pool]; *at; at = &(*at)->next)
+            if (*at == t) {
+                *at = t->next;
+                break;
+            }
+        FreeOwners(t->owners);
+        FreeMemoryInternal(t);
+        return 0;
+    }
+    for (OwnerEntry** at = &t->owners; *at; at = &(*at)->next)
+        if ((*at)->tag == tag) {
+            OwnerEntry* o = *at;
+            *at = o->next;
+            FreeBlocks(o->first);
+            FreeMemoryInternal(o);
+            return 0;
+        }
+    return 0;
+}
+
+int32_t FreeOwnerBlocks(int32_t pool, int32_t result, ZROwnerTag tag)
+{
+    int32_t freed = zrFreeOwner(pool, tag);
+    return freed != 0 ? freed : result;
+}
+
+int32_t FreeAllPools()
+{
+    for (int32_t pool = 0; pool < kZrPoolCount; ++pool) zrFreeOwner(pool, ZR_OWNER_ALL);
+    return 0;
+}
+
+int32_t zrUsableSize(void* block) { return block ? int32_t(malloc_usable_size(block)) : 0; }
