@@ -61,5 +61,6 @@ GeneratedPage ColourDropoutPage(const PageRequest& req, PageRandom& r);
 GeneratedPage SpotPage(const PageRequest& req, PageRandom& r);
 GeneratedPage FanFoldPage(const PageRequest& req, PageRandom& r);
 GeneratedPage BookPage(const PageRequest& req, PageRandom& r);
+GeneratedPage PatchCodePage(const PageRequest& req, PageRandom& r);
 
 }  // namespace pelvox::synth

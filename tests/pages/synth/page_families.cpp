@@ -6,7 +6,7 @@ namespace pelvox::synth {
 namespace {
 
 constexpr Family kFamilies[] = {Family::kDeskew, Family::kBinarise, Family::kBlank, Family::kPunchHoles, Family::kOrientation,
-                                Family::kMultiDocument, Family::kRuledForms, Family::kColourDropout, Family::kSpots, Family::kFanFold, Family::kBook};
+                                Family::kMultiDocument, Family::kRuledForms, Family::kColourDropout, Family::kSpots, Family::kFanFold, Family::kBook, Family::kPatchCode};
 
 }  // namespace
 
@@ -24,6 +24,7 @@ const char* FamilyName(Family f)
     case Family::kSpots: return "spots";
     case Family::kFanFold: return "fan-fold";
     case Family::kBook: return "book";
+    case Family::kPatchCode: return "patch-code";
     }
     return "?";
 }
@@ -59,6 +60,7 @@ GeneratedPage MakePage(const PageRequest& req)
     case Family::kSpots: return SpotPage(req, r);
     case Family::kFanFold: return FanFoldPage(req, r);
     case Family::kBook: return BookPage(req, r);
+    case Family::kPatchCode: return PatchCodePage(req, r);
     }
     return {};
 }

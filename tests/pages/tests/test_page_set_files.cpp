@@ -69,7 +69,7 @@ TEST_F(PageSetFiles, TruthAsAnswerScoresPerfectlyInEveryFamily)
     const auto tables = score::ScoreAnswers((root_ / "pages").string(), WriteTruthAsAnswers().string());
     for (const char* family : {"deskew", "binarise", "blank", "punch-holes", "orientation", "multi-document",
                                "ruled-forms", "ruled-forms:lines", "ruled-forms:text", "colour-dropout:drop",
-                               "colour-dropout:ink", "spots:spots", "spots:ink", "fan-fold", "book"})
+                               "colour-dropout:ink", "spots:spots", "spots:ink", "fan-fold", "book", "patch-code"})
         EXPECT_TRUE(tables.count(family)) << family;
     for (const auto& [family, table] : tables) {
         const std::vector<std::string> c = Columns(table.Row("t"));

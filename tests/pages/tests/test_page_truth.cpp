@@ -223,3 +223,42 @@ TEST(PageTruth, BookShadowDeepestOnTheBindingAndFadedOnItsLines)
     EXPECT_NEAR(MedianAlong(page, binding, 0, 0), paper * (1 - depth), 12);
     for (const auto* line : {&left, &right}) EXPECT_NEAR(MedianAlong(page, *line, 0, 0), paper * 0.9, 8);
 }
+
+namespace {
+
+// The bars met walking into the page from the middle of edge (a, b) towards the middle of
+// the opposite edge (c, d), over the first `reach` pixels: "1" for a wide bar, "0" for a
+// narrow one.
+std::string BarsInward(const GeneratedPage& page, Point a, Point b, Point c, Point d, double reach)
+{
+    const Point from{(a.x + b.x) / 2, (a.y + b.y) / 2}, to{(c.x + d.x) / 2, (c.y + d.y) / 2};
+    const double len = std::hypot(to.x - from.x, to.y - from.y);
+    const int ch = page.colour ? 3 : 1;
+    std::string bars;
+    int run = 0;
+    for (double t = 0; t < reach; t += 1) {
+        const int x = int(from.x + (to.x - from.x) * t / len), y = int(from.y + (to.y - from.y) * t / len);
+        const bool dark = page.pixels[(size_t(y) * page.width + x) * ch] < 100;
+        if (dark) ++run;
+        if (!dark && run > 0) {
+            bars += run > 0.09 * page.dpi ? '1' : '0';
+            run = 0;
+        }
+    }
+    return bars;
+}
+
+}  // namespace
+
+TEST(PageTruth, PatchBarsReadTheSameFromTopAndBottomEdges)
+{
+    for (int index : {1, 6}) {   // codes 2 (1001) and 7 (1110)
+        const GeneratedPage page = MakePage({Family::kPatchCode, 8, index, true});
+        KeyValues truth(page.truth.begin(), page.truth.end());
+        const std::vector<double> c = Numbers(truth.at("corners"));
+        const Point tl{c[0], c[1]}, tr{c[2], c[3]}, br{c[4], c[5]}, bl{c[6], c[7]};
+        const double reach = 1.5 * page.dpi;   // margin and four bars, short of the side bars
+        EXPECT_EQ(BarsInward(page, tl, tr, bl, br, reach), truth.at("patch.bars")) << "top, index " << index;
+        EXPECT_EQ(BarsInward(page, bl, br, tl, tr, reach), truth.at("patch.bars")) << "bottom, index " << index;
+    }
+}
