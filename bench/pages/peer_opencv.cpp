@@ -2,7 +2,7 @@
 // with minAreaRect for deskew and crop, every large contour for multi-document, adaptive
 // Gaussian threshold for binarisation, dark pixels inside the sheet for blank pages and
 // HoughCircles for punch holes.
-//   peer_opencv PAGES ANSWERS
+//   peer_opencv PAGES ANSWERS [OTSU_ANSWERS]
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -12,6 +12,20 @@
 #include "bench/pages/peer_pages.h"
 
 namespace {
+
+// The turn of the box edge nearest to horizontal.
+double BoxAngle(const cv::Point2f (&pts)[4])
+{
+    double angle = 90;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f d = pts[(i + 1) % 4] - pts[i];
+        double a = std::atan2(d.y, d.x) * 180 / CV_PI;
+        while (a > 45) a -= 90;
+        while (a <= -45) a += 90;
+        if (std::fabs(a) < std::fabs(angle)) angle = a;
+    }
+    return angle;
+}
 
 std::string Deskew(const cv::Mat& gray)
 {
@@ -26,17 +40,8 @@ std::string Deskew(const cv::Mat& gray)
     const cv::RotatedRect box = cv::minAreaRect(contours[best]);
     cv::Point2f pts[4];
     box.points(pts);
-    // The skew is the turn of the box edge nearest to horizontal.
-    double angle = 90;
-    for (int i = 0; i < 4; ++i) {
-        const cv::Point2f d = pts[(i + 1) % 4] - pts[i];
-        double a = std::atan2(d.y, d.x) * 180 / CV_PI;
-        while (a > 45) a -= 90;
-        while (a <= -45) a += 90;
-        if (std::fabs(a) < std::fabs(angle)) angle = a;
-    }
     std::ostringstream out;
-    out << "angle " << angle << "\ncorners";
+    out << "angle " << BoxAngle(pts) << "\ncorners";
     for (const cv::Point2f& p : pts) out << ' ' << p.x << ' ' << p.y;
     out << "\n";
     return out.str();
@@ -55,9 +60,9 @@ std::string Documents(const cv::Mat& gray, int dpi)
         if (cv::contourArea(contour) < double(dpi) * dpi) continue;
         cv::Point2f pts[4];
         cv::minAreaRect(contour).points(pts);
-        out << "document." << n++;
+        out << "document." << n;
         for (const cv::Point2f& p : pts) out << ' ' << p.x << ' ' << p.y;
-        out << "\n";
+        out << "\nangle." << n++ << ' ' << BoxAngle(pts) << "\n";
     }
     return out.str();
 }
@@ -73,8 +78,8 @@ std::string Blank(const cv::Mat& gray)
     return std::string("blank ") + (dark < 0.0005 ? "1" : "0") + "\n";
 }
 
-// Holes as circles of office-punch size.
-cv::Mat Holes(const cv::Mat& gray, int dpi)
+// Holes as circles of office-punch size: their mask, and `hole.N x y radius` lines.
+cv::Mat Holes(const cv::Mat& gray, int dpi, std::string* lines)
 {
     cv::Mat blurred;
     cv::medianBlur(gray, blurred, 5);
@@ -82,7 +87,13 @@ cv::Mat Holes(const cv::Mat& gray, int dpi)
     const double mm = dpi / 25.4;
     cv::HoughCircles(blurred, circles, cv::HOUGH_GRADIENT, 1, 20 * mm, 100, 30, int(2 * mm), int(4 * mm));
     cv::Mat mask(gray.size(), CV_8U, cv::Scalar(255));
-    for (const cv::Vec3f& c : circles) cv::circle(mask, cv::Point2f(c[0], c[1]), int(c[2]), cv::Scalar(0), cv::FILLED);
+    std::ostringstream out;
+    for (size_t i = 0; i < circles.size(); ++i) {
+        const cv::Vec3f& c = circles[i];
+        cv::circle(mask, cv::Point2f(c[0], c[1]), int(c[2]), cv::Scalar(0), cv::FILLED);
+        out << "hole." << i << ' ' << c[0] << ' ' << c[1] << ' ' << c[2] << "\n";
+    }
+    *lines = out.str();
     return mask;
 }
 
@@ -90,16 +101,17 @@ cv::Mat Holes(const cv::Mat& gray, int dpi)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: peer_opencv PAGES ANSWERS\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: peer_opencv PAGES ANSWERS [OTSU_ANSWERS]\n");
         return 2;
     }
     const std::string answers = argv[2];
+    // A global Otsu threshold on the binarisation pages, the simplest choice a user has.
+    const std::string otsuAnswers = argc == 4 ? argv[3] : "";
     std::filesystem::create_directories(answers);
     for (const pelvox::peers::PageFile& p : pelvox::peers::ListPages(argv[1])) {
         const cv::Mat gray = cv::imread(p.image, cv::IMREAD_GRAYSCALE);
-        // The resolution is what the scanner was set to, not part of the answer.
-        const int dpi = std::stoi(pelvox::synth::ReadKeyValues(std::string(argv[1]) + "/" + p.name + ".truth")["dpi"]);
+        const int dpi = p.dpi;
         pelvox::peers::Stopwatch clock;
         if (p.family == "deskew") {
             const std::string a = Deskew(gray);
@@ -108,10 +120,11 @@ int main(int argc, char** argv)
             const std::string a = Blank(gray);
             pelvox::peers::WriteAnswer(answers, p.name, a, clock.Milliseconds());
         } else if (p.family == "punch-holes") {
-            const cv::Mat mask = Holes(gray, dpi);
+            std::string lines;
+            const cv::Mat mask = Holes(gray, dpi, &lines);
             const double ms = clock.Milliseconds();
             cv::imwrite(answers + "/" + p.name + ".holes.pgm", mask);
-            pelvox::peers::WriteAnswer(answers, p.name, "", ms);
+            pelvox::peers::WriteAnswer(answers, p.name, lines, ms);
         } else if (p.family == "multi-document") {
             const std::string a = Documents(gray, dpi);
             pelvox::peers::WriteAnswer(answers, p.name, a, clock.Milliseconds());
@@ -121,6 +134,13 @@ int main(int argc, char** argv)
             const double ms = clock.Milliseconds();
             cv::imwrite(answers + "/" + p.name + ".ink.pgm", bw);
             pelvox::peers::WriteAnswer(answers, p.name, "", ms);
+            if (!otsuAnswers.empty()) {
+                pelvox::peers::Stopwatch otsuClock;
+                cv::threshold(gray, bw, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+                const double otsuMs = otsuClock.Milliseconds();
+                pelvox::peers::WriteAnswer(otsuAnswers, p.name, "", otsuMs);
+                cv::imwrite(otsuAnswers + "/" + p.name + ".ink.pgm", bw);
+            }
         }
     }
     return 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@ namespace pelvox::peers {
 
 struct PageFile {
     std::string name, family, image;   // image: the .pgm or .ppm
+    int dpi = 0;                        // what the scanner was set to, not part of an answer
 };
 
 // The pages of a set, in name order; the family says which task a user would run.
@@ -26,7 +28,9 @@ inline std::vector<PageFile> ListPages(const std::string& folder)
         if (e.path().extension() != ".truth") continue;
         PageFile p;
         p.name = e.path().stem().string();
-        p.family = synth::ReadKeyValues(e.path().string())["family"];
+        synth::KeyValues truth = synth::ReadKeyValues(e.path().string());
+        p.family = truth["family"];
+        p.dpi = std::atoi(truth["dpi"].c_str());
         const std::string base = folder + "/" + p.name;
         p.image = std::filesystem::exists(base + ".ppm") ? base + ".ppm" : base + ".pgm";
         pages.push_back(p);

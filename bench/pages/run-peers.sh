@@ -12,10 +12,16 @@ have() { command -v "$1" >/dev/null 2>&1; }
 # Milliseconds since the epoch, for tools run as commands.
 now() { date +%s%3N; }
 
-for peer in opencv leptonica; do
+# Our own dynamic threshold (lThreshold) runs beside the peers.
+for peer in lthreshold opencv leptonica; do
   exe="$build/bench/pages/peer_$peer"
   if [ -x "$exe" ]; then
-    "$exe" "$pages" "$out/$peer"
+    if [ "$peer" = opencv ]; then
+      "$exe" "$pages" "$out/opencv" "$out/opencv-otsu"
+      tools+=("opencv-otsu=$out/opencv-otsu")
+    else
+      "$exe" "$pages" "$out/$peer"
+    fi
     tools+=("$peer=$out/$peer")
   else
     echo "skipped $peer: not built" >&2

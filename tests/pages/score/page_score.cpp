@@ -44,29 +44,63 @@ double CornerError(const Quad& truth, const Quad& answer)
     return worst;
 }
 
-DocumentMatch MatchDocuments(const std::vector<Quad>& truth, const std::vector<Quad>& answers, double tolerance)
+std::vector<int> PairNearest(const std::vector<Point>& truth, const std::vector<Point>& answers, double tolerance)
 {
-    DocumentMatch m;
+    std::vector<int> answerOf(truth.size(), -1);
     std::vector<bool> used(answers.size(), false);
-    for (const Quad& t : truth) {
-        int best = -1;
+    for (size_t t = 0; t < truth.size(); ++t) {
         double bestDistance = tolerance;
         for (size_t i = 0; i < answers.size(); ++i) {
-            const double d = Distance(Centre(t), Centre(answers[i]));
+            const double d = Distance(truth[t], answers[i]);
             if (!used[i] && d <= bestDistance) {
-                best = int(i);
+                answerOf[t] = int(i);
                 bestDistance = d;
             }
         }
-        if (best < 0) {
-            ++m.missed;
-            continue;
-        }
-        used[best] = true;
-        ++m.found;
-        m.worstCornerError = std::max(m.worstCornerError, CornerError(t, answers[best]));
+        if (answerOf[t] >= 0) used[size_t(answerOf[t])] = true;
     }
-    m.falseFound = int(std::count(used.begin(), used.end(), false));
+    return answerOf;
+}
+
+namespace {
+
+template <typename Match>
+void CountPairs(const std::vector<int>& answerOf, size_t answers, Match& m)
+{
+    for (int a : answerOf) (a < 0 ? m.missed : m.found)++;
+    m.falseFound = int(answers) - m.found;
+}
+
+}  // namespace
+
+DocumentMatch MatchDocuments(const std::vector<Quad>& truth, const std::vector<Quad>& answers, double tolerance)
+{
+    std::vector<Point> t, a;
+    for (const Quad& q : truth) t.push_back(Centre(q));
+    for (const Quad& q : answers) a.push_back(Centre(q));
+    DocumentMatch m;
+    m.answerOf = PairNearest(t, a, tolerance);
+    CountPairs(m.answerOf, answers.size(), m);
+    for (size_t i = 0; i < truth.size(); ++i)
+        if (m.answerOf[i] >= 0)
+            m.worstCornerError = std::max(m.worstCornerError, CornerError(truth[i], answers[size_t(m.answerOf[i])]));
+    return m;
+}
+
+HoleMatch MatchHoles(const std::vector<Circle>& truth, const std::vector<Circle>& answers, double tolerance)
+{
+    std::vector<Point> t, a;
+    for (const Circle& c : truth) t.push_back(c.centre);
+    for (const Circle& c : answers) a.push_back(c.centre);
+    const std::vector<int> answerOf = PairNearest(t, a, tolerance);
+    HoleMatch m;
+    CountPairs(answerOf, answers.size(), m);
+    for (size_t i = 0; i < truth.size(); ++i) {
+        if (answerOf[i] < 0) continue;
+        const Circle& found = answers[size_t(answerOf[i])];
+        m.centreErrors.push_back(Distance(truth[i].centre, found.centre));
+        m.radiusErrors.push_back(std::fabs(truth[i].radius - found.radius));
+    }
     return m;
 }
 
@@ -94,6 +128,12 @@ double AngleError(double truth, double answer)
     return d > 180 ? 360 - d : d;
 }
 
+double OutlineAngleError(double truth, double answer)
+{
+    const double d = std::fmod(std::fabs(truth - answer), 90.0);
+    return std::min(d, 90 - d);
+}
+
 void FamilyTable::AddAngle(double e) { angles_.push_back(e); }
 void FamilyTable::AddCorners(double e) { corners_.push_back(e); }
 void FamilyTable::AddMask(const MaskScore& s) { fs_.push_back(s.f); }
@@ -105,6 +145,16 @@ void FamilyTable::AddDocuments(const DocumentMatch& m)
     found_ += m.found;
     falseFound_ += m.falseFound;
     missed_ += m.missed;
+}
+
+void FamilyTable::AddHoles(const HoleMatch& m)
+{
+    ++holePages_;
+    holesFound_ += m.found;
+    holesFalse_ += m.falseFound;
+    holesMissed_ += m.missed;
+    holeCentres_.insert(holeCentres_.end(), m.centreErrors.begin(), m.centreErrors.end());
+    holeRadii_.insert(holeRadii_.end(), m.radiusErrors.begin(), m.radiusErrors.end());
 }
 
 void FamilyTable::AddOrientation(bool right)
@@ -123,14 +173,17 @@ void FamilyTable::AddBlank(bool truthBlank, bool answerBlank)
 std::string FamilyTable::Header()
 {
     return "tool\tpages\tno-answer\tangle-mean\tangle-max\tcorner-mean\tcorner-max\tdocs-found\tdocs-false\tdocs-missed"
+           "\tholes-found\tholes-false\tholes-missed\thole-centre-mean\thole-centre-max\thole-radius-mean\thole-radius-max"
            "\tF-mean\tF-min\tblank-accuracy\tcontent-called-blank\tturn-accuracy\tms/page";
 }
 
 std::string FamilyTable::Row(const std::string& tool) const
 {
     char buf[512];
-    std::string docs = "-\t-\t-", blank = "-\t-", turn = "-", ms = "-";
+    std::string docs = "-\t-\t-", holes = "-\t-\t-", blank = "-\t-", turn = "-", ms = "-";
     if (docPages_) docs = std::to_string(found_) + "\t" + std::to_string(falseFound_) + "\t" + std::to_string(missed_);
+    if (holePages_)
+        holes = std::to_string(holesFound_) + "\t" + std::to_string(holesFalse_) + "\t" + std::to_string(holesMissed_);
     if (blankPages_) {
         std::snprintf(buf, sizeof buf, "%.3f\t%d", double(blankRight_) / blankPages_, contentCalledBlank_);
         blank = buf;
@@ -143,8 +196,9 @@ std::string FamilyTable::Row(const std::string& tool) const
         std::snprintf(buf, sizeof buf, "%.1f", std::accumulate(times_.begin(), times_.end(), 0.0) / double(times_.size()));
         ms = buf;
     }
-    std::snprintf(buf, sizeof buf, "%s\t%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s", tool.c_str(), pages_, missing_,
+    std::snprintf(buf, sizeof buf, "%s\t%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s", tool.c_str(), pages_, missing_,
                   MeanMax(angles_, "%.3f\t%.3f").c_str(), MeanMax(corners_, "%.1f\t%.1f").c_str(), docs.c_str(),
+                  holes.c_str(), MeanMax(holeCentres_, "%.1f\t%.1f").c_str(), MeanMax(holeRadii_, "%.1f\t%.1f").c_str(),
                   MeanMax(fs_, "%.4f\t%.4f", true).c_str(), blank.c_str(), turn.c_str(), ms.c_str());
     return buf;
 }

@@ -23,14 +23,47 @@ bool QuadOf(const KeyValues& kv, const std::string& key, Quad* out)
     return true;
 }
 
-std::vector<Quad> Documents(const KeyValues& kv)
+// `document.N` corners, with `angle.N` where the file gives it.
+struct Documents {
+    std::vector<Quad> corners;
+    std::vector<std::string> angles;   // "" where none
+};
+
+Documents DocumentsOf(const KeyValues& kv)
 {
-    std::vector<Quad> docs;
+    Documents docs;
     for (const auto& [key, value] : kv) {
         Quad q;
-        if (key.rfind("document.", 0) == 0 && QuadOf(kv, key, &q)) docs.push_back(q);
+        if (key.rfind("document.", 0) != 0 || !QuadOf(kv, key, &q)) continue;
+        docs.corners.push_back(q);
+        const auto angle = kv.find("angle." + key.substr(9));
+        docs.angles.push_back(angle == kv.end() ? "" : angle->second);
     }
     return docs;
+}
+
+void ScoreDocuments(const KeyValues& truth, const KeyValues& answer, FamilyTable& table)
+{
+    const Documents t = DocumentsOf(truth);
+    if (t.corners.empty()) return;
+    const Documents a = DocumentsOf(answer);
+    const DocumentMatch m = MatchDocuments(t.corners, a.corners, 0.5 * std::stod(truth.at("dpi")));
+    table.AddDocuments(m);
+    for (size_t i = 0; i < t.corners.size(); ++i) {
+        const int j = m.answerOf[i];
+        if (j >= 0 && !t.angles[i].empty() && !a.angles[size_t(j)].empty())
+            table.AddAngle(OutlineAngleError(std::stod(t.angles[i]), std::stod(a.angles[size_t(j)])));
+    }
+}
+
+std::vector<Circle> HolesOf(const KeyValues& kv)
+{
+    std::vector<Circle> holes;
+    for (const auto& [key, value] : kv) {
+        const std::vector<double> n = synth::Numbers(value);
+        if (key.rfind("hole.", 0) == 0 && n.size() == 3) holes.push_back(Circle{Point{n[0], n[1]}, n[2]});
+    }
+    return holes;
 }
 
 // Set where dark: a tool's black-on-white output and the truth's PBM read alike.
@@ -86,8 +119,10 @@ void ScorePage(const std::string& pageBase, const std::string& answerBase, std::
         table.AddAngle(AngleError(std::stod(truth.at("angle")), std::stod(answer.at("angle"))));
     Quad t, a;
     if (QuadOf(truth, "corners", &t) && QuadOf(answer, "corners", &a)) table.AddCorners(CornerError(t, a));
-    const std::vector<Quad> docs = Documents(truth);
-    if (!docs.empty()) table.AddDocuments(MatchDocuments(docs, Documents(answer), 0.5 * std::stod(truth.at("dpi"))));
+    ScoreDocuments(truth, answer, table);
+    // Holes lie far more than a quarter inch apart.
+    const std::vector<Circle> holes = HolesOf(truth);
+    if (!holes.empty()) table.AddHoles(MatchHoles(holes, HolesOf(answer), 0.25 * std::stod(truth.at("dpi"))));
     if (truth.count("blank") && answer.count("blank"))
         table.AddBlank(truth.at("blank") == "1", answer.at("blank") == "1");
     if (truth.count("orientation") && answer.count("orientation"))

@@ -59,5 +59,8 @@ GeneratedPage MultiDocumentPage(const PageRequest& req, PageRandom& r);
 GeneratedPage RuledFormPage(const PageRequest& req, PageRandom& r);
 GeneratedPage ColourDropoutPage(const PageRequest& req, PageRandom& r);
 GeneratedPage SpotPage(const PageRequest& req, PageRandom& r);
+GeneratedPage FanFoldPage(const PageRequest& req, PageRandom& r);
+GeneratedPage BookPage(const PageRequest& req, PageRandom& r);
+GeneratedPage PatchCodePage(const PageRequest& req, PageRandom& r);
 
 }  // namespace pelvox::synth

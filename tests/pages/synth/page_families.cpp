@@ -6,7 +6,7 @@ namespace pelvox::synth {
 namespace {
 
 constexpr Family kFamilies[] = {Family::kDeskew, Family::kBinarise, Family::kBlank, Family::kPunchHoles, Family::kOrientation,
-                                Family::kMultiDocument, Family::kRuledForms, Family::kColourDropout, Family::kSpots};
+                                Family::kMultiDocument, Family::kRuledForms, Family::kColourDropout, Family::kSpots, Family::kFanFold, Family::kBook, Family::kPatchCode};
 
 }  // namespace
 
@@ -22,6 +22,9 @@ const char* FamilyName(Family f)
     case Family::kRuledForms: return "ruled-forms";
     case Family::kColourDropout: return "colour-dropout";
     case Family::kSpots: return "spots";
+    case Family::kFanFold: return "fan-fold";
+    case Family::kBook: return "book";
+    case Family::kPatchCode: return "patch-code";
     }
     return "?";
 }
@@ -55,6 +58,9 @@ GeneratedPage MakePage(const PageRequest& req)
     case Family::kRuledForms: return RuledFormPage(req, r);
     case Family::kColourDropout: return ColourDropoutPage(req, r);
     case Family::kSpots: return SpotPage(req, r);
+    case Family::kFanFold: return FanFoldPage(req, r);
+    case Family::kBook: return BookPage(req, r);
+    case Family::kPatchCode: return PatchCodePage(req, r);
     }
     return {};
 }

@@ -9,6 +9,15 @@ namespace {
 
 Quad Box(double x, double y, double w, double h) { return {Point{x, y}, Point{x + w, y}, Point{x + w, y + h}, Point{x, y + h}}; }
 
+// Found, missed and false of a match against a table case.
+template <typename Match, typename Case>
+void ExpectPairing(const Match& m, const Case& c)
+{
+    EXPECT_EQ(m.found, c.found) << c.what;
+    EXPECT_EQ(m.missed, c.missed) << c.what;
+    EXPECT_EQ(m.falseFound, c.falseFound) << c.what;
+}
+
 }  // namespace
 
 TEST(PageScore, CornerErrorIsTheWorstCornerInAnyOrder)
@@ -40,9 +49,7 @@ TEST(PageScore, DocumentsFoundMissedAndFalse)
     };
     for (const Case& c : cases) {
         const DocumentMatch m = MatchDocuments(truth, c.answers, 40);
-        EXPECT_EQ(m.found, c.found) << c.what;
-        EXPECT_EQ(m.missed, c.missed) << c.what;
-        EXPECT_EQ(m.falseFound, c.falseFound) << c.what;
+        ExpectPairing(m, c);
         EXPECT_DOUBLE_EQ(m.worstCornerError, c.worst) << c.what;
     }
 }
@@ -66,6 +73,33 @@ TEST(PageScore, AngleErrorWrapsRound)
     EXPECT_DOUBLE_EQ(AngleError(1.5, 1.5), 0);
     EXPECT_DOUBLE_EQ(AngleError(-0.3, 0.3), 0.6);
     EXPECT_DOUBLE_EQ(AngleError(179, -179), 2);
+    // A document's outline is the same a quarter turn on.
+    EXPECT_DOUBLE_EQ(OutlineAngleError(12, 12 - 90), 0);
+    EXPECT_DOUBLE_EQ(OutlineAngleError(44, -44), 2);
+    EXPECT_DOUBLE_EQ(OutlineAngleError(-3, 2), 5);
+}
+
+TEST(PageScore, HolesFoundMissedAndFalseWithTheirErrors)
+{
+    const std::vector<Circle> truth = {{Point{100, 100}, 20}, {Point{100, 900}, 20}};
+    struct Case {
+        const char* what;
+        std::vector<Circle> answers;
+        int found, missed, falseFound;
+        std::vector<double> centre, radius;
+    } cases[] = {
+        {"perfect", truth, 2, 0, 0, {0, 0}, {0, 0}},
+        {"one pixel off, radius 2 short", {{Point{101, 100}, 18}, truth[1]}, 2, 0, 0, {1, 0}, {2, 0}},
+        {"a missing hole", {truth[1]}, 1, 1, 0, {0}, {0}},
+        {"a false one, answered first", {{Point{500, 500}, 20}, truth[0], truth[1]}, 2, 0, 1, {0, 0}, {0, 0}},
+        {"too far off to be the hole", {{Point{100, 180}, 20}, truth[1]}, 1, 1, 1, {0}, {0}},
+    };
+    for (const Case& c : cases) {
+        const HoleMatch m = MatchHoles(truth, c.answers, 50);
+        ExpectPairing(m, c);
+        EXPECT_EQ(m.centreErrors, c.centre) << c.what;
+        EXPECT_EQ(m.radiusErrors, c.radius) << c.what;
+    }
 }
 
 TEST(PageScore, TableReportsOnlyWhatTheFamilyMeasures)
@@ -79,5 +113,5 @@ TEST(PageScore, TableReportsOnlyWhatTheFamilyMeasures)
     t.AddBlank(true, true);
     t.AddOrientation(true);
     t.AddOrientation(false);
-    EXPECT_EQ(t.Row("tool"), "tool\t2\t0\t1.000\t1.500\t-\t-\t-\t-\t-\t-\t-\t0.500\t1\t0.500\t-");
+    EXPECT_EQ(t.Row("tool"), "tool\t2\t0\t1.000\t1.500\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t0.500\t1\t0.500\t-");
 }

@@ -1,6 +1,7 @@
 // The generator's truth against geometry worked by hand, and against the pixels it drew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/pages/synth/feeder_placement.h"
@@ -169,4 +170,95 @@ TEST(PageTruth, FlatbedDocumentsLieApartWithTheirOwnAngles)
             for (int k = 0; k < 8; k += 2)
                 EXPECT_FALSE(docs[i][k] > x0 && docs[i][k] < x1 && docs[i][k + 1] > y0 && docs[i][k + 1] < y1) << i << " in " << j;
         }
+}
+
+namespace {
+
+// Gray levels of the page along the segment (x0 y0 x1 y1) moved by (dx, dy), from a tenth
+// to nine tenths of its length, sorted: the middle one is the line's level past any text.
+std::vector<int> LevelsAlong(const GeneratedPage& page, const std::vector<double>& s, double dx, double dy)
+{
+    const int ch = page.colour ? 3 : 1;
+    std::vector<int> levels;
+    for (double t = 0.1; t <= 0.9; t += 0.005) {
+        const int x = int(s[0] + t * (s[2] - s[0]) + dx), y = int(s[1] + t * (s[3] - s[1]) + dy);
+        levels.push_back(page.pixels[(size_t(y) * page.width + x) * ch]);
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels;
+}
+
+int MedianAlong(const GeneratedPage& page, const std::vector<double>& s, double dx, double dy)
+{
+    const std::vector<int> levels = LevelsAlong(page, s, dx, dy);
+    return levels[levels.size() / 2];
+}
+
+}  // namespace
+
+TEST(PageTruth, PerforationRowsLieOnTheDrawnCuts)
+{
+    const GeneratedPage page = MakePage({Family::kFanFold, 4, 1, true});
+    KeyValues truth(page.truth.begin(), page.truth.end());
+    const int rows = std::stoi(truth.at("perforations"));
+    ASSERT_GE(rows, 1);
+    for (int i = 0; i < rows; ++i) {
+        const std::vector<double> row = Numbers(truth.at("perforation." + std::to_string(i)));
+        // The cuts darken the paper on the row, not a few pixels off it.
+        const int on = MedianAlong(page, row, 0, 0), off = MedianAlong(page, row, 0, 5);
+        EXPECT_LT(on, off - 15) << "row " << i;
+    }
+}
+
+TEST(PageTruth, BookShadowDeepestOnTheBindingAndFadedOnItsLines)
+{
+    const GeneratedPage page = MakePage({Family::kBook, 6, 0, true});
+    KeyValues truth(page.truth.begin(), page.truth.end());
+    const std::vector<double> binding = Numbers(truth.at("binding")), left = Numbers(truth.at("shadow.left")),
+                              right = Numbers(truth.at("shadow.right"));
+    const double depth = std::stod(truth.at("shadow.depth"));
+    const double reach = right[0] - binding[0];
+    // Paper well away from the shadow on both sides, read past the text.
+    const double paper = 0.5 * (MedianAlong(page, binding, -3 * reach, 0) + MedianAlong(page, binding, 3 * reach, 0));
+    EXPECT_NEAR(MedianAlong(page, binding, 0, 0), paper * (1 - depth), 12);
+    for (const auto* line : {&left, &right}) EXPECT_NEAR(MedianAlong(page, *line, 0, 0), paper * 0.9, 8);
+}
+
+namespace {
+
+// The bars met walking into the page from the middle of edge (a, b) towards the middle of
+// the opposite edge (c, d), over the first `reach` pixels: "1" for a wide bar, "0" for a
+// narrow one.
+std::string BarsInward(const GeneratedPage& page, Point a, Point b, Point c, Point d, double reach)
+{
+    const Point from{(a.x + b.x) / 2, (a.y + b.y) / 2}, to{(c.x + d.x) / 2, (c.y + d.y) / 2};
+    const double len = std::hypot(to.x - from.x, to.y - from.y);
+    const int ch = page.colour ? 3 : 1;
+    std::string bars;
+    int run = 0;
+    for (double t = 0; t < reach; t += 1) {
+        const int x = int(from.x + (to.x - from.x) * t / len), y = int(from.y + (to.y - from.y) * t / len);
+        const bool dark = page.pixels[(size_t(y) * page.width + x) * ch] < 100;
+        if (dark) ++run;
+        if (!dark && run > 0) {
+            bars += run > 0.09 * page.dpi ? '1' : '0';
+            run = 0;
+        }
+    }
+    return bars;
+}
+
+}  // namespace
+
+TEST(PageTruth, PatchBarsReadTheSameFromTopAndBottomEdges)
+{
+    for (int index : {1, 6}) {   // codes 2 (1001) and 7 (1110)
+        const GeneratedPage page = MakePage({Family::kPatchCode, 8, index, true});
+        KeyValues truth(page.truth.begin(), page.truth.end());
+        const std::vector<double> c = Numbers(truth.at("corners"));
+        const Point tl{c[0], c[1]}, tr{c[2], c[3]}, br{c[4], c[5]}, bl{c[6], c[7]};
+        const double reach = 1.5 * page.dpi;   // margin and four bars, short of the side bars
+        EXPECT_EQ(BarsInward(page, tl, tr, bl, br, reach), truth.at("patch.bars")) << "top, index " << index;
+        EXPECT_EQ(BarsInward(page, bl, br, tl, tr, reach), truth.at("patch.bars")) << "bottom, index " << index;
+    }
 }
