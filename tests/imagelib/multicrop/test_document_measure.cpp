@@ -80,12 +80,20 @@ struct OneDoc {
   }
 };
 
-TEST(DocumentCorners, UnskewedRectangleIsTheBoxEndingOnTheLastColumn) {
-  std::vector<uint8_t> dark(100 * 80, 0);
+// A 100 x 80 page of background only: the side searches find nothing.
+struct DarkPage {
+  std::vector<uint8_t> gray = std::vector<uint8_t>(100 * 80, 0);
   McdPage page;
-  page.gray_image = dark.data();
-  page.xsize = 100;
-  page.ysize = 80;
+  DarkPage() {
+    page.gray_image = gray.data();
+    page.xsize = 100;
+    page.ysize = 80;
+  }
+};
+
+TEST(DocumentCorners, UnskewedRectangleIsTheBoxEndingOnTheLastColumn) {
+  const DarkPage dark;
+  const McdPage& page = dark.page;
   OneDoc d(10, 99, 5, 50);
   McdEdgeState s;
   McdCornersAndBounds(page, &d.docs, 0, &s);
@@ -99,11 +107,8 @@ TEST(DocumentCorners, UnskewedRectangleIsTheBoxEndingOnTheLastColumn) {
 }
 
 TEST(DocumentCorners, WildCornerFallsBackToTheBox) {
-  std::vector<uint8_t> dark(100 * 80, 0);
-  McdPage page;
-  page.gray_image = dark.data();
-  page.xsize = 100;
-  page.ysize = 80;
+  const DarkPage dark;
+  const McdPage& page = dark.page;
   for (int32_t x : {-1000, -1001}) {
     SCOPED_TRACE(x);
     OneDoc d(10, 60, 5, 50);
