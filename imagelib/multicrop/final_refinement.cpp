@@ -15,20 +15,14 @@ struct Gray {
   const uint8_t* g;
   int64_t W, H;
   int At(int64_t x, int64_t y) const { return g[y * W + x]; }
-  // Mean of column x over rows y0..y1-1 (or of row y over columns); 0 for an empty span.
-  int64_t ColumnMean(int64_t x, int64_t y0, int64_t y1) const {
-    y0 = std::max<int64_t>(y0, 0), y1 = std::min(y1, H);
-    if (x < 0 || x >= W || y0 >= y1) return 0;
+  // Mean of column `at` over rows from..to-1 (of row `at` over columns for !column); 0
+  // for an empty span or a line outside the page.
+  int64_t LineMean(bool column, int64_t at, int64_t from, int64_t to) const {
+    from = std::max<int64_t>(from, 0), to = std::min(to, column ? H : W);
+    if (at < 0 || at >= (column ? W : H) || from >= to) return 0;
     int64_t sum = 0;
-    for (int64_t y = y0; y < y1; ++y) sum += At(x, y);
-    return sum / (y1 - y0);
-  }
-  int64_t RowMean(int64_t y, int64_t x0, int64_t x1) const {
-    x0 = std::max<int64_t>(x0, 0), x1 = std::min(x1, W);
-    if (y < 0 || y >= H || x0 >= x1) return 0;
-    int64_t sum = 0;
-    for (int64_t x = x0; x < x1; ++x) sum += At(x, y);
-    return sum / (x1 - x0);
+    for (int64_t p = from; p < to; ++p) sum += column ? At(at, p) : At(p, at);
+    return sum / (to - from);
   }
   // Mean of a block, -1 when it is empty.
   int64_t BlockMean(int64_t x0, int64_t x1, int64_t y0, int64_t y1) const {
@@ -141,7 +135,7 @@ void RectangleCheck(const Gray& g, const McdCuts& cut, const int32_t* rect, doub
   const auto border = [&](int side, bool runs, bool column, int64_t line, int64_t lo, int64_t hi, int64_t size,
                           double cutLo, int32_t* level, int32_t edge) {
     if (!runs) return;
-    const auto mean = [&](int64_t f, int64_t t) { return column ? g.ColumnMean(line, f, t) : g.RowMean(line, f, t); };
+    const auto mean = [&](int64_t f, int64_t t) { return g.LineMean(column, line, f, t); };
     const int64_t mA = mean(lo, hi);
     const int64_t mB = size - hi > lo ? mean(hi, size) : mean(0, lo);
     const bool extra = !(lo <= cutLo) || size - hi > cutLo;
@@ -155,7 +149,7 @@ void RectangleCheck(const Gray& g, const McdCuts& cut, const int32_t* rect, doub
   // Inward re-test; a line outside the page is not read.
   const auto inward = [&](bool runs, bool column, int64_t line, int64_t lo, int64_t hi, int32_t* level, int32_t back) {
     if (runs && line >= 0 && line < (column ? W : H) &&
-        (column ? g.ColumnMean(line, lo, hi) : g.RowMean(line, lo, hi)) < 65)
+        g.LineMean(column, line, lo, hi) < 65)
       *level = back;
   };
   inward(xL <= cut.cl && x0 >= cut.cl, true, 2 * std::llabs(x0 - xL) / 3, y0, y1, &lv->L, rect[0]);

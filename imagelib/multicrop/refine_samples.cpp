@@ -105,6 +105,14 @@ void McdSampleOutline(const McdPage& page, int32_t lw, int32_t lh, const int32_t
       out->y[out->n++] = static_cast<int32_t>(y);
     }
   };
+  // Low resolution: the first bright pixel of a row or column from `from` toward `to`.
+  const auto firstBright = [&](bool column, int64_t line, int64_t from, int64_t to) {
+    const int64_t d = from <= to ? 1 : -1;
+    for (int64_t p = from; p != to + d; p += d) {
+      const int64_t x = column ? line : p, y = column ? p : line;
+      if (g.Bright(x, y)) return add(x, y);
+    }
+  };
   const int64_t W = g.W, H = g.H;
   ForEachSample(w.ylo + in, w.yhi - in, [&](int64_t y) {
     if (high) {
@@ -120,16 +128,8 @@ void McdSampleOutline(const McdPage& page, int32_t lw, int32_t lh, const int32_t
         }
       return;
     }
-    for (int64_t x = w.xlo; x <= w.xhi; ++x)
-      if (g.Bright(x, y)) {
-        add(x, y);
-        break;
-      }
-    for (int64_t x = w.xhi; x >= w.xlo; --x)
-      if (g.Bright(x, y)) {
-        add(x, y);
-        break;
-      }
+    firstBright(false, y, w.xlo, w.xhi);
+    firstBright(false, y, w.xhi, w.xlo);
   });
   ForEachSample(w.xlo + in, w.xhi - in, [&](int64_t x) {
     if (high) {
@@ -145,15 +145,7 @@ void McdSampleOutline(const McdPage& page, int32_t lw, int32_t lh, const int32_t
         }
       return;
     }
-    for (int64_t y = w.ylo; y <= w.yhi; ++y)
-      if (g.Bright(x, y)) {
-        add(x, y);
-        break;
-      }
-    for (int64_t y = w.yhi; y >= w.ylo; --y)
-      if (g.Bright(x, y)) {
-        add(x, y);
-        break;
-      }
+    firstBright(true, x, w.ylo, w.yhi);
+    firstBright(true, x, w.yhi, w.ylo);
   });
 }
