@@ -1,0 +1,23 @@
+// Entry, exit and timing lines of the multi-document engine's operations.
+#pragma once
+#include <cstdint>
+
+#include "imagelib/interface/services/logger.h"
+
+constexpr uint32_t kMcdLogTime = 0x80000000;
+
+// Writes the entry line of an operation at the given level and starts its clock.
+class McdTrace {
+ public:
+  McdTrace(uint32_t level, const char* indent, const char* tag, const char* file, int line);
+  // Exit line and elapsed milliseconds.
+  void Out(const char* file, int line);
+
+ private:
+  uint32_t level_;
+  const char* indent_;
+  const char* tag_;
+  int64_t start_ = 0;
+};
+
+#define MCD_FILE VeltroSourceName(__FILE__)
