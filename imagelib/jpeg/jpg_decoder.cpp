@@ -78,7 +78,7 @@ int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const JpgFastTables& fast,
                 result = damaged();
                 break;
             }
-            jpgInverseDctBlock(coef, q, written, count, block);
+            jpgInverseDctBlock(coef, q, written, count, block, 8);
             for (int i = 0; i < count; ++i) coef[written[i]] = 0;
             uint8_t* origin = out + int64_t(8 * (b / h)) * bytesPerLine * vUp +
                               int64_t(8 * (b % h)) * hUp * job->nf;
@@ -221,7 +221,6 @@ struct RowDecoder {
     {
         JpgBitReader br(seg->data, seg->position, uint32_t(seg->bitOffset));
         alignas(16) int32_t coef[64] = {};
-        alignas(16) uint8_t block[64];
         uint8_t written[64];
         int count = 0;
         int32_t result = JPGMsg_Ok;
@@ -235,10 +234,9 @@ struct RowDecoder {
                     result = JPGMsg_DamagedData;
                     break;
                 }
-                jpgInverseDctBlock(coef, q, written, count, block);
-                for (int i = 0; i < count; ++i) coef[written[i]] = 0;
                 uint8_t* at = planes[c] + int64_t(8 * (b / h)) * planeStride[c] + (int64_t(col) * h + b % h) * 8;
-                for (int r = 0; r < 8; ++r) std::memcpy(at + int64_t(r) * planeStride[c], block + 8 * r, 8);
+                jpgInverseDctBlock(coef, q, written, count, at, planeStride[c]);
+                for (int i = 0; i < count; ++i) coef[written[i]] = 0;
             }
         }
         seg->position = br.pos();
