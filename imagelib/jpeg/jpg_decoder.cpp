@@ -95,9 +95,13 @@ int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const JpgFastTables& fast,
 
 int32_t jpgDecodeMCU(JPGECS* segment, const JPGJob* job, uint8_t* out, int32_t bytesPerLine)
 {
-    const JpgFastTables fast(*job);
+    auto* fast = static_cast<JpgFastTables*>(jpgAllocateRetry(sizeof(JpgFastTables)));
+    if (!fast) return JPGMsg_Memory;
+    fast->set(*job);
     bool cutShort;
-    return decodeMcu(segment, job, fast, out, bytesPerLine, cutShort);
+    const int32_t result = decodeMcu(segment, job, *fast, out, bytesPerLine, cutShort);
+    jpgFree(fast);
+    return result;
 }
 
 namespace {
@@ -486,7 +490,8 @@ struct StripDecoder {
 
 int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines, int32_t bytesPerLine)
 {
-    const JpgFastTables fast(*job);
+    const JpgFastTables* fast = jpgJobFastTables(*job);
+    if (!fast) return JPGMsg_Memory;
     const int32_t y1 = int32_t(std::min<int64_t>(job->height, int64_t(posY) + lines));
     const bool gray = job->nf == 1 && job->bytesPerPixel == 1;
     const bool colour = job->nf == 3 && (job->bytesPerPixel == 3 || job->bytesPerPixel == 4) &&
@@ -494,7 +499,7 @@ int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines
     if ((gray || colour) && job->mcuHeight > 0 && posY % job->mcuHeight == 0) {
         RowDecoder rows;
         rows.job = job;
-        rows.fast = &fast;
+        rows.fast = fast;
         rows.buffer = buffer;
         rows.y0 = posY;
         rows.y1 = y1;
@@ -512,7 +517,7 @@ int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines
     StripDecoder d;
     std::memset(d.edge, 0, sizeof(d.edge));
     d.job = job;
-    d.fast = &fast;
+    d.fast = fast;
     d.buffer = buffer;
     d.y0 = posY;
     d.y1 = int32_t(std::min<int64_t>(job->height, int64_t(posY) + lines));

@@ -3,6 +3,8 @@
 // of T.81 F.2.2.3, each coefficient's value by EXTEND (F.2.2.1).
 #include "imagelib/jpeg/jpg_decoder_huffman.h"
 
+#include "imagelib/jpeg/jpg_memory.h"
+
 namespace {
 
 // Index of the code at the top of `look`, or -1 when no code matches.
@@ -57,6 +59,15 @@ void JpgFastTable::set(const JPGHuffTable* t)
         const int32_t bits = int32_t((prefix >> (kJpgFastBits - length - s)) & ((1u << s) - 1));
         coefficient[prefix] = int32_t(uint32_t(extend(bits, s)) << 16) | int32_t(r << 8 | (length + s));
     }
+}
+
+const JpgFastTables* jpgJobFastTables(JPGJob& job)
+{
+    if (!job.fastTables) {
+        job.fastTables = static_cast<JpgFastTables*>(jpgAllocateRetry(sizeof(JpgFastTables)));
+        if (job.fastTables) job.fastTables->set(job);
+    }
+    return job.fastTables;
 }
 
 namespace {

@@ -55,7 +55,7 @@ struct JpgBitReader {
 // Bits one block can take at most: 64 codes of 16 bits with 16 value bits each.
 constexpr uint32_t kJpgBlockBytesMax = 64 * 32 / 8;
 
-constexpr uint32_t kJpgFastBits = 9;
+constexpr uint32_t kJpgFastBits = 11;
 constexpr int32_t kJpgFastEnd = 0x80;
 
 // Codes of up to kJpgFastBits bits by one look-up of the window's top bits: entry =
@@ -76,7 +76,7 @@ struct JpgFastTables {
     JpgFastTable dc[4];
     JpgFastTable ac[4];
 
-    explicit JpgFastTables(const JPGJob& job)
+    void set(const JPGJob& job)
     {
         for (int slot = 0; slot < 4; ++slot) {
             dc[slot].set(job.dc[slot]);
@@ -84,6 +84,10 @@ struct JpgFastTables {
         }
     }
 };
+
+// The job's fast tables, built at the first call and kept with the job (they are a few
+// times larger than a strip's work); null when they cannot be allocated.
+const JpgFastTables* jpgJobFastTables(JPGJob& job);
 
 // Decodes the 64 coefficients of one block (natural order) into coef, which is all
 // zero on entry; the natural positions of the AC values written go to written[], their
