@@ -152,7 +152,11 @@ inline bool decodeBlock(JpgBitReader& br, uint32_t size, const JPGHuffTable& dc,
     int32_t pred = predictor;
     int n = 0;
     const bool ok = decodeBlockLocal<Careful>(local, size, dc, dcFast, ac, acFast, pred, coef, written, n);
-    br = local;
+    // Field by field: one wide copy would wait on the narrow stores just made.
+    br.window = local.window;
+    br.avail = local.avail;
+    br.next = local.next;
+    br.cutShort = local.cutShort;
     predictor = pred;
     count = n;
     return ok;
