@@ -78,7 +78,7 @@ int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const JpgFastTables& fast,
                 result = damaged();
                 break;
             }
-            jpgInverseDctBlock(coef, q, written, count, block);
+            jpgInverseDctBlock(coef, q, written, count, block, 8);
             for (int i = 0; i < count; ++i) coef[written[i]] = 0;
             uint8_t* origin = out + int64_t(8 * (b / h)) * bytesPerLine * vUp +
                               int64_t(8 * (b % h)) * hUp * job->nf;
@@ -95,9 +95,13 @@ int32_t decodeMcu(JPGECS* segment, const JPGJob* job, const JpgFastTables& fast,
 
 int32_t jpgDecodeMCU(JPGECS* segment, const JPGJob* job, uint8_t* out, int32_t bytesPerLine)
 {
-    const JpgFastTables fast(*job);
+    auto* fast = static_cast<JpgFastTables*>(jpgAllocateRetry(sizeof(JpgFastTables)));
+    if (!fast) return JPGMsg_Memory;
+    fast->set(*job);
     bool cutShort;
-    return decodeMcu(segment, job, fast, out, bytesPerLine, cutShort);
+    const int32_t result = decodeMcu(segment, job, *fast, out, bytesPerLine, cutShort);
+    jpgFree(fast);
+    return result;
 }
 
 namespace {
@@ -221,7 +225,6 @@ struct RowDecoder {
     {
         JpgBitReader br(seg->data, seg->position, uint32_t(seg->bitOffset));
         alignas(16) int32_t coef[64] = {};
-        alignas(16) uint8_t block[64];
         uint8_t written[64];
         int count = 0;
         int32_t result = JPGMsg_Ok;
@@ -235,10 +238,9 @@ struct RowDecoder {
                     result = JPGMsg_DamagedData;
                     break;
                 }
-                jpgInverseDctBlock(coef, q, written, count, block);
-                for (int i = 0; i < count; ++i) coef[written[i]] = 0;
                 uint8_t* at = planes[c] + int64_t(8 * (b / h)) * planeStride[c] + (int64_t(col) * h + b % h) * 8;
-                for (int r = 0; r < 8; ++r) std::memcpy(at + int64_t(r) * planeStride[c], block + 8 * r, 8);
+                jpgInverseDctBlock(coef, q, written, count, at, planeStride[c]);
+                for (int i = 0; i < count; ++i) coef[written[i]] = 0;
             }
         }
         seg->position = br.pos();
@@ -488,7 +490,8 @@ struct StripDecoder {
 
 int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines, int32_t bytesPerLine)
 {
-    const JpgFastTables fast(*job);
+    const JpgFastTables* fast = jpgJobFastTables(*job);
+    if (!fast) return JPGMsg_Memory;
     const int32_t y1 = int32_t(std::min<int64_t>(job->height, int64_t(posY) + lines));
     const bool gray = job->nf == 1 && job->bytesPerPixel == 1;
     const bool colour = job->nf == 3 && (job->bytesPerPixel == 3 || job->bytesPerPixel == 4) &&
@@ -496,7 +499,7 @@ int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines
     if ((gray || colour) && job->mcuHeight > 0 && posY % job->mcuHeight == 0) {
         RowDecoder rows;
         rows.job = job;
-        rows.fast = &fast;
+        rows.fast = fast;
         rows.buffer = buffer;
         rows.y0 = posY;
         rows.y1 = y1;
@@ -514,7 +517,7 @@ int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines
     StripDecoder d;
     std::memset(d.edge, 0, sizeof(d.edge));
     d.job = job;
-    d.fast = &fast;
+    d.fast = fast;
     d.buffer = buffer;
     d.y0 = posY;
     d.y1 = int32_t(std::min<int64_t>(job->height, int64_t(posY) + lines));

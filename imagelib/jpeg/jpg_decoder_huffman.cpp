@@ -3,6 +3,8 @@
 // of T.81 F.2.2.3, each coefficient's value by EXTEND (F.2.2.1).
 #include "imagelib/jpeg/jpg_decoder_huffman.h"
 
+#include "imagelib/jpeg/jpg_memory.h"
+
 namespace {
 
 // Index of the code at the top of `look`, or -1 when no code matches.
@@ -52,18 +54,33 @@ void JpgFastTable::set(const JPGHuffTable* t)
         if (idx < 0 || length > kJpgFastBits) continue;
         entry[prefix] = uint16_t(idx | length << 8 | 0x8000);
         const uint32_t rs = t->values[idx], r = rs >> 4, s = rs & 15;
+        if (rs == 0) coefficient[prefix] = kJpgFastEnd | int32_t(length);
         if (s == 0 || length + s > kJpgFastBits) continue;  // end of block, ZRL, or bits beyond
         const int32_t bits = int32_t((prefix >> (kJpgFastBits - length - s)) & ((1u << s) - 1));
         coefficient[prefix] = int32_t(uint32_t(extend(bits, s)) << 16) | int32_t(r << 8 | (length + s));
     }
 }
 
-bool jpgDecodeBlock(JpgBitReader& br, uint32_t size, const JPGHuffTable& dc, const JpgFastTable& dcFast,
-                    const JPGHuffTable& ac, const JpgFastTable& acFast, int32_t& predictor, int32_t* coef,
-                    uint8_t* written, int& count)
+const JpgFastTables* jpgJobFastTables(JPGJob& job)
+{
+    if (!job.fastTables) {
+        job.fastTables = static_cast<JpgFastTables*>(jpgAllocateRetry(sizeof(JpgFastTables)));
+        if (job.fastTables) job.fastTables->set(job);
+    }
+    return job.fastTables;
+}
+
+namespace {
+
+// One block; Careful checks the position before each coefficient, the other form is
+// for blocks that cannot reach the end of the data and gives the same results there.
+template <bool Careful>
+inline bool decodeBlockLocal(JpgBitReader& br, uint32_t size, const JPGHuffTable& dc, const JpgFastTable& dcFast,
+                        const JPGHuffTable& ac, const JpgFastTable& acFast, int32_t& predictor, int32_t* coef,
+                        uint8_t* written, int& count)
 {
     count = 0;
-    if (!br.before(size)) return false;
+    if (Careful && !br.before(size)) return false;
     br.fill();
     uint32_t length;
     int idx = fastIndex(dc, dcFast, br.window, length);
@@ -80,9 +97,14 @@ bool jpgDecodeBlock(JpgBitReader& br, uint32_t size, const JPGHuffTable& dc, con
     br.skip(length);
 
     int k = 1;
-    while (k < 64 && br.before(size)) {
+    while (k < 64 && (!Careful || br.before(size))) {
         br.fill();
         if (const int32_t e = acFast.coefficient[br.window >> (64 - kJpgFastBits)]) {
+            if (e & kJpgFastEnd) {
+                br.skip(uint32_t(e & 15));
+                k = 64;
+                break;
+            }
             k += (e >> 8) & 15;
             if (k > 63) return false;  // a run past the last coefficient
             coef[pZz2Org[k]] = e >> 16;
@@ -115,7 +137,38 @@ bool jpgDecodeBlock(JpgBitReader& br, uint32_t size, const JPGHuffTable& dc, con
         br.skip(length + s);
         ++k;
     }
-    if (k < 64 || br.past(size)) br.cutShort = true;
+    if (Careful && (k < 64 || br.past(size))) br.cutShort = true;
     return true;
 }
 
+// The reader and the count stay in registers while the block's stores go out: a byte
+// store through written[] could alias them otherwise.
+template <bool Careful>
+inline bool decodeBlock(JpgBitReader& br, uint32_t size, const JPGHuffTable& dc, const JpgFastTable& dcFast,
+                        const JPGHuffTable& ac, const JpgFastTable& acFast, int32_t& predictor, int32_t* coef,
+                        uint8_t* written, int& count)
+{
+    JpgBitReader local = br;
+    int32_t pred = predictor;
+    int n = 0;
+    const bool ok = decodeBlockLocal<Careful>(local, size, dc, dcFast, ac, acFast, pred, coef, written, n);
+    // Field by field: one wide copy would wait on the narrow stores just made.
+    br.window = local.window;
+    br.avail = local.avail;
+    br.next = local.next;
+    br.cutShort = local.cutShort;
+    predictor = pred;
+    count = n;
+    return ok;
+}
+
+}  // namespace
+
+bool jpgDecodeBlock(JpgBitReader& br, uint32_t size, const JPGHuffTable& dc, const JpgFastTable& dcFast,
+                    const JPGHuffTable& ac, const JpgFastTable& acFast, int32_t& predictor, int32_t* coef,
+                    uint8_t* written, int& count)
+{
+    if (size > kJpgBlockBytesMax + 8 && br.next < size - kJpgBlockBytesMax - 8)
+        return decodeBlock<false>(br, size, dc, dcFast, ac, acFast, predictor, coef, written, count);
+    return decodeBlock<true>(br, size, dc, dcFast, ac, acFast, predictor, coef, written, count);
+}

@@ -57,7 +57,7 @@ inline uint8_t clampSample(Dct x)
 
 // The inverse DCT in 64 bits: columns with dequantisation, then rows, a final shift by
 // 5 without rounding. Lines without AC terms take the shortcut (eight copies).
-void inverseDct(const int32_t* coef, const int32_t* q, uint8_t* out)
+void inverseDct(const int32_t* coef, const int32_t* q, uint8_t* out, int64_t stride)
 {
     Dct ws[64];
     for (int c = 0; c < 8; ++c) {
@@ -74,7 +74,7 @@ void inverseDct(const int32_t* coef, const int32_t* q, uint8_t* out)
         if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) != 0) inverseDct8(w);
         else
             for (int k = 1; k < 8; ++k) w[k] = w[0];
-        for (int k = 0; k < 8; ++k) out[8 * r + k] = clampSample(w[k] >> 5);
+        for (int k = 0; k < 8; ++k) out[stride * r + k] = clampSample(w[k] >> 5);
     }
 }
 
@@ -87,7 +87,7 @@ constexpr int64_t kLaneSafeTerm = 16384;
 
 // The inverse DCT of inverseDct in 32-bit lanes, for blocks whose dequantised terms
 // are all within kLaneSafeTerm. The columns first (lanes = columns), then the rows.
-JPG_LANE_INLINE void inverseDctLanesBody(const int32_t* coef, const int32_t* q, uint8_t* out)
+JPG_LANE_INLINE void inverseDctLanesBody(const int32_t* coef, const int32_t* q, uint8_t* out, int64_t stride)
 {
     Lanes p[8], qs[8];
     std::memcpy(p, coef, sizeof(p));
@@ -107,23 +107,30 @@ JPG_LANE_INLINE void inverseDctLanesBody(const int32_t* coef, const int32_t* q, 
     // Two saturating packs clamp to 0..255 as the plain loop does.
     const __m128i* s = reinterpret_cast<const __m128i*>(samples);
     JPG_LANE_UNROLL
-    for (int i = 0; i < 4; ++i)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i),
-                         _mm_packus_epi16(_mm_packs_epi32(s[4 * i], s[4 * i + 1]), _mm_packs_epi32(s[4 * i + 2], s[4 * i + 3])));
+    for (int i = 0; i < 4; ++i) {
+        const __m128i two = _mm_packus_epi16(_mm_packs_epi32(s[4 * i], s[4 * i + 1]),
+                                             _mm_packs_epi32(s[4 * i + 2], s[4 * i + 3]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + stride * (2 * i)), two);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + stride * (2 * i + 1)), _mm_unpackhi_epi64(two, two));
+    }
 #else
-    for (int i = 0; i < 64; ++i) out[i] = uint8_t(samples[i] < 0 ? 0 : samples[i] > 255 ? 255 : samples[i]);
+    for (int i = 0; i < 64; ++i)
+        out[stride * (i / 8) + i % 8] = uint8_t(samples[i] < 0 ? 0 : samples[i] > 255 ? 255 : samples[i]);
 #endif
 }
 
-JPG_LANE_KERNEL(inverseDctLanes, (const int32_t* coef, const int32_t* q, uint8_t* out), (coef, q, out))
+JPG_LANE_KERNEL(inverseDctLanes, (const int32_t* coef, const int32_t* q, uint8_t* out, int64_t stride),
+                (coef, q, out, stride))
 
 }  // namespace
 
-void jpgInverseDctBlock(const int32_t* coef, const int32_t* q, const uint8_t* written, int count, uint8_t* out)
+void jpgInverseDctBlock(const int32_t* coef, const int32_t* q, const uint8_t* written, int count, uint8_t* out,
+                        int64_t stride)
 {
     const int64_t dc = int64_t(coef[0]) * q[0];
     if (count == 0) {
-        std::memset(out, clampSample(dc >> 5), 64);
+        const uint64_t line = 0x0101010101010101ull * clampSample(dc >> 5);
+        for (int r = 0; r < 8; ++r) std::memcpy(out + stride * r, &line, 8);
         return;
     }
     bool small = dc >= -kLaneSafeTerm && dc <= kLaneSafeTerm;
@@ -132,8 +139,8 @@ void jpgInverseDctBlock(const int32_t* coef, const int32_t* q, const uint8_t* wr
         small = v >= -kLaneSafeTerm && v <= kLaneSafeTerm;
     }
     if (small)
-        inverseDctLanes(coef, q, out);
+        inverseDctLanes(coef, q, out, stride);
     else
-        inverseDct(coef, q, out);
+        inverseDct(coef, q, out, stride);
 }
 

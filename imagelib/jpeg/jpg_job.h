@@ -22,6 +22,8 @@ struct JPGECS {
     JPGECS* next;
 };
 
+struct JpgFastTables;
+
 struct JPGJob {
     uint8_t* output;         // finished stream of an encoding job
     uint32_t size;           // its length
@@ -54,6 +56,7 @@ struct JPGJob {
     int8_t acSlot[4];
     JPGHuffTable* ac[4];
     uint8_t* zeroPosition;   // decoding only
+    JpgFastTables* fastTables;  // decoding only: look-up tables of dc/ac, built at the first strip
 };
 
 // Frees everything the job holds and sets it to its cleared state (numbers 0, MCU

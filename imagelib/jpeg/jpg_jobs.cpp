@@ -81,6 +81,7 @@ void jpgResetJpeg(JPGJob* job)
         jpgFree(job->ac[i]);
     }
     jpgFree(job->zeroPosition);
+    jpgFree(job->fastTables);
     std::memset(job, 0, sizeof(*job));
     job->mcuWidth = 8;
     job->mcuHeight = 8;

@@ -158,6 +158,8 @@ int32_t Parser::huffman()
         int tableClass = classSlot >> 4;
         if (slot > 3 || tableClass > 1) return JPGMsg_DamagedHeader;
         JPGHuffTable*& table = tableClass == 0 ? job->dc[slot] : job->ac[slot];
+        jpgFree(job->fastTables);  // built from the tables as they were
+        job->fastTables = nullptr;
         if (!table) table = static_cast<JPGHuffTable*>(jpgAllocateRetry(sizeof(JPGHuffTable)));
         if (!table) return JPGMsg_Memory;
         std::memset(table, 0, sizeof(*table));
