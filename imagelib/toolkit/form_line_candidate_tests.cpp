@@ -15,18 +15,8 @@ struct Run {
 std::vector<Run> Runs(const ZRBuf* bitmap)
 {
     std::vector<Run> runs;
-    const auto* b = static_cast<const uint8_t*>(bitmap->cpBuf);
-    const int32_t n = b ? bitmap->iDataNumber : 0;
-    for (int32_t i = 0; i < n;) {
-        if (b[i] != 1) {
-            ++i;
-            continue;
-        }
-        int32_t j = i;
-        while (j + 1 < n && b[j + 1] == 1) ++j;
-        runs.push_back({i, j});
-        i = j + 1;
-    }
+    Run r;
+    for (int32_t from = 0; flrNextMarkedRun(bitmap, from, &r.first, &r.last); from = r.last + 1) runs.push_back(r);
     return runs;
 }
 

@@ -63,6 +63,13 @@ bool NextRun(const uint8_t* b, int32_t n, int32_t from, int32_t* first, int32_t*
 
 }  // namespace
 
+bool flrNextMarkedRun(const ZRBuf* bitmap, int32_t from, int32_t* first, int32_t* last)
+{
+    int32_t n;
+    const uint8_t* b = Marks(bitmap, &n);
+    return NextRun(b, n, from, first, last);
+}
+
 int32_t flrNormaliseAngle(int32_t angle)
 {
     int32_t a = angle % 180000;

@@ -19,5 +19,7 @@ ZRResult flrCandidateGaps(FLRObject* object, int32_t axis);
 int32_t flrAxisExtent(FLRObject* object, int32_t axis, int32_t angle);
 ZRResult flrProjectionBorderFlags(const ZRImage* image, FLRObject* object);
 int32_t flrLengthAtAngle(int32_t length, int32_t angle);
+// The run of 1 bytes of a bitmap that starts at or after from; false when there is none.
+bool flrNextMarkedRun(const ZRBuf* bitmap, int32_t from, int32_t* first, int32_t* last);
 // Angle in [0, 180000).
 int32_t flrNormaliseAngle(int32_t angle);
