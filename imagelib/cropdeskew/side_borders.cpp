@@ -212,24 +212,18 @@ private:
 
 int Search(const SideSearchArgs& a, CDCInfo* info, int32_t* found, int32_t* shadow, bool left)
 {
-    CDC_LOG(kCdcLogCall, "[%s:%d] %s In\n");
-    int rc = kCdcWrongParameters;
-    if (info && found && shadow) {
-        SideSearch search(a, *info, left);
-        rc = search.run(found, shadow);
-    }
-    CDC_LOG(kCdcLogCall, "[%s:%d] %s MSGOut: %d\n", rc);
-    return rc;
+    if (!info || !found || !shadow) return kCdcWrongParameters;
+    return SideSearch(a, *info, left).run(found, shadow);
 }
 
 }  // namespace
 
 int cdcCroppingLeft(const SideSearchArgs& a, CDCInfo* info, int32_t* found, int32_t* shadow)
 {
-    return Search(a, info, found, shadow, true);
+    return cdcLoggedCall([&] { return Search(a, info, found, shadow, true); });
 }
 
 int cdcCroppingRight(const SideSearchArgs& a, CDCInfo* info, int32_t* found, int32_t* shadow)
 {
-    return Search(a, info, found, shadow, false);
+    return cdcLoggedCall([&] { return Search(a, info, found, shadow, false); });
 }

@@ -270,24 +270,18 @@ private:
 
 int Search(const TopBottomSearchArgs& a, CDCInfo* info, int32_t* found, int32_t* shadow, bool top)
 {
-    CDC_LOG(kCdcLogCall, "[%s:%d] %s In\n");
-    int rc = kCdcWrongParameters;
-    if (info && found && shadow) {
-        TopBottomSearch search(a, *info, top);
-        rc = search.run(found, shadow);
-    }
-    CDC_LOG(kCdcLogCall, "[%s:%d] %s MSGOut: %d\n", rc);
-    return rc;
+    if (!info || !found || !shadow) return kCdcWrongParameters;
+    return TopBottomSearch(a, *info, top).run(found, shadow);
 }
 
 }  // namespace
 
 int cdcCroppingTop(const TopBottomSearchArgs& a, CDCInfo* info, int32_t* found, int32_t* shadow)
 {
-    return Search(a, info, found, shadow, true);
+    return cdcLoggedCall([&] { return Search(a, info, found, shadow, true); });
 }
 
 int cdcCroppingBottom(const TopBottomSearchArgs& a, CDCInfo* info, int32_t* found, int32_t* shadow)
 {
-    return Search(a, info, found, shadow, false);
+    return cdcLoggedCall([&] { return Search(a, info, found, shadow, false); });
 }

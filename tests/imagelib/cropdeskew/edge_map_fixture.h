@@ -55,6 +55,12 @@ struct EdgeMapFixture {
             out.push_back({cx + u * c + v * s, cy - u * s + v * c});
         return out;
     }
+    // Distance of a point from the line through two corners.
+    static double DistanceFromLine(double px, double py, std::pair<double, double> a, std::pair<double, double> b)
+    {
+        const double dx = b.first - a.first, dy = b.second - a.second;
+        return std::fabs((px - a.first) * dy - (py - a.second) * dx) / std::hypot(dx, dy);
+    }
     // The outline, and the document box as the bounding box of what lies inside the map.
     void document(double cx, double cy, double w, double h, double degrees)
     {

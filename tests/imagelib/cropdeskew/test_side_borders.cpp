@@ -31,12 +31,6 @@ struct SideSearch {
         ASSERT_EQ(cdcCroppingLeft(args, &f.info, &found[0], &shadow[0]), 1);
         ASSERT_EQ(cdcCroppingRight(args, &f.info, &found[1], &shadow[1]), 1);
     }
-    // Distance of a point from the line through two corners.
-    static double Off(double px, double py, std::pair<double, double> a, std::pair<double, double> b)
-    {
-        const double dx = b.first - a.first, dy = b.second - a.second;
-        return std::fabs((px - a.first) * dy - (py - a.second) * dx) / std::hypot(dx, dy);
-    }
 };
 
 TEST(SideBorders, PointsOnTheTurnedDocumentsSides)
@@ -50,8 +44,8 @@ TEST(SideBorders, PointsOnTheTurnedDocumentsSides)
         const CroppingInfo& c = s.f.info.CroppingInfo;
         EXPECT_EQ(s.found[0], 1) << degrees;
         EXPECT_EQ(s.found[1], 1) << degrees;
-        EXPECT_LE(SideSearch::Off(c.nBorderPos_L_X, c.nBorderPos_L_Y, k[0], k[3]), 2.0) << degrees;
-        EXPECT_LE(SideSearch::Off(c.nBorderPos_R_X, c.nBorderPos_R_Y, k[1], k[2]), 2.0) << degrees;
+        EXPECT_LE(EdgeMapFixture::DistanceFromLine(c.nBorderPos_L_X, c.nBorderPos_L_Y, k[0], k[3]), 2.0) << degrees;
+        EXPECT_LE(EdgeMapFixture::DistanceFromLine(c.nBorderPos_R_X, c.nBorderPos_R_Y, k[1], k[2]), 2.0) << degrees;
     }
 }
 

@@ -11,13 +11,6 @@
 
 namespace {
 
-// Line distance of a point from the line through two corners.
-double Off(double px, double py, std::pair<double, double> a, std::pair<double, double> b)
-{
-    const double dx = b.first - a.first, dy = b.second - a.second;
-    return std::fabs((px - a.first) * dy - (py - a.second) * dx) / std::hypot(dx, dy);
-}
-
 struct TopBottom {
     EdgeMapFixture f;
     std::vector<int32_t> comp;
@@ -49,8 +42,8 @@ TEST(TopBottomBorders, PointsOnTheTurnedDocumentsBorders)
         const CroppingInfo& c = s.f.info.CroppingInfo;
         EXPECT_EQ(s.found[0], 1) << degrees;
         EXPECT_EQ(s.found[3], 1) << degrees;
-        EXPECT_LE(Off(c.nBorderPos_T_X, c.nBorderPos_T_Y, k[0], k[1]), 2.5) << degrees;
-        EXPECT_LE(Off(c.nBorderPos_B_X, c.nBorderPos_B_Y, k[3], k[2]), 2.5) << degrees;
+        EXPECT_LE(EdgeMapFixture::DistanceFromLine(c.nBorderPos_T_X, c.nBorderPos_T_Y, k[0], k[1]), 2.5) << degrees;
+        EXPECT_LE(EdgeMapFixture::DistanceFromLine(c.nBorderPos_B_X, c.nBorderPos_B_Y, k[3], k[2]), 2.5) << degrees;
     }
 }
 

@@ -30,8 +30,7 @@ struct Side {
 // Source-pixel distance of a border point from a side of the drawn document.
 double Off(int x, int y, std::pair<double, double> a, std::pair<double, double> b)
 {
-    const double dx = b.first - a.first, dy = b.second - a.second;
-    return std::fabs((x / kScale - a.first) * dy - (y / kScale - a.second) * dx) / std::hypot(dx, dy);
+    return EdgeMapFixture::DistanceFromLine(x / kScale, y / kScale, a, b);
 }
 
 TEST(WholeDocument, BorderTable)
