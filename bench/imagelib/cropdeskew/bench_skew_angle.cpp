@@ -2,6 +2,7 @@
 // the same page as one bit per pixel.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "bench/imagelib/cropdeskew/a4_colour_side.h"
@@ -28,7 +29,7 @@ void BM_SkewAngleA4Side(benchmark::State& state)
         angle = side.angle();
         benchmark::DoNotOptimize(angle);
     }
-    state.counters["degrees"] = angle;
+    state.SetLabel("preprocessing " + std::to_string(side.preprocessing) + ", " + std::to_string(angle) + " degrees");
 }
 BENCHMARK(BM_SkewAngleA4Side)->Unit(benchmark::kMillisecond);
 
@@ -48,7 +49,7 @@ void BM_LeptonicaFindSkewA4OneBit(benchmark::State& state)
         pixFindSkew(bw, &angle, &confidence);
         benchmark::DoNotOptimize(angle);
     }
-    state.counters["degrees"] = angle;
+    state.SetLabel(std::to_string(-angle) + " degrees");
     pixDestroy(&bw);
 }
 BENCHMARK(BM_LeptonicaFindSkewA4OneBit)->Unit(benchmark::kMillisecond);
