@@ -104,7 +104,10 @@ private:
     int detect(bool storeFront)
     {
         if (!in_.pEdgeOrigin || W_ <= 0 || H_ <= 0 || res_ <= 0) return kCdcWrongParameters;
-        if (s_.carrierSheet) return kCdcNotSupported;
+        // Not built yet: the carrier-sheet layer, and the rear's crop mirrored from the
+        // front's; both end on the rough box.
+        if (s_.carrierSheet || (s_.isRearSide && in_.DoCropReferFront && !in_.nReferFrontState))
+            return kCdcNotSupported;
         // Angle: the rear may take the front's, mirrored.
         int found = 0;
         if (in_.DoDeskewReferFront && in_.nFrontAngleFound) {
@@ -158,15 +161,13 @@ private:
         } else {
             c_.nBorderPos_L_X = in_.nDocPos_Left, c_.nBorderPos_L_Y = midRow;
         }
-        if (!s_.isRearSide || in_.nReferFrontState || !in_.DoCropReferFront) {
-            if (searchSides) {
-                side.compensation = compRight;
-                CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingRight\n");
-                const int rc = cdcCroppingRight(side, &in_, &found_[2], &shadow_[2]);
-                if (!keep(rc)) return rc;
-            } else {
-                c_.nBorderPos_R_X = in_.nDocPos_Right, c_.nBorderPos_R_Y = midRow;
-            }
+        if (searchSides) {
+            side.compensation = compRight;
+            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingRight\n");
+            const int rc = cdcCroppingRight(side, &in_, &found_[2], &shadow_[2]);
+            if (!keep(rc)) return rc;
+        } else {
+            c_.nBorderPos_R_X = in_.nDocPos_Right, c_.nBorderPos_R_Y = midRow;
         }
         const bool centreSkip = !s_.isBgValid || s_.backgroundVal <= 96;
         TopBottomSearchArgs tb{0xF0, s_.isPageMode && !s_.isBgStrip, in_.DoKeepShadow, tan_, s_.gap, 0.3,

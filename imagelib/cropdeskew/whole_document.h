@@ -4,7 +4,8 @@
 // result converted to source pixels with the lines the lowest corner still needs.
 //
 // Results: 1 detected; 2 too small (the unestablished extent falls back to the rough
-// box); -9 a work buffer missing; -4 carrier-sheet mode (its layer is not built); else the
+// box); -9 a work buffer missing; -4 carrier-sheet mode or a rear side to be cropped from
+// the front's result (neither is built yet); else the
 // first failing step's result. Whatever fails, CroppingInfo holds a usable rectangle in
 // source pixels and the side's angle is 0.
 #pragma once

@@ -113,6 +113,18 @@ TEST(WholeDocument, RearTakesTheFrontsAngleMirrored)
     EXPECT_EQ(s.f.info.nFrontAngleFound, 0);
 }
 
+TEST(WholeDocument, UnbuiltModesEndOnTheBox)
+{
+    Side s;
+    s.f.document(450, 640, 650, 900, 4.0);
+    s.side.carrierSheet = 1;
+    EXPECT_EQ(s.run(), -4);
+    EXPECT_EQ(s.f.info.nErrorA, 1);
+    EXPECT_EQ(s.f.info.dAngleLastA, 0);
+    EXPECT_EQ(s.c().nBorderPos_L_X, int(s.f.info.nDocPos_Left * kScale));
+    EXPECT_EQ(s.c().nBorderPos_T_Y, int(s.f.info.nDocPos_Top * kScale));
+}
+
 TEST(WholeDocument, LowestCornerBelowTheStrip)
 {
     // Turned 6 degrees with its lower left corner past the strip's last sample row.
