@@ -10,6 +10,16 @@ constexpr uint32_t kCdcLogFree = 0x80000009;
 
 #define CDC_LOG(level, format, ...) MDBG(level, "", "", format, VELTRO_HERE, ##__VA_ARGS__)
 
+// Runs an operation between its "In" and "MSGOut" lines at the call level.
+template <typename Body>
+int cdcLoggedCall(Body body)
+{
+    CDC_LOG(0x80000005, "[%s:%d] %s In\n");
+    const int rc = body();
+    CDC_LOG(0x80000005, "[%s:%d] %s MSGOut: %d\n", rc);
+    return rc;
+}
+
 // Result codes of the engine's inner operations.
 constexpr int kCdcOk = 1;
 constexpr int kCdcWrongParameters = -2;

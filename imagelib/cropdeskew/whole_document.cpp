@@ -1,0 +1,370 @@
+// Whole-document detection of one side.
+#include "imagelib/cropdeskew/whole_document.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imagelib/cropdeskew/bottom_corner.h"
+#include "imagelib/cropdeskew/cdc_log.h"
+#include "imagelib/cropdeskew/cdc_memory.h"
+#include "imagelib/cropdeskew/dark_border_cut.h"
+#include "imagelib/cropdeskew/edge_clutter.h"
+#include "imagelib/cropdeskew/frame_compensation.h"
+#include "imagelib/cropdeskew/side_borders.h"
+#include "imagelib/cropdeskew/skew_angle.h"
+#include "imagelib/cropdeskew/top_bottom_borders.h"
+
+namespace {
+
+constexpr int kTooSmall = 2;
+
+inline int32_t Rnd(double a) { return int32_t(a + 0.5); }
+
+// The regular mode's factors; kept as the single-precision values the thresholds were
+// tuned with.
+constexpr double kRunLengthFactor = 0.1600000023841858;
+constexpr double kFactorA = 0.800000011920929;
+constexpr double kFactorB = 0.800000011920929;
+constexpr double kAngleFactor = 1.2000000178813934;
+
+struct Thresholds {
+    int32_t Y, S, top, bottom, row, drift, run, touchColumns, touchMinimum, side, bufferExtra, minVotes;
+};
+
+Thresholds Derive(const CropDeskewSide& s, const CDCInfo& in)
+{
+    const int32_t res = in.SampleResolution;
+    Thresholds t{};
+    t.Y = Rnd(0.08 * res);
+    t.S = Rnd(0.04 * res);
+    const bool shortDoc = (in.nDocPos_Bottom - in.nDocPos_Top) / res < 6;
+    const bool shortSample = in.SampleHeight / res < 7;
+    const bool dark = s.isBgValid && s.backgroundVal <= 96;
+    const double a = (shortDoc || shortSample) ? (dark ? 0.800000011920929 : 0.4000000059604645) : kFactorB;
+    const double k = (s.isPageMode && s.isBgStrip) ? 0.32 : 0.4;
+    t.top = Rnd(res * (k * t.Y * a));
+    t.bottom = Rnd(t.Y * 0.4 * a * res);
+    t.row = Rnd(0.12 * t.bottom);
+    t.drift = Rnd(Rnd(0.24 * res) * (dark ? 1.0 : 0.6) / t.Y * t.bottom);
+    t.run = Rnd(res * kRunLengthFactor);
+    t.touchColumns = std::max(2, Rnd(0.5 * t.Y));
+    t.touchMinimum = int32_t(t.touchColumns * 0.9 * kFactorA * res);
+    t.side = Rnd(Rnd((s.doDetectHorizontal ? 0.4 : 0.25) * t.Y * kFactorA * res) * (shortSample ? 0.4 : 1.0));
+    t.bufferExtra = 2 * int32_t((0.3 + s.gap) * res);
+    t.minVotes = int32_t(kAngleFactor * (shortDoc ? 0.6 : 0.9) * res);
+    return t;
+}
+
+class WholeDocument {
+public:
+    WholeDocument(const CropDeskewSide& s, CDCInfo& in, int32_t srcW, int32_t srcH)
+        : s_(s), in_(in), c_(in.CroppingInfo), srcW_(srcW), srcH_(srcH), W_(in.SampleWidth), H_(in.SampleHeight),
+          res_(in.SampleResolution), t_(Derive(s, in))
+    {
+    }
+
+    int run(int32_t* requestHeight)
+    {
+        const bool front = !s_.isRearSide;
+        bool storeFront = false;
+        if (in_.DoDeskewReferFront) {
+            if (s_.isBgStrip) {
+                in_.nReferFrontState = 0;
+                if (front) in_.nFrontAngleFound = 0, storeFront = true;
+            } else {
+                storeFront = front && in_.nReferFrontState;
+                if (s_.isRearSide == in_.nReferFrontState) in_.nFrontAngleFound = 0;
+            }
+        } else if (s_.isBgStrip) {
+            in_.nReferFrontState = 0, in_.nFrontAngleFound = 0;
+        }
+
+        const int result = detect(storeFront);
+        // A border search's wrong-parameter result is carried but does not fail the side.
+        const bool usable = result == kCdcOk || (result == kCdcWrongParameters && tbDone_ && lrDone_);
+        error() = usable ? 0 : 1;
+        if (error()) fallback();
+        int32_t request = error() ? 0 : request_;
+        if (requestHeight) *requestHeight = request;
+        angleSlot() = error() ? 0.0 : angle_;
+        if (front && in_.DoCropReferFront) {
+            in_.FrontCroppingInfo = c_;
+            in_.dTopOffsetFront = in_.dTopOffset;
+            in_.nRequestHeightLastFront = request;
+        }
+        CDC_LOG(kCdcLogInner, "[%s:%d] %s Out: Deskewing-Angle=%f\n", angleSlot());
+        CDC_LOG(kCdcLogInner, "[%s:%d] %s Out: RequestHeightLast=%d\n", request);
+        return result;
+    }
+
+private:
+    int32_t& error() { return s_.isRearSide ? in_.nErrorB : in_.nErrorA; }
+    double& angleSlot() { return s_.isRearSide ? in_.dAngleLastB : in_.dAngleLastA; }
+
+    int detect(bool storeFront)
+    {
+        if (!in_.pEdgeOrigin || W_ <= 0 || H_ <= 0 || res_ <= 0) return kCdcWrongParameters;
+        // Not built yet: the carrier-sheet layer, and the rear's crop mirrored from the
+        // front's; both end on the rough box.
+        if (s_.carrierSheet || (s_.isRearSide && in_.DoCropReferFront && !in_.nReferFrontState))
+            return kCdcNotSupported;
+        // Angle: the rear may take the front's, mirrored.
+        int found = 0;
+        if (in_.DoDeskewReferFront && in_.nFrontAngleFound) {
+            angle_ = -in_.dAngleLastA;
+            in_.nFrontAngleFound = 0;
+            found = 1;
+        } else {
+            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcGetSkewedAngle\n");
+            found = cdcGetSkewedAngle(s_.doDetectHorizontal ? 0xF0 : 0xC0, &in_, int32_t(0.05 * res_), &angle_, 2, 3,
+                                      0.1f, t_.minVotes);
+            if (storeFront) in_.nFrontAngleFound = found;
+            if (!found) angle_ = 0;
+        }
+        CDC_LOG(kCdcLogInner, "[%s:%d] %s Ing: Deskewing-Angle=%f\n", angle_);
+        sine_ = found ? std::sin(-angle_ * 0.01745329) : 0.0;
+        cosine_ = found ? std::cos(-angle_ * 0.01745329) : 1.0;
+        tan_ = sine_ / cosine_;
+
+        CdcWorkBuffer<int32_t> comp("pCompBorder");
+        if (!comp.allocate(uint64_t(2 * W_ + 2 * H_))) {
+            CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! - MemoryAllocatedSize=%u\n", unsigned((2 * W_ + 2 * H_) * 4));
+            return kCdcNoMemory;
+        }
+        std::fill(comp.p, comp.p + 2 * W_ + 2 * H_, 0);
+        int32_t* compTop = comp.p;
+        int32_t* compLeft = compTop + W_;
+        int32_t* compRight = compLeft + H_;
+        int32_t* compBottom = compRight + H_;
+        if (found) {
+            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCompensateRotatedBorder\n");
+            const int rc = cdcCompensateRotatedBorder(in_.pEdgeOrigin, W_, H_, in_.nEdgeWidthStep, compTop, compLeft,
+                                                      angle_, compRight, compBottom, 3, int32_t(0.1 * res_),
+                                                      int32_t(0.6 * res_));
+            if (rc <= 0 && rc != kCdcWrongParameters) return rc;
+        }
+
+        int result = kCdcOk;
+        auto keep = [&](int rc) {
+            if (rc == kCdcWrongParameters && result == kCdcOk) result = rc;
+            return rc > 0 || rc == kCdcWrongParameters;
+        };
+        const bool searchSides = !s_.doDetectCornerTop || s_.doDetectHorizontal || !s_.doDetectCornerBottom;
+        SideSearchArgs side{0xF0, 0, sideNoShadow(), angle_, tan_, 0.1f, s_.gap, 0.3, 0.6, compLeft, 12,
+                            t_.bufferExtra + H_, t_.touchColumns, t_.touchMinimum, 3, t_.Y, Rnd(0.24 * res_), 0,
+                            t_.side, t_.Y, 2, t_.S, t_.S, 18, 16, 40};
+        const int32_t midRow = (in_.nDocPos_Top + in_.nDocPos_Bottom) / 2;
+        if (searchSides) {
+            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingLeft\n");
+            const int rc = cdcCroppingLeft(side, &in_, &found_[1], &shadow_[1]);
+            if (!keep(rc)) return rc;
+        } else {
+            c_.nBorderPos_L_X = in_.nDocPos_Left, c_.nBorderPos_L_Y = midRow;
+        }
+        if (searchSides) {
+            side.compensation = compRight;
+            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingRight\n");
+            const int rc = cdcCroppingRight(side, &in_, &found_[2], &shadow_[2]);
+            if (!keep(rc)) return rc;
+        } else {
+            c_.nBorderPos_R_X = in_.nDocPos_Right, c_.nBorderPos_R_Y = midRow;
+        }
+        const bool centreSkip = !s_.isBgValid || s_.backgroundVal <= 96;
+        TopBottomSearchArgs tb{0xF0, s_.isPageMode && !s_.isBgStrip, in_.DoKeepShadow, tan_, s_.gap, 0.3,
+                               centreSkip, t_.S, compTop, 12, 3, s_.isBgStrip ? Rnd(1.0 * res_) : Rnd(0.3 * res_),
+                               t_.Y, t_.Y, 0, t_.top, t_.row, Rnd(0.24 * res_), t_.drift, t_.S, t_.S,
+                               Rnd(0.06 * res_), 10, 18, 16, 40, 3};
+        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingTop\n");
+        int rc = cdcCroppingTop(tb, &in_, found_, shadow_);
+        if (!keep(rc)) return rc;
+
+        clearClutter();
+        tb.compensation = compBottom;
+        tb.totalThreshold = t_.bottom;
+        tb.shadowC2 = Rnd(0.06 * res_), tb.shadowC3 = t_.S;
+        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingBottom\n");
+        rc = cdcCroppingBottom(tb, &in_, found_, shadow_);
+        if (!keep(rc)) return rc;
+        return finish(result);
+    }
+
+    int32_t sideNoShadow() const
+    {
+        if (in_.DoErodeDarkBorder == 1 || in_.DoErodeDarkBorder == 2 || s_.isBgValid) return 1;
+        return in_.DoKeepShadow;
+    }
+
+    void clearClutter()
+    {
+        uint8_t* map = in_.pEdgeOrigin;
+        const int32_t stride = in_.nEdgeWidthStep;
+        if (!s_.isPageMode && s_.gap > 0.2) {
+            const double t = (s_.gap - 0.35) * res_;
+            const double limit = int32_t(t) < 1 ? 1.0 : std::atan(t / W_) * 57.2957805;
+            const int32_t below = int32_t(0.35 * res_);
+            if (angle_ > limit) {
+                CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcRemoveEdgeSide\n");
+                cdcRemoveEdgeSide(map, W_, H_, stride, c_.nBorderPos_L_X, c_.nBorderPos_L_Y + below, angle_);
+            } else if (angle_ < -limit) {
+                CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcRemoveEdgeSide\n");
+                cdcRemoveEdgeSide(map, W_, H_, stride, c_.nBorderPos_R_X, c_.nBorderPos_R_Y + below, angle_);
+            }
+        }
+        const int32_t g = int32_t(std::max(0.0, s_.gap) * res_);
+        int32_t shift = 0;
+        if (W_ / 2 > 3 * res_) {
+            if (angle_ > 0) {
+                const int32_t x = Rnd(Rnd(c_.nBorderPos_L_X + c_.nBorderPos_L_Y * tan_) - H_ * tan_);
+                shift = std::min(std::max(0, x - W_ / 2), res_);
+            } else {
+                const int32_t x = Rnd(Rnd(c_.nBorderPos_R_X + c_.nBorderPos_R_Y * tan_) - H_ * tan_);
+                shift = std::max(std::min(0, x - W_ / 2), -res_);
+            }
+        }
+        int32_t d = 0;
+        if (s_.isPageMode)
+            d = g;
+        else if (s_.gap > 0.4)
+            d = int32_t((s_.gap - 0.35) * res_);
+        if (d > 0) {
+            const int32_t search = std::min(g - 1, int32_t(0.30000000000000004 * res_));
+            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcSeekAndRemoveEdgeBottom\n");
+            cdcSeekAndRemoveEdgeBottom(map, W_, H_, stride, W_ / 2 + shift, H_ - d, angle_, g, 12, search,
+                                       std::min(search, 4), 4);
+        }
+    }
+
+    // A requested margin stands in for a detected shadow that is absent or narrower.
+    int32_t margin(int32_t detected, double requested, bool atImageSide) const
+    {
+        const int32_t req = int32_t(res_ * requested);
+        if (in_.DoKeepShadow || atImageSide || detected == 0) return req;
+        if ((detected < 0) == (req < 0) && std::abs(detected) < std::abs(req)) return req;
+        return detected;
+    }
+
+    int finish(int result)
+    {
+        const int32_t mT = margin(shadow_[0], in_.ShadowT, false);
+        const int32_t mL = margin(shadow_[1], in_.ShadowL, c_.nBorderPos_L_X <= 3);
+        const int32_t mR = margin(shadow_[2], in_.ShadowR, W_ - c_.nBorderPos_R_X <= 3);
+        const int32_t mB = margin(shadow_[3], in_.ShadowB, false);
+        if (in_.DoErodeDarkBorder == 3 || in_.DoErodeDarkBorder == 4) {
+            int32_t cut[4] = {0, 0, 0, 0};
+            const int32_t flags[4] = {s_.noShadow[0], s_.noShadow[1], s_.noShadow[2], s_.noShadow[3]};
+            CDC_LOG(kCdcLogInner, "[%s:%d] %s cdcCutDarkBorder\n");
+            const int rc = cdcCutDarkBorder(in_.DoErodeDarkBorder == 4, &in_, flags, cut, 12, angle_);
+            if (rc <= 0) return rc;
+            c_.nBorderPos_T_Y += cut[0], c_.nBorderPos_L_X += cut[1];
+            c_.nBorderPos_R_X -= cut[2], c_.nBorderPos_B_Y -= cut[3];
+        }
+        const int32_t e = int32_t(res_ * -0.02);
+        in_.dTopOffset = 0;
+        const double tn = tan_;
+        tbDone_ = int32_t(std::sqrt(float(Sq(c_.nBorderPos_T_Y - c_.nBorderPos_B_Y) +
+                                          Sq(c_.nBorderPos_T_X - c_.nBorderPos_B_X)))) >= int32_t(kFactorA * res_);
+        if (tbDone_) {
+            c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - e - mT;
+            c_.nBorderPos_B_Y = c_.nBorderPos_B_Y + mB + e;
+            in_.dTopOffset = -double(e) / res_ - double(mB) / res_;
+            const int32_t xT = int32_t(res_ * in_.ExtraCropT), xB = int32_t(res_ * in_.ExtraCropB);
+            if (xT + xB + c_.nBorderPos_B_Y - c_.nBorderPos_T_Y >= int32_t(kFactorA * res_)) {
+                c_.nBorderPos_T_X += Rnd(sine_ * xT);
+                c_.nBorderPos_T_Y -= Rnd(xT * cosine_);
+                c_.nBorderPos_B_X -= Rnd(sine_ * xB);
+                const int32_t down = Rnd(xB * cosine_);
+                c_.nBorderPos_B_Y += down;
+                in_.dTopOffset -= double(down) / res_;
+            }
+            if (angle_ >= 0) {
+                c_.nBorderPos_T_Y = std::max(c_.nBorderPos_T_Y, Rnd(c_.nBorderPos_T_X * tn));
+                c_.nBorderPos_B_Y = std::min(c_.nBorderPos_B_Y, Rnd((c_.nBorderPos_B_X + 1 - W_) * tn + H_ - 1));
+            } else {
+                c_.nBorderPos_T_Y = std::max(c_.nBorderPos_T_Y, Rnd((c_.nBorderPos_T_X - W_ + 1) * tn));
+                c_.nBorderPos_B_Y = std::min(c_.nBorderPos_B_Y, Rnd(c_.nBorderPos_B_X * tn + H_ - 1));
+            }
+            c_.nBorderPos_T_X = ToSourceX(c_.nBorderPos_T_X), c_.nBorderPos_T_Y = ToSourceY(c_.nBorderPos_T_Y);
+            c_.nBorderPos_B_X = ToSourceX(c_.nBorderPos_B_X), c_.nBorderPos_B_Y = ToSourceY(c_.nBorderPos_B_Y);
+        }
+        lrDone_ = int32_t(std::sqrt(float(Sq(c_.nBorderPos_L_X - c_.nBorderPos_R_X) +
+                                          Sq(c_.nBorderPos_L_Y - c_.nBorderPos_R_Y)))) >= int32_t(kFactorB * res_);
+        if (lrDone_) {
+            const int32_t edge = int32_t(0.15 * res_);
+            if (c_.nBorderPos_L_X >= edge) c_.nBorderPos_L_X -= e;
+            if (c_.nBorderPos_R_X < W_ - edge) c_.nBorderPos_R_X += e;
+            c_.nBorderPos_L_X -= mL;
+            c_.nBorderPos_R_X += mR;
+            const int32_t xL = int32_t(res_ * in_.ExtraCropL), xR = int32_t(res_ * in_.ExtraCropR);
+            if (xL + xR + c_.nBorderPos_R_X - c_.nBorderPos_L_X >= int32_t(kFactorB * res_)) {
+                c_.nBorderPos_L_X -= Rnd(cosine_ * xL);
+                c_.nBorderPos_L_Y -= Rnd(xL * sine_);
+                c_.nBorderPos_R_X += Rnd(cosine_ * xR);
+                c_.nBorderPos_R_Y += Rnd(xR * sine_);
+            }
+            const double tp = -tn;
+            if (angle_ >= 0) {
+                c_.nBorderPos_L_X = std::max(c_.nBorderPos_L_X, Rnd((c_.nBorderPos_L_Y - H_ + 1) * tp));
+                c_.nBorderPos_R_X = std::min(c_.nBorderPos_R_X, Rnd(c_.nBorderPos_R_Y * tp + W_ - 1));
+            } else {
+                c_.nBorderPos_L_X = std::max(c_.nBorderPos_L_X, Rnd(c_.nBorderPos_L_Y * tp));
+                c_.nBorderPos_R_X = std::min(c_.nBorderPos_R_X, Rnd((c_.nBorderPos_R_Y - H_ + 1) * tp + W_ - 1));
+            }
+            c_.nBorderPos_L_X = ToSourceX(c_.nBorderPos_L_X), c_.nBorderPos_L_Y = ToSourceY(c_.nBorderPos_L_Y);
+            c_.nBorderPos_R_X = ToSourceX(c_.nBorderPos_R_X), c_.nBorderPos_R_Y = ToSourceY(c_.nBorderPos_R_Y);
+        }
+        if (!tbDone_ || !lrDone_) {
+            CDC_LOG(kCdcLogError, "[%s:%d] %s Warning!! Too small document.\n");
+            return kTooSmall;
+        }
+        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcFindBottomCorner\n");
+        cdcFindBottomCorner(&in_, &request_, srcW_, srcH_, angle_);
+        return result == kCdcWrongParameters ? result : kCdcOk;
+    }
+
+    static int64_t Sq(int64_t v) { return v * v; }
+    int32_t ToSourceX(int32_t x) const { return int32_t(float(x) * in_.fScaleX + 0.5f); }
+    int32_t ToSourceY(int32_t y) const { return int32_t(float(y - in_.nSmpTopExRows) * in_.fScaleY + 0.5f); }
+
+    // The rough box in source pixels for whatever extent was not established.
+    void fallback()
+    {
+        if (!lrDone_) {
+            c_.nBorderPos_L_X = int32_t(float(in_.nDocPos_Left) * in_.fScaleX);
+            c_.nBorderPos_R_X = int32_t(float(in_.nDocPos_Right) * in_.fScaleX);
+            c_.nBorderPos_L_Y = c_.nBorderPos_R_Y = srcH_ / 2;
+        }
+        if (!tbDone_) {
+            in_.dTopOffset = 0;
+            c_.nBorderPos_T_X = c_.nBorderPos_B_X = srcW_ / 2;
+            c_.nBorderPos_T_Y = int32_t(float(in_.nDocPos_Top) * in_.fScaleY);
+            c_.nBorderPos_B_Y = int32_t(float(in_.nDocPos_Bottom) * in_.fScaleY);
+        }
+        request_ = 0;
+        cdcFree(in_.pROI, "pInfo->pROI");
+        in_.pROIOrigin = nullptr;
+        in_.nROIWidthStep = 0;
+    }
+
+    const CropDeskewSide& s_;
+    CDCInfo& in_;
+    CroppingInfo& c_;
+    int32_t srcW_, srcH_, W_, H_, res_;
+    Thresholds t_;
+    double angle_ = 0, sine_ = 0, cosine_ = 1, tan_ = 0;
+    int32_t found_[4] = {0, 0, 0, 0}, shadow_[4] = {0, 0, 0, 0};
+    bool tbDone_ = false, lrDone_ = false;
+    int32_t request_ = 0;
+};
+
+}  // namespace
+
+int cdcCropDeskew(const CropDeskewSide& side, CDCInfo* info, int32_t* requestHeight, int32_t sourceWidth,
+                  int32_t sourceHeight)
+{
+    CDC_LOG(kCdcLogInner, "[%s:%d] %s In.\n");
+    if (!info) return kCdcWrongParameters;
+    WholeDocument doc(side, *info, sourceWidth, sourceHeight);
+    const int result = doc.run(requestHeight);
+    CDC_LOG(kCdcLogInner, "[%s:%d] %s MSGOut: %d\n", result);
+    return result;
+}

@@ -1,0 +1,34 @@
+// The detection core of one side: the skew angle, the rotated frame's compensation, the
+// four border searches, edge clutter cleared beside and below the document, dark rims
+// cut, the shadow and extra-crop margins applied, too-small documents rejected, and the
+// result converted to source pixels with the lines the lowest corner still needs.
+//
+// Results: 1 detected; 2 too small (the unestablished extent falls back to the rough
+// box); -9 a work buffer missing; -4 carrier-sheet mode or a rear side to be cropped from
+// the front's result (neither is built yet); else the
+// first failing step's result. Whatever fails, CroppingInfo holds a usable rectangle in
+// source pixels and the side's angle is 0.
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/cropdeskew/cdc_records.h"
+
+struct CropDeskewSide {
+    int32_t isBgValid = 0;
+    int32_t backgroundVal = 0;
+    int32_t carrierSheet = 0;
+    int32_t doDetectCornerTop = 1;
+    int32_t doDetectCornerBottom = 1;
+    int32_t isBgStrip = 0;
+    double gap = 0;  // end-of-page gap, inches (0 in page mode)
+    int32_t isRearSide = 0;
+    int32_t isPageMode = 0;
+    int32_t doDetectHorizontal = 0;
+    int32_t doDetectSide = 0;
+    int32_t isBgUniform = 0;
+    int32_t noShadow[4] = {0, 0, 0, 0};  // top, left, right, bottom: edges the dark-border cut may measure
+};
+
+int cdcCropDeskew(const CropDeskewSide& side, CDCInfo* info, int32_t* requestHeight, int32_t sourceWidth,
+                  int32_t sourceHeight);

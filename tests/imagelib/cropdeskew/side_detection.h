@@ -1,0 +1,60 @@
+// A delivered page as the engine sees one side of it: the backing measured on its first
+// strip, the whole page preprocessed into sample images and the edge map, then the
+// detection steps run on the side's records.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imagelib/cropdeskew/background_rows.h"
+#include "imagelib/cropdeskew/backing_store.h"
+#include "imagelib/cropdeskew/scan_info.h"
+#include "imagelib/cropdeskew/skew_angle.h"
+#include "imagelib/cropdeskew/strip_preprocessing.h"
+
+struct SideDetection {
+    CDCRecordSet rs;
+    int preprocessing = 0;
+
+    SideDetection(const uint8_t* px, int width, int height, int channels, int dpi)
+    {
+        const int step = width * channels, seq = channels == 1 ? 0 : 1;
+        rs.in.XResolution = rs.in.YResolution = dpi;
+        rs.in.nIsBgStrip = 1;
+        rs.bg.DoUseBackgroundLum = rs.bg.DoUseBackgroundChr = 1;
+        const int firstStrip = std::min(height, dpi);
+        std::vector<uint8_t> background(size_t(step) * firstStrip);
+        int32_t lines = 0, linePair = 0;
+        cdcIsLinePairsBGImage(px, 8, channels, seq, width, firstStrip, step, dpi, dpi, &linePair);
+        cdcGetBackground(px, background.data(), width, firstStrip, 8, channels, seq, step, dpi, dpi, firstStrip, step,
+                         18, &lines);
+        const int32_t fill[3] = {255, 255, 255};
+        cdcFindBackgroundColor(&rs.bg, &rs.in, width, 0, 1, 1, 1, linePair, px, background.data(), 8, channels, seq, width,
+                               step, width, step, lines, dpi, dpi, 0, fill);
+        CDCBadPixels bad{};
+        preprocessing = cdcPreprocessing(&bad, &rs.bg, &rs.in, &rs.info, 0, 0, 0.2, px, 8, channels, seq, width,
+                                         height, step);
+    }
+    ~SideDetection()
+    {
+        cdcDeleteInputInfo(rs.in);
+        cdcDeleteCDCInfo(rs.info);
+        cdcResetInfo(CdcSide::Front, rs.bg, rs.in, rs.info, rs.doc, rs.out);
+    }
+    SideDetection(const SideDetection&) = delete;
+    SideDetection& operator=(const SideDetection&) = delete;
+
+    // The skew vote with the whole-document step's arguments (regular mode). Degrees,
+    // positive when the top rises to the right; 0 when none was found.
+    double angle() const
+    {
+        const CDCInfo& in = rs.info;
+        const bool shortDoc = (in.nDocPos_Bottom - in.nDocPos_Top) / in.SampleResolution < 6;
+        const int32_t base = int32_t(1.2000000178813934 * (shortDoc ? 0.6 : 0.9) * in.SampleResolution);
+        double a = 0;
+        cdcGetSkewedAngle(rs.bg.DoDetectHorizontalA ? 0xF0 : 0xC0, &in, int32_t(0.05 * in.SampleResolution), &a, 2, 3,
+                          0.1f, base);
+        return a;
+    }
+};

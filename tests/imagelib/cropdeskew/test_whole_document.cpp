@@ -1,0 +1,141 @@
+// Whole-document detection of one side on drawn edge maps: the border table (a turned
+// document, one at the image side, a shadow band inside the top border, a white backing),
+// a too-small document, the rear taking the front's angle, and the corner still below.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "imagelib/cropdeskew/whole_document.h"
+#include "tests/imagelib/cropdeskew/edge_map_fixture.h"
+
+namespace {
+
+constexpr float kScale = 3.0f;  // a 300-dpi source
+
+struct Side {
+    EdgeMapFixture f;
+    CropDeskewSide side;
+    int32_t request = -1;
+
+    explicit Side(uint8_t backing = 230) : f(900, 1300, backing)
+    {
+        f.info.fScaleX = f.info.fScaleY = kScale;
+        side.isBgValid = 1, side.backgroundVal = backing, side.doDetectHorizontal = 1;
+        side.doDetectCornerTop = side.doDetectCornerBottom = 0;
+    }
+    int run() { return cdcCropDeskew(side, &f.info, &request, 900 * 3, 1300 * 3); }
+    const CroppingInfo& c() const { return f.info.CroppingInfo; }
+};
+
+// Source-pixel distance of a border point from a side of the drawn document.
+double Off(int x, int y, std::pair<double, double> a, std::pair<double, double> b)
+{
+    return EdgeMapFixture::DistanceFromLine(x / kScale, y / kScale, a, b);
+}
+
+TEST(WholeDocument, BorderTable)
+{
+    struct Case {
+        const char* what;
+        double cx, cy, w, h, angle;
+        uint8_t backing;
+    } cases[] = {
+        {"turned on a white backing", 450, 640, 650, 900, 3.0, 230},
+        {"turned the other way on a dark backing", 450, 640, 650, 900, -7.0, 30},
+        {"upright", 450, 640, 650, 900, 0.0, 230},
+    };
+    for (const Case& k : cases) {
+        Side s(k.backing);
+        s.f.document(k.cx, k.cy, k.w, k.h, k.angle);
+        ASSERT_EQ(s.run(), 1) << k.what;
+        EXPECT_NEAR(s.f.info.dAngleLastA, k.angle, 0.1 + 1e-6) << k.what;
+        const auto q = EdgeMapFixture::Corners(k.cx, k.cy, k.w, k.h, k.angle);
+        // Within 0.05 inch of the sides they lie on (the border moves 0.02 inch out).
+        EXPECT_LE(Off(s.c().nBorderPos_T_X, s.c().nBorderPos_T_Y, q[0], q[1]), 5) << k.what;
+        EXPECT_LE(Off(s.c().nBorderPos_B_X, s.c().nBorderPos_B_Y, q[3], q[2]), 5) << k.what;
+        EXPECT_LE(Off(s.c().nBorderPos_L_X, s.c().nBorderPos_L_Y, q[0], q[3]), 5) << k.what;
+        EXPECT_LE(Off(s.c().nBorderPos_R_X, s.c().nBorderPos_R_Y, q[1], q[2]), 5) << k.what;
+        EXPECT_EQ(s.f.info.nErrorA, 0) << k.what;
+    }
+}
+
+TEST(WholeDocument, DocumentAtTheImageSide)
+{
+    Side s;
+    s.f.document(300, 640, 700, 900, 0.0);
+    for (int y = 190; y < 1090; ++y)
+        for (int x = 0; x < 4; ++x) s.f.mark(x, y);
+    ASSERT_EQ(s.run(), 1);
+    EXPECT_EQ(s.c().nBorderPos_L_X, 0);
+}
+
+TEST(WholeDocument, ShadowInsideTheTopBorderMovesItDown)
+{
+    int32_t top[2] = {0, 0};
+    for (int shadow : {0, 1}) {
+        Side s;
+        s.f.info.DoKeepShadow = 0;
+        s.f.document(450, 640, 650, 900, 0.0);
+        for (int y = 190; y < 1090; ++y)
+            for (int x = 125; x < 775; ++x)  // a band darkening over 7 rows, then the paper
+                s.f.lum[size_t(y) * 900 + x] = uint8_t((shadow && y < 197) ? 225 - 10 * (y - 190) : 220);
+        ASSERT_EQ(s.run(), 1);
+        top[shadow] = s.c().nBorderPos_T_Y;
+    }
+    EXPECT_GE(top[1] - top[0], 5 * 3);
+    EXPECT_LE(top[1] - top[0], 10 * 3);
+}
+
+TEST(WholeDocument, TooSmallFallsBackToTheBox)
+{
+    Side s;
+    s.f.document(450, 640, 60, 50, 0.0);
+    EXPECT_EQ(s.run(), 2);
+    EXPECT_EQ(s.f.info.nErrorA, 1);
+    EXPECT_EQ(s.f.info.dAngleLastA, 0);
+    EXPECT_EQ(s.c().nBorderPos_T_X, 900 * 3 / 2);
+    EXPECT_EQ(s.c().nBorderPos_T_Y, int(s.f.info.nDocPos_Top * kScale));
+    EXPECT_EQ(s.c().nBorderPos_B_Y, int(s.f.info.nDocPos_Bottom * kScale));
+    EXPECT_EQ(s.request, 0);
+}
+
+TEST(WholeDocument, RearTakesTheFrontsAngleMirrored)
+{
+    Side s;
+    s.f.document(450, 640, 650, 900, -2.3);
+    s.f.info.DoDeskewReferFront = 1;
+    s.f.info.nFrontAngleFound = 1;
+    s.f.info.nReferFrontState = 0;
+    s.f.info.dAngleLastA = 2.3;
+    s.side.isRearSide = 1;
+    ASSERT_EQ(s.run(), 1);
+    EXPECT_DOUBLE_EQ(s.f.info.dAngleLastB, -2.3);
+    EXPECT_EQ(s.f.info.nFrontAngleFound, 0);
+}
+
+TEST(WholeDocument, UnbuiltModesEndOnTheBox)
+{
+    Side s;
+    s.f.document(450, 640, 650, 900, 4.0);
+    s.side.carrierSheet = 1;
+    EXPECT_EQ(s.run(), -4);
+    EXPECT_EQ(s.f.info.nErrorA, 1);
+    EXPECT_EQ(s.f.info.dAngleLastA, 0);
+    EXPECT_EQ(s.c().nBorderPos_L_X, int(s.f.info.nDocPos_Left * kScale));
+    EXPECT_EQ(s.c().nBorderPos_T_Y, int(s.f.info.nDocPos_Top * kScale));
+}
+
+TEST(WholeDocument, LowestCornerBelowTheStrip)
+{
+    // Turned 6 degrees with its lower left corner past the strip's last sample row.
+    Side s;
+    s.f.document(450, 800, 650, 1000, 6.0);
+    ASSERT_EQ(s.run(), 1);
+    EXPECT_GT(s.request, 0);
+    Side inside;
+    inside.f.document(450, 640, 650, 900, 6.0);
+    ASSERT_EQ(inside.run(), 1);
+    EXPECT_EQ(inside.request, 0);
+}
+
+}  // namespace
