@@ -3,16 +3,6 @@
 
 namespace {
 
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-PHRBox Window(const PHRBox& c, int margin, const PHRImage& im)
-{
-    return {Clamp(c.left - margin, 0, im.W - 1), Clamp(c.top - margin, 0, im.H - 1),
-            Clamp(c.right + margin, 0, im.W - 1), Clamp(c.bottom + margin, 0, im.H - 1)};
-}
-
-bool Usable(int d) { return d - 6 >= kPhrMinDiameter && d <= kPhrMaxDiameter; }
-
 void SetBits(const PHRPointSet& s, uint8_t* mask, int64_t base, uint8_t bit, bool on)
 {
     for (int32_t i = 0; i < s.count; ++i) {
@@ -29,7 +19,7 @@ struct Placement {
 
 int phrCircleScore(int x, int y, int d, const PHRImage& im, int ringMin, int ratio, PHRWeights w)
 {
-    if (!Usable(d)) return 0;
+    if (!phrUsableDiameter(d)) return 0;
     const PHRPointSet& ring = im.table[d].sets[kPhrRing];
     const PHRPointSet& disc = im.table[d - 6].sets[kPhrDisc];
     const int m = phrHits(ring, im.mask, int64_t(y) * im.W + x);
@@ -41,7 +31,7 @@ int phrCircleScore(int x, int y, int d, const PHRImage& im, int ringMin, int rat
 
 int phrFindCircle(const PHRBox& c, int minD, int maxD, const PHRImage& im, PHRWeights w, PHRBox* out)
 {
-    const PHRBox win = Window(c, 10, im);
+    const PHRBox win = phrWindow(c, 10, im);
     const int bw = c.right - c.left + 1, bh = c.bottom - c.top + 1;
     const int lo = bw < bh ? bw - 5 : bh - 5, hi = bw > bh ? bw + 5 : bh + 5;
     const int dMax = hi < maxD ? hi : maxD, dMin = lo > minD ? lo : minD;
@@ -61,7 +51,7 @@ int phrFindCircle(const PHRBox& c, int minD, int maxD, const PHRImage& im, PHRWe
 
 int phrDoubleScore(int x1, int y1, int x2, int y2, int d, const PHRImage& im, PHRWeights w)
 {
-    if (!Usable(d)) return 0;
+    if (!phrUsableDiameter(d)) return 0;
     const PHRPointSet& ring = im.table[d].sets[kPhrRing];
     const PHRPointSet& disc = im.table[d].sets[kPhrDisc];
     const PHRPointSet& inner = im.table[d - 6].sets[kPhrDisc];
@@ -96,7 +86,7 @@ int phrDoubleScore(int x1, int y1, int x2, int y2, int d, const PHRImage& im, PH
 
 int phrFindDouble(const PHRBox& c, const PHRImage& im, PHRWeights w, PHRBox* first, PHRBox* second)
 {
-    const PHRBox win = Window(c, 5, im);
+    const PHRBox win = phrWindow(c, 5, im);
     const int ww = win.right - win.left + 1, wh = win.bottom - win.top + 1;
     const int minD = ((ww > wh ? ww : wh) >> 1) - 5 > 40 ? ((ww > wh ? ww : wh) >> 1) - 5 : 40;
     const int maxD = (ww < wh ? ww : wh) + 5 < 60 ? (ww < wh ? ww : wh) + 5 : 60;
@@ -106,8 +96,8 @@ int phrFindDouble(const PHRBox& c, const PHRImage& im, PHRWeights w, PHRBox* fir
     for (int d = maxD; d >= minD; --d) {
         if (d > (stacked ? ww : wh)) continue;
         // The first circle hugs the box's top (stacked) or left side.
-        const int yLimit = stacked ? Clamp(c.top + d + 5, 0, im.H - 1) : win.bottom;
-        const int xLimit = stacked ? win.right : Clamp(c.left + d + 5, 0, im.W - 1);
+        const int yLimit = stacked ? phrClamp(c.top + d + 5, 0, im.H - 1) : win.bottom;
+        const int xLimit = stacked ? win.right : phrClamp(c.left + d + 5, 0, im.W - 1);
         Placement one{0, 0, 0};
         for (int y = win.top; y + d - 1 <= yLimit && y + d - 1 <= win.bottom; ++y)
             for (int x = win.left; x + d - 1 <= xLimit && x + d - 1 <= win.right; ++x) {

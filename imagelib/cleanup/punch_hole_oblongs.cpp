@@ -3,10 +3,6 @@
 
 namespace {
 
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-bool Usable(int d) { return d - 6 >= kPhrMinDiameter && d <= kPhrMaxDiameter; }
-
 struct Cap {
     int x, y, d, score;  // placement as phrCapScore takes it
 };
@@ -31,7 +27,7 @@ PHRBox CapBox(const Cap& c, int type)
 
 int phrCapScore(int x, int y, int d, int type, const PHRImage& im, PHRWeights w)
 {
-    if (!Usable(d) || type < 1 || type > 4) return 0;
+    if (!phrUsableDiameter(d) || type < 1 || type > 4) return 0;
     static const int kRing[5] = {0, kPhrRingTop, kPhrRingBottom, kPhrRingLeft, kPhrRingRight};
     static const int kDisc[5] = {0, kPhrDiscTop, kPhrDiscBottom, kPhrDiscLeft, kPhrDiscRight};
     const int shift = (type == 1 || type == 3) ? 3 : -3;
@@ -49,7 +45,7 @@ int phrOblongScore(const PHRBox& b, const PHRImage& im, PHRWeights w)
     const int bw = R - L + 1, bh = B - T + 1;
     const bool lying = bw >= bh;
     const int d = lying ? bh : bw;
-    if (!Usable(d) || L < 0 || T < 0 || R >= im.W || B >= im.H) return 0;
+    if (!phrUsableDiameter(d) || L < 0 || T < 0 || R >= im.W || B >= im.H) return 0;
     const PHRCircleTemplate& e = im.table[d];
     const PHRPointSet& near = e.sets[lying ? kPhrRingLeft : kPhrRingTop];
     const PHRPointSet& far = e.sets[lying ? kPhrRingRight : kPhrRingBottom];
@@ -91,8 +87,7 @@ int phrOblongScore(const PHRBox& b, const PHRImage& im, PHRWeights w)
 
 int phrFindEllipse(const PHRBox& c, const PHRImage& im, PHRWeights w, PHRBox* out)
 {
-    const PHRBox win{Clamp(c.left - 5, 0, im.W - 1), Clamp(c.top - 5, 0, im.H - 1),
-                     Clamp(c.right + 5, 0, im.W - 1), Clamp(c.bottom + 5, 0, im.H - 1)};
+    const PHRBox win = phrWindow(c, 5, im);
     const int ww = win.right - win.left + 1, wh = win.bottom - win.top + 1;
     const bool upright = ww < wh;
     const int across = upright ? ww : wh;

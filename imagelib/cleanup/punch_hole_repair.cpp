@@ -5,23 +5,9 @@
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
+#include "imagelib/utilkit/kit_pixels.h"
 
 namespace {
-
-struct Layout {
-    int bpp, first, channels;
-};
-
-bool LayoutOf(int mode, Layout* l)
-{
-    switch (mode) {
-    case 2: *l = {1, 0, 1}; return true;
-    case 4: *l = {3, 0, 3}; return true;
-    case 8: *l = {4, 0, 3}; return true;
-    case 16: *l = {4, 1, 3}; return true;
-    default: return false;
-    }
-}
 
 struct Scratch {
     int S;
@@ -82,8 +68,8 @@ void Distances(const Scratch& s, const Region& r)
 
 void phrFillRegion(uint8_t* image, int width, int colourMode, const Scratch& s, const Region& r)
 {
-    Layout lay;
-    if (!LayoutOf(colourMode, &lay)) return;
+    ikChannelLayout lay;
+    if (!ikColourLayout(colourMode, &lay)) return;
     Distances(s, r);
     static const int kDx[4] = {0, 0, -1, 1}, kDy[4] = {-1, 1, 0, 0};
     for (int y = r.y0; y <= r.y1; ++y)

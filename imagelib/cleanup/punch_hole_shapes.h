@@ -21,6 +21,18 @@ struct PHRBox {
     int left, top, right, bottom;
 };
 
+inline int phrClamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// A diameter with a ring and an inner disc six pixels smaller in the table.
+inline bool phrUsableDiameter(int d) { return d - 6 >= kPhrMinDiameter && d <= kPhrMaxDiameter; }
+
+// The box grown by margin on every side and clipped to the work image.
+inline PHRBox phrWindow(const PHRBox& c, int margin, const PHRImage& im)
+{
+    return {phrClamp(c.left - margin, 0, im.W - 1), phrClamp(c.top - margin, 0, im.H - 1),
+            phrClamp(c.right + margin, 0, im.W - 1), phrClamp(c.bottom + margin, 0, im.H - 1)};
+}
+
 // Edge hits of a point set applied at a base index.
 int phrHits(const PHRPointSet& set, const uint8_t* mask, int64_t base, uint8_t bit = kPhrEdge);
 

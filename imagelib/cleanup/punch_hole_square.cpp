@@ -56,9 +56,7 @@ int phrSquareScore(const PHRBox& b, const PHRImage& im, PHRWeights w)
 
 int phrFindSquare(const PHRBox& c, const PHRImage& im, PHRWeights w, PHRBox* out)
 {
-    const PHRBox win{c.left - 15 < 0 ? 0 : c.left - 15, c.top - 15 < 0 ? 0 : c.top - 15,
-                     c.right + 15 > im.W - 1 ? im.W - 1 : c.right + 15,
-                     c.bottom + 15 > im.H - 1 ? im.H - 1 : c.bottom + 15};
+    const PHRBox win = phrWindow(c, 15, im);
     const int midY = (win.top + win.bottom) >> 1, midX = (win.left + win.right) >> 1;
     const int top = MoveSide(im, win, true, win.top, 1, midY - 3, c.top);
     const int bottom = MoveSide(im, win, true, win.bottom, -1, midY + 3, c.bottom);

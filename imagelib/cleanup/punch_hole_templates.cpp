@@ -71,7 +71,11 @@ void phrBuildTemplates(PHRCircleTemplate* table, int32_t* offsets, int workWidth
     }
 }
 
-bool phrAppendHole(PHRHole* list, int* count, const PHRHole& hole, const char* kind)
+namespace {
+
+// Lists stop at their capacity: a hole past it is dropped with a warning.
+template <typename Record>
+bool Append(Record* list, int* count, const Record& hole, const char* kind)
 {
     if (*count >= kPhrListCapacity) {
         MDBG(kLogExport, "", "", "[%s:%d] Warning! %s list is full.\n", "PHRHoleDetect", __LINE__, kind);
@@ -81,12 +85,14 @@ bool phrAppendHole(PHRHole* list, int* count, const PHRHole& hole, const char* k
     return true;
 }
 
+}  // namespace
+
+bool phrAppendHole(PHRHole* list, int* count, const PHRHole& hole, const char* kind)
+{
+    return Append(list, count, hole, kind);
+}
+
 bool phrAppendDouble(PHRDoubleHole* list, int* count, const PHRDoubleHole& hole)
 {
-    if (*count >= kPhrListCapacity) {
-        MDBG(kLogExport, "", "", "[%s:%d] Warning! %s list is full.\n", "PHRHoleDetect", __LINE__, "DoublePunch");
-        return false;
-    }
-    list[(*count)++] = hole;
-    return true;
+    return Append(list, count, hole, "DoublePunch");
 }

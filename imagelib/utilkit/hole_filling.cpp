@@ -6,21 +6,6 @@
 
 namespace {
 
-struct Layout {
-    int bpp, first, channels;
-};
-
-bool LayoutOf(int mode, Layout* layout)
-{
-    switch (mode) {
-    case kKitGray: *layout = {1, 0, 1}; return true;
-    case kKitRGB: *layout = {3, 0, 3}; return true;
-    case kKitRGBX: *layout = {4, 0, 3}; return true;
-    case kKitXRGB: *layout = {4, 1, 3}; return true;
-    default: return false;
-    }
-}
-
 // Distances along a line of n pixels (step apart in the plane) to the nearest anchor
 // behind the walking direction; 0 where none was met yet.
 void ScanLine(const uint8_t* hole, uint32_t* dist, int64_t start, int64_t step, int64_t n)
@@ -53,8 +38,8 @@ int ikFillHoles(uint8_t* image, const uint8_t* holeMask, int width, int height, 
         ScanLine(holeMask, up, x, width, height);
         ScanLine(holeMask, down, (int64_t(height) - 1) * width + x, -int64_t(width), height);
     }
-    Layout layout;
-    if (LayoutOf(mode, &layout)) {
+    ikChannelLayout layout;
+    if (ikColourLayout(mode, &layout)) {
         for (uint64_t i = 0; i < n; ++i) {
             if (!holeMask[i]) continue;
             const int64_t offsets[4] = {-int64_t(up[i]) * width, int64_t(down[i]) * width,

@@ -25,6 +25,13 @@ inline uint8_t ikLuminance(unsigned r, unsigned g, unsigned b)
 // -> 4; 0 for anything else.
 int ikBytesPerPixel(int mode);
 
+// Where the colour bytes of a pixel sit: bytes per pixel, first colour byte, count.
+struct ikChannelLayout {
+    int bpp, first, channels;
+};
+// Layouts of the exact modes 2, 4, 8 and 16; false for any other code.
+bool ikColourLayout(int mode, ikChannelLayout* layout);
+
 // Converts one pixel between exact modes 2, 4, 8 and 16; a gray source converts only to
 // gray. The pad byte is written only with writePad (0 from RGB, else the source's pad).
 void ikConvertPixel(const uint8_t* s, int srcMode, uint8_t* d, int dstMode, bool writePad);

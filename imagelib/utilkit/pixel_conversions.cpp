@@ -42,6 +42,17 @@ int ikBytesPerPixel(int mode)
     return 0;
 }
 
+bool ikColourLayout(int mode, ikChannelLayout* layout)
+{
+    switch (mode) {
+    case kKitGray: *layout = {1, 0, 1}; return true;
+    case kKitRGB: *layout = {3, 0, 3}; return true;
+    case kKitRGBX: *layout = {4, 0, 3}; return true;
+    case kKitXRGB: *layout = {4, 1, 3}; return true;
+    default: return false;
+    }
+}
+
 void ikConvertPixel(const uint8_t* s, int srcMode, uint8_t* d, int dstMode, bool writePad)
 {
     uint8_t r, g, b, pad;
