@@ -1,10 +1,11 @@
-// The clean-up exports: DoFilter and DoDespeckle with their engines; FormLinesRemoval
-// and PunchHoleRemoval check their arguments and answer "not supported" until their
-// engines are part of the library.
+// The clean-up exports: DoFilter, DoDespeckle and PunchHoleRemoval with their engines;
+// FormLinesRemoval checks its arguments and answers "not supported" until its engine is
+// part of the library.
 #include <algorithm>
 
 #include "imagelib/cleanup/despeckle.h"
 #include "imagelib/cleanup/filter_entries.h"
+#include "imagelib/cleanup/punch_hole_removal.h"
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/logger.h"
 
@@ -121,7 +122,8 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
 
 // pStatus NULL: -4003 (nothing written); pNi NULL: -4003 / -1013; pSrc or pDes NULL:
 // -4007 / -1018; a black-and-white page: -4003 / -1006; BitsPerPixel not 8 or 24:
-// -4003 / -1008; otherwise -4002 / -1014 (the hole engine is not part of this build).
+// -4003 / -1008; otherwise the engine's result with status -1015 when it is not 0. The
+// holes are filled from their surroundings.
 extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
 {
@@ -136,6 +138,16 @@ extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
     if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) >= kModeGray) ||
         !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24))
         return frame.Finish();
-    AnswerNotSupported(frame);
+    frame.DumpInput();
+    const uint8_t background = in.BackgroundColor;
+    frame.Run([&]() -> ImageResult {
+        const int r = phrPunchHoleRemoval(static_cast<const uint8_t*>(pSrc), int(in.Pixel), int(in.Line), in.XRes,
+                                          uint8_t(in.ScanMode & 0x7F), background, background, background, 50,
+                                          reinterpret_cast<uint8_t**>(pDes));
+        return {r, r ? ERR_UNKNOWNFAIL : ERR_NONE};
+    });
+    if (frame.Failed()) return frame.Finish();
+    frame.WriteBack(in.Pixel, in.Line);
+    frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
     return frame.Finish();
 }

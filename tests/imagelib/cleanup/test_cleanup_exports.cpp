@@ -2,6 +2,7 @@
 // refusals in order, the record fields they read and write.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "imagelib/cleanup/filter_entries.h"
@@ -166,8 +167,31 @@ TEST(CleanupExports, PunchHoleRemovalChecksAndCodes)
                        {"no source", true, false, true, true, kModeGray, 8, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
                        {"black and white", true, true, true, true, kModeBW, 1, SS_BITSUNSUPPORTED, ERR_BADSCANMODE},
                        {"32 bits", true, true, true, true, kModeRGBPad, 32, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
-                       {"engine not in this build", true, true, true, true, kModeRGB, 24, SS_NOTSUPPORT, ERR_NOTSUPPORT},
                    });
+    // A resolution of 0 reaches the engine, which refuses it before any allocation.
+    ExpectRefusals(PunchHoleRemoval, Page(kModeGray, 8, 8, 8),
+                   {{"resolution 0", true, true, true, true, kModeGray, 8, SS_BITSUNSUPPORTED, ERR_UNKNOWNFAIL}},
+                   [](NIDATA& ni) { ni.InImage.XRes = 0; });
+}
+
+TEST(CleanupExports, PunchHoleRemovalCopiesAPageWithoutHoles)
+{
+    for (auto [mode, bits] : {std::pair<uint8_t, uint8_t>{kModeGray, 8}, {kModeRGB, 24}}) {
+        const uint32_t w = 40, h = 30;
+        NIDATA ni = Page(mode, bits, w, h);
+        ni.InImage.BackgroundColor = 255;
+        const auto page = RandomBytes(size_t(w) * h * bits / 8, 5);
+        void* out = nullptr;
+        int64_t status = 1;
+        ASSERT_EQ(PunchHoleRemoval(page.data(), &out, &ni, nullptr, &status), SS_SUCCESS);
+        EXPECT_EQ(status, ERR_NONE);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + page.size()), page);
+        const uint32_t outWidth = ni.OutImage.ImageWidth, outHeight = ni.OutImage.ImageHeight;  // packed fields
+        EXPECT_EQ(outWidth, w);
+        EXPECT_EQ(outHeight, h);
+        FreeMemory(out);
+    }
 }
 
 }  // namespace

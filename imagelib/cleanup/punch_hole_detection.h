@@ -1,0 +1,22 @@
+// Punch-hole detection on the 200-dpi work image: rows of holes along the page edges,
+// single circles, squares, double punches and oblongs, then partner-based selection.
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/cleanup/punch_hole_records.h"
+#include "imagelib/utilkit/contour_set.h"
+
+struct PHRBand {
+    int yLow, yHigh, xLow, xHigh;  // the edge bands lie outside these
+};
+
+// True when the group of boxes is a regular row of more than four holes; the group is
+// deduplicated, sorted, thinned and completed in place (never past kPhrListCapacity).
+bool phrIsHoleRow(int workW, int workH, bool vertical, PHRHole* group, int* count);
+
+// Fills the four lists (counts reset first). background is the backing's gray, s the
+// sensitivity 0..100. 0, or -4001 when the work buffer cannot be had.
+int phrHoleDetect(const uint8_t* gray, uint8_t* mask, int workW, int workH, int background, int s,
+                  const PHRBand& band, const SCContourSet* set, const PHRCircleTemplate* table,
+                  PHRHoleLists* lists);

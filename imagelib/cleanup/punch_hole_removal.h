@@ -1,0 +1,19 @@
+// Punch-hole removal: finds holes on a 200-dpi work image and paints them over in a copy
+// of the page.
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/utilkit/contour_set.h"
+
+// Colour modes 2 gray, 4 RGB, 8 RGBX, 16 XRGB; rows packed. *dst NULL receives a new
+// page (AllocateMemory; the caller frees it), otherwise the page is written into *dst.
+// 0, -4001 out of memory, -4003 bad colour mode or a resolution of 0.
+int phrPunchHoleRemoval(const uint8_t* src, int width, int height, uint16_t resolution,
+                        uint8_t colourMode, uint8_t backgroundR, uint8_t backgroundG,
+                        uint8_t backgroundB, int sensitivity, uint8_t** dst);
+
+// 1 when the contour is far from square or turns back on itself like a thin stroke.
+int phrRejectContour(const SCContour& contour);
+// 1 when more than half of the contour lies on straight horizontal or vertical runs.
+int phrIsStraightContour(const SCContour& contour);

@@ -1,0 +1,128 @@
+// Hole repair and the whole punch-hole removal on small rendered pages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "imagelib/cleanup/punch_hole_removal.h"
+#include "imagelib/cleanup/punch_hole_repair.h"
+#include "imagelib/interface/services/allocator.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+PHRHoleLists OneSquare(int left, int top, int right, int bottom)
+{
+    PHRHoleLists l{};
+    l.squares[0] = {left, top, right, bottom, 2000};
+    l.squareCount = 1;
+    return l;
+}
+
+TEST(PunchHoleRepair, AgreeingNeighboursDecide)
+{
+    // Columns differ by 30: no row neighbour agrees with another, up and down always do.
+    const int w = 9, h = 30;
+    Bytes image(w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image[y * w + x] = uint8_t(x * 30);
+    Bytes before = image;
+    for (int y = 10; y <= 20; ++y)
+        for (int x = 2; x <= 6; ++x) image[y * w + x] = 255;
+    ASSERT_EQ(phrHoleRepair(image.data(), w, h, 200, 2, OneSquare(2, 10, 6, 20)), 0);
+    EXPECT_EQ(image, before);
+}
+
+TEST(PunchHoleRepair, FourthByteAndBlendOfColourPixels)
+{
+    const int w = 20, h = 20;
+    for (int mode : {8, 16}) {
+        SCOPED_TRACE(mode);
+        Bytes image(w * h * 4);
+        for (int i = 0; i < w * h; ++i) {
+            uint8_t* p = &image[i * 4];
+            p[0] = p[1] = p[2] = p[3] = 90;
+            p[mode == 8 ? 3 : 0] = uint8_t(i);  // the fourth byte carries a pattern
+        }
+        const Bytes before = image;
+        for (int y = 6; y <= 12; ++y)
+            for (int x = 6; x <= 12; ++x) image[(y * w + x) * 4 + 1] = 0;
+        ASSERT_EQ(phrHoleRepair(image.data(), w, h, 200, mode, OneSquare(6, 6, 12, 12)), 0);
+        EXPECT_EQ(image, before);
+    }
+}
+
+TEST(PunchHoleRepair, ClippedRegionsAndOneSidedPixels)
+{
+    // A hole across the whole height at the left border: only the right side is outside.
+    const int w = 12, h = 3;
+    Bytes image(w * h, 9);
+    for (int y = 0; y < h; ++y) image[y * w + 7] = 50;
+    ASSERT_EQ(phrHoleRepair(image.data(), w, h, 200, 2, OneSquare(-4, -4, 6, 7)), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x <= 6; ++x) ASSERT_EQ(image[y * w + x], 50) << x << "," << y;
+
+    // A hole larger than the 30 mm scratch (59 px at 50 dpi) is clipped to it.
+    const int big = 200;
+    Bytes page(big * big, 120);
+    ASSERT_EQ(phrHoleRepair(page.data(), big, big, 50, 2, OneSquare(10, 10, 150, 150)), 0);
+}
+
+// A white 300-dpi page with dark discs (the backing seen through the holes) near one edge.
+struct HolePage {
+    int w = 1200, h = 1500;
+    Bytes pixels;
+    std::vector<std::pair<int, int>> centres;
+    int radius = 36;  // about 6 mm
+    explicit HolePage(int holes)
+    {
+        pixels.assign(size_t(w) * h, 245);
+        for (int k = 0; k < holes; ++k) centres.push_back({90, 300 + k * 320});
+        for (auto [cx, cy] : centres)
+            for (int y = cy - radius; y <= cy + radius; ++y)
+                for (int x = cx - radius; x <= cx + radius; ++x)
+                    if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) pixels[size_t(y) * w + x] = 40;
+    }
+    bool NearHole(int x, int y, int margin) const
+    {
+        for (auto [cx, cy] : centres)
+            if (std::hypot(x - cx, y - cy) <= radius + margin) return true;
+        return false;
+    }
+};
+
+TEST(PunchHoleRemoval, FillsHolesAndLeavesTheRestAlone)
+{
+    const HolePage page(3);
+    uint8_t* out = nullptr;
+    ASSERT_EQ(phrPunchHoleRemoval(page.pixels.data(), page.w, page.h, 300, 2, 255, 255, 255, 50, &out), 0);
+    ASSERT_NE(out, nullptr);
+    int changedOutside = 0, darkInside = 0;
+    for (int y = 0; y < page.h; ++y)
+        for (int x = 0; x < page.w; ++x) {
+            const uint8_t v = out[size_t(y) * page.w + x];
+            if (!page.NearHole(x, y, 25)) changedOutside += v != page.pixels[size_t(y) * page.w + x];
+            else if (page.NearHole(x, y, 0)) darkInside += v < 128;
+        }
+    FreeMemory(out);
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_EQ(darkInside, 0);
+}
+
+TEST(PunchHoleRemoval, RefusalsAndCallersBuffer)
+{
+    const Bytes gray(64 * 64, 200);
+    uint8_t* out = nullptr;
+    EXPECT_EQ(phrPunchHoleRemoval(gray.data(), 64, 64, 300, 3, 255, 255, 255, 50, &out), -4003);
+    EXPECT_EQ(phrPunchHoleRemoval(gray.data(), 64, 64, 0, 2, 255, 255, 255, 50, &out), -4003);
+    EXPECT_EQ(out, nullptr);
+    Bytes rgbx(64 * 64 * 4);
+    for (size_t i = 0; i < rgbx.size(); ++i) rgbx[i] = uint8_t(i * 13);
+    Bytes given(rgbx.size(), 0);
+    out = given.data();
+    ASSERT_EQ(phrPunchHoleRemoval(rgbx.data(), 64, 64, 200, 8, 0, 0, 0, 150, &out), 0);
+    EXPECT_EQ(given, rgbx);  // no hole: an exact copy into the caller's buffer
+}
+
+}  // namespace
