@@ -59,18 +59,35 @@ void Mark(uint8_t* copy, uint64_t index)
     copy[index * 3] = 0, copy[index * 3 + 1] = 255, copy[index * 3 + 2] = 0;
 }
 
-// True once the weighted count of coloured pixels reaches the limit.
-bool PageIsColour(const PixelHsv* stats, uint32_t* weight, const NIDATA& ni, const PixelTest& test, uint64_t limit,
-                  uint8_t* marked)
+constexpr int kRingRows = 5;
+
+// True once the weighted count of coloured pixels reaches the limit. The values of the
+// five rows around the tested one live in `ring` (5 x Pixel entries).
+bool PageIsColour(const uint8_t* src, PixelHsv* ring, uint32_t* weight, const NIDATA& ni, const PixelTest& test,
+                  uint64_t limit, uint8_t* marked)
 {
     const int64_t width = ni.InImage.Pixel, lines = ni.InImage.Line;
+    const uint64_t stride = AutoColorStride(ni);
+    HsvReader read;
+    const auto fill = [&](int64_t y) {
+        PixelHsv* out = ring + (y % kRingRows) * width;
+        const uint8_t* row = src + uint64_t(y) * stride;
+        for (int64_t x = 0; x < width; ++x) out[x] = read(row + 3 * x);
+    };
     uint64_t total = 0;
     for (int64_t y = 2; y <= lines - 3; ++y) {
+        if (y == 2)
+            for (int64_t r = 0; r < kRingRows; ++r) fill(r);
+        else
+            fill(y + 2);
+        const PixelHsv* rows[kRingRows];
+        for (int k = 0; k < kRingRows; ++k) rows[k] = ring + ((y - 2 + k) % kRingRows) * width;
+        const PixelHsv* row = rows[2];
         for (int64_t x = 1; x <= width - 2; ++x) {
-            const PixelHsv* p = stats + y * width + x;
-            const auto neighbour = [&](int64_t offset) { return p[offset].v > 70 || test.Passes(p[offset], false); };
-            const bool coloured = test.Passes(*p, true) && neighbour(width) && neighbour(2 * width) &&
-                                  neighbour(-width) && neighbour(-2 * width) && neighbour(1) && neighbour(-1);
+            const auto neighbour = [&](const PixelHsv& p) { return p.v > 70 || test.Passes(p, false); };
+            const bool coloured = test.Passes(row[x], true) && neighbour(rows[3][x]) && neighbour(rows[4][x]) &&
+                                  neighbour(rows[1][x]) && neighbour(rows[0][x]) && neighbour(row[x + 1]) &&
+                                  neighbour(row[x - 1]);
             if (!coloured) {
                 weight[x] = 0;
                 continue;
@@ -108,13 +125,13 @@ int64_t AutoColor(const uint8_t* src, void** ppDes, NIDATA* pNi, int64_t colorTh
     const ColourLimit limit = AutoColorLimit(colorThreshold, product, pixels);
 
     auto* weight = static_cast<uint32_t*>(AllocateMemory(nullptr, (uint64_t(in.Pixel) + 1) * 4, kAllocZeroFill));
-    auto* stats = static_cast<PixelHsv*>(AllocateMemory(nullptr, std::max<uint64_t>(pixels, 1) * sizeof(PixelHsv),
-                                                        kAllocZeroFill));
+    auto* stats = static_cast<PixelHsv*>(
+        AllocateMemory(nullptr, std::max<uint64_t>(uint64_t(kRingRows) * in.Pixel, 1) * sizeof(PixelHsv), 0));
     uint8_t* marked = nullptr;
     if (GetDebugLevel() != 0 && weight && stats) {
         marked = static_cast<uint8_t*>(AllocateMemory(nullptr, std::max<uint64_t>(pixels * 3, 1), 0));
         for (uint64_t y = 0; marked && y < in.Line; ++y)
-            std::copy_n(src + y * std::max<uint64_t>(in.BytesPerLine, 3ull * in.Pixel), 3ull * in.Pixel,
+            std::copy_n(src + y * AutoColorStride(*pNi), 3ull * in.Pixel,
                         marked + y * 3ull * in.Pixel);
     }
     if (!weight || !stats) {
@@ -123,9 +140,9 @@ int64_t AutoColor(const uint8_t* src, void** ppDes, NIDATA* pNi, int64_t colorTh
         *pStatus = -1012;
         return -4001;
     }
-    const DominantColour dominant = AutoColorStats(src, stats, *pNi);
+    const DominantColour dominant = AutoColorStats(src, *pNi);
     const PixelTest test = BuildPixelTest(dominant, limit.threshold, pNi->OutImage.OutMode);
-    const bool colour = PageIsColour(stats, weight, *pNi, test, limit.limit, marked);
+    const bool colour = PageIsColour(src, stats, weight, *pNi, test, limit.limit, marked);
     MDBG_IMG(kLogPlain, marked, int32_t(in.Pixel), int32_t(in.Line), int32_t(3 * in.Pixel), 4, in.XRes, in.YRes,
              "autocolor_out.tif");
     FreeMemory(marked);

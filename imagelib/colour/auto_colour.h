@@ -12,14 +12,37 @@ struct PixelHsv {
     uint16_t h, s, v;
 };
 
+// Hue, saturation and value of 3-byte pixels, remembering the last colour: pages repeat
+// their colours along a row.
+class HsvReader {
+public:
+    PixelHsv operator()(const uint8_t* px)
+    {
+        const uint32_t rgb = uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2];
+        if (rgb != lastRgb_) {
+            const Hsv p = RgbToHsv(px[0], px[1], px[2]);
+            last_ = {uint16_t(p.h), uint16_t(p.s), uint16_t(p.v)};
+            lastRgb_ = rgb;
+        }
+        return last_;
+    }
+
+private:
+    uint32_t lastRgb_ = 0xFFFFFFFF;
+    PixelHsv last_{};
+};
+
 struct DominantColour {
     int hue, saturation, value;
 };
 
-// Hue, saturation and value of every pixel of a 3-byte page (rows InImage.BytesPerLine
-// apart, or packed when that is smaller) into stats (Pixel x Line entries, row after
-// row) and the page's dominant colour.
-DominantColour AutoColorStats(const uint8_t* src, PixelHsv* stats, const NIDATA& ni);
+// Row stride of a 3-byte page: InImage.BytesPerLine, or packed rows when that is smaller.
+uint64_t AutoColorStride(const NIDATA& ni);
+
+// The dominant colour of a 3-byte page from the histograms of its hue, saturation and
+// value. The values are formed again where they are needed instead of being kept for
+// the whole page.
+DominantColour AutoColorStats(const uint8_t* src, const NIDATA& ni);
 
 // Colour threshold: the caller's 1..99, else the product value, at most 117; the limit
 // is min(pixels / 4, 64 x threshold).

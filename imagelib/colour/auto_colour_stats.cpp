@@ -26,31 +26,36 @@ int64_t SumAround(const uint32_t* hist, int i, int hi)
 
 }  // namespace
 
-DominantColour AutoColorStats(const uint8_t* src, PixelHsv* stats, const NIDATA& ni)
+uint64_t AutoColorStride(const NIDATA& ni)
 {
-    const uint64_t width = ni.InImage.Pixel, lines = ni.InImage.Line;
-    const uint64_t stride = std::max<uint64_t>(ni.InImage.BytesPerLine, 3 * width);
+    return std::max<uint64_t>(ni.InImage.BytesPerLine, 3ull * ni.InImage.Pixel);
+}
+
+DominantColour AutoColorStats(const uint8_t* src, const NIDATA& ni)
+{
+    const uint64_t width = ni.InImage.Pixel, lines = ni.InImage.Line, stride = AutoColorStride(ni);
     uint32_t hue[361] = {}, sat[101] = {}, val[101] = {};
+    HsvReader read;
     for (uint64_t y = 0; y < lines; ++y) {
         const uint8_t* row = src + y * stride;
-        PixelHsv* out = stats + y * width;
         for (uint64_t x = 0; x < width; ++x) {
-            const Hsv p = RgbToHsv(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
-            out[x] = {uint16_t(p.h), uint16_t(p.s), uint16_t(p.v)};
+            const PixelHsv p = read(row + 3 * x);
             ++hue[p.h], ++sat[p.s], ++val[p.v];
         }
     }
     DominantColour d{PeakOfSums(hue, 1, 358, 1, SumAround(hue, 1, 358)),
                      PeakOfSums(sat, 1, 98, 1, SumAround(sat, 1, 98)), 1};
     if (d.saturation <= 5) return d;
-    const uint64_t pixels = width * lines;
     int run = 0;
-    for (uint64_t i = 0; i < pixels && run <= 3; ++i) {
-        const PixelHsv& p = stats[i];
-        if (p.h != d.hue || p.s != d.saturation)
-            run = 0;
-        else if (p.v > 20)
-            ++run, d.value = p.v;
+    for (uint64_t y = 0; y < lines && run <= 3; ++y) {
+        const uint8_t* row = src + y * stride;
+        for (uint64_t x = 0; x < width && run <= 3; ++x) {
+            const PixelHsv p = read(row + 3 * x);
+            if (p.h != d.hue || p.s != d.saturation)
+                run = 0;
+            else if (p.v > 20)
+                ++run, d.value = p.v;
+        }
     }
     if (run > 3) {
         // The bound follows the peak as it moves; the histogram ends at 100.

@@ -120,9 +120,11 @@ int32_t bgpExtractForegroundDT(const BgpImage& src, int32_t bits, const BgpPlane
     }
     const int64_t written = ni.OutImage.BW.BytesPerLine;
     if (int64_t(ni.OutImage.ImageWidth) != src.width || written != stride) {
-        // Last row first: the rows only move towards the end of the block.
+        // Rows moving towards the end go last row first, rows moving back first row first.
         const int64_t keep = std::min(written, stride);
-        for (int64_t y = std::min<int64_t>(ni.OutImage.ImageHeight, src.height) - 1; y >= 0; --y) {
+        const int64_t rows = std::min<int64_t>(ni.OutImage.ImageHeight, src.height);
+        for (int64_t i = 0; i < rows; ++i) {
+            const int64_t y = written < stride ? rows - 1 - i : i;
             std::memmove(bitsImage + y * stride, bitsImage + y * written, size_t(keep));
             std::memset(bitsImage + y * stride + keep, white == 255 ? 0xFF : 0x00, size_t(stride - keep));
         }
