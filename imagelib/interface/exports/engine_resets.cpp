@@ -2,6 +2,7 @@
 // order below as they are built into the library.
 #include "imagelib/interface/exports/engine_resets.h"
 
+#include "imagelib/colour/bgp_module.h"
 #include "imagelib/jpeg/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
 #include "imagelib/threshold/orvel.h"
@@ -12,6 +13,7 @@ void ResetEngineStates()
     // Order: background busy mark, crop and deskew records, carrier-sheet and merge
     // state, crop and deskew busy flag, codec encoder and decoder stop, patch-code run
     // flag, JPEG crop jobs, codec jobs, continuous-form state of both sides.
+    bgpRelease();
     jpgEncoderStop();
     jpgDecoderStop();
     jpgKZReset(nullptr, 1);

@@ -1,8 +1,11 @@
-// Page analysis exports: BlankPageDetection with its engine; AutoColorDetection,
+// Page analysis exports: BlankPageDetection and AutoColorDetection with their engines;
 // AutoOrientation and AutoResolution with their checks and codes, answering "not
 // supported" where an engine this build does not carry would run. *pStatus is written
 // only when it is given.
+#include <cstring>
+
 #include "imagelib/blankpage/blank_page.h"
+#include "imagelib/colour/auto_colour.h"
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/library_state.h"
 #include "imagelib/interface/services/logger.h"
@@ -82,8 +85,10 @@ extern "C" int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi
 }
 
 // Checks: pSrc NULL -4007 / -1018, pNi NULL -4003 / -1007, ScanMode below 4 -4003 / -1004,
-// BitsPerPixel not 24 -4003 / -1008. The colour engine is not part of this build:
-// -4002 / -1014 after the checks, *pDes untouched.
+// BitsPerPixel not 24 -4003 / -1008. Then AutoColor with OutImage.ACThreshold: status
+// -1002 for a colour page, whose source is copied into *pDes (Line x BytesPerLine bytes),
+// -1001 for one that is not, converted into *pDes (Group 4 replacing the caller's block);
+// a failure of the engine gives -4005 with its status.
 extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                       int64_t* pStatus)
 {
@@ -98,7 +103,15 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
         ;
     else {
         MDBG(kLogExport, "", "", "[%s:%d] %s ACThreshold=%d\n", VELTRO_HERE, pNi->OutImage.ACThreshold);
-        frame.SetResult(kNoEngine);
+        frame.Run([&]() -> ImageResult {
+            int64_t status = ERR_NONE;
+            const int64_t rc = AutoColor(static_cast<const uint8_t*>(pSrc), pDes, pNi, pNi->OutImage.ACThreshold,
+                                         &status);
+            if (rc < 0) return {SS_ILLEGALDATA, status};
+            if (status == ERR_COLORFOUND && pDes && *pDes && *pDes != pSrc)
+                std::memcpy(*pDes, pSrc, uint64_t(pNi->InImage.BytesPerLine) * pNi->InImage.Line);
+            return {SS_SUCCESS, status};
+        });
     }
     return frame.Finish();
 }

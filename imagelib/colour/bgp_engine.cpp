@@ -1,0 +1,147 @@
+// KZBGPBackgroundProcessing: argument checks, the copy into the destination, the
+// work image, the candidate mask and the 50-dpi planes. The colour detection and the
+// writers that follow are not part of this build yet and answer "not supported".
+#include <algorithm>
+#include <cstring>
+
+#include "imagelib/colour/bgp_steps.h"
+
+namespace {
+
+struct Scratch {
+    void* block = nullptr;
+    ~Scratch() { bgpFreeScratch(block); }
+    uint8_t* Take(uint64_t size, bool zero)
+    {
+        block = bgpAllocateRetry(nullptr, std::max<uint64_t>(size, 1));
+        if (!block) BGP_NO_MEMORY(size);
+        if (block && zero) std::memset(block, 0, size);
+        return static_cast<uint8_t*>(block);
+    }
+};
+
+int32_t CheckArguments(const BGPParameter* p, const uint8_t* src, const uint8_t* dst, int32_t bits, int32_t ch,
+                       int32_t seq, int32_t w, int32_t h, int32_t srcBpl, int32_t dstBpl, int32_t xRes, int32_t yRes)
+{
+    if (!src || !p || !dst || xRes <= 0 || yRes <= 0) {
+        BGP_WRONG_PARAMETERS();
+        return kBgpWrongParameters;
+    }
+    if (bits != 8 || (ch != 1 && ch != 3 && ch != 4) || xRes < 50 || uint32_t(seq) > 5 || yRes < 50) {
+        BGP_LOG(0x80000001, "Error!! Not support mode.\n");
+        return kBgpNotSupported;
+    }
+    const int64_t row = int64_t(ch) * w;
+    const bool fillOutside = p->lFillR < 0 || p->lFillR > 255 || p->lFillG < 0 || p->lFillG > 255 ||
+                             p->lFillB < 0 || p->lFillB > 255;
+    if (h < 1 || w < 1 || row > srcBpl || row > dstBpl || p->byForegroundSensitivity > 20 ||
+        p->byBackgroundSensitivity > 20 || uint32_t(p->lMode) > 2 || (p->lMode != 0 && fillOutside) ||
+        (p->lMode != 1 && (p->lDoRemoveAll || p->lPadWithBG)) || uint32_t(p->lPerformanceMode) > 2 ||
+        p->lRegionSize100In2 < 50) {
+        BGP_WRONG_PARAMETERS();
+        return kBgpWrongParameters;
+    }
+    return kBgpSuccess;
+}
+
+int32_t ForegroundLevel(int32_t sensitivity)
+{
+    const int d = 20 - sensitivity;
+    if (d <= 10) return int(d * 2.1 + 0.5) + 2;
+    if (d <= 15) return int((d - 10) * 4.5 + 0.5) + 23;
+    return int((d - 15) * 7.5 + 0.5) + 46;
+}
+
+int32_t RunSteps(const BGPParameter& p, const BgpImage& work, uint8_t* dst, int32_t dstBpl)
+{
+    (void)dst, (void)dstBpl;
+    const int32_t w = work.width, h = work.height, ch = work.channels;
+    const int32_t fgLevel = ForegroundLevel(p.byForegroundSensitivity);
+    const bool removeAll = p.lDoRemoveAll == 2 && p.lMode == 1;
+    const int32_t rw = removeAll ? work.xRes : 150;
+    const int32_t workW = int32_t(int64_t(w) * rw / work.xRes), workH = int32_t(int64_t(h) * rw / work.yRes);
+    const int32_t nCh = ch == 1 ? 1 : 3;
+    Scratch workBlock, maskBlock, lccBlock, rgbBlock, reducedBlock;
+    uint8_t* workImage = workBlock.Take(uint64_t(workW) * workH * nCh, false);
+    const int64_t maskStride = int64_t(w) + 16;
+    uint8_t* maskBase = workImage ? maskBlock.Take(uint64_t(maskStride) * (uint64_t(h) + 16), true) : nullptr;
+    if (!maskBase) return kBgpNoMemory;
+    const BgpPlane mask{maskBase + 8 * maskStride + 8, w, h, int32_t(maskStride), work.xRes};
+
+    const bool hatch = !p.lDisableHatchRemoval;
+    int32_t rc = bgpScaleRGB(work, workImage, 8, nCh, nCh == 1 ? 0 : 1, workW, workH, workW * nCh, rw, !hatch);
+    if (rc < 1) return rc;
+    const BgpImage workPage{workImage, nCh, nCh == 1 ? 0 : 1, workW, workH, workW * nCh, rw, rw};
+    switch (p.lPerformanceMode) {
+    case 0:
+        BGP_LOG(0x80000004, "bgpExtractForegroundDT\n");
+        rc = bgpExtractForegroundDT(hatch ? workPage : work, 8, mask, 255, 0, std::min(fgLevel, 100), 127);
+        break;
+    case 1:
+        BGP_LOG(0x80000004, "bgpThreshold\n");
+        rc = bgpThreshold(work, 8, mask, 255, 0, p.byThreshold);
+        break;
+    default:
+        // The document threshold needs the peak analysis of the colour detection.
+        rc = kBgpNotSupported;
+        break;
+    }
+    if (rc < 1) return rc;
+    MDBG_IMG(5, mask.data, w, h, int32_t(maskStride), 2, uint32_t(work.xRes), uint32_t(work.xRes),
+             "KZBGP_A_ForeROI.tif");
+
+    const int32_t w50 = int32_t(int64_t(w) * 50 / work.xRes), h50 = int32_t(int64_t(h) * 50 / work.yRes);
+    const int64_t stride50 = int64_t(w50) + 16;
+    const uint64_t plane50 = uint64_t(stride50) * (uint64_t(h50) + 16);
+    uint8_t* lccBase = lccBlock.Take(3 * plane50, true);
+    uint8_t* rgbBase = lccBase ? rgbBlock.Take(3 * plane50, true) : nullptr;
+    uint8_t* reducedBase = rgbBase ? reducedBlock.Take(plane50, true) : nullptr;
+    if (!reducedBase) return kBgpNoMemory;
+    const int64_t origin = 8 * stride50 + 8;
+    const BgpPlaneSet lcc{{lccBase + origin, lccBase + plane50 + origin, lccBase + 2 * plane50 + origin}};
+    const BgpPlaneSet rgb{{rgbBase + origin, rgbBase + plane50 + origin, rgbBase + 2 * plane50 + origin}};
+    const BgpPlane reduced{reducedBase + origin, w50, h50, int32_t(stride50), 50};
+    int32_t candidates = 0;
+    BGP_LOG(0x80000004, "bgpScaleToRGBLCC\n");
+    rc = bgpScaleToRGBLCC(workPage, mask, rgb, lcc, reduced, int32_t(stride50), {true, 1, 2, 1, 80}, &candidates);
+    if (rc < 1) return rc;
+    // Colour detection, padding colours, mask growth and the writers come next.
+    return kBgpNotSupported;
+}
+
+}  // namespace
+
+int32_t KZBGPBackgroundProcessing(const BGPParameter* pParam, const uint8_t* pSrc, uint8_t* pDst, int32_t bits,
+                                  int32_t channels, int32_t sequence, int32_t width, int32_t height,
+                                  int32_t srcBytesPerLine, int32_t dstBytesPerLine, int32_t xRes, int32_t yRes)
+{
+    BGP_LOG(0x80000003, "In\n");
+    int32_t rc = CheckArguments(pParam, pSrc, pDst, bits, channels, sequence, width, height, srcBytesPerLine,
+                                dstBytesPerLine, xRes, yRes);
+    if (rc != kBgpSuccess) {
+        BGP_LOG(0x80000003, "MSGOut: %d\n", rc);
+        return rc;
+    }
+    const uint64_t row = uint64_t(channels) * width;
+    if (pDst != pSrc)
+        for (int64_t y = 0; y < height; ++y)
+            std::memcpy(pDst + y * dstBytesPerLine, pSrc + y * srcBytesPerLine, row);
+    if (width < xRes || height < yRes || width > 65535 || height > 65535) {
+        BGP_LOG(0x80000001, "Too small document.\n");
+        BGP_LOG(0x80000003, "MSGOut: %d\n", kBgpTooSmall);
+        return kBgpTooSmall;
+    }
+    // In place, the steps read a compact copy of the page.
+    Scratch compact;
+    BgpImage work{pSrc, channels, sequence, width, height, srcBytesPerLine, xRes, yRes};
+    if (pDst == pSrc) {
+        uint8_t* copy = compact.Take(row * uint64_t(height), false);
+        if (!copy) return kBgpNoMemory;
+        for (int64_t y = 0; y < height; ++y) std::memcpy(copy + y * row, pSrc + y * srcBytesPerLine, row);
+        work.data = copy;
+        work.bytesPerLine = int32_t(row);
+    }
+    rc = RunSteps(*pParam, work, pDst, dstBytesPerLine);
+    BGP_LOG(0x80000003, "MSGOut: %d\n", rc);
+    return rc;
+}
