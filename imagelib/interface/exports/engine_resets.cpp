@@ -4,6 +4,7 @@
 
 #include "imagelib/jpeg/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
+#include "imagelib/orientation/template_db.h"
 #include "imagelib/threshold/orvel.h"
 #include "imagelib/toolkit/tracked_memory.h"
 
@@ -22,6 +23,7 @@ void ReleaseEngineCaches()
 {
     // Order: orientation template database, toolkit memory pools, MultiStream results,
     // then the threshold engine's working images, kept between pages.
+    CPRTemplateDb(1);
     FreeAllPools();
     OrvelResetEngine();
 }
