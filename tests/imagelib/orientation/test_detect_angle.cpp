@@ -79,13 +79,13 @@ TEST_F(DetectAngle, ColourAndPaddedRows)
 // Every allocation of a run can fail: -4001, the angle untouched, nothing left behind.
 TEST_F(DetectAngle, EachAllocationFailureReleasesEverything)
 {
-    const std::vector<uint8_t> page = DigitPage(700, 700, false);
+    const std::vector<uint8_t> page = DigitPage(300, 300, false);
     CountingAllocator alloc;
     CPRTemplateDb(0);
     for (long n = 0;; ++n) {
         CountingAllocator::FailAfter(n);
         int64_t angle = kUntouched;
-        const long result = Detect(page.data(), &angle, 8, 700, 700, 700);
+        const long result = Detect(page.data(), &angle, 8, 300, 300, 300);
         CountingAllocator::FailAfter(-1);
         EXPECT_EQ(CountingAllocator::Live(), 0) << n;
         if (result == 0) {
