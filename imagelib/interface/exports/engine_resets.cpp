@@ -5,6 +5,7 @@
 #include "imagelib/colour/bgp_module.h"
 #include "imagelib/jpeg/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
+#include "imagelib/orientation/template_db.h"
 #include "imagelib/threshold/orvel.h"
 #include "imagelib/toolkit/tracked_memory.h"
 
@@ -24,6 +25,7 @@ void ReleaseEngineCaches()
 {
     // Order: orientation template database, toolkit memory pools, MultiStream results,
     // then the threshold engine's working images, kept between pages.
+    CPRTemplateDb(1);
     FreeAllPools();
     OrvelResetEngine();
 }

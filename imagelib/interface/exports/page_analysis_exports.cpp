@@ -10,6 +10,7 @@
 #include "imagelib/interface/services/library_state.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/rotation.h"
+#include "imagelib/orientation/resolution_choice.h"
 
 namespace {
 
@@ -175,17 +176,34 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
 }
 
 // Checks: pNi NULL -4003 / -1013, XRes other than 300 -4002 / -1014 (before the source),
-// pSrc NULL -4007 / -1018. The resolution picker is not part of this build: -4002 /
-// -1014 after the checks.
+// pSrc NULL -4007 / -1018. Then the resolution choice: the status carries the chosen dpi.
 extern "C" int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
     ExportFrame frame("AutoResolution", "AutoResolution", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord()) return frame.Finish();
-    if (pNi->InImage.XRes != 300)
+    if (pNi->InImage.XRes != 300) {
         frame.SetResult(kNoEngine);
-    else if (!pSrc)
+        return frame.Finish();
+    }
+    if (!pSrc || !pDes) {
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
-    else
+        return frame.Finish();
+    }
+    const NIInImage& in = pNi->InImage;
+    int64_t dpi = 0;
+    uint32_t width = pNi->OutImage.ImageWidth, lines = pNi->OutImage.ImageHeight;  // packed record: no addresses
+    const int32_t r = ArPickResolution(static_cast<const uint8_t*>(pSrc), int32_t(in.Pixel), int32_t(in.Line), 300,
+                                       in.BitsPerPixel, in.CurPages, reinterpret_cast<uint8_t**>(pDes),
+                                       &width, &lines, pNi->OutImage.OutMode & 0x7F, pNi, &dpi);
+    pNi->OutImage.ImageWidth = width;
+    pNi->OutImage.ImageHeight = lines;
+    if (r == kArNoMemory)
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+    else if (r == kArNotCovered)
         frame.SetResult(kNoEngine);
+    else if (r != 0)
+        frame.Fail(SS_UNKNOWNFAIL, r);
+    else
+        frame.SetResult({SS_SUCCESS, dpi});
     return frame.Finish();
 }
