@@ -6,7 +6,7 @@
 
 #include "imagelib/interface/services/nidata.h"
 
-// A point (nNum unused, nX/nY its thumbnail position) or a class (point count, seed
+// A point (nNum unused, nX/nY its thumbnail position) or a class (point count, start
 // position, bounding box in thumbnail coordinates).
 struct InfoData {
     int32_t nNum, nX, nY, nMinX, nMinY, nMaxX, nMaxY;
