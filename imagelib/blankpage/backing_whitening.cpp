@@ -1,5 +1,5 @@
 // Whitening stage of the histogram method: a mask of the paper's side of the valley,
-// cleaned of specks; walkers from every edge paint the backing before the paper white,
+// cleaned of dots; walkers from every edge paint the backing before the paper white,
 // then the bands above and below the paper.
 #include <vector>
 

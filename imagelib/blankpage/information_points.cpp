@@ -135,7 +135,7 @@ void CollectLevelPoints(const BlankPageWork& work, InfoPoints& points)
     }
 }
 
-Grouping GroupInfoPoints(const BlankPageWork& work, InfoPoints& points, int32_t count, bool removeSpecks)
+Grouping GroupInfoPoints(const BlankPageWork& work, InfoPoints& points, int32_t count, bool removeDots)
 {
     const int32_t w = work.nThumbWidth;
     const int32_t reach = work.W_dif8 > work.H_dif8 ? work.W_dif8 : work.H_dif8;
@@ -144,7 +144,7 @@ Grouping GroupInfoPoints(const BlankPageWork& work, InfoPoints& points, int32_t 
     auto at = [&](int32_t x, int32_t y) -> uint8_t& { return points.map[size_t(y) * w + x]; };
     for (int32_t i = 0; i < count; ++i) {
         const int32_t x = work.pInfoList[i].nX, y = work.pInfoList[i].nY;
-        if (removeSpecks) {
+        if (removeDots) {
             int32_t sum = 0, whites = 0;
             for (int32_t dy = -1; dy <= 1; ++dy)
                 for (int32_t dx = -1; dx <= 1; ++dx)

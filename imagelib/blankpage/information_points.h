@@ -29,10 +29,10 @@ void CollectInfoPoints(const BlankPageWork& work, InfoPoints& points);
 void CollectLevelPoints(const BlankPageWork& work, InfoPoints& points);
 
 // Groups stored points 0..count-1 into classes (pClassList from record 1) by city-block
-// distance from each class's seed; with speck removal, points with (nearly) no
+// distance from each class's start; with dot removal, points with (nearly) no
 // information around them in the map are dropped first. Returns the number of classes
 // and the index of the largest.
 struct Grouping {
     int32_t classes = 0, largest = 0, largestCount = 0;
 };
-Grouping GroupInfoPoints(const BlankPageWork& work, InfoPoints& points, int32_t count, bool removeSpecks);
+Grouping GroupInfoPoints(const BlankPageWork& work, InfoPoints& points, int32_t count, bool removeDots);

@@ -1,4 +1,4 @@
-// The codec's entry to the JFIF piece collector: its result codes and log lines, its
+// The codec's entry to the JFIF chunk collector: its result codes and log lines, its
 // sampling codes, strips of 16-line multiples and its own identification comment.
 #include "imagelib/jpeg/jpg_jfif_wrapper.h"
 
@@ -7,7 +7,7 @@
 namespace {
 
 // 56 bytes: the COM segment's length 58 counts them and its two length bytes.
-constexpr char kWrapperText[] = "Veltro JPEG codec, JFIF wrapper of delivered pieces 1.00";
+constexpr char kWrapperText[] = "Veltro JPEG codec, JFIF wrapper of delivered chunks 1.00";
 static_assert(sizeof(kWrapperText) - 1 == 56, "the identification text is 56 bytes");
 
 const JfifDialect kCodecJfif = {
@@ -35,20 +35,20 @@ int32_t ResultOf(JfifStatus s, int32_t lAsked)
     return JPGJFIF_WRONG_PARAMETER;
 }
 
-bool Acceptable(const _JFIF* pState, const uint8_t* pPiece, int32_t lLength, int32_t lFinish)
+bool Acceptable(const _JFIF* pState, const uint8_t* pChunk, int32_t lLength, int32_t lFinish)
 {
-    return pState && lFinish >= 0 && lLength >= 0 && (lLength == 0 || pPiece) && pState->nWidth >= 1 &&
+    return pState && lFinish >= 0 && lLength >= 0 && (lLength == 0 || pChunk) && pState->nWidth >= 1 &&
            pState->nWidth <= 65535 && pState->nHeight >= 0 && pState->nHeight <= 65535 && pState->nDRI >= -1 &&
            pState->nDRI <= 65535;
 }
 
-int32_t WriteSteps(_JFIF* pState, const uint8_t* pPiece, int32_t lLength, int32_t lFinish)
+int32_t WriteSteps(_JFIF* pState, const uint8_t* pChunk, int32_t lLength, int32_t lFinish)
 {
-    if (!Acceptable(pState, pPiece, lLength, lFinish)) return ResultOf(JfifStatus::kWrongParameter, 0);
+    if (!Acceptable(pState, pChunk, lLength, lFinish)) return ResultOf(JfifStatus::kWrongParameter, 0);
     if (lLength > 0 || !pState->in.pJFIFMem) {
         if (pState->nJFIFSize == 0 && lLength > 0) JPG_LOG_INNER("Reset pJFIF->pJFIF buffer...");
         JPG_LOG_INNER("Copy Jpeg data into output JFIF buffer...");
-        const int32_t lResult = ResultOf(JfifAddPiece(pState, kCodecJfif, pPiece, lLength), lLength);
+        const int32_t lResult = ResultOf(JfifAddChunk(pState, kCodecJfif, pChunk, lLength), lLength);
         if (lResult != 1) return lResult;
     }
     if (lFinish == 0) return 1;
@@ -58,9 +58,9 @@ int32_t WriteSteps(_JFIF* pState, const uint8_t* pPiece, int32_t lLength, int32_
 
 }  // namespace
 
-int32_t jpgJFIFWrite(_JFIF* pState, const uint8_t* pPiece, int32_t lLength, int32_t lFinish)
+int32_t jpgJFIFWrite(_JFIF* pState, const uint8_t* pChunk, int32_t lLength, int32_t lFinish)
 {
-    const int32_t lResult = WriteSteps(pState, pPiece, lLength, lFinish);
+    const int32_t lResult = WriteSteps(pState, pChunk, lLength, lFinish);
     JPG_LOG_INNER("Out: Msg=%d", lResult);
     return lResult;
 }

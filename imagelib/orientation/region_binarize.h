@@ -26,6 +26,6 @@ int AORegionHistogram(const AOPage& page, int32_t scale, AORegion& window);
 int AOBinarizeRegion(const AOPage& page, int32_t scale, const AORegion& window, uint8_t* bitmap,
                      int32_t bandLow, int32_t bandHigh, uint8_t polarity);
 
-// The pieces of the band choice, exposed for their tests.
+// The chunks of the band choice, exposed for their tests.
 void AOSmoothHistogram(int32_t* h);
 int32_t AOHistogramPeaks(const int32_t* h, int32_t* valleys, int32_t* valleyCount);

@@ -1,6 +1,6 @@
 // Tests a candidate line passes before its pixels are measured: continuity through the
 // object, a block of close parallel strokes, mass within a window, line pixels on both
-// sides of a narrow piece, and removal labels at both ends of a box.
+// sides of a narrow chunk, and removal labels at both ends of a box.
 #pragma once
 
 #include <cstdint>

@@ -27,7 +27,7 @@ for truth in "$pages"/*.truth; do
     answer "$out/magick-stddev" "$name" "$(echo "$sd < 0.02" | bc -l)" $(( $(now) - t0 ))
   fi
   if have unpaper && have convert; then
-    # unpaper's default filters (noise, blur, gray, black) clear specks and borders;
+    # unpaper's default filters (noise, blur, gray, black) clear dots and borders;
     # the page is blank when less than 0.05 % of its middle stays dark.
     t0=$(now)
     convert "$img" -colorspace gray "$out/unpaper-in.pgm"

@@ -22,8 +22,8 @@ inline std::vector<uint8_t> A4GrayPage()
     return page;
 }
 
-// 1-bit (0 = black) from a gray page at 128, then `specks` isolated black pixels.
-inline std::vector<uint8_t> A4SpeckledBits(const std::vector<uint8_t>& gray, uint32_t specks)
+// 1-bit (0 = black) from a gray page at 128, then `dots` isolated black pixels.
+inline std::vector<uint8_t> A4DottedBits(const std::vector<uint8_t>& gray, uint32_t dots)
 {
     const size_t row = (kA4Width + 7) / 8;
     std::vector<uint8_t> bits(row * kA4Height, 0xFF);
@@ -31,7 +31,7 @@ inline std::vector<uint8_t> A4SpeckledBits(const std::vector<uint8_t>& gray, uin
         for (uint32_t x = 0; x < kA4Width; ++x)
             if (gray[size_t(y) * kA4Width + x] < 128) bits[y * row + x / 8] &= uint8_t(~(0x80 >> (x % 8)));
     std::mt19937 rng(35);
-    for (uint32_t n = 0; n < specks; ++n) {
+    for (uint32_t n = 0; n < dots; ++n) {
         uint32_t x = rng() % kA4Width, y = rng() % kA4Height;
         bits[y * row + x / 8] &= uint8_t(~(0x80 >> (x % 8)));
     }

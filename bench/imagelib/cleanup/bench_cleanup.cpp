@@ -1,4 +1,4 @@
-// The clean-up engines on an A4 300-dpi page, one thread: unsharp mask, despeckle r = 1
+// The clean-up engines on an A4 300-dpi page, one thread: unsharp mask, dot removal r = 1
 // and gray quality, beside OpenCV (filter2D with the same kernel, Gaussian blur,
 // component-area filter, median) and ImageMagick's -unsharp run as a process.
 #include <benchmark/benchmark.h>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/imagelib/cleanup/a4_pages.h"
-#include "imagelib/cleanup/despeckle.h"
+#include "imagelib/cleanup/dot_removal.h"
 #include "imagelib/cleanup/filter_entries.h"
 #include "imagelib/cleanup/filter_settings.h"
 #include "imagelib/cleanup/gray_quality.h"
@@ -29,7 +29,7 @@ const std::vector<uint8_t>& Gray()
 
 const std::vector<uint8_t>& Bits()
 {
-    static const std::vector<uint8_t> bits = A4SpeckledBits(Gray(), 20000);
+    static const std::vector<uint8_t> bits = A4DottedBits(Gray(), 20000);
     return bits;
 }
 
@@ -44,13 +44,13 @@ void BM_UnsharpMask_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_UnsharpMask_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_Despeckle_Ours(benchmark::State& state)
+void BM_DotRemoval_Ours(benchmark::State& state)
 {
     uint8_t* out = nullptr;
-    for (auto _ : state) bwDespeckle(Bits().data(), &out, kA4Width, kA4Height, 1, 1, kDespeckleBW, 1);
+    for (auto _ : state) bwRemoveDots(Bits().data(), &out, kA4Width, kA4Height, 1, 1, kDotRemovalBW, 1);
     FreeMemory(out);
 }
-BENCHMARK(BM_Despeckle_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DotRemoval_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_PhotoGray_Ours(benchmark::State& state)
 {

@@ -1,8 +1,8 @@
 // Agreement and quality of the clean-up engines beside their peers, printed as tables:
 //   filters: our convolution against OpenCV filter2D (same kernel, BORDER_REPLICATE);
 //   YCbCr:   our forward conversion against the JFIF formula Pillow documents;
-//   despeckle of rendered text with salt noise: ours, OpenCV's component-area filter,
-//            ImageMagick -median 3 and unpaper's noise filter (specks left, ink kept);
+//   dot removal of rendered text with salt noise: ours, OpenCV's component-area filter,
+//            ImageMagick -median 3 and unpaper's noise filter (dots left, ink kept);
 //   PhotoGray's black and white points beside ImageMagick -auto-level.
 // ImageMagick and unpaper run as processes on files in a private temporary folder.
 #include <algorithm>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/imagelib/cleanup/a4_pages.h"
-#include "imagelib/cleanup/despeckle.h"
+#include "imagelib/cleanup/dot_removal.h"
 #include "imagelib/cleanup/filter_settings.h"
 #include "imagelib/cleanup/gray_quality.h"
 #include "imagelib/interface/services/allocator.h"
@@ -147,21 +147,21 @@ void YCbCrAgreement()
     std::printf("pixels %d: max diff Y %d, Cb %d, Cr %d\n", n, worst[0], worst[1], worst[2]);
 }
 
-struct DespeckleScore {
-    double specksLeft, inkKept;
+struct DotRemovalScore {
+    double dotsLeft, inkKept;
 };
 
-DespeckleScore Score(const Image& result, const Image& ink, const std::vector<size_t>& specks)
+DotRemovalScore Score(const Image& result, const Image& ink, const std::vector<size_t>& dots)
 {
     size_t left = 0, kept = 0, inkTotal = 0;
-    for (size_t i : specks) left += result.pixels[i] != 0;
+    for (size_t i : dots) left += result.pixels[i] != 0;
     for (size_t i = 0; i < ink.pixels.size(); ++i)
         if (ink.pixels[i]) inkTotal++, kept += result.pixels[i] != 0;
-    return {100.0 * double(left) / double(std::max<size_t>(1, specks.size())),
+    return {100.0 * double(left) / double(std::max<size_t>(1, dots.size())),
             100.0 * double(kept) / double(std::max<size_t>(1, inkTotal))};
 }
 
-Image OursDespeckle(const Image& noisy)
+Image OursDotRemoval(const Image& noisy)
 {
     const int row = (noisy.width + 7) / 8;
     std::vector<uint8_t> bits(size_t(row) * noisy.height, 0xFF);
@@ -169,7 +169,7 @@ Image OursDespeckle(const Image& noisy)
         for (int x = 0; x < noisy.width; ++x)
             if (noisy.pixels[size_t(y) * noisy.width + x]) bits[size_t(y) * row + x / 8] &= uint8_t(~(0x80 >> (x % 8)));
     uint8_t* out = nullptr;
-    bwDespeckle(bits.data(), &out, uint32_t(noisy.width), uint32_t(noisy.height), 1, 1, kDespeckleBW, 1);
+    bwRemoveDots(bits.data(), &out, uint32_t(noisy.width), uint32_t(noisy.height), 1, 1, kDotRemovalBW, 1);
     Image r{noisy.width, noisy.height, std::vector<uint8_t>(noisy.pixels.size())};
     for (int y = 0; y < noisy.height; ++y)
         for (int x = 0; x < noisy.width; ++x)
@@ -198,16 +198,16 @@ std::vector<Image> InkPages()
     return pages;
 }
 
-void DespeckleQuality(const std::string& tmp)
+void DotRemovalQuality(const std::string& tmp)
 {
-    std::printf("\n== Despeckle of rendered text with salt noise (isolated black pixels), r = 1 ==\n");
-    std::printf("%-6s %-30s %12s %10s\n", "page", "tool", "specks left", "ink kept");
+    std::printf("\n== DotRemoval of rendered text with salt noise (isolated black pixels), r = 1 ==\n");
+    std::printf("%-6s %-30s %12s %10s\n", "page", "tool", "dots left", "ink kept");
     int index = 0;
     for (const Image& ink : InkPages()) {
         Image noisy = ink;
-        std::vector<size_t> specks;
+        std::vector<size_t> dots;
         std::mt19937 rng(uint32_t(100 + index));
-        for (int tries = 0; tries < 200000 && specks.size() < 2000; ++tries) {
+        for (int tries = 0; tries < 200000 && dots.size() < 2000; ++tries) {
             const int x = 1 + int(rng() % uint32_t(ink.width - 2)), y = 1 + int(rng() % uint32_t(ink.height - 2));
             bool alone = true;
             for (int dy = -2; dy <= 2 && alone; ++dy)
@@ -217,18 +217,18 @@ void DespeckleQuality(const std::string& tmp)
                 }
             if (!alone) continue;
             noisy.pixels[size_t(y) * ink.width + x] = 1;
-            specks.push_back(size_t(y) * ink.width + x);
+            dots.push_back(size_t(y) * ink.width + x);
         }
         auto report = [&](const char* tool, const Image& result) {
             if (result.pixels.size() != ink.pixels.size()) {
                 std::printf("%-6d %-30s %12s %10s\n", index, tool, "n/a", "n/a");
                 return;
             }
-            DespeckleScore s = Score(result, ink, specks);
-            std::printf("%-6d %-30s %11.1f%% %9.2f%%\n", index, tool, s.specksLeft, s.inkKept);
+            DotRemovalScore s = Score(result, ink, dots);
+            std::printf("%-6d %-30s %11.1f%% %9.2f%%\n", index, tool, s.dotsLeft, s.inkKept);
         };
         report("none", noisy);
-        report("ours (r 1, dotsNumber 1)", OursDespeckle(noisy));
+        report("ours (r 1, dotsNumber 1)", OursDotRemoval(noisy));
 #ifdef PELVOX_BENCH_OPENCV
         {
             cv::Mat m(noisy.height, noisy.width, CV_8UC1, noisy.pixels.data()), labels, stats, centroids;
@@ -308,7 +308,7 @@ int main()
     const std::string tmp = TempFolder();
     FilterAgreement();
     YCbCrAgreement();
-    DespeckleQuality(tmp);
+    DotRemovalQuality(tmp);
     GrayQualityPoints(tmp);
     std::system(("rm -rf '" + tmp + "'").c_str());
     return 0;

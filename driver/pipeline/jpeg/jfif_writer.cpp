@@ -1,4 +1,4 @@
-// The driver's entry to the JFIF piece collector of the codec: its result codes, its
+// The driver's entry to the JFIF chunk collector of the codec: its result codes, its
 // restart strips of whole MCU rows, the JBIG header of one-bit pages and its own
 // identification comment.
 #include "driver/pipeline/jpeg/jfif_writer.h"
@@ -43,7 +43,7 @@ int QVJFIFWrite(_JFIF* pJFIF, unsigned char* pECSData, int nECSDataSize, int nDo
         return QVJFIFResultOf(JfifStatus::kWrongParameter);
     if (static_cast<long long>(pJFIF->nDRI) + 1 > 65536) return QVJFIFResultOf(JfifStatus::kBadMcuCount);
     if (nECSDataSize > 0 || !pJFIF->in.pJFIFMem) {
-        const int result = QVJFIFResultOf(JfifAddPiece(pJFIF, kDriverJfif, pECSData, nECSDataSize));
+        const int result = QVJFIFResultOf(JfifAddChunk(pJFIF, kDriverJfif, pECSData, nECSDataSize));
         if (result != QVJFIF_OK) return result;
     }
     if (nDoWriteHeader == 0) return QVJFIF_OK;

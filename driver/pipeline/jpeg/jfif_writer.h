@@ -1,5 +1,5 @@
 // The JFIF writer: collects a page of the scanner's JPEG data (bare entropy-coded data,
-// or pieces with the scanner's own header) and turns it, on its final call, into one
+// or chunks with the scanner's own header) and turns it, on its final call, into one
 // baseline JFIF stream; for one-bit pages it puts a JBIG header in front instead. The
 // same module gives the quantisation tables sent to the scanner for its on-board JPEG
 // and the restart interval of a strip.
@@ -7,7 +7,7 @@
 // No lock: each caller thread owns its record.
 #pragma once
 
-#include "imagelib/jpeg/jpg_jfif_pieces.h"
+#include "imagelib/jpeg/jpg_jfif_chunks.h"
 
 // The driver's dialect of the collector.
 extern const JfifDialect kDriverJfif;
@@ -32,7 +32,7 @@ int QVJFIFGetQuantTb(int nSize, int nChannels, int nSampling, int nDocWidth, int
 // the count exceeds 65535 (*pnDRI holds it).
 int QVJFIFGetDRI(int nSampling, int nBitPerPixel, int nWidth, int nHeightStrip, int* pnDRI);
 
-// nDoWriteHeader 0 appends a piece; 1 appends the piece (when nECSDataSize > 0) and
+// nDoWriteHeader 0 appends a chunk; 1 appends the chunk (when nECSDataSize > 0) and
 // finishes the stream into pJFIF/nJFIFSize. 1 or a QVJFIFResult. A failure keeps the
 // buffer for QVJFIFFree; a failed final call leaves no usable stream.
 int QVJFIFWrite(_JFIF* pJFIF, unsigned char* pECSData, int nECSDataSize, int nDoWriteHeader);

@@ -3,7 +3,7 @@
 // part of the library.
 #include <algorithm>
 
-#include "imagelib/cleanup/despeckle.h"
+#include "imagelib/cleanup/dot_removal.h"
 #include "imagelib/cleanup/filter_entries.h"
 #include "imagelib/cleanup/punch_hole_removal.h"
 #include "imagelib/interface/exports/export_frame.h"
@@ -14,7 +14,7 @@ namespace {
 enum FilterKind : uint8_t { kFilterBlur = 1, kFilterSharpen = 2, kFilterUnsharpMask = 3 };
 constexpr uint8_t kFilterMaxStrength = 15;
 
-ImageResult MapDespeckleResult(int engineResult)
+ImageResult MapDotRemovalResult(int engineResult)
 {
     switch (engineResult) {
     case -2: return {SS_LOWMEMORY, ERR_LOWMEMORY};
@@ -88,8 +88,8 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
         return frame.Finish();
     const NINoise& noise = pNi->OutImage.Noise;
     frame.Run([&] {
-        return MapDespeckleResult(bwDespeckle(static_cast<const uint8_t*>(pSrc), reinterpret_cast<uint8_t**>(pDes),
-                                              in.Pixel, in.Line, noise.ratio, noise.dotsNumber, kDespeckleBW,
+        return MapDotRemovalResult(bwRemoveDots(static_cast<const uint8_t*>(pSrc), reinterpret_cast<uint8_t**>(pDes),
+                                              in.Pixel, in.Line, noise.ratio, noise.dotsNumber, kDotRemovalBW,
                                               noise.isZeroBlack != 0 ? 1 : 0));
     });
     frame.WriteBack(in.Pixel, in.Line);

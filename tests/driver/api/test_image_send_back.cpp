@@ -79,7 +79,7 @@ TEST_F(ImageSendBack, RefusedDescriptionsLeaveTheBlock)
     EXPECT_EQ(QVSendImageInfo(0, &dwUnknown, &good), -2019);
 }
 
-TEST_F(ImageSendBack, PiecesAreHeldInOrderUntilTheNextStart)
+TEST_F(ImageSendBack, ChunksAreHeldInOrderUntilTheNextStart)
 {
     BYTE first[10], second[20];
     for (int i = 0; i < 10; ++i) first[i] = static_cast<BYTE>(i);

@@ -1,5 +1,5 @@
 // 8-bit and colour test pages for the blank-page tests: paper with a little sensor
-// noise, text-like strokes, specks, a border of scanner backing.
+// noise, text-like strokes, dots, a border of scanner backing.
 #pragma once
 
 #include <algorithm>

@@ -110,7 +110,7 @@ TEST(HistogramMethod, LightAndDarkPagesBlankOrWithContent)
     }
 }
 
-TEST(HistogramMethod, SpecksOnWhitePaperStayBlank)
+TEST(HistogramMethod, DotsOnWhitePaperStayBlank)
 {
     GrayPage page(1200, 1600, 228, 2, 3);
     for (int32_t i = 0; i < 12; ++i) page.fill(150 + i * 73, 300 + i * 97, 153 + i * 73, 303 + i * 97, 40);

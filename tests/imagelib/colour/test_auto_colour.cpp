@@ -1,5 +1,5 @@
 // Automatic colour detection: the colour limit, colour and gray pages (with chroma noise,
-// a small logo, isolated specks, too few lines), and the export's conversion of pages
+// a small logo, isolated dots, too few lines), and the export's conversion of pages
 // that are not colour, Group 4 included.
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -82,10 +82,10 @@ TEST(AutoColor, TellsColourPagesFromGrayOnes)
     logo.Fill(300, 40, 79, 79, 200, 30, 40);  // 1 cm square at 200 dpi
     EXPECT_EQ(logo.Detect(), ERR_COLORFOUND) << "logo";
 
-    RgbPage specks(400, 500, 235);
+    RgbPage dots(400, 500, 235);
     for (uint32_t y = 5; y < 495; y += 10)
-        for (uint32_t x = 5; x < 395; x += 10) specks.Fill(x, y, 1, 1, 220, 20, 20);
-    EXPECT_EQ(specks.Detect(), ERR_NOCOLORFOUND) << "isolated specks";
+        for (uint32_t x = 5; x < 395; x += 10) dots.Fill(x, y, 1, 1, 220, 20, 20);
+    EXPECT_EQ(dots.Detect(), ERR_NOCOLORFOUND) << "isolated dots";
 
     RgbPage flat(300, 4, 0);
     flat.Fill(0, 0, 300, 4, 30, 60, 220);

@@ -1,4 +1,4 @@
-// The codec's JFIF wrapper: pieces joined with and without restart markers, the strip
+// The codec's JFIF wrapper: chunks joined with and without restart markers, the strip
 // restart count, streams of several cjpeg strips that djpeg must decode as the strips
 // decode one by one, and records whose fields point outside the buffer.
 #include <gtest/gtest.h>
@@ -43,9 +43,9 @@ Bytes DataAfterHeader(const Bytes& stream)
     return {};
 }
 
-TEST(JfifWrapper, HeaderlessPiecesJoinWithOrWithoutRestartMarkers)
+TEST(JfifWrapper, HeaderlessChunksJoinWithOrWithoutRestartMarkers)
 {
-    const Bytes pieces[3] = {{0x11, 0x12}, {0x21, 0x22, 0x23}, {0x31}};
+    const Bytes chunks[3] = {{0x11, 0x12}, {0x21, 0x22, 0x23}, {0x31}};
     struct Case {
         int nRestart;
         Bytes data;
@@ -60,7 +60,7 @@ TEST(JfifWrapper, HeaderlessPiecesJoinWithOrWithoutRestartMarkers)
         Wrapper w;
         SetGray(w.state, 64, 48, c.nRestart);
         for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(jpgJFIFWrite(&w.state, pieces[i].data(), static_cast<int32_t>(pieces[i].size()), i == 2), 1);
+            ASSERT_EQ(jpgJFIFWrite(&w.state, chunks[i].data(), static_cast<int32_t>(chunks[i].size()), i == 2), 1);
         const Bytes stream = w.Stream();
         ASSERT_GE(stream.size(), 4u);
         EXPECT_EQ(stream[0], 0xFF);
@@ -95,25 +95,25 @@ TEST(JfifWrapper, StripRestartCount)
 TEST(JfifWrapper, RefusesBadRecordsAndSequences)
 {
     Wrapper w;
-    Bytes piece = {1, 2, 3};
-    EXPECT_EQ(jpgJFIFWrite(nullptr, piece.data(), 3, 0), -2);
+    Bytes chunk = {1, 2, 3};
+    EXPECT_EQ(jpgJFIFWrite(nullptr, chunk.data(), 3, 0), -2);
     SetGray(w.state, 0, 48, 0);
-    EXPECT_EQ(jpgJFIFWrite(&w.state, piece.data(), 3, 0), -2);
+    EXPECT_EQ(jpgJFIFWrite(&w.state, chunk.data(), 3, 0), -2);
     SetGray(w.state, 64, 70000, 0);
-    EXPECT_EQ(jpgJFIFWrite(&w.state, piece.data(), 3, 0), -2);
+    EXPECT_EQ(jpgJFIFWrite(&w.state, chunk.data(), 3, 0), -2);
     SetGray(w.state, 64, 48, -2);
-    EXPECT_EQ(jpgJFIFWrite(&w.state, piece.data(), 3, 0), -2);
+    EXPECT_EQ(jpgJFIFWrite(&w.state, chunk.data(), 3, 0), -2);
     SetGray(w.state, 64, 48, 0);
-    EXPECT_EQ(jpgJFIFWrite(&w.state, piece.data(), 3, -1), -2);
+    EXPECT_EQ(jpgJFIFWrite(&w.state, chunk.data(), 3, -1), -2);
     EXPECT_EQ(jpgJFIFWrite(&w.state, nullptr, 3, 0), -2);
     EXPECT_EQ(jpgJFIFWrite(&w.state, nullptr, 0, 1), -6);  // nothing collected
     w.state.nBitPerPixel = 16;
-    ASSERT_EQ(jpgJFIFWrite(&w.state, piece.data(), 3, 0), 1);
+    ASSERT_EQ(jpgJFIFWrite(&w.state, chunk.data(), 3, 0), 1);
     EXPECT_EQ(jpgJFIFWrite(&w.state, nullptr, 0, 1), -2);
     w.state.nBitPerPixel = 8;
     ASSERT_EQ(jpgJFIFWrite(&w.state, nullptr, 0, 1), 1);
-    // A finished stream takes no more pieces and no second header.
-    EXPECT_EQ(jpgJFIFWrite(&w.state, piece.data(), 3, 0), -6);
+    // A finished stream takes no more chunks and no second header.
+    EXPECT_EQ(jpgJFIFWrite(&w.state, chunk.data(), 3, 0), -6);
     EXPECT_EQ(jpgJFIFWrite(&w.state, nullptr, 0, 1), -6);
 }
 
@@ -123,13 +123,13 @@ TEST(JfifWrapper, LyingRecordFieldsStayInsideTheBuffer)
 {
     const Bytes strip = jpegtest::cjpeg(jpegtest::makePicture(64, 16, 1), "-baseline -quality 80");
     ASSERT_FALSE(strip.empty());
-    Bytes piece = {1, 2, 3};
+    Bytes chunk = {1, 2, 3};
     {
         Wrapper w;
         SetGray(w.state, 64, 48, 0);
-        ASSERT_EQ(jpgJFIFWrite(&w.state, piece.data(), 3, 0), 1);
+        ASSERT_EQ(jpgJFIFWrite(&w.state, chunk.data(), 3, 0), 1);
         w.state.nJFIFSize = w.state.nJFIFMemSize + 100;
-        EXPECT_EQ(jpgJFIFWrite(&w.state, piece.data(), 3, 0), -6);
+        EXPECT_EQ(jpgJFIFWrite(&w.state, chunk.data(), 3, 0), -6);
         EXPECT_EQ(jpgJFIFWrite(&w.state, nullptr, 0, 1), -6);
     }
     for (int nPlace : {-5000, 3, 1 << 28}) {
@@ -196,8 +196,8 @@ TEST(JfifWrapper, StripsDecodeInDjpegAsOneStream)
                 expected.insert(expected.end(), decoded.pixels.begin(), decoded.pixels.end());
                 QuantTable(jpeg, 0, luma);
                 QuantTable(jpeg, 1, chroma);
-                const Bytes piece = blCarried ? jpeg : ScanData(jpeg);
-                ASSERT_EQ(jpgJFIFWrite(&w.state, piece.data(), static_cast<int32_t>(piece.size()), s == kStrips - 1), 1);
+                const Bytes chunk = blCarried ? jpeg : ScanData(jpeg);
+                ASSERT_EQ(jpgJFIFWrite(&w.state, chunk.data(), static_cast<int32_t>(chunk.size()), s == kStrips - 1), 1);
             }
             std::string errors;
             const jpegtest::Image whole = jpegtest::djpeg(w.Stream(), &errors);

@@ -1,9 +1,9 @@
-// One-bit despeckle against the plain column-wise window count, and its edge cases.
+// One-bit dot removal against the plain column-wise window count, and its edge cases.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "imagelib/cleanup/despeckle.h"
+#include "imagelib/cleanup/dot_removal.h"
 #include "imagelib/interface/services/allocator.h"
 #include "tests/imagelib/cleanup/cleanup_reference.h"
 
@@ -26,7 +26,7 @@ struct Page {
 };
 
 // The literal rule: count black pixels of the clipped window on the unchanged input.
-std::vector<uint8_t> ReferenceDespeckle(const Page& page, int r, int dots)
+std::vector<uint8_t> ReferenceDotRemoval(const Page& page, int r, int dots)
 {
     std::vector<uint8_t> out = page.bits;
     for (uint32_t x = 0; x < page.width; ++x)
@@ -40,16 +40,16 @@ std::vector<uint8_t> ReferenceDespeckle(const Page& page, int r, int dots)
     return out;
 }
 
-std::vector<uint8_t> Despeckle(const Page& page, int r, int dots, int zeroIsBlack = 1)
+std::vector<uint8_t> DotRemoval(const Page& page, int r, int dots, int zeroIsBlack = 1)
 {
     uint8_t* out = nullptr;
-    EXPECT_EQ(bwDespeckle(page.bits.data(), &out, page.width, page.height, uint8_t(r), uint8_t(dots), 'b', zeroIsBlack), 0);
+    EXPECT_EQ(bwRemoveDots(page.bits.data(), &out, page.width, page.height, uint8_t(r), uint8_t(dots), 'b', zeroIsBlack), 0);
     std::vector<uint8_t> result(out, out + page.bits.size());
     FreeMemory(out);
     return result;
 }
 
-TEST(Despeckle, EqualsWindowCountOnNoisyPages)
+TEST(DotRemoval, EqualsWindowCountOnNoisyPages)
 {
     struct Case { uint32_t width, height; int r, dots; } cases[] = {
         {13, 7, 1, 1}, {61, 40, 1, 2}, {33, 29, 2, 5}, {8, 1, 3, 2}, {1, 9, 1, 1}, {100, 3, 7, 20}, {17, 17, 0, 1},
@@ -61,12 +61,12 @@ TEST(Despeckle, EqualsWindowCountOnNoisyPages)
         for (uint32_t y = 0; y < c.height; ++y)
             for (uint32_t x = 0; x < c.width; ++x)
                 if (noise[y * c.width + x] < 60) page.Black(x, y);
-        EXPECT_EQ(Despeckle(page, c.r, c.dots), ReferenceDespeckle(page, c.r, c.dots))
+        EXPECT_EQ(DotRemoval(page, c.r, c.dots), ReferenceDotRemoval(page, c.r, c.dots))
             << c.width << "x" << c.height << " r" << c.r << " d" << c.dots;
     }
 }
 
-TEST(Despeckle, SmallCases)
+TEST(DotRemoval, SmallCases)
 {
     struct Case { const char* what; std::vector<std::pair<int, int>> black; int r, dots; size_t blackAfter; } cases[] = {
         {"lone pixel", {{5, 3}}, 1, 1, 0},
@@ -79,7 +79,7 @@ TEST(Despeckle, SmallCases)
     for (const auto& c : cases) {
         Page page(13, 7);
         for (auto [x, y] : c.black) page.Black(x, y);
-        auto out = Despeckle(page, c.r, c.dots);
+        auto out = DotRemoval(page, c.r, c.dots);
         size_t black = 0;
         for (uint32_t y = 0; y < 7; ++y) {
             for (uint32_t x = 0; x < 13; ++x) black += page.IsBlack(out.data(), x, y);
@@ -90,7 +90,7 @@ TEST(Despeckle, SmallCases)
 }
 
 // Zero-is-black clear: 1 bits are black on input; the result has 0 for black.
-TEST(Despeckle, PolarityAndInPlace)
+TEST(DotRemoval, PolarityAndInPlace)
 {
     Page page(16, 4);
     page.Black(2, 1);
@@ -100,39 +100,39 @@ TEST(Despeckle, PolarityAndInPlace)
     for (auto& b : inverted) b = uint8_t(~b);
     Page flipped(16, 4);
     flipped.bits = inverted;
-    EXPECT_EQ(Despeckle(flipped, 1, 1, 0), Despeckle(page, 1, 1, 1));
+    EXPECT_EQ(DotRemoval(flipped, 1, 1, 0), DotRemoval(page, 1, 1, 1));
 
-    auto expected = Despeckle(page, 1, 1);
+    auto expected = DotRemoval(page, 1, 1);
     auto* buffer = static_cast<uint8_t*>(AllocateMemory(nullptr, page.bits.size(), 0));
     std::memcpy(buffer, page.bits.data(), page.bits.size());
     uint8_t* same = buffer;
-    ASSERT_EQ(bwDespeckle(buffer, &same, 16, 4, 1, 1, 'b', 1), 0);
+    ASSERT_EQ(bwRemoveDots(buffer, &same, 16, 4, 1, 1, 'b', 1), 0);
     EXPECT_EQ(same, buffer);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + page.bits.size()), expected);
     FreeMemory(buffer);
 }
 
-TEST(Despeckle, CallerBlockGrownAndBadModeTouchesNothing)
+TEST(DotRemoval, CallerBlockGrownAndBadModeTouchesNothing)
 {
     Page page(40, 30);
     page.Black(20, 20);
     uint8_t* small = static_cast<uint8_t*>(AllocateMemory(nullptr, 4, 0));
-    ASSERT_EQ(bwDespeckle(page.bits.data(), &small, 40, 30, 1, 1, 'b', 1), 0);
+    ASSERT_EQ(bwRemoveDots(page.bits.data(), &small, 40, 30, 1, 1, 'b', 1), 0);
     EXPECT_EQ(std::vector<uint8_t>(small, small + page.bits.size()), std::vector<uint8_t>(page.bits.size() / 5 * 5, 0xFF));
     FreeMemory(small);
 
     auto before = page.bits;
     uint8_t* same = page.bits.data();
-    EXPECT_EQ(bwDespeckle(page.bits.data(), &same, 40, 30, 1, 1, 'x', 1), -4);
+    EXPECT_EQ(bwRemoveDots(page.bits.data(), &same, 40, 30, 1, 1, 'x', 1), -4);
     EXPECT_EQ(page.bits, before);
 }
 
 // A page whose byte count does not fit the allocator fails for memory before reading.
-TEST(Despeckle, HugePageFailsForMemory)
+TEST(DotRemoval, HugePageFailsForMemory)
 {
     uint8_t tiny[8] = {};
     uint8_t* out = nullptr;
-    EXPECT_EQ(bwDespeckle(tiny, &out, 500000, 70000, 1, 1, 'b', 1), -2);
+    EXPECT_EQ(bwRemoveDots(tiny, &out, 500000, 70000, 1, 1, 'b', 1), -2);
     EXPECT_EQ(out, nullptr);
 }
 

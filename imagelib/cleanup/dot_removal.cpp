@@ -3,7 +3,7 @@
 // column-wise sliding count over unpacked planes, at a fraction of the memory traffic.
 #include <cstring>
 
-#include "imagelib/cleanup/despeckle.h"
+#include "imagelib/cleanup/dot_removal.h"
 #include "imagelib/interface/services/allocator.h"
 
 namespace {
@@ -25,10 +25,10 @@ void AddRow(uint16_t* columnCounts, const uint8_t* black, uint32_t width, int si
 
 }  // namespace
 
-int bwDespeckle(const uint8_t* source, uint8_t** destination, uint32_t width, uint32_t height,
+int bwRemoveDots(const uint8_t* source, uint8_t** destination, uint32_t width, uint32_t height,
                 uint8_t radius, uint8_t dotsNumber, char mode, int zeroIsBlack)
 {
-    if (mode != kDespeckleBW) return -4;
+    if (mode != kDotRemovalBW) return -4;
     if (!source || !destination) return -2;
     const uint64_t rowBytes = (uint64_t(width) + 7) / 8;
     const uint64_t pageBytes = rowBytes * height;

@@ -2,7 +2,7 @@
 // in front of them. Bare data get a whole baseline header (T.81 Annex B syntax, the
 // Annex K tables); data with a header of their own keep it without its application and
 // comment segments, with the page height and restart interval patched.
-#include "imagelib/jpeg/jpg_jfif_pieces.h"
+#include "imagelib/jpeg/jpg_jfif_chunks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,8 +63,8 @@ bool StartsWithSOI(const unsigned char* p, int n)
     return n > 3 && p[0] == kMarker && p[1] == kSOI && p[2] == kMarker;
 }
 
-// Length up to (and with blKeep, including) the piece's EOI in its last bytes; the whole
-// piece when there is none.
+// Length up to (and with blKeep, including) the chunk's EOI in its last bytes; the whole
+// chunk when there is none.
 int CutAtEOI(const JfifDialect& d, const unsigned char* p, int n, bool blKeep)
 {
     int at = -1;
@@ -134,8 +134,8 @@ void ReadFrameHeader(_JFIF* r, const JfifDialect& d, const unsigned char* s, int
     r->in.nHeightPos = nFieldPos;
 }
 
-// Walks the header of a first piece and copies what stays to dst (SOI dropped); returns
-// the bytes copied, never more than the piece. Segments that run past the piece end the
+// Walks the header of a first chunk and copies what stays to dst (SOI dropped); returns
+// the bytes copied, never more than the chunk. Segments that run past the chunk end the
 // walk, and the rest is copied as it is.
 int CopyCarriedHeader(_JFIF* r, const JfifDialect& d, const unsigned char* p, int n, unsigned char* dst, int dstPos)
 {
@@ -168,7 +168,7 @@ int CopyCarriedHeader(_JFIF* r, const JfifDialect& d, const unsigned char* p, in
     return out + (n - i);
 }
 
-// Start of the entropy-coded data of a later piece with a header (behind its SOS
+// Start of the entropy-coded data of a later chunk with a header (behind its SOS
 // segment), or -1 when it has none; a SOF0 on the way may raise the page height.
 int SkipLaterHeader(_JFIF* r, const unsigned char* p, int n)
 {
@@ -189,7 +189,7 @@ int SkipLaterHeader(_JFIF* r, const unsigned char* p, int n)
 
 // Appends prepared bytes; the stream's end marker becomes a restart marker between
 // restart intervals, or goes.
-void AppendPiece(_JFIF* r, const JfifDialect& d, const unsigned char* p, int n)
+void AppendChunk(_JFIF* r, const JfifDialect& d, const unsigned char* p, int n)
 {
     unsigned char* mem = r->in.pJFIFMem;
     const bool blRestart = JfifRestartSet(*r, d);
@@ -374,7 +374,7 @@ JfifStatus FinishWithCarriedHeader(_JFIF* r, const JfifDialect& d)
 
 bool JfifRestartSet(const _JFIF& r, const JfifDialect& d) { return r.nDRI > 0 || (d.negativeRestartSet && r.nDRI < 0); }
 
-JfifStatus JfifAddPiece(_JFIF* r, const JfifDialect& d, const unsigned char* p, int n)
+JfifStatus JfifAddChunk(_JFIF* r, const JfifDialect& d, const unsigned char* p, int n)
 {
     if (!Collecting(*r)) return JfifStatus::kWrongSequence;
     if (!EnsureRoom(r, n)) return JfifStatus::kLowMemory;
@@ -385,25 +385,25 @@ JfifStatus JfifAddPiece(_JFIF* r, const JfifDialect& d, const unsigned char* p, 
         if (StartsWithSOI(p, n)) {
             r->in.nHasHeader = 1;
             const int len = CutAtEOI(d, p, n, true);
-            // Prepared in place behind the reserve; it only shrinks, so AppendPiece's
+            // Prepared in place behind the reserve; it only shrinks, so AppendChunk's
             // move stays inside the room made above.
             unsigned char* dst = r->in.pJFIFMem + kJfifReserve;
             const int kept = CopyCarriedHeader(r, d, p, len, dst, kJfifReserve);
-            AppendPiece(r, d, dst, kept);
+            AppendChunk(r, d, dst, kept);
             return JfifStatus::kOk;
         }
-        AppendPiece(r, d, p, n);
+        AppendChunk(r, d, p, n);
         return JfifStatus::kOk;
     }
     if (StartsWithSOI(p, n)) {
         const int end = CutAtEOI(d, p, n, false);
         const int start = SkipLaterHeader(r, p, end);
         if (start >= 0) {
-            AppendPiece(r, d, p + start, end - start);
+            AppendChunk(r, d, p + start, end - start);
             return JfifStatus::kOk;
         }
     }
-    AppendPiece(r, d, p, n);
+    AppendChunk(r, d, p, n);
     return JfifStatus::kOk;
 }
 

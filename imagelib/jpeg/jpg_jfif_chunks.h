@@ -1,6 +1,6 @@
-// One JFIF stream collected from JPEG pieces (bare entropy-coded data, or pieces with a
-// header of their own) in one growing buffer: the first piece leaves room for the header,
-// each further piece replaces the previous end marker by a restart marker (or joins on
+// One JFIF stream collected from JPEG chunks (bare entropy-coded data, or chunks with a
+// header of their own) in one growing buffer: the first chunk leaves room for the header,
+// each further chunk replaces the previous end marker by a restart marker (or joins on
 // directly), and finishing writes the header in front of the data. The driver's writer
 // and the codec's wrapper are two entry points over this core; a JfifDialect holds what
 // tells them apart.
@@ -8,7 +8,7 @@
 // No lock: each caller owns its record.
 #pragma once
 
-// The collector's record. The owner zeroes it before the first piece and sets the page
+// The collector's record. The owner zeroes it before the first chunk and sets the page
 // facts; the in fields and nAdobe belong to the collector.
 struct _JFIF {
     unsigned char* pJFIF;  // after finishing: the stream's first byte
@@ -44,16 +44,16 @@ struct JfifDialect {
     int samplingCodes[4];    // the record's nSampling for luminance factors 1x1, 2x1, 1x2, 2x2
     const char* comment;     // text of the COM segment
     int commentLength;
-    int endSearch;           // a piece's EOI lies within its last bytes
-    bool lastEndMarker;      // the last EOI there ends the piece (else the first)
+    int endSearch;           // a chunk's EOI lies within its last bytes
+    bool lastEndMarker;      // the last EOI there ends the chunk (else the first)
     int headerScanLimit;     // bytes of a carried header walked after SOI; 0: up to SOS
     bool jbig;               // one-bit pages get a JBIG header
     bool stripInMcuRows;     // a restart strip is whole MCU rows (else a multiple of 16 lines)
     bool negativeRestartSet; // a negative restart interval counts as set
 };
 
-// Appends a piece of n > 0 bytes; with n 0 only makes sure the buffer exists.
-JfifStatus JfifAddPiece(_JFIF* r, const JfifDialect& d, const unsigned char* p, int n);
+// Appends a chunk of n > 0 bytes; with n 0 only makes sure the buffer exists.
+JfifStatus JfifAddChunk(_JFIF* r, const JfifDialect& d, const unsigned char* p, int n);
 // Writes the header in front of the data; pJFIF and nJFIFSize then give the stream. A
 // failure other than a restart count found too large leaves no usable stream.
 JfifStatus JfifFinish(_JFIF* r, const JfifDialect& d);
@@ -62,5 +62,5 @@ JfifStatus JfifFinish(_JFIF* r, const JfifDialect& d);
 JfifStatus JfifStripMcuCount(const JfifDialect& d, int nSampling, int nBits, int nWidth, int nStrip, int* pCount);
 // Frees the buffer and zeroes the record.
 void JfifRelease(_JFIF* r);
-// True when a restart interval joins the pieces.
+// True when a restart interval joins the chunks.
 bool JfifRestartSet(const _JFIF& r, const JfifDialect& d);
