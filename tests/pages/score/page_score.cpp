@@ -163,6 +163,12 @@ void FamilyTable::AddOrientation(bool right)
     turnRight_ += right;
 }
 
+void FamilyTable::AddCode(bool right)
+{
+    ++codePages_;
+    codeRight_ += right;
+}
+
 void FamilyTable::AddBlank(bool truthBlank, bool answerBlank)
 {
     ++blankPages_;
@@ -174,13 +180,13 @@ std::string FamilyTable::Header()
 {
     return "tool\tpages\tno-answer\tangle-mean\tangle-max\tcorner-mean\tcorner-max\tdocs-found\tdocs-false\tdocs-missed"
            "\tholes-found\tholes-false\tholes-missed\thole-centre-mean\thole-centre-max\thole-radius-mean\thole-radius-max"
-           "\tF-mean\tF-min\tblank-accuracy\tcontent-called-blank\tturn-accuracy\tms/page";
+           "\tF-mean\tF-min\tblank-accuracy\tcontent-called-blank\tturn-accuracy\tcode-accuracy\tms/page";
 }
 
 std::string FamilyTable::Row(const std::string& tool) const
 {
     char buf[512];
-    std::string docs = "-\t-\t-", holes = "-\t-\t-", blank = "-\t-", turn = "-", ms = "-";
+    std::string docs = "-\t-\t-", holes = "-\t-\t-", blank = "-\t-", turn = "-", code = "-", ms = "-";
     if (docPages_) docs = std::to_string(found_) + "\t" + std::to_string(falseFound_) + "\t" + std::to_string(missed_);
     if (holePages_)
         holes = std::to_string(holesFound_) + "\t" + std::to_string(holesFalse_) + "\t" + std::to_string(holesMissed_);
@@ -192,14 +198,18 @@ std::string FamilyTable::Row(const std::string& tool) const
         std::snprintf(buf, sizeof buf, "%.3f", double(turnRight_) / turnPages_);
         turn = buf;
     }
+    if (codePages_) {
+        std::snprintf(buf, sizeof buf, "%.3f", double(codeRight_) / codePages_);
+        code = buf;
+    }
     if (!times_.empty()) {
         std::snprintf(buf, sizeof buf, "%.1f", std::accumulate(times_.begin(), times_.end(), 0.0) / double(times_.size()));
         ms = buf;
     }
-    std::snprintf(buf, sizeof buf, "%s\t%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s", tool.c_str(), pages_, missing_,
+    std::snprintf(buf, sizeof buf, "%s\t%d\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s", tool.c_str(), pages_, missing_,
                   MeanMax(angles_, "%.3f\t%.3f").c_str(), MeanMax(corners_, "%.1f\t%.1f").c_str(), docs.c_str(),
                   holes.c_str(), MeanMax(holeCentres_, "%.1f\t%.1f").c_str(), MeanMax(holeRadii_, "%.1f\t%.1f").c_str(),
-                  MeanMax(fs_, "%.4f\t%.4f", true).c_str(), blank.c_str(), turn.c_str(), ms.c_str());
+                  MeanMax(fs_, "%.4f\t%.4f", true).c_str(), blank.c_str(), turn.c_str(), code.c_str(), ms.c_str());
     return buf;
 }
 

@@ -63,12 +63,13 @@ public:
     void AddBlank(bool truthBlank, bool answerBlank);
     void AddTime(double milliseconds);
     void AddOrientation(bool right);
+    void AddCode(bool right);
     void AddPage() { ++pages_; }
     void AddMissingAnswer() { ++missing_; }
     bool AnyAnswer() const { return pages_ > missing_; }
     // One line of the table: "tool pages missing angle(mean max) corners(mean max) docs
     // (found false missed) holes(found false missed) hole-centre(mean max) hole-radius(mean
-    // max) F(mean min) blank(accuracy content-called-blank) turn-accuracy ms/page";
+    // max) F(mean min) blank(accuracy content-called-blank) turn-accuracy code-accuracy ms/page";
     // measures a family has no truth for print as "-".
     std::string Row(const std::string& tool) const;
     static std::string Header();
@@ -80,6 +81,7 @@ private:
     int holesFound_ = 0, holesFalse_ = 0, holesMissed_ = 0, holePages_ = 0;
     int blankPages_ = 0, blankRight_ = 0, contentCalledBlank_ = 0;
     int turnPages_ = 0, turnRight_ = 0;
+    int codePages_ = 0, codeRight_ = 0;
 };
 
 }  // namespace pelvox::score

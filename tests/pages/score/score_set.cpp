@@ -103,6 +103,19 @@ void ScoreMasks(const std::string& pageBase, const std::string& answerBase, cons
     }
 }
 
+// Codes read off a page: the patch code, a carrier sheet's pattern and its order. A page
+// counts when the answer names any of them, and is right when every one it has is.
+void ScoreCodes(const KeyValues& truth, const KeyValues& answer, FamilyTable& table)
+{
+    bool asked = false, right = true;
+    for (const char* key : {"patch", "carrier.type", "carrier.invert"}) {
+        if (!truth.count(key)) continue;
+        asked |= answer.count(key) > 0;
+        right &= answer.count(key) && answer.at(key) == truth.at(key);
+    }
+    if (asked) table.AddCode(right);
+}
+
 void ScorePage(const std::string& pageBase, const std::string& answerBase, std::map<std::string, FamilyTable>& tables)
 {
     const KeyValues truth = synth::ReadKeyValues(pageBase + ".truth");
@@ -127,6 +140,7 @@ void ScorePage(const std::string& pageBase, const std::string& answerBase, std::
         table.AddBlank(truth.at("blank") == "1", answer.at("blank") == "1");
     if (truth.count("orientation") && answer.count("orientation"))
         table.AddOrientation(std::stoi(truth.at("orientation")) == std::stoi(answer.at("orientation")));
+    ScoreCodes(truth, answer, table);
     if (answer.count("time_ms")) table.AddTime(std::stod(answer.at("time_ms")));
 }
 

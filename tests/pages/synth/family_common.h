@@ -62,5 +62,6 @@ GeneratedPage SpotPage(const PageRequest& req, PageRandom& r);
 GeneratedPage FanFoldPage(const PageRequest& req, PageRandom& r);
 GeneratedPage BookPage(const PageRequest& req, PageRandom& r);
 GeneratedPage PatchCodePage(const PageRequest& req, PageRandom& r);
+GeneratedPage CarrierSheetPage(const PageRequest& req, PageRandom& r);
 
 }  // namespace pelvox::synth

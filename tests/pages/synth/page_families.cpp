@@ -6,7 +6,8 @@ namespace pelvox::synth {
 namespace {
 
 constexpr Family kFamilies[] = {Family::kDeskew, Family::kBinarise, Family::kBlank, Family::kPunchHoles, Family::kOrientation,
-                                Family::kMultiDocument, Family::kRuledForms, Family::kColourDropout, Family::kSpots, Family::kFanFold, Family::kBook, Family::kPatchCode};
+                                Family::kMultiDocument, Family::kRuledForms, Family::kColourDropout, Family::kSpots, Family::kFanFold, Family::kBook, Family::kPatchCode,
+                                Family::kCarrierSheet};
 
 }  // namespace
 
@@ -25,6 +26,7 @@ const char* FamilyName(Family f)
     case Family::kFanFold: return "fan-fold";
     case Family::kBook: return "book";
     case Family::kPatchCode: return "patch-code";
+    case Family::kCarrierSheet: return "carrier-sheet";
     }
     return "?";
 }
@@ -61,6 +63,7 @@ GeneratedPage MakePage(const PageRequest& req)
     case Family::kFanFold: return FanFoldPage(req, r);
     case Family::kBook: return BookPage(req, r);
     case Family::kPatchCode: return PatchCodePage(req, r);
+    case Family::kCarrierSheet: return CarrierSheetPage(req, r);
     }
     return {};
 }

@@ -10,7 +10,7 @@
 
 namespace pelvox::synth {
 
-enum class Family { kDeskew, kBinarise, kBlank, kPunchHoles, kOrientation, kMultiDocument, kRuledForms, kColourDropout, kSpots, kFanFold, kBook, kPatchCode };
+enum class Family { kDeskew, kBinarise, kBlank, kPunchHoles, kOrientation, kMultiDocument, kRuledForms, kColourDropout, kSpots, kFanFold, kBook, kPatchCode, kCarrierSheet };
 
 struct PageRequest {
     Family family = Family::kDeskew;

@@ -113,5 +113,6 @@ TEST(PageScore, TableReportsOnlyWhatTheFamilyMeasures)
     t.AddBlank(true, true);
     t.AddOrientation(true);
     t.AddOrientation(false);
-    EXPECT_EQ(t.Row("tool"), "tool\t2\t0\t1.000\t1.500\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t0.500\t1\t0.500\t-");
+    t.AddCode(true);
+    EXPECT_EQ(t.Row("tool"), "tool\t2\t0\t1.000\t1.500\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t0.500\t1\t0.500\t1.000\t-");
 }

@@ -69,22 +69,23 @@ TEST_F(PageSetFiles, TruthAsAnswerScoresPerfectlyInEveryFamily)
     const auto tables = score::ScoreAnswers((root_ / "pages").string(), WriteTruthAsAnswers().string());
     for (const char* family : {"deskew", "binarise", "blank", "punch-holes", "orientation", "multi-document",
                                "ruled-forms", "ruled-forms:lines", "ruled-forms:text", "colour-dropout:drop",
-                               "colour-dropout:ink", "spots:spots", "spots:ink", "fan-fold", "book", "patch-code"})
+                               "colour-dropout:ink", "spots:spots", "spots:ink", "fan-fold", "book", "patch-code",
+                               "carrier-sheet"})
         EXPECT_TRUE(tables.count(family)) << family;
     for (const auto& [family, table] : tables) {
         const std::vector<std::string> c = Columns(table.Row("t"));
-        ASSERT_EQ(c.size(), 23u);
+        ASSERT_EQ(c.size(), 24u);
         EXPECT_EQ(c[2], "0") << family;   // every page answered
         const struct {
             int column;
             const char* perfect;
         } checks[] = {{4, "0.000"}, {6, "0.0"}, {8, "0"}, {9, "0"}, {11, "0"}, {12, "0"}, {14, "0.0"}, {16, "0.0"},
-                      {18, "1.0000"}, {19, "1.000"}, {20, "0"}, {21, "1.000"}};
+                      {18, "1.0000"}, {19, "1.000"}, {20, "0"}, {21, "1.000"}, {22, "1.000"}};
         for (const auto& k : checks)
             EXPECT_TRUE(c[k.column] == "-" || c[k.column] == k.perfect) << family << " column " << k.column << " " << c[k.column];
     }
-    EXPECT_EQ(tables.at("deskew").Row("t"), "t\t1\t0\t0.000\t0.000\t0.0\t0.0\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t2.0");
-    EXPECT_EQ(tables.at("binarise").Row("t"), "t\t1\t0\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t1.0000\t1.0000\t-\t-\t-\t2.0");
+    EXPECT_EQ(tables.at("deskew").Row("t"), "t\t1\t0\t0.000\t0.000\t0.0\t0.0\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t2.0");
+    EXPECT_EQ(tables.at("binarise").Row("t"), "t\t1\t0\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t1.0000\t1.0000\t-\t-\t-\t-\t2.0");
 }
 
 TEST_F(PageSetFiles, MissingAnswersMasksAndWrongAnglesCount)
@@ -94,12 +95,14 @@ TEST_F(PageSetFiles, MissingAnswersMasksAndWrongAnglesCount)
     fs::remove(answers / "binarise-0000.ink.pbm");
     fs::remove(answers / "colour-dropout-0000.drop.pbm");
     std::ofstream(answers / "orientation-0000.answer") << "orientation 90\n";
+    std::ofstream(answers / "carrier-sheet-0000.answer") << "carrier.type 5\ncarrier.invert 1\n";   // wrong order
     const auto tables = score::ScoreAnswers((root_ / "pages").string(), answers.string());
-    EXPECT_EQ(tables.at("deskew").Row("t"), "t\t1\t1\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-");
+    EXPECT_EQ(tables.at("deskew").Row("t"), "t\t1\t1\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-");
     EXPECT_EQ(Columns(tables.at("binarise").Row("t"))[18], "0.0000");
     EXPECT_EQ(Columns(tables.at("colour-dropout:drop").Row("t"))[18], "0.0000");
     EXPECT_EQ(Columns(tables.at("colour-dropout:ink").Row("t"))[18], "1.0000");
     EXPECT_EQ(Columns(tables.at("orientation").Row("t"))[21], "0.000");
+    EXPECT_EQ(Columns(tables.at("carrier-sheet").Row("t"))[22], "0.000");
 }
 
 // Each document's angle is scored against the answer paired with it, whatever order the

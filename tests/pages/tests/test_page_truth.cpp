@@ -262,3 +262,39 @@ TEST(PageTruth, PatchBarsReadTheSameFromTopAndBottomEdges)
         EXPECT_EQ(BarsInward(page, bl, br, tl, tr, reach), truth.at("patch.bars")) << "bottom, index " << index;
     }
 }
+
+namespace {
+
+// The page's level at fraction t along the pattern's top line (x0 y0 x1 y1), `depth`
+// inches below it, square to the line.
+int LevelBelowPattern(const GeneratedPage& page, const std::vector<double>& s, double t, double depth)
+{
+    const double len = std::hypot(s[2] - s[0], s[3] - s[1]), d = depth * page.dpi;
+    const double x = s[0] + t * (s[2] - s[0]) - d * (s[3] - s[1]) / len, y = s[1] + t * (s[3] - s[1]) + d * (s[2] - s[0]) / len;
+    return page.pixels[(size_t(y) * page.width + size_t(x)) * (page.colour ? 3 : 1)];
+}
+
+}  // namespace
+
+TEST(PageTruth, CarrierPatternLiesBetweenItsEndsInItsOrder)
+{
+    // Bar layout 5 stored and mirrored: the bright cells of its first row, 0.236 in down.
+    const std::vector<int> stored = {6, 28, 50}, mirrored = {17, 39, 61};
+    for (int index : {0, 1}) {
+        const GeneratedPage page = MakePage({Family::kCarrierSheet, 3, index, true});
+        KeyValues truth(page.truth.begin(), page.truth.end());
+        ASSERT_EQ(truth.at("carrier.type"), "5");
+        const std::vector<double> line = Numbers(truth.at("carrier.pattern"));
+        std::vector<int> bright;
+        for (int cell = 0; cell < 68; ++cell)
+            if (LevelBelowPattern(page, line, (cell + 0.5) / 68, 0.236) > 150) bright.push_back(cell);
+        EXPECT_EQ(bright, truth.at("carrier.invert") == "1" ? mirrored : stored) << "index " << index;
+    }
+    // A solid band: dark from end to end, the clear sleeve just past either end.
+    const GeneratedPage band = MakePage({Family::kCarrierSheet, 3, 4, true});
+    KeyValues truth(band.truth.begin(), band.truth.end());
+    EXPECT_EQ(truth.at("carrier.type"), "3");
+    const std::vector<double> line = Numbers(truth.at("carrier.pattern"));
+    for (double t = 0.01; t < 1; t += 0.049) EXPECT_LT(LevelBelowPattern(band, line, t, 0.25), 60) << t;
+    for (double t : {-0.02, 1.02}) EXPECT_GT(LevelBelowPattern(band, line, t, 0.25), 150) << t;
+}
