@@ -30,13 +30,15 @@ double InsideDistance(double x, double y, int w, int h, const Placement& p)
 
 }  // namespace
 
-float BackingLevel(Backing b, int, int y, int dpi)
+float BackingLevel(Backing b, int x, int, int dpi)
 {
     switch (b) {
     case Backing::kBlack: return 22.f;
     case Backing::kGray: return 128.f;
     case Backing::kWhiteShadow: return 238.f;
-    case Backing::kLinePairs: return ((y * 8 / std::max(1, dpi)) & 1) ? 30.f : 200.f;   // 1/8 inch pairs
+    // A striped plate under the line sensor: fine line pairs (75 a inch) across the page,
+    // the same on every line down it.
+    case Backing::kLinePairs: return float(115 + 85 * std::cos(2 * kPi * x * 75.0 / std::max(1, dpi)));
     }
     return 0.f;
 }
