@@ -84,6 +84,12 @@ std::vector<uint8_t> BuildInquiry(const DeviceProfile& p)
     return b;
 }
 
+uint32_t FeederWidth(const DeviceProfile& p)
+{
+    const std::vector<uint8_t> b = BuildInquiry(p);
+    return b.size() < 27 ? 0 : uint32_t(b[24]) << 16 | uint32_t(b[25]) << 8 | b[26];
+}
+
 std::vector<uint8_t> BuildSense(const Sense& s)
 {
     std::vector<uint8_t> b(kSenseSize, 0);

@@ -19,6 +19,9 @@ std::vector<uint8_t> ShortRecord(uint16_t ctrl, size_t size);
 // differ from the bytes held, to test hosts against malformed answers).
 std::vector<uint8_t> BuildInquiry(const DeviceProfile& profile);
 
+// The feeder's width as the inquiry reports it, in 1/300 inch.
+uint32_t FeederWidth(const DeviceProfile& profile);
+
 // Values that sense data carry besides the code.
 struct SenseValues {
     uint32_t info = 0;

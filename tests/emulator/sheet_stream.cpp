@@ -7,6 +7,7 @@
 
 #include "tests/emulator/buffer_pool.h"
 #include "tests/emulator/device_jpeg.h"
+#include "tests/emulator/device_records.h"
 #include "tests/emulator/render_cache.h"
 
 namespace pelvox::emulator {
@@ -65,6 +66,7 @@ SideStream BuildSide(const pages::ContentChoice& content, int64_t length, int nu
     pages::Geometry g{w.pixels, lines, bpp, w.xRes};
     g.left = static_cast<uint32_t>((uint64_t)w.left * w.xRes / w.baseRes);
     g.top = static_cast<uint32_t>((uint64_t)w.top * w.yRes / w.baseRes);
+    g.feederWidth = static_cast<uint32_t>((uint64_t)FeederWidth(*s.profile) * w.xRes / 300);
     const SharedBytes raster = RenderedSide(content, g, number, side);
 
     SideStream out;

@@ -119,14 +119,17 @@ std::vector<uint8_t> PnmPage(const ContentChoice& c, const Geometry& g)
     const PnmImage img = ReadPnm(c.pnmPath);
     const uint32_t ch = img.bitsPerPixel / 8;
     const bool feeder = c.kind == ContentKind::kFeeder;
-    const uint64_t left = feeder ? g.left : 0, top = feeder ? g.top : 0;
-    std::vector<uint8_t> canvas((size_t)g.pixels * g.lines * ch, feeder ? kFeederBacking : 0xFF);
     const uint32_t fileDpi = c.pnmDpi ? c.pnmDpi : g.dpi;
+    // Where the file's first column lies on the feeder, in pixels at the page's dpi.
+    const int64_t fileLeft = c.centred ? (int64_t(g.feederWidth) - int64_t(uint64_t(img.width) * g.dpi / fileDpi)) / 2 : 0;
+    const int64_t left = feeder ? int64_t(g.left) - fileLeft : 0, top = feeder ? g.top : 0;
+    std::vector<uint8_t> canvas((size_t)g.pixels * g.lines * ch, feeder ? kFeederBacking : 0xFF);
     for (uint32_t y = 0; y < g.lines; ++y) {
         const uint64_t sy = (y + top) * fileDpi / g.dpi;
         if (sy >= img.height) break;
         for (uint32_t x = 0; x < g.pixels; ++x) {
-            const uint64_t sx = (x + left) * fileDpi / g.dpi;
+            if (int64_t(x) + left < 0) continue;
+            const uint64_t sx = uint64_t(int64_t(x) + left) * fileDpi / g.dpi;
             if (sx >= img.width) break;
             std::memcpy(&canvas[((size_t)y * g.pixels + x) * ch], &img.data[(sy * img.width + sx) * ch], ch);
         }
@@ -151,8 +154,10 @@ bool ParseContent(const std::string& text, ContentChoice* out)
     else if (text == "pattern") content.kind = ContentKind::kPattern;
     else if (text == "text") content.kind = ContentKind::kText;
     else if (text == "ruler") content.kind = ContentKind::kRuler;
-    else if ((text.rfind("pnm:", 0) == 0 && text.size() > 4) || (text.rfind("feeder:", 0) == 0 && text.size() > 7)) {
+    else if ((text.rfind("pnm:", 0) == 0 && text.size() > 4) || (text.rfind("feeder:", 0) == 0 && text.size() > 7) ||
+             (text.rfind("centred:", 0) == 0 && text.size() > 8)) {
         content.kind = text[0] == 'p' ? ContentKind::kPnm : ContentKind::kFeeder;
+        content.centred = text[0] == 'c';
         content.pnmPath = text.substr(text.find(':') + 1);
         const size_t at = content.pnmPath.rfind('@');
         if (at != std::string::npos) {

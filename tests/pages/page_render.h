@@ -16,6 +16,7 @@ struct ContentChoice {
     ContentKind kind = ContentKind::kPattern;
     std::string pnmPath;    // kPnm and kFeeder
     uint32_t pnmDpi = 0;    // resolution of the PNM file; 0 = same as the page
+    bool centred = false;   // kFeeder: the file lies centred across the feeder's width
     uint32_t salt = 0;      // shifts the pattern so pages of different tests differ
     uint8_t level = 255;    // kFlat only: the gray level of every sample
 };
@@ -28,14 +29,16 @@ struct Geometry {
     uint32_t bitsPerPixel = 8;
     uint32_t dpi = 300;
     uint32_t left = 0, top = 0;   // the window's origin on the feeder, in pixels at dpi (kFeeder)
+    uint32_t feederWidth = 0;     // the feeder's width in pixels at dpi (a centred kFeeder file)
     uint32_t BytesPerLine() const { return static_cast<uint32_t>((uint64_t)pixels * bitsPerPixel / 8); }
 };
 
 // Parses "white", "flat:LEVEL" (0-255), "gradient", "pattern", "text", "ruler",
-// "pnm:PATH[@DPI]" or "feeder:PATH[@DPI]"; false when unknown. A pnm page starts at the
-// window's origin; a feeder file is what lies on the feeder from its own origin (a generated
-// scan: sheet and backing), so the window cuts it where it lies, and beyond the file the
-// feeder shows black backing.
+// "pnm:PATH[@DPI]", "feeder:PATH[@DPI]" or "centred:PATH[@DPI]"; false when unknown. A pnm
+// page starts at the window's origin; a feeder file is what lies on the feeder from its own
+// origin (a generated scan: sheet and backing), so the window cuts it where it lies, and
+// beyond the file the feeder shows black backing. A centred file lies in the middle of the
+// feeder's width, as the guides of a centre-aligned feeder lay a narrower sheet.
 bool ParseContent(const std::string& text, ContentChoice* out);
 
 // Renders one side of one sheet (sheet counts from 1, side 0 front, 1 rear) into `out`,

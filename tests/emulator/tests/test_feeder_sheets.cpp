@@ -67,3 +67,26 @@ TEST(EmulatorFeederSheets, OffsetWindowReturnsThatPartOfTheSheet)
     }
     std::remove(path.c_str());
 }
+
+TEST(EmulatorFeederSheets, CentredSheetLiesInTheMiddleOfTheFeeder)
+{
+    const synth::GeneratedPage page = synth::MakePage({synth::Family::kDeskew, 4, 1, true});
+    ASSERT_FALSE(page.colour);
+    const std::string folder = ::testing::TempDir();
+    synth::WritePage(page, folder);
+    const std::string path = folder + "/" + page.name + ".pgm";
+    // The whole feeder width (8.5 in at 300 dpi): the file sits with equal feeder either side.
+    const uint32_t feeder = 2550, lines = 40, offset = (feeder - uint32_t(page.width)) / 2;
+    ASSERT_LT(uint32_t(page.width), feeder);
+    UsbHost host("device\nsheets count=1 sides=simplex front=centred:" + path + "@300\n");
+    ASSERT_TRUE(host.opened());
+    const std::vector<uint8_t> image = ScanOnce(host, Window(1, 0x010, 8, feeder, lines), size_t(feeder) * lines);
+    ASSERT_EQ(image.size(), size_t(feeder) * lines);
+    for (uint32_t y = 0; y < lines; ++y)
+        for (uint32_t x = 0; x < feeder; ++x) {
+            const bool onFile = x >= offset && x < offset + uint32_t(page.width);
+            const uint8_t want = onFile ? page.pixels[size_t(y) * page.width + (x - offset)] : 0x16;
+            ASSERT_EQ(image[size_t(y) * feeder + x], want) << "pixel " << x << "," << y;
+        }
+    std::remove(path.c_str());
+}
