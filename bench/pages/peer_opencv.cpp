@@ -1,7 +1,8 @@
 // OpenCV as a user would use it on the page set: the sheet as the largest Otsu contour
 // with minAreaRect for deskew and crop, every large contour for multi-document, adaptive
-// Gaussian threshold for binarisation, dark pixels inside the sheet for blank pages and
-// HoughCircles for punch holes.
+// Gaussian threshold for binarisation, dark pixels inside the sheet for blank pages,
+// HoughCircles for punch holes, long-kernel opening for form lines, small round connected
+// components for spots, and saturation for colour dropout.
 //   peer_opencv PAGES ANSWERS [OTSU_ANSWERS]
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -97,6 +98,66 @@ cv::Mat Holes(const cv::Mat& gray, int dpi, std::string* lines)
     return mask;
 }
 
+// Dark marks as 255 on 0, by the Gaussian adaptive threshold of the binarisation answer.
+cv::Mat Ink(const cv::Mat& gray)
+{
+    cv::Mat bw;
+    cv::adaptiveThreshold(gray, bw, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY_INV, 31, 10);
+    return bw;
+}
+
+// The scorer reads dark as set: 0 where the mask holds.
+void WriteMask(const std::string& path, const cv::Mat& set)
+{
+    cv::Mat out;
+    cv::bitwise_not(set, out);
+    cv::imwrite(path, out);
+}
+
+// Rules are what survives an opening with a third-of-an-inch line either way.
+void FormLines(const cv::Mat& gray, int dpi, cv::Mat* lines, cv::Mat* text)
+{
+    const cv::Mat ink = Ink(gray);
+    cv::Mat across, down;
+    cv::morphologyEx(ink, across, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(dpi / 3, 1)));
+    cv::morphologyEx(ink, down, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, dpi / 3)));
+    cv::bitwise_or(across, down, *lines);
+    cv::subtract(ink, *lines, *text);
+}
+
+// Spots are dark components no larger than a disc of 0.45 mm radius that nearly fill their
+// box; everything else dark is ink.
+void Spots(const cv::Mat& gray, int dpi, cv::Mat* spots, cv::Mat* ink)
+{
+    cv::Mat bw, labels, stats, centroids;
+    cv::threshold(gray, bw, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    const int n = cv::connectedComponentsWithStats(bw, labels, stats, centroids, 8, CV_32S);
+    const double mm = dpi / 25.4, largest = CV_PI * 0.45 * mm * 0.45 * mm;
+    std::vector<uint8_t> isSpot(size_t(n), 0);
+    for (int i = 1; i < n; ++i) {
+        const int area = stats.at<int>(i, cv::CC_STAT_AREA), w = stats.at<int>(i, cv::CC_STAT_WIDTH),
+                  h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        isSpot[size_t(i)] = area <= largest && area >= 0.6 * w * h && std::max(w, h) <= 2 * std::min(w, h);
+    }
+    *spots = cv::Mat::zeros(gray.size(), CV_8U);
+    *ink = cv::Mat::zeros(gray.size(), CV_8U);
+    for (int y = 0; y < labels.rows; ++y)
+        for (int x = 0; x < labels.cols; ++x)
+            if (const int l = labels.at<int>(y, x); l > 0) (isSpot[size_t(l)] ? *spots : *ink).at<uint8_t>(y, x) = 255;
+}
+
+// The printed form is what is clearly coloured; the entries are dark and gray.
+void Dropout(const cv::Mat& colour, cv::Mat* drop, cv::Mat* ink)
+{
+    cv::Mat hsv, gray;
+    cv::cvtColor(colour, hsv, cv::COLOR_BGR2HSV);
+    cv::inRange(hsv, cv::Scalar(0, 60, 60), cv::Scalar(180, 255, 255), *drop);
+    cv::cvtColor(colour, gray, cv::COLOR_BGR2GRAY);
+    cv::Mat dark;
+    cv::threshold(gray, dark, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    cv::subtract(dark, *drop, *ink);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -128,6 +189,29 @@ int main(int argc, char** argv)
         } else if (p.family == "multi-document") {
             const std::string a = Documents(gray, dpi);
             pelvox::peers::WriteAnswer(answers, p.name, a, clock.Milliseconds());
+        } else if (p.family == "ruled-forms") {
+            cv::Mat lines, text;
+            FormLines(gray, dpi, &lines, &text);
+            const double ms = clock.Milliseconds();
+            WriteMask(answers + "/" + p.name + ".lines.pgm", lines);
+            WriteMask(answers + "/" + p.name + ".text.pgm", text);
+            pelvox::peers::WriteAnswer(answers, p.name, "", ms);
+        } else if (p.family == "spots") {
+            cv::Mat spots, ink;
+            Spots(gray, dpi, &spots, &ink);
+            const double ms = clock.Milliseconds();
+            WriteMask(answers + "/" + p.name + ".spots.pgm", spots);
+            WriteMask(answers + "/" + p.name + ".ink.pgm", ink);
+            pelvox::peers::WriteAnswer(answers, p.name, "", ms);
+        } else if (p.family == "colour-dropout") {
+            const cv::Mat colour = cv::imread(p.image, cv::IMREAD_COLOR);
+            const pelvox::peers::Stopwatch dropClock;   // the colour page was read outside the clock
+            cv::Mat drop, ink;
+            Dropout(colour, &drop, &ink);
+            const double ms = dropClock.Milliseconds();
+            WriteMask(answers + "/" + p.name + ".drop.pgm", drop);
+            WriteMask(answers + "/" + p.name + ".ink.pgm", ink);
+            pelvox::peers::WriteAnswer(answers, p.name, "", ms);
         } else if (p.family == "binarise") {
             cv::Mat bw;
             cv::adaptiveThreshold(gray, bw, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, 31, 10);

@@ -45,6 +45,13 @@ for truth in "$pages"/*.truth; do
       # ImageMagick reports the turn that straightens the page: the skew is its negative.
       a=$(convert "$img" -deskew 40% -format '%[deskew:angle]' info:)
       answer "$out/magick-deskew" "$name" "angle $(echo "-1 * $a" | bc -l)"$'\n' $(( $(now) - t0 ));;
+    colour-dropout)
+      # The drop colour's own channel shows the form as paper: what stays dark is the ink.
+      channel=$(sed -n 's/^drop //p' "$truth" | cut -c1 | tr a-z A-Z)
+      mkdir -p "$out/magick-channel"
+      t0=$(now)
+      convert "$img" -channel "$channel" -separate -threshold 50% "$out/magick-channel/$name.ink.pgm"
+      answer "$out/magick-channel" "$name" "" $(( $(now) - t0 ));;
     binarise)
       t0=$(now)
       convert "$img" -colorspace gray -lat 25x25-5% "$out/magick-lat/$name.ink.pgm"
@@ -63,14 +70,25 @@ for truth in "$pages"/*.truth; do
   if have unpaper && [ "$family" = deskew ]; then
     mkdir -p "$out/unpaper"
     t0=$(now)
-    a=$(unpaper -vv --overwrite --deskew-scan-range 12 "$img" "$out/unpaper/$name.out.pnm" 2>&1 |
-        sed -n 's/^rotate ([0-9,]*): //p' | head -1)
+    log=$(unpaper -vv --overwrite --deskew-scan-range 12 "$img" "$out/unpaper/$name.out.pnm" 2>&1 || true)
     rm -f "$out/unpaper/$name.out.pnm"
+    a=$(sed -n 's/^rotate ([0-9,]*): //p' <<<"$log" | head -1)
+    # Its border mask (auto-masking before the turn), unless it gave up on the page.
+    box=$(grep -m1 '^auto-masking' <<<"$log" | grep -v invalid | sed 's/.*: //' | tr ',' ' ' || true)
+    corners=""
+    if [ -n "$box" ]; then
+      read -r x1 y1 x2 y2 <<<"$box"
+      corners="corners $x1 $y1 $x2 $y1 $x2 $y2 $x1 $y2"$'\n'
+    fi
     # unpaper prints the turn that straightens the page, in radians.
-    answer "$out/unpaper" "$name" "${a:+angle $(echo "-1 * $a * 45 / a(1)" | bc -l)$'\n'}" $(( $(now) - t0 ))
+    answer "$out/unpaper" "$name" "${a:+angle $(echo "-1 * $a * 45 / a(1)" | bc -l)$'\n'}$corners" $(( $(now) - t0 ))
   fi
 done
-for t in magick-deskew magick-lat magick-threshold unpaper tesseract; do
+for t in magick-deskew magick-lat magick-threshold magick-channel unpaper tesseract; do
   [ -d "$out/$t" ] && tools+=("$t=$out/$t")
 done
 "$build/bench/pages/score_pages" "$pages" "${tools[@]}"
+# Blank pages have their own runner: ours beside ImageMagick, unpaper's filters and tesseract.
+if grep -qx 'family blank' "$pages"/*.truth 2>/dev/null && [ -x "$build/bench/imagelib/blankpage/blank_page_answers" ]; then
+  "$(dirname "$0")/../imagelib/blankpage/run-blank-peers.sh" "$build" "$pages" "$out/blank"
+fi
