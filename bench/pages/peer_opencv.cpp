@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 #include "bench/pages/peer_pages.h"
 
@@ -106,12 +107,16 @@ cv::Mat Ink(const cv::Mat& gray)
     return bw;
 }
 
-// The scorer reads dark as set: 0 where the mask holds.
-void WriteMask(const std::string& path, const cv::Mat& set)
+// A page answered by masks alone; the scorer reads dark as set, so each is written inverted.
+void AnswerMasks(const std::string& answers, const std::string& name, double ms,
+                 std::initializer_list<std::pair<const char*, const cv::Mat*>> masks)
 {
-    cv::Mat out;
-    cv::bitwise_not(set, out);
-    cv::imwrite(path, out);
+    for (const auto& [mask, set] : masks) {
+        cv::Mat out;
+        cv::bitwise_not(*set, out);
+        cv::imwrite(answers + "/" + name + "." + mask + ".pgm", out);
+    }
+    pelvox::peers::WriteAnswer(answers, name, "", ms);
 }
 
 // Rules are what survives an opening with a third-of-an-inch line either way.
@@ -192,26 +197,17 @@ int main(int argc, char** argv)
         } else if (p.family == "ruled-forms") {
             cv::Mat lines, text;
             FormLines(gray, dpi, &lines, &text);
-            const double ms = clock.Milliseconds();
-            WriteMask(answers + "/" + p.name + ".lines.pgm", lines);
-            WriteMask(answers + "/" + p.name + ".text.pgm", text);
-            pelvox::peers::WriteAnswer(answers, p.name, "", ms);
+            AnswerMasks(answers, p.name, clock.Milliseconds(), {{"lines", &lines}, {"text", &text}});
         } else if (p.family == "spots") {
             cv::Mat spots, ink;
             Spots(gray, dpi, &spots, &ink);
-            const double ms = clock.Milliseconds();
-            WriteMask(answers + "/" + p.name + ".spots.pgm", spots);
-            WriteMask(answers + "/" + p.name + ".ink.pgm", ink);
-            pelvox::peers::WriteAnswer(answers, p.name, "", ms);
+            AnswerMasks(answers, p.name, clock.Milliseconds(), {{"spots", &spots}, {"ink", &ink}});
         } else if (p.family == "colour-dropout") {
             const cv::Mat colour = cv::imread(p.image, cv::IMREAD_COLOR);
             const pelvox::peers::Stopwatch dropClock;   // the colour page was read outside the clock
             cv::Mat drop, ink;
             Dropout(colour, &drop, &ink);
-            const double ms = dropClock.Milliseconds();
-            WriteMask(answers + "/" + p.name + ".drop.pgm", drop);
-            WriteMask(answers + "/" + p.name + ".ink.pgm", ink);
-            pelvox::peers::WriteAnswer(answers, p.name, "", ms);
+            AnswerMasks(answers, p.name, dropClock.Milliseconds(), {{"drop", &drop}, {"ink", &ink}});
         } else if (p.family == "binarise") {
             cv::Mat bw;
             cv::adaptiveThreshold(gray, bw, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, 31, 10);
