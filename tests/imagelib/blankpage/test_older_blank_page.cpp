@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
+#include "../toolkit/counting_allocator.h"
 #include "blank_test_pages.h"
 #include "older_blank_fixture.h"
 
@@ -94,6 +96,45 @@ TEST_F(OlderBlankPage, EveryDepthAndEdgeSizes)
     EXPECT_EQ(Gray(wide, 300), 1);
     std::vector<uint8_t> wideBits(3000 / 8 * 3, 0xFF);
     EXPECT_EQ(blank_page(wideBits.data(), 375, 3000, 3, 300, 1, 0.5, 2.2), 1);
+}
+
+TEST_F(OlderBlankPage, RunningOutOfMemoryIsReportedOnEveryRoute)
+{
+    GrayPage text(600, 500, 235, 2, 21);
+    text.text(3, 20, 30, 4);
+    GrayPage paper(600, 500, 235, 2, 22);
+    std::vector<uint8_t> rgb;
+    for (uint8_t v : paper.px) rgb.insert(rgb.end(), {v, v, v});
+    std::vector<uint8_t> bits(75 * 500, 0);
+    struct Route {
+        const char* name;
+        uint64_t g4;
+        int32_t background;
+        std::function<int32_t()> run;
+    };
+    const Route routes[] = {
+        {"code size, dark backing", 1u << 30, 0, [&] { return Gray(paper, 300); }},
+        {"gray analyser, dark backing", 0, 0, [&] { return Gray(text, 300); }},
+        {"gray candidate reduced", 0, 255, [&] { return Gray(paper, 300); }},
+        {"colour candidate", 0, 255, [&] { return blank_page(rgb.data(), 0, 600, 500, 200, 24, 0.5, 2.2); }},
+        {"1-bit copy", 0, 255, [&] { return blank_page(bits.data(), 75, 600, 500, 300, 1, 0.5, 2.2); }},
+    };
+    for (const Route& r : routes) {
+        DoG4Processing(r.g4);
+        BackgroundColor(r.background);
+        const int32_t full = r.run();
+        ASSERT_TRUE(full == 0 || full == 1) << r.name;
+        bool reported = false;
+        for (long n = 0; n < 6; ++n) {
+            CountingAllocator alloc;
+            CountingAllocator::FailAfter(n);
+            const int32_t got = r.run();
+            EXPECT_TRUE(got == 2 || got == full) << r.name << " after " << n << ": " << got;
+            EXPECT_EQ(CountingAllocator::Live(), 0) << r.name << " after " << n;
+            reported = reported || got == 2;
+        }
+        EXPECT_TRUE(reported) << r.name;
+    }
 }
 
 TEST(OlderBlankHelpers, Comparators)
