@@ -26,20 +26,22 @@ std::vector<uint8_t> Rgb(const GrayPage& g)
 
 TEST_F(Analysis, PlainPagesAreCandidatesAndMarkedPagesAreNot)
 {
-    const int32_t w = 1000, h = 1300;
+    // 150 dpi: windows of 20 rows by 40 columns, 10 pixels left unchecked at the edges
+    const int32_t w = 500, h = 600;
+    const uint64_t hr = 20, wr = 40;
     GrayPage plain(w, h, 225, 3, 1);
     WholePage(w, h);
     for (double gamma : {1.0, 2.2}) {
-        EXPECT_EQ(gray(plain.px.data(), w, h, 300, 8, 30, 0.5, gamma, 0.01, kRef, kRef, kRef * kRef), 1) << gamma;
-        EXPECT_EQ(color(Rgb(plain).data(), w, h, 300, 24, 30, 0.5, gamma, 0.01, kRef, kRef, kRef * kRef), 1) << gamma;
+        EXPECT_EQ(gray(plain.px.data(), w, h, 150, 8, 10, 0.5, gamma, 0.01, hr, wr, hr * wr), 1) << gamma;
+        EXPECT_EQ(color(Rgb(plain).data(), w, h, 150, 24, 10, 0.5, gamma, 0.01, hr, wr, hr * wr), 1) << gamma;
     }
     EXPECT_NEAR(OlderBlank().groundLevel, 225, 3);
 
     GrayPage text = plain;
-    text.text(12, 24, 20, 7);
+    text.text(6, 16, 20, 7);
     for (double gamma : {1.0, 2.2}) {
-        EXPECT_EQ(gray(text.px.data(), w, h, 300, 8, 30, 0.5, gamma, 0.01, kRef, kRef, kRef * kRef), 0) << gamma;
-        EXPECT_EQ(color(Rgb(text).data(), w, h, 300, 24, 30, 0.5, gamma, 0.01, kRef, kRef, kRef * kRef), 0) << gamma;
+        EXPECT_EQ(gray(text.px.data(), w, h, 150, 8, 10, 0.5, gamma, 0.01, hr, wr, hr * wr), 0) << gamma;
+        EXPECT_EQ(color(Rgb(text).data(), w, h, 150, 24, 10, 0.5, gamma, 0.01, hr, wr, hr * wr), 0) << gamma;
     }
 }
 
