@@ -1,9 +1,10 @@
-// blank_page2: argument checks and the choice of method; the code-size method with its
-// rule for small pages by their dark and light share.
+// blank_page2: argument checks and the choice of method; the code-size method (small
+// pages go by their dark and light share).
 #include <cstdio>
 
 #include "imagelib/blankpage/blank_page.h"
 #include "imagelib/blankpage/histogram_method.h"
+#include "imagelib/blankpage/small_page_rule.h"
 #include "imagelib/interface/helpers/image_sampling.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
@@ -13,41 +14,6 @@ namespace {
 
 constexpr const char* kIndent = "   ";
 uint32_t nBlankDumpIndex = 0;  // numbers the input dumps; callers serialise their calls
-
-bool Light(const uint8_t* pixel, uint8_t mode)
-{
-    if (mode == 8) return pixel[0] > 128;
-    return (uint32_t(pixel[0]) + pixel[1] + pixel[2]) / 3 > 128;
-}
-
-// Pages under 200 x 100 pixels: blank when the smaller of the dark and the light share
-// (the light one on a tie) stays within the sensitivity's share.
-int32_t SmallPageRule(const uint8_t* pSrc, int32_t bytesPerLine, uint32_t width, uint32_t height, uint8_t mode,
-                      double user)
-{
-    const uint64_t pixels = uint64_t(width) * height;
-    const uint64_t threshold = user == 1.0 ? pixels : uint64_t(2.0 * user * double(pixels)) / 100;
-    MDBG(8, "", kIndent, "[%s:%d] SmallSize: rthreshold=%d\n", VeltroSourceName(__FILE__), __LINE__, int(threshold));
-    uint64_t light = 0;
-    if (mode == 1) {
-        const uint32_t stride = OneBitStride(uint32_t(bytesPerLine), width);
-        const uint32_t held = OneBitWidth(stride, width);
-        for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < held; ++x) light += (pSrc[size_t(y) * stride + x / 8] >> (7 - x % 8)) & 1;
-    } else if (mode == 8 || mode == 24) {
-        const uint32_t step = mode / 8;
-        for (uint64_t i = 0; i < pixels; ++i) light += Light(pSrc + i * step, mode);
-    } else {
-        MDBG(2, "", kIndent, "<=[%s:%d] %s out(Mode Err)\n", VeltroSourceName(__FILE__), __LINE__, "blank_page2");
-        return kBlankModeError;
-    }
-    MDBG(8, "", kIndent, "[%s:%d] count=%d\n", VeltroSourceName(__FILE__), __LINE__, int(light));
-    const uint64_t dark = pixels - light;
-    const bool blank = dark < light ? dark <= threshold : light <= threshold;
-    MDBG(2, "", kIndent, blank ? "<=[%s:%d] %s out(Blank Page)\n" : "<=[%s:%d] %s out(Not blank Page)\n",
-         VeltroSourceName(__FILE__), __LINE__, "blank_page2");
-    return blank ? kBlankBlank : kBlankNotBlank;
-}
 
 // Large pages: the code-size test on the page, or on its luminance for colour pages.
 int32_t CodeSizeRule(const uint8_t* pSrc, int32_t width, int32_t height, int32_t resolution, uint8_t mode,
@@ -95,6 +61,6 @@ int32_t blank_page2(const uint8_t* pSrc, int32_t BytesPerLine, int32_t width, in
 
     MDBG(8, "", kIndent, "[%s:%d] Do transitionCount\n", VeltroSourceName(__FILE__), __LINE__);
     if (height < 100 || width < 200)
-        return SmallPageRule(pSrc, BytesPerLine, uint32_t(width), uint32_t(height), mode, user);
+        return SmallPageRule(pSrc, BytesPerLine, uint32_t(width), uint32_t(height), mode, user, "blank_page2");
     return CodeSizeRule(pSrc, width, height, resolution, mode, pNi);
 }
