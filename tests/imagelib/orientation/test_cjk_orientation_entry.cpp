@@ -6,6 +6,7 @@
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/orientation/cjk_orientation_entry.h"
+#include "cjk_glyph_fixture.h"
 #include "imagelib/orientation/cjk_region_prepare.h"
 
 namespace {
@@ -90,6 +91,23 @@ TEST(CjkEntry, ZeroAngleCopiesTheBoxAtHalfGray)
     EXPECT_EQ(p.At(1, 1), 0);
     EXPECT_EQ(p.At(3, 3), 255);  // 128 is paper at threshold 128
     EXPECT_EQ(p.At(h + 1, w + 1), 255);
+}
+
+// Tracing reads two rows and columns past a region: they hold paper, not the region
+// turned before it.
+TEST(CjkEntry, MarginAfterALargerRegionIsPaper)
+{
+    Page page(60, 60);
+    page.Fill(5, 5, 30, 30, 0);
+    page.Region(5, 5, 34, 34);
+    page.Region(40, 40, 45, 45, 256);
+    Prepared p(page, 0);
+    int32_t w, h;
+    const AOCharRegionList list = page.List();
+    ASSERT_EQ(RotateChineseRegion(p.b, list, 0, &w, &h), 1);
+    ASSERT_EQ(RotateChineseRegion(p.b, list, 1, &w, &h), 0);
+    for (int r = 0; r < h + 2; ++r)
+        for (int c = r < h ? w : 0; c < w + 2; ++c) ASSERT_EQ(p.At(r, c), 255) << r << "," << c;
 }
 
 TEST(CjkEntry, ThresholdFromTheLightestPoint)
@@ -235,6 +253,58 @@ TEST(CjkEntry, FailedAllocationsReleaseEverything)
         EXPECT_TRUE(gLive.empty()) << k.kind << " " << k.allowed;
         EXPECT_EQ(votes[0] + votes[90] + votes[180] + votes[270], 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Pages of copies of one rendered character, turned clockwise by a number of quarters.
+struct GlyphPage {
+    static constexpr int kSize = 64;
+    Page page;
+    explicit GlyphPage(int quarters, int copies = 1) : page(kSize * copies, kSize)
+    {
+        for (int k = 0; k < copies; ++k) {
+            for (int y = 0; y < cjktest::kGlyphHeight; ++y)
+                for (int x = 0; x < cjktest::kGlyphWidth; ++x) {
+                    if (cjktest::kGlyph[y][x] != '#') continue;
+                    int r = y, c = x, h = cjktest::kGlyphHeight, w = cjktest::kGlyphWidth;
+                    for (int q = 0; q < quarters; ++q) {
+                        const int nr = c, nc = h - 1 - r;
+                        r = nr;
+                        c = nc;
+                        std::swap(h, w);
+                    }
+                    page.Fill(8 + r, k * kSize + 8 + c, 1, 1, 0);
+                }
+            page.Region(k * kSize + 2, 2, k * kSize + kSize - 3, kSize - 3);
+        }
+    }
+    int32_t Run(int32_t* votes) { return AOChineseProc(page.pixels.data(), 0, 0, page.List(), page.width, 0.0, kSize, 0, 2, votes); }
+};
+
+TEST(CjkEntry, RenderedCharacterVotesItsTurn)
+{
+    const int slotOfTurn[4] = {0, 90, 180, 270};
+    for (int q = 0; q < 4; ++q) {
+        GlyphPage g(q);
+        int32_t votes[360] = {};
+        EXPECT_GT(g.Run(votes), 0) << q;
+        for (int slot : {0, 90, 180, 270}) EXPECT_EQ(votes[slot], slot == slotOfTurn[q] ? 3 : 0) << q << " " << slot;
+    }
+}
+
+TEST(CjkEntry, VotingStopsAtTheLimit)
+{
+    GlyphPage g(0, 40);
+    int32_t votes[360] = {};
+    EXPECT_EQ(g.Run(votes), 1);
+    EXPECT_EQ(votes[0], kAOChineseVoteLimit);  // 32 of the 40 copies
+    // A second call adds on top: its first region already reaches the limit.
+    EXPECT_EQ(g.Run(votes), 1);
+    EXPECT_EQ(votes[0], kAOChineseVoteLimit + 3);
+    EXPECT_EQ(votes[90] + votes[180] + votes[270], 0);
 }
 
 }  // namespace
