@@ -1,5 +1,6 @@
 #include "imagelib/orientation/cjk_orientation_entry.h"
 
+#include <cmath>
 #include <initializer_list>
 
 #include "imagelib/interface/services/logger.h"
@@ -10,10 +11,11 @@
 
 namespace {
 
-bool Usable(const uint8_t* image, const AOCharRegionList& regions, int32_t width, int32_t height,
+bool Usable(const uint8_t* image, const AOCharRegionList& regions, int32_t width, int32_t height, double angle,
             int32_t bytesPerLine, int32_t pixelKind, const int32_t* wideAngle)
 {
     if (!image || !wideAngle || !regions.regions || regions.count <= 0 || width <= 0 || height <= 0) return false;
+    if (!std::isfinite(angle)) return false;
     return pixelKind != 1 || int64_t(bytesPerLine) * 8 >= width;
 }
 
@@ -38,7 +40,7 @@ int32_t AOChineseProc(const uint8_t* image, int32_t offsetX, int32_t offsetY, AO
     const double degrees = angle >= 270 ? angle - 270 : angle;
     int32_t result = 0;
     AOChineseBuffers b{};
-    if (Usable(image, regions, width, height, bytesPerLine, pixelKind, wideAngle)) {
+    if (Usable(image, regions, width, height, angle, bytesPerLine, pixelKind, wideAngle)) {
         const int32_t prepared = PrepareChineseBuffers(image, width, height, bytesPerLine, pixelKind, offsetX,
                                                        offsetY, degrees, regions, &b);
         if (prepared != 0) result = prepared;

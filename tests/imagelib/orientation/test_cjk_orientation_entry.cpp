@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
-#include <set>
 #include <vector>
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/orientation/cjk_orientation_entry.h"
 #include "cjk_glyph_fixture.h"
+#include "cjk_limited_allocator.h"
 #include "imagelib/orientation/cjk_region_prepare.h"
 
 namespace {
@@ -181,6 +182,7 @@ TEST(CjkEntry, EmptyListAndBadInput)
     page.Region(2, 2, 5, 5);
     EXPECT_EQ(AOChineseProc(nullptr, 0, 0, page.List(), 20, 0.0, 20, 0, 2, votes), 0);
     EXPECT_EQ(AOChineseProc(page.pixels.data(), 0, 0, page.List(), 20, 0.0, 20, 1, 1, votes), 0);  // short rows
+    EXPECT_EQ(AOChineseProc(page.pixels.data(), 0, 0, page.List(), 20, std::nan(""), 20, 0, 2, votes), 0);
 }
 
 // Small regions turned near 45 degrees outgrow a plane sized from their boxes alone.
@@ -205,30 +207,6 @@ TEST(CjkEntry, SmallRegionsNearFortyFiveDegrees)
     }
 }
 
-// The library allocator through application functions that refuse from the n-th request.
-int gAllowed = 0;
-std::set<void*> gLive;
-void* LimitedAlloc(size_t size)
-{
-    if (gAllowed-- <= 0) return nullptr;
-    void* p = std::malloc(size);
-    gLive.insert(p);
-    return p;
-}
-void LimitedFree(void* p)
-{
-    gLive.erase(p);
-    std::free(p);
-}
-void* LimitedRealloc(void* block, size_t size)
-{
-    gLive.erase(block);
-    void* p = std::realloc(block, size);
-    gLive.insert(p);
-    return p;
-}
-size_t NoUsableSize(void*) { return 0; }
-
 TEST(CjkEntry, FailedAllocationsReleaseEverything)
 {
     Page page(64, 64);
@@ -244,13 +222,14 @@ TEST(CjkEntry, FailedAllocationsReleaseEverything)
     std::vector<uint8_t> rgb(64 * 64 * 3, 255);
     for (const Case& k : cases) {
         const uint8_t* image = k.kind == 1 ? bits.data() : k.kind == 4 ? rgb.data() : page.pixels.data();
-        gAllowed = k.allowed;
-        SetAllocFunctions(LimitedAlloc, LimitedFree, LimitedRealloc, NoUsableSize);
         int32_t votes[360] = {};
-        const int32_t result = AOChineseProc(image, 0, 0, page.List(), 64, 10.0, 64, 8, k.kind, votes);
-        SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
+        int32_t result;
+        {
+            cjktest::LimitedAllocator limit(k.allowed);
+            result = AOChineseProc(image, 0, 0, page.List(), 64, 10.0, 64, 8, k.kind, votes);
+        }
         EXPECT_EQ(result, k.code) << k.kind << " " << k.allowed;
-        EXPECT_TRUE(gLive.empty()) << k.kind << " " << k.allowed;
+        EXPECT_TRUE(cjktest::LimitedAllocator::Live().empty()) << k.kind << " " << k.allowed;
         EXPECT_EQ(votes[0] + votes[90] + votes[180] + votes[270], 0);
     }
 }

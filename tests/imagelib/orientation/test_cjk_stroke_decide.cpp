@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cjk_limited_allocator.h"
 #include "cjk_stroke_fixtures.h"
 #include "imagelib/orientation/cjk_stroke_decide.h"
 #include "imagelib/orientation/cjk_stroke_proc.h"
@@ -124,6 +125,15 @@ TEST(CjkStrokeProc, BlankRegionVotesNothing)
     EXPECT_EQ(StrokeProc(image.data(), nullptr, planes.data(), 0, 0, 0, 2, cols, rows, stride, word.get(), votes, 0), 0);
     EXPECT_EQ(votes[0] + votes[1] + votes[2] + votes[3], 10);
     EXPECT_EQ(word->rise_num1 + word->rise_num2 + word->fall_num1 + word->fall_num2, 0);
+
+    // Without all four stroke arrays and the scratch map: nothing held, nothing voted.
+    image[5 * stride + 5] = 0;
+    for (int allowed : {0, 2, 4}) {
+        cjktest::LimitedAllocator limit(allowed);
+        EXPECT_EQ(StrokeProc(image.data(), nullptr, planes.data(), 0, 0, 0, 2, cols, rows, stride, word.get(), votes, 0), 0);
+        EXPECT_TRUE(cjktest::LimitedAllocator::Live().empty()) << allowed;
+    }
+    EXPECT_EQ(votes[0] + votes[1] + votes[2] + votes[3], 10);
 }
 
 }  // namespace
