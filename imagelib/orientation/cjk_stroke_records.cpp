@@ -1,0 +1,31 @@
+#include "imagelib/orientation/cjk_stroke_records.h"
+
+#include "imagelib/interface/services/logger.h"
+
+void InitialStroke(AOStroke* stroke, int v)
+{
+    MDBG(10, "", "", "[%s:%d] %s in \n", AO_STROKE_HERE);
+    stroke->min_x = uint8_t(v);
+    stroke->min_y = uint8_t(v);
+    stroke->max_x = stroke->max_y = 0;
+    stroke->ori = 0;
+    stroke->num = 0;
+    stroke->bend = stroke->bend_offset = stroke->slant = 0.0;
+    stroke->bend_x = stroke->bend_y = 0;
+    stroke->curve_class = 0;
+    MDBG(10, "", "", "[%s:%d] %s out\n", AO_STROKE_HERE);
+}
+
+void InitialAOWord(AOWord* word)
+{
+    MDBG(10, "", "", "[%s:%d] %s in \n", AO_STROKE_HERE);
+    word->rise_num1 = word->fall_num1 = word->rise_num2 = word->fall_num2 = 0;
+    word->best_horz = word->best_vert = word->best_rise = word->best_fall = word->best_any = 0;
+    MDBG(10, "", "", "[%s:%d] %s out\n", AO_STROKE_HERE);
+}
+
+void AOWordAppend(int32_t* list, int32_t* count, int32_t index)
+{
+    if (*count < 0 || *count >= kAOWordListCapacity) return;
+    list[(*count)++] = index;
+}
