@@ -174,6 +174,16 @@ private:
                                centreSkip, t_.S, compTop, 12, 3, s_.isBgStrip ? Rnd(1.0 * res_) : Rnd(0.3 * res_),
                                t_.Y, t_.Y, 0, t_.top, t_.row, Rnd(0.24 * res_), t_.drift, t_.S, t_.S,
                                Rnd(0.06 * res_), 10, 18, 16, 40, 3};
+        const bool lightBacking = s_.isBgValid && s_.backgroundVal > 96;
+        tb.cosine = cosine_;
+        tb.horizontal = s_.doDetectHorizontal, tb.sideDetection = s_.doDetectSide, tb.uniformBacking = s_.isBgUniform;
+        tb.keepSideShadow = (in_.DoErodeDarkBorder == 1 || in_.DoErodeDarkBorder == 2 || lightBacking) ? 1 : in_.DoKeepShadow;
+        tb.runLength = t_.run;
+        tb.sideMismatch = t_.Y, tb.sideStart = t_.Y, tb.sideProfileBefore = 2, tb.sideStart2 = 5;
+        tb.tracingTolerance = t_.S;
+        tb.cornerMarginBase = (s_.doDetectHorizontal && lightBacking) ? Rnd(0.12 * res_) : t_.S;
+        tb.sideShadowMinimum = Rnd(0.05 * res_), tb.sideMismatchHigh = Rnd(0.15 * res_);
+        tb.cornerTracing = s_.doDetectCornerTop;
         CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingTop\n");
         int rc = cdcCroppingTop(tb, &in_, found_, shadow_);
         if (!keep(rc)) return rc;
@@ -182,6 +192,7 @@ private:
         tb.compensation = compBottom;
         tb.totalThreshold = t_.bottom;
         tb.shadowC2 = Rnd(0.06 * res_), tb.shadowC3 = t_.S;
+        tb.cornerTracing = s_.doDetectCornerBottom;
         CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingBottom\n");
         rc = cdcCroppingBottom(tb, &in_, found_, shadow_);
         if (!keep(rc)) return rc;
