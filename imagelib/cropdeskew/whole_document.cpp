@@ -10,6 +10,7 @@
 #include "imagelib/cropdeskew/dark_border_cut.h"
 #include "imagelib/cropdeskew/edge_clutter.h"
 #include "imagelib/cropdeskew/frame_compensation.h"
+#include "imagelib/cropdeskew/roi_mask.h"
 #include "imagelib/cropdeskew/side_borders.h"
 #include "imagelib/cropdeskew/skew_angle.h"
 #include "imagelib/cropdeskew/top_bottom_borders.h"
@@ -260,6 +261,8 @@ private:
         const int32_t mL = margin(shadow_[1], in_.ShadowL, c_.nBorderPos_L_X <= 3);
         const int32_t mR = margin(shadow_[2], in_.ShadowR, W_ - c_.nBorderPos_R_X <= 3);
         const int32_t mB = margin(shadow_[3], in_.ShadowB, false);
+        const int rcMask = backgroundMask(mT, mB);
+        if (rcMask <= 0) return rcMask;
         if (in_.DoErodeDarkBorder == 3 || in_.DoErodeDarkBorder == 4) {
             int32_t cut[4] = {0, 0, 0, 0};
             const int32_t flags[4] = {s_.noShadow[0], s_.noShadow[1], s_.noShadow[2], s_.noShadow[3]};
@@ -330,6 +333,28 @@ private:
         CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcFindBottomCorner\n");
         cdcFindBottomCorner(&in_, &request_, srcW_, srcH_, angle_);
         return result == kCdcWrongParameters ? result : kCdcOk;
+    }
+
+    // Marks the backing around the document for switching, while the borders are still in
+    // sample pixels.
+    int backgroundMask(int32_t mT, int32_t mB)
+    {
+        if (!in_.nDoSwitchBackgroundEff || !in_.pEdgeOrigin || !in_.pROIOrigin || in_.nEdgeWidthStep <= 0 ||
+            in_.nROIWidthStep <= 0)
+            return kCdcOk;
+        const int32_t bx[4] = {c_.nBorderPos_T_X, c_.nBorderPos_L_X, c_.nBorderPos_R_X, c_.nBorderPos_B_X};
+        const int32_t by[4] = {c_.nBorderPos_T_Y, c_.nBorderPos_L_Y, c_.nBorderPos_R_Y, c_.nBorderPos_B_Y};
+        const RoiPlanes p{in_.pEdgeOrigin, in_.nEdgeWidthStep, in_.pROIOrigin, in_.nROIWidthStep, W_, H_, res_};
+        int rc = cdcSetROIBorders(0xF0, 0, p, tan_, 0.02, found_, bx, by);
+        if (rc == 1) {
+            const int32_t margins[4] = {mT, 0, 0, mB};
+            rc = cdcFillROIBorders(0xF0, 0, in_.pSmpImageLum, in_.nSmpWidthStep, p, 0.02, 1, s_.backgroundVal + 9,
+                                   margins);
+        } else if (rc == 2) {
+            CDC_LOG(kCdcLogError, "[%s:%d] %s Warning!! - Reset warning. Continue...\n");
+            rc = kCdcOk;
+        }
+        return rc;
     }
 
     static int64_t Sq(int64_t v) { return v * v; }
