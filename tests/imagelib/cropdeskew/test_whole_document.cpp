@@ -19,20 +19,22 @@ struct Side {
     CropDeskewSide side;
     int32_t request = -1;
 
-    explicit Side(uint8_t backing = 230) : f(900, 1300, backing)
+    float scale;
+
+    explicit Side(uint8_t backing = 230, float sourceScale = kScale) : f(900, 1300, backing), scale(sourceScale)
     {
-        f.info.fScaleX = f.info.fScaleY = kScale;
+        f.info.fScaleX = f.info.fScaleY = scale;
         side.isBgValid = 1, side.backgroundVal = backing, side.doDetectHorizontal = 1;
         side.doDetectCornerTop = side.doDetectCornerBottom = 0;
     }
-    int run() { return cdcCropDeskew(side, &f.info, &request, 900 * 3, 1300 * 3); }
+    int run() { return cdcCropDeskew(side, &f.info, &request, int(900 * scale), int(1300 * scale)); }
     const CroppingInfo& c() const { return f.info.CroppingInfo; }
 };
 
 // Source-pixel distance of a border point from a side of the drawn document.
-double Off(int x, int y, std::pair<double, double> a, std::pair<double, double> b)
+double Off(int x, int y, std::pair<double, double> a, std::pair<double, double> b, float scale = kScale)
 {
-    return EdgeMapFixture::DistanceFromLine(x / kScale, y / kScale, a, b);
+    return EdgeMapFixture::DistanceFromLine(x / scale, y / scale, a, b);
 }
 
 TEST(WholeDocument, BorderTable)
@@ -41,22 +43,34 @@ TEST(WholeDocument, BorderTable)
         const char* what;
         double cx, cy, w, h, angle;
         uint8_t backing;
+        float scale;     // source pixels per sample pixel
+        bool rightOut;   // runs past the image's right side
     } cases[] = {
-        {"turned on a white backing", 450, 640, 650, 900, 3.0, 230},
-        {"turned the other way on a dark backing", 450, 640, 650, 900, -7.0, 30},
-        {"upright", 450, 640, 650, 900, 0.0, 230},
+        {"turned on a white backing", 450, 640, 650, 900, 3.0, 230, kScale, false},
+        {"turned the other way on a dark backing", 450, 640, 650, 900, -7.0, 30, kScale, false},
+        {"upright", 450, 640, 650, 900, 0.0, 230, kScale, false},
+        {"a 75-dpi page", 450, 640, 650, 900, -2.0, 230, 0.75f, false},
+        {"touching the right side", 560, 640, 650, 900, 0.0, 230, kScale, true},
+        {"turned past the right side", 560, 640, 650, 900, 1.5, 30, kScale, true},
     };
     for (const Case& k : cases) {
-        Side s(k.backing);
+        Side s(k.backing, k.scale);
         s.f.document(k.cx, k.cy, k.w, k.h, k.angle);
+        // Where the paper runs past the side the edge map marks the image's last columns.
+        for (int y = int(k.cy - k.h / 2); k.rightOut && y < int(k.cy + k.h / 2); ++y)
+            for (int x = 896; x < 900; ++x) s.f.mark(x, y);
         ASSERT_EQ(s.run(), 1) << k.what;
         EXPECT_NEAR(s.f.info.dAngleLastA, k.angle, 0.1 + 1e-6) << k.what;
         const auto q = EdgeMapFixture::Corners(k.cx, k.cy, k.w, k.h, k.angle);
         // Within 0.05 inch of the sides they lie on (the border moves 0.02 inch out).
-        EXPECT_LE(Off(s.c().nBorderPos_T_X, s.c().nBorderPos_T_Y, q[0], q[1]), 5) << k.what;
-        EXPECT_LE(Off(s.c().nBorderPos_B_X, s.c().nBorderPos_B_Y, q[3], q[2]), 5) << k.what;
-        EXPECT_LE(Off(s.c().nBorderPos_L_X, s.c().nBorderPos_L_Y, q[0], q[3]), 5) << k.what;
-        EXPECT_LE(Off(s.c().nBorderPos_R_X, s.c().nBorderPos_R_Y, q[1], q[2]), 5) << k.what;
+        EXPECT_LE(Off(s.c().nBorderPos_T_X, s.c().nBorderPos_T_Y, q[0], q[1], k.scale), 5) << k.what;
+        EXPECT_LE(Off(s.c().nBorderPos_B_X, s.c().nBorderPos_B_Y, q[3], q[2], k.scale), 5) << k.what;
+        EXPECT_LE(Off(s.c().nBorderPos_L_X, s.c().nBorderPos_L_Y, q[0], q[3], k.scale), 5) << k.what;
+        if (k.rightOut) {
+            EXPECT_GE(s.c().nBorderPos_R_X, int(895 * k.scale)) << k.what;
+        } else {
+            EXPECT_LE(Off(s.c().nBorderPos_R_X, s.c().nBorderPos_R_Y, q[1], q[2], k.scale), 5) << k.what;
+        }
         EXPECT_EQ(s.f.info.nErrorA, 0) << k.what;
     }
 }
