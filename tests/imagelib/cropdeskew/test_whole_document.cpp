@@ -193,7 +193,9 @@ TEST(WholeDocument, CarrierSheetMode)
         small.side.carrierSheet = carrier;
         small.f.document(450, 640, 650, 85, 0.0);
         EXPECT_EQ(small.run(), carrier ? 2 : 1) << carrier;
-        if (carrier) EXPECT_EQ(small.c().nBorderPos_T_Y, small.f.info.nDocPos_Top);
+        if (carrier) {
+            EXPECT_EQ(small.c().nBorderPos_T_Y, small.f.info.nDocPos_Top);
+        }
     }
 }
 
