@@ -33,3 +33,51 @@ void cdcFindBottomCorner(const CDCInfo* info, int32_t* requestHeight, int32_t wi
     if (requestHeight) *requestHeight = result;
     CDC_LOG(kCdcLogCall, "[%s:%d] %s Out\n");
 }
+
+int cdcDetectBottomCorner(int32_t edgeMask, CDCInfo* info, int32_t* found, const uint8_t* edge, int32_t width,
+                          int32_t height, double tan, int32_t stride, int32_t fractionBits, int32_t halfWindow,
+                          int32_t minimumRun)
+{
+    CDC_LOG(kCdcLogCall, "[%s:%d] %s In\n");
+    if (!info || !found || !edge || width <= 0 || height <= 0 || stride < width || fractionBits < 1 ||
+        fractionBits > 24) {
+        CDC_LOG(kCdcLogCall, "[%s:%d] %s MsgOut: %d\n", kCdcWrongParameters);
+        return kCdcWrongParameters;
+    }
+    CroppingInfo& c = info->CroppingInfo;
+    const int64_t s = int64_t((1 << fractionBits) * tan + 0.5);
+    int32_t count = 0, leftCount = 0;
+    bool leftClosed = false, rightSet = false;
+    int32_t leftX = 0, leftY = 0, rightX = 0, rightY = 0;
+    for (int32_t x = 0; x < width; ++x) {
+        // The bottom line's row at this column.
+        const int64_t u = c.nBorderPos_B_Y + (((int64_t(1) << (fractionBits - 1)) + s * (x - c.nBorderPos_B_X)) >> fractionBits);
+        int64_t row = -1;
+        for (int64_t y = std::max<int64_t>(0, u - halfWindow); y < std::min<int64_t>(height, u + halfWindow); ++y)
+            if (edge[y * stride + x] & edgeMask) {
+                row = y;
+                break;
+            }
+        if (row >= 0) {
+            if (++count > minimumRun) rightSet = true, rightX = x, rightY = int32_t(row);
+            if (!leftClosed) {
+                if (leftCount == 0) leftX = x, leftY = int32_t(row);
+                if (++leftCount + 1 > minimumRun) leftClosed = true;
+            }
+        } else {
+            if (count > minimumRun) rightSet = true, rightX = x, rightY = int32_t(u);
+            count = 0, leftCount = 0;
+        }
+    }
+    if (leftClosed &&
+        (leftX < c.nBorderPos_L_X - int32_t((leftY - c.nBorderPos_L_Y) * tan + 0.5) || !found[1])) {
+        c.nBorderPos_L_X = leftX - int32_t((c.nBorderPos_L_Y - leftY) * tan + 0.5);
+        found[1] = 1;
+    }
+    if (rightSet && (c.nBorderPos_R_X - int32_t((rightY - c.nBorderPos_R_Y) * tan + 0.5) < rightX || !found[2])) {
+        c.nBorderPos_R_X = rightX - int32_t((c.nBorderPos_R_Y - rightY) * tan + 0.5);
+        found[2] = 1;
+    }
+    CDC_LOG(kCdcLogCall, "[%s:%d] %s MsgOut: %d\n", kCdcOk);
+    return kCdcOk;
+}

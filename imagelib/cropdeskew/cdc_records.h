@@ -218,6 +218,8 @@ struct CDCInfo {
     int32_t doDetectDocCutCorners = 0;
     int32_t nErrorA = 0;
     int32_t nErrorB = 0;
+    int32_t IsDocFailedA = 0;  // no usable document: the next detection call starts the side anew
+    int32_t IsDocFailedB = 0;
 };
 
 // Input state of one record set.
@@ -235,6 +237,7 @@ struct CDCIn {
     uint8_t* pTopExImageANext = nullptr;   // owned
     uint8_t* pTopExImageBNext = nullptr;   // owned
     int32_t nScannedHeight = 0;
+    int32_t IsFirstStrip = 0;
     int32_t nCarryLines = 0;
     int32_t nTopImageANextLines = 0;
     int32_t nTopImageBNextLines = 0;

@@ -211,9 +211,12 @@ int cdcGetSkewedAngle(int32_t edgeMask, const CDCInfo* info, int32_t seamHalfBan
         if (above > best) best = above, offset = k;
     }
     if (best <= minVotes) return done(0);
-    int32_t moment = 0;
-    for (int32_t j = offset - w; j <= offset + w; ++j) moment += j * hist[j];
-    const float centroid = float(moment) / float(best) / float(bins) * 45.0f;
+    // Bin k >= 1 holds the slopes from k to k + 1 steps (bin -k mirrors it) and bin 0 the
+    // ones under a step either way, so each bin weighs at its middle; at its index the
+    // centroid would lean half a step toward 0.
+    int64_t moment = 0;
+    for (int32_t j = offset - w; j <= offset + w; ++j) moment += int64_t(j == 0 ? 0 : 2 * j + (j > 0 ? 1 : -1)) * hist[j];
+    const float centroid = float(moment) / 2.0f / float(best) / float(bins) * 45.0f;
     float rounded = centroid >= 0 ? float(int32_t(centroid / angleStep + 0.5f)) * angleStep
                                   : float(int32_t(centroid / angleStep - 0.5f)) * angleStep;
     rounded = std::clamp(rounded, -45.0f, 45.0f);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "imagelib/cropdeskew/border_corners.h"
 #include "imagelib/cropdeskew/border_shadow.h"
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
@@ -15,7 +16,8 @@ constexpr int32_t kShadowProfileBefore = 5;  // profile samples outside the bord
 class TopBottomSearch {
 public:
     TopBottomSearch(const TopBottomSearchArgs& a, CDCInfo& info, bool top)
-        : a_(a), in_(info), top_(top), W_(info.SampleWidth), H_(info.SampleHeight), res_(info.SampleResolution)
+        : a_(a), in_(info), top_(top), W_(info.SampleWidth), H_(info.SampleHeight), res_(info.SampleResolution),
+          run_(a.runLength)
     {
     }
 
@@ -29,13 +31,14 @@ public:
             return kCdcWrongParameters;
         }
         CdcWorkBuffer<int32_t> memory("pnMemory");
-        const int64_t entries = 2 * int64_t(W_) + 2 * a_.history;
+        // Hit columns, line offsets, count history, then the side-shadow rows and offsets.
+        const int64_t entries = 2 * int64_t(W_) + 2 * a_.history + a_.depth + H_;
         if (!memory.allocate(uint64_t(entries))) {
             CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(entries * 4));
             return kCdcNoMemory;
         }
         std::fill(memory.p, memory.p + entries, 0);
-        list_ = memory.p, item_ = list_ + W_, hist_ = item_ + W_;
+        list_ = memory.p, item_ = list_ + W_, hist_ = item_ + W_, scratch_ = hist_ + 2 * a_.history;
         const int32_t F = 1 << a_.fractionBits;
         const int32_t s = int32_t(F * a_.tan + 0.5);
         for (int32_t x = 0; x < W_; ++x)
@@ -97,6 +100,7 @@ private:
     RowCounts countTop(int32_t r, int32_t cLo, int32_t cHi)
     {
         RowCounts rc;
+        run_.restart();
         for (int32_t x = 0; x < W_; ++x) {
             if (skipped(x)) continue;
             const int32_t a = r + item_[x];
@@ -104,21 +108,34 @@ private:
             const int32_t d = std::min(a_.depth, a + 1);
             if (d <= 0) continue;
             if (hit(x, a)) ++rc.lineHits, rc.centralHits += (x >= cLo && x < cHi);
+            bool any = false;
             for (int32_t k = 0; k < d; ++k)
                 if (hit(x, a - k)) {
+                    any = true;
                     list_[rc.n++] = x;
+                    if (a_.cornerTracing) run_.extend(x, a - k);
                     if (a + 1 - d < a_.compensationReach && a_.compensation[x] > 0) {
                         rc.compSum += a_.compensation[x];
                         rc.correction = d - 1;
                     }
                     break;
                 }
+            if (!a_.cornerTracing) continue;
+            // The run also goes on through hits on and just below the line.
+            for (int32_t k = 0; k < d && a + k < H_; ++k)
+                if (hit(x, a + k)) {
+                    any = true;
+                    run_.extend(x, a + k);
+                    break;
+                }
+            if (!any) run_.end(x, a);
         }
         return rc;
     }
     RowCounts countBottom(int32_t r, int32_t stop)
     {
         RowCounts rc;
+        run_.restart();
         for (int32_t x = 0; x < W_; ++x) {
             if (skipped(x)) continue;
             const int32_t a = r + item_[x];
@@ -126,15 +143,26 @@ private:
             const int32_t d = a < H_ - a_.depth ? a_.depth : H_ - a;
             if (d < 1) continue;
             rc.lineHits += hit(x, a);
+            bool any = false;
             for (int32_t k = 0; k < d; ++k)
                 if (hit(x, a + k)) {
+                    any = true;
                     list_[rc.n++] = x;
+                    if (a_.cornerTracing) run_.extend(x, a + k);
                     if (a + d - 1 >= H_ - a_.compensationReach && a_.compensation[x] > 0) {
                         rc.compSum += a_.compensation[x];
                         rc.correction = 1 - d;
                     }
                     break;
                 }
+            if (!a_.cornerTracing) continue;
+            // The run also goes on through hits just above the line, not above the stop.
+            for (int32_t k = 1; !any && k < d && a - k >= stop; ++k)
+                if (hit(x, a - k)) {
+                    any = true;
+                    run_.extend(x, a - k);
+                }
+            if (!any) run_.end(x, a);
         }
         return rc;
     }
@@ -186,7 +214,7 @@ private:
             in_.CroppingInfo.nBorderPos_T_X = col;
             in_.CroppingInfo.nBorderPos_T_Y = std::max(0, y);
             found[0] = 1;
-            return kCdcOk;
+            return traceCorners(1, found, shadow);
         }
         shadow[0] = 0;
         in_.CroppingInfo.nBorderPos_T_X = (in_.nDocPos_Left + in_.nDocPos_Right) / 2;
@@ -251,7 +279,7 @@ private:
             const int64_t dy = ci.nBorderPos_B_Y - ci.nBorderPos_T_Y, dx = ci.nBorderPos_B_X - ci.nBorderPos_T_X;
             if (dx * dx + dy * dy <= f * f) break;  // too near the top: not a bottom
             found[3] = 1;
-            return kCdcOk;
+            return traceCorners(-1, found, shadow);
         }
         shadow[3] = 0;
         ci.nBorderPos_B_X = (in_.nDocPos_Left + in_.nDocPos_Right) / 2;
@@ -259,12 +287,26 @@ private:
         return kCdcOk;
     }
 
+    int traceCorners(int32_t direction, int32_t* found, int32_t* shadow)
+    {
+        if (!a_.cornerTracing) return kCdcOk;
+        const CornerTracingArgs t{a_.edgeMask,       item_,         a_.cosine,        a_.tan,
+                                  a_.horizontal,     a_.sideDetection, a_.uniformBacking, a_.keepSideShadow,
+                                  a_.tracingTolerance, a_.history,  a_.depth,         a_.sideMismatch,
+                                  a_.sideMismatchHigh, a_.sideStart, a_.sideStart2,    a_.sideProfileBefore,
+                                  a_.sideShadowMinimum, a_.cornerMarginBase, a_.shadowColumns, a_.shadowN,
+                                  a_.shadowC2,       a_.shadowT,    a_.shadowU,       a_.shadowV};
+        const int rc = cdcTraceCorners(t, in_, direction, run_, found, shadow, scratch_);
+        return rc <= 0 ? rc : kCdcOk;
+    }
+
     const TopBottomSearchArgs& a_;
     CDCInfo& in_;
     bool top_;
     int32_t W_, H_, res_;
     int32_t skipLo_ = 1, skipHi_ = 0;
-    int32_t *list_ = nullptr, *item_ = nullptr, *hist_ = nullptr;
+    int32_t *list_ = nullptr, *item_ = nullptr, *hist_ = nullptr, *scratch_ = nullptr;
+    CornerRun run_;
     int32_t noted_ = 0, maxIndex_ = 0, maxValue_ = -1;
 };
 

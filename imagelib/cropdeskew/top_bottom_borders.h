@@ -3,7 +3,7 @@
 // counting edge pixels near the line (the top weighs its central inch 1.4), and stopping
 // at the first row whose accumulated count or drift sum passes its threshold. Writes the
 // border point of CroppingInfo (sample pixels), the found flag and the shadow width along
-// the border.
+// the border; with corner tracing, the corners correct the left and right points.
 //
 // Results: 1 searched (not found gives the rough document box's row and middle column);
 // -2 shadow columns, depth or history below 1; -9 memory; a shadow detector's result of
@@ -34,6 +34,13 @@ struct TopBottomSearchArgs {
     int32_t history;
     int32_t driftThreshold;
     int32_t shadowN, shadowC2, shadowC3, shadowO, shadowT, shadowU, shadowV, shadowW;
+    // Corner tracing from the found line's longest run of hit columns.
+    int32_t cornerTracing = 0;
+    double cosine = 1;
+    int32_t horizontal = 0, sideDetection = 0, uniformBacking = 0, keepSideShadow = 0;
+    int32_t runLength = 16;
+    int32_t sideMismatch = 8, sideStart = 8, sideProfileBefore = 2, sideStart2 = 5, tracingTolerance = 4;
+    int32_t cornerMarginBase = 4, sideShadowMinimum = 5, sideMismatchHigh = 15;
 };
 
 // found and shadow: the shared four entries (top, left, right, bottom).

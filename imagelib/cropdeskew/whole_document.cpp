@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "imagelib/cropdeskew/bottom_corner.h"
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/cropdeskew/dark_border_cut.h"
-#include "imagelib/cropdeskew/edge_clutter.h"
+#include "imagelib/cropdeskew/detection_thresholds.h"
+#include "imagelib/cropdeskew/document_clutter.h"
 #include "imagelib/cropdeskew/frame_compensation.h"
+#include "imagelib/cropdeskew/front_mirror.h"
+#include "imagelib/cropdeskew/roi_mask.h"
 #include "imagelib/cropdeskew/side_borders.h"
 #include "imagelib/cropdeskew/skew_angle.h"
 #include "imagelib/cropdeskew/top_bottom_borders.h"
@@ -20,46 +24,46 @@ constexpr int kTooSmall = 2;
 
 inline int32_t Rnd(double a) { return int32_t(a + 0.5); }
 
-// The regular mode's factors; kept as the single-precision values the thresholds were
-// tuned with.
-constexpr double kRunLengthFactor = 0.1600000023841858;
-constexpr double kFactorA = 0.800000011920929;
-constexpr double kFactorB = 0.800000011920929;
-constexpr double kAngleFactor = 1.2000000178813934;
+// Carrier-sheet mode keeps the side positions of each stage for its caller: the first
+// pair (left and right X after the side searches), then left X, left Y, right X, right Y
+// after the top search and after the bottom search.
+constexpr int kFirstL = 0, kFirstR = 1, kTopGroup = 2, kBottomGroup = 6;
 
-struct Thresholds {
-    int32_t Y, S, top, bottom, row, drift, run, touchColumns, touchMinimum, side, bufferExtra, minVotes;
+// The sample edge map as it was, put back when the step ends.
+class EdgeBackup {
+public:
+    explicit EdgeBackup(CDCInfo& in) : in_(in), copy_("pEdgeBackup") {}
+    ~EdgeBackup() { apply(in_.pEdgeOrigin, copy_.p, false); }
+    EdgeBackup(const EdgeBackup&) = delete;
+    EdgeBackup& operator=(const EdgeBackup&) = delete;
+    bool take()
+    {
+        if (!copy_.allocate(uint64_t(in_.SampleWidth) * uint64_t(in_.SampleHeight))) return false;
+        apply(in_.pEdgeOrigin, copy_.p, true);
+        return true;
+    }
+
+private:
+    void apply(uint8_t* map, uint8_t* copy, bool save) const
+    {
+        if (!copy) return;
+        const size_t w = size_t(in_.SampleWidth);
+        for (int32_t y = 0; y < in_.SampleHeight; ++y) {
+            uint8_t* row = map + int64_t(y) * in_.nEdgeWidthStep;
+            uint8_t* kept = copy + size_t(y) * w;
+            save ? std::memcpy(kept, row, w) : std::memcpy(row, kept, w);
+        }
+    }
+    CDCInfo& in_;
+    CdcWorkBuffer<uint8_t> copy_;
 };
-
-Thresholds Derive(const CropDeskewSide& s, const CDCInfo& in)
-{
-    const int32_t res = in.SampleResolution;
-    Thresholds t{};
-    t.Y = Rnd(0.08 * res);
-    t.S = Rnd(0.04 * res);
-    const bool shortDoc = (in.nDocPos_Bottom - in.nDocPos_Top) / res < 6;
-    const bool shortSample = in.SampleHeight / res < 7;
-    const bool dark = s.isBgValid && s.backgroundVal <= 96;
-    const double a = (shortDoc || shortSample) ? (dark ? 0.800000011920929 : 0.4000000059604645) : kFactorB;
-    const double k = (s.isPageMode && s.isBgStrip) ? 0.32 : 0.4;
-    t.top = Rnd(res * (k * t.Y * a));
-    t.bottom = Rnd(t.Y * 0.4 * a * res);
-    t.row = Rnd(0.12 * t.bottom);
-    t.drift = Rnd(Rnd(0.24 * res) * (dark ? 1.0 : 0.6) / t.Y * t.bottom);
-    t.run = Rnd(res * kRunLengthFactor);
-    t.touchColumns = std::max(2, Rnd(0.5 * t.Y));
-    t.touchMinimum = int32_t(t.touchColumns * 0.9 * kFactorA * res);
-    t.side = Rnd(Rnd((s.doDetectHorizontal ? 0.4 : 0.25) * t.Y * kFactorA * res) * (shortSample ? 0.4 : 1.0));
-    t.bufferExtra = 2 * int32_t((0.3 + s.gap) * res);
-    t.minVotes = int32_t(kAngleFactor * (shortDoc ? 0.6 : 0.9) * res);
-    return t;
-}
 
 class WholeDocument {
 public:
     WholeDocument(const CropDeskewSide& s, CDCInfo& in, int32_t srcW, int32_t srcH)
-        : s_(s), in_(in), c_(in.CroppingInfo), srcW_(srcW), srcH_(srcH), W_(in.SampleWidth), H_(in.SampleHeight),
-          res_(in.SampleResolution), t_(Derive(s, in))
+        : s_(s), in_(in), c_(in.CroppingInfo), cand_(in.nSideBorderCandidates), carrier_(s.carrierSheet != 0),
+          srcW_(srcW), srcH_(srcH), W_(in.SampleWidth), H_(in.SampleHeight), res_(in.SampleResolution),
+          t_(cdcDetectionThresholds(s, in))
     {
     }
 
@@ -80,11 +84,17 @@ public:
         }
 
         const int result = detect(storeFront);
-        // A border search's wrong-parameter result is carried but does not fail the side.
-        const bool usable = result == kCdcOk || (result == kCdcWrongParameters && tbDone_ && lrDone_);
-        error() = usable ? 0 : 1;
+        if (mirrored_) {
+            // The rear stands or falls with the front it was cut from.
+            error() = in_.nErrorA ? 1 : 0;
+            tbDone_ = lrDone_ = !error();
+        } else {
+            // A border search's wrong-parameter result is carried but does not fail the side.
+            const bool usable = result == kCdcOk || (result == kCdcWrongParameters && tbDone_ && lrDone_);
+            error() = usable ? 0 : 1;
+        }
         if (error()) fallback();
-        int32_t request = error() ? 0 : request_;
+        const int32_t request = error() ? 0 : request_;
         if (requestHeight) *requestHeight = request;
         angleSlot() = error() ? 0.0 : angle_;
         if (front && in_.DoCropReferFront) {
@@ -104,27 +114,13 @@ private:
     int detect(bool storeFront)
     {
         if (!in_.pEdgeOrigin || W_ <= 0 || H_ <= 0 || res_ <= 0) return kCdcWrongParameters;
-        // Not built yet: the carrier-sheet layer, and the rear's crop mirrored from the
-        // front's; both end on the rough box.
-        if (s_.carrierSheet || (s_.isRearSide && in_.DoCropReferFront && !in_.nReferFrontState))
-            return kCdcNotSupported;
-        // Angle: the rear may take the front's, mirrored.
-        int found = 0;
-        if (in_.DoDeskewReferFront && in_.nFrontAngleFound) {
-            angle_ = -in_.dAngleLastA;
-            in_.nFrontAngleFound = 0;
-            found = 1;
-        } else {
-            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcGetSkewedAngle\n");
-            found = cdcGetSkewedAngle(s_.doDetectHorizontal ? 0xF0 : 0xC0, &in_, int32_t(0.05 * res_), &angle_, 2, 3,
-                                      0.1f, t_.minVotes);
-            if (storeFront) in_.nFrontAngleFound = found;
-            if (!found) angle_ = 0;
+        // The removals below must not change the caller's edge map in carrier-sheet mode.
+        EdgeBackup backup(in_);
+        if (carrier_ && !backup.take()) {
+            CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! - MemoryAllocatedSize=%u\n", unsigned(W_ * H_));
+            return kCdcNoMemory;
         }
-        CDC_LOG(kCdcLogInner, "[%s:%d] %s Ing: Deskewing-Angle=%f\n", angle_);
-        sine_ = found ? std::sin(-angle_ * 0.01745329) : 0.0;
-        cosine_ = found ? std::cos(-angle_ * 0.01745329) : 1.0;
-        tan_ = sine_ / cosine_;
+        const int found = measureAngle(storeFront);
 
         CdcWorkBuffer<int32_t> comp("pCompBorder");
         if (!comp.allocate(uint64_t(2 * W_ + 2 * H_))) {
@@ -161,31 +157,95 @@ private:
         } else {
             c_.nBorderPos_L_X = in_.nDocPos_Left, c_.nBorderPos_L_Y = midRow;
         }
-        if (searchSides) {
+        // A rear cropped from its front needs only its own top and left.
+        const bool mirrorRear = s_.isRearSide && in_.DoCropReferFront && !in_.nReferFrontState;
+        if (!mirrorRear && searchSides) {
             side.compensation = compRight;
             CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingRight\n");
             const int rc = cdcCroppingRight(side, &in_, &found_[2], &shadow_[2]);
             if (!keep(rc)) return rc;
-        } else {
+        } else if (!mirrorRear) {
             c_.nBorderPos_R_X = in_.nDocPos_Right, c_.nBorderPos_R_Y = midRow;
         }
+        const int32_t sideFound[2] = {found_[1], found_[2]};
+        if (carrier_) cand_[kFirstL] = c_.nBorderPos_L_X, cand_[kFirstR] = c_.nBorderPos_R_X;
+
+        TopBottomSearchArgs tb = topBottomArgs(compTop);
+        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingTop\n");
+        int rc = cdcCroppingTop(tb, &in_, found_, shadow_);
+        if (!keep(rc)) return rc;
+        if (carrier_ && !s_.doDetectHorizontal && s_.doDetectCornerTop && s_.doDetectCornerBottom)
+            cand_[kFirstL] = c_.nBorderPos_L_X, cand_[kFirstR] = c_.nBorderPos_R_X;
+        logBorder("T_X", c_.nBorderPos_T_X), logBorder("T_Y", c_.nBorderPos_T_Y);
+        logBorder("L_X", c_.nBorderPos_L_X), logBorder("L_Y", c_.nBorderPos_L_Y);
+        logBorder("R_X", c_.nBorderPos_R_X), logBorder("R_Y", c_.nBorderPos_R_Y);
+        if (mirrorRear) return mirrorFront(result);
+
+        const SidePoints afterTop = sides();
+        cdcClearDocumentClutter(s_, in_, angle_, tan_);
+        if (carrier_) {
+            afterTop.store(cand_ + kTopGroup);
+            c_.nBorderPos_L_X = cand_[kFirstL], c_.nBorderPos_R_X = cand_[kFirstR];
+            found_[1] = sideFound[0], found_[2] = sideFound[1];
+        }
+        tb.compensation = compBottom;
+        tb.totalThreshold = t_.bottom;
+        tb.shadowC2 = Rnd(0.06 * res_), tb.shadowC3 = t_.S;
+        tb.cornerTracing = s_.doDetectCornerBottom;
+        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingBottom\n");
+        rc = cdcCroppingBottom(tb, &in_, found_, shadow_);
+        if (!keep(rc)) return rc;
+        if (carrier_) mergeCandidates(afterTop);
+        logBorder("B_X", c_.nBorderPos_B_X), logBorder("B_Y", c_.nBorderPos_B_Y);
+        return finish(result);
+    }
+
+    static void logBorder(const char* name, int32_t v)
+    {
+        CDC_LOG(kCdcLogInner, "[%s:%d] %s Ing: Cropping-Info->nBorderPos_%s=%d\n", name, v);
+    }
+
+    // The angle, measured or taken mirrored from the front; 1 when there is one.
+    int measureAngle(bool storeFront)
+    {
+        int found = 0;
+        if (in_.DoDeskewReferFront && in_.nFrontAngleFound) {
+            angle_ = -in_.dAngleLastA;
+            in_.nFrontAngleFound = 0;
+            found = 1;
+        } else {
+            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcGetSkewedAngle\n");
+            found = cdcGetSkewedAngle(s_.doDetectHorizontal ? 0xF0 : 0xC0, &in_, int32_t(0.05 * res_), &angle_, 2, 3,
+                                      0.1f, t_.minVotes);
+            if (storeFront) in_.nFrontAngleFound = found;
+            if (!found) angle_ = 0;
+        }
+        CDC_LOG(kCdcLogInner, "[%s:%d] %s Ing: Deskewing-Angle=%f\n", angle_);
+        sine_ = found ? std::sin(-angle_ * 0.01745329) : 0.0;
+        cosine_ = found ? std::cos(-angle_ * 0.01745329) : 1.0;
+        tan_ = sine_ / cosine_;
+        return found;
+    }
+
+    TopBottomSearchArgs topBottomArgs(const int32_t* compTop) const
+    {
         const bool centreSkip = !s_.isBgValid || s_.backgroundVal <= 96;
         TopBottomSearchArgs tb{0xF0, s_.isPageMode && !s_.isBgStrip, in_.DoKeepShadow, tan_, s_.gap, 0.3,
                                centreSkip, t_.S, compTop, 12, 3, s_.isBgStrip ? Rnd(1.0 * res_) : Rnd(0.3 * res_),
                                t_.Y, t_.Y, 0, t_.top, t_.row, Rnd(0.24 * res_), t_.drift, t_.S, t_.S,
                                Rnd(0.06 * res_), 10, 18, 16, 40, 3};
-        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingTop\n");
-        int rc = cdcCroppingTop(tb, &in_, found_, shadow_);
-        if (!keep(rc)) return rc;
-
-        clearClutter();
-        tb.compensation = compBottom;
-        tb.totalThreshold = t_.bottom;
-        tb.shadowC2 = Rnd(0.06 * res_), tb.shadowC3 = t_.S;
-        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingBottom\n");
-        rc = cdcCroppingBottom(tb, &in_, found_, shadow_);
-        if (!keep(rc)) return rc;
-        return finish(result);
+        const bool lightBacking = s_.isBgValid && s_.backgroundVal > 96;
+        tb.cosine = cosine_;
+        tb.horizontal = s_.doDetectHorizontal, tb.sideDetection = s_.doDetectSide, tb.uniformBacking = s_.isBgUniform;
+        tb.keepSideShadow =
+            (in_.DoErodeDarkBorder == 1 || in_.DoErodeDarkBorder == 2 || lightBacking) ? 1 : in_.DoKeepShadow;
+        tb.runLength = t_.run;
+        tb.sideMismatch = t_.Y, tb.sideStart = t_.Y, tb.sideProfileBefore = 2, tb.sideStart2 = 5;
+        tb.tracingTolerance = t_.S;
+        tb.cornerMarginBase = (s_.doDetectHorizontal && lightBacking) ? Rnd(0.12 * res_) : t_.S;
+        tb.sideShadowMinimum = Rnd(0.05 * res_), tb.sideMismatchHigh = Rnd(0.15 * res_);
+        tb.cornerTracing = s_.doDetectCornerTop;
+        return tb;
     }
 
     int32_t sideNoShadow() const
@@ -194,43 +254,38 @@ private:
         return in_.DoKeepShadow;
     }
 
-    void clearClutter()
+    // The side points of one stage with their found flags and shadows.
+    struct SidePoints {
+        int32_t x[2], y[2], found[2], shadow[2];
+        void store(int32_t* group) const { group[0] = x[0], group[1] = y[0], group[2] = x[1], group[3] = y[1]; }
+    };
+    SidePoints sides() const
     {
-        uint8_t* map = in_.pEdgeOrigin;
-        const int32_t stride = in_.nEdgeWidthStep;
-        if (!s_.isPageMode && s_.gap > 0.2) {
-            const double t = (s_.gap - 0.35) * res_;
-            const double limit = int32_t(t) < 1 ? 1.0 : std::atan(t / W_) * 57.2957805;
-            const int32_t below = int32_t(0.35 * res_);
-            if (angle_ > limit) {
-                CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcRemoveEdgeSide\n");
-                cdcRemoveEdgeSide(map, W_, H_, stride, c_.nBorderPos_L_X, c_.nBorderPos_L_Y + below, angle_);
-            } else if (angle_ < -limit) {
-                CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcRemoveEdgeSide\n");
-                cdcRemoveEdgeSide(map, W_, H_, stride, c_.nBorderPos_R_X, c_.nBorderPos_R_Y + below, angle_);
-            }
-        }
-        const int32_t g = int32_t(std::max(0.0, s_.gap) * res_);
-        int32_t shift = 0;
-        if (W_ / 2 > 3 * res_) {
-            if (angle_ > 0) {
-                const int32_t x = Rnd(Rnd(c_.nBorderPos_L_X + c_.nBorderPos_L_Y * tan_) - H_ * tan_);
-                shift = std::min(std::max(0, x - W_ / 2), res_);
+        return {{c_.nBorderPos_L_X, c_.nBorderPos_R_X},
+                {c_.nBorderPos_L_Y, c_.nBorderPos_R_Y},
+                {found_[1], found_[2]},
+                {shadow_[1], shadow_[2]}};
+    }
+
+    // Carrier-sheet mode: a side the top search found keeps the top's line, carried down to
+    // the bottom search's row (without horizontal detection only where that lies further
+    // out); one only the top search found gets the top's point back.
+    void mergeCandidates(const SidePoints& top)
+    {
+        sides().store(cand_ + kBottomGroup);
+        int32_t* xs[2] = {&c_.nBorderPos_L_X, &c_.nBorderPos_R_X};
+        int32_t* ys[2] = {&c_.nBorderPos_L_Y, &c_.nBorderPos_R_Y};
+        for (int i = 0; i < 2; ++i) {
+            if (!top.found[i]) continue;
+            if (found_[1 + i]) {
+                const int32_t moved = top.x[i] - Rnd((*ys[i] - top.y[i]) * tan_);
+                const bool further = i == 0 ? moved < *xs[i] : moved > *xs[i];
+                if (s_.doDetectHorizontal || further) *xs[i] = moved;
             } else {
-                const int32_t x = Rnd(Rnd(c_.nBorderPos_R_X + c_.nBorderPos_R_Y * tan_) - H_ * tan_);
-                shift = std::max(std::min(0, x - W_ / 2), -res_);
+                *xs[i] = top.x[i], *ys[i] = top.y[i];
+                shadow_[1 + i] = top.shadow[i];
+                found_[1 + i] = 1;
             }
-        }
-        int32_t d = 0;
-        if (s_.isPageMode)
-            d = g;
-        else if (s_.gap > 0.4)
-            d = int32_t((s_.gap - 0.35) * res_);
-        if (d > 0) {
-            const int32_t search = std::min(g - 1, int32_t(0.30000000000000004 * res_));
-            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcSeekAndRemoveEdgeBottom\n");
-            cdcSeekAndRemoveEdgeBottom(map, W_, H_, stride, W_ / 2 + shift, H_ - d, angle_, g, 12, search,
-                                       std::min(search, 4), 4);
         }
     }
 
@@ -243,12 +298,64 @@ private:
         return detected;
     }
 
+    // The rear's crop is the front's mirrored, moved by where the rear's own top-left
+    // corner lies.
+    int mirrorFront(int result)
+    {
+        const int32_t mT = margin(shadow_[0], in_.ShadowT, false);
+        const int32_t mL = margin(shadow_[1], in_.ShadowL, c_.nBorderPos_L_X <= 3);
+        const int32_t e = int32_t(res_ * -0.02);
+        c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - e - mT;
+        c_.nBorderPos_L_X = c_.nBorderPos_L_X - e - mL;
+        FrontMirror m{sine_, cosine_, W_, 1.0f, 1.0f, res_};
+        if (!carrier_) {
+            c_.nBorderPos_T_X = ToSourceX(c_.nBorderPos_T_X), c_.nBorderPos_T_Y = ToSourceY(c_.nBorderPos_T_Y);
+            c_.nBorderPos_L_X = ToSourceX(c_.nBorderPos_L_X), c_.nBorderPos_L_Y = ToSourceY(c_.nBorderPos_L_Y);
+            m.width = srcW_, m.scaleX = in_.fScaleX, m.scaleY = in_.fScaleY;
+        }
+        const int32_t u = cdcMirrorFrontBorder(c_, in_.FrontCroppingInfo, m, result == kCdcOk);
+        in_.dTopOffset = -double(u) / (res_ * double(m.scaleY)) + in_.dTopOffsetFront;
+        if (carrier_) {
+            sides().store(cand_ + kBottomGroup);
+        } else {
+            request_ = 0;
+            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcFindBottomCorner\n");
+            cdcFindBottomCorner(&in_, &request_, srcW_, srcH_, angle_);
+        }
+        mirrored_ = true;
+        return result;
+    }
+
+    // Marks the backing around the document for switching, while the borders are still in
+    // sample pixels.
+    int backgroundMask(int32_t mT, int32_t mB)
+    {
+        if (!in_.nDoSwitchBackgroundEff || !in_.pEdgeOrigin || !in_.pROIOrigin || in_.nEdgeWidthStep <= 0 ||
+            in_.nROIWidthStep <= 0)
+            return kCdcOk;
+        const int32_t bx[4] = {c_.nBorderPos_T_X, c_.nBorderPos_L_X, c_.nBorderPos_R_X, c_.nBorderPos_B_X};
+        const int32_t by[4] = {c_.nBorderPos_T_Y, c_.nBorderPos_L_Y, c_.nBorderPos_R_Y, c_.nBorderPos_B_Y};
+        const RoiPlanes p{in_.pEdgeOrigin, in_.nEdgeWidthStep, in_.pROIOrigin, in_.nROIWidthStep, W_, H_, res_};
+        int rc = cdcSetROIBorders(0xF0, 0, p, tan_, 0.02, found_, bx, by);
+        if (rc == 1) {
+            const int32_t margins[4] = {mT, 0, 0, mB};
+            rc = cdcFillROIBorders(0xF0, 0, in_.pSmpImageLum, in_.nSmpWidthStep, p, 0.02, 1, s_.backgroundVal + 9,
+                                   margins);
+        } else if (rc == 2) {
+            CDC_LOG(kCdcLogError, "[%s:%d] %s Warning!! - Reset warning. Continue...\n");
+            rc = kCdcOk;
+        }
+        return rc;
+    }
+
     int finish(int result)
     {
         const int32_t mT = margin(shadow_[0], in_.ShadowT, false);
         const int32_t mL = margin(shadow_[1], in_.ShadowL, c_.nBorderPos_L_X <= 3);
         const int32_t mR = margin(shadow_[2], in_.ShadowR, W_ - c_.nBorderPos_R_X <= 3);
         const int32_t mB = margin(shadow_[3], in_.ShadowB, false);
+        const int rcMask = backgroundMask(mT, mB);
+        if (rcMask <= 0) return rcMask;
         if (in_.DoErodeDarkBorder == 3 || in_.DoErodeDarkBorder == 4) {
             int32_t cut[4] = {0, 0, 0, 0};
             const int32_t flags[4] = {s_.noShadow[0], s_.noShadow[1], s_.noShadow[2], s_.noShadow[3]};
@@ -257,87 +364,123 @@ private:
             if (rc <= 0) return rc;
             c_.nBorderPos_T_Y += cut[0], c_.nBorderPos_L_X += cut[1];
             c_.nBorderPos_R_X -= cut[2], c_.nBorderPos_B_Y -= cut[3];
+            if (carrier_) moveCandidates(cut[1], cut[1], -cut[2], -cut[2]);
         }
-        const int32_t e = int32_t(res_ * -0.02);
         in_.dTopOffset = 0;
-        const double tn = tan_;
         tbDone_ = int32_t(std::sqrt(float(Sq(c_.nBorderPos_T_Y - c_.nBorderPos_B_Y) +
-                                          Sq(c_.nBorderPos_T_X - c_.nBorderPos_B_X)))) >= int32_t(kFactorA * res_);
-        if (tbDone_) {
-            c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - e - mT;
-            c_.nBorderPos_B_Y = c_.nBorderPos_B_Y + mB + e;
-            in_.dTopOffset = -double(e) / res_ - double(mB) / res_;
-            const int32_t xT = int32_t(res_ * in_.ExtraCropT), xB = int32_t(res_ * in_.ExtraCropB);
-            if (xT + xB + c_.nBorderPos_B_Y - c_.nBorderPos_T_Y >= int32_t(kFactorA * res_)) {
-                c_.nBorderPos_T_X += Rnd(sine_ * xT);
-                c_.nBorderPos_T_Y -= Rnd(xT * cosine_);
-                c_.nBorderPos_B_X -= Rnd(sine_ * xB);
-                const int32_t down = Rnd(xB * cosine_);
-                c_.nBorderPos_B_Y += down;
-                in_.dTopOffset -= double(down) / res_;
-            }
-            if (angle_ >= 0) {
-                c_.nBorderPos_T_Y = std::max(c_.nBorderPos_T_Y, Rnd(c_.nBorderPos_T_X * tn));
-                c_.nBorderPos_B_Y = std::min(c_.nBorderPos_B_Y, Rnd((c_.nBorderPos_B_X + 1 - W_) * tn + H_ - 1));
-            } else {
-                c_.nBorderPos_T_Y = std::max(c_.nBorderPos_T_Y, Rnd((c_.nBorderPos_T_X - W_ + 1) * tn));
-                c_.nBorderPos_B_Y = std::min(c_.nBorderPos_B_Y, Rnd(c_.nBorderPos_B_X * tn + H_ - 1));
-            }
-            c_.nBorderPos_T_X = ToSourceX(c_.nBorderPos_T_X), c_.nBorderPos_T_Y = ToSourceY(c_.nBorderPos_T_Y);
-            c_.nBorderPos_B_X = ToSourceX(c_.nBorderPos_B_X), c_.nBorderPos_B_Y = ToSourceY(c_.nBorderPos_B_Y);
-        }
+                                          Sq(c_.nBorderPos_T_X - c_.nBorderPos_B_X)))) >= int32_t(t_.factorA * res_);
+        if (tbDone_) topAndBottom(mT, mB);
         lrDone_ = int32_t(std::sqrt(float(Sq(c_.nBorderPos_L_X - c_.nBorderPos_R_X) +
-                                          Sq(c_.nBorderPos_L_Y - c_.nBorderPos_R_Y)))) >= int32_t(kFactorB * res_);
-        if (lrDone_) {
-            const int32_t edge = int32_t(0.15 * res_);
-            if (c_.nBorderPos_L_X >= edge) c_.nBorderPos_L_X -= e;
-            if (c_.nBorderPos_R_X < W_ - edge) c_.nBorderPos_R_X += e;
-            c_.nBorderPos_L_X -= mL;
-            c_.nBorderPos_R_X += mR;
-            const int32_t xL = int32_t(res_ * in_.ExtraCropL), xR = int32_t(res_ * in_.ExtraCropR);
-            if (xL + xR + c_.nBorderPos_R_X - c_.nBorderPos_L_X >= int32_t(kFactorB * res_)) {
-                c_.nBorderPos_L_X -= Rnd(cosine_ * xL);
-                c_.nBorderPos_L_Y -= Rnd(xL * sine_);
-                c_.nBorderPos_R_X += Rnd(cosine_ * xR);
-                c_.nBorderPos_R_Y += Rnd(xR * sine_);
-            }
-            const double tp = -tn;
-            if (angle_ >= 0) {
-                c_.nBorderPos_L_X = std::max(c_.nBorderPos_L_X, Rnd((c_.nBorderPos_L_Y - H_ + 1) * tp));
-                c_.nBorderPos_R_X = std::min(c_.nBorderPos_R_X, Rnd(c_.nBorderPos_R_Y * tp + W_ - 1));
-            } else {
-                c_.nBorderPos_L_X = std::max(c_.nBorderPos_L_X, Rnd(c_.nBorderPos_L_Y * tp));
-                c_.nBorderPos_R_X = std::min(c_.nBorderPos_R_X, Rnd((c_.nBorderPos_R_Y - H_ + 1) * tp + W_ - 1));
-            }
-            c_.nBorderPos_L_X = ToSourceX(c_.nBorderPos_L_X), c_.nBorderPos_L_Y = ToSourceY(c_.nBorderPos_L_Y);
-            c_.nBorderPos_R_X = ToSourceX(c_.nBorderPos_R_X), c_.nBorderPos_R_Y = ToSourceY(c_.nBorderPos_R_Y);
-        }
+                                          Sq(c_.nBorderPos_L_Y - c_.nBorderPos_R_Y)))) >= int32_t(t_.factorB * res_);
+        if (lrDone_) leftAndRight(mL, mR);
         if (!tbDone_ || !lrDone_) {
             CDC_LOG(kCdcLogError, "[%s:%d] %s Warning!! Too small document.\n");
             return kTooSmall;
         }
-        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcFindBottomCorner\n");
-        cdcFindBottomCorner(&in_, &request_, srcW_, srcH_, angle_);
+        if (!carrier_) {
+            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcFindBottomCorner\n");
+            cdcFindBottomCorner(&in_, &request_, srcW_, srcH_, angle_);
+        }
         return result == kCdcWrongParameters ? result : kCdcOk;
+    }
+
+    // Moves the left candidates by `left` (or `leftAtSide` for one within 3 pixels of the
+    // image side) and the right ones likewise.
+    void moveCandidates(int32_t left, int32_t leftAtSide, int32_t right, int32_t rightAtSide)
+    {
+        for (int i : {kFirstL, kTopGroup, kBottomGroup}) cand_[i] += cand_[i] <= 3 ? leftAtSide : left;
+        for (int i : {kFirstR, kTopGroup + 2, kBottomGroup + 2}) cand_[i] += W_ - cand_[i] <= 3 ? rightAtSide : right;
+    }
+
+    void topAndBottom(int32_t mT, int32_t mB)
+    {
+        const int32_t e = int32_t(res_ * -0.02);
+        const double tn = tan_;
+        c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - e - mT;
+        c_.nBorderPos_B_Y = c_.nBorderPos_B_Y + mB + e;
+        in_.dTopOffset = -double(e) / res_ - double(mB) / res_;
+        const int32_t xT = int32_t(res_ * in_.ExtraCropT), xB = int32_t(res_ * in_.ExtraCropB);
+        if (!carrier_ && xT + xB + c_.nBorderPos_B_Y - c_.nBorderPos_T_Y >= int32_t(t_.factorA * res_)) {
+            c_.nBorderPos_T_X += Rnd(sine_ * xT);
+            c_.nBorderPos_T_Y -= Rnd(xT * cosine_);
+            c_.nBorderPos_B_X -= Rnd(sine_ * xB);
+            const int32_t down = Rnd(xB * cosine_);
+            c_.nBorderPos_B_Y += down;
+            in_.dTopOffset -= double(down) / res_;
+        }
+        if (angle_ >= 0) {
+            c_.nBorderPos_T_Y = std::max(c_.nBorderPos_T_Y, Rnd(c_.nBorderPos_T_X * tn));
+            c_.nBorderPos_B_Y = std::min(c_.nBorderPos_B_Y, Rnd((c_.nBorderPos_B_X + 1 - W_) * tn + H_ - 1));
+        } else {
+            c_.nBorderPos_T_Y = std::max(c_.nBorderPos_T_Y, Rnd((c_.nBorderPos_T_X - W_ + 1) * tn));
+            c_.nBorderPos_B_Y = std::min(c_.nBorderPos_B_Y, Rnd(c_.nBorderPos_B_X * tn + H_ - 1));
+        }
+        if (carrier_) return;
+        c_.nBorderPos_T_X = ToSourceX(c_.nBorderPos_T_X), c_.nBorderPos_T_Y = ToSourceY(c_.nBorderPos_T_Y);
+        c_.nBorderPos_B_X = ToSourceX(c_.nBorderPos_B_X), c_.nBorderPos_B_Y = ToSourceY(c_.nBorderPos_B_Y);
+    }
+
+    void leftAndRight(int32_t mL, int32_t mR)
+    {
+        const int32_t e = int32_t(res_ * -0.02);
+        const int32_t edge = int32_t(0.15 * res_);
+        if (c_.nBorderPos_L_X >= edge) c_.nBorderPos_L_X -= e;
+        if (c_.nBorderPos_R_X < W_ - edge) c_.nBorderPos_R_X += e;
+        c_.nBorderPos_L_X -= mL;
+        c_.nBorderPos_R_X += mR;
+        if (carrier_) moveCandidates(-mL, -int32_t(res_ * in_.ShadowL), mR, int32_t(res_ * in_.ShadowR));
+        const int32_t xL = int32_t(res_ * in_.ExtraCropL), xR = int32_t(res_ * in_.ExtraCropR);
+        if (!carrier_ && xL + xR + c_.nBorderPos_R_X - c_.nBorderPos_L_X >= int32_t(t_.factorB * res_)) {
+            c_.nBorderPos_L_X -= Rnd(cosine_ * xL);
+            c_.nBorderPos_L_Y -= Rnd(xL * sine_);
+            c_.nBorderPos_R_X += Rnd(cosine_ * xR);
+            c_.nBorderPos_R_Y += Rnd(xR * sine_);
+        }
+        const double tp = -tan_;
+        if (angle_ >= 0) {
+            c_.nBorderPos_L_X = std::max(c_.nBorderPos_L_X, Rnd((c_.nBorderPos_L_Y - H_ + 1) * tp));
+            c_.nBorderPos_R_X = std::min(c_.nBorderPos_R_X, Rnd(c_.nBorderPos_R_Y * tp + W_ - 1));
+        } else {
+            c_.nBorderPos_L_X = std::max(c_.nBorderPos_L_X, Rnd(c_.nBorderPos_L_Y * tp));
+            c_.nBorderPos_R_X = std::min(c_.nBorderPos_R_X, Rnd((c_.nBorderPos_R_Y - H_ + 1) * tp + W_ - 1));
+        }
+        if (carrier_) return;
+        c_.nBorderPos_L_X = ToSourceX(c_.nBorderPos_L_X), c_.nBorderPos_L_Y = ToSourceY(c_.nBorderPos_L_Y);
+        c_.nBorderPos_R_X = ToSourceX(c_.nBorderPos_R_X), c_.nBorderPos_R_Y = ToSourceY(c_.nBorderPos_R_Y);
     }
 
     static int64_t Sq(int64_t v) { return v * v; }
     int32_t ToSourceX(int32_t x) const { return int32_t(float(x) * in_.fScaleX + 0.5f); }
     int32_t ToSourceY(int32_t y) const { return int32_t(float(y - in_.nSmpTopExRows) * in_.fScaleY + 0.5f); }
 
-    // The rough box in source pixels for whatever extent was not established.
+    // The rough box for whatever extent was not established: in source pixels, or in
+    // sample pixels in carrier-sheet mode.
     void fallback()
     {
         if (!lrDone_) {
-            c_.nBorderPos_L_X = int32_t(float(in_.nDocPos_Left) * in_.fScaleX);
-            c_.nBorderPos_R_X = int32_t(float(in_.nDocPos_Right) * in_.fScaleX);
-            c_.nBorderPos_L_Y = c_.nBorderPos_R_Y = srcH_ / 2;
+            if (carrier_) {
+                const int32_t row = in_.fScaleY > 0 ? int32_t(srcH_ / in_.fScaleY * 0.5) : H_ / 2;
+                c_.nBorderPos_L_X = in_.nDocPos_Left, c_.nBorderPos_R_X = in_.nDocPos_Right;
+                c_.nBorderPos_L_Y = c_.nBorderPos_R_Y = row;
+                cand_[kFirstL] = in_.nDocPos_Left, cand_[kFirstR] = in_.nDocPos_Right;
+                sides().store(cand_ + kTopGroup);
+                sides().store(cand_ + kBottomGroup);
+            } else {
+                c_.nBorderPos_L_X = int32_t(float(in_.nDocPos_Left) * in_.fScaleX);
+                c_.nBorderPos_R_X = int32_t(float(in_.nDocPos_Right) * in_.fScaleX);
+                c_.nBorderPos_L_Y = c_.nBorderPos_R_Y = srcH_ / 2;
+            }
         }
         if (!tbDone_) {
             in_.dTopOffset = 0;
-            c_.nBorderPos_T_X = c_.nBorderPos_B_X = srcW_ / 2;
-            c_.nBorderPos_T_Y = int32_t(float(in_.nDocPos_Top) * in_.fScaleY);
-            c_.nBorderPos_B_Y = int32_t(float(in_.nDocPos_Bottom) * in_.fScaleY);
+            if (carrier_) {
+                c_.nBorderPos_T_X = c_.nBorderPos_B_X = in_.fScaleX > 0 ? int32_t(srcW_ / in_.fScaleX * 0.5) : W_ / 2;
+                c_.nBorderPos_T_Y = in_.nDocPos_Top, c_.nBorderPos_B_Y = in_.nDocPos_Bottom;
+            } else {
+                c_.nBorderPos_T_X = c_.nBorderPos_B_X = srcW_ / 2;
+                c_.nBorderPos_T_Y = int32_t(float(in_.nDocPos_Top) * in_.fScaleY);
+                c_.nBorderPos_B_Y = int32_t(float(in_.nDocPos_Bottom) * in_.fScaleY);
+            }
         }
         request_ = 0;
         cdcFree(in_.pROI, "pInfo->pROI");
@@ -348,11 +491,13 @@ private:
     const CropDeskewSide& s_;
     CDCInfo& in_;
     CroppingInfo& c_;
+    int32_t* cand_;
+    bool carrier_;
     int32_t srcW_, srcH_, W_, H_, res_;
-    Thresholds t_;
+    DetectionThresholds t_;
     double angle_ = 0, sine_ = 0, cosine_ = 1, tan_ = 0;
     int32_t found_[4] = {0, 0, 0, 0}, shadow_[4] = {0, 0, 0, 0};
-    bool tbDone_ = false, lrDone_ = false;
+    bool tbDone_ = false, lrDone_ = false, mirrored_ = false;
     int32_t request_ = 0;
 };
 

@@ -1,13 +1,14 @@
 // The detection core of one side: the skew angle, the rotated frame's compensation, the
-// four border searches, edge clutter cleared beside and below the document, dark rims
-// cut, the shadow and extra-crop margins applied, too-small documents rejected, and the
-// result converted to source pixels with the lines the lowest corner still needs.
+// four border searches, edge clutter cleared beside and below the document, the backing
+// mask, dark rims cut, the shadow and extra-crop margins applied, too-small documents
+// rejected, and the result converted to source pixels with the lines the lowest corner
+// still needs. A rear side may take its angle and its whole crop from the front's.
+// Carrier-sheet mode keeps the result in sample pixels, keeps the side positions of each
+// stage in nSideBorderCandidates and leaves the caller's edge map as it was.
 //
 // Results: 1 detected; 2 too small (the unestablished extent falls back to the rough
-// box); -9 a work buffer missing; -4 carrier-sheet mode or a rear side to be cropped from
-// the front's result (neither is built yet); else the
-// first failing step's result. Whatever fails, CroppingInfo holds a usable rectangle in
-// source pixels and the side's angle is 0.
+// box); -9 a work buffer missing; else the first failing step's result. Whatever fails,
+// CroppingInfo holds a usable rectangle and the side's angle is 0.
 #pragma once
 
 #include <cstdint>

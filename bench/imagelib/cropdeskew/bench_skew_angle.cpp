@@ -1,7 +1,8 @@
-// The skew vote of one A4 300-dpi side from its samples, beside leptonica's pixFindSkew on
+// The skew vote and the whole detection of one A4 300-dpi side from its samples, beside leptonica's pixFindSkew on
 // the same page as one bit per pixel.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,22 @@ void BM_SkewAngleA4Side(benchmark::State& state)
     state.SetLabel("preprocessing " + std::to_string(side.preprocessing) + ", " + std::to_string(angle) + " degrees");
 }
 BENCHMARK(BM_SkewAngleA4Side)->Unit(benchmark::kMillisecond);
+
+// The whole detection from the samples: the vote, the four border searches with their
+// corners and shadows, and the result in source pixels.
+void BM_WholeDocumentA4Side(benchmark::State& state)
+{
+    const A4ColourSide& s = Page();
+    SideDetection side(s.px.data(), A4ColourSide::kWidth, A4ColourSide::kHeight, 3, A4ColourSide::kRes);
+    std::array<double, 8> corners{};
+    bool cropped = false;
+    for (auto _ : state) {
+        cropped = side.crop(A4ColourSide::kWidth, A4ColourSide::kHeight, &corners);
+        benchmark::DoNotOptimize(corners);
+    }
+    state.SetLabel(cropped ? "cropped" : "not cropped");
+}
+BENCHMARK(BM_WholeDocumentA4Side)->Unit(benchmark::kMillisecond);
 
 #ifdef PELVOX_BENCH_LEPTONICA
 void BM_LeptonicaFindSkewA4OneBit(benchmark::State& state)

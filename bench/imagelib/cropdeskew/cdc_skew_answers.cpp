@@ -1,34 +1,59 @@
 // The engine's answers on a deskew page set, for the scorer beside the peers:
-//   cdc_skew_answers OUT COUNT [SALT] [--small]
-// makes the pages of make_pages --family deskew --per-family COUNT (the same pure function
-// of salt and index) and writes OUT/NAME.answer with the skew, timing backing measurement,
-// preprocessing and the vote.
+//   cdc_skew_answers PAGES OUT
+// reads the deskew pages of a make_pages folder and writes OUT/NAME.answer with the skew
+// and the crop's corners, timing backing measurement, preprocessing and detection.
+#include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/pages/peer_pages.h"
 #include "tests/imagelib/cropdeskew/side_detection.h"
-#include "tests/pages/synth/page_families.h"
+
+namespace {
+
+// A binary PGM or PPM.
+bool ReadPnm(const std::string& path, std::vector<uint8_t>* px, int* w, int* h, int* channels)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    if (!(f >> magic >> *w >> *h >> maxValue) || (magic != "P5" && magic != "P6") || maxValue != 255) return false;
+    f.get();
+    *channels = magic == "P6" ? 3 : 1;
+    px->resize(size_t(*w) * size_t(*h) * size_t(*channels));
+    return bool(f.read(reinterpret_cast<char*>(px->data()), std::streamsize(px->size())));
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: cdc_skew_answers OUT COUNT [SALT] [--small]\n");
+        std::fprintf(stderr, "usage: cdc_skew_answers PAGES OUT\n");
         return 2;
     }
-    const std::string out = argv[1];
-    const int count = std::atoi(argv[2]);
-    const uint64_t salt = argc > 3 && argv[3][0] != '-' ? std::strtoull(argv[3], nullptr, 10) : 1;
-    const bool small = std::strcmp(argv[argc - 1], "--small") == 0;
-    for (int i = 0; i < count; ++i) {
-        const auto page = pelvox::synth::MakePage({pelvox::synth::Family::kDeskew, salt, i, small});
+    for (const auto& page : pelvox::peers::ListPages(argv[1])) {
+        if (page.family != "deskew") continue;
+        std::vector<uint8_t> px;
+        int w = 0, h = 0, channels = 0;
+        if (!ReadPnm(page.image, &px, &w, &h, &channels)) continue;
         const pelvox::peers::Stopwatch clock;
-        const SideDetection side(page.pixels.data(), page.width, page.height, page.colour ? 3 : 1, page.dpi);
-        const double angle = side.angle();
+        SideDetection side(px.data(), w, h, channels, page.dpi);
+        std::array<double, 8> corners{};
+        const bool cropped = side.crop(w, h, &corners);
+        const double ms = clock.Milliseconds();
         // The set's angles turn clockwise as shown; the engine's the other way.
-        pelvox::peers::WriteAnswer(out, page.name, "angle " + std::to_string(-angle) + "\n", clock.Milliseconds());
+        std::ostringstream out;
+        out << "angle " << -side.rs.info.dAngleLastA << "\n";
+        if (cropped) {
+            out << "corners";
+            for (double v : corners) out << ' ' << v;
+            out << "\n";
+        }
+        pelvox::peers::WriteAnswer(argv[2], page.name, out.str(), ms);
     }
     return 0;
 }

@@ -3,6 +3,8 @@
 // detection steps run on the side's records.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "imagelib/cropdeskew/scan_info.h"
 #include "imagelib/cropdeskew/skew_angle.h"
 #include "imagelib/cropdeskew/strip_preprocessing.h"
+#include "imagelib/cropdeskew/whole_document.h"
 
 struct SideDetection {
     CDCRecordSet rs;
@@ -56,5 +59,28 @@ struct SideDetection {
         cdcGetSkewedAngle(rs.bg.DoDetectHorizontalA ? 0xF0 : 0xC0, &in, int32_t(0.05 * in.SampleResolution), &a, 2, 3,
                           0.1f, base);
         return a;
+    }
+
+    // The whole-document step on the page as one strip: the crop's corners in source
+    // pixels (top left, top right, bottom right, bottom left); false when it failed.
+    bool crop(int width, int height, std::array<double, 8>* corners)
+    {
+        CropDeskewSide side;
+        side.isBgValid = rs.bg.IsBgValidA, side.backgroundVal = rs.bg.backgroundValA;
+        side.doDetectHorizontal = rs.bg.DoDetectHorizontalA, side.doDetectSide = rs.bg.DoDetectSideA;
+        side.isBgUniform = rs.bg.DoDetectSideA ? rs.bg.IsBgUniformA : 0;
+        side.isBgStrip = 1, side.isPageMode = 1;
+        int32_t request = 0;
+        if (cdcCropDeskew(side, &rs.info, &request, width, height) != 1) return false;
+        // Each border point fixes one side of the turned rectangle.
+        const CroppingInfo& c = rs.info.CroppingInfo;
+        const double a = rs.info.dAngleLastA * 0.017453292519943295, cs = std::cos(a), sn = std::sin(a);
+        const double top = c.nBorderPos_T_X * sn + c.nBorderPos_T_Y * cs;
+        const double bottom = c.nBorderPos_B_X * sn + c.nBorderPos_B_Y * cs;
+        const double left = c.nBorderPos_L_X * cs - c.nBorderPos_L_Y * sn;
+        const double right = c.nBorderPos_R_X * cs - c.nBorderPos_R_Y * sn;
+        const double p[4] = {left, right, right, left}, q[4] = {top, top, bottom, bottom};
+        for (int i = 0; i < 4; ++i) (*corners)[2 * i] = p[i] * cs + q[i] * sn, (*corners)[2 * i + 1] = q[i] * cs - p[i] * sn;
+        return true;
     }
 };

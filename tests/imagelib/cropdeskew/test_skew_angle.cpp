@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "imagelib/cropdeskew/cdc_random.h"
 #include "imagelib/cropdeskew/skew_angle.h"
@@ -36,6 +37,24 @@ TEST(SkewAngle, WithinAStepOfTheDrawnAngleAndOnTheGrid)
         EXPECT_NEAR(angle, truth, 0.1 + 1e-6) << truth;
         EXPECT_NEAR(angle * 10, std::round(angle * 10), 1e-4) << angle;
     }
+}
+
+// Angles between two steps: within a step of the truth, and leaning neither way on
+// average (weighing each bin at its lower edge pulled every answer toward 0).
+TEST(SkewAngle, BetweenStepsNoLeanTowardZero)
+{
+    const double truths[] = {-7.83, -4.67, -2.18, -2.13, -1.17, -0.67, 0.46, 0.72,
+                             1.33,  1.78,  3.27,  4.12,  5.36,  6.14,  8.86, 9.55};
+    double lean = 0;
+    for (double truth : truths) {
+        EdgeMapFixture f(900, 1300);
+        f.document(450, 650, 700, 1000, truth);
+        double angle = 99;
+        ASSERT_EQ(Measure(f.info, &angle), 1) << truth;
+        EXPECT_NEAR(angle, truth, 0.1) << truth;
+        lean += std::fabs(angle) - std::fabs(truth);
+    }
+    EXPECT_NEAR(lean / std::size(truths), 0.0, 0.025);
 }
 
 TEST(SkewAngle, SmallDocumentAndOneAlongTheFrameTop)

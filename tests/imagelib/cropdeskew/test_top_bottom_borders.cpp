@@ -92,4 +92,41 @@ TEST(TopBottomBorders, CentreBandIsLeftOut)
     }
 }
 
+// With the side searches left out the side points are the rough box's; the top and
+// bottom searches follow their borders out to the corners and put the side points there.
+// The walk bridges a gap of up to three columns beside the corner; a wider one stops it.
+TEST(TopBottomBorders, CornersMoveTheSidePoints)
+{
+    struct Case {
+        int tracing, gap;
+        bool atCorner;
+    } cases[] = {{1, 0, true}, {1, 3, true}, {1, 8, false}, {0, 0, false}};
+    for (const Case& k : cases) {
+        const double degrees = 3.0;
+        TopBottom s(900, 1300);
+        s.f.document(450, 650, 650, 900, degrees);
+        const auto c = EdgeMapFixture::Corners(450, 650, 650, 900, degrees);
+        // Clear a gap in the top and bottom borders 4 columns in from their left corners.
+        for (auto corner : {c[0], c[3]})
+            for (int x = int(corner.first) + 4; x < int(corner.first) + 4 + k.gap; ++x)
+                for (int y = int(corner.second) - 30; y < int(corner.second) + 30; ++y)
+                    if (y >= 0 && y < 1300) s.f.at(x, y) = 0;
+        CroppingInfo& ci = s.f.info.CroppingInfo;
+        ci.nBorderPos_L_X = s.f.info.nDocPos_Left + 40, ci.nBorderPos_L_Y = 650;
+        ci.nBorderPos_R_X = s.f.info.nDocPos_Right - 40, ci.nBorderPos_R_Y = 650;
+        s.angle(degrees);
+        s.args.cornerTracing = k.tracing;
+        s.run();
+        const auto where = [&](int x, int y) { return EdgeMapFixture::DistanceFromLine(x, y, c[3], c[0]); };
+        if (k.atCorner) {
+            EXPECT_LE(where(ci.nBorderPos_L_X, ci.nBorderPos_L_Y), 2.5) << k.gap;
+            EXPECT_LE(EdgeMapFixture::DistanceFromLine(ci.nBorderPos_R_X, ci.nBorderPos_R_Y, c[1], c[2]), 3.5);
+            EXPECT_EQ(s.found[1], 1);
+            EXPECT_EQ(s.found[2], 1);
+        } else {
+            EXPECT_GE(where(ci.nBorderPos_L_X, ci.nBorderPos_L_Y), 8) << k.tracing << " " << k.gap;
+        }
+    }
+}
+
 }  // namespace
