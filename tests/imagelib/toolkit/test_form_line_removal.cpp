@@ -82,6 +82,7 @@ TEST(FormLineRemoval, TwentyStackedStrokesAreKeptAsInk)
 
 TEST(FormLineRemoval, WritesInPlaceAndRefusesWhatItCannotDescribe)
 {
+    CountingAllocator counting;
     BilevelPage p(300, 60);
     p.Ink(10, 20, 289, 21);
     std::vector<uint8_t> given(p.bytes.size(), 0x00);
@@ -91,8 +92,8 @@ TEST(FormLineRemoval, WritesInPlaceAndRefusesWhatItCannotDescribe)
     EXPECT_EQ(out, given.data());
     EXPECT_EQ(outBpl, p.bpl);
     EXPECT_EQ(BilevelPage::InkIn(out, outBpl, 0, 0, 299, 59), 0);
+    EXPECT_EQ(CountingAllocator::Live(), 0);  // every working block is gone again
 
-    CountingAllocator counting;
     uint8_t* none = nullptr;
     EXPECT_EQ(flrFormLinesRemoval(nullptr, 8, 8, 1, 300, &none, &outBpl, 3, -1), -4);
     EXPECT_EQ(flrFormLinesRemoval(p.bytes.data(), p.w, p.h, p.bpl, 300, nullptr, &outBpl, 3, -1), -4);
