@@ -96,7 +96,7 @@ TEST(FormLineClassification, WalkMarksOtherClassesAndStopsAtAGap)
 
 TEST(FormLineClassification, ShortSegmentsJoinOnlyWhenLongAndThinEnough)
 {
-    // Two adjacent short straight pieces of 30 and 20 (50 joined) at thickness 4: joined
+    // Two adjacent short straight segments of 30 and 20 (50 joined) at thickness 4: joined
     // and wanted, but 50 falls short of the span limit, so the flag is withdrawn.
     Band joined({{0, 29}, {30, 49}});
     joined.Classify();
@@ -107,7 +107,7 @@ TEST(FormLineClassification, ShortSegmentsJoinOnlyWhenLongAndThinEnough)
     thick.param.iMinLineLength = 30;
     thick.Classify();
     EXPECT_EQ(thick.nodes[0].wFlags & 0x03e0, 0);
-    // A short piece beside a line already flagged to erase takes the flag at once.
+    // A short segment beside a line already flagged to erase takes the flag at once.
     Band beside({{0, 29}, {30, 59}});
     beside.nodes[0].wFlags |= 0x0080 | 0x0008;
     beside.Classify();
