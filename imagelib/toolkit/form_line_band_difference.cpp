@@ -9,10 +9,10 @@
 namespace {
 
 // A span ending at or before b and, later, one starting at or after c, or the reverse.
-bool Between(const FLRSpanList* lines, int32_t b, int32_t c)
+bool Between(const ZRList* lines, int32_t b, int32_t c)
 {
     bool endsBefore = false, startsAfter = false;
-    for (const FLRSpan* s = lines->first; s; s = s->next) {
+    for (const ZRListElement* s = lines->head; s; s = s->next) {
         if ((endsBefore && s->iFirst >= c) || (startsAfter && s->iLast <= b)) return true;
         endsBefore = endsBefore || s->iLast <= b;
         startsAfter = startsAfter || s->iFirst >= c;
@@ -32,8 +32,8 @@ ZRResult ProjectBand(const ZRImage* image, const ZRRect* box, int32_t from, int3
 
 }  // namespace
 
-int32_t flrBandsDiffer(FLRObject* o, const ZRImage* image, const ZRRect* box, const FLRSpanList* lines,
-                       const FLRSpanList* gaps, uint8_t label, int32_t axis, int32_t* result)
+int32_t flrBandsDiffer(FLRObject* o, const ZRImage* image, const ZRRect* box, const ZRList* lines,
+                       const ZRList* gaps, uint8_t label, int32_t axis, int32_t* result)
 {
     auto fail = [&](ZRResult rc) {
         if (result) *result = rc;
@@ -41,7 +41,7 @@ int32_t flrBandsDiffer(FLRObject* o, const ZRImage* image, const ZRRect* box, co
     };
     if (axis != 1 && axis != 2) return fail(ZR_ERR_PARAM);
     int32_t b = 0, c = -1, best = 0;
-    for (const FLRSpan* g = gaps->first; g; g = g->next) {
+    for (const ZRListElement* g = gaps->head; g; g = g->next) {
         const int32_t length = g->iLast - g->iFirst + 1;
         if (length > best && Between(lines, g->iFirst, g->iLast)) {
             best = length;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "imagelib/toolkit/chunked_list.h"
 #include "imagelib/toolkit/form_line_records.h"
 
 // 1 when the two inner bands of the widest qualifying gap differ or hold much ink,
@@ -11,5 +12,5 @@
 // failure the answer is 0 and *result (when given) gets -11 (no gap qualifies), -4
 // (profiles of unequal length) or the projection's code.
 int32_t flrBandsDiffer(FLRObject* object, const ZRImage* image, const ZRRect* box,
-                       const FLRSpanList* lines, const FLRSpanList* gaps, uint8_t label,
+                       const ZRList* lines, const ZRList* gaps, uint8_t label,
                        int32_t axis, int32_t* result);

@@ -2,72 +2,13 @@
 // loops hold no floating point.
 #include "imagelib/toolkit/projection.h"
 
-#include <cmath>
 #include <cstring>
 
-#include "imagelib/interface/helpers/geometry.h"
-#include "imagelib/toolkit/angle_steps.h"
 #include "imagelib/toolkit/buffer_growth.h"
+#include "imagelib/toolkit/projection_binning.h"
 #include "imagelib/toolkit/tracked_memory.h"
 
 namespace {
-
-// One family of lines: its profile length, the largest shift and the step per row or
-// column in 1/100000.
-struct Part {
-    int32_t length;
-    int32_t extra;
-    int32_t top;        // the shift of the first row or column
-    int32_t step;
-    bool descending;    // shifts count down from top
-};
-
-struct Directions {
-    int32_t a, b;  // thetaA in the steep band, thetaB outside it
-};
-
-Directions Reduce(int32_t angle)
-{
-    const int32_t a = zrFoldAngle(angle);
-    const int32_t p = (a + 90000) % 180000;
-    if (a >= 45000 && a <= 134999) return {a, p};
-    return {p, a};
-}
-
-// Part A: one bin per column, shifted per row.
-Part PartA(int32_t theta, int32_t w, int32_t h)
-{
-    if (theta == 90000) return {w, 0, 0, 0, false};
-    const double tangent = TanDeg(theta / 1000.0);
-    const double slope = h / tangent;
-    const int32_t extra = int32_t(std::fabs(slope) + 0.5);
-    const int32_t step = int32_t(100000 / std::fabs(tangent));
-    return {w + extra, extra, slope > 0 ? extra : 0, step, theta < 90000};
-}
-
-// Part B: one bin per row, shifted per column.
-Part PartB(int32_t theta, int32_t w, int32_t h)
-{
-    if (theta == 0) return {h, 0, 0, 0, false};
-    const double tangent = TanDeg(theta / 1000.0);
-    const double rise = tangent * w;
-    const int32_t extra = int32_t(std::fabs(rise) + 0.5);
-    const int32_t step = int32_t(100000 * std::fabs(tangent));
-    return {h + extra, extra, rise > 0 ? extra : 0, step, theta < 45000};
-}
-
-void FillShifts(int32_t* shifts, int32_t count, const Part& part)
-{
-    if (part.step == 0 && part.top == 0) {
-        std::memset(shifts, 0, sizeof(int32_t) * size_t(count));
-        return;
-    }
-    ZRStepAccumulator steps(part.step);
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t r = steps.Next();
-        shifts[i] = part.descending ? part.top - r : r;
-    }
-}
 
 // The pixel source and test of either variant.
 struct Source {
@@ -83,10 +24,10 @@ struct Source {
     }
 };
 
-void CountA(const Source& src, const ZRRect& r, const Part& part, int32_t* profile, int32_t* shifts)
+void CountA(const Source& src, const ZRRect& r, const ZRProjBinning& part, int32_t* profile, int32_t* shifts)
 {
     const int32_t w = r.iRight - r.iLeft + 1, h = r.iBottom - r.iTop + 1;
-    FillShifts(shifts, h, part);
+    zrProjFillShifts(shifts, h, part);
     for (int32_t k = 0; k < h; ++k) {
         const uint8_t* row = src.pixels + (r.iTop + k) * src.bytesPerLine + r.iLeft;
         int32_t* bins = profile + shifts[k];
@@ -130,12 +71,12 @@ ZRResult ProjectParts(const Source& src, const ZRRect& rect, int32_t angle, bool
                       Prepare prepare)
 {
     const int32_t w = rect.iRight - rect.iLeft + 1, h = rect.iBottom - rect.iTop + 1;
-    const Directions d = Reduce(angle);
+    const ZRProjDirections d = zrProjDirections(angle);
     int32_t *profile = nullptr, *shifts = nullptr;
     ZRResult res;
     for (int32_t part = 0; part < 2; ++part) {
         if (!(parts & (1 << part))) continue;
-        const Part geometry = part == 0 ? PartA(d.a, w, h) : PartB(d.b, w, h);
+        const ZRProjBinning geometry = part == 0 ? zrProjBinningA(d.a, w, h) : zrProjBinningB(d.b, w, h);
         const int32_t shiftCount = part == 0 ? h : w;
         prepare(2 * part, geometry.length, nullptr);
         prepare(2 * part + 1, shiftCount, nullptr);
@@ -145,7 +86,7 @@ ZRResult ProjectParts(const Source& src, const ZRRect& rect, int32_t angle, bool
             if (counts) CountA(src, rect, geometry, profile, shifts);
             continue;
         }
-        FillShifts(shifts, w, geometry);
+        zrProjFillShifts(shifts, w, geometry);
         if (counts) CountB(src, rect, profile, shifts);
     }
     return ZR_SUCCESS;

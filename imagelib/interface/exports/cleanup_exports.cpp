@@ -1,13 +1,15 @@
 // The clean-up exports: DoFilter, DoDespeckle and PunchHoleRemoval with their engines;
-// FormLinesRemoval checks its arguments and answers "not supported" until its engine is
-// part of the library.
+// FormLinesRemoval hands a checked black-and-white page to the form-line engine.
 #include <algorithm>
+#include <cstdio>
 
 #include "imagelib/cleanup/dot_removal.h"
 #include "imagelib/cleanup/filter_entries.h"
 #include "imagelib/cleanup/punch_hole_removal.h"
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/logger.h"
+#include "imagelib/toolkit/debug_output.h"
+#include "imagelib/toolkit/form_line_removal.h"
 
 namespace {
 
@@ -24,12 +26,44 @@ ImageResult MapDotRemovalResult(int engineResult)
     }
 }
 
-// The shared refusals of the exports whose engines have not landed: after them the
-// call is answered with "not supported".
-void AnswerNotSupported(ExportFrame& frame)
+// Bit 0 horizontal, bit 1 vertical lines from OutImage.FormLineRemoval's line type.
+uint8_t FormLineMask(uint8_t type)
 {
-    MDBG(kLogExport, "", "", "[%s:%d] %s Out: engine not available\n", VELTRO_HERE);
-    frame.Fail(SS_NOTSUPPORT, ERR_NOTSUPPORT);
+    return type == 1 ? 3 : type == 2 ? 1 : 2;
+}
+
+// The engine keeps 16-bit row distances and 32-bit plane sizes.
+bool FormLinePageFits(const NIInImage& in)
+{
+    const uint64_t w = in.Pixel, h = in.Line, bpl = in.BytesPerLine;
+    return w > 0 && h > 0 && w <= INT32_MAX && h <= INT32_MAX && bpl >= MinBytesPerLine(w, 1) && bpl <= 65535 &&
+           w <= 65535 && w * h <= UINT32_MAX && bpl * h <= UINT32_MAX;
+}
+
+ImageResult MapFormLineResult(int32_t engineResult)
+{
+    switch (engineResult) {
+    case 0:
+        MDBG(kLogExport, "", "", "[FLR] (%d): Success: OUT  <=== \n", __LINE__);
+        return {SS_SUCCESS, ERR_NONE};
+    case -2:
+        MDBG(kLogExport, "", "", "[FLR] (%d): SS_LOWMEMORY: OUT  <=== \n", __LINE__);
+        return {SS_LOWMEMORY, ERR_LOWMEMORY};
+    case -4:
+        MDBG(kLogExport, "", "", "[FLR] (%d): SS_ILLEGALDATA: OUT  <=== \n", __LINE__);
+        return {SS_ILLEGALDATA, ERR_ILLEGALDATA};
+    default:
+        MDBG(kLogExport, "", "", "[FLR] (%d): Other ERROR: %d OUT  <=== \n", __LINE__, engineResult);
+        return {engineResult, engineResult};
+    }
+}
+
+// FLR_<n>_IN.tif and FLR_<n>_OUT.tif; n starts again at 1 after a pause of 5 s.
+int32_t NextFormLineDump()
+{
+    static int32_t number = 0;
+    number = zrTimerExpired(1, 5000) ? 1 : number + 1;
+    return number;
 }
 
 }  // namespace
@@ -98,8 +132,10 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
 }
 
 // pNi NULL: -4003 / -1013; pSrc or pDes NULL: -4007 / -1018; ScanMode not exactly 1:
-// -4003 / -1008; a line type other than 1, 2, 3 or a length below -1: -4005 / -1007;
-// otherwise -4002 / -1014 (the line engine is not part of this build).
+// -4003 / -1008; a line type other than 1, 2, 3, a length below -1, Pixel or Line 0, a
+// BytesPerLine short of the width or above 65535, or sizes past 4 GiB: -4005 / -1007;
+// otherwise the engine's result (-2: -4001 / -1012, -4: -4005 / -1007, others as they
+// are). The output is allocated only when *pDes is NULL.
 extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
 {
@@ -116,7 +152,28 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
         frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
         return frame.Finish();
     }
-    AnswerNotSupported(frame);
+    if (!FormLinePageFits(in)) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal size: Pixel=%u, Line=%u, BytesPerLine=%u\n", VELTRO_HERE,
+             in.Pixel, in.Line, in.BytesPerLine);
+        frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
+        return frame.Finish();
+    }
+    const int32_t dump = NextFormLineDump();
+    char name[64];
+    std::snprintf(name, sizeof(name), "FLR_%04d_IN.tif", dump);
+    MDBG_IMG(kLogPlain, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), 1, in.XRes, in.YRes, name);
+    uint16_t outBytesPerLine = 0;
+    const int32_t rc = flrFormLinesRemoval(static_cast<const uint8_t*>(pSrc), int32_t(in.Pixel), int32_t(in.Line),
+                                           int32_t(in.BytesPerLine), in.XRes, reinterpret_cast<uint8_t**>(pDes),
+                                           &outBytesPerLine, FormLineMask(type), lines.sLinePixelLengthIn300Dpi);
+    pNi->OutImage.BW.BytesPerLine = outBytesPerLine;
+    pNi->OutImage.ImageWidth = in.Pixel;
+    pNi->OutImage.ImageHeight = in.Line;
+    frame.SetResult(MapFormLineResult(rc));
+    if (rc == 0) {
+        std::snprintf(name, sizeof(name), "FLR_%04d_OUT.tif", dump);
+        MDBG_IMG(kLogPlain, *pDes, int32_t(in.Pixel), int32_t(in.Line), outBytesPerLine, 1, in.XRes, in.YRes, name);
+    }
     return frame.Finish();
 }
 

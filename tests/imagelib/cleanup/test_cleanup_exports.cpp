@@ -2,6 +2,7 @@
 // refusals in order, the record fields they read and write.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -149,13 +150,66 @@ TEST(CleanupExports, FormLinesRemovalChecksAndCodes)
                        {"no source", true, false, true, true, kModeBW, 1, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
                        {"no destination", true, true, false, true, kModeBW, 1, SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER},
                        {"jpeg bit", true, true, true, true, 0x81, 1, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
-                       {"engine not in this build", true, true, true, true, kModeBW, 1, SS_NOTSUPPORT, ERR_NOTSUPPORT},
                    });
     for (auto [type, length] : {std::pair<uint8_t, int16_t>{4, 100}, {0, 100}, {2, -2}}) {
         base.OutImage.FormLineRemoval = {type, length};
         ExpectRefusals(FormLinesRemoval, base,
                        {{"bad line", true, true, true, true, kModeBW, 1, SS_ILLEGALDATA, ERR_ILLEGALDATA}});
     }
+    // Sizes the engine cannot describe: its row distance is 16 bits, its planes 32-bit sized.
+    base.OutImage.FormLineRemoval = {1, -1};
+    for (auto size : {std::tuple<uint32_t, uint32_t, uint32_t>{0, 4, 2}, {16, 0, 2}, {16, 4, 1}, {16, 4, 65536},
+                      {65535, 65537, 8192}, {70000, 4, 8750}}) {
+        NIDATA ni = base;
+        std::tie(ni.InImage.Pixel, ni.InImage.Line, ni.InImage.BytesPerLine) = size;
+        ExpectRefusals(FormLinesRemoval, ni,
+                       {{"size", true, true, true, true, kModeBW, 1, SS_ILLEGALDATA, ERR_ILLEGALDATA}});
+    }
+}
+
+TEST(CleanupExports, FormLinesRemovalErasesTheRequestedLines)
+{
+    // A horizontal and a vertical rule apart, 2 px thick and 100 mm long at 300 dpi.
+    const uint32_t w = 1300, h = 1300, bpl = 164;
+    std::vector<uint8_t> page(size_t(bpl) * h, 0xFF);
+    auto ink = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        for (uint32_t y = y0; y <= y1; ++y)
+            for (uint32_t x = x0; x <= x1; ++x) page[y * bpl + x / 8] &= uint8_t(~(0x80 >> (x % 8)));
+    };
+    ink(50, 50, 1230, 51);
+    ink(600, 100, 601, 1280);
+    auto inkAt = [&](const uint8_t* p, uint32_t x, uint32_t y) { return !(p[y * bpl + x / 8] & (0x80 >> (x % 8))); };
+    struct Case {
+        uint8_t type;
+        bool horizontalStays, verticalStays;
+    };
+    for (const Case& c : {Case{1, false, false}, Case{2, false, true}, Case{3, true, false}}) {
+        NIDATA ni = Page(kModeBW, 1, w, h);
+        ni.InImage.BytesPerLine = bpl;
+        ni.OutImage.FormLineRemoval = {c.type, -1};
+        void* out = nullptr;
+        int64_t status = 1;
+        ASSERT_EQ(FormLinesRemoval(page.data(), &out, &ni, nullptr, &status), 0) << int(c.type);
+        EXPECT_EQ(status, 0);
+        ASSERT_NE(out, nullptr);
+        const auto* o = static_cast<const uint8_t*>(out);
+        EXPECT_EQ(inkAt(o, 300, 50), c.horizontalStays) << int(c.type);
+        EXPECT_EQ(inkAt(o, 600, 300), c.verticalStays) << int(c.type);
+        EXPECT_EQ(uint32_t(ni.OutImage.ImageWidth), w);
+        EXPECT_EQ(uint32_t(ni.OutImage.ImageHeight), h);
+        EXPECT_EQ(uint32_t(ni.OutImage.BW.BytesPerLine), bpl);
+        FreeMemory(out);
+    }
+    // A given output page is written in place.
+    std::vector<uint8_t> given(page.size(), 0);
+    void* out = given.data();
+    NIDATA ni = Page(kModeBW, 1, w, h);
+    ni.InImage.BytesPerLine = bpl;
+    ni.OutImage.FormLineRemoval = {1, -1};
+    int64_t status = 1;
+    ASSERT_EQ(FormLinesRemoval(page.data(), &out, &ni, nullptr, &status), 0);
+    EXPECT_EQ(out, given.data());
+    EXPECT_FALSE(inkAt(given.data(), 300, 50));
 }
 
 TEST(CleanupExports, PunchHoleRemovalChecksAndCodes)

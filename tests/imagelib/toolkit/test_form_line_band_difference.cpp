@@ -18,7 +18,7 @@ struct Gap {
     std::vector<uint8_t> px = std::vector<uint8_t>(10 * 50, 128);
     ZRImage image{};
     FLRObject object;
-    FLRSpanList lines, gaps;
+    ZRList lines, gaps;
     ZRRect box{0, 9, 0, 49};
     Gap(const Spans& lineSpans = {{10, 19}, {30, 39}}, const Spans& gapSpans = {{0, 9}, {20, 29}, {40, 49}})
     {
@@ -27,10 +27,10 @@ struct Gap {
         image.iHeight = 50;
         image.ucBitsPerPixel = 8;
         flrObjectInit(&object, kTag, ZR_STORAGE_TRACKED);
-        flrSpanListInit(&lines, kTag, ZR_STORAGE_TRACKED);
-        flrSpanListInit(&gaps, kTag, ZR_STORAGE_TRACKED);
-        for (auto [f, l] : lineSpans) *flrSpanListAppend(&lines, 2, 0, nullptr) = {f, l, nullptr};
-        for (auto [f, l] : gapSpans) *flrSpanListAppend(&gaps, 2, 0, nullptr) = {f, l, nullptr};
+        zrListInit(&lines, kTag, ZR_STORAGE_TRACKED);
+        zrListInit(&gaps, kTag, ZR_STORAGE_TRACKED);
+        for (auto [f, l] : lineSpans) *zrListAppend(1, &lines, 2, 0, nullptr) = {f, l, nullptr};
+        for (auto [f, l] : gapSpans) *zrListAppend(1, &gaps, 2, 0, nullptr) = {f, l, nullptr};
         // The same ink in every band: two fully empty bands would count as unlike.
         for (int32_t row = 0; row < 50; ++row) px[size_t(row) * 10 + 9] = 1;
     }
