@@ -81,10 +81,15 @@ int32_t RunSteps(const BGPParameter& p, const BgpImage& work, uint8_t* dst, int3
         BGP_LOG(0x80000004, "bgpThreshold\n");
         rc = bgpThreshold(work, 8, mask, 255, 0, p.byThreshold);
         break;
-    default:
-        // The document threshold needs the peak analysis of the colour detection.
-        rc = kBgpNotSupported;
+    default: {
+        int32_t found = 0;
+        uint8_t level = p.byThreshold;
+        rc = bgpDetectDocThreshold({false, 0, 0.2, 100, p.byThreshold, 224, 32, 16}, work, 8, &found, &level);
+        if (rc < 1) return rc;
+        BGP_LOG(0x80000004, "bgpThreshold\n");
+        rc = bgpThreshold(work, 8, mask, 255, 0, found ? level : p.byThreshold);
         break;
+    }
     }
     if (rc < 1) return rc;
     MDBG_IMG(5, mask.data, w, h, int32_t(maskStride), 2, uint32_t(work.xRes), uint32_t(work.xRes),

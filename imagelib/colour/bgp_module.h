@@ -74,3 +74,9 @@ int64_t bgpBackgroundProcess(const uint8_t* pSrc, uint8_t** pDst, int64_t lBitsP
                              int64_t lRegionSize100In2, uint8_t byForegroundSensitivity,
                              uint8_t byBackgroundSensitivity, uint8_t byFillR, uint8_t byFillG, uint8_t byFillB,
                              int64_t* pStatus);
+
+// The document threshold of a page (1 with *pFound and *pThreshold, 2 for a page under
+// an inch, which leaves both untouched).
+int32_t KZBGPAutoThreshold(const uint8_t* pSrc, int32_t bits, int32_t channels, int32_t sequence, int32_t width,
+                           int32_t height, int32_t bytesPerLine, int32_t xRes, int32_t yRes, int32_t floorFlag,
+                           int32_t floorValue, int32_t* pFound, int32_t* pThreshold);
