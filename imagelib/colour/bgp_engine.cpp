@@ -1,16 +1,21 @@
 // KZBGPBackgroundProcessing: argument checks, the copy into the destination, the
-// work image, the candidate mask and the 50-dpi planes. The colour detection and the
-// writers that follow are not part of this build yet and answer "not supported".
+// work image, the candidate mask, the 50-dpi planes, the background colours and the
+// writer that cleans the background.
 #include <algorithm>
 #include <cstring>
 
-#include "imagelib/colour/bgp_steps.h"
+#include "imagelib/colour/bgp_regions.h"
 
 namespace {
 
 struct Scratch {
     void* block = nullptr;
-    ~Scratch() { bgpFreeScratch(block); }
+    ~Scratch() { Release(); }
+    void Release()
+    {
+        bgpFreeScratch(block);
+        block = nullptr;
+    }
     uint8_t* Take(uint64_t size, bool zero)
     {
         block = bgpAllocateRetry(nullptr, std::max<uint64_t>(size, 1));
@@ -54,7 +59,6 @@ int32_t ForegroundLevel(int32_t sensitivity)
 
 int32_t RunSteps(const BGPParameter& p, const BgpImage& work, uint8_t* dst, int32_t dstBpl)
 {
-    (void)dst, (void)dstBpl;
     const int32_t w = work.width, h = work.height, ch = work.channels;
     const int32_t fgLevel = ForegroundLevel(p.byForegroundSensitivity);
     const bool removeAll = p.lDoRemoveAll == 2 && p.lMode == 1;
@@ -110,8 +114,43 @@ int32_t RunSteps(const BGPParameter& p, const BgpImage& work, uint8_t* dst, int3
     BGP_LOG(0x80000004, "bgpScaleToRGBLCC\n");
     rc = bgpScaleToRGBLCC(workPage, mask, rgb, lcc, reduced, int32_t(stride50), {true, 1, 2, 1, 80}, &candidates);
     if (rc < 1) return rc;
-    // Colour detection, padding colours, mask growth and the writers come next.
-    return kBgpNotSupported;
+
+    BGPColorInfo table[17] = {};
+    int32_t count = 0;
+    const int32_t background = p.byBackgroundSensitivity;
+    const BgpDetectSettings detect{0.05, 0.01, 50, 5, int32_t(p.lRegionSize100In2 * 0.88 * 50 * 50 / 100),
+                                   86 + int32_t((20 - background) * 1.4 + 0.5), 4, 6, 8, 4, 16, {32, 16, 16},
+                                   {8, 6, 6}, 20, 4, 6, 2};
+    BGP_LOG(0x80000004, "bgpColorDetect\n");
+    rc = bgpColorDetect(rgb, lcc, reduced.data, nCh, w50, h50, int32_t(stride50), int32_t(stride50), detect, &count,
+                        table, &candidates);
+    if (rc < 1 || count == 0) return rc;
+    lccBlock.Release();
+    rgbBlock.Release();
+
+    int32_t level = (10 * background) >> 3;
+    const BgpPadding padding{p.lMode, p.lDoRemoveAll, true, true, p.lPadWithBG != 0, {p.lFillR, p.lFillG, p.lFillB},
+                             1, {90, 80, 0}, {-4, -2, 0}};
+    BGP_LOG(0x80000004, "bgpSetPaddingColor\n");
+    rc = bgpSetPaddingColor(padding, &count, table, &level, reduced);
+    if (rc < 1) return rc;
+    BGP_LOG(0x80000004, "bgpMaskDilation\n");
+    rc = bgpMaskDilation(mask.data, w, h, int32_t(maskStride), 0);
+    if (rc < 1) return rc;
+    BGP_LOG(0x80000004, "bgpMaskDilation\n");
+    rc = bgpMaskDilation(reduced.data, w50, h50, int32_t(stride50), 0);
+    if (rc < 1) return rc;
+
+    if (removeAll) {
+        const bool pad = p.lPadWithBG && count >= 1;
+        const int32_t colour[3] = {pad ? table[1].R : p.lFillR, pad ? table[1].G : p.lFillG,
+                                   pad ? table[1].B : p.lFillB};
+        BGP_LOG(0x80000004, "bgpRemoveAllRegion\n");
+        return bgpRemoveAllRegion(colour, work, dst, dstBpl, mask);
+    }
+    BGP_LOG(0x80000004, "bgpColorSnap\n");
+    const BgpSnapSettings snap{0.8f, 6, 2, level, {{16, 4, 4}, {24, 4, 4}}, 64, 6};
+    return bgpColorSnap(count, table, work, dst, dstBpl, workPage, mask, reduced, snap);
 }
 
 }  // namespace
