@@ -1,6 +1,10 @@
 // Colour dropout on rendered forms (red, green or blue form printed, black fill-ins).
-//   dropout_pages drop PAGES ANSWERS      our DoAdvColorDrop, the form's colour dropped
+//   dropout_pages drop PAGES ANSWERS      our DoAdvColorDrop, the form's colour given
+//   dropout_pages auto PAGES ANSWERS      our automatic dropout, the colour found by itself
+//   dropout_pages otsu PAGES ANSWERS      a global Otsu threshold of the luminance
 //   dropout_pages score PAGES TOOL=ANSWERS ...
+//   dropout_pages background PAGES        background processing of the tinted binarise
+//                                         pages: ink kept byte for byte, paper made white
 // An answer is NAME.ink.pbm or .pgm (dark = ink). The score gives per tool the ink's
 // F-measure and the share of the form's colour removed (form pixels away from the ink
 // that the answer leaves white).
@@ -11,7 +15,10 @@
 #include <vector>
 
 #include "bench/pages/peer_pages.h"
+#include "imagelib/colour/auto_dropout.h"
+#include "imagelib/colour/bgp_module.h"
 #include "imagelib/colour/drop_keep.h"
+#include "imagelib/interface/services/allocator.h"
 #include "tests/pages/pnm_file.h"
 #include "tests/pages/score/page_score.h"
 
@@ -42,7 +49,42 @@ NIDATA DropRecord(const PnmImage& img, int dpi, uint8_t filter)
     return ni;
 }
 
-int Drop(const std::string& pages, const std::string& answers)
+// 1-bit rows (set = white) into a mask (1 = ink).
+std::vector<uint8_t> InkOfBits(const uint8_t* bits, size_t stride, uint32_t w, uint32_t h)
+{
+    std::vector<uint8_t> ink(size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) ink[size_t(y) * w + x] = (bits[y * stride + x / 8] >> (7 - x % 8)) & 1 ? 0 : 1;
+    return ink;
+}
+
+std::vector<uint8_t> OtsuInk(const PnmImage& img)
+{
+    const size_t n = size_t(img.width) * img.height;
+    std::vector<uint8_t> gray(n);
+    uint64_t hist[256] = {};
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = &img.data[3 * i];
+        ++hist[gray[i] = uint8_t((3 * p[0] + 6 * p[1] + p[2]) / 10)];
+    }
+    double sum = 0, sumB = 0, wB = 0, best = -1;
+    int level = 128;
+    for (int t = 0; t < 256; ++t) sum += double(t) * hist[t];
+    for (int t = 0; t < 256; ++t) {
+        wB += hist[t];
+        if (wB == 0 || wB == n) continue;
+        sumB += double(t) * hist[t];
+        const double mB = sumB / wB, mF = (sum - sumB) / (n - wB);
+        const double between = wB * (n - wB) * (mB - mF) * (mB - mF);
+        if (between > best) best = between, level = t;
+    }
+    std::vector<uint8_t> ink(n);
+    for (size_t i = 0; i < n; ++i) ink[i] = gray[i] <= level;
+    return ink;
+}
+
+// Each colour-dropout page through `tool`, its ink mask written as the answer.
+int Answer(const std::string& pages, const std::string& answers, const std::string& tool)
 {
     for (const pelvox::peers::PageFile& p : pelvox::peers::ListPages(pages)) {
         if (p.family != "colour-dropout") continue;
@@ -51,22 +93,74 @@ int Drop(const std::string& pages, const std::string& answers)
         const auto truth = pelvox::synth::ReadKeyValues(pages + "/" + p.name + ".truth");
         NIDATA ni = DropRecord(img, p.dpi, ChannelOf(truth.count("drop") ? truth.at("drop") : ""));
         const size_t stride = ni.OutImage.BW.BytesPerLine;
-        std::vector<uint8_t> bits(stride * img.height);
-        int64_t status = 0;
+        int64_t status = 0, rc = 0;
+        std::vector<uint8_t> ink;
         pelvox::peers::Stopwatch clock;
-        const int64_t rc = DoAdvColorDrop(img.data.data(), bits.data(), &ni, &status);
+        if (tool == "otsu") {
+            ink = OtsuInk(img);
+        } else if (tool == "auto") {
+            ni.OutImage.BW.DropThreshold = 10;
+            uint8_t* out = nullptr;
+            rc = AutoColorDropout(img.data.data(), int32_t(img.width), int32_t(img.height), uint16_t(p.dpi), 5, 0,
+                                  nullptr, &out, &ni, &status);
+            if (rc == 0) ink = InkOfBits(out, img.width / 8, img.width, img.height);
+            FreeMemory(out);
+        } else {
+            std::vector<uint8_t> bits(stride * img.height);
+            rc = DoAdvColorDrop(img.data.data(), bits.data(), &ni, &status);
+            if (rc == 0) ink = InkOfBits(bits.data(), stride, img.width, img.height);
+        }
         const double ms = clock.Milliseconds();
         if (rc != 0) {
-            std::fprintf(stderr, "%s: DoAdvColorDrop %lld\n", p.name.c_str(), (long long)rc);
+            std::fprintf(stderr, "%s: %s %lld\n", p.name.c_str(), tool.c_str(), (long long)rc);
             continue;
         }
-        std::vector<uint8_t> ink(size_t(img.width) * img.height);
-        for (uint32_t y = 0; y < img.height; ++y)
-            for (uint32_t x = 0; x < img.width; ++x)
-                ink[size_t(y) * img.width + x] = (bits[y * stride + x / 8] >> (7 - x % 8)) & 1 ? 0 : 1;
         pelvox::synth::WriteMask(answers + "/" + p.name + ".ink.pbm", int(img.width), int(img.height), ink);
         pelvox::peers::WriteAnswer(answers, p.name, "", ms);
     }
+    return 0;
+}
+
+// Tinted binarise pages: the background made white around ink kept byte for byte.
+int Background(const std::string& pages)
+{
+    int n = 0;
+    double inkSame = 0, paperWhite = 0, worstInk = 1, ms = 0;
+    for (const pelvox::peers::PageFile& p : pelvox::peers::ListPages(pages)) {
+        if (p.family != "binarise") continue;
+        PnmImage img;
+        std::vector<uint8_t> truth;
+        if (!pelvox::pages::ReadPnmReporting(p.image, &img) || img.bitsPerPixel != 24) continue;
+        pelvox::pages::PnmImage mask;
+        if (!pelvox::pages::ReadPnmReporting(pages + "/" + p.name + ".ink.pbm", &mask)) continue;
+        uint8_t* out = nullptr;
+        int64_t status = 0;
+        pelvox::peers::Stopwatch clock;
+        const int64_t rc = bgpBackgroundProcess(img.data.data(), &out, 24, 1, img.width, img.height, img.width * 3,
+                                                p.dpi, p.dpi, 1, 0, 0, 0, 0, 80, 100, 14, 7, 255, 255, 255, &status);
+        ms += clock.Milliseconds();
+        if (rc != 0 || status != 0) {
+            std::fprintf(stderr, "%s: background %lld / %lld\n", p.name.c_str(), (long long)rc, (long long)status);
+            FreeMemory(out);
+            continue;
+        }
+        size_t ink = 0, same = 0, paper = 0, white = 0;
+        for (size_t i = 0; i < mask.data.size(); ++i) {
+            const uint8_t* a = &img.data[3 * i];
+            const uint8_t* b = out + 3 * i;
+            const bool equal = a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+            if (mask.data[i] < 128)
+                ++ink, same += equal;
+            else
+                ++paper, white += b[0] == 255 && b[1] == 255 && b[2] == 255;
+        }
+        FreeMemory(out);
+        const double share = ink ? double(same) / ink : 1;
+        ++n, inkSame += share, worstInk = std::min(worstInk, share), paperWhite += paper ? double(white) / paper : 1;
+    }
+    if (n)
+        std::printf("background: %d pages, ink byte-identical %.4f (worst %.4f), paper white %.4f, %.0f ms/page\n", n,
+                    inkSame / n, worstInk, paperWhite / n, ms / n);
     return 0;
 }
 
@@ -112,8 +206,11 @@ int Score(const std::string& pages, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 4 && std::string(argv[1]) == "drop") return Drop(argv[2], argv[3]);
+    const std::string what = argc >= 2 ? argv[1] : "";
+    if (argc >= 4 && (what == "drop" || what == "auto" || what == "otsu")) return Answer(argv[2], argv[3], what);
+    if (argc >= 3 && what == "background") return Background(argv[2]);
     if (argc >= 4 && std::string(argv[1]) == "score") return Score(argv[2], argc - 3, argv + 3);
-    std::fprintf(stderr, "usage: dropout_pages drop PAGES ANSWERS | score PAGES TOOL=ANSWERS ...\n");
+    std::fprintf(stderr, "usage: dropout_pages drop|auto|otsu PAGES ANSWERS | score PAGES TOOL=ANSWERS ... | "
+                         "background PAGES\n");
     return 2;
 }
