@@ -134,6 +134,14 @@ TEST(AutoDropout, BackgroundLevelStretch)
     for (const auto& p : patches) EXPECT_EQ(out[size_t(20) * kW + p.x0 + 20], p.expected) << int(p.level);
     EXPECT_EQ(out[size_t(300) * kW + 200], 255);
     FreeMemory(out);
+
+    // A failed binarisation of the stretched page is the call's failure, and the output
+    // allocated for it goes back.
+    NIDATA bw = Record(1);
+    bw.InImage.Line = 0;  // the binarisation refuses an empty page
+    out = nullptr;
+    EXPECT_LT(AutoColorDropout(page.data(), kW, kH, 100, 4, 0, empty, &out, &bw, &status), 0);
+    EXPECT_EQ(out, nullptr);
 }
 
 TEST(AutoDropout, ChannelOnlyReadsFourBytePixels)
