@@ -97,9 +97,11 @@ TEST(AutoDropout, ListedColours)
     EXPECT_LT(out[size_t(20) * kW + 62], 100);
     FreeMemory(out);
     out = nullptr;
-    // One red colour alone, and red with green in two passes combined.
+    // One red colour alone, red with green in two passes combined, and red with a magenta
+    // whose C2 is 0 (its C1/C2 ratio is 9999, not a division by zero).
     for (const std::vector<uint8_t>& list : {std::vector<uint8_t>{220, 40, 40, 255, 255, 255},
-                                             std::vector<uint8_t>{220, 40, 40, 40, 160, 60, 255, 255, 255}}) {
+                                             std::vector<uint8_t>{220, 40, 40, 40, 160, 60, 255, 255, 255},
+                                             std::vector<uint8_t>{220, 40, 40, 255, 0, 255, 255, 255, 255}}) {
         ASSERT_EQ(AutoColorDropout(page.data(), kW, kH, 100, 4, 0, list.data(), &out, &ni, &status), 0);
         EXPECT_GT(out[size_t(1) * kW + 200], 200) << list.size();
         EXPECT_LT(out[size_t(20) * kW + 62], 100) << list.size();
