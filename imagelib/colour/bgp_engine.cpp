@@ -1,24 +1,14 @@
 // KZBGPBackgroundProcessing: argument checks, the copy into the destination, the
-// work image, the candidate mask and the 50-dpi planes. The colour detection and the
-// writers that follow are not part of this build yet and answer "not supported".
+// work image, the candidate mask, the 50-dpi planes, the background colours and the
+// writer that cleans the background.
 #include <algorithm>
 #include <cstring>
 
-#include "imagelib/colour/bgp_steps.h"
+#include "imagelib/colour/bgp_regions.h"
+#include "imagelib/colour/bgp_tables.h"
 
 namespace {
 
-struct Scratch {
-    void* block = nullptr;
-    ~Scratch() { bgpFreeScratch(block); }
-    uint8_t* Take(uint64_t size, bool zero)
-    {
-        block = bgpAllocateRetry(nullptr, std::max<uint64_t>(size, 1));
-        if (!block) BGP_NO_MEMORY(size);
-        if (block && zero) std::memset(block, 0, size);
-        return static_cast<uint8_t*>(block);
-    }
-};
 
 int32_t CheckArguments(const BGPParameter* p, const uint8_t* src, const uint8_t* dst, int32_t bits, int32_t ch,
                        int32_t seq, int32_t w, int32_t h, int32_t srcBpl, int32_t dstBpl, int32_t xRes, int32_t yRes)
@@ -44,24 +34,15 @@ int32_t CheckArguments(const BGPParameter* p, const uint8_t* src, const uint8_t*
     return kBgpSuccess;
 }
 
-int32_t ForegroundLevel(int32_t sensitivity)
-{
-    const int d = 20 - sensitivity;
-    if (d <= 10) return int(d * 2.1 + 0.5) + 2;
-    if (d <= 15) return int((d - 10) * 4.5 + 0.5) + 23;
-    return int((d - 15) * 7.5 + 0.5) + 46;
-}
-
 int32_t RunSteps(const BGPParameter& p, const BgpImage& work, uint8_t* dst, int32_t dstBpl)
 {
-    (void)dst, (void)dstBpl;
     const int32_t w = work.width, h = work.height, ch = work.channels;
-    const int32_t fgLevel = ForegroundLevel(p.byForegroundSensitivity);
+    const int32_t fgLevel = bgpForegroundLevel(p.byForegroundSensitivity);
     const bool removeAll = p.lDoRemoveAll == 2 && p.lMode == 1;
     const int32_t rw = removeAll ? work.xRes : 150;
     const int32_t workW = int32_t(int64_t(w) * rw / work.xRes), workH = int32_t(int64_t(h) * rw / work.yRes);
     const int32_t nCh = ch == 1 ? 1 : 3;
-    Scratch workBlock, maskBlock, lccBlock, rgbBlock, reducedBlock;
+    BgpScratch workBlock, maskBlock;
     uint8_t* workImage = workBlock.Take(uint64_t(workW) * workH * nCh, false);
     const int64_t maskStride = int64_t(w) + 16;
     uint8_t* maskBase = workImage ? maskBlock.Take(uint64_t(maskStride) * (uint64_t(h) + 16), true) : nullptr;
@@ -81,35 +62,76 @@ int32_t RunSteps(const BGPParameter& p, const BgpImage& work, uint8_t* dst, int3
         BGP_LOG(0x80000004, "bgpThreshold\n");
         rc = bgpThreshold(work, 8, mask, 255, 0, p.byThreshold);
         break;
-    default:
-        // The document threshold needs the peak analysis of the colour detection.
-        rc = kBgpNotSupported;
+    default: {
+        int32_t found = 0;
+        uint8_t level = p.byThreshold;
+        rc = bgpDetectDocThreshold({false, 0, 0.2, 100, p.byThreshold, 224, 32, 16}, work, 8, &found, &level);
+        if (rc < 1) return rc;
+        BGP_LOG(0x80000004, "bgpThreshold\n");
+        rc = bgpThreshold(work, 8, mask, 255, 0, found ? level : p.byThreshold);
         break;
+    }
     }
     if (rc < 1) return rc;
     MDBG_IMG(5, mask.data, w, h, int32_t(maskStride), 2, uint32_t(work.xRes), uint32_t(work.xRes),
              "KZBGP_A_ForeROI.tif");
 
-    const int32_t w50 = int32_t(int64_t(w) * 50 / work.xRes), h50 = int32_t(int64_t(h) * 50 / work.yRes);
-    const int64_t stride50 = int64_t(w50) + 16;
-    const uint64_t plane50 = uint64_t(stride50) * (uint64_t(h50) + 16);
-    uint8_t* lccBase = lccBlock.Take(3 * plane50, true);
-    uint8_t* rgbBase = lccBase ? rgbBlock.Take(3 * plane50, true) : nullptr;
-    uint8_t* reducedBase = rgbBase ? reducedBlock.Take(plane50, true) : nullptr;
-    if (!reducedBase) return kBgpNoMemory;
-    const int64_t origin = 8 * stride50 + 8;
-    const BgpPlaneSet lcc{{lccBase + origin, lccBase + plane50 + origin, lccBase + 2 * plane50 + origin}};
-    const BgpPlaneSet rgb{{rgbBase + origin, rgbBase + plane50 + origin, rgbBase + 2 * plane50 + origin}};
-    const BgpPlane reduced{reducedBase + origin, w50, h50, int32_t(stride50), 50};
+    BgpReducedPlanes planes;
+    if (!planes.Take(w, h, work.xRes, work.yRes, 50)) return kBgpNoMemory;
+    const BgpPlane& reduced = planes.mask;
+    const int32_t w50 = reduced.width, h50 = reduced.height, stride50 = planes.stride;
     int32_t candidates = 0;
     BGP_LOG(0x80000004, "bgpScaleToRGBLCC\n");
-    rc = bgpScaleToRGBLCC(workPage, mask, rgb, lcc, reduced, int32_t(stride50), {true, 1, 2, 1, 80}, &candidates);
+    rc = bgpScaleToRGBLCC(workPage, mask, planes.rgb, planes.lcc, reduced, stride50, {true, 1, 2, 1, 80},
+                          &candidates);
     if (rc < 1) return rc;
-    // Colour detection, padding colours, mask growth and the writers come next.
-    return kBgpNotSupported;
+
+    BGPColorInfo table[17] = {};
+    int32_t count = 0;
+    const int32_t background = p.byBackgroundSensitivity;
+    const BgpDetectSettings detect{0.05, 0.01, 50, 5, int32_t(p.lRegionSize100In2 * 0.88 * 50 * 50 / 100),
+                                   86 + int32_t((20 - background) * 1.4 + 0.5), 4, 6, 8, 4, 16, {32, 16, 16},
+                                   {8, 6, 6}, 20, 4, 6, 2};
+    BGP_LOG(0x80000004, "bgpColorDetect\n");
+    rc = bgpColorDetect(planes.rgb, planes.lcc, reduced.data, nCh, w50, h50, stride50, stride50, detect, &count,
+                        table, &candidates);
+    if (rc < 1 || count == 0) return rc;
+    planes.ReleaseColourPlanes();
+
+    int32_t level = (10 * background) >> 3;
+    const BgpPadding padding{p.lMode, p.lDoRemoveAll, true, true, p.lPadWithBG != 0, {p.lFillR, p.lFillG, p.lFillB},
+                             1, {90, 80, 0}, {-4, -2, 0}};
+    BGP_LOG(0x80000004, "bgpSetPaddingColor\n");
+    rc = bgpSetPaddingColor(padding, &count, table, &level, reduced);
+    if (rc < 1) return rc;
+    BGP_LOG(0x80000004, "bgpMaskDilation\n");
+    rc = bgpMaskDilation(mask.data, w, h, int32_t(maskStride), 0);
+    if (rc < 1) return rc;
+    BGP_LOG(0x80000004, "bgpMaskDilation\n");
+    rc = bgpMaskDilation(reduced.data, w50, h50, stride50, 0);
+    if (rc < 1) return rc;
+
+    if (removeAll) {
+        const bool pad = p.lPadWithBG && count >= 1;
+        const int32_t colour[3] = {pad ? table[1].R : p.lFillR, pad ? table[1].G : p.lFillG,
+                                   pad ? table[1].B : p.lFillB};
+        BGP_LOG(0x80000004, "bgpRemoveAllRegion\n");
+        return bgpRemoveAllRegion(colour, work, dst, dstBpl, mask);
+    }
+    BGP_LOG(0x80000004, "bgpColorSnap\n");
+    const BgpSnapSettings snap{0.8f, 6, 2, level, {{16, 4, 4}, {24, 4, 4}}, 64, 6};
+    return bgpColorSnap(count, table, work, dst, dstBpl, workPage, mask, reduced, snap);
 }
 
 }  // namespace
+
+int32_t bgpForegroundLevel(int32_t sensitivity)
+{
+    const int d = 20 - sensitivity;
+    if (d <= 10) return int(d * 2.1 + 0.5) + 2;
+    if (d <= 15) return int((d - 10) * 4.5 + 0.5) + 23;
+    return int((d - 15) * 7.5 + 0.5) + 46;
+}
 
 int32_t KZBGPBackgroundProcessing(const BGPParameter* pParam, const uint8_t* pSrc, uint8_t* pDst, int32_t bits,
                                   int32_t channels, int32_t sequence, int32_t width, int32_t height,
@@ -132,7 +154,7 @@ int32_t KZBGPBackgroundProcessing(const BGPParameter* pParam, const uint8_t* pSr
         return kBgpTooSmall;
     }
     // In place, the steps read a compact copy of the page.
-    Scratch compact;
+    BgpScratch compact;
     BgpImage work{pSrc, channels, sequence, width, height, srcBytesPerLine, xRes, yRes};
     if (pDst == pSrc) {
         uint8_t* copy = compact.Take(row * uint64_t(height), false);

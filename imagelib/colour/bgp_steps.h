@@ -49,3 +49,19 @@ struct BgpBlur {
 int32_t bgpScaleToRGBLCC(const BgpImage& src, const BgpPlane& mask, const BgpPlaneSet& rgb, const BgpPlaneSet& lcc,
                          const BgpPlane& reduced, int32_t planeBytesPerLine, const BgpBlur& blur,
                          int32_t* candidates);
+
+// Settings of the document threshold: a floor below which samples are not counted,
+// the analysis resolution, the fall-back and the peak positions that are accepted.
+struct BgpDocThreshold {
+    bool floorFlag;
+    int32_t floorValue;
+    double peakRatio;
+    int32_t analysisRes;
+    uint8_t defaultThreshold;
+    int32_t upperLimit, lowerLimit, minRise;
+};
+
+// *found 1 and *threshold the lowest left foot of the accepted dominant peaks, or found 0
+// and the default. Both are written only on success.
+int32_t bgpDetectDocThreshold(const BgpDocThreshold& settings, const BgpImage& src, int32_t bits, int32_t* found,
+                              uint8_t* threshold);

@@ -1,9 +1,61 @@
-// A position table with its border entries, from the module's scratch.
+// Scratch blocks and position tables with their border entries, from the module's scratch.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "imagelib/colour/bgp_steps.h"
+
+// One scratch block, released when it goes out of scope.
+struct BgpScratch {
+    void* block = nullptr;
+    ~BgpScratch() { Release(); }
+    void Release()
+    {
+        bgpFreeScratch(block);
+        block = nullptr;
+    }
+    uint8_t* Take(uint64_t size, bool zero)
+    {
+        block = bgpAllocateRetry(nullptr, std::max<uint64_t>(size, 1));
+        if (!block) BGP_NO_MEMORY(size);
+        if (block && zero) std::memset(block, 0, size);
+        return static_cast<uint8_t*>(block);
+    }
+};
+
+// The reduced R, G, B and L, C1, C2 planes and the reduced mask of a page, each with an
+// 8-pixel margin, zero-filled.
+struct BgpReducedPlanes {
+    BgpScratch lccBlock, rgbBlock, maskBlock;
+    BgpPlaneSet rgb{}, lcc{};
+    BgpPlane mask{};
+    int32_t stride = 0;
+
+    // The page's width and height at `res`; false without memory.
+    bool Take(int32_t pageWidth, int32_t pageHeight, int32_t xRes, int32_t yRes, int32_t res)
+    {
+        const int32_t w = int32_t(int64_t(pageWidth) * res / xRes), h = int32_t(int64_t(pageHeight) * res / yRes);
+        stride = w + 16;
+        const uint64_t plane = uint64_t(stride) * (uint64_t(h) + 16);
+        uint8_t* l = lccBlock.Take(3 * plane, true);
+        uint8_t* c = l ? rgbBlock.Take(3 * plane, true) : nullptr;
+        uint8_t* m = c ? maskBlock.Take(plane, true) : nullptr;
+        if (!m) return false;
+        const int64_t origin = 8 * int64_t(stride) + 8;
+        lcc = {{l + origin, l + plane + origin, l + 2 * plane + origin}};
+        rgb = {{c + origin, c + plane + origin, c + 2 * plane + origin}};
+        mask = {m + origin, w, h, stride, res};
+        return true;
+    }
+    // The colour planes go once the colours are found; the mask stays.
+    void ReleaseColourPlanes()
+    {
+        lccBlock.Release();
+        rgbBlock.Release();
+    }
+};
 
 class BgpTable {
 public:

@@ -3,11 +3,7 @@
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/result_codes.h"
 
-namespace {
-
-#define BGP_ARG(name) BGP_LOG(0x80000002, "In: " #name "=%d\n", int(name))
-
-ImageResult MapEngineResult(int32_t rc)
+ImageResult bgpMapResult(int32_t rc)
 {
     switch (rc) {
     case kBgpTooSmall: return {SS_SUCCESS, ERR_SPECIALRESULT};
@@ -22,6 +18,8 @@ ImageResult MapEngineResult(int32_t rc)
         return {SS_UNKNOWNFAIL, ERR_ILLEGALDATA};
     }
 }
+
+namespace {
 
 // The checks before any allocation, in their order; {0, 0} when all pass.
 ImageResult CheckArguments(const uint8_t* pSrc, uint8_t** pDst, int64_t bpp, int64_t w, int64_t h, int64_t bpl,
@@ -100,7 +98,7 @@ int64_t bgpBackgroundProcess(const uint8_t* pSrc, uint8_t** pDst, int64_t lBitsP
         }
     }
     if (r.msg == SS_SUCCESS)
-        r = MapEngineResult(KZBGPBackgroundProcessing(
+        r = bgpMapResult(KZBGPBackgroundProcessing(
             &param, pSrc, *pDst, 8, int32_t(lBitsPerPixel / 8), int32_t(lChannelSeq), int32_t(lWidth),
             int32_t(lHeight), int32_t(lBytesPerLine), int32_t(lBytesPerLine), int32_t(lXResolution),
             int32_t(lYResolution)));

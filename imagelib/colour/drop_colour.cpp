@@ -140,8 +140,8 @@ int64_t DoDropColor(const DropColourPage& page, DropColorEntry* list, int32_t co
     int step = 0, lead = 0;
     if (count <= 0 || count > kSlots || !list || !PixelLayout(pNi->InImage.ScanMode, step, lead)) return -4002;
     const uint64_t pixels = uint64_t(page.width) * page.height;
-    int* distance = static_cast<int*>(AllocateMemory(nullptr, std::max<uint64_t>(pixels, 1) * sizeof(int),
-                                                     kAllocZeroFill));
+    // Every entry is written before it is read: no clearing of the page-sized block.
+    int* distance = static_cast<int*>(AllocateMemory(nullptr, std::max<uint64_t>(pixels, 1) * sizeof(int), 0));
     if (!distance) return -4001;
     const int kept = KeepDropColours(list, count, bg);
     if (kept == 0) {

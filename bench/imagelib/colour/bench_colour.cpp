@@ -1,5 +1,6 @@
-// The colour engines on an A4 300-dpi form (red form lines, black writing) on one
-// thread, beside ImageMagick's "-channel R -separate -threshold 50%" of the same page.
+// The colour engines (gray document, colour drop, automatic colour, background
+// processing, automatic dropout) on an A4 300-dpi form (red form lines, black writing)
+// on one thread, beside ImageMagick's "-channel R -separate -threshold 50%" of the same page.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,8 +9,11 @@
 #include <vector>
 
 #include "imagelib/colour/auto_colour.h"
+#include "imagelib/colour/auto_dropout.h"
+#include "imagelib/colour/bgp_module.h"
 #include "imagelib/colour/drop_keep.h"
 #include "imagelib/colour/gray_document.h"
+#include "imagelib/interface/services/allocator.h"
 
 namespace {
 
@@ -103,6 +107,35 @@ void BM_AutoColorGrayPage_Ours(benchmark::State& state)
     for (auto _ : state) AutoColor(page.data(), nullptr, &ni, 0, &status);
 }
 BENCHMARK(BM_AutoColorGrayPage_Ours)->Unit(benchmark::kMillisecond);
+
+void BM_BackgroundProcess_Ours(benchmark::State& state)
+{
+    Form();
+    for (auto _ : state) {
+        uint8_t* out = nullptr;
+        int64_t status = 0;
+        bgpBackgroundProcess(Form().data(), &out, 24, 1, kWidth, kHeight, kWidth * 3, 300, 300, 1, 0, 0, 0, 0, 80,
+                             100, 14, 7, 255, 255, 255, &status);
+        FreeMemory(out);
+    }
+}
+BENCHMARK(BM_BackgroundProcess_Ours)->Unit(benchmark::kMillisecond);
+
+// The automatic dropout of the red form to 1-bit, fast (2) or quality (0).
+void BM_AdvColorDrop2_Ours(benchmark::State& state)
+{
+    const int32_t speed = int32_t(state.range(0));
+    for (auto _ : state) {
+        NIDATA ni = FormRecord();
+        ni.OutImage.OutMode = 1;
+        ni.OutImage.BW.DropThreshold = 10;
+        uint8_t* out = nullptr;
+        int64_t status = 0;
+        AutoColorDropout(Form().data(), kWidth, kHeight, 300, 1, speed, nullptr, &out, &ni, &status);
+        FreeMemory(out);
+    }
+}
+BENCHMARK(BM_AdvColorDrop2_Ours)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 std::string PageFile()
 {

@@ -1,0 +1,20 @@
+// The automatic colour dropout: finds the page background and the colours to drop
+// (by detection, presets or the caller's list) and delivers gray or 1-bit output.
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/interface/services/nidata.h"
+
+// mode 1..3 red, green, blue printing; 4 the caller's colours (R, G, B triplets in
+// `colours` ended by 255, 255, 255, at most five); 5 the dominant printing colour.
+// speed 2 fast, 0 quality. *pDes NULL: allocated here (gray width x height, 1-bit
+// height x (width / 8)) and released again on failure; a caller's buffer is written and
+// never released. Writes OutImage.ImageWidth and ImageHeight. Returns 0, 1 when every
+// drop colour is the background, -4001 memory, -4002 mode or output kind, -4003 a bad
+// colour list, -4005 no background, -4007 an empty page, or a failure passed on.
+int64_t AutoColorDropout(const uint8_t* pSrc, int32_t width, int32_t height, int32_t resolution, int32_t mode,
+                         int32_t speed, const uint8_t* colours, uint8_t** pDes, NIDATA* pNi, int64_t* pStatus);
+
+// Per byte: 255 where either image is above 244, else the larger value.
+int64_t AutoColorDropout_MaxGray(const uint8_t* a, int32_t width, int32_t height, const uint8_t* b, uint8_t** out);
