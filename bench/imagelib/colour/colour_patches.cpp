@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < kW * kH; ++i)
             for (int c = 0; c < 3; ++c) samples.at<float>(i, c) = img[size_t(i) * 3 + size_t(c)];
         cv::Mat labels, centres;
-        cv::setRNGSeed(7);
+        cv::theRNG() = cv::RNG(7);   // the same k-means start every run
         // k-means is told how many colours there are; our detection finds that itself.
         const cv::TermCriteria until(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 20, 0.5);
         cv::kmeans(samples, int(truth.size()), labels, until, 3, cv::KMEANS_PP_CENTERS, centres);
