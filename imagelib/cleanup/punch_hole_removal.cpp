@@ -7,19 +7,18 @@
 #include <initializer_list>
 
 #include "imagelib/cleanup/punch_hole_detection.h"
+#include "imagelib/cleanup/punch_hole_edges.h"
 #include "imagelib/cleanup/punch_hole_repair.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/utilkit/contour_tracing.h"
 #include "imagelib/utilkit/kit_geometry_ops.h"
-#include "imagelib/utilkit/kit_masks.h"
 #include "imagelib/utilkit/kit_pixels.h"
 
 namespace {
 
 constexpr const char* kModule = "PHRMain";
 constexpr int kBandWidth = 150;  // work pixels (0.75 inch) along each edge
-constexpr int64_t kEnergyBins = 0x200000;
 
 #define PHR_LOG(...) MDBG(kLogExport, "", "", "[%s:%d] " __VA_ARGS__)
 
@@ -27,8 +26,6 @@ constexpr int64_t kEnergyBins = 0x200000;
 struct RunBuffers {
     uint8_t* gray = nullptr;
     uint8_t* mask = nullptr;
-    int32_t* energy = nullptr;  // one row
-    int32_t* histogram = nullptr;
     int32_t* offsets = nullptr;
     PHRCircleTemplate* table = nullptr;
     PHRHoleLists* lists = nullptr;
@@ -37,9 +34,8 @@ struct RunBuffers {
 
     ~RunBuffers()
     {
-        for (void* b : {static_cast<void*>(gray), static_cast<void*>(mask), static_cast<void*>(energy),
-                        static_cast<void*>(histogram), static_cast<void*>(offsets), static_cast<void*>(table),
-                        static_cast<void*>(lists)})
+        for (void* b : {static_cast<void*>(gray), static_cast<void*>(mask), static_cast<void*>(offsets),
+                        static_cast<void*>(table), static_cast<void*>(lists)})
             FreeMemory(b);
         if (setReady) scFreeContourSet(&set);
     }
@@ -49,55 +45,6 @@ template <typename T>
 T* Take(uint64_t count, bool zero)
 {
     return static_cast<T*>(AllocateMemory(nullptr, (count ? count : 1) * sizeof(T), zero ? kAllocZeroFill : 0));
-}
-
-// Sobel energy of the inner columns of row y into e[1..w-2].
-void SobelRow(const uint8_t* g, int64_t w, int64_t y, int32_t* e)
-{
-    const uint8_t *n = g + (y - 1) * w, *c = g + y * w, *s = g + (y + 1) * w;
-    for (int64_t x = 1; x + 1 < w; ++x) {
-        const int gx = (n[x + 1] + 2 * c[x + 1] + s[x + 1]) - (n[x - 1] + 2 * c[x - 1] + s[x - 1]);
-        const int gy = (s[x - 1] + 2 * s[x] + s[x + 1]) - (n[x - 1] + 2 * n[x] + n[x + 1]);
-        e[x] = gx * gx + gy * gy;
-    }
-}
-
-// Sobel energy above the page's most common energy marks edges; on a dark backing the
-// bright paper is marked as well, so holes show as unmarked islands. The energy is
-// worked out row by row twice, for the histogram and for the mask, rather than kept
-// for the whole page.
-bool MarkEdges(RunBuffers& run, int w, int h, int background)
-{
-    run.energy = Take<int32_t>(uint64_t(w), false);
-    run.histogram = Take<int32_t>(kEnergyBins, true);
-    if (!run.energy || !run.histogram) return false;
-    const uint8_t* g = run.gray;
-    int32_t top = 0;
-    for (int64_t y = 1; y + 1 < h; ++y) {
-        SobelRow(g, w, y, run.energy);
-        for (int64_t x = 1; x + 1 < w; ++x) {
-            const int32_t e = run.energy[x];
-            ++run.histogram[e];
-            top = e > top ? e : top;
-        }
-    }
-    int64_t mode = 0;
-    for (int64_t e = 1; e <= top; ++e)
-        if (run.histogram[e] > run.histogram[mode]) mode = e;
-    for (int64_t y = 1; y + 1 < h; ++y) {
-        SobelRow(g, w, y, run.energy);
-        uint8_t* m = run.mask + y * w;
-        for (int64_t x = 1; x + 1 < w; ++x)
-            if (run.energy[x] - mode >= 5001) m[x] |= kPhrEdge;
-    }
-    if (background <= 100)
-        for (int64_t i = 0; i < int64_t(w) * h; ++i)
-            if (g[i] >= 101) run.mask[i] |= kPhrEdge;
-    ikDilateFlag(run.mask, w, h, 1, 1, kPhrEdge, nullptr);
-    ikErodeFlag(run.mask, w, h, 1, 1, kPhrEdge, nullptr);
-    FreeMemory(run.energy), run.energy = nullptr;
-    FreeMemory(run.histogram), run.histogram = nullptr;
-    return true;
 }
 
 // Keeps the contours that lie wholly within the edge bands and look like hole outlines.
@@ -150,7 +97,7 @@ int Run(RunBuffers& run, const uint8_t* src, int width, int height, int resoluti
     // Sampling straight to gray gives the gray of the sampled colour pixel, without the
     // colour work image.
     ikResizeNearest(src, width, height, mode, w, h, kKitGray, &run.gray);
-    if (!MarkEdges(run, w, h, background)) return -4001;
+    if (!phrMarkEdges(run.gray, w, h, background, run.mask)) return -4001;
     PHR_LOG("Preprocess end\n", kModule, __LINE__);
 
     if (const int64_t r = scInitContourSet(&run.set, int64_t(work), 1024, 1024)) return int(r);
