@@ -1,12 +1,14 @@
 // Punch-hole removal on rendered punch-hole pages beside OpenCV's Hough-circle search
 // and blob detector. Each page's sheet is cut out by its true corners and turned upright
 // first, as the scan pipeline hands it over. Holes found, missed and false go through the
-// page scorer; for ours also the pixels changed away from the holes.
-// Usage: punch_hole_peer_checks [pages] [salt]
+// page scorer; for ours also the pixels changed away from the holes. With "box" the sheet
+// is cut out by the upright box around its corners instead, skew and backing wedges kept.
+// Usage: punch_hole_peer_checks [pages] [salt] [box]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "bench/imagelib/cleanup/changed_regions.h"
@@ -111,12 +113,14 @@ int main(int argc, char** argv)
 {
     const int pages = argc > 1 ? std::atoi(argv[1]) : 8;
     const uint64_t salt = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    const bool box = argc > 3 && std::string(argv[3]) == "box";
     Tool ours{"ours", {}}, hough{"opencv-hough", {}}, blob{"opencv-blob", {}};
     long outsideTotal = 0;
     for (int i = 0; i < pages; ++i) {
         const GeneratedPage page = pelvox::synth::MakePage({pelvox::synth::Family::kPunchHoles, salt, i, false});
         std::array<SheetPoint, 4> corners;
         if (!ParseCorners(TruthOf(page, "corners"), &corners)) continue;
+        if (box) corners = BoundingCorners(corners);
         const int channels = page.colour ? 3 : 1;
         const SheetCrop sheet = CropSheet(page.pixels.data(), page.width, page.height, channels, corners);
         const std::vector<Circle> holes = SheetHoles(page, sheet);

@@ -1,5 +1,6 @@
 #include "sheet_crop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -9,6 +10,17 @@ bool ParseCorners(const std::string& text, std::array<SheetPoint, 4>* corners)
     for (SheetPoint& p : *corners)
         if (!(in >> p.x >> p.y)) return false;
     return true;
+}
+
+std::array<SheetPoint, 4> BoundingCorners(const std::array<SheetPoint, 4>& corners)
+{
+    double left = corners[0].x, right = left, top = corners[0].y, bottom = top;
+    for (const SheetPoint& p : corners) {
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+    return {{{std::floor(left), std::floor(top)}, {std::ceil(right), std::floor(top)},
+             {std::ceil(right), std::ceil(bottom)}, {std::floor(left), std::ceil(bottom)}}};
 }
 
 SheetPoint SheetCrop::ToSheet(SheetPoint p) const

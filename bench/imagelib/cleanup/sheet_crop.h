@@ -23,5 +23,9 @@ struct SheetCrop {
 // Parses "x y" × 4 (top left, top right, bottom right, bottom left); false when malformed.
 bool ParseCorners(const std::string& text, std::array<SheetPoint, 4>* corners);
 
+// The upright box around the corners: the sheet cut out without turning it, its skew
+// and the backing in the corners left.
+std::array<SheetPoint, 4> BoundingCorners(const std::array<SheetPoint, 4>& corners);
+
 // Bilinear resampling of the parallelogram spanned at the top-left corner.
 SheetCrop CropSheet(const uint8_t* pixels, int width, int height, int channels, const std::array<SheetPoint, 4>& corners);
