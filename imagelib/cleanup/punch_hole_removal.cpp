@@ -7,29 +7,25 @@
 #include <initializer_list>
 
 #include "imagelib/cleanup/punch_hole_detection.h"
+#include "imagelib/cleanup/punch_hole_edges.h"
 #include "imagelib/cleanup/punch_hole_repair.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/utilkit/contour_tracing.h"
 #include "imagelib/utilkit/kit_geometry_ops.h"
-#include "imagelib/utilkit/kit_masks.h"
 #include "imagelib/utilkit/kit_pixels.h"
 
 namespace {
 
 constexpr const char* kModule = "PHRMain";
 constexpr int kBandWidth = 150;  // work pixels (0.75 inch) along each edge
-constexpr int64_t kEnergyBins = 0x200000;
 
 #define PHR_LOG(...) MDBG(kLogExport, "", "", "[%s:%d] " __VA_ARGS__)
 
 // Buffers of one run, released together whatever path the run takes.
 struct RunBuffers {
-    uint8_t* rgb = nullptr;
     uint8_t* gray = nullptr;
     uint8_t* mask = nullptr;
-    int32_t* energy = nullptr;
-    int32_t* histogram = nullptr;
     int32_t* offsets = nullptr;
     PHRCircleTemplate* table = nullptr;
     PHRHoleLists* lists = nullptr;
@@ -38,8 +34,7 @@ struct RunBuffers {
 
     ~RunBuffers()
     {
-        for (void* b : {static_cast<void*>(rgb), static_cast<void*>(gray), static_cast<void*>(mask),
-                        static_cast<void*>(energy), static_cast<void*>(histogram), static_cast<void*>(offsets),
+        for (void* b : {static_cast<void*>(gray), static_cast<void*>(mask), static_cast<void*>(offsets),
                         static_cast<void*>(table), static_cast<void*>(lists)})
             FreeMemory(b);
         if (setReady) scFreeContourSet(&set);
@@ -50,38 +45,6 @@ template <typename T>
 T* Take(uint64_t count, bool zero)
 {
     return static_cast<T*>(AllocateMemory(nullptr, (count ? count : 1) * sizeof(T), zero ? kAllocZeroFill : 0));
-}
-
-// Sobel energy above the page's most common energy marks edges; on a dark backing the
-// bright paper is marked as well, so holes show as unmarked islands.
-bool MarkEdges(RunBuffers& run, int w, int h, int background)
-{
-    run.energy = Take<int32_t>(uint64_t(w) * h, true);
-    run.histogram = Take<int32_t>(kEnergyBins, true);
-    if (!run.energy || !run.histogram) return false;
-    const uint8_t* g = run.gray;
-    for (int64_t y = 1; y + 1 < h; ++y)
-        for (int64_t x = 1; x + 1 < w; ++x) {
-            auto at = [&](int dx, int dy) { return int(g[(y + dy) * w + x + dx]); };
-            const int gx = (at(1, -1) + 2 * at(1, 0) + at(1, 1)) - (at(-1, -1) + 2 * at(-1, 0) + at(-1, 1));
-            const int gy = (at(-1, 1) + 2 * at(0, 1) + at(1, 1)) - (at(-1, -1) + 2 * at(0, -1) + at(1, -1));
-            const int e = gx * gx + gy * gy;
-            run.energy[y * w + x] = e;
-            ++run.histogram[e];
-        }
-    int64_t mode = 0;
-    for (int64_t e = 1; e < kEnergyBins; ++e)
-        if (run.histogram[e] > run.histogram[mode]) mode = e;
-    for (int64_t i = 0; i < int64_t(w) * h; ++i) {
-        if (run.energy[i] - mode >= 5001) run.mask[i] |= kPhrEdge;
-        if (background <= 100 && g[i] >= 101) run.mask[i] |= kPhrEdge;
-    }
-    ikDilateFlag(run.mask, w, h, 1, 1, kPhrEdge, nullptr);
-    ikErodeFlag(run.mask, w, h, 1, 1, kPhrEdge, nullptr);
-    FreeMemory(run.energy), run.energy = nullptr;
-    FreeMemory(run.histogram), run.histogram = nullptr;
-    FreeMemory(run.rgb), run.rgb = nullptr;
-    return true;
 }
 
 // Keeps the contours that lie wholly within the edge bands and look like hole outlines.
@@ -128,17 +91,13 @@ int Run(RunBuffers& run, const uint8_t* src, int width, int height, int resoluti
     PHR_LOG("Preprocess start.\n", kModule, __LINE__);
     const int w = int(int64_t(width) * 200 / resolution), h = int(int64_t(height) * 200 / resolution);
     const uint64_t work = uint64_t(w > 0 ? w : 0) * uint64_t(h > 0 ? h : 0);
-    if (mode != kKitGray) run.rgb = Take<uint8_t>(work * 3, false);
     run.gray = Take<uint8_t>(work, false);
     run.mask = Take<uint8_t>(work, true);
-    if ((mode != kKitGray && !run.rgb) || !run.gray || !run.mask) return -4001;
-    if (mode == kKitGray) {
-        ikResizeNearest(src, width, height, kKitGray, w, h, kKitGray, &run.gray);
-    } else {
-        ikResizeNearest(src, width, height, mode, w, h, kKitRGB, &run.rgb);
-        ikRGBToGray(run.rgb, w, h, &run.gray);
-    }
-    if (!MarkEdges(run, w, h, background)) return -4001;
+    if (!run.gray || !run.mask) return -4001;
+    // Sampling straight to gray gives the gray of the sampled colour pixel, without the
+    // colour work image.
+    ikResizeNearest(src, width, height, mode, w, h, kKitGray, &run.gray);
+    if (!phrMarkEdges(run.gray, w, h, background, run.mask)) return -4001;
     PHR_LOG("Preprocess end\n", kModule, __LINE__);
 
     if (const int64_t r = scInitContourSet(&run.set, int64_t(work), 1024, 1024)) return int(r);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
@@ -10,6 +11,10 @@
 namespace {
 
 constexpr int64_t kRecordGrowth = 1024;
+constexpr int64_t kPointGrowth = 0x10000;
+// A page-sized capacity is mostly unused: points are allocated as they come, so a run
+// touches only the memory its contours need.
+constexpr int64_t kFirstPointRoom = 0x10000;
 
 void LogNoMemory(int line)
 {
@@ -29,9 +34,11 @@ int64_t scInitContourSet(SCContourSet* set, int64_t pointCapacity, int64_t outer
 {
     std::memset(set, 0, sizeof *set);
     if (pointCapacity > 0) {
-        set->points = static_cast<SCPoint*>(scAllocate(pointCapacity, sizeof(SCPoint)));
+        const int64_t room = pointCapacity < kFirstPointRoom ? pointCapacity : kFirstPointRoom;
+        set->points = static_cast<SCPoint*>(scAllocate(room, sizeof(SCPoint)));
         if (!set->points) goto failed;
         set->pointCapacity = pointCapacity;
+        set->pointRoom = room;
     }
     if (outerCapacity > 0) {
         set->outer = static_cast<SCContour*>(scAllocate(outerCapacity, sizeof(SCContour)));
@@ -63,8 +70,42 @@ int64_t scFreeContourSet(SCContourSet* set)
     FreeMemory(set->inner);
     FreeMemory(set->nested);
     set->points = nullptr;
+    set->pointRoom = 0;
     set->outer = set->inner = nullptr;
     set->nested = nullptr;
+    return 0;
+}
+
+int64_t scReservePoint(SCContourSet* set, int64_t used, uint8_t allowGrowth)
+{
+    int64_t capacity = set->pointCapacity;
+    if (used >= capacity) {
+        if (!allowGrowth) {
+            MDBG(kLogStep, "", "", "[%s:%d] Warning! #3921 Buffer is full.\n", kSCModule, __LINE__);
+            return -1;
+        }
+        capacity += kPointGrowth;
+    }
+    if (used >= set->pointRoom) {
+        int64_t room = set->pointRoom * 2 > kFirstPointRoom ? set->pointRoom * 2 : kFirstPointRoom;
+        if (room <= used) room = used + 1;
+        if (room > capacity) room = capacity;
+        SCPoint* grown = static_cast<SCPoint*>(scAllocate(room, sizeof(SCPoint)));
+        if (!grown) {
+            LogNoMemory(__LINE__);
+            return -4001;
+        }
+        const int64_t kept = used < set->pointRoom ? used : set->pointRoom;
+        if (kept > 0) std::memcpy(grown, set->points, size_t(kept) * sizeof(SCPoint));
+        for (SCContour* list : {set->outer, set->inner}) {
+            const int64_t n = list == set->outer ? set->outerCount : set->innerCount;
+            for (int64_t i = 0; i < n; ++i) list[i].points = grown + (list[i].points - set->points);
+        }
+        FreeMemory(set->points);
+        set->points = grown;
+        set->pointRoom = room;
+    }
+    set->pointCapacity = capacity;
     return 0;
 }
 

@@ -28,6 +28,7 @@ struct SCContour {
 struct SCContourSet {
     SCPoint* points;
     int64_t pointCount, pointCapacity;
+    int64_t pointRoom;  // points allocated so far; grows towards pointCapacity as traced
     SCContour* outer;
     int64_t outerCount, outerCapacity;
     SCContour* inner;
@@ -38,6 +39,10 @@ struct SCContourSet {
 
 int64_t scInitContourSet(SCContourSet* set, int64_t pointCapacity, int64_t outerCapacity,
                          int64_t innerCapacity);
+// Makes room for the point at index `used`: the capacity grows by 0x10000 with
+// allowGrowth, else a full array gives -1; the allocation follows the points traced.
+// Records keep pointing at their points when the array moves. 0, -1 or -4001.
+int64_t scReservePoint(SCContourSet* set, int64_t used, uint8_t allowGrowth);
 int64_t scClearContourSet(SCContourSet* set);
 int64_t scFreeContourSet(SCContourSet* set);
 // Appends a record; kind 1 goes to the outer array, any other to the inner array as 5.

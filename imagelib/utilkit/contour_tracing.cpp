@@ -2,7 +2,6 @@
 #include "imagelib/utilkit/contour_tracing.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
@@ -12,26 +11,6 @@ namespace {
 constexpr int kDx[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 constexpr int kDy[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
 constexpr uint8_t kResume[8] = {6, 0, 0, 2, 2, 4, 4, 6};
-constexpr int64_t kPointGrowth = 0x10000;
-
-// Grows the point array and moves every record's point pointer along with it.
-int64_t GrowPoints(SCContourSet* set)
-{
-    SCPoint* grown = static_cast<SCPoint*>(scAllocate(set->pointCapacity + kPointGrowth, sizeof(SCPoint)));
-    if (!grown) {
-        MDBG(kLogExport, "", "", "[%s:%d] Error! Allocate memory failed.\n", kSCModule, __LINE__);
-        return -4001;
-    }
-    if (set->pointCapacity > 0) std::memcpy(grown, set->points, size_t(set->pointCapacity) * sizeof(SCPoint));
-    for (SCContour* list : {set->outer, set->inner}) {
-        const int64_t n = list == set->outer ? set->outerCount : set->innerCount;
-        for (int64_t i = 0; i < n; ++i) list[i].points = grown + (list[i].points - set->points);
-    }
-    FreeMemory(set->points);
-    set->points = grown;
-    set->pointCapacity += kPointGrowth;
-    return 0;
-}
 
 // First foreground neighbour of p searching clockwise from direction from; -1 for none.
 int NextDirection(const uint8_t* mask, int64_t p, const int64_t* offsets, int from)
@@ -43,10 +22,63 @@ int NextDirection(const uint8_t* mask, int64_t p, const int64_t* offsets, int fr
     return -1;
 }
 
+// One bit a pixel: the map of a whole page stays small enough to be reused.
+struct VisitedBits {
+    uint64_t* words;
+    bool Test(int64_t p) const { return words[p >> 6] >> (p & 63) & 1; }
+    void Set(int64_t p) { words[p >> 6] |= uint64_t(1) << (p & 63); }
+};
+
+// Moore walk from (x, y); mark(p) records each pixel stepped on.
+template <typename Mark>
+int64_t Walk(int64_t x, int64_t y, const uint8_t* mask, int64_t width, Mark mark, const int64_t* offsets,
+             uint8_t startDirection, uint8_t allowGrowth, SCContourSet* set)
+{
+    int64_t n = 0;
+    // Every point, the closing one included, is checked against the room left.
+    auto put = [&](int64_t px, int64_t py) -> int64_t {
+        const int64_t at = set->pointCount + n;
+        if (at >= set->pointRoom)
+            if (const int64_t r = scReservePoint(set, at, allowGrowth)) return r;
+        set->points[at] = {int32_t(px), int32_t(py)};
+        ++n;
+        return 0;
+    };
+    const int64_t start = y * width + x;
+    mark(start);
+    if (int64_t r = put(x, y)) return r;
+    const int first = NextDirection(mask, start, offsets, startDirection < 8 ? startDirection : 1);
+    if (first < 0) return 1;
+    int64_t p = start;
+    int d = first;
+    for (;;) {
+        p += offsets[d];
+        x += kDx[d], y += kDy[d];
+        mark(p);
+        if (int64_t r = put(x, y)) return r;
+        const int next = NextDirection(mask, p, offsets, kResume[d]);
+        if (p == start && next == first) return n - 1;
+        d = next;
+    }
+}
+
+// The first non-zero byte at or after p, or end; clear stretches go a word at a time.
+int64_t SkipClear(const uint8_t* mask, int64_t p, int64_t end)
+{
+    while (p + 8 <= end) {
+        uint64_t word;
+        std::memcpy(&word, mask + p, 8);
+        if (word) break;
+        p += 8;
+    }
+    while (p < end && !mask[p]) ++p;
+    return p;
+}
+
 struct Pass {
     uint8_t* mask;
     int64_t width, height;
-    uint8_t* visited;
+    VisitedBits visited;
     int64_t offsets[8];
     uint8_t allowGrowth;
     SCContourSet* set;
@@ -79,8 +111,9 @@ bool Accepted(const SCContourFilter& f, int64_t n, bool outer, int64_t minX, int
 int64_t TraceAt(Pass& pass, int64_t p, bool fromBelow)
 {
     const int64_t x = p % pass.width, y = p / pass.width;
-    const int64_t n = scTraceContour(x, y, pass.mask, pass.width, pass.visited, pass.offsets,
-                                     fromBelow ? kSCOuter : kSCInner, pass.allowGrowth, pass.set);
+    VisitedBits& visited = pass.visited;
+    const int64_t n = Walk(x, y, pass.mask, pass.width, [&visited](int64_t q) { visited.Set(q); }, pass.offsets,
+                           fromBelow ? kSCOuter : kSCInner, pass.allowGrowth, pass.set);
     if (n < 0) {
         if (pass.filter)
             MDBG(kLogExport, "", "", fromBelow ? "[%s:%d] Error! #3659 Stop at (%d, %d)\n"
@@ -114,29 +147,39 @@ int64_t RunPass(Pass& pass)
 {
     const int64_t w = pass.width, h = pass.height;
     if (w <= 0 || h <= 0) return 0;
-    pass.visited = static_cast<uint8_t*>(
-        w > int64_t(kAllocMaxSize) / h ? nullptr : AllocateMemory(nullptr, uint64_t(w * h), kAllocZeroFill));
-    if (!pass.visited) {
+    const int64_t frameSize = h > 1 ? 2 * w + 2 * (h - 2) : w;
+    const int64_t words = w > int64_t(kAllocMaxSize) / h ? -1 : (w * h + 63) / 64;
+    pass.visited.words = static_cast<uint64_t*>(
+        words < 0 ? nullptr : AllocateMemory(nullptr, uint64_t(words) * 8, kAllocZeroFill));
+    uint8_t* parked = static_cast<uint8_t*>(AllocateMemory(nullptr, uint64_t(frameSize), 0));
+    if (!pass.visited.words || !parked) {
+        FreeMemory(pass.visited.words);
+        FreeMemory(parked);
         MDBG(kLogExport, "", "", "[%s:%d] Error! Allocate memory failed.\n", kSCModule, __LINE__);
         return -4001;
     }
-    // Park the frame in the visited map (no walk steps on it) and clear it in the mask.
+    // Park the frame aside and clear it in the mask, so no walk steps on it.
     auto frame = [&](auto&& visit) {
-        for (int64_t x = 0; x < w; ++x) visit(x), visit((h - 1) * w + x);
-        for (int64_t y = 1; y < h - 1; ++y) visit(y * w), visit(y * w + w - 1);
+        int64_t k = 0;
+        for (int64_t x = 0; x < w; ++x) visit(k++, x);
+        if (h < 2) return;
+        for (int64_t x = 0; x < w; ++x) visit(k++, (h - 1) * w + x);
+        for (int64_t y = 1; y < h - 1; ++y) visit(k++, y * w), visit(k++, y * w + w - 1);
     };
-    frame([&](int64_t i) { pass.visited[i] = pass.mask[i]; });
-    frame([&](int64_t i) { pass.mask[i] = 0; });
+    frame([&](int64_t k, int64_t i) { parked[k] = pass.mask[i]; });
+    frame([&](int64_t, int64_t i) { pass.mask[i] = 0; });
     const int64_t o[8] = {-w - 1, -w, 1 - w, 1, w + 1, w, w - 1, -1};
     std::memcpy(pass.offsets, o, sizeof o);
+    const uint8_t* m = pass.mask;
+    const int64_t end = w * h;
     int64_t result = 0;
-    for (int64_t p = w + 1; p < w * h && result == 0; ++p) {
-        if (!pass.mask[p]) continue;
-        if (!pass.mask[p - w] && !pass.visited[p]) result = TraceAt(pass, p, true);
-        if (result == 0 && !pass.mask[p + w] && !pass.visited[p]) result = TraceAt(pass, p, false);
+    for (int64_t p = SkipClear(m, w + 1, end); p < end && result == 0; p = SkipClear(m, p + 1, end)) {
+        if (!m[p - w] && !pass.visited.Test(p)) result = TraceAt(pass, p, true);
+        if (result == 0 && !m[p + w] && !pass.visited.Test(p)) result = TraceAt(pass, p, false);
     }
-    frame([&](int64_t i) { pass.mask[i] = pass.visited[i]; });
-    FreeMemory(pass.visited);
+    frame([&](int64_t k, int64_t i) { pass.mask[i] = parked[k]; });
+    FreeMemory(parked);
+    FreeMemory(pass.visited.words);
     return result;
 }
 
@@ -146,36 +189,7 @@ int64_t scTraceContour(int64_t x, int64_t y, const uint8_t* mask, int64_t width,
                        const int64_t* offsets, uint8_t startDirection, uint8_t allowGrowth,
                        SCContourSet* set)
 {
-    int64_t n = 0;
-    // Every point, the closing one included, is checked against the room left.
-    auto put = [&](int64_t px, int64_t py) -> int64_t {
-        if (set->pointCount + n >= set->pointCapacity) {
-            if (!allowGrowth) {
-                MDBG(kLogStep, "", "", "[%s:%d] Warning! #3921 Buffer is full.\n", kSCModule, __LINE__);
-                return -1;
-            }
-            const int64_t grown = GrowPoints(set);
-            if (grown) return grown;
-        }
-        set->points[set->pointCount + n++] = {int32_t(px), int32_t(py)};
-        return 0;
-    };
-    const int64_t start = y * width + x;
-    visited[start] = 1;
-    if (int64_t r = put(x, y)) return r;
-    const int first = NextDirection(mask, start, offsets, startDirection < 8 ? startDirection : 1);
-    if (first < 0) return 1;
-    int64_t p = start;
-    int d = first;
-    for (;;) {
-        p += offsets[d];
-        x += kDx[d], y += kDy[d];
-        visited[p] = 1;
-        if (int64_t r = put(x, y)) return r;
-        const int next = NextDirection(mask, p, offsets, kResume[d]);
-        if (p == start && next == first) return n - 1;
-        d = next;
-    }
+    return Walk(x, y, mask, width, [visited](int64_t p) { visited[p] = 1; }, offsets, startDirection, allowGrowth, set);
 }
 
 void scContourBox(const SCPoint* points, int64_t count, int64_t* minX, int64_t* maxX,
@@ -194,13 +208,13 @@ void scContourBox(const SCPoint* points, int64_t count, int64_t* minX, int64_t* 
 int64_t scFindContours(uint8_t* mask, int64_t width, int64_t height, uint8_t allowGrowth,
                        SCContourSet* set)
 {
-    Pass pass{mask, width, height, nullptr, {}, allowGrowth, set, nullptr};
+    Pass pass{mask, width, height, {nullptr}, {}, allowGrowth, set, nullptr};
     return RunPass(pass);
 }
 
 int64_t scFindContoursFiltered(uint8_t* mask, int64_t width, int64_t height, uint8_t allowGrowth,
                                SCContourSet* set, const SCContourFilter& filter)
 {
-    Pass pass{mask, width, height, nullptr, {}, allowGrowth, set, &filter};
+    Pass pass{mask, width, height, {nullptr}, {}, allowGrowth, set, &filter};
     return RunPass(pass);
 }

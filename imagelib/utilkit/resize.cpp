@@ -65,6 +65,23 @@ int ikResizeBilinear(const uint8_t* src, int width, int height, int srcMode, int
     return 0;
 }
 
+namespace {
+
+// Nearest sampling with the conversion inlined: gray targets, the common case, avoid a
+// call per pixel.
+template <typename Convert>
+void SampleNearest(const uint8_t* src, int width, int height, int sb, const int64_t* columns, int64_t cols,
+                   int newHeight, uint8_t* dst, int db, Convert convert)
+{
+    for (int64_t j = 0; j < newHeight; ++j) {
+        const uint8_t* row = src + (j * height / newHeight) * int64_t(width) * sb;
+        uint8_t* out = dst + j * cols * db;
+        for (int64_t i = 0; i < cols; ++i) convert(row + columns[i], out + i * db);
+    }
+}
+
+}  // namespace
+
 int ikResizeNearest(const uint8_t* src, int width, int height, int srcMode, int newWidth,
                     int newHeight, int dstMode, uint8_t** out)
 {
@@ -79,10 +96,17 @@ int ikResizeNearest(const uint8_t* src, int width, int height, int srcMode, int 
         return kKitLowMemory;
     }
     for (int64_t i = 0; i < cols; ++i) columns[i] = i * width / newWidth * sb;
-    for (int64_t j = 0; j < newHeight; ++j) {
-        const uint8_t* row = src + (j * height / newHeight) * int64_t(width) * sb;
-        for (int64_t i = 0; i < cols; ++i)
-            ikConvertPixel(row + columns[i], srcMode, dst + (j * cols + i) * db, dstMode, false);
+    ikChannelLayout from{};
+    if (dstMode == kKitGray && ikColourLayout(srcMode, &from)) {
+        if (from.channels == 1)
+            SampleNearest(src, width, height, sb, columns, cols, newHeight, dst, db,
+                          [](const uint8_t* s, uint8_t* d) { d[0] = s[0]; });
+        else
+            SampleNearest(src + from.first, width, height, sb, columns, cols, newHeight, dst, db,
+                          [](const uint8_t* s, uint8_t* d) { d[0] = ikLuminance(s[0], s[1], s[2]); });
+    } else {
+        SampleNearest(src, width, height, sb, columns, cols, newHeight, dst, db,
+                      [srcMode, dstMode](const uint8_t* s, uint8_t* d) { ikConvertPixel(s, srcMode, d, dstMode, false); });
     }
     FreeMemory(columns);
     return 0;

@@ -110,6 +110,35 @@ TEST(PunchHoleRemoval, FillsHolesAndLeavesTheRestAlone)
     EXPECT_EQ(darkInside, 0);
 }
 
+// A colour page whose channels all equal the gray page is repaired like it, whatever the
+// layout of its pixels; the pad byte stays.
+TEST(PunchHoleRemoval, EveryColourLayoutRepairsLikeGray)
+{
+    const HolePage page(3);
+    const size_t n = page.pixels.size();
+    uint8_t* gray = nullptr;
+    ASSERT_EQ(phrPunchHoleRemoval(page.pixels.data(), page.w, page.h, 300, 2, 255, 255, 255, 50, &gray), 0);
+    const Bytes want(gray, gray + n);
+    FreeMemory(gray);
+    ASSERT_NE(want, page.pixels);
+    const struct {
+        int mode, bpp, first;
+    } layouts[] = {{4, 3, 0}, {8, 4, 0}, {16, 4, 1}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.mode);
+        Bytes colour(n * l.bpp, 7);
+        for (size_t i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) colour[i * l.bpp + l.first + c] = page.pixels[i];
+        uint8_t* out = nullptr;
+        ASSERT_EQ(phrPunchHoleRemoval(colour.data(), page.w, page.h, 300, uint8_t(l.mode), 255, 255, 255, 50, &out), 0);
+        Bytes expected(n * l.bpp, 7);
+        for (size_t i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) expected[i * l.bpp + l.first + c] = want[i];
+        EXPECT_EQ(Bytes(out, out + n * l.bpp), expected);
+        FreeMemory(out);
+    }
+}
+
 TEST(PunchHoleRemoval, RefusalsAndCallersBuffer)
 {
     const Bytes gray(64 * 64, 200);

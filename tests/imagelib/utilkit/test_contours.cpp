@@ -1,6 +1,7 @@
 // The contour set and its tracing passes on small masks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -128,6 +129,72 @@ TEST(ContourTracing, OneOuterRecordPerComponent)
             EXPECT_EQ(c.centerY, (c.minY + c.maxY) >> 1);
         }
         EXPECT_EQ(outer, ComponentBoxes(mask, w, h));
+    }
+}
+
+using Walked = std::pair<uint8_t, std::vector<std::pair<int, int>>>;  // kind, points
+
+// The plain pass: every pixel in turn with a byte map of visited pixels, all the room
+// for points taken up front, each contour walked by scTraceContour.
+std::vector<Walked> PlainPass(Bytes mask, int w, int h)
+{
+    for (int i = 0; i < w * h; ++i)
+        if (i < w || i >= w * (h - 1) || i % w == 0 || i % w == w - 1) mask[i] = 0;
+    Traced t(int64_t(w) * h * 4);
+    EXPECT_EQ(scReservePoint(&t.set, t.set.pointCapacity - 1, 0), 0);
+    Bytes visited(mask.size(), 0);
+    const int64_t offsets[8] = {-w - 1, -w, 1 - w, 1, w + 1, w, w - 1, -1};
+    std::vector<Walked> out;
+    for (int p = w; p < w * h; ++p)
+        for (bool fromBelow : {true, false}) {
+            if (!mask[p] || mask[fromBelow ? p - w : p + w] || visited[p]) continue;
+            const int64_t n = scTraceContour(p % w, p / w, mask.data(), w, visited.data(), offsets,
+                                             fromBelow ? kSCOuter : kSCInner, 0, &t.set);
+            EXPECT_GT(n, 0);
+            Walked c;
+            int minY = p / w;
+            for (int64_t i = 0; i < n; ++i) {
+                const SCPoint& q = t.set.points[t.set.pointCount + i];
+                c.second.emplace_back(q.x, q.y);
+                minY = std::min(minY, int(q.y));
+            }
+            c.first = fromBelow && p / w == minY ? kSCOuter : kSCInner;
+            t.set.pointCount += n;
+            out.push_back(c);
+        }
+    return out;
+}
+
+TEST(ContourTracing, PassEqualsThePlainPass)
+{
+    std::mt19937 random(11);
+    const struct {
+        int w, h, density;
+    } masks[] = {{40, 30, 30}, {40, 30, 55}, {17, 3, 60}, {3, 17, 60}, {320, 320, 50}};
+    for (const auto& m : masks) {
+        SCOPED_TRACE(testing::Message() << m.w << "x" << m.h << " at " << m.density << "%");
+        Bytes mask(size_t(m.w) * m.h);
+        for (uint8_t& v : mask) v = int(random() % 100) < m.density ? uint8_t(1 + random() % 255) : 0;
+        const Bytes before = mask;
+        const std::vector<Walked> want = PlainPass(mask, m.w, m.h);
+        Traced t(int64_t(m.w) * m.h * 4);
+        ASSERT_EQ(scFindContours(mask.data(), m.w, m.h, 1, &t.set), 0);
+        EXPECT_EQ(mask, before);
+        std::vector<Walked> got[2];
+        for (int k = 0; k < 2; ++k)
+            for (int64_t i = 0; i < (k ? t.set.innerCount : t.set.outerCount); ++i) {
+                const SCContour& c = k ? t.set.inner[i] : t.set.outer[i];
+                Walked w{c.kind, {}};
+                for (int64_t j = 0; j < c.count; ++j) w.second.emplace_back(c.points[j].x, c.points[j].y);
+                got[k].push_back(w);
+            }
+        std::vector<Walked> wanted[2];
+        for (const Walked& w : want) wanted[w.first == kSCOuter ? 0 : 1].push_back(w);
+        EXPECT_EQ(got[0], wanted[0]);
+        EXPECT_EQ(got[1], wanted[1]);
+        if (m.w > 100) {
+            EXPECT_GT(t.set.pointCount, 0x10000);  // the point array moved while tracing
+        }
     }
 }
 

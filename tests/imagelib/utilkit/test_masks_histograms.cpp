@@ -1,6 +1,8 @@
 // Flag morphology, hole filling and histogram helpers of the kit.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "imagelib/utilkit/kit_histograms.h"
 #include "imagelib/utilkit/kit_masks.h"
 #include "imagelib/utilkit/kit_pixels.h"
@@ -56,6 +58,49 @@ TEST(KitMorphology, ClosingBridgesAOnePixelGap)
                                            "..#####.."
                                            "........."
                                            "........."));
+}
+
+// The plain rule: a pixel's flag is the OR (dilation) or AND (erosion) of the flags in
+// its window clipped to the image; the other bits stay.
+Bytes SpreadByWindow(const Bytes& mask, int w, int h, int rx, int ry, uint8_t flag, bool dilate)
+{
+    Bytes out = mask;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool any = false, all = true;
+            for (int wy = y - ry; wy <= y + ry; ++wy)
+                for (int wx = x - rx; wx <= x + rx; ++wx)
+                    if (wx >= 0 && wy >= 0 && wx < w && wy < h) {
+                        const bool set = mask[size_t(wy) * w + wx] & flag;
+                        any |= set, all &= set;
+                    }
+            if (rx < 0 || ry < 0) continue;
+            uint8_t& p = out[size_t(y) * w + x];
+            p = uint8_t((p & ~flag) | ((dilate ? any : all) ? flag : 0));
+        }
+    return out;
+}
+
+TEST(KitMorphology, EqualsTheWindowRuleOnRandomMasks)
+{
+    std::mt19937 rng(7);
+    const struct {
+        int w, h, rx, ry;
+    } shapes[] = {{1, 1, 1, 1}, {1, 9, 2, 1}, {9, 1, 1, 3}, {17, 13, 1, 1}, {31, 7, 0, 2},
+                  {12, 20, 3, 0}, {8, 8, 9, 12}, {10, 6, -1, 1}};
+    for (const auto& s : shapes)
+        for (bool dilate : {false, true})
+            for (uint8_t flag : {uint8_t(1), uint8_t(4)}) {
+                Bytes mask(size_t(s.w) * s.h);
+                for (uint8_t& m : mask) m = uint8_t(rng() & 0x87);
+                const Bytes want = SpreadByWindow(mask, s.w, s.h, s.rx, s.ry, flag, dilate);
+                uint8_t* out = nullptr;
+                auto spread = dilate ? ikDilateFlag : ikErodeFlag;
+                ASSERT_EQ(spread(mask.data(), s.w, s.h, s.rx, s.ry, flag, &out), 0);
+                EXPECT_EQ(TakeBlock(out, mask.size()), want) << s.w << "x" << s.h << " r " << s.rx << "," << s.ry;
+                ASSERT_EQ(spread(mask.data(), s.w, s.h, s.rx, s.ry, flag, nullptr), 0);
+                EXPECT_EQ(mask, want) << "in place " << s.w << "x" << s.h;
+            }
 }
 
 TEST(KitFillHoles, InterpolatesBetweenAnchorsPerLayout)

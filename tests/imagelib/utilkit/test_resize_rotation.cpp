@@ -24,6 +24,26 @@ TEST(KitResize, NearestTakesTruncatedColumns)
     EXPECT_EQ(TakeBlock(out, 3), (Bytes{0, 3, 6}));
 }
 
+// Straight to gray equals sampling first and converting each pixel after.
+TEST(KitResize, NearestToGrayEqualsSamplingThenConverting)
+{
+    const int w = 7, h = 5, nw = 4, nh = 3;
+    for (int mode : {kKitGray, kKitRGB, kKitRGBX, kKitXRGB}) {
+        SCOPED_TRACE(mode);
+        const int bpp = ikBytesPerPixel(mode);
+        Bytes src(size_t(w) * h * bpp);
+        for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 37 + 11);
+        uint8_t* sampled = nullptr;
+        ASSERT_EQ(ikResizeNearest(src.data(), w, h, mode, nw, nh, mode, &sampled), 0);
+        Bytes want(size_t(nw) * nh);
+        for (size_t i = 0; i < want.size(); ++i) ikConvertPixel(sampled + i * bpp, mode, &want[i], kKitGray, false);
+        FreeMemory(sampled);
+        uint8_t* gray = nullptr;
+        ASSERT_EQ(ikResizeNearest(src.data(), w, h, mode, nw, nh, kKitGray, &gray), 0);
+        EXPECT_EQ(TakeBlock(gray, want.size()), want);
+    }
+}
+
 TEST(KitResize, SameSizeKeepsValuesAndACallersPad)
 {
     const Bytes rgb = {10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3};
