@@ -38,13 +38,13 @@ McdEdgeState DetectionBox(int32_t L, int32_t T, int32_t R, int32_t B) {
   return s;
 }
 
-TEST(FinalRefinement, WithoutHitsTheLastAngleOfTheSweepStays) {
+TEST(FinalRefinement, WithoutHitsTheCornerStageAngleStays) {
   GrayPage p(100, 80, 5);
   OneDocument d(20, 20, 60, 50);
   d.theta = 0.01;
   McdRefineRectangle(p.page, 102, 82, &d.docs, 0, 2, DetectionBox(20, 20, 60, 50));
-  // Every angle scores 0 and is taken in turn: the last is about 0.03 - t.
-  EXPECT_NEAR(-(0.03 - 0.01), d.theta, 1e-6);
+  // Every angle scores 0: nothing speaks for turning the document by up to 0.03 more.
+  EXPECT_NEAR(0.01, d.theta, 1e-9);
   EXPECT_EQ(20, d.sx);
   EXPECT_EQ(60, d.ex);
   EXPECT_EQ(50, d.ey);
@@ -55,9 +55,8 @@ TEST(FinalRefinement, UprightCardKeepsItsRectangle) {
   p.Fill(100, 80, 699, 499, 200);
   OneDocument d(100, 80, 700, 500);
   McdRefineRectangle(p.page, 802, 602, &d.docs, 0, 2, DetectionBox(101, 81, 700, 500));
-  // Ties go to the later angle, so an upright card may come out a few thousandths off;
-  // it stays within the small-angle band and keeps its size.
-  EXPECT_LT(std::fabs(d.theta), 0.006);
+  // Angles a few thousandths either side score the same; the card stays upright.
+  EXPECT_EQ(0.0, d.theta);
   EXPECT_NEAR(600, d.ex - d.sx, 3);
   EXPECT_NEAR(420, d.ey - d.sy, 3);
 }
