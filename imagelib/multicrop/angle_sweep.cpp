@@ -124,9 +124,9 @@ McdSweep McdSweepAngle(const McdOutline& o, double t, const int32_t rect[4], int
   }
   // Scores stay within a few points of each other over a band of angles around the true
   // one, often highest at its ends; taking the last best walked an upright card to the
-  // band's end (0.005) and a page without hits to the sweep's last angle. The corner
-  // stage's angle stands when it scores within 2 % of the best.
-  if (!locked && centreGap < 1 && centre.score >= bestScore - std::max(1, bestScore / 50)) {
+  // band's end (0.005). The corner stage's angle stands when it scores within 2 % of the
+  // best. Without outline points every angle is taken in turn and the last one stays.
+  if (!locked && o.n > 0 && centreGap < 1 && centre.score >= bestScore - std::max(1, bestScore / 50)) {
     best.angle = centreAngle;
     TakeLevels(centre, rect, &best);
   }

@@ -38,13 +38,13 @@ McdEdgeState DetectionBox(int32_t L, int32_t T, int32_t R, int32_t B) {
   return s;
 }
 
-TEST(FinalRefinement, WithoutHitsTheCornerStageAngleStays) {
+TEST(FinalRefinement, WithoutHitsTheLastAngleOfTheSweepStays) {
   GrayPage p(100, 80, 5);
   OneDocument d(20, 20, 60, 50);
   d.theta = 0.01;
   McdRefineRectangle(p.page, 102, 82, &d.docs, 0, 2, DetectionBox(20, 20, 60, 50));
-  // Every angle scores 0: nothing speaks for turning the document by up to 0.03 more.
-  EXPECT_NEAR(0.01, d.theta, 1e-9);
+  // Every angle scores 0 and is taken in turn: the last is about 0.03 - t.
+  EXPECT_NEAR(-(0.03 - 0.01), d.theta, 1e-6);
   EXPECT_EQ(20, d.sx);
   EXPECT_EQ(60, d.ex);
   EXPECT_EQ(50, d.ey);
