@@ -75,6 +75,14 @@ AngleResult Evaluate(const McdOutline& o, double a, const int32_t* rect, int64_t
   return r;
 }
 
+// Levels of an angle; right and bottom go back to the rectangle when many points lie on
+// the page border.
+void TakeLevels(const AngleResult& r, const int32_t* rect, McdSweep* s) {
+  s->L = r.level[0], s->T = r.level[1], s->R = r.level[2], s->B = r.level[3];
+  if (r.rightBorder > 25 && std::abs(s->R - rect[2]) > r.spanX && rect[2] > s->R) s->R = rect[2];
+  if (r.bottomBorder > 25 && std::abs(s->B - rect[3]) > r.spanY && rect[3] > s->B) s->B = rect[3];
+}
+
 }  // namespace
 
 McdSweep McdSweepAngle(const McdOutline& o, double t, const int32_t rect[4], int64_t W, int64_t H) {
@@ -84,19 +92,19 @@ McdSweep McdSweepAngle(const McdOutline& o, double t, const int32_t rect[4], int
   bool locked = false;
   int32_t rememberedExtreme[4] = {};
   std::vector<int32_t> cx, cy;
+  AngleResult centre{};
+  double centreAngle = 0, centreGap = 1;
   // About 61 angles, a grown by adding 0.001 each time.
   const double last = 0.03 - t;
   for (double a = -0.03 - t; a < last + 0.0005; a += 0.001) {
     const AngleResult r = Evaluate(o, a, rect, W, H, cx, cy);
-    const bool centre = std::fabs(a + t) < 0.001;
-    const bool oneBelow = centre && !locked && r.score == bestScore - 1;
+    const bool atCentre = std::fabs(a + t) < 0.001;
+    if (atCentre && std::fabs(a + t) < centreGap) centre = r, centreAngle = a, centreGap = std::fabs(a + t);
+    const bool oneBelow = atCentre && !locked && r.score == bestScore - 1;
     if ((!locked && r.score >= bestScore) || oneBelow) {
       bestScore = r.score;
       best.angle = a;
-      best.L = r.level[0], best.T = r.level[1], best.R = r.level[2], best.B = r.level[3];
-      // Right and bottom go back to the rectangle when many points lie on the page border.
-      if (r.rightBorder > 25 && std::abs(best.R - rect[2]) > r.spanX && rect[2] > best.R) best.R = rect[2];
-      if (r.bottomBorder > 25 && std::abs(best.B - rect[3]) > r.spanY && rect[3] > best.B) best.B = rect[3];
+      TakeLevels(r, rect, &best);
       for (int k = 0; k < 4; ++k) {
         best.side_x[k] = o.x[r.point[k]];
         best.side_y[k] = o.y[r.point[k]];
@@ -113,6 +121,14 @@ McdSweep McdSweepAngle(const McdOutline& o, double t, const int32_t rect[4], int
         }
       }
     }
+  }
+  // Scores stay within a few points of each other over a band of angles around the true
+  // one, often highest at its ends; taking the last best walked an upright card to the
+  // band's end (0.005). The corner stage's angle stands when it scores within 2 % of the
+  // best. Without outline points every angle is taken in turn and the last one stays.
+  if (!locked && o.n > 0 && centreGap < 1 && centre.score >= bestScore - std::max(1, bestScore / 50)) {
+    best.angle = centreAngle;
+    TakeLevels(centre, rect, &best);
   }
   return best;
 }

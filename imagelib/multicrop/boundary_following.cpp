@@ -7,6 +7,7 @@
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/multicrop/detection_image.h"
+#include "imagelib/multicrop/document_merge.h"
 #include "imagelib/multicrop/edge_partition.h"
 #include "imagelib/multicrop/mcd_log.h"
 #include "imagelib/multicrop/region_labelling.h"
@@ -17,36 +18,6 @@ template <typename T>
 bool Allocate(T** holder, int32_t count) {
   *holder = static_cast<T*>(AllocateMemory(nullptr, sizeof(T) * std::max(count, 1), kAllocZeroFill));
   return *holder != nullptr;
-}
-
-// Moves the entries after k down by one (per entries per document).
-template <typename T>
-void RemoveEntry(T* a, int32_t k, int32_t count, int per = 1) {
-  if (a) std::copy(a + (k + 1) * per, a + count * per, a + k * per);
-}
-
-void RemoveBox(McdDocuments* d, int32_t k, int32_t count) {
-  RemoveEntry(d->min_x, k, count);
-  RemoveEntry(d->max_x, k, count);
-  RemoveEntry(d->min_y, k, count);
-  RemoveEntry(d->max_y, k, count);
-}
-
-// After the measurement the lines keep their positions and the labels stay.
-void RemoveMeasured(McdDocuments* d, int32_t k, int32_t count) {
-  RemoveBox(d, k, count);
-  RemoveEntry(d->str_x, k, count);
-  RemoveEntry(d->str_y, k, count);
-  RemoveEntry(d->end_x, k, count);
-  RemoveEntry(d->end_y, k, count);
-  RemoveEntry(d->theta, k, count);
-  RemoveEntry(d->point_x, k, count, 4);
-  RemoveEntry(d->point_y, k, count, 4);
-}
-
-bool Inside(const McdDocuments* d, int32_t i, int32_t j) {
-  return d->max_x[i] <= d->max_x[j] + 1 && d->max_y[i] <= d->max_y[j] + 1 &&
-         d->min_x[i] >= d->min_x[j] - 1 && d->min_y[i] >= d->min_y[j] - 1;
 }
 
 void RegionBoxes(uint8_t* label_image, int32_t w, int32_t h, const McdRegionStarts& starts,
@@ -76,18 +47,9 @@ void RegionBoxes(uint8_t* label_image, int32_t w, int32_t h, const McdRegionStar
     }
 }
 
-void RemoveContained(McdDocuments* d, int32_t* n) {
-  for (int32_t i = 1; i < *n;) {
-    bool removed = false;
-    for (int32_t j = 0; j < i && !removed; ++j) {
-      const int32_t gone = Inside(d, i, j) ? i : (Inside(d, j, i) ? j : -1);
-      if (gone < 0) continue;
-      RemoveEntry(d->label_value, gone, *n);
-      RemoveBox(d, gone, (*n)--);
-      removed = true;
-    }
-    if (!removed) ++i;
-  }
+void RemoveRegion(McdDocuments* d, int32_t k, int32_t count) {
+  McdRemoveLabel(d, k, count);
+  McdRemoveBox(d, k, count);
 }
 
 // A region in the border band stays only when the reduced page shows a bright pixel on
@@ -118,8 +80,7 @@ void RemoveBorderBand(McdDocuments* d, int32_t* n, int32_t w, int32_t h, const M
     const bool band = (d->min_x[i] < bx && d->max_x[i] < bx) || (d->min_x[i] > rx && d->max_x[i] > rx) ||
                       (d->min_y[i] < by && d->max_y[i] < by) || (d->min_y[i] > ry && d->max_y[i] > ry);
     if (band && !ShowsBrightPixel(d, i, page, scale, sw, sh)) {
-      RemoveEntry(d->label_value, i, *n);
-      RemoveBox(d, i, (*n)--);
+      RemoveRegion(d, i, (*n)--);
     } else {
       ++i;
     }
@@ -187,7 +148,7 @@ int32_t MCDBoundaryFollowingAlgorithm(const uint8_t* Erosion_image, uint64_t lab
   }
   std::copy(starts.label, starts.label + n, d->label_value);
   RegionBoxes(label_image, w, h, starts, n, d);
-  RemoveContained(d, &n);
+  McdRemoveNested(d, &n, d->min_x, d->min_y, d->max_x, d->max_y, RemoveRegion);
   MDBG(2, "", "\t", "\n [%s:%d] \n %s \n (*area_num): %d\n", MCD_FILE, __LINE__,
        "Find doc cantain to another 1 :", n);
   if (!AllocateResults(d, n)) {
@@ -203,9 +164,10 @@ int32_t MCDBoundaryFollowingAlgorithm(const uint8_t* Erosion_image, uint64_t lab
     SmallestCornerFirst(d, i);
   }
   for (int32_t i = 0; i < n;) {
-    if (d->str_x[i] > d->end_x[i] || d->str_y[i] > d->end_y[i]) RemoveMeasured(d, i, n--);
+    if (d->str_x[i] > d->end_x[i] || d->str_y[i] > d->end_y[i]) McdRemoveMeasured(d, i, n--);
     else ++i;
   }
+  McdMergeAndTrim(page, d, &n);
   *area_num = n;
   if (n == 0) {
     // The result arrays stay for the caller to free.

@@ -1,5 +1,6 @@
 // The documents of a page: labelled regions, their boxes, containment and border-band
-// removal, the single-document join, and the measurement of every document.
+// removal, the single-document join, the measurement of every document, and the merging
+// and trimming of the measured list.
 #pragma once
 #include <cstdint>
 

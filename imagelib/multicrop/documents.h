@@ -42,4 +42,22 @@ struct McdPage {
   uint64_t ysize = 0;
   uint8_t background_in = 0;
   int32_t mark_flag = 0;
+  // Finishing the list: aligned documents closer than this (less 1.1 mm) are one; 0 keeps
+  // them apart. AdjCrop widens every rectangle by these pixels.
+  double between_two_doc_dist_mm = 0;
+  int32_t AdjCrop_Top = 0, AdjCrop_Bottom = 0, AdjCrop_Left = 0, AdjCrop_Right = 0;
 };
+
+// Removal of document k of count (later entries move down). A box removal moves the box
+// arrays; a measured removal moves the box, the rectangle, theta and the corners too,
+// not the lines. label_value moves only where the caller moves it.
+void McdRemoveBox(McdDocuments* docs, int32_t k, int32_t count);
+void McdRemoveMeasured(McdDocuments* docs, int32_t k, int32_t count);
+void McdRemoveLabel(McdDocuments* docs, int32_t k, int32_t count);
+
+// Removes, for i from 1 and j below i, a rectangle (lo_x, lo_y) .. (hi_x, hi_y) that lies
+// within another with one pixel of tolerance: the later of the pair when it is inside,
+// else the earlier when that is inside; the one that moved into i is examined from j = 0.
+void McdRemoveNested(McdDocuments* docs, int32_t* count, const int32_t* lo_x, const int32_t* lo_y,
+                     const int32_t* hi_x, const int32_t* hi_y,
+                     void (*remove)(McdDocuments*, int32_t, int32_t));

@@ -170,7 +170,9 @@ struct Refiner {
   static bool Dark(int v, int pred) { return v <= 50 && v - pred <= 36; }
 
   // rows: lines are rows. lineDir / pixDir: +1 from the low end, -1 from the high end.
-  // (ix, iy): offset of the inward neighbour.
+  // (ix, iy): offset of the inward neighbour. Six document positions in a row confirm the
+  // edge; the point is the first of them, where the document starts (the sixth lies five
+  // pixels inside and pulled every line placed through it inward).
   bool Run(bool rows, int64_t x0, int64_t x1, int64_t y0, int64_t y1, int lineDir, int pixDir,
            int ix, int iy, int32_t* X, int32_t* Y) const {
     const int64_t l0 = rows ? y0 : x0, l1 = rows ? y1 : x1, p0 = rows ? x0 : y0, p1 = rows ? x1 : y1;
@@ -182,7 +184,12 @@ struct Refiner {
         const bool dark = Dark(At(x, y), At(qx, qy)) ||
                           Dark(At(x + ix, y + iy), At(qx + ix, qy + iy));
         run = dark ? 0 : run + 1;
-        if (run > 5) return *X = static_cast<int32_t>(x), *Y = static_cast<int32_t>(y), true;
+        if (run > 5) {
+          const int64_t start = p - 5 * pixDir;
+          *X = static_cast<int32_t>(rows ? start : x);
+          *Y = static_cast<int32_t>(rows ? y : start);
+          return true;
+        }
       }
     }
     return false;

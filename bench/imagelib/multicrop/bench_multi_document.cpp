@@ -1,6 +1,7 @@
 // Finding the documents of rendered flatbed pages (black lid): time per page and, as
-// counters, documents found, false documents, angle and corner errors against the
-// page truth, beside OpenCV's outer contours with minAreaRect.
+// counters, documents found (overlap with the truth at least 0.9), false documents,
+// angle and corner errors, beside OpenCV's outer contours with minAreaRect. Two sets: the
+// generator's multi-document family and the wider flatbed layouts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "bench/imagelib/multicrop/flatbed_layouts.h"
+#include "bench/imagelib/multicrop/quad_overlap.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/multicrop/background_mark.h"
 #include "imagelib/multicrop/boundary_following.h"
@@ -26,12 +29,12 @@ using pelvox::synth::GeneratedPage;
 constexpr double kPi = 3.141592653589793;
 
 struct Truth {
-  double cx, cy, degrees;
+  double degrees;
   double corner[4][2];
 };
 
 struct Found {
-  double cx, cy, degrees;  // counter-clockwise on the screen
+  double degrees;  // counter-clockwise on the screen
   double corner[4][2];
 };
 
@@ -41,42 +44,61 @@ struct TestPage {
   std::vector<Truth> truth;
 };
 
-std::vector<TestPage>& Pages() {
+// The gray page the engine sees, and the truth lines read back.
+TestPage Prepare(GeneratedPage page) {
+  TestPage t{std::move(page), {}, {}};
+  const auto& p = t.page;
+  t.gray.resize(size_t(p.width) * p.height);
+  if (p.colour) {
+    NIDATA nidata{};
+    nidata.InImage.ScanMode = kModeRGB;
+    MCDRGBToGray(p.pixels.data(), p.width, p.height, t.gray.data(), &nidata);
+  } else {
+    t.gray = p.pixels;
+  }
+  std::vector<double> angles;
+  for (const auto& [key, values] : p.truth) {
+    std::istringstream in(values);
+    if (key.rfind("document.", 0) == 0) {
+      Truth tr{};
+      for (auto& c : tr.corner) in >> c[0] >> c[1];
+      t.truth.push_back(tr);
+    } else if (key.rfind("angle.", 0) == 0) {
+      double a;
+      in >> a;
+      angles.push_back(a);
+    }
+  }
+  for (size_t k = 0; k < t.truth.size() && k < angles.size(); ++k) t.truth[k].degrees = angles[k];
+  return t;
+}
+
+// Every third page of the family lies on the black lid.
+std::vector<TestPage>& FamilyPages() {
   static std::vector<TestPage> pages = [] {
     std::vector<TestPage> out;
-    for (int index = 0; index < 12; index += 3) {  // every third page lies on the black lid
+    for (int index = 0; index < 72; index += 3) {
       pelvox::synth::PageRequest req;
       req.family = pelvox::synth::Family::kMultiDocument;
       req.salt = 7;
       req.index = index;
-      TestPage t{pelvox::synth::MakePage(req), {}, {}};
-      const auto& p = t.page;
-      t.gray.resize(size_t(p.width) * p.height);
-      for (size_t i = 0; i < t.gray.size(); ++i) {
-        if (!p.colour) t.gray[i] = p.pixels[i];
-        else t.gray[i] = std::max({p.pixels[3 * i], p.pixels[3 * i + 1], p.pixels[3 * i + 2]});
-      }
-      std::vector<double> angles;
-      for (const auto& [key, values] : p.truth) {
-        std::istringstream in(values);
-        if (key.rfind("document.", 0) == 0) {
-          Truth tr{};
-          for (auto& c : tr.corner) in >> c[0] >> c[1];
-          for (auto& c : tr.corner) tr.cx += c[0] / 4, tr.cy += c[1] / 4;
-          t.truth.push_back(tr);
-        } else if (key.rfind("angle.", 0) == 0) {
-          double a;
-          in >> a;
-          angles.push_back(a);
-        }
-      }
-      for (size_t k = 0; k < t.truth.size() && k < angles.size(); ++k) t.truth[k].degrees = angles[k];
-      out.push_back(std::move(t));
+      out.push_back(Prepare(pelvox::synth::MakePage(req)));
     }
     return out;
   }();
   return pages;
 }
+
+std::vector<TestPage>& LayoutPages() {
+  static std::vector<TestPage> pages = [] {
+    std::vector<TestPage> out;
+    for (int index = 0; index < kFlatbedLayouts; ++index) out.push_back(Prepare(MakeFlatbedLayout(index)));
+    return out;
+  }();
+  return pages;
+}
+
+std::vector<TestPage>& PageSet(int which) { return which == 0 ? FamilyPages() : LayoutPages(); }
 
 std::vector<Found> DetectOurs(const TestPage& t) {
   const auto& p = t.page;
@@ -107,8 +129,6 @@ std::vector<Found> DetectOurs(const TestPage& t) {
         for (int k = 0; k < 4; ++k) {
           f.corner[k][0] = docs.point_x[4 * i + k];
           f.corner[k][1] = docs.point_y[4 * i + k];
-          f.cx += f.corner[k][0] / 4;
-          f.cy += f.corner[k][1] / 4;
         }
         f.degrees = -docs.theta[i] * 180 / kPi;
         found.push_back(f);
@@ -133,7 +153,7 @@ std::vector<Found> DetectOpenCv(const TestPage& t) {
   for (const auto& c : contours) {
     if (cv::contourArea(c) < minArea) continue;
     const cv::RotatedRect r = cv::minAreaRect(c);
-    Found f{r.center.x, r.center.y, 0, {}};
+    Found f{};
     double a = -r.angle;  // OpenCV turns clockwise on the screen
     while (a > 45) a -= 90;
     while (a < -45) a += 90;
@@ -147,34 +167,38 @@ std::vector<Found> DetectOpenCv(const TestPage& t) {
 }
 #endif
 
-// Accuracy against the truth: a truth document is found when a detected centre lies
-// within 5 mm of its own; detections left over are false documents.
-void Score(benchmark::State& state, std::vector<Found> (*detect)(const TestPage&)) {
+// Accuracy against the truth: a truth document is found by the unused detection that
+// overlaps it most, when that overlap is at least 0.9; detections left over are false.
+void Score(benchmark::State& state, std::vector<Found> (*detect)(const TestPage&), const char* who) {
   int truthCount = 0, foundCount = 0, falseCount = 0;
   double angleSum = 0, angleMax = 0, cornerSum = 0, cornerMax = 0;
-  int angleN = 0;
-  for (const TestPage& t : Pages()) {
+  for (const TestPage& t : PageSet(state.range(0))) {
     const std::vector<Found> found = detect(t);
     std::vector<bool> used(found.size(), false);
-    const double near = t.page.dpi * 5 / 25.4;
     for (const Truth& tr : t.truth) {
       ++truthCount;
+      int best = -1;
+      double bestIoU = 0.9;
       for (size_t j = 0; j < found.size(); ++j) {
-        if (used[j] || std::hypot(found[j].cx - tr.cx, found[j].cy - tr.cy) > near) continue;
-        used[j] = true;
-        ++foundCount;
-        // The truth angle turns clockwise on the screen; compare in one sense.
-        const double err = std::fabs(found[j].degrees + tr.degrees);
-        angleSum += err;
-        angleMax = std::max(angleMax, err);
-        ++angleN;
-        for (const auto& c : tr.corner) {
-          double best = 1e9;
-          for (const auto& fc : found[j].corner) best = std::min(best, std::hypot(fc[0] - c[0], fc[1] - c[1]));
-          cornerSum += best;
-          cornerMax = std::max(cornerMax, best);
-        }
-        break;
+        const double iou = used[j] ? 0 : QuadIoU(tr.corner, found[j].corner);
+        if (iou >= bestIoU) bestIoU = iou, best = int(j);
+      }
+      if (best < 0) {
+        std::fprintf(stderr, "%s: %s (%d dpi) missed a document at %.2f degrees\n", who, t.page.name.c_str(),
+                     t.page.dpi, tr.degrees);
+        continue;
+      }
+      used[best] = true;
+      ++foundCount;
+      // The truth angle turns clockwise on the screen; compare in one sense.
+      const double err = std::fabs(found[best].degrees + tr.degrees);
+      angleSum += err;
+      angleMax = std::max(angleMax, err);
+      for (const auto& c : tr.corner) {
+        double near = 1e9;
+        for (const auto& fc : found[best].corner) near = std::min(near, std::hypot(fc[0] - c[0], fc[1] - c[1]));
+        cornerSum += near;
+        cornerMax = std::max(cornerMax, near);
       }
     }
     for (bool u : used) falseCount += !u;
@@ -182,14 +206,15 @@ void Score(benchmark::State& state, std::vector<Found> (*detect)(const TestPage&
   state.counters["truth"] = truthCount;
   state.counters["found"] = foundCount;
   state.counters["false"] = falseCount;
-  state.counters["angle_err_mean_deg"] = angleN ? angleSum / angleN : 0;
+  state.counters["angle_err_mean_deg"] = foundCount ? angleSum / foundCount : 0;
   state.counters["angle_err_max_deg"] = angleMax;
-  state.counters["corner_err_mean_px"] = angleN ? cornerSum / (4 * angleN) : 0;
+  state.counters["corner_err_mean_px"] = foundCount ? cornerSum / (4 * foundCount) : 0;
   state.counters["corner_err_max_px"] = cornerMax;
+  state.SetLabel(state.range(0) == 0 ? "family pages" : "flatbed layouts");
 }
 
 void BM_MultiCropDetection(benchmark::State& state) {
-  const TestPage& t = Pages()[state.range(0)];
+  const TestPage& t = FamilyPages()[state.range(0)];
   for (auto _ : state) benchmark::DoNotOptimize(DetectOurs(t));
   state.SetLabel(std::to_string(t.page.width) + "x" + std::to_string(t.page.height) + "@" +
                  std::to_string(t.page.dpi));
@@ -197,21 +222,21 @@ void BM_MultiCropDetection(benchmark::State& state) {
 BENCHMARK(BM_MultiCropDetection)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_MultiCropAccuracy(benchmark::State& state) {
-  for (auto _ : state) Score(state, DetectOurs);
+  for (auto _ : state) Score(state, DetectOurs, "ours");
 }
-BENCHMARK(BM_MultiCropAccuracy)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiCropAccuracy)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #ifdef PELVOX_BENCH_OPENCV
 void BM_OpenCvContours(benchmark::State& state) {
-  const TestPage& t = Pages()[state.range(0)];
+  const TestPage& t = FamilyPages()[state.range(0)];
   for (auto _ : state) benchmark::DoNotOptimize(DetectOpenCv(t));
 }
 BENCHMARK(BM_OpenCvContours)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCvAccuracy(benchmark::State& state) {
-  for (auto _ : state) Score(state, DetectOpenCv);
+  for (auto _ : state) Score(state, DetectOpenCv, "OpenCV");
 }
-BENCHMARK(BM_OpenCvAccuracy)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvAccuracy)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -42,6 +42,24 @@ TEST(EdgePoints, UprightRectangleGivesAxisLines) {
   EXPECT_EQ(90, s.pt2_x[0]);
 }
 
+TEST(EdgePoints, RefinedPointsLieOnTheDocumentEdge) {
+  // At 300 dpi the refinement window (1 mm either side) holds a run of six document
+  // positions: each point is where the document starts, not five pixels inside it.
+  Upright u(20, 20, 100, 80);
+  u.page.resolution_X = u.page.resolution_Y = 300;
+  McdEdgeState s;
+  s.L = 20, s.R = 100, s.T = 20, s.B = 80;
+  const char* failure = nullptr;
+  ASSERT_TRUE(McdEdgePoints(u.labels.data(), u.w, u.h, u.page, 1, 0, &s, &failure));
+  const int32_t want[4][4] = {{20, 20, 100, 20}, {100, 20, 100, 80}, {100, 80, 20, 80}, {20, 80, 20, 20}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(want[k][0], s.pt_x[k]) << k;
+    EXPECT_EQ(want[k][1], s.pt_y[k]) << k;
+    EXPECT_EQ(want[k][2], s.pt2_x[k]) << k;
+    EXPECT_EQ(want[k][3], s.pt2_y[k]) << k;
+  }
+}
+
 TEST(EdgePoints, ShortStretchesFitWithoutSamples) {
   Upright u(10, 10, 40, 40);  // every side 30 pixels
   McdEdgeState s;

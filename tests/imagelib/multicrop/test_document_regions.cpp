@@ -90,10 +90,13 @@ TEST(DocumentRegions, HoleIsNotADocument) {
 }
 
 TEST(DocumentRegions, BorderBandKeepsOnlyBrightRegions) {
-  // Detection at ratio 2 (200 dpi): the band is 27 detection pixels, boundaries need 500 steps.
+  // Detection at ratio 2 (200 dpi): the band is 27 detection pixels. A region in it is
+  // narrower than 7 mm and would go with the small documents anyway, so the regions are
+  // joined into one document, whose box shows whether the band region stayed.
   const int32_t w = 100, h = 300;
   std::vector<uint8_t> ero(w * h, 0), labels(w * h);
   Fill(&ero, w, 3, 30, 22, 269);
+  Fill(&ero, w, 40, 30, 90, 269);
   std::vector<uint8_t> gray(200 * 600, 0);
   McdPage page;
   page.ScaleRatio_X = page.ScaleRatio_Y = 2.0;
@@ -104,14 +107,15 @@ TEST(DocumentRegions, BorderBandKeepsOnlyBrightRegions) {
   for (uint8_t v : {40, 41}) {
     SCOPED_TRACE(int(v));
     std::vector<uint8_t> scale(w * h, 0);
-    scale[(100 - 1) * w + (12 - 1)] = v;  // on the region's middle column (x = 12)
+    scale[(100 - 1) * w + (12 - 1)] = v;  // on the band region's middle column (x = 12)
     McdDocuments docs;
     int32_t n = 0;
     uint64_t mem = 0, maxMem = 0;
-    const int32_t r = MCDBoundaryFollowingAlgorithm(ero.data(), w, h, labels.data(), page, &docs, &n, &mem,
-                                                    &maxMem, 0, scale.data(), w, h);
-    EXPECT_EQ(v == 41 ? 0 : kMcdNoDocument, r);
-    EXPECT_EQ(v == 41 ? 1 : 0, n);
+    ASSERT_EQ(0, MCDBoundaryFollowingAlgorithm(ero.data(), w, h, labels.data(), page, &docs, &n, &mem, &maxMem, 1,
+                                               scale.data(), w, h));
+    ASSERT_EQ(1, n);
+    if (v == 41) EXPECT_LT(docs.min_x[0], 2 * 22);
+    else EXPECT_GE(docs.min_x[0], 2 * 38);
     McdFreeDocuments(&docs);
   }
 }

@@ -55,9 +55,8 @@ TEST(FinalRefinement, UprightCardKeepsItsRectangle) {
   p.Fill(100, 80, 699, 499, 200);
   OneDocument d(100, 80, 700, 500);
   McdRefineRectangle(p.page, 802, 602, &d.docs, 0, 2, DetectionBox(101, 81, 700, 500));
-  // Ties go to the later angle, so an upright card may come out a few thousandths off;
-  // it stays within the small-angle band and keeps its size.
-  EXPECT_LT(std::fabs(d.theta), 0.006);
+  // Angles a few thousandths either side score the same; the card stays upright.
+  EXPECT_EQ(0.0, d.theta);
   EXPECT_NEAR(600, d.ex - d.sx, 3);
   EXPECT_NEAR(420, d.ey - d.sy, 3);
 }

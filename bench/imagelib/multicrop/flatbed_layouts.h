@@ -1,0 +1,14 @@
+// Flatbed pages wider than the generator's multi-document family: one to six documents
+// (cards with rounded corners, receipts, business cards, photos, A6 notes, some on dark
+// paper) on a black lid of level 0-35, turned -20..20 degrees (some exactly 0 or 0.1),
+// 5 or 13 mm apart, at 75-600 dpi in gray and colour. Truth lines as the family writes
+// them: "document.N" (corners) and "angle.N" (degrees, clockwise on the screen).
+#pragma once
+
+#include "tests/pages/synth/generated_page.h"
+
+constexpr int kFlatbedLayouts = 36;
+
+// Page `index` (0 .. kFlatbedLayouts - 1): resolution, document count and colour cycle
+// so that every count meets every resolution once.
+pelvox::synth::GeneratedPage MakeFlatbedLayout(int index);
