@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr Device_Features kFeatureFixedPixelBounds = 28;
-constexpr Device_Features kFeatureNamePort = 35;
-constexpr Device_Features kFeatureHideDeviceJpeg = 65;
-constexpr Device_Features kFeatureMinimumRes75 = 67;
 constexpr DWORD kMaxPatterns = 8;
 
 // One row of the capability tables: when inquiry bit (byte, bit) is set, the capability
@@ -193,7 +189,7 @@ void FillNumbers(DEVICEABILITY_VER200* a, const InquiryView& q, CScanner* pScann
     a->LongPageLengthIndex = q.OffsetAt(48, &dwPosition) ? q.Byte(dwPosition) : 0;
     a->ImageType = q.Triple(51);
     // The device's JPEG is used inside the driver only.
-    if (pScanner->GetFeature(kFeatureHideDeviceJpeg)) a->ImageType &= ~((1u << 12) | (1u << 16));
+    if (pScanner->GetFeature(kFeatureJpegInsideDriver)) a->ImageType &= ~((1u << 12) | (1u << 16));
     a->DeviceType = q.Word(54);
     a->ScanMethod = q.Word(56);
     a->OpticalRes = q.Word(58);
@@ -204,7 +200,7 @@ void FillNumbers(DEVICEABILITY_VER200* a, const InquiryView& q, CScanner* pScann
     a->HalftoneNum = CopyPatternTable(q, 66, a->HalftoneIndex);
     a->ErrorDiffusionNum = CopyPatternTable(q, 68, a->DiffusionIndex);
     // With fixed bounds the driver aligns the pixel count itself.
-    const bool blFixed = pScanner->GetFeature(kFeatureFixedPixelBounds);
+    const bool blFixed = pScanner->GetFeature(kFeatureAlignPixels);
     a->LineartPixelBound = blFixed ? 8 : q.Byte(70);
     a->GrayPixelBound = blFixed ? 1 : q.Byte(71);
     a->ColorPixelBound = blFixed ? 1 : q.Byte(72);

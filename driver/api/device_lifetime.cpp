@@ -16,7 +16,6 @@
 namespace {
 
 constexpr DWORD kInquiryBufferSize = 512;
-constexpr Device_Features kFeatureRetryInquiry = 41;
 
 // Two sets of four identity channel tables, the second set at wGammaTableSize.
 void ReplaceGammaTables(CScannerManagerScannerItem* pItem, const InquiryView& inquiry)

@@ -10,10 +10,8 @@
 
 namespace {
 
-constexpr Device_Features kFeatureYccModes[] = {7, 1, 2, 3, 4};
-constexpr Device_Features kFeatureAlignPixels = 28;
-constexpr Device_Features kFeatureHideDeviceJpeg = 65;
-constexpr Device_Features kFeatureMinimumRes75 = 67;
+constexpr Device_Features kFeatureYccModes[] = {kFeatureYccModesE, kFeatureYccModesA, kFeatureYccModesB, kFeatureYccModesC,
+                                                 kFeatureYccModesD};
 constexpr DWORD kOpenPageLength = 0xFFFFFFFF;
 
 struct CheckInput {
@@ -56,7 +54,7 @@ const char* CheckYccMode(const CheckInput& in)
 
 const char* CheckJpegMode(const CheckInput& in)
 {
-    if (in.pScanner->GetFeature(kFeatureHideDeviceJpeg)) return "Not supported JPEG";
+    if (in.pScanner->GetFeature(kFeatureJpegInsideDriver)) return "Not supported JPEG";
     if (!in.q.Bit(93, 3)) return "Not support set 0 JPEG";
     if (in.p.ScanMode != 0x6000002) {
         if (!in.q.Bit(52, 4) && in.p.BitsPerPixel != 24) return "Not supported JPEG(Color mode)";

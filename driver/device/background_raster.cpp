@@ -278,7 +278,7 @@ int CountingPaddingValues(CScannerManagerScannerItem* pItem)
     const DWORD g = f >= 1 && f <= 3 ? T[L + f * q] : (T[L + q] + 3 * T[L + 2 * q] + 2 * T[L + 3 * q]) / 6;
     if (IsBinaryMode(dwMode)) {
         pPadding[0] = g <= 128 ? 0xFF : 0x00;
-        if (pScanner->GetFeature(59)) pPadding[0] = static_cast<BYTE>(~pPadding[0]);
+        if (pScanner->GetFeature(kFeatureInvertPadding)) pPadding[0] = static_cast<BYTE>(~pPadding[0]);
     } else if (dwMode == 2) {
         pPadding[0] = static_cast<BYTE>(g);
     } else if (dwMode == 4) {

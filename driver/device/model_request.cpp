@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "driver/device/inquiry_view.h"
+#include "driver/device/scan_format.h"
 #include "driver/device/scanner.h"
 #include "driver/support/debug_config.h"
 #include "imagelib/interface/services/trusted_file.h"
@@ -94,7 +95,7 @@ void CScanner::InitializeVariantScanParameter(DWORD dwVariant, bool blRoundWidth
     blSoftwareScale = 0;
     bool blChanged = false;
 
-    if (GetFeature(8)) NormaliseBackgroundLines();
+    if (GetFeature(kFeatureNormaliseBackgroundLines)) NormaliseBackgroundLines();
 
     if (!KeepsResolution(dwVariant, p.XRes)) {
         const Resolution resolution = VariantResolution(dwVariant, p.XRes);
@@ -105,7 +106,8 @@ void CScanner::InitializeVariantScanParameter(DWORD dwVariant, bool blRoundWidth
     }
 
     // Screened modes the device cannot do are scanned gray and screened in software.
-    if ((p.ScanMode == 1 && GetFeature(30)) || (p.ScanMode == 5 && GetFeature(38))) {
+    if ((p.ScanMode == 1 && GetFeature(kFeatureBuiltInHalftone)) ||
+        (p.ScanMode == 5 && GetFeature(kFeatureErrorDiffusionAsGray))) {
         p.ScanMode = 2;
         p.BitsPerPixel = 8;
         p.DitherIndex = 0;
@@ -119,7 +121,8 @@ void CScanner::InitializeVariantScanParameter(DWORD dwVariant, bool blRoundWidth
             p.BitsPerPixel = 24;
             blChanged = true;
         }
-    } else if (dwVariant <= 5 && GetFeature(65) && (p.ScanMode == 4 || p.ScanMode == 2) && !ScanRealRawRequested()) {
+    } else if (dwVariant <= 5 && GetFeature(kFeatureJpegInsideDriver) && (p.ScanMode == 4 || p.ScanMode == 2) &&
+               !ScanRealRawRequested()) {
         const InquiryView inquiry(InquiryBytes(), InquiryLength());
         const DWORD dwCapabilities = inquiry.Triple(51);
         if (p.ScanMode == 4 && (dwCapabilities & (1u << 12))) {
@@ -140,11 +143,11 @@ void CScanner::InitializeVariantScanParameter(DWORD dwVariant, bool blRoundWidth
     const SCANPARAMETER_VER200& aligned = dwVariant == 7 ? application : p;
     DWORD dwMode = aligned.ScanMode;
     const DWORD dwHigh = dwMode >> 24;
-    if (dwHigh >= 3 && dwHigh <= 6) dwMode &= 0xFFFFFF;
+    if (IsJpegFormat(dwHigh)) dwMode &= 0xFFFFFF;
     DWORD dwBoundary = dwMode > 7 ? 1 : DevicePixelBoundary(dwMode, aligned.BitsPerPixel);
     if (dwBoundary == 0) dwBoundary = 1;  // the device puts no condition on the count
 
-    if ((GetFeature(28) && p.PixelNum % dwBoundary != 0) || blChanged) {
+    if ((GetFeature(kFeatureAlignPixels) && p.PixelNum % dwBoundary != 0) || blChanged) {
         // A resized scan covers at least what the caller's pixels cover at the ratio of the
         // resolutions: the window's width in 1/300 inch may fall short of them, and the
         // resize would otherwise have no content for the caller's last pixels.

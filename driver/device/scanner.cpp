@@ -199,10 +199,10 @@ void CScanner::InitializeNewScanParameter()
     dwScanLength = APScanParameter.V200.Length;
     dwPadLines = 0;
     dwCutLeft = dwCutRight = 0;
-    if (GetFeature(8)) NormaliseBackgroundLines();
+    if (GetFeature(kFeatureNormaliseBackgroundLines)) NormaliseBackgroundLines();
 
     const DWORD dwMode = ModeLow(p.ScanMode);
-    if (GetFeature(28) && dwMode <= 7) {
+    if (GetFeature(kFeatureAlignPixels) && dwMode <= 7) {
         const DWORD dwBoundary = ScannerInquiry(this).Byte(PixelBoundaryByte(dwMode, p.BitsPerPixel));
         // A boundary of 0 means the device puts no condition on the pixel count.
         if (dwBoundary > 1 && p.PixelNum % dwBoundary != 0) {
@@ -281,10 +281,10 @@ DWORD CScanner::GetTransferSize()
     const DWORD dwHigh = ModeHighByte(p.ScanMode);
     if (dwHigh >= 3 && dwHigh <= 7) return dwTransferSize;
     const DWORD dwScaled = p.BitsPerPixel * dwTransferSize / 24;
-    if (GetFeature(31)) return dwScaled;
+    if (GetFeature(kFeatureScaledTransferSize)) return dwScaled;
     const bool blFeeder = p.ScanMethod == 1 || p.ScanMethod == 4 || p.ScanMethod == 5;
     const bool blContinuous = (p.CtrlMode & 0x4) && !(p.CtrlMode & 0x1);
-    if (blFeeder && blContinuous && !GetFeature(11)) {
+    if (blFeeder && blContinuous && !GetFeature(kFeatureContinuousNoTransferLimit)) {
         // One inch of lines.
         const DWORD dwInch = (p.BitsPerPixel * p.PixelNum / 8) * p.YRes;
         return std::min(dwTransferSize, dwInch);
@@ -294,8 +294,8 @@ DWORD CScanner::GetTransferSize()
 
 BYTE CScanner::IsR2EOPStyle()
 {
-    if (GetFeature(22)) return 1;
-    if (GetFeature(23)) return bR2EOPValue;
+    if (GetFeature(kFeatureR2EOPStyle)) return 1;
+    if (GetFeature(kFeatureR2EOPValue)) return bR2EOPValue;
     return 0;
 }
 
@@ -373,7 +373,7 @@ DWORD CScanner::GetPixelBoundaryFWSide(CScannerManagerScannerItem* pItem, const 
 DWORD CScanner::GetPixelBoundaryAPSide(CScannerManagerScannerItem* pItem, const SCANPARAMETER_UNION* pParameter)
 {
     CScanner* pScanner = pItem ? pItem->pScanner : nullptr;
-    if (!pScanner || !pScanner->GetFeature(28)) return GetPixelBoundaryFWSide(pItem, pParameter);
+    if (!pScanner || !pScanner->GetFeature(kFeatureAlignPixels)) return GetPixelBoundaryFWSide(pItem, pParameter);
     const SCANPARAMETER_VER200& p = pParameter->V200;
     switch (p.ScanMode) {
     case 0:

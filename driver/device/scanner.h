@@ -11,6 +11,7 @@
 
 #include "driver/api/qv_api.h"
 #include "driver/device/background_raster.h"
+#include "driver/device/device_features.h"
 #include "driver/pipeline/stages/image_process.h"
 #include "driver/support/qv_obj.h"
 #include "driver/support/qv_types.h"
@@ -38,7 +39,7 @@ union HWIMAGEPROCPARAMETER_UNION {
     BYTE bData[sizeof(HWIMAGEPROCPARAMETER_VER200)];
 };
 
-// Feature numbers that models list (known by number only).
+// Feature numbers that models list (device_features.h names them).
 typedef DWORD Device_Features;
 typedef DWORD DeviceDuplexMode;
 typedef DWORD DeviceDuplexMultiFeedStyle;

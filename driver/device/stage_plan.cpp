@@ -93,7 +93,7 @@ void SetYCCWeights(CScannerManagerScannerItem* pItem, double* pfR, double* pfG, 
 
 HalftoneChoice ChooseHalftonePattern(CScanner* pScanner, BYTE bDitherIndex)
 {
-    if (pScanner->GetFeature(30)) return {kBuiltInPatterns, static_cast<BYTE>(bDitherIndex - 1)};
+    if (pScanner->GetFeature(kFeatureBuiltInHalftone)) return {kBuiltInPatterns, static_cast<BYTE>(bDitherIndex - 1)};
     // The table lies in the device's inquiry data: entries beyond the data count as absent.
     const InquiryView inquiry(pScanner->InquiryBytes(), pScanner->InquiryLength());
     const BYTE* pEntries = nullptr;
@@ -171,7 +171,7 @@ void CScanner::InitializeImageVariables(CScannerManagerScannerItem* pItem)
     const SCANPARAMETER_VER200& device = NewScanParameter.V200;
     const SCANPARAMETER_VER200& application = APScanParameter.V200;
     // Models that ask the device for JPEG get the decoded lines: the plan sees the plain mode.
-    const DWORD m = GetFeature(65) ? device.ScanMode & 0xFFFFFF : device.ScanMode;
+    const DWORD m = GetFeature(kFeatureJpegInsideDriver) ? device.ScanMode & 0xFFFFFF : device.ScanMode;
     const DWORD d = device.BitsPerPixel;
     const DWORD n = device.PixelNum;
     const DWORD a = application.ScanMode;
@@ -242,7 +242,7 @@ DWORD BackgroundRasterWidth(CScannerManagerScannerItem* pItem, CScanner* pScanne
     DWORD dwBoundary = CScanner::GetPixelBoundaryFWSide(pItem, &pScanner->NewScanParameter);
     if (dwBoundary == 0) dwBoundary = 1;
     QWORD dwPixels = device.PixelNum;
-    if (!pScanner->GetFeature(19)) {
+    if (!pScanner->GetFeature(kFeatureDevicePixelBackground)) {
         const InquiryView inquiry(pScanner->InquiryBytes(), pScanner->InquiryLength());
         dwPixels = dwMaxWidthDivisor ? QWORD{inquiry.Triple(24)} * device.XRes / dwMaxWidthDivisor : 0;
     }

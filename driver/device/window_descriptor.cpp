@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/api/scanner_manager.h"
+#include "driver/device/scan_format.h"
 #include "driver/device/scanner.h"
 #include "driver/device/wire_bytes.h"
 #include "driver/support/debug_log.h"
@@ -45,7 +46,7 @@ BYTE TransferKind(DWORD dwHigh, bool blFixedLength)
 {
     BYTE bKind = 0;
     if (dwHigh == 1 || dwHigh == 2) bKind = 1;
-    else if (dwHigh >= 3 && dwHigh <= 6) bKind = 3;
+    else if (IsJpegFormat(dwHigh)) bKind = 3;
     else if (dwHigh == 7) bKind = 5;
     else return 0;
     return blFixedLength ? static_cast<BYTE>(bKind + 1) : bKind;
@@ -134,7 +135,7 @@ void CScanner::GetWindowDescriptor(CScannerManagerScannerItem*, BYTE* pWindow, c
     PutBigEndian16(pWindow + 43, p.ScanMethod);
     pWindow[45] = TransferKind(dwHigh, (p.CtrlMode & 0x2) != 0);
     pWindow[46] = TransferVariant(p.ScanMode);
-    if (dwHigh >= 3 && dwHigh <= 6) pWindow[47] = static_cast<BYTE>(p.Compression);
+    if (IsJpegFormat(dwHigh)) pWindow[47] = static_cast<BYTE>(p.Compression);
 
     pWindow[50] = static_cast<BYTE>(p.Contrast + 128);
     pWindow[51] = static_cast<BYTE>(p.Brightness + 128);

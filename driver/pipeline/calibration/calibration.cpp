@@ -43,8 +43,8 @@ CalibrationFormat ParseFormat(const BYTE* p)
 bool WantsColour(CScanner* pScanner, const SCANPARAMETER_VER200& device, BYTE bFlags)
 {
     if (device.ScanMode == 4) return true;
-    if (pScanner->GetFeature(26)) return device.ColorFilter == 0;
-    return pScanner->GetFeature(25) && device.ColorFilter == 0 && (bFlags & 0x08);
+    if (pScanner->GetFeature(kFeatureThreeChannelCalibration)) return device.ColorFilter == 0;
+    return pScanner->GetFeature(kFeatureThreeChannelCalibrationAsked) && device.ColorFilter == 0 && (bFlags & 0x08);
 }
 
 // Sample n of the data area: one byte counts as byte x 256, two bytes are low byte first.

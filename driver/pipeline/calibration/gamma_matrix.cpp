@@ -78,16 +78,16 @@ int DoSendGammaTable(CScannerManagerScannerItem* item)
     // (table of pGammaTable, channel) pairs by the first rule that applies.
     std::vector<std::pair<int, BYTE>> pairs;
     auto sameTableToAll = [&](int n) { pairs = {{n, 0}, {n, 1}, {n, 2}}; };
-    if (IsLuminanceChrominance(dwMode) && pScanner->GetFeature(6)) {
+    if (IsLuminanceChrominance(dwMode) && pScanner->GetFeature(kFeatureYccGamma)) {
         sameTableToAll(4);
-    } else if (pScanner->GetFeature(43)) {
+    } else if (pScanner->GetFeature(kFeatureOneGammaTable)) {
         if (ThreeChannelMode(dwMode, f))
             sameTableToAll(4);
         else
             pairs = {{4, static_cast<BYTE>(f - 1)}};
     } else if (ThreeChannelMode(dwMode, f)) {
         pairs = {{1, 0}, {2, 1}, {3, 2}};
-    } else if (pScanner->GetFeature(27)) {
+    } else if (pScanner->GetFeature(kFeatureColourFilterGamma)) {
         sameTableToAll(f);
     } else {
         pairs = {{f, static_cast<BYTE>(f - 1)}};
@@ -108,7 +108,7 @@ int DoSendGammaTable(CScannerManagerScannerItem* item)
         else
             std::memset(record.data() + 8, 0, F);
         pScanner->AdjustSendingGammaTable(record.data() + 8, static_cast<BYTE>(n), F, &device);
-        if (pScanner->GetFeature(33))
+        if (pScanner->GetFeature(kFeatureInvertGamma))
             for (DWORD i = 0; i < F; ++i) record[8 + i] = static_cast<BYTE>(~record[8 + i]);
         nResult = item->pIoObject->Send(record.data(), F + 8, kDataTypeGamma) ? 1 : 0;
         if (!nResult) break;

@@ -261,7 +261,7 @@ bool WrapsJpeg(CScannerManagerScannerItem* pItem)
 {
     QV_InquiryData_UNION inquiry;
     pItem->pScanner->GetInquiryData(&inquiry);
-    if (pItem->pScanner->GetFeature(68) || (inquiry.bData[96] & 0x3) != 1 ||
+    if (pItem->pScanner->GetFeature(kFeatureWrapJfif) || (inquiry.bData[96] & 0x3) != 1 ||
         !pItem->blJpegEncode)
         return true;
     return !pItem->blJpegDecode;

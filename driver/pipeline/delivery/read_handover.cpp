@@ -21,7 +21,6 @@ namespace {
 
 constexpr DWORD kMICRRecordSize = 24;
 constexpr DWORD kMICRCharactersSize = 80;
-constexpr Device_Features kFeatureContinuousEndPair = 12;
 constexpr DWORD kMultiFeedStyleForward = 1;
 constexpr DWORD kMultiFeedStyleBoth = 2;
 constexpr DWORD kForwardStatus = 0;

@@ -9,6 +9,7 @@
 #include "driver/api/job_context.h"
 #include "driver/api/page_mode_event.h"
 #include "driver/device/io_object.h"
+#include "driver/device/scan_format.h"
 #include "driver/device/wire_bytes.h"
 #include "driver/pipeline/calibration/calibration.h"
 #include "driver/pipeline/io_thread/io_job.h"
@@ -77,20 +78,20 @@ void SendFineTune(IoJob& job, IOThreadStage stage)
 
 bool BackgroundWanted(const IoJob& job)
 {
-    const bool blDeviceJpeg = job.dwFormat >= 3 && job.dwFormat <= 6;
-    return job.blFeeder && job.device.byBackgroundLines != 0 && (!job.Feature(65) || !blDeviceJpeg);
+    const bool blDeviceJpeg = IsJpegFormat(job.dwFormat);
+    return job.blFeeder && job.device.byBackgroundLines != 0 && (!job.Feature(kFeatureJpegInsideDriver) || !blDeviceJpeg);
 }
 
 void JobSetUp(IoJob& job)
 {
     CScannerManagerScannerItem* pItem = job.pItem;
     IoObject* pIo = job.pIo;
-    if (BackgroundWanted(job) && job.Feature(13)) {
+    if (BackgroundWanted(job) && job.Feature(kFeatureScanBackground)) {
         DbgPrintf(1, "IOThread: ScanBackground");
         if (ScanBackgroundToBuffer) ScanBackgroundToBuffer(pItem);
     }
     if (job.blFeeder && (job.Inquiry().Byte(91) & 0x03)) SendFineTune(job, IOSTAGE_JOB_SETUP);
-    if (job.dwFormat >= 3 && job.dwFormat <= 6) {
+    if (IsJpegFormat(job.dwFormat)) {
         BYTE record[kHWImageProcRecordSize] = {};
         if (job.device.Compression == 0x84) {
             record[2] = 1;
@@ -103,11 +104,12 @@ void JobSetUp(IoJob& job)
         }
         std::memcpy(pItem->bIOQuantTables, record + 4, sizeof pItem->bIOQuantTables);
     }
-    if (!job.Feature(42) && !DoCalibration(pItem, nullptr)) throw IOSTAGE_JOB_SETUP;
-    if ((job.dwFormat == 1 || job.dwFormat == 2 || job.Feature(16)) && !DoSendYCCMatrix(pItem)) throw IOSTAGE_JOB_SETUP;
+    if (!job.Feature(kFeatureNeverCalibrate) && !DoCalibration(pItem, nullptr)) throw IOSTAGE_JOB_SETUP;
+    if ((job.dwFormat == 1 || job.dwFormat == 2 || job.Feature(kFeatureYccMatrixAlways)) && !DoSendYCCMatrix(pItem))
+        throw IOSTAGE_JOB_SETUP;
     DbgPrintf(1, "IOThread:Send Gamma");
     if (!DoSendGammaTable(pItem)) throw IOSTAGE_JOB_SETUP;
-    if (BackgroundWanted(job) && !job.Feature(13)) {
+    if (BackgroundWanted(job) && !job.Feature(kFeatureScanBackground)) {
         DbgPrintf(1, "IOThread: ReadBackground");
         if (GetBackgroundToBuffer) GetBackgroundToBuffer(pItem);
     }
@@ -168,7 +170,7 @@ void SheetSetUpAndReserve(IoJob& job)
         if (!inquiry.Bit(88, 3)) {
             BYTE window[96] = {};
             job.pScanner->GetWindowDescriptor(pItem, window);
-            if (job.Feature(63) && job.dwFormat >= 8 && job.dwFormat <= 10) {
+            if (job.Feature(kFeatureIrUvChannel) && job.dwFormat >= 8 && job.dwFormat <= 10) {
                 DWORD w = GetBigEndian32(window + 39);
                 w = job.dwPageCounter % 2 == 0 ? 0x02000400u : (w | 0x03000000u);
                 PutBigEndian32(window + 39, w);
@@ -183,7 +185,8 @@ void SheetSetUpAndReserve(IoJob& job)
             DbgPrintf(1, "IOThread:Send Gamma");
             if (!DoSendGammaTable(pItem)) throw IOSTAGE_SHEET_SETUP;
         }
-        if (job.Feature(10) && !job.Feature(42) && !inquiry.Bit(88, 3) && !DoCalibration(pItem, nullptr))
+        if (job.Feature(kFeatureContinuousRecalibrate) && !job.Feature(kFeatureNeverCalibrate) && !inquiry.Bit(88, 3) &&
+            !DoCalibration(pItem, nullptr))
             throw IOSTAGE_SHEET_SETUP;
     }
     if (job.blReadMode) {
@@ -291,7 +294,7 @@ bool EndOfSheet(IoJob& job)
     if (!blSkipRelease) {
         BYTE bLink = 0;
         if (job.blReadMode) bLink = 3;
-        else if (job.Feature(61)) bLink = (blCancel || job.blHWCancel) ? 1 : 0;
+        else if (job.Feature(kFeatureReleaseCarriesLink)) bLink = (blCancel || job.blHWCancel) ? 1 : 0;
         DbgPrintf(1, "IOThread: Release unit Control link = %d", bLink);
         if (!pIo->ReleaseUnit(bLink)) {
             const long lStatus = pIo->GetStatus();
@@ -304,7 +307,7 @@ bool EndOfSheet(IoJob& job)
     }
 
     // Feeder status and media check.
-    bool blMediaCheck = job.Feature(21) || reason == EndReason::kMediaCheck;
+    bool blMediaCheck = job.Feature(kFeatureMediaCheckEachPage) || reason == EndReason::kMediaCheck;
     if (blFrontOfPair) {
         blMediaCheck = false;
     } else if (job.blEOS) {
@@ -526,7 +529,7 @@ void PrepareIoJob(IoJob* pJob, CScannerManagerScannerItem* pItem)
     }
     job.blContinuous = pItem->blContinuousScan != 0;
     job.blReadMode = pItem->blReadMode != 0;
-    job.blForwardMultiFeed = !job.blContinuous && job.Feature(34);
+    job.blForwardMultiFeed = !job.blContinuous && job.Feature(kFeatureForwardMultiFeed);
     job.dwMaxScanCount = job.device.JobPages;
     if (job.blPagePerSheet && job.dwMaxScanCount != 0) job.dwMaxScanCount = (job.dwMaxScanCount + 1) / 2;
     job.dwPageCounter = 0;

@@ -158,7 +158,7 @@ void ContinuousPageTurn(IoJob& job, DWORD dwTransfer, DWORD dwReceived)
 {
     CScannerManagerScannerItem* pItem = job.pItem;
     IoObject* pIo = job.pIo;
-    const bool blReserveEach = job.Feature(11) || job.Feature(20);
+    const bool blReserveEach = job.Feature(kFeatureContinuousNoTransferLimit) || job.Feature(kFeatureContinuousReleaseUnit);
     if (blReserveEach && !pIo->ReleaseUnit(0)) throw IOSTAGE_RELEASE;
     if (job.blEOP) {
         DbgPrintf(1, "IOThread: Continuous scan media check ");
@@ -180,21 +180,21 @@ void ContinuousPageTurn(IoJob& job, DWORD dwTransfer, DWORD dwReceived)
     WritePageEnd(job, FrontPipe(job), job.blEOP ? PIPE_PACKET_EOP : PIPE_PACKET_EOS,
                  job.blBlank ? static_cast<int32_t>(QV_STATUS_BLANK_PAGE) : 0);
     const bool blKeepsRest = !(job.style == SheetStyle::kInterleaved && (job.dwDuplexMode == 2 || job.dwDuplexMode == 3)) &&
-                             !(job.device.ScanMethod != 4 && job.Feature(37));
+                             !(job.device.ScanMethod != 4 && job.Feature(kFeatureContinuousSimplexNoCarry));
     if (blKeepsRest && dwTransfer > dwReceived) WriteImage(job, dwReceived, dwTransfer - dwReceived, dwTransfer - dwReceived, false);
     if (pItem->bIOADFStatus & 1) {
         DbgPrintf(1, "IOThread: Continuous scan in EOP/EOS Wait Pipe");
         if (FrontPipe(job)->IsHighUsage()) FrontPipe(job)->WaitToLowUsage();
         ++job.dwPageCounter;
         if (blReserveEach) {
-            if (job.Feature(15)) {
+            if (job.Feature(kFeatureContinuousResendWindow)) {
                 DbgPrintf(1, "IOThread: continuous scan simulate Set Window");
                 BYTE window[96] = {};
                 job.pScanner->GetWindowDescriptor(pItem, window);
                 if (!pIo->SetWindow(window, sizeof window)) throw IOSTAGE_SHEET_SETUP;
-                if (job.Feature(10) && !DoCalibration(pItem, nullptr)) throw IOSTAGE_SHEET_SETUP;
-                if (((job.device.ScanMode & 0xFFFFFF) == 6 || job.Feature(16)) && !DoSendYCCMatrix(pItem))
-                    throw IOSTAGE_SHEET_SETUP;
+                if (job.Feature(kFeatureContinuousRecalibrate) && !DoCalibration(pItem, nullptr)) throw IOSTAGE_SHEET_SETUP;
+                const bool blMatrix = (job.device.ScanMode & 0xFFFFFF) == 6 || job.Feature(kFeatureYccMatrixAlways);
+                if (blMatrix && !DoSendYCCMatrix(pItem)) throw IOSTAGE_SHEET_SETUP;
             }
             DbgPrintf(1, "IOThread: Reserve Unit");
             if (!pIo->ReserveUnit(0)) throw IOSTAGE_SHEET_SETUP;
@@ -315,7 +315,7 @@ bool StopAfterTransfer(IoJob& job)
     if (pItem->blCancel) {
         DbgPrintf(1, "IOThread: Remaining size=%lld *User Cancel", job.llRemaining);
         job.blUserCancel = true;
-        if (job.llRemaining == 0 || job.Feature(61)) blStop = true;
+        if (job.llRemaining == 0 || job.Feature(kFeatureReleaseCarriesLink)) blStop = true;
     }
     if (!blStop) {
         if (!job.blContinuous || (pItem->bIOADFStatus & 1)) {

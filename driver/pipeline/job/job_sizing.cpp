@@ -87,7 +87,7 @@ bool ComputeTransferSizes(const SCANPARAMETER_VER200& device, const TransferInpu
     if (L == 0 || T == 0 || U == 0) return false;
     DWORD W;
     if (device.ScanMethod == 4 && in.dwDuplexMode == 3) {
-        if (in.blFeature48) {
+        if (in.blDuplexMode3DoubleUnit) {
             W = 2 * in.dwDeMuxUnit;
         } else {
             W = Lcm32(2 * in.dwDeMuxUnit, L);

@@ -42,7 +42,7 @@ struct TransferInput {
     DWORD dwDuplexMode;       // GetDuplexMode
     bool blDeviceJpeg;
     bool blDeMuxDuplex;
-    bool blFeature48;
+    bool blDuplexMode3DoubleUnit;
 };
 // T (raised) and W, the bytes read per transfer. False when a size is 0 (the job is
 // refused rather than divided by zero).

@@ -13,6 +13,7 @@
 #include "driver/build_identity.h"
 #include "driver/device/inquiry_view.h"
 #include "driver/device/io_object.h"
+#include "driver/device/scan_format.h"
 #include "driver/device/scanner.h"
 #include "driver/device/wire_bytes.h"
 #include "driver/pipeline/image_threads/image_process_thread.h"
@@ -153,7 +154,7 @@ void PrepareDevice(CScannerManagerScannerItem* pItem)
     if (!SendPendingImage(pItem)) FailIo();
     CScanner* pScanner = pItem->pScanner;
     const InquiryView inquiry(pScanner->InquiryBytes(), pScanner->InquiryLength());
-    if (pScanner->GetFeature(29) && inquiry.Bit(89, 4)) {
+    if (pScanner->GetFeature(kFeatureReloadNvm) && inquiry.Bit(89, 4)) {
         BYTE block[512] = {};
         int nVersion = 0;
         DWORD dwLength = 0;
@@ -212,8 +213,9 @@ void SetJobFlags(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& 
     pItem->blMultiFeedContinue = (device.ExtParam0 & 0x30) == 0;
     pItem->blSkewDetect = (device.ExtParam0 & 0x1C0) == 0x40;
     pItem->blBatchScan = device.LineNum == 0xFFFFFFFF;
-    pItem->blDeviceJpeg = dwHigh >= 3 && dwHigh <= 6;
-    pItem->blDirectJpeg = pScanner->GetFeature(65) && !(dwAppHigh >= 3 && dwAppHigh <= 6) && pItem->blDeviceJpeg;
+    pItem->blDeviceJpeg = IsJpegFormat(dwHigh);
+    pItem->blDirectJpeg =
+        pScanner->GetFeature(kFeatureJpegInsideDriver) && !IsJpegFormat(dwAppHigh) && pItem->blDeviceJpeg;
     pItem->blIRUV = dwHigh >= 8 && dwHigh <= 10;
     if ((device.ExtParam0 & 0x30) == 0x10) {
         DbgPrintf(1, " Multiple feed detection, stop scan and eject current scan page => set multi-feed both side");
@@ -227,7 +229,7 @@ void SendWindow(CScannerManagerScannerItem* pItem, const SCANPARAMETER_UNION& de
     BYTE window[96] = {};
     pItem->pScanner->GetWindowDescriptor(pItem, window);
     const DWORD dwHigh = device.V200.ScanMode >> 24;
-    if (pItem->pScanner->GetFeature(63) && dwHigh >= 8 && dwHigh <= 10)
+    if (pItem->pScanner->GetFeature(kFeatureIrUvChannel) && dwHigh >= 8 && dwHigh <= 10)
         PutBigEndian32(window + 39, GetBigEndian32(window + 39) | ((dwHigh - 7) << 24));
     DbgPrintf(1, "Dump Window Descriptor");
     DbgDump(1, window, sizeof window);
@@ -296,7 +298,8 @@ void SetDuplexMode(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200
         pItem->blDuplex = 1;
         pItem->blEOFStyleRear = 1;
     }
-    if (pItem->blContinuousScan) pItem->blDuplexInterleave = pScanner->GetFeature(44) ? 0 : 1;
+    if (pItem->blContinuousScan)
+        pItem->blDuplexInterleave = pScanner->GetFeature(kFeatureContinuousDuplexNoInterleave) ? 0 : 1;
     pItem->blSkipFrontPipe = application.ScanMethod == 5 ? 1 : 0;
 }
 
@@ -376,7 +379,7 @@ void AllocateBuffers(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER2
         } else {
             if (B == 0) FailStatus(-MOKU_PARAMETER_CHECK_ERROR);
             dwSize = W / B * B;
-            if (pItem->pScanner->GetFeature(65) && pItem->blDeviceJpeg) dwSize = dwSize / 16 * 16;
+            if (pItem->pScanner->GetFeature(kFeatureJpegInsideDriver) && pItem->blDeviceJpeg) dwSize = dwSize / 16 * 16;
         }
         pItem->dwAPBufferSize = dwSize;
         DbgPrintf(1, "Allocate AP buffer fail!! , adjust AP read size = %d", static_cast<int>(dwSize));
@@ -435,7 +438,7 @@ void RunStart(CScannerManagerScannerItem* pItem)
     const SCANPARAMETER_VER200& a = application.V200;
     TraceDeviceParameter(d);
     const DWORD dwHigh = d.ScanMode >> 24;
-    if (dwHigh >= 3 && dwHigh <= 6) GetJpegTables(pItem, d);
+    if (IsJpegFormat(dwHigh)) GetJpegTables(pItem, d);
     SetJobFlags(pItem, d, a);
     SendWindow(pItem, device);
     SendHWProcess(pItem, d);
@@ -450,7 +453,7 @@ void RunStart(CScannerManagerScannerItem* pItem)
         pItem->dwDeMuxDuplexUnit = blFlag == 1 ? dwUnit * L : dwUnit;
     }
     BuildChains(pItem);
-    if (pScanner->GetFeature(64) && pItem->blDeviceJpeg)
+    if (pScanner->GetFeature(kFeatureFitJpegPageToLines) && pItem->blDeviceJpeg)
         pItem->blJpegEncode = pItem->blJpegDecode ? 0 : ((d.CtrlMode & 0x2) ? 1 : 0);
 
     const PipeMemorySettings memory = ComputePipeMemorySettings(a, pItem->blDuplex);
@@ -476,7 +479,7 @@ void RunStart(CScannerManagerScannerItem* pItem)
     in.dwDuplexMode = pScanner->GetDuplexMode();
     in.blDeviceJpeg = pItem->blDeviceJpeg;
     in.blDeMuxDuplex = pItem->blDeMuxDuplex;
-    in.blFeature48 = pScanner->GetFeature(48);
+    in.blDuplexMode3DoubleUnit = pScanner->GetFeature(kFeatureDuplexMode3DoubleUnit);
     DWORD dwTransfer = 0, dwRead = 0;
     if (!ComputeTransferSizes(d, in, &dwTransfer, &dwRead)) FailStatus(-MOKU_PARAMETER_CHECK_ERROR);
     pItem->dwTransferSize = dwTransfer;

@@ -15,6 +15,7 @@
 #include "driver/api/job_steps.h"
 #include "driver/build_identity.h"
 #include "driver/device/io_object.h"
+#include "driver/device/scan_format.h"
 #include "driver/device/scanner.h"
 #include "driver/pipeline/delivery/read_handover.h"
 #include "driver/pipeline/job/page_packets.h"
@@ -388,7 +389,7 @@ int StartPage(CScannerManagerScannerItem* pItem)
         SCANPARAMETER_UNION application;
         pItem->pScanner->GetAPScanParameter(&application);
         const DWORD dwFormat = application.V200.ScanMode >> 24;
-        const char* pszExtension = dwFormat >= 3 && dwFormat <= 6 ? "jpg" : "raw";
+        const char* pszExtension = IsJpegFormat(dwFormat) ? "jpg" : "raw";
         const std::string prefix = SafeFileNamePart(pItem->DeviceRecord.szSerialNumber);
         const int nPage = static_cast<int>(pItem->dwPageCount + 1);
         std::snprintf(pItem->szAPRawFileName, kRawNameSize, "%s-APRawFront%03d.%s", prefix.c_str(), nPage, pszExtension);

@@ -147,13 +147,13 @@ private:
         const WORD wLineNum = static_cast<WORD>(s_.device.LineNum);
         const bool blBit1 = (s_.device.CtrlMode & 0x2) != 0;
         wPadding_ = 0;
-        if (s_.blFeature64 || !blBit1) {
+        if (s_.blFitPageToLines || !blBit1) {
             if (wHeight_ > wLineNum) {
                 wHeight_ = wLineNum;
                 PageInformation info = DecodePageInformation(pageInfo_);
                 info.dwHeight = wHeight_;
                 EncodePageInformation(info, pageInfo_);
-            } else if (s_.blFeature64 && blBit1) {
+            } else if (s_.blFitPageToLines && blBit1) {
                 wPadding_ = static_cast<WORD>(wLineNum - wHeight_);
             }
         }
@@ -374,8 +374,8 @@ JpegDecodeSetup JpegDecodeSetupOf(CScannerManagerScannerItem* pItem)
     s.device = device.V200;
     s.dwInquiryLength = std::min<DWORD>(pScanner->InquiryLength(), kInquiryDataSize);
     std::memcpy(s.bInquiry, pScanner->InquiryBytes(), kInquiryDataSize);
-    s.blFeature64 = pScanner->GetFeature(64);
-    s.blWrap = pScanner->GetFeature(68) || s.dwInquiryLength <= 96 || (s.bInquiry[96] & 0x3) != 1;
+    s.blFitPageToLines = pScanner->GetFeature(kFeatureFitJpegPageToLines);
+    s.blWrap = pScanner->GetFeature(kFeatureWrapJfif) || s.dwInquiryLength <= 96 || (s.bInquiry[96] & 0x3) != 1;
     s.blDuplex = pItem->blDuplex != 0;
     s.dwImageBufferSize = pItem->dwImageBufferSize;
     s.pFrontInput = pItem->pFrontIOPipe;

@@ -20,7 +20,7 @@ struct JpegDecodeSetup {
     SCANPARAMETER_VER200 device;  // LineNum, CtrlMode, ScanMode, ScanMethod, ExtParam0, resolutions
     BYTE bInquiry[kInquiryDataSize];
     DWORD dwInquiryLength;
-    bool blFeature64;  // a short page may be padded up to LineNum
+    bool blFitPageToLines;  // a short page may be padded up to LineNum
     bool blWrap;       // the scanner's data need a JFIF frame
     bool blDuplex;     // pages alternate front, rear
     DWORD dwImageBufferSize;  // bounds the strip height

@@ -140,7 +140,7 @@ protected:
         std::memcpy(setup.bInquiry + 106, kRear, 3);
         std::memcpy(setup.bInquiry + 109, kFlatbed, 3);
         setup.dwInquiryLength = kInquiryDataSize;
-        setup.blFeature64 = true;
+        setup.blFitPageToLines = true;
         setup.blWrap = true;
         setup.dwImageBufferSize = 100000;
         for (int i = 0; i < 2; ++i) {
@@ -223,7 +223,7 @@ TEST_F(DecodeThread, ShortPageIsDecodedAndPaddedToTheRequestedLength)
 TEST_F(DecodeThread, LengthRuleCutsOrKeepsTheScannedHeight)
 {
     struct Case {
-        bool blFeature64;
+        bool blFitPageToLines;
         DWORD dwCtrl;
         DWORD dwLineNum;
         DWORD dwLines;  // delivered and in the page information
@@ -234,8 +234,8 @@ TEST_F(DecodeThread, LengthRuleCutsOrKeepsTheScannedHeight)
     const DevicePage page = MakePage(64, 1000, 3, JpegStyle::kBare);
     const Bytes want = DjpegOf(page);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.blFeature64 << " ctrl " << c.dwCtrl << " lines " << c.dwLineNum);
-        setup.blFeature64 = c.blFeature64;
+        SCOPED_TRACE(testing::Message() << c.blFitPageToLines << " ctrl " << c.dwCtrl << " lines " << c.dwLineNum);
+        setup.blFitPageToLines = c.blFitPageToLines;
         Device(0x4000004, 64, c.dwLineNum, c.dwCtrl);
         WritePackets(in[0], PagePackets(page, true));
         const std::vector<Packet> packets = Run();
