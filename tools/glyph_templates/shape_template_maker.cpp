@@ -136,11 +136,11 @@ bool MakeTemplate(const Traced& reference, const std::vector<Traced>& samples, u
     if (!take(p)) return false;
     for (const Traced& s : samples)
         if (s.holes == reference.holes) take(s.points);
-    out.dProjLimit = std::max(proj * 1.5, 40000.0);
-    out.uiL1Limit = uint32_t(l1 * 1.3 + 600);
-    out.iTurnLimit = int32_t(std::min<int64_t>(turn * 3 / 2 + 400, 1000000));
-    out.iMinRatio = int32_t(ratioLo * 0.92);
-    out.iMaxRatio = int32_t(ratioHi * 1.08 + 1);
+    out.dProjLimit = std::max(proj * 1.2, 20000.0);
+    out.uiL1Limit = uint32_t(l1 * 1.1 + 300);
+    out.iTurnLimit = int32_t(std::min<int64_t>(turn * 6 / 5 + 200, 1000000));
+    out.iMinRatio = int32_t(ratioLo * 0.95);
+    out.iMaxRatio = int32_t(ratioHi * 1.05 + 1);
     return true;
 }
 
