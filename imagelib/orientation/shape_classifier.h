@@ -1,5 +1,5 @@
 // The shape classifier: nearest templates of each script model by frequency descriptors,
-// the start point on the contour, the signature and aspect checks, and the vote.
+// the start point on the contour, the signature and proportion checks, and the vote.
 #pragma once
 #include <cstdint>
 

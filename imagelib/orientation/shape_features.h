@@ -10,7 +10,7 @@
 struct AOShapeScratch {
     ZRSignal radius;     // distances from the centre, one per contour point
     ZRSignal resampled;  // 128 samples, largest 128
-    ZRBuf spectrum, cosines, sines, work, magnitudes;
+    ZRBuf coefficients, cosines, sines, work, magnitudes;
     ZRCentroid centre;
 };
 

@@ -181,7 +181,7 @@ int32_t AOCheckSignature(const ZRPoint* points, int32_t n, ZRCentroid* centre, i
     return AOSignatureNeed(points, n, centre, start, t.acTurn, t.ucStartFlag, t.iTurnLimit) <= t.iTurnLimit;
 }
 
-bool AOTurnedAspect(const ZRPoint* points, int32_t n, const double* centre, int32_t j, ZRPointD** work,
+bool AOTurnedProportions(const ZRPoint* points, int32_t n, const double* centre, int32_t j, ZRPointD** work,
                     ZROwnerTag tag, double* width, double* height)
 {
     const double vx = points[j].x - centre[0], vy = points[j].y - centre[1];
@@ -198,7 +198,7 @@ bool AOTurnedAspect(const ZRPoint* points, int32_t n, const double* centre, int3
     return true;
 }
 
-int32_t AOCheckAspect(const ZRPoint* points, int32_t n, double* centre, int32_t start, const AOShapeTemplate& t)
+int32_t AOCheckProportions(const ZRPoint* points, int32_t n, double* centre, int32_t start, const AOShapeTemplate& t)
 {
     if (!points || n < 1 || !centre || start < 0 || start >= n) return 0;
     if (centre[0] == -1.0 || centre[1] == -1.0)
@@ -210,7 +210,7 @@ int32_t AOCheckAspect(const ZRPoint* points, int32_t n, double* centre, int32_t 
         const int32_t offset = step == 0 ? 0 : (step % 2 ? -(step + 1) / 2 : step / 2);
         const int32_t j = ((start + offset) % n + n) % n;
         double w, h;
-        if (AOTurnedAspect(points, n, centre, j, &work, own, &w, &h))
+        if (AOTurnedProportions(points, n, centre, j, &work, own, &w, &h))
             pass = t.iMinRatio * h <= w && w <= t.iMaxRatio * h;
     }
     return FreeOwnerBlocks(0, pass, own);

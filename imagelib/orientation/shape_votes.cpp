@@ -38,7 +38,8 @@ void AOHitsToVotes(AOScriptModel* models, int32_t* histogram)
         NewHits(models[m], [&](int a) {
             if (!InRange(a)) return;
             histogram[a] += kVote;
-            if (histogram[a] > kAgreed && !agreed.Has(a) && agreed.count < kMaxAgreed) agreed.angles[agreed.count++] = a;
+            if (histogram[a] > kAgreed && !agreed.Has(a) && agreed.count < kMaxAgreed)
+                agreed.angles[agreed.count++] = a;
         });
     NewHits(models[kAOLatinModel], [&](int a) {
         if (InRange(a) && (agreed.count == 0 || agreed.Has(a))) histogram[a] += kVote;

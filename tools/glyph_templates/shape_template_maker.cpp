@@ -80,7 +80,7 @@ Comparison Compare(const AOShapeTemplate& t, const std::vector<ZRPoint>& points,
     const double xy[2] = {centre.dX, centre.dY};
     ZRPointD* work = nullptr;
     double w, h;
-    if (AOTurnedAspect(points.data(), n, xy, idx, &work, scratch.tag, &w, &h)) c.ratio = w / h;
+    if (AOTurnedProportions(points.data(), n, xy, idx, &work, scratch.tag, &w, &h)) c.ratio = w / h;
     return c;
 }
 

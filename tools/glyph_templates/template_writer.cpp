@@ -63,7 +63,8 @@ bool WriteChains(const std::string& path, const std::vector<Chain>& chains, cons
     for (size_t i = 0; i < chains.size(); ++i) {
         std::fprintf(f, "    {");
         for (int k = 0; k < 21; ++k)
-            std::fprintf(f, "%s{%d, %d}", k ? ", " : "", made[i] ? chains[i][k][0] : 0, made[i] ? chains[i][k][1] : 0);
+            std::fprintf(f, "%s{%d, %d}", k == 0 ? "" : k % 7 ? ", " : ",\n     ", made[i] ? chains[i][k][0] : 0,
+                         made[i] ? chains[i][k][1] : 0);
         std::fprintf(f, "},\n");
     }
     std::fprintf(f, "};\n");
