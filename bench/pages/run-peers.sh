@@ -12,8 +12,8 @@ have() { command -v "$1" >/dev/null 2>&1; }
 # Milliseconds since the epoch, for tools run as commands.
 now() { date +%s%3N; }
 
-# Our own dynamic threshold (lThreshold) runs beside the peers.
-for peer in lthreshold opencv leptonica; do
+# Our own dynamic threshold (lThreshold) and orientation detection run beside the peers.
+for peer in lthreshold orientation opencv leptonica; do
   exe="$build/bench/pages/peer_$peer"
   if [ -x "$exe" ]; then
     if [ "$peer" = opencv ]; then

@@ -1,55 +1,56 @@
 #include "imagelib/orientation/shape_votes.h"
 
-#include <cstring>
+#include <algorithm>
 #include <initializer_list>
+
+#include "imagelib/orientation/shape_classifier.h"
 
 namespace {
 
-AOModelRun g_runs[kAOScriptModels];
-constexpr int kLatin = 3;
 constexpr int kVote = 15;
+constexpr int kAgreed = 60;
+constexpr int kMaxAgreed = 16;
 
-void AddHits(AOModelRun& run, int32_t* histogram, const int* noted, int notedCount)
+struct Agreed {
+    int angles[kMaxAgreed];
+    int count = 0;
+    bool Has(int a) const { return std::find(angles, angles + count, a) != angles + count; }
+};
+
+// Each new hit in order; converted hits are never counted again.
+template <typename Visit>
+void NewHits(AOScriptModel& m, Visit visit)
 {
-    for (int i = run.converted; i < run.hits && i < 20; ++i) {
-        bool counts = notedCount == 0;
-        for (int k = 0; k < notedCount && !counts; ++k) counts = noted[k] == run.angles[i];
-        if (counts) histogram[run.angles[i]] += kVote;
-    }
-    run.converted = run.hits;
+    const int32_t end = std::min(m.iHitCount, kAOHitLimit);
+    for (int32_t i = std::max(m.iHitRead, 0); i < end; ++i) visit(m.aiHitAngle[i]);
+    m.iHitRead = m.iHitCount;
 }
+
+bool InRange(int a) { return a >= 0 && a < kAOHistogramBins; }
 
 }  // namespace
 
-void AOResetModels() { std::memset(g_runs, 0, sizeof g_runs); }
-
-int AOShapeClassify(int32_t, int32_t, const AOShapeCandidate*, int32_t, int32_t, double, int32_t, int32_t*, int32_t)
+void AOHitsToVotes(AOScriptModel* models, int32_t* histogram)
 {
-    return 0;  // no script models yet: no hits
-}
-
-void AOHitsToVotes(int32_t* histogram)
-{
-    int noted[16];
-    int notedCount = 0;
-    for (int m : {0, 1, 2, 4}) {
-        AOModelRun& run = g_runs[m];
-        for (int i = run.converted; i < run.hits && i < 20; ++i) {
-            const int a = run.angles[i];
+    if (!models || !histogram) return;
+    Agreed agreed;
+    for (int m : {0, 1, 2, 4})
+        NewHits(models[m], [&](int a) {
+            if (!InRange(a)) return;
             histogram[a] += kVote;
-            bool known = false;
-            for (int k = 0; k < notedCount; ++k) known = known || noted[k] == a;
-            if (!known && histogram[a] > 60 && notedCount < 16) noted[notedCount++] = a;
-        }
-        run.converted = run.hits;
-    }
-    AddHits(g_runs[kLatin], histogram, noted, notedCount);
+            if (histogram[a] > kAgreed && !agreed.Has(a) && agreed.count < kMaxAgreed)
+                agreed.angles[agreed.count++] = a;
+        });
+    NewHits(models[kAOLatinModel], [&](int a) {
+        if (InRange(a) && (agreed.count == 0 || agreed.Has(a))) histogram[a] += kVote;
+    });
 }
 
 int AOShapeVote(int32_t left, int32_t top, double lineDirection, const AOShapeCandidate* shapes, int32_t count,
                 int32_t* histogram, int32_t threshold)
 {
-    AOShapeClassify(left, top, shapes, count, 10, lineDirection, 32, histogram, threshold);
-    if (threshold == 60) AOHitsToVotes(histogram);
+    AOScriptModel* models = AOModels();
+    AOShapeClassify(models, left, top, shapes, count, 10, lineDirection, 32, histogram, threshold);
+    if (threshold == kAORecordHits) AOHitsToVotes(models, histogram);
     return 0;
 }

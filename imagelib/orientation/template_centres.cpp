@@ -1,5 +1,7 @@
-// Names, weights and upright outline chains of the contour-position templates. Chains not
-// listed yet come with the template generator; until then those templates never match.
+// Names, weights and upright outline chains of the contour-position templates. Three chains
+// are written here; the others come from the glyph generator (template_chain_data.cpp).
+#include <array>
+
 #include "imagelib/orientation/template_db.h"
 
 namespace {
@@ -45,4 +47,15 @@ const CPRTemplateSource kSources[kCPRTemplateCount] = {
 
 }  // namespace
 
-const CPRTemplateSource& CPRTemplateSourceAt(int index) { return kSources[index]; }
+const CPRTemplateSource& CPRTemplateSourceAt(int index)
+{
+    static const std::array<CPRTemplateSource, kCPRTemplateCount> all = [] {
+        std::array<CPRTemplateSource, kCPRTemplateCount> a;
+        for (int i = 0; i < kCPRTemplateCount; ++i) {
+            a[i] = kSources[i];
+            if (!a[i].centres) a[i].centres = kCPRGeneratedCentres[i];
+        }
+        return a;
+    }();
+    return all[index];
+}

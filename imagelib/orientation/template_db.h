@@ -35,14 +35,16 @@ enum CPRTemplateIndex : int {
     kTimes_a, kTimes_e, kTimes_f, kTimes_h, kTimes_k, kTimes_m, kTimes_r, kTimes_t, kTimes_y,
 };
 
-// Name, weight and upright window centres of one template; centres is null for a template
-// whose outline chain is not known yet (its paths stay zero and never match).
+// Name, weight and upright window centres of one template.
 struct CPRTemplateSource {
     const char* name;
     int32_t weight;
     const int8_t (*centres)[2];
 };
 const CPRTemplateSource& CPRTemplateSourceAt(int index);
+
+// The chains made by the glyph generator, by template index (zero where written by hand).
+extern const int8_t kCPRGeneratedCentres[kCPRTemplateCount][kCPRPathWindows][2];
 
 // Fills both paths of one template from its 21 upright centres.
 void CPRFillPaths(CPRTemplate& t, const int8_t (*centres)[2]);

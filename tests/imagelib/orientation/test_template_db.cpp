@@ -12,7 +12,7 @@ protected:
     void TearDown() override { CPRTemplateDb(1); }
 };
 
-// Every path with a known chain follows from its centres; loose windows 0 and 21 admit
+// Every path follows from its chain of centres, which runs clockwise from the top edge; loose windows 0 and 21 admit
 // the whole grid and tight window 21 admits nothing.
 TEST_F(TemplateDb, PathsFollowTheirWindowCentres)
 {
@@ -28,6 +28,10 @@ TEST_F(TemplateDb, PathsFollowTheirWindowCentres)
         EXPECT_EQ(src.centres[0][1], 0) << src.name;
         EXPECT_EQ(src.centres[0][0], src.centres[20][0]) << src.name;
         EXPECT_EQ(src.centres[0][1], src.centres[20][1]) << src.name;
+        int64_t area = 0;  // twice the signed area: positive runs clockwise with y down
+        for (int k = 0; k < kCPRPathWindows - 1; ++k)
+            area += src.centres[k][0] * src.centres[k + 1][1] - src.centres[k + 1][0] * src.centres[k][1];
+        EXPECT_GT(area, 0) << src.name;
         for (int turned = 0; turned < 2; ++turned) {
             const CPRPath& p = db[i].aPath[turned];
             for (int k = 0; k < kCPRPathWindows; ++k) {
@@ -56,7 +60,7 @@ TEST_F(TemplateDb, PathsFollowTheirWindowCentres)
         const CPRPath zero{};
         EXPECT_EQ(std::memcmp(&db[i].aPath[2], &zero, sizeof zero), 0);
     }
-    EXPECT_EQ(known, 3);
+    EXPECT_EQ(known, kCPRTemplateCount);
     EXPECT_EQ(db[kArial2].aPath[1].aiTightXLo[0], 51);
     EXPECT_EQ(db[kArial2].aPath[0].aiLooseXHi[1], 86);
     EXPECT_EQ(db[kArial2].aPath[0].aiLooseXLo[1], 18);
