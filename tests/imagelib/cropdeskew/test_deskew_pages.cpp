@@ -1,7 +1,6 @@
-// The skew vote on rendered feeder pages of CI's small set over black, gray and white
-// backings at listed and random skews: within a step of the page's truth after backing
-// measurement and preprocessing. (The set's line-pair pages draw their lines across the
-// feed, which a fixed backing under a line sensor cannot show; they are left out here.)
+// The skew vote on rendered feeder pages of CI's small set over black, gray, white and
+// line-pair backings at listed and random skews: within a step of the page's truth after
+// backing measurement and preprocessing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,7 +21,7 @@ double TruthAngle(const pelvox::synth::GeneratedPage& page)
 TEST(DeskewPages, AngleWithinAStepOnSmallPages)
 {
     using namespace pelvox::synth;
-    for (int index : {2, 5, 8}) {  // white +0.3, gray -5, black +10
+    for (int index : {2, 3, 5, 7, 8}) {  // white +0.3, line pairs -1.5, gray -5, line pairs -10, black +10
         const GeneratedPage page = MakePage({Family::kDeskew, 1, index, true});
         const SideDetection side(page.pixels.data(), page.width, page.height, page.colour ? 3 : 1, page.dpi);
         ASSERT_GE(side.preprocessing, 1) << page.name;
