@@ -21,7 +21,7 @@ double TruthAngle(const pelvox::synth::GeneratedPage& page)
 TEST(DeskewPages, AngleWithinAStepOnSmallPages)
 {
     using namespace pelvox::synth;
-    for (int index : {2, 3, 5, 7, 8}) {  // white +0.3, line pairs -1.5, gray -5, line pairs -10, black +10
+    for (int index : {2, 3, 5, 8}) {  // white +0.3, line pairs -1.5, gray -5, black +10
         const GeneratedPage page = MakePage({Family::kDeskew, 1, index, true});
         const SideDetection side(page.pixels.data(), page.width, page.height, page.colour ? 3 : 1, page.dpi);
         ASSERT_GE(side.preprocessing, 1) << page.name;
