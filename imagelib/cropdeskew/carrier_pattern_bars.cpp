@@ -262,8 +262,7 @@ int barPass(const BarRules* rules, const PassArgs& a, const CSOutputs& out, Pass
     CSFound found;
     double sigma = 1;
     int result = kCdcOk;
-    // A side without a usable sample has nothing to recognise.
-    const bool usable = f.W > 0 && f.Hs > 0 && f.r > 0 && info.pSmpImageLum && info.pEdgeOrigin;
+    const bool usable = f.hasSample();
     const int32_t N = usable ? csRound(f.W / double(f.r) / f.cs * 8) : 0;
     {
         CdcWorkBuffer<int32_t> memory("pTemplateMemory");

@@ -18,6 +18,8 @@ struct CarrierSkewFrame {
     int32_t yT = 0;                 // the top line's y at the centre column
     const int32_t* shift = nullptr;  // W entries, set by csFillShift
 
+    // A side without a usable sample has nothing to recognise.
+    bool hasSample() const { return W > 0 && Hs > 0 && r > 0 && info->pSmpImageLum && info->pEdgeOrigin; }
     // y of the top line at column x.
     int32_t topAt(int32_t x) const { return yT + csRound((x - cx) * tn); }
     // The side's sample luminance and edge pixels.
