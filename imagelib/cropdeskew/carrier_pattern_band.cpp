@@ -83,8 +83,7 @@ int cdcsCSRecognition_T3T4(int nIsRearSide, int nIsDuplex, int CSType, int32_t* 
     const CSOutputs out{IsCarrierSheet, IsCSInvert, CSLeftX, CSLeftY, CSRightX, CSRightY, CSPtnHeight};
     CSFound found;
     int result = kCdcOk;
-    // A side without a usable sample has nothing to recognise.
-    const bool usable = f.W > 0 && f.Hs > 0 && f.r > 0 && info.pSmpImageLum && info.pEdgeOrigin;
+    const bool usable = f.hasSample();
     {
         CdcWorkBuffer<int32_t> shift("pnPosShiftT");
         CdcWorkBuffer<int32_t> projection("pTemplateMemory");
