@@ -3,6 +3,7 @@
 #include "imagelib/interface/exports/engine_resets.h"
 
 #include "imagelib/colour/bgp_module.h"
+#include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/jpeg/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
 #include "imagelib/orientation/template_db.h"
@@ -15,6 +16,7 @@ void ResetEngineStates()
     // state, crop and deskew busy flag, codec encoder and decoder stop, patch-code run
     // flag, JPEG crop jobs, codec jobs, continuous-form state of both sides.
     bgpRelease();
+    m2sReset();
     jpgEncoderStop();
     jpgDecoderStop();
     jpgKZReset(nullptr, 1);

@@ -1,6 +1,6 @@
 // IdentifyProductSetting: product settings back to their defaults and the carrier-sheet
 // type from the (empty) product-value store.
-#include "imagelib/interface/exports/carrier_sheet_type.h"
+#include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/interface/exports/lifecycle.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/product_settings.h"

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "imagelib/interface/exports/carrier_sheet_type.h"
+#include "imagelib/cropdeskew/carrier_sheet_state.h"
+#include "imagelib/interface/exports/engine_resets.h"
 #include "imagelib/interface/exports/lifecycle.h"
 #include "imagelib/interface/services/product_settings.h"
 #include "imagelib/interface/services/result_codes.h"
@@ -157,7 +158,7 @@ TEST_F(LifecycleTest, SetDebugModeWithoutAPathUsesTheLibraryDirectory)
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
-TEST_F(LifecycleTest, IdentifyProductSettingResetsAndClearsTheCarrierSheetType)
+TEST_F(LifecycleTest, IdentifyProductSettingStoresTheProductCarrierSheetType)
 {
     m2sSetCarrierSheetType(1, 7);
     int64_t status = -99;
@@ -171,6 +172,16 @@ TEST_F(LifecycleTest, IdentifyProductSettingResetsAndClearsTheCarrierSheetType)
     EXPECT_DOUBLE_EQ(tableValue, 12.7);
     EXPECT_EQ(m2sSetCarrierSheetType(1, 40), 0);  // 32 or more is stored as 0
     EXPECT_EQ(m2sSetCarrierSheetType(1, 31), 31);
+}
+
+TEST_F(LifecycleTest, EngineResetsClearTheCarrierSheetButKeepItsType)
+{
+    m2sSetCarrierSheetType(1, 9);
+    cdcsSettings().CSRecognition.IsCarrierSheet = 9;
+    ResetEngineStates();
+    EXPECT_EQ(cdcsIsCarrierSheet(), 0);
+    EXPECT_EQ(m2sSetCarrierSheetType(0, 0), 9);
+    m2sSetCarrierSheetType(1, 0);
 }
 
 TEST(VeltroVersionTest, TextIsCutToTheBuffer)
