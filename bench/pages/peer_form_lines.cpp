@@ -2,7 +2,9 @@
 // lines: both take the same Otsu-binarised page; scored against the truth masks as the
 // share of rule pixels removed, the share of text pixels kept, and the F-measure of
 // what is left against the text.
-//   peer_form_lines PAGES
+//   peer_form_lines PAGES [SAVE]
+// With SAVE, both results are written there as NAME.ours.pbm and NAME.opening.pbm (dark =
+// ink) for the word-reading check in form_lines_words.sh.
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -82,12 +84,19 @@ cv::Mat Mask(const std::string& path)
     return m;
 }
 
+void Save(const std::string& path, const cv::Mat& ink)
+{
+    cv::Mat paper;
+    cv::bitwise_not(ink, paper);
+    cv::imwrite(path, paper);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: peer_form_lines PAGES\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: peer_form_lines PAGES [SAVE]\n");
         return 2;
     }
     cv::setNumThreads(1);
@@ -104,6 +113,11 @@ int main(int argc, char** argv)
         double ms[2];
         const cv::Mat ours = Ours(ink, p.dpi, &ms[0]), opened = Opening(ink, p.dpi, &ms[1]);
         const Score s[2] = {Measure(ink, ours, lines, text, ms[0]), Measure(ink, opened, lines, text, ms[1])};
+        if (argc == 3) {
+            const std::string save = std::string(argv[2]) + "/" + p.name;
+            Save(save + ".ours.pbm", ours);
+            Save(save + ".opening.pbm", opened);
+        }
         std::printf("%-22s %4d |", p.name.c_str(), p.dpi);
         for (int k = 0; k < 2; ++k) {
             std::printf(" %.3f %.3f %.3f %7.0f |", s[k].removed, s[k].kept, s[k].f, s[k].ms);

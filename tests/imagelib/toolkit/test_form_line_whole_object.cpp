@@ -8,18 +8,25 @@
 namespace {
 
 struct Whole : FormLinePlane {
-    Whole() : FormLinePlane(260, 80)
+    Whole() : FormLinePlane(400, 260)
     {
         Ink(20, 30, 219, 32);  // a 200 x 3 horizontal line
-        Take(20, 30);
+        Start(20, 30);
         object.iObjectKind = 1;
         object.awThicknessHist[5] = 9;
+    }
+    int32_t sx = 0, sy = 0;
+    void Start(int32_t x, int32_t y)
+    {
+        Take(x, y);
+        sx = x;
+        sy = y;
     }
     ZRResult Run(std::initializer_list<int32_t> angles)
     {
         object.iNumOfAngles = 0;
         for (int32_t a : angles) object.aiAngle[object.iNumOfAngles++] = a;
-        return flrAnalyseWholeObject(&image, &store, &param, 20, 30, &object, 1, &list, &request, &bufs);
+        return flrAnalyseWholeObject(&image, &store, &param, sx, sy, &object, 1, &list, &request, &bufs);
     }
 };
 
@@ -46,6 +53,26 @@ TEST(FormLineWholeObject, TooThickAnglesAreSkippedAndALaterOneLabelsTheLine)
     EXPECT_EQ(labelled.object.aiAngle[2], 179000);
     EXPECT_EQ(labelled.Count(64), 600);
     EXPECT_EQ(labelled.object.iNumOfLinePixels, 600);
+}
+
+TEST(FormLineWholeObject, AStrokeBlockIsKeptWholeAsInk)
+{
+    // Four 12-px strokes, 200 tall, tied by a bar at top and bottom. Wide runs this close
+    // together are lettering or hatching, not rules; 40 px apart they are no block.
+    for (const int32_t gap : {30, 40}) {
+        Whole w;
+        const int32_t right = 220 + 4 * 12 + 3 * gap - 1;
+        for (int32_t x = 220; x < right; x += 12 + gap) w.Ink(x, 40, x + 11, 239);
+        w.Ink(220, 40, right, 43);
+        w.Ink(220, 236, right, 239);
+        w.Start(220, 40);
+        const int32_t pixels = w.object.iPixelCount;
+        w.object.iObjectKind = 32;
+        ASSERT_EQ(w.Run({0, 0}), 0);
+        EXPECT_EQ(w.object.sTriedFlags & 4, 4) << gap;
+        EXPECT_EQ(w.Count(16) == pixels, gap == 30) << gap;
+        EXPECT_EQ(w.object.iNumOfLinePixels, pixels) << gap;
+    }
 }
 
 }  // namespace
