@@ -17,9 +17,9 @@ namespace {
 
 constexpr const char* kEntry = "CropDeskewForCameraFindArea2";
 
-// Skew steps tried in this order: 0, +0.2, -0.2, ..., +4.8, -4.8 (the sums carry their
-// rounding, as the search always did).
-std::vector<double> SkewSteps()
+}  // namespace
+
+std::vector<double> CameraSkewSteps()
 {
     std::vector<double> steps{0.0};
     double v = 0.0;
@@ -29,6 +29,8 @@ std::vector<double> SkewSteps()
     }
     return steps;
 }
+
+namespace {
 
 // Scores the darkest band of rows in one turned search image: small when the text rows
 // stand sharp. `bandWidth` and `darkRow` carry over from pass to pass.
@@ -174,7 +176,7 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* ucpSrcImg, int32_t iW, int32
     CameraStepTime(work, "Preprocess");
 
     // Room for the largest turn of all passes.
-    const std::vector<double> steps = SkewSteps();
+    const std::vector<double> steps = CameraSkewSteps();
     std::vector<TurnedExtent> ext;
     uint64_t room = 0;
     int32_t maxRows = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "imagelib/interface/services/nidata.h"
 
@@ -57,3 +58,7 @@ struct CameraBounds {
 // A scan that found nothing (its far end) becomes the image edge, and crossed bounds the
 // whole span.
 void CameraSettleBounds(CameraBounds& b, int32_t W, int32_t H);
+
+// FindArea2's skew steps in degrees, in the order tried: 0, +0.2, -0.2, ..., +4.8, -4.8
+// (repeated sums, so the later steps carry their rounding).
+std::vector<double> CameraSkewSteps();

@@ -53,6 +53,18 @@ TEST(CameraFindArea, PaperThresholdFromTheCentreMode)
     }
 }
 
+TEST(CameraFindArea, FineSkewStepsAlternateOutward)
+{
+    const std::vector<double> steps = CameraSkewSteps();
+    ASSERT_EQ(steps.size(), 49u);
+    EXPECT_EQ(steps[0], 0.0);
+    for (size_t i = 1; i < steps.size(); i += 2) {
+        const double step = 0.2 * double((i + 1) / 2);
+        EXPECT_NEAR(steps[i], step, 1e-9) << i;
+        EXPECT_EQ(steps[i + 1], -steps[i]) << i;  // plus first, so it keeps a tie
+    }
+}
+
 struct Crop {
     int32_t rc = 0, w = 0, h = 0;
     uint8_t* out = nullptr;
