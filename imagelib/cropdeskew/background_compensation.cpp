@@ -5,12 +5,11 @@
 #include <cstdlib>
 
 #include "imagelib/cropdeskew/cdc_log.h"
+#include "imagelib/cropdeskew/cdc_rounding.h"
 #include "imagelib/cropdeskew/scan_info.h"
 #include "imagelib/cropdeskew/ycc_tables.h"
 
 namespace {
-
-inline int32_t Rnd(double a) { return int32_t(a + 0.5); }
 
 int NoBand()
 {

@@ -8,11 +8,10 @@
 
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
+#include "imagelib/cropdeskew/cdc_rounding.h"
 #include "imagelib/cropdeskew/pixel_layout.h"
 
 namespace {
-
-inline int32_t Rnd(double v) { return int32_t(v + 0.5); }
 
 // The search's lengths for a strip.
 struct Limits {

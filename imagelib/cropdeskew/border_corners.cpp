@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "imagelib/cropdeskew/border_shadow.h"
+#include "imagelib/cropdeskew/cdc_rounding.h"
 
 void CornerRun::extend(int32_t x, int32_t row)
 {
@@ -22,8 +23,6 @@ void CornerRun::end(int32_t x, int32_t row)
 }
 
 namespace {
-
-inline int32_t Rnd(double v) { return int32_t(v + 0.5); }
 
 class CornerTracer {
 public:

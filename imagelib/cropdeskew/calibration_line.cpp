@@ -7,11 +7,10 @@
 
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
+#include "imagelib/cropdeskew/cdc_rounding.h"
 #include "imagelib/cropdeskew/ycc_tables.h"
 
 namespace {
-
-inline int32_t Rnd(double v) { return int32_t(v + 0.5); }
 
 struct Lengths {
     int32_t e01, e02, e04, e12, e20, e40, profileLines, fillLines;

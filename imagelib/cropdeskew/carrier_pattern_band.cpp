@@ -15,13 +15,13 @@ constexpr int32_t kGuard = 8;
 // Column projection of dark pixels; false when too few lines are dark across the band.
 bool projectBand(const CarrierSkewFrame& f, int32_t Wp, int32_t* proj, int32_t* minRows)
 {
-    const int32_t ys = f.yT + csRound(0.06 * f.cs * f.r), ye = f.yT + csRound(0.415 * f.cs * f.r);
+    const int32_t ys = f.yT + Rnd(0.06 * f.cs * f.r), ye = f.yT + Rnd(0.415 * f.cs * f.r);
     const int32_t lines = ye - ys;
-    *minRows = csRound(lines * 0.85);
-    const int32_t minDark = csRound(0.9 * Wp);
+    *minRows = Rnd(lines * 0.85);
+    const int32_t minDark = Rnd(0.9 * Wp);
     int32_t notGood = 0;
     for (int32_t y = ys; y < ye; ++y) {
-        const int32_t o = -csRound((y - f.yT) * f.tn);
+        const int32_t o = -Rnd((y - f.yT) * f.tn);
         int32_t dark = 0;
         for (int32_t x = std::max(o, 0); x < std::min(o + f.W, f.W); ++x) {
             const int32_t yy = y + f.shift[x];
@@ -37,14 +37,14 @@ bool projectBand(const CarrierSkewFrame& f, int32_t Wp, int32_t* proj, int32_t* 
 CSFound findBand(CarrierSkewFrame& f, double Wb, int32_t CSType, int32_t* proj)
 {
     CSFound none;
-    const int32_t Wp = csRound(Wb * f.cs * f.r);
+    const int32_t Wp = Rnd(Wb * f.cs * f.r);
     int32_t minRows = 0;
     if (!projectBand(f, Wp, proj, &minRows)) return none;
     for (int32_t x = 0; x < f.W; ++x) proj[x] = proj[x] >= minRows ? 1 : -1;
     CDC_LOG(kCdcLogDetail, "[%s:%d] %s Compare.\n");
 
     auto at = [&](int32_t x) { return x >= 0 && x < f.W ? proj[x] : 0; };
-    const int32_t thr = csRound(0.95 * Wp);
+    const int32_t thr = Rnd(0.95 * Wp);
     int32_t bestValue = 0, bestK = 0;
     for (int32_t k = -kGuard; k <= f.W + 7 - thr; ++k) {
         int32_t value = 0;
@@ -95,9 +95,9 @@ int cdcsCSRecognition_T3T4(int nIsRearSide, int nIsDuplex, int CSType, int32_t* 
             csFillShift(f, shift.p);
             CDC_LOG(kCdcLogDetail, "[%s:%d] %s Get the sample bar positions of Carrier sheet patterns.\n");
             int32_t yF = 0;
-            if (csFindEdgeLine(f, f.yT + csRound(0.435 / f.cs * f.r), f.yT + csRound(0.515 / f.cs * f.r), &yF))
-                f.yT = yF - csRound(0.475 / f.cs * f.r);
-            if (f.W > csRound(6 * f.cs * f.r)) {
+            if (csFindEdgeLine(f, f.yT + Rnd(0.435 / f.cs * f.r), f.yT + Rnd(0.515 / f.cs * f.r), &yF))
+                f.yT = yF - Rnd(0.475 / f.cs * f.r);
+            if (f.W > Rnd(6 * f.cs * f.r)) {
                 if (!projection.allocate(uint64_t(f.W) + 2 * kGuard)) {
                     CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! - Memory allocated. AllocatedSize=%u\n",
                             (unsigned(f.W) + 2 * kGuard) * 4u);

@@ -35,10 +35,10 @@ struct BarRows {
 // Window mean of step "brightness window"; false when the window is empty.
 bool windowMean(const CarrierSkewFrame& f, double depth, double sigma, int32_t* mean)
 {
-    const int32_t hw = csRound(0.2 * f.r);
-    const int32_t ya = f.yT + csRound(depth * f.cs * f.r);
-    const int32_t yb = ya + csRound(sigma * 0.08 * f.r);
-    const int32_t xm = f.cx - csRound(depth * f.sn * f.r);
+    const int32_t hw = Rnd(0.2 * f.r);
+    const int32_t ya = f.yT + Rnd(depth * f.cs * f.r);
+    const int32_t yb = ya + Rnd(sigma * 0.08 * f.r);
+    const int32_t xm = f.cx - Rnd(depth * f.sn * f.r);
     const int32_t x0 = std::max(0, xm - hw), x1 = std::min(f.W, xm + hw);
     const int32_t y0 = std::max(0, ya), y1 = std::min(f.Hs, yb);
     if (x0 >= x1 || y0 >= y1) return false;
@@ -57,11 +57,11 @@ struct Counts {
 void sampleRow(const CarrierSkewFrame& f, const BarFamily& fam, double depth, int32_t bar, int32_t cellLimit,
                int32_t* cells, Counts& counts)
 {
-    const int64_t q = csRound(f.r * f.cs * 0.125 * 4096);
+    const int64_t q = Rnd(f.r * f.cs * 0.125 * 4096);
     if (q <= 0) return;
     const int64_t n = (int64_t(f.W) * 4096 - q - 1) / q;
-    const int32_t yr = f.yT + csRound(f.cs * depth * f.r);
-    int64_t pos = q / 2 - csRound(depth * f.sn * f.r * 4096) + 2048;
+    const int32_t yr = f.yT + Rnd(f.cs * depth * f.r);
+    int64_t pos = q / 2 - Rnd(depth * f.sn * f.r * 4096) + 2048;
     int32_t previous = 0, run = 0, longRuns = 0;
     for (int64_t i = 0; i < n && i <= cellLimit; ++i, pos += q) {
         const int64_t x = pos >> 12;
@@ -155,11 +155,11 @@ void snapToEdge(const CarrierSkewFrame& f, double sigma, int32_t bar, bool mirro
 {
     const int32_t X = mirrored ? found.leftX : found.rightX;
     const int32_t Y = mirrored ? found.leftY : found.rightY;
-    const int32_t xr = X - csRound(f.sn * sigma * 0.5 * f.r);
-    const int32_t yr = Y + csRound(f.cs * sigma * 0.5 * f.r);
-    const int32_t hl = csRound(0.1875 * f.r);
+    const int32_t xr = X - Rnd(f.sn * sigma * 0.5 * f.r);
+    const int32_t yr = Y + Rnd(f.cs * sigma * 0.5 * f.r);
+    const int32_t hl = Rnd(0.1875 * f.r);
     if (yr < 0 || yr >= f.Hs || hl <= 0) return;
-    const int32_t nw = csRound(0.03 * f.r);
+    const int32_t nw = Rnd(0.03 * f.r);
     int32_t contrast = 16, offset = 0;
     bool snapped = false;
     for (int32_t l = 0; l < hl; ++l) {
@@ -175,8 +175,8 @@ void snapToEdge(const CarrierSkewFrame& f, double sigma, int32_t bar, bool mirro
         }
     }
     if (!snapped) return;
-    const int32_t delta = mirrored ? offset - csRound(0.04 * f.r) : offset + csRound(0.04 * f.r);
-    const int32_t dy = csRound(delta * f.tn);
+    const int32_t delta = mirrored ? offset - Rnd(0.04 * f.r) : offset + Rnd(0.04 * f.r);
+    const int32_t dy = Rnd(delta * f.tn);
     found.leftX += delta, found.rightX += delta;
     found.leftY += dy, found.rightY += dy;
 }
@@ -194,14 +194,14 @@ CSFound recognise(const BarRules& rules, const PassArgs& a, CarrierSkewFrame& f,
     double sigma = 1;
     *sigmaOut = 1;
     const double H = 0.835 / f.cs;
-    const int32_t from = a.second ? f.yT + csRound(-(H / 2) / f.cs * f.r) : f.yT + csRound((0.835 - H / 2) / f.cs * f.r);
-    const int32_t to = a.second ? f.yT + csRound(0.668 / f.cs * f.r) : f.yT + csRound((0.835 + H / 2) / f.cs * f.r);
+    const int32_t from = a.second ? f.yT + Rnd(-(H / 2) / f.cs * f.r) : f.yT + Rnd((0.835 - H / 2) / f.cs * f.r);
+    const int32_t to = a.second ? f.yT + Rnd(0.668 / f.cs * f.r) : f.yT + Rnd((0.835 + H / 2) / f.cs * f.r);
     if (from >= to) return none;
     int32_t yF = 0;
     state.lineFound = csFindEdgeLine(f, from, to, &yF);
     if (state.lineFound && !a.second) {
         sigma = (yF - f.yT) / (H * f.r);
-        f.yT = yF - csRound(sigma * 0.835 / f.cs * f.r);
+        f.yT = yF - Rnd(sigma * 0.835 / f.cs * f.r);
     } else if (state.lineFound) {
         f.yT = yF;
     }
@@ -214,7 +214,7 @@ CSFound recognise(const BarRules& rules, const PassArgs& a, CarrierSkewFrame& f,
                       (side == CdcSide::Rear ? bg.backgroundValB : bg.backgroundValA) <= 24;
     if (!a.second && dark && state.lineFound && mean <= 24) {
         // On a dark backing the found line may be the sheet's lower band edge.
-        f.yT = f.yT + csRound(sigma * 0.835 / f.cs * f.r) - csRound(H * f.r);
+        f.yT = f.yT + Rnd(sigma * 0.835 / f.cs * f.r) - Rnd(H * f.r);
         sigma = 1;
         *sigmaOut = 1;
         if (!windowMean(f, fam.windowDepth, sigma, &mean)) return none;
@@ -235,8 +235,8 @@ CSFound recognise(const BarRules& rules, const PassArgs& a, CarrierSkewFrame& f,
     CSFound found;
     const double G = rules.endOffset;
     const double gl = best.mirrored ? 0 : G * f.cs, gr = best.mirrored ? -G * f.cs : 0;
-    found.leftX = csRound(((best.offset + 0.5) * 0.125 * f.cs + gl) * f.r);
-    found.rightX = csRound((((best.offset + 68) * 0.125 + (8.593 - 8.5)) * f.cs + gr) * f.r);
+    found.leftX = Rnd(((best.offset + 0.5) * 0.125 * f.cs + gl) * f.r);
+    found.rightX = Rnd((((best.offset + 68) * 0.125 + (8.593 - 8.5)) * f.cs + gr) * f.r);
     found.leftY = f.topAt(found.leftX);
     found.rightY = f.topAt(found.rightX);
     found.isCarrierSheet = rules.isCarrierSheet;
@@ -263,7 +263,7 @@ int barPass(const BarRules* rules, const PassArgs& a, const CSOutputs& out, Pass
     double sigma = 1;
     int result = kCdcOk;
     const bool usable = f.hasSample();
-    const int32_t N = usable ? csRound(f.W / double(f.r) / f.cs * 8) : 0;
+    const int32_t N = usable ? Rnd(f.W / double(f.r) / f.cs * 8) : 0;
     {
         CdcWorkBuffer<int32_t> memory("pTemplateMemory");
         const int64_t rowCells = int64_t(N) + 96;

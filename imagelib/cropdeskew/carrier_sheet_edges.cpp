@@ -71,8 +71,8 @@ void cdcsCSRemoveEdge(const uint8_t* pLum, uint8_t* pEdgeMap, int nWidth, int nH
         return;
     }
     const EdgePlane p{pLum, pEdgeMap, nWidth, nHeight, nLumBytesPerLine, nEdgeBytesPerLine,
-                      csRound(std::tan(-dAngle * 0.01745329) * 4096)};
-    const int g4 = csRound(0.04 * nResolution), g8 = csRound(0.08 * nResolution), g20 = csRound(0.2 * nResolution);
+                      Rnd(std::tan(-dAngle * 0.01745329) * 4096)};
+    const int g4 = Rnd(0.04 * nResolution), g8 = Rnd(0.08 * nResolution), g20 = Rnd(0.2 * nResolution);
     const int half = nWidth / 2;
 
     p.clearBeyondLine(pnBorderX[0], pnBorderY[0] + g4, false, dAngle);

@@ -17,13 +17,13 @@ CarrierSkewFrame csSkewFrame(const CDCInfo& info, CdcSide side)
     f.cs = std::cos(theta);
     f.tn = f.sn / f.cs;
     f.cx = f.W / 2;
-    f.yT = info.CroppingInfo.nBorderPos_T_Y + csRound((f.cx - info.CroppingInfo.nBorderPos_T_X) * f.tn);
+    f.yT = info.CroppingInfo.nBorderPos_T_Y + Rnd((f.cx - info.CroppingInfo.nBorderPos_T_X) * f.tn);
     return f;
 }
 
 void csFillShift(CarrierSkewFrame& frame, int32_t* shift)
 {
-    const int64_t tq = csRound(frame.tn * 4096);
+    const int64_t tq = Rnd(frame.tn * 4096);
     for (int32_t x = 0; x < frame.W; ++x) shift[x] = int32_t(((x - frame.cx) * tq + 2048) >> 12);
     frame.shift = shift;
 }
@@ -40,7 +40,7 @@ int32_t csEdgeCount(const CarrierSkewFrame& frame, int32_t y)
 
 bool csFindEdgeLine(const CarrierSkewFrame& frame, int32_t from, int32_t to, int32_t* found)
 {
-    const int32_t threshold = csRound(2.0 * frame.r);
+    const int32_t threshold = Rnd(2.0 * frame.r);
     for (int32_t y = from; y < to; ++y) {
         if (csEdgeCount(frame, y) > threshold) {
             *found = y;

@@ -6,9 +6,7 @@
 #include <cstdint>
 
 #include "imagelib/cropdeskew/cdc_records.h"
-
-// v + 0.5 truncated toward zero (negative values are not rounded symmetrically).
-inline int32_t csRound(double v) { return int32_t(v + 0.5); }
+#include "imagelib/cropdeskew/cdc_rounding.h"
 
 struct CarrierSkewFrame {
     const CDCInfo* info = nullptr;
@@ -21,7 +19,7 @@ struct CarrierSkewFrame {
     // A side without a usable sample has nothing to recognise.
     bool hasSample() const { return W > 0 && Hs > 0 && r > 0 && info->pSmpImageLum && info->pEdgeOrigin; }
     // y of the top line at column x.
-    int32_t topAt(int32_t x) const { return yT + csRound((x - cx) * tn); }
+    int32_t topAt(int32_t x) const { return yT + Rnd((x - cx) * tn); }
     // The side's sample luminance and edge pixels.
     uint8_t lum(int32_t x, int32_t y) const { return info->pSmpImageLum[int64_t(y) * info->nSmpWidthStep + x]; }
     bool edge(int32_t x, int32_t y) const { return info->pEdgeOrigin[int64_t(y) * info->nEdgeWidthStep + x] >= 64; }

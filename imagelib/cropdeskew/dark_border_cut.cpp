@@ -7,14 +7,13 @@
 
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
+#include "imagelib/cropdeskew/cdc_rounding.h"
 
 namespace {
 
 constexpr uint8_t kDarkLimit = 135;
 constexpr int32_t kOutside = 128;
 constexpr int kTooSmall = 2;
-
-inline int32_t Rnd(double a) { return int32_t(a + 0.5); }
 
 // The band map of one edge: D rows by L positions with an m-cell margin all round.
 struct BandMap {

@@ -3,11 +3,7 @@
 
 #include <algorithm>
 
-namespace {
-
-inline int32_t Rnd(double a) { return int32_t(a + 0.5); }
-
-}  // namespace
+#include "imagelib/cropdeskew/cdc_rounding.h"
 
 DetectionThresholds cdcDetectionThresholds(const CropDeskewSide& s, const CDCInfo& in)
 {

@@ -5,13 +5,8 @@
 #include <cmath>
 
 #include "imagelib/cropdeskew/cdc_log.h"
+#include "imagelib/cropdeskew/cdc_rounding.h"
 #include "imagelib/cropdeskew/edge_clutter.h"
-
-namespace {
-
-inline int32_t Rnd(double a) { return int32_t(a + 0.5); }
-
-}  // namespace
 
 void cdcClearDocumentClutter(const CropDeskewSide& s, CDCInfo& in, double angle, double tan)
 {

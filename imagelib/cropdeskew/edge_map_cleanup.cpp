@@ -7,11 +7,10 @@
 
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
+#include "imagelib/cropdeskew/cdc_rounding.h"
 #include "imagelib/cropdeskew/edge_map.h"
 
 namespace {
-
-inline int32_t Rnd(double a) { return int32_t(a + 0.5); }
 
 // The map copied into a zero frame of rangeX + 1 columns and rangeY + 1 rows, so the
 // directional counts need no bounds tests.

@@ -8,12 +8,11 @@
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/cropdeskew/cdc_random.h"
+#include "imagelib/cropdeskew/cdc_rounding.h"
 
 namespace {
 
 constexpr int32_t kTanOne = 16384;  // 2.14 fixed point
-
-inline int32_t Rnd(double a) { return int32_t(a + 0.5); }
 
 // Bin k >= 1 with tan[k] <= m < tan[k+1] for m >= tan[1]; the table rises strictly, so
 // a binary search finds the same bin as walking outwards from bin 0.

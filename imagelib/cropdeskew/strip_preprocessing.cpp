@@ -10,6 +10,7 @@
 #include "imagelib/cropdeskew/calibration_line.h"
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
+#include "imagelib/cropdeskew/cdc_rounding.h"
 #include "imagelib/cropdeskew/edge_map.h"
 #include "imagelib/cropdeskew/init_positions.h"
 #include "imagelib/cropdeskew/line_pair_background.h"
@@ -17,8 +18,6 @@
 #include "imagelib/cropdeskew/scan_info.h"
 
 namespace {
-
-inline int32_t Rnd(double a) { return int32_t(a + 0.5); }
 
 constexpr int32_t kMargin = 16;  // the edge map's and the mask's zero frame
 

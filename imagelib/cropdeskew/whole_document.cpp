@@ -8,6 +8,7 @@
 #include "imagelib/cropdeskew/bottom_corner.h"
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
+#include "imagelib/cropdeskew/cdc_rounding.h"
 #include "imagelib/cropdeskew/dark_border_cut.h"
 #include "imagelib/cropdeskew/detection_thresholds.h"
 #include "imagelib/cropdeskew/document_clutter.h"
@@ -21,8 +22,6 @@
 namespace {
 
 constexpr int kTooSmall = 2;
-
-inline int32_t Rnd(double a) { return int32_t(a + 0.5); }
 
 // Carrier-sheet mode keeps the side positions of each stage for its caller: the first
 // pair (left and right X after the side searches), then left X, left Y, right X, right Y

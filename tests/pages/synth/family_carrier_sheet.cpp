@@ -26,8 +26,6 @@ const BarLayout kBarLayouts[] = {
     {1, {0.345, 0.690}, {{6, 29, 52, 63, 64, 65, 66, 67}, {61}}},
 };
 
-int Px(double inches, int dpi) { return int(std::lround(inches * dpi)); }
-
 // The sleeve's own face: clear plastic shows about luminance 200 with a little haze.
 Sheet ClearSleeve(int w, int h, PageRandom& r)
 {
@@ -39,13 +37,13 @@ Sheet ClearSleeve(int w, int h, PageRandom& r)
 // Bars drawn in a dark band; `mirrored` lays the cells in reverse order.
 void DrawBarPattern(Plane& dark, Plane& bright, const BarLayout& l, int left, bool mirrored, int dpi)
 {
-    const int top = Px(0.10, dpi), bottom = Px(kBarBandBottom, dpi);
-    FillRect(dark, left, top, left + Px(kCells * kCell, dpi), bottom);
+    const int top = InchPixels(0.10, dpi), bottom = InchPixels(kBarBandBottom, dpi);
+    FillRect(dark, left, top, left + InchPixels(kCells * kCell, dpi), bottom);
     for (int row = 0; row < 2; ++row)
         for (int cell : l.bright[row]) {
             const int c = mirrored ? kCells - 1 - cell : cell;
-            const int x0 = left + Px(c * kCell, dpi), x1 = left + Px((c + 1) * kCell, dpi);
-            FillRect(bright, x0, Px(l.depth[row] - 0.07, dpi), x1, Px(l.depth[row] + 0.07, dpi));
+            const int x0 = left + InchPixels(c * kCell, dpi), x1 = left + InchPixels((c + 1) * kCell, dpi);
+            FillRect(bright, x0, InchPixels(l.depth[row] - 0.07, dpi), x1, InchPixels(l.depth[row] + 0.07, dpi));
         }
 }
 
@@ -63,12 +61,12 @@ GeneratedPage CarrierSheetPage(const PageRequest& req, PageRandom& r)
     const int choice = req.index % 6;
     const bool band = choice >= 4, mirrored = !band && choice % 2 == 1;
     const double patternInches = band ? (choice == 4 ? 8.593 : 8.396) : kCells * kCell;
-    const int left = (W - Px(patternInches, dpi)) / 2, right = left + Px(patternInches, dpi);
+    const int left = (W - InchPixels(patternInches, dpi)) / 2, right = left + InchPixels(patternInches, dpi);
     Plane dark(W, H), bright(W, H);
     int kind;
     if (band) {
         kind = choice == 4 ? 3 : 4;
-        FillRect(dark, left, Px(0.04, dpi), right, Px(kSolidBandBottom, dpi));
+        FillRect(dark, left, InchPixels(0.04, dpi), right, InchPixels(kSolidBandBottom, dpi));
     } else {
         const BarLayout& layout = kBarLayouts[choice / 2];
         kind = layout.kind;
@@ -83,8 +81,8 @@ GeneratedPage CarrierSheetPage(const PageRequest& req, PageRandom& r)
     // The held document lies below the pattern at its own small angle.
     PageDraws doc = d;
     const SheetSize docSize = req.small ? kId1 : DrawPaperSize(req, r);
-    doc.design.width = Px(std::min(docSize.widthInches, 8.6), dpi);
-    doc.design.height = Px(std::min(docSize.heightInches, 11.3), dpi);
+    doc.design.width = InchPixels(std::min(docSize.widthInches, 8.6), dpi);
+    doc.design.height = InchPixels(std::min(docSize.heightInches, 11.3), dpi);
     doc.cornerRadius = docSize.cornerRadiusInches * dpi;
     PageRandom docRandom = r.Fork(20);
     const Sheet held = MakeTexturedSheet(doc, docRandom);

@@ -19,6 +19,9 @@ struct SheetSize {
 constexpr SheetSize kA4{8.27, 11.69, 0}, kLetter{8.5, 11.0, 0}, kA5{5.83, 8.27, 0}, kId1{3.370, 2.125, 0.125};
 constexpr SheetSize kA6{4.13, 5.83, 0};   // CI's small pages
 
+// A length in inches as whole pixels at dpi.
+inline int InchPixels(double inches, int dpi) { return int(inches * dpi + 0.5); }
+
 // A4, Letter or A5 for full pages, A6 for CI's.
 SheetSize DrawPaperSize(const PageRequest& req, PageRandom& r);
 

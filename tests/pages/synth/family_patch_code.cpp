@@ -12,13 +12,11 @@ namespace {
 // Bits 3..0 of the codes 1 to 10; each has two or three bits set.
 constexpr int kPatterns[] = {12, 9, 10, 6, 5, 3, 14, 13, 11, 7};
 
-int Inches(double f, int dpi) { return int(f * dpi + 0.5); }
-
 // The bars across the top and the bottom, and down both sides between them.
 void DrawBars(Plane& ink, int pattern, int dpi)
 {
-    const int pitch = Inches(0.1875, dpi), narrow = Inches(0.0625, dpi), wide = Inches(0.125, dpi);
-    const int margin = Inches(0.6, dpi) / 8 * 8 + wide;
+    const int pitch = InchPixels(0.1875, dpi), narrow = InchPixels(0.0625, dpi), wide = InchPixels(0.125, dpi);
+    const int margin = InchPixels(0.6, dpi) / 8 * 8 + wide;
     const int w = ink.width, h = ink.height;
     for (int i = 0; i < 4; ++i) {
         const int from = margin + i * pitch, to = from + ((pattern >> (3 - i)) & 1 ? wide : narrow);
