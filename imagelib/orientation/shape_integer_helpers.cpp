@@ -7,6 +7,7 @@
 
 #include "imagelib/interface/helpers/geometry.h"
 #include "imagelib/orientation/start_refinement.h"
+#include "imagelib/orientation/turn_accumulation.h"
 #include "imagelib/toolkit/buffer_growth.h"
 #include "imagelib/toolkit/tracked_memory.h"
 
@@ -127,18 +128,8 @@ ZRResult AOAngleSignatureInt(const ZRPoint* points, int32_t n, ZRCentroid* centr
         return h * X < l * Y ? kFullTurn - theta : theta;
     };
     int32_t* v = static_cast<int32_t*>(out->cpBuf);
-    int64_t sum = flag == 1 ? 0 : kHalfTurn;
-    v[0] = int32_t(sum);
-    int64_t previous = direction(points[start], 0);
-    for (int32_t k = 1; k < n; ++k) {
-        const int64_t theta = direction(points[(start + k) % n], previous);
-        int64_t d = theta - previous;
-        if (d > kHalfTurn) d -= kFullTurn;
-        if (d < -kHalfTurn) d += kFullTurn;
-        sum += d;
-        v[k] = Saturate(sum);
-        previous = theta;
-    }
+    AccumulateTurns(points, n, start, flag == 1 ? int64_t(0) : kHalfTurn, kFullTurn, kHalfTurn, direction,
+                    [v](int32_t k, int64_t sum) { v[k] = Saturate(sum); });
     return ZR_SUCCESS;
 }
 
