@@ -1,4 +1,5 @@
 #include "imagelib/orientation/shape_classifier.h"
+#include "imagelib/orientation/start_refinement.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -122,20 +123,8 @@ int32_t AOBestShift(const AOShapeTemplate& t, const AOShapeTemplate& query)
 
 int32_t AORefineStart(const ZRSignal& radius, const AOShapeTemplate& t, int32_t guess)
 {
-    const int32_t n = radius.iDataNumber;
-    if (n < 128) return guess;
-    const int64_t g = n / 128;
-    int32_t window[16];
-    for (int i = 0; i < 16; ++i) window[i] = t.aucRadius[(120 + i) & 127];
-    int64_t best = 0, bestCost = INT64_MAX;
-    for (int64_t p = 0; p < 2 * g; ++p) {
-        const int64_t q = guess + n - g + p;
-        int64_t cost = 0;
-        for (int i = 0; i < 16; ++i)
-            cost += std::abs(window[i] - int32_t(radius.dpBuf[((q - 8 * g + i * g) % n + n) % n]));
-        if (cost < bestCost) best = q, bestCost = cost;
-    }
-    return int32_t(best % n);
+    return RefineStartOver(
+        radius.iDataNumber, [&](int64_t i) { return int32_t(radius.dpBuf[i]); }, t, guess);
 }
 
 bool AOStartAngle(ZRPoint p, double cx, double cy, uint8_t flag, double* degrees)

@@ -1,4 +1,5 @@
 #include "imagelib/orientation/shape_signature.h"
+#include "imagelib/orientation/turn_accumulation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,17 +82,8 @@ ZRResult AOAngleSignature(const ZRPoint* points, int32_t n, ZRCentroid* centre, 
         return dy * sa > dx * ca ? kTwoPi - theta : theta;
     };
     double* v = static_cast<double*>(out->cpBuf);
-    double sum = flag == 1 ? 0.0 : kPi;
-    v[0] = sum;
-    double previous = direction(points[start], 0.0);
-    for (int32_t k = 1; k < n; ++k) {
-        const double theta = direction(points[(start + k) % n], previous);
-        double d = theta - previous;
-        if (d > kPi) d -= kTwoPi;
-        if (d < -kPi) d += kTwoPi;
-        v[k] = sum += d;
-        previous = theta;
-    }
+    AccumulateTurns(points, n, start, flag == 1 ? 0.0 : kPi, kTwoPi, kPi, direction,
+                    [v](int32_t k, double sum) { v[k] = sum; });
     return ZR_SUCCESS;
 }
 

@@ -6,6 +6,7 @@
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/debug_paths.h"
 #include "imagelib/interface/services/logger.h"
+#include "imagelib/interface/services/tiff_by_mode.h"
 #include "imagelib/interface/services/trusted_file.h"
 
 namespace {
@@ -14,16 +15,6 @@ bool ImageDumpAllowed(uint32_t level)
 {
     uint32_t word = GetDebugLevel();
     return (word & kDebugImages) && (word & 0xFFFF) >= (level & 0xFFFF);
-}
-
-bool TiffFormatOfKind(uint32_t kind, int32_t& bits, int32_t& samples)
-{
-    switch (kind) {
-    case 1: bits = 1; samples = 1; return true;
-    case 2: bits = 8; samples = 1; return true;
-    case 4: bits = 24; samples = 3; return true;
-    default: return false;
-    }
 }
 
 bool DumpArgumentsUsable(int32_t width, int32_t lines, int32_t bytesPerLine, const char* name)
