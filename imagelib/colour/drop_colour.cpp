@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "imagelib/colour/drop_colour_distance.h"
 #include "imagelib/colour/drop_colour_levels.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
@@ -13,46 +14,22 @@
 
 namespace {
 
-constexpr int kSlots = 6;
-
 #define DROP_LOG(format, ...) MDBG(kLogPlain, "", "", "[%s:%d] %s " format, VeltroSourceName(__FILE__), \
                                    __LINE__, "DoDropColor.c", ##__VA_ARGS__)
-
-struct Plane {
-    int n[3];
-    int c;
-};
-
-struct Planes {
-    Plane plane[kSlots];
-    int count;
-    int clamp;
-
-    int Distance(const uint8_t* px) const
-    {
-        int best = clamp;
-        for (int i = 0; i < count; ++i) {
-            const Plane& p = plane[i];
-            const int v = std::abs((p.n[0] * px[0] + p.n[1] * px[1] + p.n[2] * px[2] - p.c) >> 10);
-            best = std::min(best, v);
-        }
-        return best;
-    }
-};
 
 bool IsBlack(const RgbColour& c) { return c.R == 0 && c.G == 0 && c.B == 0; }
 
 // A slot whose drop direction runs along the keep direction has no plane and is left
 // out, as is every slot past the used ones.
-Planes BuildPlanes(const RgbColour (&slot)[kSlots], RgbColour bg, RgbColour keep)
+DropPlanes BuildPlanes(const RgbColour (&slot)[kDropSlots], RgbColour bg, RgbColour keep)
 {
     int last = 0;
-    for (int i = 1; i < kSlots; ++i)
+    for (int i = 1; i < kDropSlots; ++i)
         if (!IsBlack(slot[i])) last = i;
     int used = last + 1;
     for (int i = 1; i <= last; ++i)
-        if (IsBlack(slot[i])) used = kSlots;
-    Planes planes{};
+        if (IsBlack(slot[i])) used = kDropSlots;
+    DropPlanes planes{};
     planes.clamp = 499;
     const double k[3] = {double(keep.R - bg.R), double(keep.G - bg.G), double(keep.B - bg.B)};
     for (int i = 0; i < used; ++i) {
@@ -62,7 +39,7 @@ Planes BuildPlanes(const RgbColour (&slot)[kSlots], RgbColour bg, RgbColour keep
         const double normal[3] = {k[0] - t * d[0], k[1] - t * d[1], k[2] - t * d[2]};
         const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
         if (!(length > 0)) continue;
-        Plane& p = planes.plane[planes.count++];
+        DropPlane& p = planes.plane[planes.count++];
         for (int a = 0; a < 3; ++a) p.n[a] = int(normal[a] / length * 1024);
         p.c = p.n[0] * bg.R + p.n[1] * bg.G + p.n[2] * bg.B;
         planes.clamp = std::min(planes.clamp, std::abs(p.c >> 10));
@@ -138,26 +115,23 @@ int64_t DoDropColor(const DropColourPage& page, DropColorEntry* list, int32_t co
     DROP_LOG("in: Keep_R=%d , Keep_G=%d, Keep_B=%d \n", keep.R, keep.G, keep.B);
     DROP_LOG("in: BackGround_R=%d , BackGround_G=%d, BackGround_B=%d \n", bg.R, bg.G, bg.B);
     int step = 0, lead = 0;
-    if (count <= 0 || count > kSlots || !list || !PixelLayout(pNi->InImage.ScanMode, step, lead)) return -4002;
+    if (count <= 0 || count > kDropSlots || !list || !PixelLayout(pNi->InImage.ScanMode, step, lead)) return -4002;
     const uint64_t pixels = uint64_t(page.width) * page.height;
     // Every entry is written before it is read: no clearing of the page-sized block.
-    int* distance = static_cast<int*>(AllocateMemory(nullptr, std::max<uint64_t>(pixels, 1) * sizeof(int), 0));
+    auto* distance =
+        static_cast<uint16_t*>(AllocateMemory(nullptr, std::max<uint64_t>(pixels, 1) * sizeof(uint16_t), 0));
     if (!distance) return -4001;
     const int kept = KeepDropColours(list, count, bg);
     if (kept == 0) {
         FreeMemory(distance);
         return 1;
     }
-    RgbColour slot[kSlots] = {};
+    RgbColour slot[kDropSlots] = {};
     for (int i = 0; i < kept; ++i) slot[i] = {list[i].R, list[i].G, list[i].B};
-    const Planes planes = BuildPlanes(slot, bg, keep);
+    const DropPlanes planes = BuildPlanes(slot, bg, keep);
 
     uint32_t hist[kDropDistanceBins] = {};
-    for (uint64_t i = 0; i < pixels; ++i) {
-        const int d = planes.Distance(page.pixels + i * step + lead);
-        distance[i] = d;
-        ++hist[d];
-    }
+    DropDistances(planes, page.pixels + lead, step, pixels, distance, hist);
     const DropLevels levels = FindDropLevels(hist, planes.clamp, pixels);
     pNi->OutImage.Gray.Mode = 2;
     const int darken = pNi->OutImage.Gray.DropThreshold != 10 ? 2 * sensitivity + 1 : 0;
