@@ -9,17 +9,6 @@
 
 namespace {
 
-// The 8-pixel margin of a mask; the threshold steps write every byte inside it.
-void ClearMargin(uint8_t* base, int64_t stride, int32_t w, int32_t h)
-{
-    std::memset(base, 0, size_t(8 * stride));
-    for (int64_t y = 8; y < int64_t(h) + 8; ++y) {
-        std::memset(base + y * stride, 0, 8);
-        std::memset(base + y * stride + 8 + w, 0, 8);
-    }
-    std::memset(base + (int64_t(h) + 8) * stride, 0, size_t(8 * stride));
-}
-
 int32_t CheckArguments(const BGPParameter* p, const uint8_t* src, const uint8_t* dst, int32_t bits, int32_t ch,
                        int32_t seq, int32_t w, int32_t h, int32_t srcBpl, int32_t dstBpl, int32_t xRes, int32_t yRes)
 {
@@ -57,7 +46,7 @@ int32_t RunSteps(const BGPParameter& p, const BgpImage& work, uint8_t* dst, int3
     const int64_t maskStride = int64_t(w) + 16;
     uint8_t* maskBase = workImage ? maskBlock.Take(uint64_t(maskStride) * (uint64_t(h) + 16), false) : nullptr;
     if (!maskBase) return kBgpNoMemory;
-    ClearMargin(maskBase, maskStride, w, h);
+    ClearMaskMargin(maskBase, maskStride, w, h);
     const BgpPlane mask{maskBase + 8 * maskStride + 8, w, h, int32_t(maskStride), work.xRes};
 
     const bool hatch = !p.lDisableHatchRemoval;
