@@ -117,13 +117,15 @@ int64_t DoDropColor(const DropColourPage& page, DropColorEntry* list, int32_t co
     int step = 0, lead = 0;
     if (count <= 0 || count > kDropSlots || !list || !PixelLayout(pNi->InImage.ScanMode, step, lead)) return -4002;
     const uint64_t pixels = uint64_t(page.width) * page.height;
-    // Every entry is written before it is read: no clearing of the page-sized block.
-    auto* distance =
-        static_cast<uint16_t*>(AllocateMemory(nullptr, std::max<uint64_t>(pixels, 1) * sizeof(uint16_t), 0));
-    if (!distance) return -4001;
+    const bool gray = pNi->OutImage.OutMode & 2;
+    // The 1-bit output goes through a gray page of its own. The distances are worked out
+    // twice (for the histogram, then a run at a time for the output) rather than kept in
+    // a page-sized block.
+    uint8_t* work = gray ? nullptr : static_cast<uint8_t*>(AllocateMemory(nullptr, std::max<uint64_t>(pixels, 1), 0));
+    if (!gray && !work) return -4001;
     const int kept = KeepDropColours(list, count, bg);
     if (kept == 0) {
-        FreeMemory(distance);
+        FreeMemory(work);
         return 1;
     }
     RgbColour slot[kDropSlots] = {};
@@ -131,30 +133,32 @@ int64_t DoDropColor(const DropColourPage& page, DropColorEntry* list, int32_t co
     const DropPlanes planes = BuildPlanes(slot, bg, keep);
 
     uint32_t hist[kDropDistanceBins] = {};
-    DropDistances(planes, page.pixels + lead, step, pixels, distance, hist);
+    DropDistances(planes, page.pixels + lead, step, pixels, nullptr, hist);
     const DropLevels levels = FindDropLevels(hist, planes.clamp, pixels);
     pNi->OutImage.Gray.Mode = 2;
     const int darken = pNi->OutImage.Gray.DropThreshold != 10 ? 2 * sensitivity + 1 : 0;
     const OutputRules rules{page, levels, darken, step, lead};
-    int64_t result = 0;
-    uint8_t* dst = *ppDes;
-    if (pNi->OutImage.OutMode & 2) {
-        const bool plain = pNi->OutImage.Gray.AdvDrop & 0x20;
-        for (uint64_t i = 0; i < pixels; ++i) dst[i] = rules.Gray(i, distance[i], plain);
-    } else {
-        uint8_t* work = static_cast<uint8_t*>(AllocateMemory(nullptr, std::max<uint64_t>(pixels, 1), 0));
-        if (!work) {
-            FreeMemory(distance);
-            return -4001;
+    const auto eachDistance = [&](auto write) {
+        constexpr uint64_t kRun = 4096;
+        uint16_t run[kRun];
+        for (uint64_t at = 0; at < pixels; at += kRun) {
+            const uint64_t m = std::min(kRun, pixels - at);
+            DropDistances(planes, page.pixels + lead + at * step, step, m, run, nullptr);
+            for (uint64_t j = 0; j < m; ++j) write(at + j, run[j]);
         }
-        for (uint64_t i = 0; i < pixels; ++i) work[i] = rules.Work(i, distance[i]);
-        MDBG_IMG(kLogPlain, work, int32_t(page.width), int32_t(page.height), int32_t(page.width), 2, page.resolution, page.resolution,
-                 "ACD_test.tif");
-        RewriteAsGray(pNi, page.width);
-        // A failed binarisation leaves the destination unwritten: the caller must hear of it.
-        result = DoOrvel(dst, work, pNi, pNi->InImage.Line, pStatus, 0);
-        FreeMemory(work);
+    };
+    uint8_t* dst = *ppDes;
+    if (gray) {
+        const bool plain = pNi->OutImage.Gray.AdvDrop & 0x20;
+        eachDistance([&](uint64_t i, int d) { dst[i] = rules.Gray(i, d, plain); });
+        return 0;
     }
-    FreeMemory(distance);
+    eachDistance([&](uint64_t i, int d) { work[i] = rules.Work(i, d); });
+    MDBG_IMG(kLogPlain, work, int32_t(page.width), int32_t(page.height), int32_t(page.width), 2, page.resolution,
+             page.resolution, "ACD_test.tif");
+    RewriteAsGray(pNi, page.width);
+    // A failed binarisation leaves the destination unwritten: the caller must hear of it.
+    const int64_t result = DoOrvel(dst, work, pNi, pNi->InImage.Line, pStatus, 0);
+    FreeMemory(work);
     return result;
 }

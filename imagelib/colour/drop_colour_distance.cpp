@@ -38,9 +38,10 @@ inline __attribute__((always_inline)) void DistanceRuns(const DropPlanes& planes
                 best[i] = best[i] < v ? best[i] : v;
             }
         }
-        uint16_t* out = distance + at;
-        for (int i = 0; i < m; ++i) out[i] = uint16_t(best[i]);
-        for (int i = 0; i < m; ++i) ++hist[best[i]];
+        if (distance)
+            for (int i = 0; i < m; ++i) distance[at + uint64_t(i)] = uint16_t(best[i]);
+        if (hist)
+            for (int i = 0; i < m; ++i) ++hist[best[i]];
     }
 }
 

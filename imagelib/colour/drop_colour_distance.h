@@ -20,6 +20,6 @@ struct DropPlanes {
 };
 
 // distance[i] of the `pixels` pixels of `step` bytes from `first` (the colour's first
-// byte), each also counted in hist (clamp + 1 bins).
+// byte), each also counted in hist (clamp + 1 bins). Either output may be NULL.
 void DropDistances(const DropPlanes& planes, const uint8_t* first, int step, uint64_t pixels, uint16_t* distance,
                    uint32_t* hist);
