@@ -90,7 +90,8 @@ int64_t DropRun::Listed(const uint8_t* colours)
         return rc ? Fail(rc) : 0;
     }
     DropBlock pass, combined;
-    if (!pass.Take(Pixels()) || !combined.Take(Pixels())) return Fail(-4001);
+    // Every pass writes its whole block.
+    if (!pass.Take(Pixels(), false) || !combined.Take(Pixels(), false)) return Fail(-4001);
     uint8_t* all = combined.get();
     for (size_t i = 0; i < groups.size(); ++i) {
         DropChoice d = groups[i];

@@ -10,9 +10,9 @@
 
 DropBlock::~DropBlock() { FreeMemory(p_); }
 
-uint8_t* DropBlock::Take(uint64_t size)
+uint8_t* DropBlock::Take(uint64_t size, bool cleared)
 {
-    p_ = static_cast<uint8_t*>(AllocateMemory(nullptr, std::max<uint64_t>(size, 1), kAllocZeroFill));
+    p_ = static_cast<uint8_t*>(AllocateMemory(nullptr, std::max<uint64_t>(size, 1), cleared ? kAllocZeroFill : 0));
     return p_;
 }
 
@@ -38,7 +38,11 @@ int64_t AutoColorDropout_MaxGray(const uint8_t* a, int32_t width, int32_t height
 {
     const uint64_t n = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0));
     uint8_t* o = *out;
-    for (uint64_t i = 0; i < n; ++i) o[i] = a[i] > 244 || b[i] > 244 ? 255 : std::max(a[i], b[i]);
+    // Either above 244 exactly when the larger is: one branch-free pass.
+    for (uint64_t i = 0; i < n; ++i) {
+        const uint8_t m = std::max(a[i], b[i]);
+        o[i] = m > 244 ? 255 : m;
+    }
     return 0;
 }
 
@@ -86,7 +90,8 @@ int64_t DropRun::Drop(const DropChoice& choice, bool twoPass, const DropChoice& 
         return rc ? Fail(rc) : 0;
     }
     DropBlock a, b, both;
-    if (!a.Take(Pixels()) || !b.Take(Pixels()) || !both.Take(Pixels())) return Fail(-4001);
+    // Each pass writes every byte of its block, the combination every byte of `both`.
+    if (!a.Take(Pixels(), false) || !b.Take(Pixels(), false) || !both.Take(Pixels(), false)) return Fail(-4001);
     int64_t rc = Pass(choice, a.get(), true);
     if (rc == 0) rc = Pass(second, b.get(), true);
     if (rc) return Fail(rc);
@@ -101,7 +106,7 @@ int64_t DropRun::BackgroundLevel()
     MDBG(kLogPlain, "", "", "[%s:%d] THPoint=background_peak-20=%d in: \n", __FILE__, __LINE__, t);
     pNi->OutImage.ImageWidth = uint32_t(width), pNi->OutImage.ImageHeight = uint32_t(height);
     DropBlock gray;
-    if (!gray.Take(Pixels())) return Fail(-4001);
+    if (!gray.Take(Pixels(), false)) return Fail(-4001);
     uint8_t* g = gray.get();
     PageToGray(src, Pixels(), LayoutOfScanMode(pNi->InImage.ScanMode), 0, g);
     const int32_t k = t > 0 ? int32_t(255.0 / t * 1024) : 0;

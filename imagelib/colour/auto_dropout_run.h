@@ -14,7 +14,8 @@ public:
     ~DropBlock();
     DropBlock(const DropBlock&) = delete;
     DropBlock& operator=(const DropBlock&) = delete;
-    uint8_t* Take(uint64_t size);
+    // Cleared unless the caller writes every byte before reading one (`cleared` false).
+    uint8_t* Take(uint64_t size, bool cleared = true);
     uint8_t* get() const { return p_; }
 
 private:

@@ -93,8 +93,9 @@ int32_t Detect(const Request& q, int32_t* plColorCount, int32_t maxCount, BGPCol
     const int32_t w = s.width, h = s.height, nCh = s.channels == 1 ? 1 : 3, rd = q.detectRes;
     const int64_t maskStride = int64_t(w) + 16;
     BgpScratch maskBlock;
-    uint8_t* maskBase = maskBlock.Take(uint64_t(maskStride) * (uint64_t(h) + 16), true);
+    uint8_t* maskBase = maskBlock.Take(uint64_t(maskStride) * (uint64_t(h) + 16), false);
     if (!maskBase) return kBgpNoMemory;
+    ClearMaskMargin(maskBase, maskStride, w, h);
     const BgpPlane mask{maskBase + 8 * maskStride + 8, w, h, int32_t(maskStride), s.xRes};
     int32_t rc = Candidates(q, mask);
     if (rc < 1) return rc;

@@ -114,6 +114,40 @@ private:
     int32_t tolL_ = 0;
 };
 
+// memcpy of a size the compiler sees: one move per pixel instead of a call.
+inline void CopyPixel(uint8_t* to, const uint8_t* from, int32_t bytes)
+{
+    if (bytes == 3)
+        std::memcpy(to, from, 3);
+    else if (bytes == 4)
+        std::memcpy(to, from, 4);
+    else
+        *to = *from;
+}
+
+// The matcher's answers for recent work pixels: neighbouring background pixels mostly
+// repeat a handful of colours, and the answer depends on the colour, label and zone only.
+class MatchCache {
+public:
+    MatchCache() : slots_(kSlots) {}
+    template <typename Match>
+    int32_t Find(uint64_t key, Match match)
+    {
+        Slot& slot = slots_[size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kBits))];
+        if (slot.key != key) slot = {key, match()};
+        return slot.result;
+    }
+
+private:
+    static constexpr int kBits = 12;
+    static constexpr size_t kSlots = size_t(1) << kBits;
+    struct Slot {
+        uint64_t key = ~uint64_t(0);
+        int32_t result = 0;
+    };
+    std::vector<Slot> slots_;
+};
+
 void PutColour(uint8_t* px, const int32_t* pos, int32_t channels, const BGPColorInfo& c)
 {
     if (channels == 1) {
@@ -156,6 +190,7 @@ int32_t bgpColorSnap(int32_t count, const BGPColorInfo* table, const BgpImage& s
     bgpGetRGBChannelSequence(ch, src.sequence, pos);
     const int32_t marginX = int32_t(src.xRes * s.snapFactor + 0.5f), marginY = int32_t(src.yRes * s.snapFactor + 0.5f);
     const Matcher match(count, table, s);
+    MatchCache cache;
     std::vector<uint8_t> snapped(size_t(w), 0);
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* in = src.data + int64_t(y) * src.bytesPerLine;
@@ -165,9 +200,9 @@ int32_t bgpColorSnap(int32_t count, const BGPColorInfo* table, const BgpImage& s
             const uint8_t* above = out - dstStride;
             for (int32_t x = 0; x < w; ++x) {
                 if (m[maskCols[x]] == 0)
-                    std::memcpy(out + int64_t(x) * px, in + int64_t(x) * px, size_t(px));
+                    CopyPixel(out + int64_t(x) * px, in + int64_t(x) * px, px);
                 else if (snapped[size_t(x)])
-                    std::memcpy(out + int64_t(x) * px, above + int64_t(x) * px, size_t(px));
+                    CopyPixel(out + int64_t(x) * px, above + int64_t(x) * px, px);
             }
             continue;
         }
@@ -178,18 +213,23 @@ int32_t bgpColorSnap(int32_t count, const BGPColorInfo* table, const BgpImage& s
         for (int32_t x = 0; x < w; ++x) {
             uint8_t* o = out + int64_t(x) * px;
             if (m[maskCols[x]] == 0) {
-                std::memcpy(o, in + int64_t(x) * px, size_t(px));
+                CopyPixel(o, in + int64_t(x) * px, px);
                 continue;
             }
             if (x > 0 && workCols[x] == workCols[x - 1]) {
-                if (snapped[size_t(x - 1)]) snapped[size_t(x)] = 1, std::memcpy(o, o - px, size_t(px));
+                if (snapped[size_t(x - 1)]) snapped[size_t(x)] = 1, CopyPixel(o, o - px, px);
                 continue;
             }
-            const int32_t* zone = marginRow || x < marginX || x >= w - marginX ? s.tol.margin : s.tol.inner;
+            const bool margin = marginRow || x < marginX || x >= w - marginX;
+            const int32_t* zone = margin ? s.tol.margin : s.tol.inner;
             const uint8_t* wp = wrow + int64_t(workCols[x]) * work.channels;
             const int32_t label = red[redCols[x]];
-            const int32_t k = work.channels == 1 ? match.Gray(wp[0], label, zone)
-                                                 : match.Colour(Describe(wp[0], wp[1], wp[2]), label, zone);
+            const uint64_t colour = work.channels == 1 ? wp[0] : wp[0] | uint32_t(wp[1]) << 8 | uint32_t(wp[2]) << 16;
+            const uint64_t key = colour | uint64_t(label) << 24 | uint64_t(margin) << 32;
+            const int32_t k = cache.Find(key, [&] {
+                return work.channels == 1 ? match.Gray(wp[0], label, zone)
+                                          : match.Colour(Describe(wp[0], wp[1], wp[2]), label, zone);
+            });
             if (!k) continue;
             snapped[size_t(x)] = 1;
             PutColour(o, pos, ch, table[k]);

@@ -87,6 +87,24 @@ int32_t bgpGetCOIInfo2D(const BgpHist2D& hist, int32_t direction, int32_t value,
 int32_t bgpMaskFillValue(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t srcStride,
                          int32_t dstStride, uint8_t value, uint8_t newValue);
 
+// Merge flag 1 when, in every one of the `channels` LCC channels, colour b's range start,
+// range end or value lies in colour a's range; *distance is then the squared distance of
+// their LCC values. Flag 0 otherwise.
+int32_t bgpColorMerge(int32_t a, int32_t b, const BGPColorInfo* table, int32_t channels, int32_t* merge,
+                      int32_t* distance);
+
+// A colour whose share of pixels with a 4-neighbour of another value exceeds `threshold`
+// is textured: its pixels become `replacement` in `out` (else `value`). Reads the byte
+// border around the mask, as bgpColorMergeAreaRatio leaves it.
+int32_t bgpCheckTexture(const uint8_t* mask, uint8_t* out, uint8_t value, uint8_t replacement, int32_t width,
+                        int32_t height, float threshold, int32_t maskStride, int32_t outStride, int32_t* textured,
+                        int32_t* pixels);
+
+// Pixels of `changeable` with `target` in their 3 x 3 neighbourhood (edges repeated)
+// become `target` in `out`; other bytes of `out` are left alone. `out` may be `mask`.
+int32_t bgpDilateTargetColor(const uint8_t* mask, uint8_t* out, uint8_t changeable, uint8_t target, int32_t width,
+                             int32_t height, int32_t maskStride, int32_t outStride, int32_t* changed);
+
 // Finds the colours of interest among the mask's 255 pixels. The table needs room for
 // entries 0 .. maxColorCount + 1; colours land at 1..*count and label their pixels in
 // the mask. *foreground: in the 255 pixels, out those left unassigned.

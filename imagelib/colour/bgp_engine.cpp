@@ -9,7 +9,6 @@
 
 namespace {
 
-
 int32_t CheckArguments(const BGPParameter* p, const uint8_t* src, const uint8_t* dst, int32_t bits, int32_t ch,
                        int32_t seq, int32_t w, int32_t h, int32_t srcBpl, int32_t dstBpl, int32_t xRes, int32_t yRes)
 {
@@ -45,8 +44,9 @@ int32_t RunSteps(const BGPParameter& p, const BgpImage& work, uint8_t* dst, int3
     BgpScratch workBlock, maskBlock;
     uint8_t* workImage = workBlock.Take(uint64_t(workW) * workH * nCh, false);
     const int64_t maskStride = int64_t(w) + 16;
-    uint8_t* maskBase = workImage ? maskBlock.Take(uint64_t(maskStride) * (uint64_t(h) + 16), true) : nullptr;
+    uint8_t* maskBase = workImage ? maskBlock.Take(uint64_t(maskStride) * (uint64_t(h) + 16), false) : nullptr;
     if (!maskBase) return kBgpNoMemory;
+    ClearMaskMargin(maskBase, maskStride, w, h);
     const BgpPlane mask{maskBase + 8 * maskStride + 8, w, h, int32_t(maskStride), work.xRes};
 
     const bool hatch = !p.lDisableHatchRemoval;

@@ -1,5 +1,6 @@
 // bgpScaleRGB: the work image of the background module.
 #include <algorithm>
+#include <vector>
 
 #include "imagelib/colour/bgp_steps.h"
 #include "imagelib/colour/bgp_tables.h"
@@ -31,24 +32,30 @@ int32_t bgpScaleRGB(const BgpImage& src, uint8_t* dst, int32_t bits, int32_t dst
     if (rc != kBgpSuccess) return rc;
     const int32_t s = std::clamp((src.xRes / dstRes) / 2, 1, 8);
     const int32_t n = dstChannels;
-    const auto at = [&](int64_t c, int64_t r) {
-        return src.data + int64_t(ClampIndex(r, src.height)) * src.bytesPerLine +
-               int64_t(ClampIndex(c, src.width)) * src.channels;
-    };
+    // Byte offsets of the three sampled columns of every output pixel (the source's edge
+    // repeated), so that the rows run without bounds tests.
+    std::vector<int64_t> offsets(size_t(dstWidth) * 3);
+    for (int32_t x = 0; x < dstWidth; ++x)
+        for (int32_t i = 0; i < 3; ++i)
+            offsets[size_t(x) * 3 + i] = int64_t(ClampIndex(int64_t(cols[x]) + (i - 1) * s, src.width)) * src.channels;
+    int32_t channel[3];
+    for (int32_t k = 0; k < n; ++k) channel[k] = n == 1 ? 0 : pos[k];
     for (int32_t y = 0; y < dstHeight; ++y) {
         uint8_t* out = dst + int64_t(y) * dstBytesPerLine;
-        const int32_t r = rows[y];
+        const uint8_t* row[3];
+        for (int32_t i = 0; i < 3; ++i)
+            row[i] = src.data + int64_t(ClampIndex(int64_t(rows[y]) + (i - 1) * s, src.height)) * src.bytesPerLine;
+        if (plain) {
+            for (int32_t x = 0; x < dstWidth; ++x)
+                for (int32_t k = 0; k < n; ++k) out[x * n + k] = row[1][offsets[size_t(x) * 3 + 1] + channel[k]];
+            continue;
+        }
         for (int32_t x = 0; x < dstWidth; ++x) {
-            const int32_t c = cols[x];
+            const int64_t* o = &offsets[size_t(x) * 3];
             for (int32_t k = 0; k < n; ++k) {
-                const int32_t p = n == 1 ? 0 : pos[k];
-                if (plain) {
-                    out[x * n + k] = at(c, r)[p];
-                    continue;
-                }
+                const int32_t c = channel[k];
                 int sum = 0;
-                for (int dy = -s; dy <= s; dy += s)
-                    for (int dx = -s; dx <= s; dx += s) sum += at(c + dx, r + dy)[p];
+                for (const uint8_t* r : row) sum += r[o[0] + c] + r[o[1] + c] + r[o[2] + c];
                 out[x * n + k] = uint8_t(sum / 9);
             }
         }

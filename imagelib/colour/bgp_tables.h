@@ -25,6 +25,17 @@ struct BgpScratch {
     }
 };
 
+// The 8-pixel margin of a page-sized mask whose inside the next step writes in full.
+inline void ClearMaskMargin(uint8_t* base, int64_t stride, int32_t width, int32_t height)
+{
+    std::memset(base, 0, size_t(8 * stride));
+    for (int64_t y = 8; y < int64_t(height) + 8; ++y) {
+        std::memset(base + y * stride, 0, 8);
+        std::memset(base + y * stride + 8 + width, 0, size_t(stride - 8 - width));
+    }
+    std::memset(base + (int64_t(height) + 8) * stride, 0, size_t(8 * stride));
+}
+
 // The reduced R, G, B and L, C1, C2 planes and the reduced mask of a page, each with an
 // 8-pixel margin, zero-filled.
 struct BgpReducedPlanes {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "imagelib/colour/drop_colour_distance.h"
 #include "imagelib/colour/drop_colour_levels.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
@@ -13,46 +14,22 @@
 
 namespace {
 
-constexpr int kSlots = 6;
-
 #define DROP_LOG(format, ...) MDBG(kLogPlain, "", "", "[%s:%d] %s " format, VeltroSourceName(__FILE__), \
                                    __LINE__, "DoDropColor.c", ##__VA_ARGS__)
-
-struct Plane {
-    int n[3];
-    int c;
-};
-
-struct Planes {
-    Plane plane[kSlots];
-    int count;
-    int clamp;
-
-    int Distance(const uint8_t* px) const
-    {
-        int best = clamp;
-        for (int i = 0; i < count; ++i) {
-            const Plane& p = plane[i];
-            const int v = std::abs((p.n[0] * px[0] + p.n[1] * px[1] + p.n[2] * px[2] - p.c) >> 10);
-            best = std::min(best, v);
-        }
-        return best;
-    }
-};
 
 bool IsBlack(const RgbColour& c) { return c.R == 0 && c.G == 0 && c.B == 0; }
 
 // A slot whose drop direction runs along the keep direction has no plane and is left
 // out, as is every slot past the used ones.
-Planes BuildPlanes(const RgbColour (&slot)[kSlots], RgbColour bg, RgbColour keep)
+DropPlanes BuildPlanes(const RgbColour (&slot)[kDropSlots], RgbColour bg, RgbColour keep)
 {
     int last = 0;
-    for (int i = 1; i < kSlots; ++i)
+    for (int i = 1; i < kDropSlots; ++i)
         if (!IsBlack(slot[i])) last = i;
     int used = last + 1;
     for (int i = 1; i <= last; ++i)
-        if (IsBlack(slot[i])) used = kSlots;
-    Planes planes{};
+        if (IsBlack(slot[i])) used = kDropSlots;
+    DropPlanes planes{};
     planes.clamp = 499;
     const double k[3] = {double(keep.R - bg.R), double(keep.G - bg.G), double(keep.B - bg.B)};
     for (int i = 0; i < used; ++i) {
@@ -62,7 +39,7 @@ Planes BuildPlanes(const RgbColour (&slot)[kSlots], RgbColour bg, RgbColour keep
         const double normal[3] = {k[0] - t * d[0], k[1] - t * d[1], k[2] - t * d[2]};
         const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
         if (!(length > 0)) continue;
-        Plane& p = planes.plane[planes.count++];
+        DropPlane& p = planes.plane[planes.count++];
         for (int a = 0; a < 3; ++a) p.n[a] = int(normal[a] / length * 1024);
         p.c = p.n[0] * bg.R + p.n[1] * bg.G + p.n[2] * bg.B;
         planes.clamp = std::min(planes.clamp, std::abs(p.c >> 10));
@@ -138,49 +115,50 @@ int64_t DoDropColor(const DropColourPage& page, DropColorEntry* list, int32_t co
     DROP_LOG("in: Keep_R=%d , Keep_G=%d, Keep_B=%d \n", keep.R, keep.G, keep.B);
     DROP_LOG("in: BackGround_R=%d , BackGround_G=%d, BackGround_B=%d \n", bg.R, bg.G, bg.B);
     int step = 0, lead = 0;
-    if (count <= 0 || count > kSlots || !list || !PixelLayout(pNi->InImage.ScanMode, step, lead)) return -4002;
+    if (count <= 0 || count > kDropSlots || !list || !PixelLayout(pNi->InImage.ScanMode, step, lead)) return -4002;
     const uint64_t pixels = uint64_t(page.width) * page.height;
-    // Every entry is written before it is read: no clearing of the page-sized block.
-    int* distance = static_cast<int*>(AllocateMemory(nullptr, std::max<uint64_t>(pixels, 1) * sizeof(int), 0));
-    if (!distance) return -4001;
+    const bool gray = pNi->OutImage.OutMode & 2;
+    // The 1-bit output goes through a gray page of its own. The distances are worked out
+    // twice (for the histogram, then a run at a time for the output) rather than kept in
+    // a page-sized block.
+    uint8_t* work = gray ? nullptr : static_cast<uint8_t*>(AllocateMemory(nullptr, std::max<uint64_t>(pixels, 1), 0));
+    if (!gray && !work) return -4001;
     const int kept = KeepDropColours(list, count, bg);
     if (kept == 0) {
-        FreeMemory(distance);
+        FreeMemory(work);
         return 1;
     }
-    RgbColour slot[kSlots] = {};
+    RgbColour slot[kDropSlots] = {};
     for (int i = 0; i < kept; ++i) slot[i] = {list[i].R, list[i].G, list[i].B};
-    const Planes planes = BuildPlanes(slot, bg, keep);
+    const DropPlanes planes = BuildPlanes(slot, bg, keep);
 
     uint32_t hist[kDropDistanceBins] = {};
-    for (uint64_t i = 0; i < pixels; ++i) {
-        const int d = planes.Distance(page.pixels + i * step + lead);
-        distance[i] = d;
-        ++hist[d];
-    }
+    DropDistances(planes, page.pixels + lead, step, pixels, nullptr, hist);
     const DropLevels levels = FindDropLevels(hist, planes.clamp, pixels);
     pNi->OutImage.Gray.Mode = 2;
     const int darken = pNi->OutImage.Gray.DropThreshold != 10 ? 2 * sensitivity + 1 : 0;
     const OutputRules rules{page, levels, darken, step, lead};
-    int64_t result = 0;
-    uint8_t* dst = *ppDes;
-    if (pNi->OutImage.OutMode & 2) {
-        const bool plain = pNi->OutImage.Gray.AdvDrop & 0x20;
-        for (uint64_t i = 0; i < pixels; ++i) dst[i] = rules.Gray(i, distance[i], plain);
-    } else {
-        uint8_t* work = static_cast<uint8_t*>(AllocateMemory(nullptr, std::max<uint64_t>(pixels, 1), 0));
-        if (!work) {
-            FreeMemory(distance);
-            return -4001;
+    const auto eachDistance = [&](auto write) {
+        constexpr uint64_t kRun = 4096;
+        uint16_t run[kRun];
+        for (uint64_t at = 0; at < pixels; at += kRun) {
+            const uint64_t m = std::min(kRun, pixels - at);
+            DropDistances(planes, page.pixels + lead + at * step, step, m, run, nullptr);
+            for (uint64_t j = 0; j < m; ++j) write(at + j, run[j]);
         }
-        for (uint64_t i = 0; i < pixels; ++i) work[i] = rules.Work(i, distance[i]);
-        MDBG_IMG(kLogPlain, work, int32_t(page.width), int32_t(page.height), int32_t(page.width), 2, page.resolution, page.resolution,
-                 "ACD_test.tif");
-        RewriteAsGray(pNi, page.width);
-        // A failed binarisation leaves the destination unwritten: the caller must hear of it.
-        result = DoOrvel(dst, work, pNi, pNi->InImage.Line, pStatus, 0);
-        FreeMemory(work);
+    };
+    uint8_t* dst = *ppDes;
+    if (gray) {
+        const bool plain = pNi->OutImage.Gray.AdvDrop & 0x20;
+        eachDistance([&](uint64_t i, int d) { dst[i] = rules.Gray(i, d, plain); });
+        return 0;
     }
-    FreeMemory(distance);
+    eachDistance([&](uint64_t i, int d) { work[i] = rules.Work(i, d); });
+    MDBG_IMG(kLogPlain, work, int32_t(page.width), int32_t(page.height), int32_t(page.width), 2, page.resolution,
+             page.resolution, "ACD_test.tif");
+    RewriteAsGray(pNi, page.width);
+    // A failed binarisation leaves the destination unwritten: the caller must hear of it.
+    const int64_t result = DoOrvel(dst, work, pNi, pNi->InImage.Line, pStatus, 0);
+    FreeMemory(work);
     return result;
 }

@@ -3,6 +3,7 @@
 // on one thread, beside ImageMagick's "-channel R -separate -threshold 50%" of the same page.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,22 @@ const std::vector<uint8_t>& Form()
         for (uint32_t y = 200; y < kHeight - 200; y += 90) Paint(p, 150, y, kWidth - 300, 4, 220, 40, 40);
         for (uint32_t y = 230; y < kHeight - 200; y += 90)
             for (uint32_t x = 200; x < kWidth - 400; x += 37) Paint(p, x, y, 22, 40, 25, 25, 30);
+        return p;
+    }();
+    return page;
+}
+
+// The form with a little scanner noise (-3..3 per sample), so that neighbouring
+// background pixels seldom repeat a colour exactly.
+const std::vector<uint8_t>& NoisyForm()
+{
+    static const std::vector<uint8_t> page = [] {
+        std::vector<uint8_t> p = Form();
+        uint32_t state = 1;
+        for (uint8_t& v : p) {
+            state = state * 1103515245u + 12345u;
+            v = uint8_t(std::clamp(int(v) + int((state >> 16) % 7) - 3, 0, 255));
+        }
         return p;
     }();
     return page;
@@ -108,34 +125,37 @@ void BM_AutoColorGrayPage_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_AutoColorGrayPage_Ours)->Unit(benchmark::kMillisecond);
 
+// The plain form (0) and the noisy one (1).
 void BM_BackgroundProcess_Ours(benchmark::State& state)
 {
-    Form();
+    const std::vector<uint8_t>& page = state.range(0) ? NoisyForm() : Form();
     for (auto _ : state) {
         uint8_t* out = nullptr;
         int64_t status = 0;
-        bgpBackgroundProcess(Form().data(), &out, 24, 1, kWidth, kHeight, kWidth * 3, 300, 300, 1, 0, 0, 0, 0, 80,
+        bgpBackgroundProcess(page.data(), &out, 24, 1, kWidth, kHeight, kWidth * 3, 300, 300, 1, 0, 0, 0, 0, 80,
                              100, 14, 7, 255, 255, 255, &status);
         FreeMemory(out);
     }
 }
-BENCHMARK(BM_BackgroundProcess_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackgroundProcess_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The automatic dropout of the red form to 1-bit, fast (2) or quality (0).
+// The automatic dropout of the red form to 1-bit.
 void BM_AdvColorDrop2_Ours(benchmark::State& state)
 {
     const int32_t speed = int32_t(state.range(0));
+    const std::vector<uint8_t>& page = state.range(1) ? NoisyForm() : Form();
     for (auto _ : state) {
         NIDATA ni = FormRecord();
         ni.OutImage.OutMode = 1;
         ni.OutImage.BW.DropThreshold = 10;
         uint8_t* out = nullptr;
         int64_t status = 0;
-        AutoColorDropout(Form().data(), kWidth, kHeight, 300, 1, speed, nullptr, &out, &ni, &status);
+        AutoColorDropout(page.data(), kWidth, kHeight, 300, 1, speed, nullptr, &out, &ni, &status);
         FreeMemory(out);
     }
 }
-BENCHMARK(BM_AdvColorDrop2_Ours)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+// Fast (2) or quality (0), on the plain (0) or noisy (1) form.
+BENCHMARK(BM_AdvColorDrop2_Ours)->ArgsProduct({{2, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 std::string PageFile()
 {

@@ -2,6 +2,7 @@
 // list, the channel-only gray, the background-level stretch and red forms dropped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "imagelib/colour/auto_dropout.h"
@@ -79,6 +80,19 @@ TEST(AutoDropout, MaxGray)
     EXPECT_EQ(o[0], 255);
     EXPECT_EQ(o[1], 200);
     EXPECT_EQ(o[2], 244);
+
+    // Every pair of values, also written over the first image.
+    std::vector<uint8_t> first(65536), second(65536), combined(65536);
+    for (int i = 0; i < 65536; ++i) first[size_t(i)] = uint8_t(i), second[size_t(i)] = uint8_t(i >> 8);
+    uint8_t* to = combined.data();
+    AutoColorDropout_MaxGray(first.data(), 256, 256, second.data(), &to);
+    for (int i = 0; i < 65536; ++i) {
+        const uint8_t x = uint8_t(i), y = uint8_t(i >> 8);
+        ASSERT_EQ(combined[size_t(i)], x > 244 || y > 244 ? 255 : std::max(x, y)) << int(x) << "," << int(y);
+    }
+    to = first.data();
+    AutoColorDropout_MaxGray(first.data(), 256, 256, second.data(), &to);
+    EXPECT_EQ(first, combined);
 }
 
 TEST(AutoDropout, ListedColours)

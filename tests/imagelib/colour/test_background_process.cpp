@@ -2,6 +2,7 @@
 // position tables, the work-image mean and the fixed and dynamic thresholds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "imagelib/colour/bgp_steps.h"
@@ -161,6 +162,57 @@ TEST(BgpSteps, WorkImageMeanAndThresholds)
               1);
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 60; ++x) ASSERT_EQ(m[y * 64 + x], 255) << x << "," << y;
+}
+
+// The work image equals the nine-sample mean (or the nearest sample) read pixel by pixel
+// with the page's edge repeated, for every layout and spacing.
+TEST(BgpScaleRGB, EqualsTheDirectMean)
+{
+    const struct {
+        int32_t channels, sequence, xRes, dstRes, dstChannels;
+    } cases[] = {
+        {3, 1, 300, 150, 3}, {4, 2, 600, 150, 3}, {4, 5, 200, 150, 3}, {1, 0, 300, 150, 1},
+        {3, 3, 300, 300, 3}, {3, 1, 1200, 100, 1},
+    };
+    for (const auto& c : cases) {
+        const int32_t w = 61, h = 47, bpl = w * c.channels + 5;
+        std::vector<uint8_t> page(size_t(bpl) * h);
+        uint32_t v = 9;
+        for (uint8_t& b : page) b = uint8_t((v = v * 1103515245u + 12345u) >> 24);
+        const BgpImage src{page.data(), c.channels, c.sequence, w, h, bpl, c.xRes, c.xRes};
+        const int32_t dw = w * c.dstRes / c.xRes, dh = h * c.dstRes / c.xRes, dbpl = dw * c.dstChannels + 3;
+        int32_t pos[4] = {0, 1, 2, 0};
+        bgpGetRGBChannelSequence(c.channels, c.sequence, pos);
+        std::vector<int32_t> cols(size_t(dw) + 16), rows(size_t(dh) + 16);
+        ASSERT_EQ(bgpGetPosition(cols.data() + 8, c.dstRes, c.xRes, dw, w, 8, 12), 1);
+        ASSERT_EQ(bgpGetPosition(rows.data() + 8, c.dstRes, c.xRes, dh, h, 8, 12), 1);
+        const int32_t s = std::clamp((c.xRes / c.dstRes) / 2, 1, 8);
+        const auto at = [&](int32_t x, int32_t y, int32_t k) {
+            x = std::clamp(x, 0, w - 1), y = std::clamp(y, 0, h - 1);
+            return int(page[size_t(y) * bpl + size_t(x) * c.channels + size_t(c.dstChannels == 1 ? 0 : pos[k])]);
+        };
+        for (bool plain : {false, true}) {
+            std::vector<uint8_t> out(size_t(dbpl) * dh, 0);
+            ASSERT_EQ(bgpScaleRGB(src, out.data(), 8, c.dstChannels, c.dstChannels == 1 ? 0 : 1, dw, dh, dbpl,
+                                  c.dstRes, plain),
+                      1);
+            for (int32_t y = 0; y < dh; ++y)
+                for (int32_t x = 0; x < dw; ++x)
+                    for (int32_t k = 0; k < c.dstChannels; ++k) {
+                        const int32_t cx = cols[size_t(x) + 8], cy = rows[size_t(y) + 8];
+                        int want = at(cx, cy, k);
+                        if (!plain) {
+                            int sum = 0;
+                            for (int dy = -s; dy <= s; dy += s)
+                                for (int dx = -s; dx <= s; dx += s) sum += at(cx + dx, cy + dy, k);
+                            want = sum / 9;
+                        }
+                        ASSERT_EQ(out[size_t(y) * dbpl + size_t(x) * c.dstChannels + size_t(k)], want)
+                            << c.channels << "/" << c.sequence << " " << c.xRes << " plain " << plain << " at " << x
+                            << "," << y;
+                    }
+        }
+    }
 }
 
 }  // namespace
