@@ -45,22 +45,33 @@ int cdcLfsLumChr(const LfsPage& page, const LfsPlanes& planes, int32_t lum, int3
                                   page.bytesPerLine, planes.w, planes.h, int32_t(planes.stride), 100);
 }
 
-int cdcLfsEdgeMap(const LfsPage& page, const LfsPlanes& planes, int32_t lum, int32_t chr, int32_t map,
+int cdcLfsEdgeMap(const LfsPage& page, const LfsPlanes& planes, int32_t lum, int32_t chr, uint8_t* map,
                   int32_t strength, int32_t chrThreshold)
 {
     const int32_t s = int32_t(planes.stride);
-    int rc = cdcGetDocEdges(0, 1, 0, 0, planes.origin(lum), planes.w, planes.h, s, planes.origin(map), planes.w,
+    int rc = cdcGetDocEdges(0, 1, 0, 0, planes.origin(lum), planes.w, planes.h, s, map, planes.w,
                             planes.h, s, 0, 0, strength, strength, 0, 0, 0, nullptr, nullptr);
     if (rc == kCdcOk && page.channels != 1)
-        rc = cdcGetDocEdgesChrominance(planes.origin(chr), planes.w, planes.h, s, planes.origin(map), planes.w,
+        rc = cdcGetDocEdgesChrominance(planes.origin(chr), planes.w, planes.h, s, map, planes.w,
                                        planes.h, s, chrThreshold);
     return rc;
 }
 
-void cdcLfsCountMarks(const LfsPlanes& planes, int32_t map, uint8_t flag, int32_t* columns, int32_t* rows)
+void cdcLfsCountMarks(const LfsPlanes& planes, const uint8_t* map, uint8_t flag, int32_t* columns, int32_t* rows)
 {
-    const uint8_t* m = planes.origin(map);
+    const uint8_t* m = map;
     for (int32_t y = 0; y < planes.h; ++y, m += planes.stride)
         for (int32_t x = 0; x < planes.w; ++x)
             if (m[x] & flag) ++columns[x], ++rows[y];
+}
+
+int cdcLfsLogResult(int32_t doGetDoc, int32_t x, int32_t y, int32_t sizeX, int32_t sizeY, int rc)
+{
+    CDC_LOG(kCdcLogInner, "[%s:%d] %s Out: DoGetDoc=%d\n", doGetDoc);
+    CDC_LOG(kCdcLogInner, "[%s:%d] %s Out: X=%d\n", x);
+    CDC_LOG(kCdcLogInner, "[%s:%d] %s Out: Y=%d\n", y);
+    CDC_LOG(kCdcLogInner, "[%s:%d] %s Out: SizeX=%d\n", sizeX);
+    CDC_LOG(kCdcLogInner, "[%s:%d] %s Out: SizeY=%d\n", sizeY);
+    CDC_LOG(kCdcLogInner, "[%s:%d] %s MSGOut: %d\n", rc);
+    return rc;
 }

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kLogIn = 0x80000004;
-constexpr uint32_t kLogBuffers = 0x80000005;
-
 struct FoundRect {
     int32_t* doGetDoc;
     int32_t *x, *y, *sizeX, *sizeY;
@@ -83,8 +80,8 @@ int FindDocument(const LfsPage& page, const Search& s, const FoundRect& out)
     const int32_t margin = ((borderSum + 15) & ~7) + 4;
     LfsPlanes planes(page, margin, "pScaledImageLum");
     if (!planes.allocate(3)) return kCdcNoMemory;
-    CDC_LOG(kLogBuffers, "[%s:%d] %s pScaledImageLum=%p\n", static_cast<void*>(planes.origin(0)));
-    CDC_LOG(kLogBuffers, "[%s:%d] %s pScaledImageChr=%p\n", static_cast<void*>(planes.origin(1)));
+    CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageLum=%p\n", static_cast<void*>(planes.origin(0)));
+    CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageChr=%p\n", static_cast<void*>(planes.origin(1)));
     const CDCModule& module = cdcModule();
     rc = cdcLfsLumChr(page, planes, 0, 1, module.laminatorCbStep, module.laminatorCrStep);
     if (rc != kCdcOk) return rc;
@@ -92,8 +89,8 @@ int FindDocument(const LfsPage& page, const Search& s, const FoundRect& out)
     MDBG_IMG(5, planes.origin(0) - margin, stride, page.h100, stride, 2, 100, 100, "KZCDC_LFS_ScaledImageLum.tif");
     MDBG_IMG(5, planes.origin(1) - margin, stride, page.h100, stride, 2, 100, 100, "KZCDC_LFS_ScaledImageChr.tif");
 
-    CDC_LOG(kLogBuffers, "[%s:%d] %s pEdgeImage=%p\n", static_cast<void*>(planes.origin(2)));
-    rc = cdcLfsEdgeMap(page, planes, 0, 1, 2, 56, 12);
+    CDC_LOG(kCdcLogCall, "[%s:%d] %s pEdgeImage=%p\n", static_cast<void*>(planes.origin(2)));
+    rc = cdcLfsEdgeMap(page, planes, 0, 1, planes.origin(2), 56, 12);
     if (rc != kCdcOk) return rc;
     MDBG_IMG(5, planes.origin(2) - margin, stride, page.h100, stride, 2, 100, 100, "KZCDC_LFS_edge.tif");
 
@@ -106,7 +103,7 @@ int FindDocument(const LfsPage& page, const Search& s, const FoundRect& out)
     std::fill(profiles.p, profiles.p + cells, 0);
     int32_t* columns = profiles.p;
     int32_t* rows = profiles.p + page.w100;
-    cdcLfsCountMarks(planes, 2, 0x40, columns, rows);
+    cdcLfsCountMarks(planes, planes.origin(2), 0x40, columns, rows);
 
     int32_t xL = 0, spanX = 0, yT = 0, spanY = 0;
     const bool found = s.bW > 0 && s.bH > 0 &&
@@ -170,7 +167,7 @@ int cdcBoundaryRemoveFixedSize(uint32_t type, const uint8_t* pixels, int32_t cha
                                double borderShort, int32_t bytesPerLine, int32_t xRes, int32_t yRes,
                                int32_t* doGetDoc, int32_t* x, int32_t* y, int32_t* sizeX, int32_t* sizeY)
 {
-    CDC_LOG(kLogIn, "[%s:%d] %s In\n");
+    CDC_LOG(kCdcLogInner, "[%s:%d] %s In\n");
     const FoundRect out{doGetDoc, x, y, sizeX, sizeY};
     out.set(0, 0, 0, width, height);
     const int rc = [&]() -> int {
@@ -204,13 +201,6 @@ int cdcBoundaryRemoveFixedSize(uint32_t type, const uint8_t* pixels, int32_t cha
         return FindDocument(page, s, out);
     }();
     if (rc != kCdcOk) out.set(0, 0, 0, width, height);
-    if (doGetDoc && x && y && sizeX && sizeY) {
-        CDC_LOG(kLogIn, "[%s:%d] %s Out: DoGetDoc=%d\n", *doGetDoc);
-        CDC_LOG(kLogIn, "[%s:%d] %s Out: X=%d\n", *x);
-        CDC_LOG(kLogIn, "[%s:%d] %s Out: Y=%d\n", *y);
-        CDC_LOG(kLogIn, "[%s:%d] %s Out: SizeX=%d\n", *sizeX);
-        CDC_LOG(kLogIn, "[%s:%d] %s Out: SizeY=%d\n", *sizeY);
-    }
-    CDC_LOG(kLogIn, "[%s:%d] %s MSGOut: %d\n", rc);
-    return rc;
+    if (!doGetDoc || !x || !y || !sizeX || !sizeY) return cdcLfsLogResult(0, 0, 0, width, height, rc);
+    return cdcLfsLogResult(*doGetDoc, *x, *y, *sizeX, *sizeY, rc);
 }
