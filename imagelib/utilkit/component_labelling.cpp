@@ -135,7 +135,7 @@ int ikLabelComponents(const uint8_t* image, int width, int height, int flags, ui
     if (!c.labelMap || int64_t(c.mapWidth) * c.mapHeight < int64_t(pixels)) {
         FreeMemory(c.labelMap);
         c.labelMap = nullptr;
-        if (pixels * sizeof(int32_t) > kAllocMaxSize) return kKitLowMemory;
+        if (pixels > kAllocMaxSize / sizeof(int32_t)) return kKitLowMemory;
         c.labelMap = static_cast<int32_t*>(
             AllocateMemory(nullptr, pixels * sizeof(int32_t), kAllocZeroFill));
         if (!c.labelMap) return kKitLowMemory;

@@ -1,8 +1,9 @@
 // One loop nest, instantiated per element type, behind the kit's iterated smoothing.
 #include "imagelib/utilkit/kit_smoothing.h"
 
-#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/utilkit/kit_pixels.h"
@@ -57,8 +58,9 @@ void SmoothOnce(const T* s, T* d, int width, int height)
 template <typename T>
 int Smooth(T* matrix, int width, int height, int passes, T** out)
 {
-    const size_t bytes = size_t(width) * size_t(height) * sizeof(T);
-    if (bytes > kAllocMaxSize) return kKitLowMemory;
+    const uint64_t elements = uint64_t(width) * uint64_t(height);
+    if (elements > kAllocMaxSize / sizeof(T)) return kKitLowMemory;
+    const size_t bytes = size_t(elements * sizeof(T));
     T* work = static_cast<T*>(AllocateMemory(nullptr, bytes, 0));
     if (!work) return kKitLowMemory;
     const int cycles = passes / 2;

@@ -1,6 +1,6 @@
 // Straightening a quadrilateral of an image by its projective transform.
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "imagelib/interface/services/allocator.h"
