@@ -9,26 +9,11 @@
 #include <tuple>
 #include <vector>
 
-#include "imagelib/utilkit/contour_tracing.h"
-#include "kit_buffers.h"
+#include "traced_masks.h"
 
 namespace {
 
 using Box = std::tuple<int64_t, int64_t, int64_t, int64_t>;  // minX, maxX, minY, maxY
-
-struct Traced {
-    SCContourSet set{};
-    explicit Traced(int64_t points) { EXPECT_EQ(scInitContourSet(&set, points, 1024, 1024), 0); }
-    ~Traced() { scFreeContourSet(&set); }
-};
-
-Bytes Mask(int w, const std::vector<std::string>& rows)
-{
-    Bytes m;
-    for (const std::string& r : rows)
-        for (int x = 0; x < w; ++x) m.push_back(r[x] == '#' ? 255 : 0);
-    return m;
-}
 
 TEST(ContourTracing, SmallShapes)
 {
