@@ -1,0 +1,143 @@
+// What both output producers share: the checks, the source rows (kept lines above the
+// strip, the strip, the look-ahead lines below it), the column table that reads bad
+// pixel columns from a good neighbour, the calibration-line marks, the fill colour and
+// fill mode, the output mask, the walk over the output rectangle in one of four quarter
+// turns, and the way out (copy back, failure mark, bottom positions moved to the next
+// strip).
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/cropdeskew/cdc_memory.h"
+#include "imagelib/cropdeskew/cdc_records.h"
+
+// The sixteen arguments of an output call, past the five records.
+struct CdcOutputArgs {
+    const uint8_t* src = nullptr;  // first line of the strip, may be null
+    uint8_t* dst = nullptr;        // may equal src
+    int32_t nBits = 8;
+    int32_t srcChannels = 1, srcSeq = 0;
+    int32_t dstChannels = 1, dstSeq = 0;
+    int32_t srcWidth = 0, srcHeight = 0;
+    int32_t srcBytesPerLine = 0, dstBytesPerLine = 0;
+};
+
+// The five records of the side being processed.
+struct CdcOutputRecords {
+    CDCBackground& bg;
+    CDCIn& in;
+    CDCInfo& info;
+    CDCDocInfo& doc;
+    CDCOut& out;
+    CdcSide side() const { return in.side(); }
+};
+
+// Source rows -T .. R (row R repeats row R - 1), columns through the column table, and
+// the calibration marks. Positions are in 11-bit fixed point.
+struct CdcOutputSource {
+    const uint8_t* const* rows = nullptr;  // index -T .. R
+    const uint16_t* colMap = nullptr;      // index -margin .. width + margin - 1
+    const uint8_t* rowMarks = nullptr;     // index -T .. R
+    const uint8_t* colStrength = nullptr;  // physical column
+    bool anyMarks = false;
+    int32_t width = 0, margin = 0, T = 0, N = 0, L = 0, R = 0;
+    int32_t channels = 1, nBits = 8;
+    int32_t pos[4] = {0, 0, 0, 0};  // red, green, blue, fourth byte
+
+    bool inside(int32_t sx, int32_t sy) const { return uint32_t(sx) < uint32_t(width) && sy >= -T && sy < R; }
+    const uint8_t* pixel(int32_t row, int32_t column) const
+    {
+        return rows[row] + int64_t(colMap[column]) * channels;
+    }
+    // The luminance of the output producers: (612 R + 1202 G + 233 B) >> 11.
+    int32_t luminance(const uint8_t* px) const
+    {
+        return channels == 1 ? px[0] : (612 * px[pos[0]] + 1202 * px[pos[1]] + 233 * px[pos[2]]) >> 11;
+    }
+};
+
+// The output rectangle walked in the deskewed frame: origin, counts and the fixed-point
+// rotation, with the output and mask steps of the orientation.
+struct CdcOutputWalk {
+    int32_t xBeg = 0, yBeg = 0, nu = 0, nv = 0;
+    int32_t J = 2048, I = 0;
+    uint8_t* dst = nullptr;
+    int64_t dstU = 0, dstV = 0;
+    uint8_t* mask = nullptr;  // a scratch byte with zero steps when there is no mask
+    int64_t maskU = 0, maskV = 0;
+};
+
+// visit(X, Y, pixel, maskByte) for every output pixel of the walk, rows outer.
+template <typename Visit>
+inline void cdcWalkOutput(const CdcOutputWalk& w, Visit&& visit)
+{
+    for (int32_t v = 0; v < w.nv; ++v) {
+        const int32_t y = w.yBeg + v;
+        int32_t X = w.J * w.xBeg - w.I * y, Y = w.I * w.xBeg + w.J * y;
+        uint8_t* px = w.dst + v * w.dstV;
+        uint8_t* mk = w.mask + v * w.maskV;
+        for (int32_t u = 0; u < w.nu; ++u) {
+            visit(X, Y, px, mk);
+            X += w.J, Y += w.I;
+            px += w.dstU, mk += w.maskU;
+        }
+    }
+}
+
+// How a call ends: a complete output clears the side's failure mark, a failure sets it,
+// and a failure before any pixel of a later stage may leave it as it was.
+enum class CdcOutputOutcome { Complete, Failed, FailedKeepMark };
+
+class CdcOutputFrame {
+public:
+    CdcOutputFrame(const CdcOutputRecords& records, const CdcOutputArgs& args);
+    CdcOutputFrame(const CdcOutputFrame&) = delete;
+    CdcOutputFrame& operator=(const CdcOutputFrame&) = delete;
+
+    // The argument checks and the channel positions; 1 or the failure code.
+    int check();
+    // The temporary output, the old mask released, the source rows, column table and
+    // calibration marks, the fill colour and mode, the new mask and the walk.
+    // noiseWhenEroding: fill mode 2 keeps its noise under dark-border erosion.
+    int prepare(bool noiseWhenEroding);
+    // The way out of every call: the copy back of a complete output, the failure mark,
+    // the bottom positions moved to the next strip's lines, and the result line.
+    int finish(int rc, CdcOutputOutcome outcome);
+
+    const CdcOutputSource& source() const { return source_; }
+    const CdcOutputWalk& walk() const { return walk_; }
+    const CdcOutputRecords& records() const { return r_; }
+    const CdcOutputArgs& args() const { return a_; }
+    // Where the output is built (the temporary image when dst is src).
+    uint8_t* image() const { return tmp_.p ? tmp_.p : a_.dst; }
+    bool noise() const { return noise_; }
+    bool hasMask() const { return r_.out.pbyOutMaskROI != nullptr; }
+    const int32_t* noiseTable() const { return noiseTable_.p + 16; }
+    int32_t dstPos(int k) const { return dstPos_[k]; }
+    const uint8_t* fill() const { return fill_; }
+    // The strip has lines of its own.
+    bool hasStrip() const { return source_.N > 0; }
+    const uint8_t* lookAhead() const { return lookAhead_; }
+
+private:
+    int failMemory(uint64_t size);
+    int buildRows();
+    int chooseTables();
+    int chooseFill(bool noiseWhenEroding);
+    void buildWalk();
+
+    CdcOutputRecords r_;
+    CdcOutputArgs a_;
+    CdcOutputSource source_;
+    CdcOutputWalk walk_;
+    int32_t dstPos_[4] = {0, 0, 0, 0};
+    uint8_t fill_[3] = {0, 0, 0};
+    bool noise_ = false;
+    const uint8_t* lookAhead_ = nullptr;
+    uint8_t scratchMask_ = 0;
+    CdcWorkBuffer<uint8_t> tmp_{"pTmpDstImage"};
+    CdcWorkBuffer<const uint8_t*> rows_{"pSrcLine"};
+    CdcWorkBuffer<uint8_t> cal_{"pCalLOI"};
+    CdcWorkBuffer<uint16_t> columns_{"pPOIPos"};
+    CdcWorkBuffer<int32_t> noiseTable_{"pnRGBMem"};
+};
