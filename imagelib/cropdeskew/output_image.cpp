@@ -7,26 +7,6 @@
 
 namespace {
 
-// Every pixel inside the source is sampled, every other one padded; returns the padded count.
-template <int SC, int DC>
-struct RenderAll {
-    static int64_t run(const CdcOutputFrame& f)
-    {
-        const CdcPixelWriter<SC, DC> writer(f);
-        const CdcOutputSource& s = f.source();
-        int64_t padded = 0;
-        cdcWalkOutput(f.walk(), [&](int32_t X, int32_t Y, uint8_t* px, uint8_t* mk) {
-            if (s.inside(X >> 11, Y >> 11)) {
-                writer.sample(X, Y, px, mk);
-            } else {
-                writer.pad(px);
-                ++padded;
-            }
-        });
-        return padded;
-    }
-};
-
 // The padded pixels again, in the same order, with noise.
 void PadWithNoise(const CdcOutputFrame& f, const uint8_t rgb[3])
 {
@@ -54,7 +34,8 @@ int cdcGetOutputImage(CDCBackground* pBg, CDCIn* pIn, CDCInfo* pInfo, CDCDocInfo
     int rc = frame.check();
     if (rc == kCdcOk) rc = frame.prepare(false);
     if (rc != kCdcOk) return frame.finish(rc, CdcOutputOutcome::Failed);
-    const int64_t padded = cdcWithPixelFormat<RenderAll>(nSrcChannels, nDstChannels, frame);
+    const int64_t padded = cdcWithPixelFormat<CdcRenderOutput>(nSrcChannels, nDstChannels, frame,
+                                                                   [](int32_t, int32_t) { return true; });
     uint8_t rgb[3];
     if (frame.noise() && padded > 0 && cdcDetectDocumentColour(frame, rgb)) PadWithNoise(frame, rgb);
     return frame.finish(kCdcOk, CdcOutputOutcome::Complete);

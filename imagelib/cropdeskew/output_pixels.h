@@ -85,6 +85,29 @@ private:
     bool darkBg_ = false;
 };
 
+// Samples every pixel inside the source that isDocument(sx, sy) accepts and fills every
+// other one with the fill colour (mask 0); returns the filled count.
+template <int SC, int DC>
+struct CdcRenderOutput {
+    template <typename IsDocument>
+    static int64_t run(const CdcOutputFrame& f, const IsDocument& isDocument)
+    {
+        const CdcPixelWriter<SC, DC> writer(f);
+        const CdcOutputSource& s = f.source();
+        int64_t filled = 0;
+        cdcWalkOutput(f.walk(), [&](int32_t X, int32_t Y, uint8_t* px, uint8_t* mk) {
+            const int32_t sx = X >> 11, sy = Y >> 11;
+            if (s.inside(sx, sy) && isDocument(sx, sy)) {
+                writer.sample(X, Y, px, mk);
+            } else {
+                writer.pad(px);
+                ++filled;
+            }
+        });
+        return filled;
+    }
+};
+
 // Runs Body<SC, DC>::run(args...) for the frame's channel counts (gray to gray, colour
 // of three or four bytes to colour of three or four bytes).
 template <template <int, int> class Body, typename... Args>

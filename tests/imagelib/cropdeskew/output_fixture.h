@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imagelib/cropdeskew/background_switch_output.h"
 #include "imagelib/cropdeskew/cdc_records.h"
 #include "imagelib/cropdeskew/output_image.h"
 #include "imagelib/cropdeskew/scan_info.h"
@@ -20,6 +21,7 @@ struct OutputFixture {
     std::vector<uint8_t> strip;
     std::vector<uint8_t> dst;
     int32_t dstChannels = 1, dstSeq = 0, srcSeq = 0;
+    bool switchBackground = false;  // run the producer that switches the backing
 
     // A strip whose pixel (x, y) channel k is value(x, y, k).
     template <typename Value>
@@ -55,9 +57,9 @@ struct OutputFixture {
     int run(const uint8_t* src, int32_t lines, uint8_t* dstOverride)
     {
         dst.assign(size_t(dstBytesPerLine()) * out.OutHeight, 0xEE);
-        return cdcGetOutputImage(&bg, &in, &info, &doc, &out, src, dstOverride ? dstOverride : dst.data(), 8,
-                                 channels, srcSeq, dstChannels, dstSeq, width, lines, width * channels,
-                                 dstBytesPerLine());
+        auto* produce = switchBackground ? cdcGetOutputImageWithBgSwitch : cdcGetOutputImage;
+        return produce(&bg, &in, &info, &doc, &out, src, dstOverride ? dstOverride : dst.data(), 8, channels, srcSeq,
+                       dstChannels, dstSeq, width, lines, width * channels, dstBytesPerLine());
     }
     // Kept lines above the strip and look-ahead lines below it, taken from other buffers.
     void keep(const uint8_t* above, int32_t aboveLines, const uint8_t* below, int32_t belowLines)
