@@ -6,6 +6,7 @@
 // strip).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "imagelib/cropdeskew/cdc_memory.h"
@@ -67,20 +68,45 @@ struct CdcOutputWalk {
     int64_t maskU = 0, maskV = 0;
 };
 
-// visit(X, Y, pixel, maskByte) for every output pixel of the walk, rows outer.
-template <typename Visit>
-inline void cdcWalkOutput(const CdcOutputWalk& w, Visit&& visit)
+namespace cdc_detail {
+inline int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+// Narrows [u0, u1) to the steps u with lo <= x0 + j u < hi.
+inline void ClipRun(int64_t x0, int64_t j, int64_t lo, int64_t hi, int64_t& u0, int64_t& u1)
 {
+    if (j > 0) {
+        u0 = std::max(u0, CeilDiv(lo - x0, j)), u1 = std::min(u1, CeilDiv(hi - x0, j));
+    } else if (j < 0) {
+        u0 = std::max(u0, FloorDiv(x0 - hi, -j) + 1), u1 = std::min(u1, FloorDiv(x0 - lo, -j) + 1);
+    } else if (x0 < lo || x0 >= hi) {
+        u1 = u0;
+    }
+}
+}  // namespace cdc_detail
+
+// Every output row of the walk in raster order, split into the run of pixels before the
+// source, the run across it and the run after it: outside(pixel, maskByte, n) for n
+// pixels whose source position lies outside the source, inside(X, Y, pixel, maskByte, n)
+// for n pixels inside it, the first at position (X, Y). Pixels follow each other by the
+// walk's steps, so the pixel loops test nothing.
+template <typename Outside, typename Inside>
+inline void cdcWalkOutput(const CdcOutputWalk& w, const CdcOutputSource& s, Outside&& outside, Inside&& inside)
+{
+    const int64_t xHi = int64_t(s.width) << 11, yLo = -(int64_t(s.T) << 11), yHi = int64_t(s.R) << 11;
     for (int32_t v = 0; v < w.nv; ++v) {
         const int32_t y = w.yBeg + v;
-        int32_t X = w.J * w.xBeg - w.I * y, Y = w.I * w.xBeg + w.J * y;
+        const int32_t X0 = w.J * w.xBeg - w.I * y, Y0 = w.I * w.xBeg + w.J * y;
+        int64_t u0 = 0, u1 = w.nu;
+        cdc_detail::ClipRun(X0, w.J, 0, xHi, u0, u1);
+        cdc_detail::ClipRun(Y0, w.I, yLo, yHi, u0, u1);
+        if (u0 >= u1) u0 = u1 = w.nu;
         uint8_t* px = w.dst + v * w.dstV;
         uint8_t* mk = w.mask + v * w.maskV;
-        for (int32_t u = 0; u < w.nu; ++u) {
-            visit(X, Y, px, mk);
-            X += w.J, Y += w.I;
-            px += w.dstU, mk += w.maskU;
-        }
+        if (u0 > 0) outside(px, mk, int32_t(u0));
+        if (u1 > u0)
+            inside(X0 + w.J * int32_t(u0), Y0 + w.I * int32_t(u0), px + u0 * w.dstU, mk + u0 * w.maskU,
+                   int32_t(u1 - u0));
+        if (w.nu > u1) outside(px + u1 * w.dstU, mk + u1 * w.maskU, int32_t(w.nu - u1));
     }
 }
 

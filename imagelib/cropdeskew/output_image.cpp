@@ -11,10 +11,13 @@ namespace {
 void PadWithNoise(const CdcOutputFrame& f, const uint8_t rgb[3])
 {
     const CdcNoiseWriter noise(f, rgb);
-    const CdcOutputSource& s = f.source();
-    cdcWalkOutput(f.walk(), [&](int32_t X, int32_t Y, uint8_t* px, uint8_t*) {
-        if (!s.inside(X >> 11, Y >> 11)) noise.write(px);
-    });
+    const int64_t du = f.walk().dstU;
+    cdcWalkOutput(
+        f.walk(), f.source(),
+        [&](uint8_t* px, uint8_t*, int32_t n) {
+            for (int32_t i = 0; i < n; ++i, px += du) noise.write(px);
+        },
+        [](int32_t, int32_t, uint8_t*, uint8_t*, int32_t) {});
 }
 
 }  // namespace

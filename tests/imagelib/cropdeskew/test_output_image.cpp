@@ -132,20 +132,30 @@ TEST(OutputImage, InPlaceOutputEqualsSeparateBuffers)
     EXPECT_EQ(0, std::memcmp(f.strip.data(), separate.data(), separate.size()));
 }
 
-TEST(OutputImage, FourByteOutputWithPadFirstWritesItZero)
+TEST(OutputImage, ChannelOrdersAreKeptOrConvertedAndTheFourthByteIsZero)
 {
-    OutputFixture f(40, 30, 3, SmoothValue);
-    f.rect(-4, 0, 48, 30);  // four padded columns each side
-    f.dstChannels = 4, f.dstSeq = 5;
-    f.bg.DoPadColor = 1, f.bg.PaddedColorR = 200, f.bg.PaddedColorG = 201, f.bg.PaddedColorB = 202;
-    ASSERT_EQ(f.run(), 1);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 48; ++x) {
-            const uint8_t* px = f.dst.data() + (size_t(y) * 48 + x) * 4;
-            ASSERT_EQ(px[0], 0);
-            const uint8_t* want = (x < 4 || x >= 44) ? nullptr : f.line(y) + (x - 4) * 3;
-            for (int k = 0; k < 3; ++k) ASSERT_EQ(px[1 + k], want ? want[k] : 200 + k);
-        }
+    // Byte positions of red, green, blue and the fourth byte per sequence code.
+    const int kPos[6][4] = {{0, 0, 0, 0}, {0, 1, 2, 0}, {0, 1, 2, 3}, {2, 1, 0, 0}, {2, 1, 0, 3}, {1, 2, 3, 0}};
+    struct Case {
+        int srcChannels, srcSeq, dstChannels, dstSeq;
+    };
+    for (const Case& c : {Case{3, 1, 4, 5}, Case{4, 5, 4, 5}, Case{4, 2, 3, 3}, Case{3, 3, 3, 3}, Case{4, 4, 4, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.srcChannels << "/" << c.srcSeq << " -> " << c.dstChannels << "/" << c.dstSeq);
+        OutputFixture f(40, 30, c.srcChannels, SmoothValue);
+        f.srcSeq = c.srcSeq, f.dstChannels = c.dstChannels, f.dstSeq = c.dstSeq;
+        f.rect(-4, 0, 48, 30);  // four padded columns each side
+        f.bg.DoPadColor = 1, f.bg.PaddedColorR = 200, f.bg.PaddedColorG = 201, f.bg.PaddedColorB = 202;
+        ASSERT_EQ(f.run(), 1);
+        const int* in = kPos[c.srcSeq];
+        const int* out = kPos[c.dstSeq];
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const uint8_t* px = f.dst.data() + (size_t(y) * 48 + x) * c.dstChannels;
+                if (c.dstChannels == 4) ASSERT_EQ(px[out[3]], 0);
+                const uint8_t* src = (x < 4 || x >= 44) ? nullptr : f.line(y) + (x - 4) * c.srcChannels;
+                for (int k = 0; k < 3; ++k) ASSERT_EQ(px[out[k]], src ? src[in[k]] : 200 + k) << x << "," << y;
+            }
+    }
 }
 
 TEST(OutputImage, MaskMarksPaddingDarkBackingAndDocument)
