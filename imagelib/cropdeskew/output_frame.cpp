@@ -203,8 +203,8 @@ void CdcOutputFrame::buildWalk()
         walk_.mask = &scratchMask_, walk_.maskU = walk_.maskV = 0;
     }
     const double a = cdcHalf(r_.side(), out.dOutAngleA, out.dOutAngleB) * -0.01745329;
-    walk_.J = int32_t(2048 * std::cos(a));
-    walk_.I = int32_t(2048 * std::sin(a));
+    walk_.J = std::llround(std::ldexp(std::cos(a), 11 + kCdcWalkExtraBits));
+    walk_.I = std::llround(std::ldexp(std::sin(a), 11 + kCdcWalkExtraBits));
 }
 
 int CdcOutputFrame::finish(int rc, CdcOutputOutcome outcome)

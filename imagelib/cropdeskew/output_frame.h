@@ -57,11 +57,13 @@ struct CdcOutputSource {
     }
 };
 
-// The output rectangle walked in the deskewed frame: origin, counts and the fixed-point
-// rotation, with the output and mask steps of the orientation.
+// The output rectangle walked in the deskewed frame: origin, counts and the rotation,
+// with the output and mask steps of the orientation. Positions are carried with 27
+// fraction bits and read with 11 (kCdcWalkExtraBits fewer), so the turn does not drift
+// by a pixel across a page the way 11-bit steps would.
 struct CdcOutputWalk {
     int32_t xBeg = 0, yBeg = 0, nu = 0, nv = 0;
-    int32_t J = 2048, I = 0;
+    int64_t J = int64_t(1) << 27, I = 0;
     uint8_t* dst = nullptr;
     int64_t dstU = 0, dstV = 0;
     uint8_t* mask = nullptr;  // a scratch byte with zero steps when there is no mask
@@ -84,18 +86,22 @@ inline void ClipRun(int64_t x0, int64_t j, int64_t lo, int64_t hi, int64_t& u0, 
 }
 }  // namespace cdc_detail
 
+constexpr int kCdcWalkExtraBits = 16;
+
 // Every output row of the walk in raster order, split into the run of pixels before the
 // source, the run across it and the run after it: outside(pixel, maskByte, n) for n
 // pixels whose source position lies outside the source, inside(X, Y, pixel, maskByte, n)
 // for n pixels inside it, the first at position (X, Y). Pixels follow each other by the
-// walk's steps, so the pixel loops test nothing.
+// walk's steps, so the pixel loops test nothing. Positions are in the walk's precision;
+// X >> kCdcWalkExtraBits is the 11-bit fixed-point position.
 template <typename Outside, typename Inside>
 inline void cdcWalkOutput(const CdcOutputWalk& w, const CdcOutputSource& s, Outside&& outside, Inside&& inside)
 {
-    const int64_t xHi = int64_t(s.width) << 11, yLo = -(int64_t(s.T) << 11), yHi = int64_t(s.R) << 11;
+    constexpr int kBits = 11 + kCdcWalkExtraBits;
+    const int64_t xHi = int64_t(s.width) << kBits, yLo = -(int64_t(s.T) << kBits), yHi = int64_t(s.R) << kBits;
     for (int32_t v = 0; v < w.nv; ++v) {
-        const int32_t y = w.yBeg + v;
-        const int32_t X0 = w.J * w.xBeg - w.I * y, Y0 = w.I * w.xBeg + w.J * y;
+        const int64_t y = w.yBeg + v;
+        const int64_t X0 = w.J * w.xBeg - w.I * y, Y0 = w.I * w.xBeg + w.J * y;
         int64_t u0 = 0, u1 = w.nu;
         cdc_detail::ClipRun(X0, w.J, 0, xHi, u0, u1);
         cdc_detail::ClipRun(Y0, w.I, yLo, yHi, u0, u1);
@@ -104,8 +110,7 @@ inline void cdcWalkOutput(const CdcOutputWalk& w, const CdcOutputSource& s, Outs
         uint8_t* mk = w.mask + v * w.maskV;
         if (u0 > 0) outside(px, mk, int32_t(u0));
         if (u1 > u0)
-            inside(X0 + w.J * int32_t(u0), Y0 + w.I * int32_t(u0), px + u0 * w.dstU, mk + u0 * w.maskU,
-                   int32_t(u1 - u0));
+            inside(X0 + w.J * u0, Y0 + w.I * u0, px + u0 * w.dstU, mk + u0 * w.maskU, int32_t(u1 - u0));
         if (w.nu > u1) outside(px + u1 * w.dstU, mk + u1 * w.maskU, int32_t(w.nu - u1));
     }
 }

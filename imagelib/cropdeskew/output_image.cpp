@@ -17,7 +17,7 @@ void PadWithNoise(const CdcOutputFrame& f, const uint8_t rgb[3])
         [&](uint8_t* px, uint8_t*, int32_t n) {
             for (int32_t i = 0; i < n; ++i, px += du) noise.write(px);
         },
-        [](int32_t, int32_t, uint8_t*, uint8_t*, int32_t) {});
+        [](int64_t, int64_t, uint8_t*, uint8_t*, int32_t) {});
 }
 
 }  // namespace

@@ -196,12 +196,13 @@ private:
                 for (int32_t i = 0; i < n; ++i, px += du) w.pad(px);
                 filled += n;
             },
-            [&](int32_t X, int32_t Y, uint8_t* px, uint8_t* mk, int32_t n) {
+            [&](int64_t XW, int64_t YW, uint8_t* px, uint8_t* mk, int32_t n) {
                 const Writer w = writer;
-                const int32_t J = walk.J, I = walk.I;
+                const int64_t J = walk.J, I = walk.I;
                 const int64_t du = walk.dstU, mu = walk.maskU;
                 int64_t padded = 0;
-                for (int32_t i = 0; i < n; ++i, X += J, Y += I, px += du, mk += mu) {
+                for (int32_t i = 0; i < n; ++i, XW += J, YW += I, px += du, mk += mu) {
+                    const int32_t X = int32_t(XW >> kCdcWalkExtraBits), Y = int32_t(YW >> kCdcWalkExtraBits);
                     if (isDocument(X >> 11, Y >> 11)) {
                         w.sample(X, Y, px, mk);
                     } else {

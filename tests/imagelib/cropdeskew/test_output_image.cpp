@@ -52,30 +52,50 @@ TEST(OutputImage, QuarterTurnsEqualTheImageRotation)
     }
 }
 
-TEST(OutputImage, KnownAngleTurnFollowsAFloatReference)
+// RMS difference of a gray output (rectangle at x0, y0 turned by angle) from a
+// double-precision bilinear turn, over output pixels from (u0, v0) on; n counts them.
+double RmsAgainstFloatTurn(const OutputFixture& f, int x0, int y0, double angle, int u0, int v0, int* n)
 {
-    const double angle = 3.0;
-    OutputFixture f(300, 260, 1, SmoothValue);
-    f.rect(20, 20, 240, 200, angle);
-    ASSERT_EQ(f.run(), 1);
+    const int w = f.out.OutWidth, h = f.out.OutHeight;
     const double a = -angle * 0.01745329, s = std::sin(a), c = std::cos(a);
     auto at = [&](int x, int y) { return double(f.strip[size_t(y) * f.width + x]); };
     double sum = 0;
-    int n = 0;
-    for (int v = 0; v < 200; ++v)
-        for (int u = 0; u < 240; ++u) {
-            const double x = 20 + u, y = 20 + v;
+    *n = 0;
+    for (int v = v0; v < h; ++v)
+        for (int u = u0; u < w; ++u) {
+            const double x = x0 + u, y = y0 + v;
             const double xs = x * c - y * s, ys = x * s + y * c;
             const int ix = int(std::floor(xs)), iy = int(std::floor(ys));
             if (ix < 0 || iy < 0 || ix + 1 >= f.width || iy + 1 >= f.height) continue;
             const double fx = xs - ix, fy = ys - iy;
             const double ref = (at(ix, iy) * (1 - fx) + at(ix + 1, iy) * fx) * (1 - fy) +
                                (at(ix, iy + 1) * (1 - fx) + at(ix + 1, iy + 1) * fx) * fy;
-            const double d = f.dst[size_t(v) * 240 + u] - ref;
-            sum += d * d, ++n;
+            const double d = f.dst[size_t(v) * w + u] - ref;
+            sum += d * d, ++*n;
         }
-    ASSERT_GT(n, 40000);
-    EXPECT_LE(std::sqrt(sum / n), 2.0);
+    return *n ? std::sqrt(sum / *n) : 0;
+}
+
+TEST(OutputImage, KnownAngleTurnFollowsAFloatReference)
+{
+    OutputFixture f(300, 260, 1, SmoothValue);
+    f.rect(20, 20, 240, 200, 3.0);
+    ASSERT_EQ(f.run(), 1);
+    int n = 0;
+    EXPECT_LE(RmsAgainstFloatTurn(f, 20, 20, 3.0, 0, 0, &n), 2.0);
+    EXPECT_GT(n, 40000);
+}
+
+TEST(OutputImage, TurnDoesNotDriftAcrossAPage)
+{
+    // Sharp lines every 8 pixels; far from the strip's origin a position off by a pixel
+    // shows at once.
+    OutputFixture f(1700, 1700, 1, [](int x, int y, int) { return (x % 8 == 0 || y % 8 == 0) ? 20 : 230; });
+    f.rect(0, 0, 1600, 1600, 2.7);
+    ASSERT_EQ(f.run(), 1);
+    int n = 0;
+    EXPECT_LE(RmsAgainstFloatTurn(f, 0, 0, 2.7, 1300, 1300, &n), 3.0);
+    EXPECT_GT(n, 50000);
 }
 
 TEST(OutputImage, SamePageSplitIntoDifferentStripsGivesTheSameImage)
