@@ -178,10 +178,7 @@ private:
     // Top, left, right, bottom: how far each re-searched border moves out for its shadow.
     void shadowExtents(const CsCropPlan& plan, int32_t* ext)
     {
-        CDC_LOG(kCdcLogCall, "[%s:%d] %s Ing: Cropping-Info->nBorderPos_T_X=%d\n", c_.nBorderPos_T_X);
-        CDC_LOG(kCdcLogCall, "[%s:%d] %s Ing: Cropping-Info->nBorderPos_T_Y=%d\n", c_.nBorderPos_T_Y);
-        CDC_LOG(kCdcLogCall, "[%s:%d] %s Ing: Cropping-Info->nBorderPos_B_X=%d\n", c_.nBorderPos_B_X);
-        CDC_LOG(kCdcLogCall, "[%s:%d] %s Ing: Cropping-Info->nBorderPos_B_Y=%d\n", c_.nBorderPos_B_Y);
+        CS_LOG_BORDER_POINTS("Ing", c_);
         const int32_t sT = int32_t(res_ * info_.ShadowT), sL = int32_t(res_ * info_.ShadowL);
         const int32_t sR = int32_t(res_ * info_.ShadowR), sB = int32_t(res_ * info_.ShadowB);
         const bool keep = info_.DoKeepShadow != 0;
