@@ -16,6 +16,21 @@
 #include "imagelib/cropdeskew/strip_preprocessing.h"
 #include "imagelib/cropdeskew/whole_document.h"
 
+// The corners of a found box (top left, top right, bottom right, bottom left) in the
+// border points' pixels: each border point fixes one side of the turned rectangle.
+inline std::array<double, 8> CropCorners(const CroppingInfo& c, double angleDegrees)
+{
+    const double a = angleDegrees * 0.017453292519943295, cs = std::cos(a), sn = std::sin(a);
+    const double top = c.nBorderPos_T_X * sn + c.nBorderPos_T_Y * cs;
+    const double bottom = c.nBorderPos_B_X * sn + c.nBorderPos_B_Y * cs;
+    const double left = c.nBorderPos_L_X * cs - c.nBorderPos_L_Y * sn;
+    const double right = c.nBorderPos_R_X * cs - c.nBorderPos_R_Y * sn;
+    const double p[4] = {left, right, right, left}, q[4] = {top, top, bottom, bottom};
+    std::array<double, 8> out{};
+    for (int i = 0; i < 4; ++i) out[2 * i] = p[i] * cs + q[i] * sn, out[2 * i + 1] = q[i] * cs - p[i] * sn;
+    return out;
+}
+
 struct SideDetection {
     CDCRecordSet rs;
     int preprocessing = 0;
@@ -72,15 +87,7 @@ struct SideDetection {
         side.isBgStrip = 1, side.isPageMode = 1;
         int32_t request = 0;
         if (cdcCropDeskew(side, &rs.info, &request, width, height) != 1) return false;
-        // Each border point fixes one side of the turned rectangle.
-        const CroppingInfo& c = rs.info.CroppingInfo;
-        const double a = rs.info.dAngleLastA * 0.017453292519943295, cs = std::cos(a), sn = std::sin(a);
-        const double top = c.nBorderPos_T_X * sn + c.nBorderPos_T_Y * cs;
-        const double bottom = c.nBorderPos_B_X * sn + c.nBorderPos_B_Y * cs;
-        const double left = c.nBorderPos_L_X * cs - c.nBorderPos_L_Y * sn;
-        const double right = c.nBorderPos_R_X * cs - c.nBorderPos_R_Y * sn;
-        const double p[4] = {left, right, right, left}, q[4] = {top, top, bottom, bottom};
-        for (int i = 0; i < 4; ++i) (*corners)[2 * i] = p[i] * cs + q[i] * sn, (*corners)[2 * i + 1] = q[i] * cs - p[i] * sn;
+        *corners = CropCorners(rs.info.CroppingInfo, rs.info.dAngleLastA);
         return true;
     }
 };

@@ -1,0 +1,191 @@
+// Final crop geometry in carrier-sheet mode.
+#include "imagelib/cropdeskew/carrier_geometry.h"
+
+#include <algorithm>
+
+#include "imagelib/cropdeskew/bottom_corner.h"
+#include "imagelib/cropdeskew/carrier_crop_frame.h"
+#include "imagelib/cropdeskew/cdc_log.h"
+#include "imagelib/cropdeskew/cdc_rounding.h"
+#include "imagelib/cropdeskew/dark_border_cut.h"
+
+namespace {
+
+constexpr int kTooSmall = 2;
+
+class CarrierGeometry {
+public:
+    CarrierGeometry(CDCInfo& info, CdcSide side, bool sheet)
+        : info_(info), c_(info.CroppingInfo), side_(side), k_(csSideAngle(info, side)),
+          entryTB_(CsTopBottom::of(info)), entryLR_(CsLeftRight::of(info.CroppingInfo)),
+          res_(info.SampleResolution), W_(info.SampleWidth), H_(info.SampleHeight),
+          minW_(sheet ? 1.0 : double(0.8f)), minH_(sheet ? double(0.9f) : double(0.8f))
+    {
+    }
+
+    // A rear cropped from its front: the front's box mirrored, or the side's own scaled.
+    int referFront(bool sheet, int32_t margin, int32_t srcWidth, int32_t* requestHeight)
+    {
+        if (sheet) {
+            const CroppingInfo& f = info_.FrontCroppingInfo;
+            c_.nBorderPos_T_X = srcWidth - f.nBorderPos_T_X, c_.nBorderPos_T_Y = f.nBorderPos_T_Y;
+            c_.nBorderPos_L_X = srcWidth - f.nBorderPos_R_X, c_.nBorderPos_L_Y = f.nBorderPos_R_Y;
+            c_.nBorderPos_R_X = srcWidth - f.nBorderPos_L_X, c_.nBorderPos_R_Y = f.nBorderPos_L_Y;
+            c_.nBorderPos_B_X = srcWidth - f.nBorderPos_B_X, c_.nBorderPos_B_Y = f.nBorderPos_B_Y;
+            info_.dTopOffset = info_.dTopOffsetFront;
+            *requestHeight = info_.nRequestHeightLastFront;
+            csDetectFailed(info_, side_) = info_.nErrorA;
+        } else {
+            scale();
+        }
+        if (margin > 0) {
+            const double f = double(info_.fScaleX) * margin;
+            grow(Rnd(k_.c * f), Rnd(k_.s * f), double(res_) * info_.fScaleX);
+        }
+        return kCdcOk;
+    }
+
+    int own(int erodeMode, const int32_t* doCut, int32_t margin, int32_t srcWidth, int32_t srcLines,
+            int32_t* requestHeight)
+    {
+        int result = kCdcOk;
+        bool checked = true;
+        if (erodeMode == 3 || erodeMode == 4) {
+            CDC_LOG(kCdcLogInner, "[%s:%d] %s cdcCutDarkBorder\n");
+            int32_t cut[4] = {0, 0, 0, 0};
+            result = cdcCutDarkBorder(erodeMode == 4, &info_, doCut, cut, 12, k_.a);
+            if (result < 1) {
+                csDetectFailed(info_, side_) = 1;
+                entryTB_.restore(info_);
+                entryLR_.restore(c_);
+                checked = false;
+            } else {
+                c_.nBorderPos_T_Y += cut[0], c_.nBorderPos_L_X += cut[1];
+                c_.nBorderPos_R_X -= cut[2], c_.nBorderPos_B_Y -= cut[3];
+            }
+        }
+        bool sized = false;
+        if (checked) {
+            const bool vertical = topAndBottom();
+            const bool horizontal = leftAndRight();
+            sized = vertical && horizontal;
+            if (!sized) {
+                csDetectFailed(info_, side_) = 1;
+                CDC_LOG(kCdcLogError, "[%s:%d] %s Warning!! Too small document.\n");
+                if (!horizontal) entryLR_.restore(c_);
+                if (!vertical) entryTB_.restore(info_);
+                result = kTooSmall;
+            } else {
+                csDetectFailed(info_, side_) = 0;
+            }
+        }
+        if (margin > 0) grow(Rnd(k_.c * margin), Rnd(k_.s * margin), res_);
+        scale();
+        if (sized) cdcFindBottomCorner(&info_, requestHeight, srcWidth, srcLines, k_.a);
+        return result;
+    }
+
+private:
+    // Vertical size check, extra crop and clamping; false when too low.
+    bool topAndBottom()
+    {
+        const int32_t minH = int32_t(minH_ * res_);
+        if (csTopBottomDistance(c_) < minH) return false;
+        const int32_t wT = int32_t(info_.ExtraCropT * res_), wB = int32_t(info_.ExtraCropB * res_);
+        if (c_.nBorderPos_B_Y - c_.nBorderPos_T_Y + wT + wB >= minH) {
+            c_.nBorderPos_T_Y -= Rnd(k_.c * wT), c_.nBorderPos_T_X += Rnd(k_.s * wT);
+            c_.nBorderPos_B_X -= Rnd(k_.s * wB);
+            const int32_t down = Rnd(k_.c * wB);
+            c_.nBorderPos_B_Y += down;
+            info_.dTopOffset -= double(down) / res_;
+        }
+        const double t = k_.t;
+        const bool rising = k_.a >= 0;
+        c_.nBorderPos_T_Y = std::max(c_.nBorderPos_T_Y, Rnd((rising ? c_.nBorderPos_T_X : c_.nBorderPos_T_X - W_ + 1) * t));
+        c_.nBorderPos_B_Y = std::min(
+            c_.nBorderPos_B_Y, Rnd((rising ? c_.nBorderPos_B_X + 1 - W_ : c_.nBorderPos_B_X) * t + H_ - 1));
+        return true;
+    }
+
+    // Horizontal size check, extra crop and clamping; false when too narrow.
+    bool leftAndRight()
+    {
+        const int32_t minW = int32_t(minW_ * res_);
+        if (csLeftRightDistance(c_) < minW) return false;
+        const int32_t wL = int32_t(info_.ExtraCropL * res_), wR = int32_t(info_.ExtraCropR * res_);
+        if (c_.nBorderPos_R_X - c_.nBorderPos_L_X + wL + wR >= minW) {
+            c_.nBorderPos_L_X -= Rnd(k_.c * wL), c_.nBorderPos_L_Y -= Rnd(k_.s * wL);
+            c_.nBorderPos_R_X += Rnd(k_.c * wR), c_.nBorderPos_R_Y += Rnd(k_.s * wR);
+        }
+        const double tp = -k_.t;
+        const bool rising = k_.a >= 0;
+        c_.nBorderPos_L_X =
+            std::max(c_.nBorderPos_L_X, Rnd((rising ? c_.nBorderPos_L_Y - H_ + 1 : c_.nBorderPos_L_Y) * tp));
+        c_.nBorderPos_R_X = std::min(
+            c_.nBorderPos_R_X, Rnd((rising ? c_.nBorderPos_R_Y : c_.nBorderPos_R_Y - H_ + 1) * tp + W_ - 1));
+        return true;
+    }
+
+    // Every side of the box out by the margin along the skew (a across, b along).
+    void grow(int32_t a, int32_t b, double linesPerInch)
+    {
+        c_.nBorderPos_T_Y -= a, c_.nBorderPos_T_X += b;
+        c_.nBorderPos_L_X -= a, c_.nBorderPos_L_Y -= b;
+        c_.nBorderPos_R_X += a, c_.nBorderPos_R_Y += b;
+        c_.nBorderPos_B_X -= b, c_.nBorderPos_B_Y += a;
+        info_.dTopOffset -= a / linesPerInch;
+    }
+
+    int32_t toSourceX(int32_t x) const { return Rnd(float(x) * info_.fScaleX); }
+    int32_t toSourceY(int32_t y) const { return Rnd(float(y - info_.nSmpTopExRows) * info_.fScaleY); }
+    void scale()
+    {
+        for (int32_t* x : {&c_.nBorderPos_T_X, &c_.nBorderPos_L_X, &c_.nBorderPos_R_X, &c_.nBorderPos_B_X})
+            *x = toSourceX(*x);
+        for (int32_t* y : {&c_.nBorderPos_T_Y, &c_.nBorderPos_L_Y, &c_.nBorderPos_R_Y, &c_.nBorderPos_B_Y})
+            *y = toSourceY(*y);
+    }
+
+    CDCInfo& info_;
+    CroppingInfo& c_;
+    const CdcSide side_;
+    const CsSkew k_;
+    const CsTopBottom entryTB_;
+    const CsLeftRight entryLR_;
+    const int32_t res_, W_, H_;
+    const double minW_, minH_;
+};
+
+
+}  // namespace
+
+int cdcsSetCSParameters(int nIsRearSide, int IsCarrierSheet, int IsCSInvert, int nIsMergeMode, int nDoErodeDarkBorder,
+                        const int32_t* pnDoCut, double dMergeMargin, int nSrcWidth, int nSrcLines,
+                        int32_t* pnRequestHeight)
+{
+    (void)IsCSInvert;
+    CDC_LOG(kCdcLogInner, "[%s:%d] %s In\n");
+    CDCInfo& info = cdcSelectedRecordSet().info;
+    const CdcSide side = cdcSideOf(nIsRearSide);
+    const bool sheet = IsCarrierSheet != 0;
+    const int32_t margin = nIsMergeMode ? int32_t(info.SampleResolution * dMergeMargin) : 0;
+    int32_t requestHeight = 0;
+    CarrierGeometry g(info, side, sheet);
+    int result;
+    if (nIsRearSide && info.nCSTerminateState == 0 && info.DoCropReferFront) {
+        result = g.referFront(sheet, margin, nSrcWidth, &requestHeight);
+    } else {
+        result = g.own(nDoErodeDarkBorder, pnDoCut, margin, nSrcWidth, nSrcLines, &requestHeight);
+    }
+    if (pnRequestHeight) *pnRequestHeight = requestHeight;
+    if (!nIsRearSide && info.DoCropReferFront) {
+        info.FrontCroppingInfo = info.CroppingInfo;
+        info.dTopOffsetFront = info.dTopOffset;
+        info.nRequestHeightLastFront = requestHeight;
+    }
+    CDC_LOG(kCdcLogCall, "[%s:%d] %s Out: Deskewing-Angle=%f\n", csSideAngle(info, side));
+    CS_LOG_BORDER_POINTS("Out", info.CroppingInfo);
+    CDC_LOG(kCdcLogCall, "[%s:%d] %s Out: nRequestHeight=%d\n", requestHeight);
+    CDC_LOG(kCdcLogInner, "[%s:%d] %s MSGOut: %d\n", result);
+    return result;
+}
