@@ -3,6 +3,8 @@
 // point test.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "cjk_stroke_fixtures.h"
 #include "contour_map_fixture.h"
 #include "imagelib/orientation/cjk_stroke_contour_walk.h"
@@ -29,16 +31,28 @@ TEST(CjkContourWalk, WalksOfNoStepOrOneStepAreGivenUp)
     EXPECT_EQ(m.at(8, 4), 255);  // given back
 }
 
+// Result, point count, orientation and box (rows, then columns) of a walk.
+struct Walked {
+    int result, num;
+    uint8_t ori;
+    int minX, maxX, minY, maxY;
+};
+
+void ExpectWalk(ContourMap& m, int r, int c, AOStroke& s, const Walked& want)
+{
+    EXPECT_EQ(WalkFrom(m, r, c, s), want.result);
+    const Walked got{want.result, s.num, s.ori, s.min_x, s.max_x, s.min_y, s.max_y};
+    EXPECT_EQ(std::tie(got.num, got.ori, got.minX, got.maxX, got.minY, got.maxY),
+              std::tie(want.num, want.ori, want.minX, want.maxX, want.minY, want.maxY))
+        << "walk from " << r << "," << c;
+}
+
 TEST(CjkContourWalk, StraightRunStaysWhole)
 {
     auto s = StrokeArray(1);
     ContourMap m(20, 20);
     m.Line(5, 3, 0, 1, 5);
-    EXPECT_EQ(WalkFrom(m, 5, 7, s[0]), 2);
-    EXPECT_EQ(s[0].num, 5);
-    EXPECT_EQ(s[0].ori, kAOHorizontal);
-    EXPECT_EQ(s[0].min_y, 3);
-    EXPECT_EQ(s[0].max_y, 7);
+    ExpectWalk(m, 5, 7, s[0], {2, 5, kAOHorizontal, 5, 5, 3, 7});
     EXPECT_EQ(m.at(5, 7), 60);
     for (int c = 3; c < 7; ++c) EXPECT_EQ(m.at(5, c), 128);
 }
@@ -49,14 +63,9 @@ TEST(CjkContourWalk, CornerIsCutAndTheRestLeftForTheNextWalk)
     ContourMap m(20, 20);
     m.Line(5, 5, 1, 0, 10);  // down column 5 to row 14
     m.Line(14, 6, 0, 1, 7);  // then right to column 12
-    EXPECT_EQ(WalkFrom(m, 5, 5, s[0]), 2);
-    EXPECT_EQ(s[0].num, 9);
-    EXPECT_EQ(s[0].ori, kAOVertical);
-    EXPECT_EQ(s[0].max_x, 13);
+    ExpectWalk(m, 5, 5, s[0], {2, 9, kAOVertical, 5, 13, 5, 5});
     for (int c = 5; c <= 12; ++c) EXPECT_EQ(m.at(14, c), 255) << c;
-    EXPECT_GT(WalkFrom(m, 14, 5, s[1]), 0);
-    EXPECT_EQ(s[1].num, 8);
-    EXPECT_EQ(s[1].ori, kAOHorizontal);
+    ExpectWalk(m, 14, 5, s[1], {2, 8, kAOHorizontal, 14, 14, 5, 12});
 }
 
 TEST(CjkContourWalk, WalkStaysInsideItsCountsAndItsRecord)
