@@ -274,7 +274,8 @@ void StrokeIntegrate(const uint8_t* gray, const AOStroke* strokes, int32_t* coun
     MDBG(1, "", "", "[%s:%d] %s in \n", AO_STROKE_HERE);
     MDBG(1, "", "", "[%s:%d] width=%d, height=%d \n", "AOstroke", __LINE__, width, height);
     uint8_t* mask = nullptr;
-    const int32_t got = width > 0 && height > 0 ? AllocByteVector(uint32_t(width) * uint32_t(height), &mask) : 0;
+    const int64_t bytes = int64_t(width) * height;
+    const int32_t got = width > 0 && height > 0 && bytes <= 0x7FFFFFFF ? AllocByteVector(uint32_t(bytes), &mask) : 0;
     MDBG(1, "", "", "[%s:%d] low memory(value=0)-- value=%d \n", "AOstroke", __LINE__, got);
     *codeCount = JoinSearch(strokes, *count, codes, capacity, false, width, height);
     if (got) {
