@@ -5,6 +5,7 @@
 #include "imagelib/camera/camera_entries.h"
 #include "imagelib/camera/camera_frame.h"
 #include "imagelib/camera/camera_rotate.h"
+#include "imagelib/camera/camera_search_choice.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
 
@@ -115,7 +116,8 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* ucpSrcImg, int32_t iW, int32_
     std::vector<int32_t> dark(size_t(maxLines) + 1), white(dark.size()), whiteCol(dark.size());
 
     AngleData best, zero;
-    int32_t tempMax = 0, tempM = 0, bestP1 = 0, bestP2 = 0;
+    int32_t tempMax = 0, tempM = 0;
+    CameraAngleShares bestShares{0, 0, 0};
     for (int m = -10; m <= 10; ++m) {
         const TurnedExtent& e = ext[m + 10];
         const int32_t W = e.W, H = e.H;
@@ -152,12 +154,9 @@ int32_t CropDeskewForCameraFindArea(const uint8_t* ucpSrcImg, int32_t iW, int32_
             d.maxWhiteRow = maxRow, d.maxWhiteCol = maxCol, d.ext = e;
         };
         if (m == 0) keep(zero);
-        const int32_t score = pct[2] + pct[3];
-        const bool better = score > tempMax ||
-                            (score > 0 && score == tempMax && std::abs(pct[1] - pct[2]) < std::abs(bestP1 - bestP2) &&
-                             pct[3] != 0);
-        if (better) {
-            tempMax = score, tempM = m, bestP1 = pct[1], bestP2 = pct[2];
+        const CameraAngleShares shares{pct[1], pct[2], pct[3]};
+        if (CameraAngleWins(shares, tempMax, bestShares)) {
+            tempMax = pct[2] + pct[3], tempM = m, bestShares = shares;
             keep(best);
         }
         std::memset(turned, 0, room);

@@ -10,6 +10,7 @@
 #include "imagelib/camera/camera_geometry.h"
 #include "imagelib/camera/camera_page_box.h"
 #include "imagelib/camera/camera_rotate.h"
+#include "imagelib/camera/camera_search_choice.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
 
@@ -205,7 +206,7 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* ucpSrcImg, int32_t iW, int32
         const int32_t limit = score.Limit(dark, e.H, &zero);
         if (zero) bestLimit = 0;
         MDBG(kLogPlain, "", "", "[%s:%d]\n d=%f : \n limit=%d \n", kCameraSource, __LINE__, d, limit);
-        if (limit < bestLimit || (limit == bestLimit && std::fabs(d) < std::fabs(bestD))) bestLimit = limit, bestD = d;
+        if (CameraBandPassWins(limit, d, bestLimit, bestD)) bestLimit = limit, bestD = d;
     }
     FreeMemory(buf.search);
     buf.search = nullptr;
@@ -221,7 +222,7 @@ int32_t CropDeskewForCameraFindArea2(const uint8_t* ucpSrcImg, int32_t iW, int32
     const CameraBounds f = PageBounds(buf.turned, e.W, e.H, pNi->OutImage.AutoCrop != 0 || pNi->OutImage.Rotate == 0);
     int32_t desW = work.ratio * (f.right - f.left + 1), desH = work.ratio * (f.lower - f.upper + 1);
     const int32_t shiftX = work.ratio * (f.left + boxX), shiftY = work.ratio * (f.upper + boxY);
-    if (int32_t(bestD) == 0 && std::abs(desW - iW) <= 9 && std::abs(desH - iH) <= 9) desW = iW, desH = iH;
+    CameraSnapToInput(bestD, iW, iH, &desW, &desH);
     MDBG(kLogPlain, "", "",
          "[%s:%d] UpperBound=%d\n LowerBound=%d\n LeftBound=%d\n RightBound=%d\n *dwpDesW=%d\n *dwpDesH=%d\n "
          "shift_x=%d\n shift_y=%d\n",

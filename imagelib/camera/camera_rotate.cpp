@@ -49,9 +49,10 @@ int32_t CDFCDeskewOnly(const uint8_t* src, uint64_t srcWidth, uint64_t srcHeight
     const int64_t lastX = int64_t(srcWidth) - 2, lastY = int64_t(srcHeight) - 2;
     for (int32_t y = top; y < bottom; ++y) {
         const int32_t yy = y + shiftY;
+        // The source position steps by (kc, ks) along a row.
+        int32_t u = (left + shiftX) * kc - yy * ks - kc, v = (left + shiftX) * ks + yy * kc - ks;
         for (int32_t x = left; x < right; ++x) {
-            const int32_t xx = x + shiftX;
-            const int32_t u = xx * kc - yy * ks, v = xx * ks + yy * kc;
+            u += kc, v += ks;
             const int32_t xi = u >> 11, yi = v >> 11;
             if (xi < 0 || yi < 0 || xi > lastX || yi > lastY) continue;
             const uint32_t fx = uint32_t(u - (xi << 11)), fy = uint32_t(v - (yi << 11));

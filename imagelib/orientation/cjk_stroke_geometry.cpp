@@ -5,11 +5,7 @@
 
 namespace {
 
-// Points a stroke really holds: its count kept inside the record.
-int32_t PointCount(const AOStroke* s)
-{
-    return std::clamp<int32_t>(s->num, 0, kAOStrokePoints);
-}
+int32_t PointCount(const AOStroke* s) { return AOPointCount(*s); }
 
 int BendSearch(const AOStroke* s, int32_t* index, int32_t start)
 {
@@ -118,4 +114,19 @@ int FindRiseUnderVertical(const AOStroke* strokes, const AOWord* word, int32_t n
             }
     }
     return 0;
+}
+
+int PaintStrokeFromEdge(const uint8_t* mask, uint8_t* out, const AOStroke* stroke, int32_t stride, int32_t* p)
+{
+    const int32_t num = PointCount(stroke);
+    if (*p <= 2 || *p > num - 2) return 0;
+    auto offInk = [&](int32_t k) { return mask[int64_t(stroke->list_x[k]) * stride + stroke->list_y[k]] != 255; };
+    const int32_t first = *p - 2, last = std::min(*p + 2, num - 2);
+    int32_t m = -1;
+    for (int32_t k = first + 1; k <= last && m < 0; ++k)
+        if (offInk(k) != offInk(first)) m = k - first;
+    if (m < 0) return 0;
+    *p = first + m;
+    for (int32_t k = *p; k < num; ++k) out[int64_t(stroke->list_x[k]) * stride + stroke->list_y[k]] = 255;
+    return 2;
 }

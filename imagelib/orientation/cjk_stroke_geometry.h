@@ -30,3 +30,9 @@ const AOStroke* PickLongerDiagonalSet(const AOStroke* a, int32_t na, const AOStr
 // -1 when a rising stroke of the word starts just under and left of the start of a
 // vertical stroke, else 0. Listed indexes outside the n strokes are passed over.
 int FindRiseUnderVertical(const AOStroke* strokes, const AOWord* word, int32_t n);
+
+// Near point *p (2 < *p <= num - 2), the first point of the window *p - 2 .. *p + 2
+// (at most the last but one) whose inside-or-outside the mask's ink differs from the
+// window's first point becomes *p, and every point from there to the stroke's end is set
+// to 255 in out. 2 when it painted, 0 when the window holds no such change.
+int PaintStrokeFromEdge(const uint8_t* mask, uint8_t* out, const AOStroke* stroke, int32_t stride, int32_t* p);

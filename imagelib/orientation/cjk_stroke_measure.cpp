@@ -25,6 +25,12 @@ int StrokeLineFit(const uint8_t* a, const uint8_t* b, int step, int n, double* s
     return 0;
 }
 
+double StrokeBendOffset(int r0, int c0, int rL, int cL, int bx, int by)
+{
+    if (r0 == rL) return 0.0;
+    return double(by) - (double(c0) + double(cL - c0) * double(bx - r0) / double(rL - r0));
+}
+
 namespace {
 
 void FindBend(AOStroke& s, int n)
@@ -48,9 +54,7 @@ void FindBend(AOStroke& s, int n)
         s.bend_pos = 1;
     }
     s.bend = double(best) / double(n);
-    s.bend_offset = r0 == rL ? 0.0
-                             : double(s.bend_y) - (double(c0) + double(cL - c0) * double(s.bend_x - r0) /
-                                                                    double(rL - r0));
+    s.bend_offset = StrokeBendOffset(r0, c0, rL, cL, s.bend_x, s.bend_y);
 }
 
 // Which side of the chord a long curved diagonal bulges to, from the running areas of

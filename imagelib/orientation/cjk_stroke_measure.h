@@ -14,3 +14,7 @@ int StrokeLineFit(const uint8_t* a, const uint8_t* b, int step, int n, double* s
 // width. `unused` is not read.
 void StrokeMeasure(AOStroke* stroke, uint8_t maxX, uint8_t maxY, uint8_t minX, uint8_t minY, int n,
                    int unused, AOWord* word, int W, int pen);
+
+// Column offset of the bend point (bx, by) from the chord (r0, c0)-(rL, cL) at its row;
+// 0 for a chord within one row.
+double StrokeBendOffset(int r0, int c0, int rL, int cL, int bx, int by);

@@ -1,5 +1,7 @@
 #include "imagelib/orientation/cjk_stroke_records.h"
 
+#include <algorithm>
+
 #include "imagelib/interface/services/logger.h"
 
 void InitialStroke(AOStroke* stroke, int v)
@@ -28,4 +30,14 @@ void AOWordAppend(int32_t* list, int32_t* count, int32_t index)
 {
     if (*count < 0 || *count >= kAOWordListCapacity) return;
     list[(*count)++] = index;
+}
+
+AOPointBox AOBoxOfPoints(const AOStroke& s, int32_t count)
+{
+    AOPointBox b{0, 0, 255, 255};
+    for (int32_t k = 0; k < count && k < kAOStrokePoints; ++k) {
+        b.max_x = std::max(b.max_x, s.list_x[k]), b.min_x = std::min(b.min_x, s.list_x[k]);
+        b.max_y = std::max(b.max_y, s.list_y[k]), b.min_y = std::min(b.min_y, s.list_y[k]);
+    }
+    return b;
 }

@@ -71,6 +71,18 @@ inline int AOOriSlot(uint8_t ori)
     }
 }
 
+// Points a stroke really holds: its count kept inside the record.
+inline int32_t AOPointCount(const AOStroke& s)
+{
+    return s.num < 0 ? 0 : s.num > kAOStrokePoints ? kAOStrokePoints : s.num;
+}
+
+// Box of the first count points of a stroke (largest and smallest row x and column y).
+struct AOPointBox {
+    uint8_t max_x, max_y, min_x, min_y;
+};
+AOPointBox AOBoxOfPoints(const AOStroke& s, int32_t count);
+
 // Head of the stroke module's log lines.
 #define AO_STROKE_HERE "AOstroke", __LINE__, __func__
 

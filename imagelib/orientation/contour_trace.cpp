@@ -1,6 +1,7 @@
 #include "imagelib/orientation/contour_trace.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "imagelib/orientation/region_binarize.h"
 
@@ -98,11 +99,37 @@ void Record(const Trace& t, bool outerByRow, int32_t startRow, AOContourLists& l
     l.points.count += t.length;
 }
 
+uint64_t Load8(const uint8_t* at)
+{
+    uint64_t v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+bool NoZeroByte(uint64_t v)
+{
+    return ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) == 0;
+}
+
+// The eight pixels from p on start no trace: all background, or all foreground between
+// foreground above and below.
+bool QuietBlock(const uint8_t* bitmap, int32_t p)
+{
+    const uint64_t here = Load8(bitmap + p);
+    if (here == 0) return true;
+    return NoZeroByte(here) && NoZeroByte(Load8(bitmap + p - kAOBitmapSide)) &&
+           NoZeroByte(Load8(bitmap + p + kAOBitmapSide));
+}
+
 int Extract(const uint8_t* bitmap, uint8_t* visited, AOContourLists& l, const Clip& clip)
 {
     for (int32_t y = 1; y < kAOBitmapSide - 1; ++y)
         for (int32_t x = 1; x < kAOBitmapSide - 1; ++x) {
             const int32_t p = y * kAOBitmapSide + x;
+            if (x + 8 <= kAOBitmapSide - 1 && QuietBlock(bitmap, p)) {
+                x += 7;
+                continue;
+            }
             if (!bitmap[p] || visited[p]) continue;
             if (!bitmap[p - kAOBitmapSide]) {
                 Record(TraceContour(bitmap, visited, p, 0, l.points), true, y, l, clip, false);

@@ -37,7 +37,7 @@ AORect ExclusionArea(uint32_t mode, AORect a)
 struct Buffers {
     void* block[14] = {};
     int used = 0;
-    void* Get(uint64_t bytes) { return block[used++] = AllocateMemory(nullptr, bytes, 0x40); }
+    void* Get(uint64_t bytes, uint64_t flags = kAllocZeroFill) { return block[used++] = AllocateMemory(nullptr, bytes, flags); }
     ~Buffers()
     {
         for (int i = 0; i < used; ++i) FreeMemory(block[i]);
@@ -68,7 +68,8 @@ long Run(AORegionContext& ctx, uint32_t mode, Buffers& buf, AORegion*& windows, 
     const AOPage& page = ctx.page;
     auto* bitmap = static_cast<uint8_t*>(buf.Get(360000));
     auto* visited = static_cast<uint8_t*>(buf.Get(360000));
-    void* points = buf.Get(uint64_t(kPointCapacity) * 8);
+    // Tracing writes every point before it is read: no need to clear 11 MB per call.
+    void* points = buf.Get(uint64_t(kPointCapacity) * 8, 0);
     void* outer = buf.Get(kContourCapacity * sizeof(AOContour));
     void* inner = buf.Get(kContourCapacity * sizeof(AOContour));
     auto* projection = static_cast<int32_t*>(buf.Get(4000));

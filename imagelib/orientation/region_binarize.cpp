@@ -2,21 +2,49 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+
+namespace {
+
+// Gray of pixel x of a row of a page of one kind; the row from RowOf<Kind>.
+template <int Kind>
+const uint8_t* RowOf(const AOPage& p, int32_t y)
+{
+    if (Kind == 1) return p.pixels + int64_t(y) * p.bytesPerLine;
+    constexpr int bytes = Kind == 2 ? 1 : Kind == 4 ? 3 : 4;
+    return p.pixels + int64_t(y) * p.width * bytes + (Kind == 16 ? 1 : 0);
+}
+
+template <int Kind>
+int32_t GrayOf(const uint8_t* row, int32_t x)
+{
+    if (Kind == 1) return (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+    if (Kind == 2) return row[x];
+    const uint8_t* px = row + int64_t(x) * (Kind == 4 ? 3 : 4);
+    return (10 * px[0] + 19 * px[1] + 3 * px[2]) >> 5;
+}
+
+// Calls f(kind constant) for a known kind; false for any other.
+template <typename F>
+bool WithKind(int32_t kind, F&& f)
+{
+    switch (kind) {
+    case 1: f(std::integral_constant<int, 1>{}); return true;
+    case 2: f(std::integral_constant<int, 2>{}); return true;
+    case 4: f(std::integral_constant<int, 4>{}); return true;
+    case 8: f(std::integral_constant<int, 8>{}); return true;
+    case 16: f(std::integral_constant<int, 16>{}); return true;
+    default: return false;
+    }
+}
+
+}  // namespace
 
 int32_t AOGrayAt(const AOPage& p, int32_t x, int32_t y)
 {
-    const uint8_t* row;
-    switch (p.kind) {
-    case 1:
-        row = p.pixels + int64_t(y) * p.bytesPerLine;
-        return (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
-    case 2: return p.pixels[int64_t(y) * p.width + x];
-    case 4: row = p.pixels + (int64_t(y) * p.width + x) * 3; break;
-    case 8: row = p.pixels + (int64_t(y) * p.width + x) * 4; break;
-    case 16: row = p.pixels + (int64_t(y) * p.width + x) * 4 + 1; break;
-    default: return 0;
-    }
-    return (10 * row[0] + 19 * row[1] + 3 * row[2]) >> 5;
+    int32_t g = 0;
+    WithKind(p.kind, [&](auto k) { g = GrayOf<k.value>(RowOf<k.value>(p, y), x); });
+    return g;
 }
 
 namespace {
@@ -62,6 +90,20 @@ int32_t RightFoot(const int32_t* h, int32_t peak)
         if (h[c] < (h[peak] >> 1) && b == h[c] && b <= h[c + 2]) return c;
         if (c == 253) return 255;
     }
+}
+
+// One gray row read without gaps: grays strictly between low and high become the mark,
+// as one unsigned range test the compiler runs many pixels at a time.
+void MarkGrayBand(const uint8_t* gray, uint8_t* out, int32_t n, int32_t low, int32_t high, uint8_t mark,
+                  uint8_t fill)
+{
+    const int32_t first = std::max(low + 1, 0), last = std::min(high - 1, 255);
+    if (first > last) {
+        std::memset(out, fill, size_t(std::max(n, 0)));
+        return;
+    }
+    const uint8_t base = uint8_t(first), span = uint8_t(last - first);
+    for (int32_t x = 0; x < n; ++x) out[x] = uint8_t(gray[x] - base) <= span ? mark : fill;
 }
 
 }  // namespace
@@ -111,8 +153,12 @@ int AORegionHistogram(const AOPage& p, int32_t s, AORegion& w)
     if (p.kind != 1 && p.kind != 2 && p.kind != 4 && p.kind != 8 && p.kind != 16) return -1;
     const AORect c = Clamped(w, p);
     const int32_t step = p.kind == 1 ? s : 3 * s;
-    for (int32_t y = c.top; y <= c.bottom; y += step)
-        for (int32_t x = c.left; x <= c.right; x += step) ++w.histogram[AOGrayAt(p, x, y)];
+    WithKind(p.kind, [&](auto k) {
+        for (int32_t y = c.top; y <= c.bottom; y += step) {
+            const uint8_t* row = RowOf<k.value>(p, y);
+            for (int32_t x = c.left; x <= c.right; x += step) ++w.histogram[GrayOf<k.value>(row, x)];
+        }
+    });
     if (p.kind == 1) {
         w.bandLow = w.histogram[0] > w.histogram[255] ? 128 : -1;
         w.bandHigh = w.histogram[0] > w.histogram[255] ? 256 : 128;
@@ -154,18 +200,28 @@ int AOBinarizeRegion(const AOPage& p, int32_t s, const AORegion& w, uint8_t* bit
         (inBand ? in : out) += w.histogram[i];
     }
     if (in <= 9 || out <= 9) return 3;
-    std::memset(bitmap, polarity ? 255 : 0, kAOBitmapSide * kAOBitmapSide);
-    const uint8_t mark = polarity ? 0 : 255;
+    const uint8_t fill = polarity ? 255 : 0, mark = polarity ? 0 : 255;
     const AORect c = Clamped(w, p);
-    const int32_t rows = std::min((c.bottom - c.top + 1) / s, kAOBitmapSide);
-    const int32_t cols = std::min((c.right - c.left + 1) / s, kAOBitmapSide);
-    for (int32_t y = 0; y < rows; ++y)
-        for (int32_t x = 0; x < cols; ++x) {
-            const int32_t gx = c.left + x * s, gy = c.top + y * s;
-            const int32_t g = AOGrayAt(p, gx, gy);
-            const bool marked = p.kind == 1 ? g == 0 : (g > low && g < high);
-            if (marked) bitmap[y * kAOBitmapSide + x] = mark;
+    const int32_t rows = std::clamp((c.bottom - c.top + 1) / s, 0, kAOBitmapSide);
+    const int32_t cols = std::clamp((c.right - c.left + 1) / s, 0, kAOBitmapSide);
+    // Every sample below is written; only the rest of the bitmap needs the fill.
+    for (int32_t y = 0; y < rows; ++y) std::memset(bitmap + y * kAOBitmapSide + cols, fill, size_t(kAOBitmapSide - cols));
+    std::memset(bitmap + rows * kAOBitmapSide, fill, size_t(kAOBitmapSide - rows) * kAOBitmapSide);
+    // What each gray becomes: the mark or the fill.
+    uint8_t become[256];
+    for (int32_t g = 0; g < 256; ++g) become[g] = (p.kind == 1 ? g == 0 : (g > low && g < high)) ? mark : fill;
+    const bool known = WithKind(p.kind, [&](auto k) {
+        for (int32_t y = 0; y < rows; ++y) {
+            const uint8_t* row = RowOf<k.value>(p, c.top + y * s);
+            uint8_t* out = bitmap + y * kAOBitmapSide;
+            if (k.value == 2 && s == 1)
+                MarkGrayBand(row + c.left, out, cols, low, high, mark, fill);
+            else
+                for (int32_t x = 0, gx = c.left; x < cols; ++x, gx += s) out[x] = become[GrayOf<k.value>(row, gx)];
         }
+    });
+    // A page of unknown kind reads as gray 0 everywhere.
+    for (int32_t y = 0; !known && y < rows; ++y) std::memset(bitmap + y * kAOBitmapSide, become[0], size_t(cols));
     for (int32_t i = 0; i < kAOBitmapSide; ++i) {
         bitmap[i] = bitmap[(kAOBitmapSide - 1) * kAOBitmapSide + i] = 0;
         bitmap[i * kAOBitmapSide] = bitmap[i * kAOBitmapSide + kAOBitmapSide - 1] = 0;

@@ -2,6 +2,7 @@
 
 #include "cjk_stroke_fixtures.h"
 #include "imagelib/orientation/cjk_stroke_geometry.h"
+#include "imagelib/orientation/cjk_stroke_measure_range.h"
 
 namespace {
 
@@ -76,6 +77,62 @@ TEST(CjkStrokeGeometry, RiseStartingUnderAVertical)
     word->rise_list2[0] = 1;
     SetLine(s[1], 13, 9, -1, 1, 4);  // three rows down: too far
     EXPECT_EQ(FindRiseUnderVertical(s.get(), word.get(), 3), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cjktest;
+
+TEST(CjkStrokeGeometry, RangeBecomesTheWholeStroke)
+{
+    auto s = StrokeArray(3);
+    auto word = ZeroWord();
+    // Points 0..2 are cut off; 3..8 run down to the left, farthest from their chord at
+    // point 5.
+    SetPoints(s[2], {{0, 0}, {0, 1}, {0, 2}, {1, 9}, {2, 8}, {3, 7}, {4, 5}, {5, 4}, {6, 3}});
+    for (int k = 0; k < 9; ++k) s[2].area_left[k] = 10 * k, s[2].ink_run[k] = k;
+    s[2].index = 2;
+    s[2].ori = kAORising;
+    s[2].curve_class = 1;
+    s[0].num = 9;  // best_any points at stroke 0, which is longer
+    StrokeMeasureRange(&s[2], 3, 8, 6, 9, 1, 3, 5, word.get());
+    EXPECT_EQ(s[2].num, 5);
+    EXPECT_EQ(s[2].list_x[0], 1);
+    EXPECT_EQ(s[2].list_y[5], 3);
+    EXPECT_EQ(s[2].area_left[0], 10);  // counted from the new first point
+    EXPECT_EQ(s[2].area_left[5], 60);
+    EXPECT_EQ(s[2].ink_run[0], 3);
+    EXPECT_EQ(s[2].bend_pos, 2);
+    EXPECT_EQ(s[2].bend_x, 3);
+    EXPECT_DOUBLE_EQ(s[2].slant, -132.0 / 105.0);
+    ASSERT_EQ(word->rise_num1, 1);
+    EXPECT_EQ(word->rise_list1[0], 2);
+    EXPECT_EQ(word->best_rise, 2);
+    EXPECT_EQ(word->best_any, 0);
+    // A range outside the record stores the box and the count only.
+    StrokeMeasureRange(&s[2], 3, 250, 6, 9, 1, 3, 5, word.get());
+    EXPECT_EQ(word->rise_num1, 1);
+    EXPECT_EQ(s[2].list_x[0], 1);
+}
+
+TEST(CjkStrokeGeometry, PaintFromWhereTheStrokeLeavesTheInk)
+{
+    constexpr int kStride = 12;
+    auto s = StrokeArray(1);
+    SetLine(s[0], 2, 1, 0, 1, 10);  // row 2, columns 1..10
+    std::vector<uint8_t> mask(kStride * kStride, 0), out(kStride * kStride, 0);
+    for (int c = 1; c <= 5; ++c) mask[2 * kStride + c] = 255;  // ink up to column 5
+    int32_t p = 2;
+    EXPECT_EQ(PaintStrokeFromEdge(mask.data(), out.data(), &s[0], kStride, &p), 0);
+    p = 8;
+    EXPECT_EQ(PaintStrokeFromEdge(mask.data(), out.data(), &s[0], kStride, &p), 0);  // no change in 6..8
+    EXPECT_EQ(out, std::vector<uint8_t>(kStride * kStride, 0));
+    p = 4;
+    EXPECT_EQ(PaintStrokeFromEdge(mask.data(), out.data(), &s[0], kStride, &p), 2);
+    EXPECT_EQ(p, 5);  // point 5, column 6: the first off the ink
+    for (int c = 0; c < kStride; ++c) EXPECT_EQ(out[2 * kStride + c], c >= 6 && c <= 10 ? 255 : 0) << c;
 }
 
 }  // namespace
