@@ -45,7 +45,8 @@ public:
     CScannerManager(const CScannerManager&) = delete;
     CScannerManager& operator=(const CScannerManager&) = delete;
 
-    void LockListOperate();
+    // True when the list lock was taken; a failure is logged.
+    bool LockListOperate();
     void UnlockListOperate();
     // Deletes every context and handle and lists the bus again; handles restart at 1.
     void RefreshItemList();

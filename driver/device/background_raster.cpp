@@ -180,13 +180,13 @@ void FreeRaster(CBackgroundRaster* pRaster)
 
 void SetBackgroundReady(CScannerManagerScannerItem* pItem)
 {
-    LockQvMutex(&pItem->mtxBackground);
+    QvLock lock(&pItem->mtxBackground);
+    if (!lock.Held()) return;
     pItem->blBackgroundReady = 1;
     if (pItem->blBackgroundRequest) {
         pItem->blBackgroundRequest = 0;
-        SignalQvCondition(&pItem->condBackground);
+        WakeOne(&pItem->condBackground);
     }
-    UnlockQvMutex(&pItem->mtxBackground);
 }
 
 int GetBackgroundToBuffer(CScannerManagerScannerItem* pItem)

@@ -17,6 +17,7 @@
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
+#include "driver/pipeline/splitters/packet_stream.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void BuildFineTune(const IoJob& job, WORD wA, WORD wB, BYTE* pRecord)
     std::memset(pRecord, 0, 10);
     pRecord[2] = 1;
     pRecord[3] = 10;
-    const BYTE b91 = job.Inquiry().Byte(91);
+    const InquiryView inquiry = job.Inquiry();
     WORD wFlags = 0;
     if (b91 & 0x01) {
         PutBigEndian16(pRecord + 6, wA & 0x7FFF);
@@ -149,14 +150,9 @@ bool PageModeCheck(IoJob& job)
     }
     DbgPrintf(1, "IOTHREAD: waiting for StartScan");
     WaitForPageStart(pItem);
-    EnterQvCriticalSection(&pItem->csCancel);
-    const bool blCancel = pItem->blCancel != 0;
-    LeaveQvCriticalSection(&pItem->csCancel);
-    if (!blCancel) return true;
+    if (!ReadCancelFlag(pItem)) return true;
     DbgPrintf(1, "IOTHREAD: Do End Job , Reason=(User/IoError) Cancel");
-    CExtPipe_PacketHeader h = MakePacketHeader(PIPE_PACKET_RELEASE, 0);
-    h.blJobFinished = 1;
-    WriteToSides(job, h, false);
+    WriteToSides(job, JobFinishedPacket(), false);
     return false;
 }
 
@@ -257,12 +253,7 @@ bool EndOfSheet(IoJob& job)
 {
     CScannerManagerScannerItem* pItem = job.pItem;
     IoObject* pIo = job.pIo;
-    const bool blCancel = [&] {
-        EnterQvCriticalSection(&pItem->csCancel);
-        const bool b = pItem->blCancel != 0;
-        LeaveQvCriticalSection(&pItem->csCancel);
-        return b;
-    }();
+    const bool blCancel = ReadCancelFlag(pItem);
     const bool blFrontOfPair = job.style == SheetStyle::kSeparatePages && job.dwPageCounter % 2 == 1;
 
     EndReason reason;
@@ -407,13 +398,13 @@ void EndAfterException(IoJob& job, IOThreadStage stage)
     CExtPipe_PacketHeader end = IoPacket(job, PIPE_PACKET_RELEASE);
     end.blJobFinished = 1;
     WriteToSides(job, end, false);
-    LockQvMutex(&pItem->mtxBackground);
+    QvLock lock(&pItem->mtxBackground);
+    if (!lock.Held()) return;
     pItem->blBackgroundReady = 1;
     if (pItem->blBackgroundRequest) {
         pItem->blBackgroundRequest = 0;
-        SignalQvCondition(&pItem->condBackground);
+        WakeOne(&pItem->condBackground);
     }
-    UnlockQvMutex(&pItem->mtxBackground);
 }
 
 void RunJob(IoJob& job)

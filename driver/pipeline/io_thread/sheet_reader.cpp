@@ -311,8 +311,9 @@ bool StopAfterTransfer(IoJob& job)
 {
     CScannerManagerScannerItem* pItem = job.pItem;
     bool blStop = false;
-    EnterQvCriticalSection(&pItem->csCancel);
-    if (pItem->blCancel) {
+    QvLock lock(&pItem->csCancel);
+    // A job whose cancel lock is broken cannot be steered any more: it stops like a cancel.
+    if (!lock.Held() || pItem->blCancel) {
         DbgPrintf(1, "IOThread: Remaining size=%lld *User Cancel", job.llRemaining);
         job.blUserCancel = true;
         if (job.llRemaining == 0 || job.Feature(kFeatureReleaseCarriesLink)) blStop = true;
@@ -349,7 +350,6 @@ bool StopAfterTransfer(IoJob& job)
             blStop = true;
         }
     }
-    LeaveQvCriticalSection(&pItem->csCancel);
     return blStop;
 }
 

@@ -514,10 +514,13 @@ void RunStart(CScannerManagerScannerItem* pItem)
         pItem->blCancel = 0;
     }
     DbgPrintf(1, "Reset background event");
-    LockQvMutex(&pItem->mtxBackground);
-    pItem->blBackgroundReady = 0;
-    pItem->blBackgroundRequest = 0;
-    UnlockQvMutex(&pItem->mtxBackground);
+    {
+        QvLock lock(&pItem->mtxBackground);
+        if (lock.Held()) {
+            pItem->blBackgroundReady = 0;
+            pItem->blBackgroundRequest = 0;
+        }
+    }
     StartThreads(pItem, bPlan);
 }
 

@@ -47,8 +47,14 @@ constexpr DWORD kPageInfoSize = 150;
 // A zeroed header of a type.
 CExtPipe_PacketHeader MakePacketHeader(DWORD dwType, BYTE bADFStatus);
 
+// The release-unit packet that finishes a job: type 4, blJobFinished 1, all else 0.
+CExtPipe_PacketHeader JobFinishedPacket();
+
 // Writes a header and its payload of header.dwSize bytes (none when pPayload is null).
 void WritePacket(CExtPipe* pPipe, const CExtPipe_PacketHeader& header, const BYTE* pPayload);
+// Reads one header, waiting for it. A pipe closed before a whole header arrived reads as
+// the packet that finishes the job, so that its reader ends as on the real one.
+void ReadPacketHeader(CExtPipe* pPipe, CExtPipe_PacketHeader* pHeader);
 
 // The page-information payload: width, height, size (4 bytes each), JPEG restart
 // interval (2), bytes per line, scan mode (4 each), then the two 64-byte quantisation
