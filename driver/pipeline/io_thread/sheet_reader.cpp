@@ -5,6 +5,7 @@
 
 #include "driver/api/job_context.h"
 #include "driver/device/io_object.h"
+#include "driver/device/window_descriptor.h"
 #include "driver/pipeline/calibration/calibration.h"
 #include "driver/pipeline/io_thread/io_job.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
@@ -189,7 +190,7 @@ void ContinuousPageTurn(IoJob& job, DWORD dwTransfer, DWORD dwReceived)
         if (blReserveEach) {
             if (job.Feature(kFeatureContinuousResendWindow)) {
                 DbgPrintf(1, "IOThread: continuous scan simulate Set Window");
-                BYTE window[96] = {};
+                BYTE window[kWindowDescriptorSize] = {};
                 job.pScanner->GetWindowDescriptor(pItem, window);
                 if (!pIo->SetWindow(window, sizeof window)) throw IOSTAGE_SHEET_SETUP;
                 if (job.Feature(kFeatureContinuousRecalibrate) && !DoCalibration(pItem, nullptr)) throw IOSTAGE_SHEET_SETUP;

@@ -27,7 +27,7 @@
 constexpr long long kPipeBlockSize = 2 * 1024 * 1024;
 
 // Raised when the temporary file of disk mode cannot be made or used. It is an
-// out-of-memory failure to the creator (-2006); its text begins with "DISK_FULL".
+// out-of-memory failure to the creator (-MOKU_ALLOCATE_MEMORY_FAILED); its text begins with "DISK_FULL".
 class PipeDiskFull : public std::bad_alloc {
 public:
     const char* what() const noexcept override { return "DISK_FULL: the pipe's temporary file failed"; }

@@ -31,7 +31,7 @@ struct CExtPipe_PacketHeader {
     DWORD dwSize;           // payload bytes that follow
     DWORD dwEffectiveSize;  // bytes of the payload that are image data
     int32_t lStatusLong;    // a status that ends the data
-    int32_t lMessageStatusLong;  // a warning that rides along (-3101, -2033, -2039)
+    int32_t lMessageStatusLong;  // a warning that rides along (-MOKU_MULTI_FEED, -MOKU_SKEW_ERROR, QV_STATUS_BLANK_PAGE)
     BYTE blJobFinished;
     BYTE blLastImagePacket;
     BYTE bPadding1[2];
