@@ -163,5 +163,6 @@ constexpr DWORD kWindowPageCount = 57;      // word
 constexpr DWORD kWindowBackgroundLines = 59;
 constexpr DWORD kWindowFeedLengthLimit = 60;  // word: detect-feed length beyond the page
 constexpr DWORD kWindowOptionBytes = 62;    // three option bytes: 62, 63, 64
+constexpr BYTE kWindowMultiFeedStops = 0x08;  // in the first option byte: a multifeed stops the sheet
 constexpr DWORD kWindowReservedWord = 66;   // word from the request's reserved area
 constexpr DWORD kWindowLineartVariant = 70; // 1 for the marked lineart variant (mode 3)

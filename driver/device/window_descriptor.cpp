@@ -86,8 +86,8 @@ void SetOptionFlags(const SCANPARAMETER_VER200& p, BYTE* pWindow)
     if (dwSkew == 3) bOption1 |= 0x40;
     if (e & 0x08) bOption1 |= 0x10;
     const DWORD dwMultiFeedAction = (e >> 4) & 3;
-    if (dwMultiFeedAction == 1) bOption1 |= 0x0C;
-    if (dwMultiFeedAction == 2) bOption1 |= 0x08;
+    if (dwMultiFeedAction == 1) bOption1 |= kWindowMultiFeedStops | 0x04;
+    if (dwMultiFeedAction == 2) bOption1 |= kWindowMultiFeedStops;
     if (e & 0x10000) bOption1 |= 0x02;
     if ((c & 0x4) && !(c & 0x1)) bOption1 |= 0x01;
 
