@@ -103,36 +103,13 @@ struct Qorvane_Device {
     SANE_Range overscan_bottom_range;
     SANE_Range overscan_left_range;
     SANE_Range overscan_right_range;
-    SANE_Range crop_adj_top_range;
-    SANE_Range crop_adj_bottom_range;
-    SANE_Range crop_adj_left_range;
-    SANE_Range crop_adj_right_range;
-    SANE_Range binarization_setting_1_range;
-    SANE_Range despeckle_ratio_range;
-    SANE_Range despeckle_dots_range;
     SANE_Range cache_mode_setting_2_range;
-};
-
-struct Qorvane_Dimensions {
-    int xres;
-    int yres;
-    int64_t tlx;
-    int64_t tly;
-    int64_t brx;
-    int64_t bry;
-    int line_difference;
-    SANE_Bool interlaced_duplex;
 };
 
 struct Qorvane_AdvancedSetting {
     uint8_t Multistream;
     struct {
         uint8_t JpegScan;
-        uint8_t DoJpegDecode;
-        uint8_t NeedMergeJpeg;
-        uint8_t JpegTransfer;
-        uint8_t Quality;
-        uint32_t OutJpegFileSize;
     } JpegTransferInfo;
     struct {
         uint8_t Binarization;
@@ -178,7 +155,6 @@ struct Qorvane_Scanner {
     SANE_Bool scanning;
     SANE_Parameters params;
     SANE_Parameters params_after_ip;
-    Qorvane_Dimensions qvdimen;
     color_mode c_mode;
     ::source_mode source_mode;
     int pipe;
@@ -187,9 +163,7 @@ struct Qorvane_Scanner {
     SCANNERABILITY ability;
     SCANNERABILITYEX ability_ex;
     NVMDATA nvmdata;
-    SCANPARAMETER scanParam;
     BUFFER driver_buffer;
-    BUFFER ip_buffer;
     uint32_t window_remain_size;
     int bSupportPoweroff;
     int bSupportPowerSaving;

@@ -284,7 +284,6 @@ SANE_Status StartScanJob(Qorvane_Scanner* s, uint8_t sentGamma[4][256])
     g_bNewApiSupportJpegScan = ScannerCanDoJpegScan(s);
     if (g_bNewApiSupportJpegScan) {
         s->adv_setting.JpegTransferInfo.JpegScan = 1;
-        s->adv_setting.JpegTransferInfo.DoJpegDecode = 1;
     }
     InitMultiStreamMode(s);
 

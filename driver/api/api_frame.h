@@ -19,7 +19,7 @@ DWORD HandleValue(const void* pHDevice);
 CScannerManagerScannerItem* FindJobContext(const void* pHDevice);
 
 // Runs an export's steps so that no failure leaves it other than through its result:
-// memory exhaustion gives -2006, anything else -2023.
+// memory exhaustion gives -MOKU_ALLOCATE_MEMORY_FAILED, anything else -MOKU_SYSTEM_ERROR.
 template <typename Steps>
 long RunExportSteps(Steps&& steps)
 {

@@ -9,6 +9,7 @@
 #include "driver/api/api_frame.h"
 #include "driver/api/job_context.h"
 #include "driver/build_identity.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/inquiry_view.h"
 #include "driver/device/io_object.h"
 #include "driver/device/scanner.h"
@@ -23,53 +24,75 @@ constexpr DWORD kMaxPatterns = 8;
 // gets bSelected when the selector bit (selectByte, selectBit) is set, else bPlain. A
 // row without selector has selectByte 0. bOnlyIfClear names a bit that must be clear.
 struct CapabilityRow {
-    BYTE bByte;
+    DWORD dwByte;
     BYTE bBit;
-    BYTE bSelectByte;
+    DWORD dwSelectByte;
     BYTE bSelectBit;
     DWORD dwPlain;
     DWORD dwSelected;
 };
 
 const CapabilityRow kCapability0[] = {
-    {89, 0, 0, 0, 0x1, 0},
-    {90, 4, 0, 0, 0x2, 0},
-    {98, 6, 98, 7, 0x4, 0x8},
-    {98, 5, 0, 0, 0x10, 0},
-    {98, 4, 0, 0, 0x20, 0},
-    {98, 3, 98, 2, 0x40, 0x80},
-    {98, 1, 98, 0, 0x100, 0x200},
-    {99, 7, 99, 6, 0x400, 0x800},
-    {99, 5, 99, 4, 0x1000, 0x2000},
-    {99, 3, 99, 2, 0x4000, 0x8000},
-    {99, 1, 99, 0, 0x10000, 0x20000},
-    {100, 7, 100, 6, 0x40000, 0x80000},
-    {100, 5, 100, 4, 0x100000, 0x200000},
-    {101, 7, 101, 6, 0x400000, 0x800000},
-    {100, 3, 100, 2, 0x1000000, 0x2000000},
-    {100, 1, 100, 0, 0x4000000, 0x8000000},
-    {101, 5, 101, 4, 0x10000000, 0x20000000},
-    {101, 3, 101, 2, 0x40000000, 0x80000000},
+    {kInquiryNvmAbility, 0, 0, 0, 0x1, 0},
+    {kInquiryCapabilityByte90, 4, 0, 0, 0x2, 0},
+    {kInquiryHardwareProcess, 6, kInquiryHardwareProcess, 7, 0x4, 0x8},
+    {kInquiryHardwareProcess, 5, 0, 0, 0x10, 0},
+    {kInquiryHardwareProcess, 4, 0, 0, 0x20, 0},
+    {kInquiryHardwareProcess, 3, kInquiryHardwareProcess, 2, 0x40, 0x80},
+    {kInquiryHardwareProcess, 1, kInquiryHardwareProcess, 0, 0x100, 0x200},
+    {kInquiryHardwareProcess + 1, 7, kInquiryHardwareProcess + 1, 6, 0x400, 0x800},
+    {kInquiryHardwareProcess + 1, 5, kInquiryHardwareProcess + 1, 4, 0x1000, 0x2000},
+    {kInquiryHardwareProcess + 1, 3, kInquiryHardwareProcess + 1, 2, 0x4000, 0x8000},
+    {kInquiryHardwareProcess + 1, 1, kInquiryHardwareProcess + 1, 0, 0x10000, 0x20000},
+    {kInquiryHardwareProcess + 2, 7, kInquiryHardwareProcess + 2, 6, 0x40000, 0x80000},
+    {kInquiryHardwareProcess + 2, 5, kInquiryHardwareProcess + 2, 4, 0x100000, 0x200000},
+    {kInquiryHardwareProcess + 3, 7, kInquiryHardwareProcess + 3, 6, 0x400000, 0x800000},
+    {kInquiryHardwareProcess + 2, 3, kInquiryHardwareProcess + 2, 2, 0x1000000, 0x2000000},
+    {kInquiryHardwareProcess + 2, 1, kInquiryHardwareProcess + 2, 0, 0x4000000, 0x8000000},
+    {kInquiryHardwareProcess + 3, 5, kInquiryHardwareProcess + 3, 4, 0x10000000, 0x20000000},
+    {kInquiryHardwareProcess + 3, 3, kInquiryHardwareProcess + 3, 2, 0x40000000, 0x80000000},
 };
 
 const CapabilityRow kCapability1[] = {
-    {88, 7, 0, 0, 0x1, 0},        {88, 6, 0, 0, 0x2, 0},        {88, 5, 0, 0, 0x4, 0},
-    {88, 2, 0, 0, 0x8, 0},        {88, 1, 0, 0, 0x10, 0},       {89, 7, 0, 0, 0x20, 0},
-    {89, 6, 0, 0, 0x40, 0},       {89, 3, 0, 0, 0x80, 0},       {89, 4, 0, 0, 0x100, 0},
-    {89, 1, 0, 0, 0x200, 0},      {89, 2, 0, 0, 0x400, 0},      {90, 5, 0, 0, 0x800, 0},
-    {90, 3, 0, 0, 0x1000, 0},     {96, 4, 0, 0, 0x2000, 0},     {91, 6, 0, 0, 0x8000, 0},
-    {96, 3, 0, 0, 0x20000, 0},    {96, 2, 0, 0, 0x40000, 0},    {91, 1, 0, 0, 0x80000, 0},
-    {91, 0, 0, 0, 0x100000, 0},   {92, 7, 0, 0, 0x200000, 0},   {92, 6, 0, 0, 0x400000, 0},
-    {97, 7, 0, 0, 0x20000000, 0}, {97, 6, 0, 0, 0x40000000, 0}, {97, 5, 0, 0, 0x80000000, 0},
+    {kInquiryDeviceFlags, 7, 0, 0, 0x1, 0},
+    {kInquiryDeviceFlags, 6, 0, 0, 0x2, 0},
+    {kInquiryDeviceFlags, 5, 0, 0, 0x4, 0},
+    {kInquiryDeviceFlags, 2, 0, 0, 0x8, 0},
+    {kInquiryDeviceFlags, 1, 0, 0, 0x10, 0},
+    {kInquiryNvmAbility, 7, 0, 0, 0x20, 0},
+    {kInquiryNvmAbility, 6, 0, 0, 0x40, 0},
+    {kInquiryNvmAbility, 3, 0, 0, 0x80, 0},
+    {kInquiryNvmAbility, 4, 0, 0, 0x100, 0},
+    {kInquiryNvmAbility, 1, 0, 0, 0x200, 0},
+    {kInquiryNvmAbility, 2, 0, 0, 0x400, 0},
+    {kInquiryCapabilityByte90, 5, 0, 0, 0x800, 0},
+    {kInquiryCapabilityByte90, 3, 0, 0, 0x1000, 0},
+    {kInquiryDeviceFunctions, 4, 0, 0, 0x2000, 0},
+    {kInquiryFineTune, 6, 0, 0, 0x8000, 0},
+    {kInquiryDeviceFunctions, 3, 0, 0, 0x20000, 0},
+    {kInquiryDeviceFunctions, 2, 0, 0, 0x40000, 0},
+    {kInquiryFineTune, 1, 0, 0, 0x80000, 0},
+    {kInquiryFineTune, 0, 0, 0, 0x100000, 0},
+    {kInquiryEjectDirections, 7, 0, 0, 0x200000, 0},
+    {kInquiryEjectDirections, 6, 0, 0, 0x400000, 0},
+    {kInquiryOptionFunctions, 7, 0, 0, 0x20000000, 0},
+    {kInquiryOptionFunctions, 6, 0, 0, 0x40000000, 0},
+    {kInquiryOptionFunctions, 5, 0, 0, 0x80000000, 0},
 };
 
 const CapabilityRow kCapability2[] = {
-    {97, 3, 0, 0, 0x1000, 0},   {97, 2, 0, 0, 0x2000, 0},      {97, 1, 0, 0, 0x4000, 0},
-    {97, 0, 0, 0, 0x8000, 0},   {120, 3, 0, 0, 0x10000, 0},    {120, 2, 0, 0, 0x20000, 0},
-    {120, 0, 0, 0, 0x40000, 0}, {101, 1, 100, 0, 0x80000, 0x100000}, {120, 1, 0, 0, 0x200000, 0},
-    {102, 3, 100, 2, 0x400000, 0x800000},
+    {kInquiryOptionFunctions, 3, 0, 0, 0x1000, 0},
+    {kInquiryOptionFunctions, 2, 0, 0, 0x2000, 0},
+    {kInquiryOptionFunctions, 1, 0, 0, 0x4000, 0},
+    {kInquiryOptionFunctions, 0, 0, 0, 0x8000, 0},
+    {kInquiryGammaAndTags, 3, 0, 0, 0x10000, 0},
+    {kInquiryGammaAndTags, 2, 0, 0, 0x20000, 0},
+    {kInquiryGammaAndTags, 0, 0, 0, 0x40000, 0},
+    {kInquiryHardwareProcess + 3, 1, kInquiryHardwareProcess + 2, 0, 0x80000, 0x100000},
+    {kInquiryGammaAndTags, 1, 0, 0, 0x200000, 0},
+    {kInquiryCapabilityByte102, 3, kInquiryHardwareProcess + 2, 2, 0x400000, 0x800000},
 };
-// The rows after byte 120 bit 2, which the older build does not have.
+// The rows after kInquiryRecordF0Read, which the older build does not have.
 constexpr DWORD kOlderUnknownCapability2 = 0x40000 | 0x80000 | 0x100000 | 0x200000 | 0x400000 | 0x800000;
 
 template <size_t N>
@@ -77,8 +100,8 @@ DWORD CapabilityBits(const InquiryView& inquiry, const CapabilityRow (&rows)[N])
 {
     DWORD dwBits = 0;
     for (const CapabilityRow& row : rows) {
-        if (!inquiry.Bit(row.bByte, row.bBit)) continue;
-        const bool blSelected = row.bSelectByte != 0 && inquiry.Bit(row.bSelectByte, row.bSelectBit);
+        if (!inquiry.Bit(row.dwByte, row.bBit)) continue;
+        const bool blSelected = row.dwSelectByte != 0 && inquiry.Bit(row.dwSelectByte, row.bSelectBit);
         dwBits |= blSelected ? row.dwSelected : row.dwPlain;
     }
     return dwBits;
@@ -87,17 +110,17 @@ DWORD CapabilityBits(const InquiryView& inquiry, const CapabilityRow (&rows)[N])
 DWORD ScannerCapability1(const InquiryView& inquiry)
 {
     DWORD dwBits = CapabilityBits(inquiry, kCapability1);
-    if (inquiry.Bit(91, 5) && !inquiry.Bit(91, 6)) dwBits |= 0x10000;
-    dwBits |= static_cast<DWORD>(inquiry.Byte(92) & 0x3F) << 23;
+    if (Has(inquiry, kInquiryCapability1Bit) && !Has(inquiry, kInquiryCapability1Mask)) dwBits |= 0x10000;
+    dwBits |= static_cast<DWORD>(inquiry.Byte(kInquiryEjectDirections) & 0x3F) << 23;
     return dwBits;
 }
 
 DWORD ScannerCapability2(const InquiryView& inquiry)
 {
     DWORD dwBits = CapabilityBits(inquiry, kCapability2);
-    dwBits |= inquiry.Byte(90) & 0x07;
-    dwBits |= static_cast<DWORD>(inquiry.Byte(91) & 0x1C) << 2;
-    dwBits |= static_cast<DWORD>(inquiry.Byte(102) & 0xF0) << 4;
+    dwBits |= inquiry.Byte(kInquiryCapabilityByte90) & 0x07;
+    dwBits |= static_cast<DWORD>(inquiry.Byte(kInquiryFineTune) & 0x1C) << 2;
+    dwBits |= static_cast<DWORD>(inquiry.Byte(kInquiryCapabilityByte102) & 0xF0) << 4;
     return dwBits;
 }
 
@@ -128,7 +151,7 @@ AbilityTexts CollectTexts(const InquiryView& inquiry, IoObject* pIo, CScanner* p
     AbilityTexts texts{};
     static const BYTE kEmpty[1] = {0};
     for (int i = 0; i < 3; ++i) {
-        texts.dwLength[i] = inquiry.TextAt(8 + 2 * i, &texts.pText[i]);
+        texts.dwLength[i] = inquiry.TextAt(kInquiryTextOffsets + 2 * i, &texts.pText[i]);
         if (!texts.pText[i]) texts.pText[i] = kEmpty;
     }
     const bool blNamePort = pScanner->GetFeature(kFeatureNamePort);
@@ -172,65 +195,65 @@ void FillNumbers(DEVICEABILITY_VER200* a, const InquiryView& q, CScanner* pScann
 {
     a->Version = 200;
     a->Size = sizeof(DEVICEABILITY_VER200);
-    a->BaseRes = q.Word(16);
-    a->FlatbedMaxWidth = q.Triple(18);
-    a->FlatbedMaxLength = q.Triple(21);
-    a->ADFMaxWidth = q.Triple(24);
-    a->ADFMaxLength = q.Triple(27);
-    a->XPAMaxWidth = q.Triple(30);
-    a->XPAMaxLength = q.Triple(33);
-    a->FlatbedMinWidth = q.Word(36);
-    a->FlatbedMinLength = q.Word(38);
-    a->ADFMinWidth = q.Word(40);
-    a->ADFMinLength = q.Word(42);
-    a->XPAMinWidth = q.Word(44);
-    a->XPAMinLength = q.Word(46);
+    a->BaseRes = q.Word(kInquiryBaseRes);
+    a->FlatbedMaxWidth = q.Triple(kInquiryFlatbedMaxWidth);
+    a->FlatbedMaxLength = q.Triple(kInquiryFlatbedMaxLength);
+    a->ADFMaxWidth = q.Triple(kInquiryADFMaxWidth);
+    a->ADFMaxLength = q.Triple(kInquiryADFMaxLength);
+    a->XPAMaxWidth = q.Triple(kInquiryXPAMaxWidth);
+    a->XPAMaxLength = q.Triple(kInquiryXPAMaxLength);
+    a->FlatbedMinWidth = q.Word(kInquiryFlatbedMinWidth);
+    a->FlatbedMinLength = q.Word(kInquiryFlatbedMinLength);
+    a->ADFMinWidth = q.Word(kInquiryADFMinWidth);
+    a->ADFMinLength = q.Word(kInquiryADFMinLength);
+    a->XPAMinWidth = q.Word(kInquiryXPAMinWidth);
+    a->XPAMinLength = q.Word(kInquiryXPAMinLength);
     DWORD dwPosition = 0;
-    a->LongPageLengthIndex = q.OffsetAt(48, &dwPosition) ? q.Byte(dwPosition) : 0;
-    a->ImageType = q.Triple(51);
+    a->LongPageLengthIndex = q.OffsetAt(kInquiryLongPageTable, &dwPosition) ? q.Byte(dwPosition) : 0;
+    a->ImageType = q.Triple(kInquiryImageType);
     // The device's JPEG is used inside the driver only.
     if (pScanner->GetFeature(kFeatureJpegInsideDriver)) a->ImageType &= ~((1u << 12) | (1u << 16));
-    a->DeviceType = q.Word(54);
-    a->ScanMethod = q.Word(56);
-    a->OpticalRes = q.Word(58);
-    a->ADFMotorRes = q.Word(60);
-    a->FlatbedMotorRes = q.Word(62);
+    a->DeviceType = q.Word(kInquiryDeviceType);
+    a->ScanMethod = q.Word(kInquiryScanMethods);
+    a->OpticalRes = q.Word(kInquiryOpticalRes);
+    a->ADFMotorRes = q.Word(kInquiryADFMotorRes);
+    a->FlatbedMotorRes = q.Word(kInquiryFlatbedMotorRes);
     const bool blMinimum75 = pScanner->GetFeature(kFeatureMinimumRes75);
-    a->ResolutionIndex = !blMinimum75 && q.OffsetAt(64, &dwPosition) ? q.Byte(dwPosition) : 0;
+    a->ResolutionIndex = !blMinimum75 && q.OffsetAt(kInquiryResolutionTable, &dwPosition) ? q.Byte(dwPosition) : 0;
     a->HalftoneNum = CopyPatternTable(q, 66, a->HalftoneIndex);
     a->ErrorDiffusionNum = CopyPatternTable(q, 68, a->DiffusionIndex);
     // With fixed bounds the driver aligns the pixel count itself.
     const bool blFixed = pScanner->GetFeature(kFeatureAlignPixels);
-    a->LineartPixelBound = blFixed ? 8 : q.Byte(70);
-    a->GrayPixelBound = blFixed ? 1 : q.Byte(71);
-    a->ColorPixelBound = blFixed ? 1 : q.Byte(72);
-    a->HalftonePixelBound = blFixed ? 8 : q.Byte(73);
-    a->DiffusionPixelBound = blFixed ? 8 : q.Byte(74);
-    a->Gray4bitsPixelBound = blFixed ? 2 : q.Byte(75);
-    a->ButtonFunctionNumber = q.Byte(76);
-    a->UltraSonicSensorCount = q.Byte(77);
-    a->YCbCrCapability = q.Byte(93);
-    a->MinimumRes = blMinimum75 ? 75 : q.Word(94);
-    a->FrontADFBackground_R = q.Byte(103);
-    a->FrontADFBackground_G = q.Byte(104);
-    a->FrontADFBackground_B = q.Byte(105);
-    a->RearADFBackground_R = q.Byte(106);
-    a->RearADFBackground_G = q.Byte(107);
-    a->RearADFBackground_B = q.Byte(108);
-    a->FlatbedBackground_R = q.Byte(109);
-    a->FlatbedBackground_G = q.Byte(110);
-    a->FlatbedBackground_B = q.Byte(111);
-    a->ApplyLearningData = q.Bit(97, 4) ? 1 : 0;
+    a->LineartPixelBound = blFixed ? 8 : q.Byte(kInquiryLineartPixelBound);
+    a->GrayPixelBound = blFixed ? 1 : q.Byte(kInquiryGrayPixelBound);
+    a->ColorPixelBound = blFixed ? 1 : q.Byte(kInquiryColorPixelBound);
+    a->HalftonePixelBound = blFixed ? 8 : q.Byte(kInquiryHalftonePixelBound);
+    a->DiffusionPixelBound = blFixed ? 8 : q.Byte(kInquiryDiffusionPixelBound);
+    a->Gray4bitsPixelBound = blFixed ? 2 : q.Byte(kInquiryGray4bitsPixelBound);
+    a->ButtonFunctionNumber = q.Byte(kInquiryButtonCount);
+    a->UltraSonicSensorCount = q.Byte(kInquiryUltraSonicSensorCount);
+    a->YCbCrCapability = q.Byte(kInquiryYCbCrCapability);
+    a->MinimumRes = blMinimum75 ? 75 : q.Word(kInquiryMinimumRes);
+    a->FrontADFBackground_R = q.Byte(kInquiryBackgroundColours);
+    a->FrontADFBackground_G = q.Byte(kInquiryBackgroundColours + 1);
+    a->FrontADFBackground_B = q.Byte(kInquiryBackgroundColours + 2);
+    a->RearADFBackground_R = q.Byte(kInquiryBackgroundColours + 3);
+    a->RearADFBackground_G = q.Byte(kInquiryBackgroundColours + 4);
+    a->RearADFBackground_B = q.Byte(kInquiryBackgroundColours + 5);
+    a->FlatbedBackground_R = q.Byte(kInquiryBackgroundColours + 6);
+    a->FlatbedBackground_G = q.Byte(kInquiryBackgroundColours + 7);
+    a->FlatbedBackground_B = q.Byte(kInquiryBackgroundColours + 8);
+    a->ApplyLearningData = Has(q, kInquiryApplyLearningData) ? 1 : 0;
     a->ScannerCapability0 = CapabilityBits(q, kCapability0);
     a->ScannerCapability1 = ScannerCapability1(q);
     a->ScannerCapability2 = ScannerCapability2(q);
-    // The older build knows the capability rows down to byte 120 bit 2 only and leaves
+    // The older build knows the capability rows down to kInquiryRecordF0Read only and leaves
     // Reserved1 zero.
     if (qvlld::IsOlderBuild()) {
         a->ScannerCapability2 &= ~kOlderUnknownCapability2;
         return;
     }
-    const WORD wReserved = q.Word(121);
+    const WORD wReserved = q.Word(kInquiryAbilityReserved);
     std::memcpy(a->Reserved1, &wReserved, sizeof wReserved);
 }
 

@@ -1,5 +1,5 @@
 // Pieces of the frame shared by the exported device calls: the look-up that answers
-// -2019 for an unknown handle, the device-lock bracket, and the recording of a failed
+// -MOKU_NOT_FOUND_SCANNER for an unknown handle, the device-lock bracket, and the recording of a failed
 // exchange in the job context.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
 
-// Runs steps(pItem) for the context of the handle; -2019 without one. No failure
+// Runs steps(pItem) for the context of the handle; -MOKU_NOT_FOUND_SCANNER without one. No failure
 // leaves other than through the result (RunExportSteps).
 template <typename Steps>
 long RunDeviceCall(const void* pHDevice, Steps&& steps)
@@ -37,11 +37,11 @@ long LoggedDeviceCall(const char* pszName, const void* pHDevice, Steps&& steps)
 long LastStatusOf(const CScannerManagerScannerItem* pItem);
 
 // Copies the I/O object's status into lStatusCode and returns the last status. An
-// exchange that failed without a status (a refused answer) records -2023, so that a
+// exchange that failed without a status (a refused answer) records -MOKU_SYSTEM_ERROR, so that a
 // failure never reads as success.
 long RecordIoFailure(CScannerManagerScannerItem* pItem);
 
-// Records a refusal (-2005 unless told otherwise) in lStatusCode and returns it.
+// Records a refusal (-MOKU_PARAMETER_CHECK_ERROR unless told otherwise) in lStatusCode and returns it.
 long RecordRefusal(CScannerManagerScannerItem* pItem, long lStatus = -MOKU_PARAMETER_CHECK_ERROR);
 
 // IoLockStart for the life of the object, IoLockEnd exactly once at its end (also when

@@ -6,6 +6,7 @@
 
 #include "driver/api/job_context.h"
 #include "driver/api/nvm.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/inquiry_view.h"
 #include "driver/device/io_object.h"
 #include "driver/device/scanner.h"
@@ -22,7 +23,7 @@ void ReplaceGammaTables(CScannerManagerScannerItem* pItem, const InquiryView& in
 {
     delete[] pItem->pGammaTable;
     pItem->pGammaTable = nullptr;
-    const DWORD dwRamp = (inquiry.Byte(120) >> 4) == 1 ? 512 : 256;
+    const DWORD dwRamp = HasSixteenBitGamma(inquiry) ? 512 : 256;
     pItem->wGammaTableSize = static_cast<WORD>(dwRamp * 4);
     const DWORD dwBufferSize = dwRamp * 8;
     pItem->pGammaTable = new BYTE[dwBufferSize];
@@ -40,11 +41,11 @@ bool SetUpLockedDevice(CScannerManagerScannerItem* pItem)
     if (!blRead || !pScanner->SetInquiryData(bInquiry, sizeof bInquiry)) return false;
 
     const InquiryView inquiry(pScanner->InquiryBytes(), pScanner->InquiryLength());
-    if (inquiry.Byte(98) || inquiry.Byte(99) || inquiry.Byte(100) || inquiry.Byte(101) > 3) {
+    if (DoesImageProcessing(inquiry)) {
         DbgPrintf(1, "Support ASIC do image processing.");
         pItem->blHWProcessSet = 1;
     }
-    if (inquiry.Byte(89) & 0x10) {
+    if (Has(inquiry, kInquiryNvmBlockReadable)) {
         BYTE bNVM[kNVMBufferSize];
         int nVersion = 0;
         DWORD dwLength = 0;
@@ -55,7 +56,7 @@ bool SetUpLockedDevice(CScannerManagerScannerItem* pItem)
     std::memset(pItem->JobImageVariables, 0, sizeof pItem->JobImageVariables);
     pItem->dwExtParam4 = 0;
     ReplaceGammaTables(pItem, inquiry);
-    return SetUpImprinter(pItem, inquiry.Byte(97));
+    return SetUpImprinter(pItem, inquiry.Byte(kInquiryOptionFunctions));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "driver/api/device_call.h"
 #include "driver/api/qv_api.h"
 #include "driver/build_identity.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/memory_table.h"
 
@@ -22,7 +23,7 @@ BYTE FeederStatusFor(BYTE bADFStatus, int itemType)
 
 bool IsFlatbedOnly(const InquiryView& inquiry)
 {
-    const WORD wType = inquiry.Word(54);
+    const WORD wType = inquiry.Word(kInquiryDeviceType);
     return (wType & 0x80) && !(wType & 0x70);
 }
 
@@ -96,7 +97,7 @@ long ReleasePaperSteps(CScannerManagerScannerItem* pItem, long direction, long e
     DeviceLock lock(pItem);
     if (!lock.Held()) return RecordIoFailure(pItem);
     const bool blCatch = (extraSetting & 1) != 0;
-    if (blCatch && !InquiryOf(pItem).Bit(92, 4)) {
+    if (blCatch && !Has(InquiryOf(pItem), kInquiryCatchPaper)) {
         DbgPrintf(1, "Not support catch paper after eject");
         return -MOKU_PARAMETER_CHECK_ERROR;
     }

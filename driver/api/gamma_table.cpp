@@ -6,6 +6,7 @@
 #include "driver/api/device_call.h"
 #include "driver/api/qv_api.h"
 #include "driver/api/scan_control.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/support/debug_log.h"
 
 namespace {
@@ -39,7 +40,7 @@ long StoreGammaTable(CScannerManagerScannerItem* pItem, const BYTE* pTable, DWOR
 
 long SetGammaSteps(CScannerManagerScannerItem* pItem, const BYTE* pTable, int size, int filter, int head)
 {
-    const bool bl16Bit = (InquiryOf(pItem).Byte(120) >> 4) == 1;
+    const bool bl16Bit = HasSixteenBitGamma(InquiryOf(pItem));
     const int nStored = pItem->wGammaTableSize / 4;
     std::vector<BYTE> widened;
     // Only the stored length or the caller's 256 one-byte entries are accepted; any

@@ -6,6 +6,7 @@
 
 #include "driver/api/device_call.h"
 #include "driver/api/general_tags.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/wire_bytes.h"
 #include "driver/support/debug_log.h"
 
@@ -34,14 +35,14 @@ TagValue CopyOf(const BYTE* pData, DWORD dwSize)
 // modes 0 and 1 (attach), even tags for mode 1 (truncate).
 TagValue OverscanValue(const InquiryView& q, DWORD tag)
 {
-    const bool blKnown = q.Bit(91, tag <= 4 ? 0 : 1);
-    const WORD wWord = q.Word(80 + 2 * ((tag - 1) / 2));
+    const bool blKnown = Has(q, tag <= 4 ? kInquiryHeadTailOverscan : kInquiryLeftRightOverscan);
+    const WORD wWord = q.Word(kInquiryOverscanWords + 2 * ((tag - 1) / 2));
     const DWORD dwMode = wWord >> 14;
     const bool blGives = (tag & 1) ? dwMode <= 1 : dwMode == 1;
-    const WORD wDivisor = q.Word(16);
+    const WORD wDivisor = q.Word(kInquiryBaseRes);
     WORD wValue = 0;
     // A divisor of 0 in the inquiry data gives no value rather than a fault.
-    if (blKnown && blGives && wDivisor != 0) wValue = static_cast<WORD>((wWord & 0x3FFFu) * q.Word(58) / wDivisor);
+    if (blKnown && blGives && wDivisor != 0) wValue = static_cast<WORD>((wWord & 0x3FFFu) * q.Word(kInquiryOpticalRes) / wDivisor);
     return NumberValue(wValue);
 }
 
@@ -63,7 +64,7 @@ TagValue JpegTableValue(const CScannerManagerScannerItem* pItem, DWORD tag)
 TagValue LongPageValue(const InquiryView& q)
 {
     const BYTE* pEntries = nullptr;
-    const DWORD dwCount = q.TableAt(48, sizeof(LONGPAGELENGTHINDEX), &pEntries);
+    const DWORD dwCount = q.TableAt(kInquiryLongPageTable, sizeof(LONGPAGELENGTHINDEX), &pEntries);
     TagValue out(dwCount * sizeof(LONGPAGELENGTHINDEX));
     for (DWORD i = 0; i < dwCount; ++i) {
         const BYTE* pEntry = pEntries + i * sizeof(LONGPAGELENGTHINDEX);
@@ -116,28 +117,28 @@ bool DeviceRecordValue(CScannerManagerScannerItem* pItem, DWORD tag, DWORD dwByt
     BYTE bAnswer[265] = {};
     switch (tag) {
     case 22:
-        if (!q.Bit(96, 6)) return true;
+        if (!Has(q, kInquiryTag21Flag)) return true;
         if (!ReadIOCommand(pItem, bAnswer, 7, 0x009D)) return false;
         *pValue = NumberValue(GetBigEndian16(bAnswer + 4));
         return true;
     case 24:
-        if (!q.Bit(96, 5)) return true;
+        if (!Has(q, kInquiryTag23Flag)) return true;
         if (!ReadIOCommand(pItem, bAnswer, 7, 0x009D)) return false;
         *pValue = CopyOf(bAnswer + 6, 1);
         return true;
     case 25:
-        if (!q.Bit(96, 4)) return true;
+        if (!Has(q, kInquiryTableRecords)) return true;
         if (!ReadIOCommand(pItem, bAnswer, 20, 0x00E0)) return false;
         *pValue = SettingRecordValue(bAnswer);
         return true;
     case 26:
-        if (!q.Bit(96, 4)) return true;
+        if (!Has(q, kInquiryTableRecords)) return true;
         if (!ReadIOCommand(pItem, bAnswer, 265, 0x00E1)) return false;
         *pValue = CopyOf(bAnswer + 5, kGeneralTableRecordSize);
         ConvertGeneralTableRecord(pValue->data());
         return true;
     case 27: {
-        if (!q.Bit(96, 4) || dwBytes % kGeneralTableRecordSize != 0) return true;
+        if (!Has(q, kInquiryTableRecords) || dwBytes % kGeneralTableRecordSize != 0) return true;
         if (dwBytes > 0xFFFFFFFFu - kRecordHeader) return Refuse(pItem);
         TagValue answer(dwBytes + kRecordHeader);
         if (!ReadIOCommand(pItem, answer.data(), static_cast<DWORD>(answer.size()), 0x00E2)) return false;
@@ -146,13 +147,13 @@ bool DeviceRecordValue(CScannerManagerScannerItem* pItem, DWORD tag, DWORD dwByt
         return true;
     }
     case 29:
-        if (!q.Bit(97, 3) || !q.Bit(120, 2)) return Refuse(pItem);
+        if (!Has(q, kInquiryRecordF0) || !Has(q, kInquiryRecordF0Read)) return Refuse(pItem);
         if (!ReadIOCommand(pItem, bAnswer, kRecordHeader, 0x00F0)) return false;
         // The record length includes its own header; a shorter one holds nothing.
         *pValue = NumberValue(GetBigEndian32(bAnswer + 3) >= kRecordHeader ? GetBigEndian32(bAnswer + 3) - kRecordHeader : 0u);
         return true;
     case 30: {
-        if (!q.Bit(97, 3) || !q.Bit(120, 2)) return Refuse(pItem);
+        if (!Has(q, kInquiryRecordF0) || !Has(q, kInquiryRecordF0Read)) return Refuse(pItem);
         if (dwBytes > 0xFFFFFFFFu - kRecordHeader) return Refuse(pItem);
         TagValue answer(dwBytes + kRecordHeader);
         if (!ReadIOCommand(pItem, answer.data(), static_cast<DWORD>(answer.size()), 0x00F0)) return false;
@@ -161,7 +162,7 @@ bool DeviceRecordValue(CScannerManagerScannerItem* pItem, DWORD tag, DWORD dwByt
         return true;
     }
     case 31:
-        if (!q.Bit(120, 3)) return Refuse(pItem);
+        if (!Has(q, kInquiryRecordD5)) return Refuse(pItem);
         if (!ReadIOCommand(pItem, bAnswer, 32, 0x00D5)) return false;
         pValue->assign(28, 0);
         for (DWORD i = 0; i < 14; ++i) {
@@ -178,7 +179,7 @@ bool TagValueOf(CScannerManagerScannerItem* pItem, DWORD tag, DWORD dwBytes, Tag
     const InquiryView q = InquiryOf(pItem);
     if (tag >= 1 && tag <= 8) *pValue = OverscanValue(q, tag);
     else if (tag >= 9 && tag <= 18) *pValue = JpegTableValue(pItem, tag);
-    else if (tag == 20 || tag == 21 || tag == 23) *pValue = TagValue(1, q.Bit(96, tag == 20 ? 7 : tag == 21 ? 6 : 5));
+    else if (tag == 20 || tag == 21 || tag == 23) *pValue = TagValue(1, Has(q, tag == 20 ? kInquiryTag20Flag : tag == 21 ? kInquiryTag21Flag : kInquiryTag23Flag));
     else if (tag == 28) *pValue = LongPageValue(q);
     else return DeviceRecordValue(pItem, tag, dwBytes, pValue);
     return true;

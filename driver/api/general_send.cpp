@@ -6,6 +6,7 @@
 #include "driver/api/device_call.h"
 #include "driver/api/device_lifetime.h"
 #include "driver/api/general_tags.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/wire_bytes.h"
 #include "driver/support/debug_log.h"
 
@@ -33,7 +34,7 @@ bool SendResetRecord(DWORD callerId, void* pHDevice, CScannerManagerScannerItem*
                      DWORD dwBytes)
 {
     if (pValue[0] > 1) return true;
-    if (pValue[0] == 1 && !InquiryOf(pItem).Bit(120, 0)) {
+    if (pValue[0] == 1 && !Has(InquiryOf(pItem), kInquiryResetDevice)) {
         DbgPrintf(1, "not support this function");
         return Refuse(pItem);
     }
@@ -67,7 +68,7 @@ bool GeneralSend(DWORD callerId, void* pHDevice, CScannerManagerScannerItem* pIt
     WORD wDataType = 0;
     switch (tag) {
     case 0x400B: {
-        if (dwBytes != 16 || !q.Bit(96, 4)) return Refuse(pItem);
+        if (dwBytes != 16 || !Has(q, kInquiryTableRecords)) return Refuse(pItem);
         record = NewRecord(20);
         record[3] = 20;
         std::memcpy(&record[4], pValue, 16);
@@ -78,7 +79,7 @@ bool GeneralSend(DWORD callerId, void* pHDevice, CScannerManagerScannerItem* pIt
         break;
     }
     case 0x400C: {
-        if (dwBytes != 2 || !q.Bit(96, 4)) return Refuse(pItem);
+        if (dwBytes != 2 || !Has(q, kInquiryTableRecords)) return Refuse(pItem);
         record = NewRecord(6);
         record[3] = 6;
         WORD wValue = 0;
@@ -88,7 +89,7 @@ bool GeneralSend(DWORD callerId, void* pHDevice, CScannerManagerScannerItem* pIt
         break;
     }
     case 0x400D:
-        if (dwBytes != kGeneralTableRecordSize || !q.Bit(96, 4)) return Refuse(pItem);
+        if (dwBytes != kGeneralTableRecordSize || !Has(q, kInquiryTableRecords)) return Refuse(pItem);
         record = NewRecord(kGeneralTableRecordSize + 5);
         PutBigEndian16(&record[3], static_cast<WORD>(record.size()));
         std::memcpy(&record[5], pValue, kGeneralTableRecordSize);
@@ -96,7 +97,7 @@ bool GeneralSend(DWORD callerId, void* pHDevice, CScannerManagerScannerItem* pIt
         wDataType = 0x00E2;
         break;
     case 0x400E: {
-        if (!q.Bit(97, 7) || dwBytes < 2) return Refuse(pItem);
+        if (!Has(q, kInquirySendRecord8C) || dwBytes < 2) return Refuse(pItem);
         const DWORD dwEntries = pValue[1];
         if (dwBytes < 8 * dwEntries + 2) return Refuse(pItem);
         record = NewRecord(8 * dwEntries + 9);
@@ -107,19 +108,19 @@ bool GeneralSend(DWORD callerId, void* pHDevice, CScannerManagerScannerItem* pIt
         break;
     }
     case 0x400F:
-        if (dwBytes != 9 || !q.Bit(96, 6)) return Refuse(pItem);
+        if (dwBytes != 9 || !Has(q, kInquiryTag21Flag)) return Refuse(pItem);
         record = NewRecord(12);
         std::memcpy(&record[3], pValue, 9);
         wDataType = 0x009C;
         break;
     case 0x4010:
-        if (dwBytes != 1 || !q.Bit(96, 5)) return Refuse(pItem);
+        if (dwBytes != 1 || !Has(q, kInquiryTag23Flag)) return Refuse(pItem);
         record = NewRecord(4);
         record[3] = pValue[0];
         wDataType = 0x009D;
         break;
     case 0x4011:
-        if (!q.Bit(97, 3) || dwBytes > 0xFFFFFFFFu - 7) return Refuse(pItem);
+        if (!Has(q, kInquiryRecordF0) || dwBytes > 0xFFFFFFFFu - 7) return Refuse(pItem);
         record = NewRecord(dwBytes + 7);
         PutBigEndian32(&record[3], dwBytes + 7);
         if (dwBytes) std::memcpy(&record[7], pValue, dwBytes);
@@ -128,14 +129,14 @@ bool GeneralSend(DWORD callerId, void* pHDevice, CScannerManagerScannerItem* pIt
         break;
     case 0x4012:
         // The record's length has one byte.
-        if (!q.Bit(97, 0) || dwBytes + 4 > 0xFF) return Refuse(pItem);
+        if (!Has(q, kInquirySendRecord8E) || dwBytes + 4 > 0xFF) return Refuse(pItem);
         record = NewRecord(dwBytes + 4);
         record[3] = static_cast<BYTE>(dwBytes + 4);
         if (dwBytes) std::memcpy(&record[4], pValue, dwBytes);
         wDataType = 0x008E;
         break;
     case 0x4013:
-        if (!q.Bit(120, 3) || dwBytes < 2) return Refuse(pItem);
+        if (!Has(q, kInquiryRecordD5) || dwBytes < 2) return Refuse(pItem);
         record = NewRecord(6);
         record[3] = 6;
         record[4] = pValue[1];

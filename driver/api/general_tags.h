@@ -14,13 +14,13 @@ DWORD DataTypeSize(DDS_DATA_TYPE dataType);
 bool OperationByteCount(DDS_DATA_TYPE dataType, DWORD dwCount, DWORD* pdwBytes);
 
 // One device command under its own device bracket; on failure lStatusCode takes the
-// I/O object's status (-2023 when it has none).
+// I/O object's status (-MOKU_SYSTEM_ERROR when it has none).
 bool ReadIOCommand(CScannerManagerScannerItem* pItem, BYTE* pBuffer, DWORD dwLength, WORD wDataType);
 bool SendIOCommand(CScannerManagerScannerItem* pItem, const BYTE* pBuffer, DWORD dwLength, WORD wDataType);
 
 // Read: the caller's buffer of count x element-size bytes is cleared, then receives at
 // most that many bytes of the tag's value. Send: the buffer holds the value. Both answer
-// false with lStatusCode set (-2005 for a refused tag, -2006 on memory exhaustion).
+// false with lStatusCode set (-MOKU_PARAMETER_CHECK_ERROR for a refused tag, -MOKU_ALLOCATE_MEMORY_FAILED on memory exhaustion).
 bool GeneralRead(DWORD callerId, void* pHDevice, CScannerManagerScannerItem* pItem, DWORD tag,
                  DDS_DATA_TYPE dataType, DWORD count, void* pBuffer);
 bool GeneralSend(DWORD callerId, void* pHDevice, CScannerManagerScannerItem* pItem, DWORD tag,

@@ -8,6 +8,7 @@
 #include "driver/api/device_call.h"
 #include "driver/api/qv_api.h"
 #include "driver/build_identity.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/wire_bytes.h"
 #include "driver/pipeline/imprinter/imprinter_job.h"
 #include "driver/support/byte_order.h"
@@ -75,7 +76,7 @@ DWORD ValueLengthOfType(int type)
 
 BYTE NVMCapabilities(const CScannerManagerScannerItem* pItem)
 {
-    return InquiryOf(pItem).Byte(89);
+    return InquiryOf(pItem).Byte(kInquiryNvmAbility);
 }
 
 bool IsVersion2TagOnVersion1(const CScannerManagerScannerItem* pItem, long tag)

@@ -4,6 +4,7 @@
 #include "driver/api/parameter_check.h"
 
 #include "driver/api/job_context.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/inquiry_view.h"
 #include "driver/device/scanner.h"
 #include "driver/support/debug_log.h"
@@ -24,12 +25,12 @@ struct CheckInput {
 
 bool GrayPossible(const InquiryView& q)
 {
-    return (q.Byte(53) & 0x38) != 0;
+    return (q.Byte(kInquiryImageTypeLow) & 0x38) != 0;
 }
 
 bool ColorPossible(const InquiryView& q)
 {
-    return (q.Byte(52) & 0x03) != 0 || q.Bit(53, 7);
+    return (q.Byte(kInquiryImageTypeMiddle) & 0x03) != 0 || Has(q, kInquiryColor);
 }
 
 // "needs gray" / "needs colour" of the IR and UV modes by their low byte.
@@ -43,11 +44,11 @@ const char* CheckKindOfChannel(const InquiryView& q, DWORD dwMode)
 
 const char* CheckYccMode(const CheckInput& in)
 {
-    bool blAllowed = in.q.Bit(52, 2) || in.q.Bit(93, 7);
+    bool blAllowed = Has(in.q, kInquiryLuminanceTransfer) || Has(in.q, kInquiryYcc420);
     for (Device_Features f : kFeatureYccModes) blAllowed = blAllowed || in.pScanner->GetFeature(f);
     if (!blAllowed) return "Not support YCC";
-    if (in.p.ScanMode == 0x1000004 && !in.q.Bit(93, 6)) return "Not support YCC422";
-    if (in.p.ScanMode == 0x2000004 && !in.q.Bit(93, 7)) return "Not support YCC420";
+    if (in.p.ScanMode == 0x1000004 && !Has(in.q, kInquiryYcc422)) return "Not support YCC422";
+    if (in.p.ScanMode == 0x2000004 && !Has(in.q, kInquiryYcc420)) return "Not support YCC420";
     if (in.p.Compression != 0) return "Not support YCC compression argument";
     return nullptr;
 }
@@ -55,10 +56,10 @@ const char* CheckYccMode(const CheckInput& in)
 const char* CheckJpegMode(const CheckInput& in)
 {
     if (in.pScanner->GetFeature(kFeatureJpegInsideDriver)) return "Not supported JPEG";
-    if (!in.q.Bit(93, 3)) return "Not support set 0 JPEG";
+    if (!Has(in.q, kInquiryJpegTransfer)) return "Not support set 0 JPEG";
     if (in.p.ScanMode != 0x6000002) {
-        if (!in.q.Bit(52, 4) && in.p.BitsPerPixel != 24) return "Not supported JPEG(Color mode)";
-    } else if (!in.q.Bit(51, 0) && in.p.BitsPerPixel != 8) {
+        if (!Has(in.q, kInquiryColorJpeg) && in.p.BitsPerPixel != 24) return "Not supported JPEG(Color mode)";
+    } else if (!Has(in.q, kInquiryGrayJpeg) && in.p.BitsPerPixel != 8) {
         return "Not supported JPEG(Gray mode)";
     }
     const WORD c = in.p.Compression;
@@ -71,14 +72,14 @@ const char* CheckScanMode(const CheckInput& in)
 {
     const InquiryView& q = in.q;
     const DWORD dwMode = in.p.ScanMode;
-    const WORD wMethods = q.Word(56);
+    const WORD wMethods = q.Word(kInquiryScanMethods);
     switch (dwMode) {
-    case 0: return q.Bit(53, 0) ? nullptr : "Not support Lineart (threshold control)";
-    case 1: return q.Bit(53, 1) ? nullptr : "Not support Halftone";
+    case 0: return Has(q, kInquiryLineart) ? nullptr : "Not support Lineart (threshold control)";
+    case 1: return Has(q, kInquiryHalftone) ? nullptr : "Not support Halftone";
     case 2: return GrayPossible(q) ? nullptr : "Not support Gray";
-    case 3: return q.Bit(52, 3) ? nullptr : "Not support Lineart (Dynamic threshold)";
+    case 3: return Has(q, kInquiryDynamicThreshold) ? nullptr : "Not support Lineart (Dynamic threshold)";
     case 4: return ColorPossible(q) ? nullptr : "Not support color";
-    case 5: return q.Bit(53, 2) ? nullptr : "Not support Error Diffusion";
+    case 5: return Has(q, kInquiryErrorDiffusion) ? nullptr : "Not support Error Diffusion";
     case 6: return (wMethods & 0x1000) ? nullptr : "Not support IR";
     case 7: return (wMethods & 0x2000) ? nullptr : "Not support UV";
     case 0x1000004:
@@ -88,9 +89,9 @@ const char* CheckScanMode(const CheckInput& in)
     case 0x5000004:
     case 0x6000002: return CheckJpegMode(in);
     case 0x7000000:
-    case 0x7000003: return q.Bit(52, 5) ? nullptr : "Not support JBIG Lineart";
-    case 0x7000001: return q.Bit(52, 6) ? nullptr : "Not support JBIG Halftone";
-    case 0x7000005: return q.Bit(52, 7) ? nullptr : "Not support JBIG ErrorDiffusion";
+    case 0x7000003: return Has(q, kInquiryJbigLineart) ? nullptr : "Not support JBIG Lineart";
+    case 0x7000001: return Has(q, kInquiryJbigHalftone) ? nullptr : "Not support JBIG Halftone";
+    case 0x7000005: return Has(q, kInquiryJbigDiffusion) ? nullptr : "Not support JBIG ErrorDiffusion";
     case 0x8000002:
     case 0x8000004:
         if (!(wMethods & 0x1000)) return "Not support with IR";
@@ -114,7 +115,7 @@ const char* CheckScanMethod(const CheckInput& in)
 {
     static const WORD kSourceBits[6] = {0xA0, 0x70, 0x08, 0x08, 0x04, 0x04};
     const WORD wMethod = in.p.ScanMethod;
-    if (wMethod >= 6 || !(in.q.Word(54) & kSourceBits[wMethod])) return "Device does not support this scan method";
+    if (wMethod >= 6 || !(in.q.Word(kInquiryDeviceType) & kSourceBits[wMethod])) return "Device does not support this scan method";
     return nullptr;
 }
 
@@ -122,11 +123,11 @@ const char* CheckResolutions(const CheckInput& in)
 {
     const SCANPARAMETER_VER200& p = in.p;
     const InquiryView& q = in.q;
-    const WORD wMaxY = p.ScanMethod == 0 ? q.Word(62) : q.Word(60);
-    if (p.XRes > q.Word(58) || p.YRes > wMaxY) return "Resolution exceed device's Maxmum resolution";
-    const WORD wMin = in.pScanner->GetFeature(kFeatureMinimumRes75) ? 75 : q.Word(94);
+    const WORD wMaxY = p.ScanMethod == 0 ? q.Word(kInquiryFlatbedMotorRes) : q.Word(kInquiryADFMotorRes);
+    if (p.XRes > q.Word(kInquiryOpticalRes) || p.YRes > wMaxY) return "Resolution exceed device's Maxmum resolution";
+    const WORD wMin = in.pScanner->GetFeature(kFeatureMinimumRes75) ? 75 : q.Word(kInquiryMinimumRes);
     if (p.XRes < wMin || p.YRes < wMin) return "Resolution exceed device's Minimum resolution";
-    if (p.XRes != p.YRes && !q.Bit(88, 2)) return "Device does not support X/Y resolution different";
+    if (p.XRes != p.YRes && !Has(q, kInquiryXYResolutionsDiffer)) return "Device does not support X/Y resolution different";
     return nullptr;
 }
 
@@ -139,17 +140,17 @@ DWORD PixelBoundary(const CheckInput& in)
     if (in.pScanner->GetFeature(kFeatureAlignPixels)) return CScanner::GetPixelBoundaryAPSide(in.pItem, in.pParameter);
     switch (p.ScanMode) {
     case 0:
-    case 3: return in.q.Byte(70);
-    case 1: return in.q.Byte(73);
+    case 3: return in.q.Byte(kInquiryLineartPixelBound);
+    case 1: return in.q.Byte(kInquiryHalftonePixelBound);
     case 2:
     case 6:
     case 7: return in.q.Byte(bl4Bit ? 75 : 71);
-    case 0x6000002: return in.q.Byte(71);
+    case 0x6000002: return in.q.Byte(kInquiryGrayPixelBound);
     case 4:
     case 0x3000004:
     case 0x4000004:
-    case 0x5000004: return in.q.Byte(72);
-    case 5: return in.q.Byte(74);
+    case 0x5000004: return in.q.Byte(kInquiryColorPixelBound);
+    case 5: return in.q.Byte(kInquiryDiffusionPixelBound);
     default: return 0;
     }
 }
@@ -162,7 +163,7 @@ const char* CheckLayout(const CheckInput& in)
     if (dwBoundary > 1 && p.PixelNum % dwBoundary != 0) return "Pixel boundary is error";
     if (p.ScanMethod == 4 && (p.LineNum & 0x80000000u) && p.LineNum != kOpenPageLength) return "Line count is too large";
     const DWORD dwDirection = p.ExtParam0 & 7;
-    if (dwDirection != 0 && !in.q.Bit(92, static_cast<int>(dwDirection - 1))) return "FW not support this direction of paper eject";
+    if (dwDirection != 0 && !in.q.Bit(kInquiryEjectDirections, static_cast<int>(dwDirection - 1))) return "FW not support this direction of paper eject";
     return nullptr;
 }
 

@@ -368,72 +368,123 @@ typedef long (*ImageBackFunc)(DWORD APID, void* HDevice, BYTE* ptr, DWORD size, 
 extern "C" {
 #endif
 
+// Return codes. Beside each function are the codes it returns besides 0. Every call that
+// takes a device handle also returns -2019 (MOKU_NOT_FOUND_SCANNER) when no device has the
+// handle, and every call returns -2006 (MOKU_ALLOCATE_MEMORY_FAILED) when memory runs out.
+// "A device status" is the code a failed exchange with the scanner left, such as -2013
+// (MOKU_PAPER_JAM), -2014 (MOKU_ADF_COVER_OPEN) or -2023 (MOKU_SYSTEM_ERROR) for a
+// transport failure; "the last status" is the status the job recorded, or its message
+// (such as -3101, MOKU_MULTI_FEED) when it recorded none.
+
 // Driver and device lifetime.
+// -2023 (MOKU_SYSTEM_ERROR) when the image library cannot be bound.
 QV_FUNCTION(QVInitializeDriver, (DWORD callerId))
+// Always 0.
 QV_FUNCTION(QVTerminateDriver, (DWORD callerId))
+// -2005 (MOKU_PARAMETER_CHECK_ERROR) without a handle pointer; -2019 when no listed device
+// matches targetId; a device status when the device cannot be set up.
 QV_FUNCTION(QVInitializeDevice, (DWORD callerId, char* targetId, void* pHDevice))
+// 0 before QVInitializeDriver; a device status.
 QV_FUNCTION(QVTerminateDevice, (DWORD callerId, void* pHDevice))
+// No other code; on a failure *pCount is 0.
 QV_FUNCTION(QVGetDeviceList, (DWORD callerId, void** ppList, DWORD* pCount))
+// The last status after a failure.
 QV_FUNCTION(QVGetDeviceAbility, (DWORD callerId, void* pHDevice, void** ppAbility))
+// -2001 (MOKU_SCANNER_BUSY) while a job runs; a device status.
 QV_FUNCTION(QVDeviceStatus, (DWORD callerId, void* pHDevice))
+// Always 0, also for a null, unknown or already freed block.
 QV_FUNCTION(QVMemFree, (DWORD callerId, void* block))
 
 // Scan control.
+// -2005 for a record of another version or parameters the scanner does not support; the
+// last status.
 QV_FUNCTION(QVSetParameter, (DWORD callerId, void* pHDevice, void* parameter))
+// -2005 for a head above 2 or a filter above 3.
 QV_FUNCTION(QVSetGamma, (DWORD callerId, void* pHDevice, BYTE* table, int size, int bits,
                          int filter, int head))
+// -2005 for a side above 2, a record of another version, or a scanner without image
+// processing of its own.
 QV_FUNCTION(QVSetHWProcess, (DWORD callerId, void* pHDevice, void* record, int side))
+// No other code.
 QV_FUNCTION(QVRequestImageInfo, (DWORD callerId, void* pHDevice, void** ppInfo))
+// -2005 for a sensor or item type the driver does not know; a device status.
 QV_FUNCTION(QVSensorStatus, (DWORD callerId, void* pHDevice, long* pSensor, BYTE* pStatus,
                              int itemType))
+// -2005 when catching the paper is asked of a scanner that cannot; a device status.
 QV_FUNCTION(QVReleasePaper, (DWORD callerId, void* pHDevice, long direction, long pages,
                              long extraSetting))
+// A device status.
 QV_FUNCTION(QVStartJob, (DWORD callerId, void* pHDevice))
+// The last status of the job it stops.
 QV_FUNCTION(QVStopJob, (DWORD callerId, void* pHDevice))
+// -2023 when the delivery thread cannot be started; the last status when the job cannot
+// start, such as -2009 (MOKU_SCANNER_WARM_UP) while the lamp warms up.
 QV_FUNCTION(QVStartScan, (DWORD callerId, void* pHDevice, ImageBackFunc callBack,
                           long blockSize))
+// The last status of the page or job it ends; 0 when no job runs.
 QV_FUNCTION(QVStopScan, (DWORD callerId, void* pHDevice, long ctrl))
 
 // NVM.
+// -2005 for a tag above 16, a tag the device's NVM version lacks, or a read the device
+// does not offer; a device status.
 QV_FUNCTION(QVReadNVMData, (DWORD callerId, void* pHDevice, void** ppData, int tag))
+// -2005 for a tag the device's NVM version lacks, a record of the wrong version, or a
+// write the device does not offer; a device status.
 QV_FUNCTION(QVWriteNVMData, (DWORD callerId, void* pHDevice, long tag, int type, void* data,
                              int writeToDevice))
+// -2999 (MOKU_UNKNOW_ERROR) when the block read back differs; a device status.
 QV_FUNCTION(QVTestNVM, (DWORD callerId, void* pHDevice))
+// A device status.
 QV_FUNCTION(QVInitializeNVM, (DWORD callerId, void* pHDevice, void* initialize))
 
 // General tag operations: operation 1 reads, 2 writes.
+// -2005 for a tag whose condition the device does not meet, or a value of the wrong size;
+// a device status.
 QV_FUNCTION(QVGeneralOperation, (DWORD callerId, void* pHDevice, BYTE operation, DWORD tag,
                                  DDS_DATA_TYPE dataType, DWORD count, void* buffer))
 
-// Calibration, raw data and pass-through service calls.
+// Calibration, raw data and pass-through service calls; each may return a device status.
 QV_FUNCTION(QVResetCalibrationData, (DWORD callerId, void* pHDevice, DWORD* pCount))
+// -2020 (MOKU_CALIBRATION_ERROR) when the calibration cannot be started or followed;
+// 0 while it is busy and when it has finished.
 QV_FUNCTION(QVDoCalibrationData, (DWORD callerId, void* pHDevice))
+// -2005 for a record of another version.
 QV_FUNCTION(QVSendRawDataControl, (DWORD callerId, void* pHDevice, void* control))
 QV_FUNCTION(QVShadingCalibration, (DWORD callerId, void* pHDevice, int value))
 QV_FUNCTION(QVSendControlRawData, (DWORD callerId, void* pHDevice, void* control,
                                    void* result))
+// -2022 (MOKU_END_OF_PAGE) and the other end codes of a page as the read meets them.
 QV_FUNCTION(QVReadRawData, (DWORD callerId, void* pHDevice, BYTE* buffer, DWORD length))
 QV_FUNCTION(QVReadFlashRAMInfo, (DWORD callerId, void* pHDevice, void* info))
 QV_FUNCTION(QVReadFlashRAMData, (DWORD callerId, void* pHDevice, BYTE* buffer, DWORD length))
 QV_FUNCTION(QVReadUltraSonicRawData, (DWORD callerId, void* pHDevice, BYTE* buffer,
                                       DWORD length))
 QV_FUNCTION(QVSCSICommand, (DWORD callerId, void* pHDevice, QVSCSICOMMAND_PARAM command))
+// -2005 for a null buffer; 0 without a transfer for an unknown pipe type.
 QV_FUNCTION(QVUSBBypass, (DWORD callerId, void* pHDevice, BYTE* buffer,
                           QVUSBBYPASS_PARAM bypass))
 
 // Image send-back, push button and device reset (the reset only in the older build).
+// -2005 for a record of another version.
 QV_FUNCTION(QVSendImageInfo, (DWORD callerId, void* pHDevice, void* info))
+// No other code.
 QV_FUNCTION(QVStartSend, (DWORD callerId, void* pHDevice))
 QV_FUNCTION(QVSendImageData, (DWORD callerId, void* pHDevice, BYTE* data, DWORD length))
 QV_FUNCTION(QVStopSend, (DWORD callerId, void* pHDevice))
+// As QVStartScan.
 QV_FUNCTION(QVStartRead, (DWORD callerId, void* pHDevice, ImageBackFunc callBack,
                           long blockSize))
+// As QVStopScan.
 QV_FUNCTION(QVStopRead, (DWORD callerId, void* pHDevice))
+// 0 with an all-zero record while a job runs; a device status.
 QV_FUNCTION(QVReadPushButton, (DWORD callerId, void* pHDevice, void** ppStatus))
+// The last status of the stop, set-up or reset that failed.
 QV_FUNCTION(QVResetDevice, (DWORD callerId, void* pHDevice))
 
 // Post-imprinter.
+// -2019 also for a scanner without an imprinter; a device status.
 QV_FUNCTION(QVGetImprinterAbility, (DWORD callerId, void* pHDevice, void** ppAbility))
+// -2005 for settings out of range; a device status.
 QV_FUNCTION(QVSetImprinterParameter, (DWORD callerId, void* pHDevice, void* parameter,
                                       BYTE* counterData, BYTE* printImageData,
                                       BYTE* dateTimeData, BYTE* multiPageData))

@@ -46,8 +46,9 @@ extern "C" long QVInitializeDevice(DWORD callerId, char* targetId, void* pHDevic
 {
     DbgPrintf(1, "=> QVInitializeDevice *******> Target ID = %s", targetId ? targetId : "(null)");
     long lResult = -MOKU_NOT_FOUND_SCANNER;
-    if (pManager) {
-        pManager->LockListOperate();
+    if (pManager && !pManager->LockListOperate()) {
+        lResult = -MOKU_SYSTEM_ERROR;
+    } else if (pManager) {
         lResult = RunExportSteps([&] { return InitializeDeviceSteps(callerId, targetId, pHDevice); });
         pManager->UnlockListOperate();
     }

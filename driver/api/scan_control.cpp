@@ -110,7 +110,7 @@ long StopScanSteps(CScannerManagerScannerItem* pItem, long ctrl)
     // The caller's call-back is never running once the delivery thread is joined.
     __atomic_store_n(&pItem->blStopAPRead, 1, __ATOMIC_RELEASE);
     if (IsValidQvThread(pItem->hAPReadThread)) {
-        WaitQvThread(pItem->hAPReadThread);
+        JoinQvThread(pItem->hAPReadThread);
         DestroyQvThread(&pItem->hAPReadThread);
     }
     pItem->blStopAPRead = 0;
@@ -146,10 +146,13 @@ long StopJobSteps(CScannerManagerScannerItem* pItem, DWORD callerId, void* pHDev
 void DoCancel(CScannerManagerScannerItem* pItem)
 {
     DbgPrintf(1, "=> DoCancel");
-    EnterQvCriticalSection(&pItem->csCancel);
-    const bool blJobRunning = pItem->dwPageCount != 0;
-    if (blJobRunning) pItem->blCancel = 1;
-    LeaveQvCriticalSection(&pItem->csCancel);
+    bool blJobRunning;
+    {
+        // The I/O thread reads a broken cancel lock as a cancel; the stop below still runs.
+        QvLock lock(&pItem->csCancel);
+        blJobRunning = pItem->dwPageCount != 0;
+        if (blJobRunning && lock.Held()) pItem->blCancel = 1;
+    }
     // The I/O thread may wait on a device that no longer answers; the cancel must
     // still reach it.
     if (blJobRunning && pItem->pIoObject) pItem->pIoObject->StopWaiting();

@@ -14,7 +14,7 @@ int TransToUnionHWImageProcParm(HWIMAGEPROCPARAMETER_UNION* pUnion, const void* 
 // Stores one gamma table of dwSize bytes (the stored channel length) for a head (0 both,
 // 1 front, 2 rear) and a filter (0 all three colour channels). Between jobs a different
 // table is copied in and the background raster is marked stale; during a job it is only
-// compared. 0, or -2005 for a head above 2 or a filter above 3.
+// compared. 0, or -MOKU_PARAMETER_CHECK_ERROR for a head above 2 or a filter above 3.
 long IntenalSetGamma(CScannerManagerScannerItem* pItem, const BYTE* pTable, int size, int bits,
                      int filter, int head);
 

@@ -47,14 +47,15 @@ CScannerManager::~CScannerManager()
     DestroyQvMutex(&mtxList);
 }
 
-void CScannerManager::LockListOperate()
+// The list lock spans calls, so the two halves check their results themselves.
+bool CScannerManager::LockListOperate()
 {
-    LockQvMutex(&mtxList);
+    return CheckQvResult("list lock", LockQvMutex(&mtxList));
 }
 
 void CScannerManager::UnlockListOperate()
 {
-    UnlockQvMutex(&mtxList);
+    CheckQvResult("list unlock", UnlockQvMutex(&mtxList));
 }
 
 void CScannerManager::RefreshItemList()

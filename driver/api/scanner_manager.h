@@ -45,7 +45,8 @@ public:
     CScannerManager(const CScannerManager&) = delete;
     CScannerManager& operator=(const CScannerManager&) = delete;
 
-    void LockListOperate();
+    // True when the list lock was taken; a failure is logged.
+    bool LockListOperate();
     void UnlockListOperate();
     // Deletes every context and handle and lists the bus again; handles restart at 1.
     void RefreshItemList();
@@ -65,7 +66,7 @@ public:
     bool FindDeviceHandle(const char* szName, DWORD* pdwHandle);
     void FillDeviceName(IoObject* pIoObject, CScanner* pScanner, char* szName);
     // With *ppList null, a new list from the memory table; otherwise fills the caller's.
-    // 0 or -2006 (the count then 0).
+    // 0 or -MOKU_ALLOCATE_MEMORY_FAILED (the count then 0).
     long GetDeviceInformationArray(DEVLIST** ppList, DWORD* pdwCount);
     void DestroyDeviceList(DEVLIST* pList);
     void TerminateAllJobAndDevice();

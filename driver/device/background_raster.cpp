@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/api/job_context.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/inquiry_view.h"
 #include "driver/device/io_object.h"
 #include "driver/device/scanner.h"
@@ -180,13 +181,13 @@ void FreeRaster(CBackgroundRaster* pRaster)
 
 void SetBackgroundReady(CScannerManagerScannerItem* pItem)
 {
-    LockQvMutex(&pItem->mtxBackground);
+    QvLock lock(&pItem->mtxBackground);
+    if (!lock.Held()) return;
     pItem->blBackgroundReady = 1;
     if (pItem->blBackgroundRequest) {
         pItem->blBackgroundRequest = 0;
-        SignalQvCondition(&pItem->condBackground);
+        WakeOne(&pItem->condBackground);
     }
-    UnlockQvMutex(&pItem->mtxBackground);
 }
 
 int GetBackgroundToBuffer(CScannerManagerScannerItem* pItem)
@@ -198,7 +199,7 @@ int GetBackgroundToBuffer(CScannerManagerScannerItem* pItem)
     const DWORD dwLines = device.byBackgroundLines;
     const InquiryView inquiry(pScanner->InquiryBytes(), pScanner->InquiryLength());
     // The base resolution of the inquiry's width, in host order.
-    const DWORD dwWidthUnit = inquiry.Byte(16) | (static_cast<DWORD>(inquiry.Byte(17)) << 8);
+    const DWORD dwWidthUnit = inquiry.Byte(kInquiryBaseRes) | (static_cast<DWORD>(inquiry.Byte(kInquiryBaseRes + 1)) << 8);
     const DWORD dwPixels = BackgroundRasterWidth(pItem, pScanner, dwWidthUnit);
     pRaster->dwBackgroundSize = application.BitsPerPixel * application.PixelNum / 8 * dwLines;
 

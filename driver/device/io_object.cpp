@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/wire_bytes.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
@@ -157,7 +158,7 @@ bool IoObject::ReleaseUnit(BYTE bArgument)
 bool IoObject::SetWindow(const BYTE* pWindow, DWORD dwLength)
 {
     PutBigEndian24(bSetWindowCommand + 8, dwLength);
-    blMultiFeedDetect = dwLength >= 63 && !(pWindow[62] & 0x08);
+    blMultiFeedDetect = dwLength > kWindowOptionBytes && !(pWindow[kWindowOptionBytes] & kWindowMultiFeedStops);
     bool blResult = DoIo(bSetWindowCommand, const_cast<BYTE*>(pWindow), 0, dwLength);
     blFirstRead = 1;
     return blResult;

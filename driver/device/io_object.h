@@ -5,8 +5,8 @@
 // sides with end-of-page handling.
 //
 // Every operation answers true or false and leaves the reason in the QVObj status word:
-// -2023 for transport failures, the sense-derived code after a check condition, the
-// event codes of ReadImage, -3101 from Read, -2005 from a too-short inquiry.
+// -MOKU_SYSTEM_ERROR for transport failures, the sense-derived code after a check condition, the
+// event codes of ReadImage, -MOKU_MULTI_FEED from Read, -MOKU_PARAMETER_CHECK_ERROR from a too-short inquiry.
 //
 // One object is used by one thread at a time: the API call that runs a command sequence
 // (bracketed by IoLockStart ... IoLockEnd) or the job's threads as job start arranges.
@@ -67,7 +67,7 @@ public:
     bool Read(BYTE* pBuffer, DWORD dwLength, WORD wDataType);
     bool ReadWithControlLink(BYTE* pBuffer, DWORD dwLength, WORD wDataType, BYTE bLink);
     // Reads one block of dwLength bytes for each side that has a buffer, the front first.
-    // A false answer with status -2022, -2038, -2045, -60000 or -3101 still carries
+    // A false answer with status -MOKU_END_OF_PAGE, QV_STATUS_END_OF_FILE, QV_STATUS_END_OF_SCAN, QV_STATUS_EOP_MULTI_FEED or -MOKU_MULTI_FEED still carries
     // *pdwEffective valid bytes.
     bool ReadImage(void* pContext, BYTE* pFront, BYTE* pRear, DWORD dwLength, WORD wDataType,
                    DWORD* pdwEffective);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/device/device_data_offsets.h"
+
 const Device_Features CBravo::BravoFeatures[] = {8, 9, 10, 12, 19, 36, 37, 48, 59, 60, 67, 68, 61, 0};
 const Device_Features COscar::OscarFeatures[] = {8, 9, 10, 12, 19, 36, 37, 48, 59, 60, 67, 68, 61, 0};
 
@@ -52,8 +54,8 @@ bool COscar::SetInquiryData(const BYTE* pData, DWORD dwSize)
     BYTE bAnswer[kInquiryDataSize];
     const DWORD dwKept = std::min(dwSize, kInquiryDataSize);
     std::memcpy(bAnswer, pData, dwKept);
-    if (dwKept > 51) bAnswer[51] &= static_cast<BYTE>(~0x01);
-    if (dwKept > 52) bAnswer[52] &= static_cast<BYTE>(~0x10);
+    for (const InquiryBit flag : {kInquiryGrayJpeg, kInquiryColorJpeg})
+        if (dwKept > flag.dwByte) bAnswer[flag.dwByte] &= static_cast<BYTE>(~(1u << flag.nBit));
     return CBravo::SetInquiryData(bAnswer, dwKept);
 }
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/inquiry_view.h"
 #include "driver/device/scan_format.h"
 #include "driver/device/scanner.h"
@@ -124,7 +125,7 @@ void CScanner::InitializeVariantScanParameter(DWORD dwVariant, bool blRoundWidth
     } else if (dwVariant <= 5 && GetFeature(kFeatureJpegInsideDriver) && (p.ScanMode == 4 || p.ScanMode == 2) &&
                !ScanRealRawRequested()) {
         const InquiryView inquiry(InquiryBytes(), InquiryLength());
-        const DWORD dwCapabilities = inquiry.Triple(51);
+        const DWORD dwCapabilities = inquiry.Triple(kInquiryImageType);
         if (p.ScanMode == 4 && (dwCapabilities & (1u << 12))) {
             p.ScanMode = 0x4000004;
             p.BitsPerPixel = 24;

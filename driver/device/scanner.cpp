@@ -7,6 +7,7 @@
 #include <new>
 
 #include "driver/api/job_context.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/inquiry_view.h"
 #include "driver/device/wire_bytes.h"
 #include "driver/support/debug_log.h"
@@ -103,12 +104,12 @@ void CScanner::InitObject(const Device_Features* pFeatures)
 
 bool CScanner::SetInquiryData(const BYTE* pData, DWORD dwSize)
 {
-    const BYTE bVersion = dwSize > 2 ? pData[2] : 0;
+    const BYTE bVersion = dwSize > kInquiryVersion ? pData[kInquiryVersion] : 0;
     if (bVersion != 2) {
         DbgPrintf(1, "Error , not support inquiry version: %d", bVersion);
         return false;
     }
-    DWORD dwLength = dwSize > 4 ? GetBigEndian16(pData + 3) : 0;
+    DWORD dwLength = dwSize > kInquiryLength + 1 ? GetBigEndian16(pData + kInquiryLength) : 0;
     dwLength = std::min({dwLength, kInquiryDataSize, dwSize});
     std::memset(&InquiryData, 0, sizeof InquiryData);
     std::memcpy(InquiryData.bData, pData, dwLength);
@@ -306,20 +307,20 @@ DWORD CScanner::GetLineBoundary()
     DWORD dwBoundary = 1;
     switch (p.ScanMode) {
     case 0:
-    case 3: dwBoundary = inquiry.Byte(112); break;
-    case 1: dwBoundary = inquiry.Byte(115); break;
-    case 4: dwBoundary = inquiry.Byte(114); break;
-    case 5: dwBoundary = inquiry.Byte(116); break;
+    case 3: dwBoundary = inquiry.Byte(kInquiryLineartLineBound); break;
+    case 1: dwBoundary = inquiry.Byte(kInquiryHalftoneLineBound); break;
+    case 4: dwBoundary = inquiry.Byte(kInquiryColorLineBound); break;
+    case 5: dwBoundary = inquiry.Byte(kInquiryDiffusionLineBound); break;
     case 2:
     case 6:
     case 7:
-        if (p.BitsPerPixel == 4) dwBoundary = inquiry.Byte(117);
-        else if (p.BitsPerPixel == 8) dwBoundary = inquiry.Byte(113);
+        if (p.BitsPerPixel == 4) dwBoundary = inquiry.Byte(kInquiryGray4bitsLineBound);
+        else if (p.BitsPerPixel == 8) dwBoundary = inquiry.Byte(kInquiryGrayLineBound);
         break;
     case 0x3000004:
     case 0x4000004:
-    case 0x5000004: dwBoundary = inquiry.Byte(119); break;
-    case 0x6000002: dwBoundary = inquiry.Byte(118); break;
+    case 0x5000004: dwBoundary = inquiry.Byte(kInquiryColorJpegLineBound); break;
+    case 0x6000002: dwBoundary = inquiry.Byte(kInquiryGrayJpegLineBound); break;
     default: break;
     }
     return dwBoundary == 0 ? 1 : dwBoundary;

@@ -4,6 +4,7 @@
 #include "driver/device/stage_plan.h"
 
 #include "driver/api/job_context.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/inquiry_view.h"
 
 namespace {
@@ -244,7 +245,7 @@ DWORD BackgroundRasterWidth(CScannerManagerScannerItem* pItem, CScanner* pScanne
     QWORD dwPixels = device.PixelNum;
     if (!pScanner->GetFeature(kFeatureDevicePixelBackground)) {
         const InquiryView inquiry(pScanner->InquiryBytes(), pScanner->InquiryLength());
-        dwPixels = dwMaxWidthDivisor ? QWORD{inquiry.Triple(24)} * device.XRes / dwMaxWidthDivisor : 0;
+        dwPixels = dwMaxWidthDivisor ? QWORD{inquiry.Triple(kInquiryADFMaxWidth)} * device.XRes / dwMaxWidthDivisor : 0;
     }
     return static_cast<DWORD>(dwPixels / dwBoundary * dwBoundary);
 }

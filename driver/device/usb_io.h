@@ -23,7 +23,7 @@ public:
     static void ResetMatchedDevice();
 
     // Opens the device with the record's ids (and serial number, when the record names
-    // one); status -2019 when there is none.
+    // one); status -MOKU_NOT_FOUND_SCANNER when there is none.
     bool InitializeDevice(const QvDrvDeviceInformation* pRecord) override;
     bool TerminateDevice() override;
     // False after a transfer was given up: the next command sequence reopens the device.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/api/scanner_manager.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/scan_format.h"
 #include "driver/device/scanner.h"
 #include "driver/device/wire_bytes.h"
@@ -40,7 +41,7 @@ DWORD WindowImageFormatBit(DWORD dwMode, BYTE bBitsPerPixel)
 
 namespace {
 
-// Byte 45: raw, YCC, device JPEG or plain-alias transfer, each in a to-the-end and a
+// kWindowTransferKind: raw, YCC, device JPEG or plain-alias transfer, each in a to-the-end and a
 // fixed-length form.
 BYTE TransferKind(DWORD dwHigh, bool blFixedLength)
 {
@@ -77,33 +78,33 @@ void SetOptionFlags(const SCANPARAMETER_VER200& p, BYTE* pWindow)
 {
     const DWORD e = p.ExtParam0;
     const DWORD c = p.CtrlMode;
-    BYTE b62 = 0;
+    BYTE bOption1 = 0;
     const DWORD dwSkew = (e >> 6) & 7;
-    if (dwSkew != 0) b62 |= 0x80;
-    if (dwSkew == 1) b62 |= 0x20;
-    if (dwSkew == 2) b62 |= 0x60;
-    if (dwSkew == 3) b62 |= 0x40;
-    if (e & 0x08) b62 |= 0x10;
+    if (dwSkew != 0) bOption1 |= 0x80;
+    if (dwSkew == 1) bOption1 |= 0x20;
+    if (dwSkew == 2) bOption1 |= 0x60;
+    if (dwSkew == 3) bOption1 |= 0x40;
+    if (e & 0x08) bOption1 |= 0x10;
     const DWORD dwMultiFeedAction = (e >> 4) & 3;
-    if (dwMultiFeedAction == 1) b62 |= 0x0C;
-    if (dwMultiFeedAction == 2) b62 |= 0x08;
-    if (e & 0x10000) b62 |= 0x02;
-    if ((c & 0x4) && !(c & 0x1)) b62 |= 0x01;
+    if (dwMultiFeedAction == 1) bOption1 |= kWindowMultiFeedStops | 0x04;
+    if (dwMultiFeedAction == 2) bOption1 |= kWindowMultiFeedStops;
+    if (e & 0x10000) bOption1 |= 0x02;
+    if ((c & 0x4) && !(c & 0x1)) bOption1 |= 0x01;
 
-    BYTE b63 = static_cast<BYTE>((e & 7) << 5) | 0x04;
-    if (e & 0x400) b63 |= 0x10;
-    if (e & 0x200) b63 |= 0x08;
-    if (!(c & 0x1) && !(c & 0x4)) b63 |= 0x01;
+    BYTE bOption2 = static_cast<BYTE>((e & 7) << 5) | 0x04;
+    if (e & 0x400) bOption2 |= 0x10;
+    if (e & 0x200) bOption2 |= 0x08;
+    if (!(c & 0x1) && !(c & 0x4)) bOption2 |= 0x01;
 
-    BYTE b64 = 0;
-    if (e & 0x0800) b64 |= 0x80;
-    if (e & 0x1000) b64 |= 0x40;
-    if (e & 0x2000) b64 |= 0x20;
-    if (e & 0x8000) b64 |= 0x10;
+    BYTE bOption3 = 0;
+    if (e & 0x0800) bOption3 |= 0x80;
+    if (e & 0x1000) bOption3 |= 0x40;
+    if (e & 0x2000) bOption3 |= 0x20;
+    if (e & 0x8000) bOption3 |= 0x10;
 
-    pWindow[62] = b62;
-    pWindow[63] = b63;
-    pWindow[64] = b64;
+    pWindow[kWindowOptionBytes] = bOption1;
+    pWindow[kWindowOptionBytes + 1] = bOption2;
+    pWindow[kWindowOptionBytes + 2] = bOption3;
 }
 
 }  // namespace
@@ -116,43 +117,43 @@ void CScanner::GetWindowDescriptor(CScannerManagerScannerItem*, BYTE* pWindow, c
     const DWORD dwMode = p.ScanMode & 0xFFFFFF;
     std::memset(pWindow, 0, kWindowDescriptorSize);
 
-    PutBigEndian16(pWindow + 0, CScannerManager::GetCtrlID());
-    pWindow[2] = 2;
-    PutBigEndian16(pWindow + 3, kWindowDescriptorSize);
-    PutBigEndian16(pWindow + 5, 300);
+    PutBigEndian16(pWindow + kWindowCtrlId, CScannerManager::GetCtrlID());
+    pWindow[kWindowVersion] = 2;
+    PutBigEndian16(pWindow + kWindowDataLength, kWindowDescriptorSize);
+    PutBigEndian16(pWindow + kWindowUnit, 300);
 
-    PutBigEndian32(pWindow + 7, p.Left);
-    PutBigEndian32(pWindow + 11, p.Top);
-    PutBigEndian32(pWindow + 15, p.Width);
-    PutBigEndian32(pWindow + 19, p.Length);
-    PutBigEndian16(pWindow + 23, p.XRes);
-    PutBigEndian16(pWindow + 25, p.YRes);
-    PutBigEndian32(pWindow + 27, p.PixelNum);
-    PutBigEndian32(pWindow + 31, p.LineNum);
-    PutBigEndian32(pWindow + 35, p.BitsPerPixel * p.PixelNum / 8);
-    PutBigEndian32(pWindow + 39, WindowImageFormatBit(dwMode, p.BitsPerPixel));
+    PutBigEndian32(pWindow + kWindowLeft, p.Left);
+    PutBigEndian32(pWindow + kWindowTop, p.Top);
+    PutBigEndian32(pWindow + kWindowWidth, p.Width);
+    PutBigEndian32(pWindow + kWindowAreaLength, p.Length);
+    PutBigEndian16(pWindow + kWindowXRes, p.XRes);
+    PutBigEndian16(pWindow + kWindowYRes, p.YRes);
+    PutBigEndian32(pWindow + kWindowPixelNum, p.PixelNum);
+    PutBigEndian32(pWindow + kWindowLineNum, p.LineNum);
+    PutBigEndian32(pWindow + kWindowBytesPerLine, p.BitsPerPixel * p.PixelNum / 8);
+    PutBigEndian32(pWindow + kWindowImageFormat, WindowImageFormatBit(dwMode, p.BitsPerPixel));
 
-    PutBigEndian16(pWindow + 43, p.ScanMethod);
-    pWindow[45] = TransferKind(dwHigh, (p.CtrlMode & 0x2) != 0);
-    pWindow[46] = TransferVariant(p.ScanMode);
-    if (IsJpegFormat(dwHigh)) pWindow[47] = static_cast<BYTE>(p.Compression);
+    PutBigEndian16(pWindow + kWindowScanMethod, p.ScanMethod);
+    pWindow[kWindowTransferKind] = TransferKind(dwHigh, (p.CtrlMode & 0x2) != 0);
+    pWindow[kWindowTransferVariant] = TransferVariant(p.ScanMode);
+    if (IsJpegFormat(dwHigh)) pWindow[kWindowCompression] = static_cast<BYTE>(p.Compression);
 
-    pWindow[50] = static_cast<BYTE>(p.Contrast + 128);
-    pWindow[51] = static_cast<BYTE>(p.Brightness + 128);
-    pWindow[52] = p.DitherIndex;
-    pWindow[53] = p.Highlight;
-    pWindow[54] = p.Shadow;
-    pWindow[55] = static_cast<BYTE>((p.SpeedMode << 5) | ((p.ColorFilter & 15) << 1) | (p.Invert ? 1 : 0));
-    pWindow[56] = p.Threshold;
+    pWindow[kWindowContrast] = static_cast<BYTE>(p.Contrast + 128);
+    pWindow[kWindowBrightness] = static_cast<BYTE>(p.Brightness + 128);
+    pWindow[kWindowDitherIndex] = p.DitherIndex;
+    pWindow[kWindowHighlight] = p.Highlight;
+    pWindow[kWindowShadow] = p.Shadow;
+    pWindow[kWindowToneFlags] = static_cast<BYTE>((p.SpeedMode << 5) | ((p.ColorFilter & 15) << 1) | (p.Invert ? 1 : 0));
+    pWindow[kWindowThreshold] = p.Threshold;
 
-    PutBigEndian16(pWindow + 57, PageCount(p));
-    pWindow[59] = p.byBackgroundLines;
-    if (p.DetectFeedLength != 0) PutBigEndian16(pWindow + 60, static_cast<WORD>(p.DetectFeedLength - p.Length));
+    PutBigEndian16(pWindow + kWindowPageCount, PageCount(p));
+    pWindow[kWindowBackgroundLines] = p.byBackgroundLines;
+    if (p.DetectFeedLength != 0) PutBigEndian16(pWindow + kWindowFeedLengthLimit, static_cast<WORD>(p.DetectFeedLength - p.Length));
 
     SetOptionFlags(p, pWindow);
     // The first word of the request's reserved area, as the host holds it.
-    PutBigEndian16(pWindow + 66, static_cast<WORD>(pParameter->bData[82] | (pParameter->bData[83] << 8)));
-    pWindow[70] = dwMode == 3 ? 1 : 0;
+    PutBigEndian16(pWindow + kWindowReservedWord, static_cast<WORD>(pParameter->bData[82] | (pParameter->bData[83] << 8)));
+    pWindow[kWindowLineartVariant] = dwMode == 3 ? 1 : 0;
     DbgPrintf(1, "<=CScanner::GetWindowDescriptor");
 }
 

@@ -23,8 +23,16 @@ CDbgPrint::CDbgPrint(const char* pszPath, DWORD dwFlags_, DWORD dwLevel_)
 {
     if (dwLevel == 0) return;
     dwColumns[0] = GetCurrentQvThreadId();
-    CreateQvCriticalSection(&csRing);
-    CreateQvCriticalSection(&csPrint);
+    const bool blRingLock = CreateQvCriticalSection(&csRing);
+    const bool blPrintLock = CreateQvCriticalSection(&csPrint);
+    if (!blRingLock || !blPrintLock) {
+        // A log without its locks writes nothing.
+        if (blRingLock) DestroyQvCriticalSection(&csRing);
+        if (blPrintLock) DestroyQvCriticalSection(&csPrint);
+        dwLevel = 0;
+        blCreated = false;
+        return;
+    }
     if (!(dwFlags & kFlagBuffered)) return;
     pRing = new (std::nothrow) CLogRing();
     if (!pRing || !pRing->IsAllocated() ||
@@ -39,7 +47,8 @@ CDbgPrint::~CDbgPrint()
     if (dwLevel == 0) return;
     if (IsValidQvThread(hWriterThread)) {
         blStop = true;
-        WaitQvThread(hWriterThread);
+        // A writer that could not be joined may still use its ring: it is left to it.
+        if (!WaitQvThread(hWriterThread)) pRing = nullptr;
         DestroyQvThread(&hWriterThread);
     }
     DestroyQvCriticalSection(&csRing);
@@ -83,16 +92,17 @@ int CDbgPrint::ThreadvPrintf(QWORD dwThreadId, DWORD dwLevel_, const char* pszFo
 {
     if (dwLevel == 0 || dwLevel_ > dwLevel || !pszFormat) return 0;
     char line[CLogRing::kLineRoom];
-    EnterQvCriticalSection(&csPrint);
+    QvLock lock(&csPrint);
+    if (!lock.Held()) return 0;
     int length = FormatLine(line, dwThreadId, pszFormat, args);
     if (pRing) {
-        WaitFreeSpace();
+        // A ring whose lock fails loses the line rather than overrun unread ones.
+        if (!WaitFreeSpace()) return 0;
         std::memcpy(pRing->WritePointer(), line, static_cast<size_t>(length));
         CheckUpdate(static_cast<DWORD>(length));
     } else {
         DebugSaveFileBin(logPath.c_str(), line, static_cast<DWORD>(length), kSaveAppend);
     }
-    LeaveQvCriticalSection(&csPrint);
     return length;
 }
 
@@ -123,15 +133,14 @@ int CDbgPrint::NewThreadColumn(QWORD dwThreadId)
 {
     if (dwLevel == 0) return 0;
     int taken = 0;
-    EnterQvCriticalSection(&csPrint);
-    for (int i = 0; i < kThreadColumns; ++i) {
+    QvLock lock(&csPrint);
+    for (int i = 0; lock.Held() && i < kThreadColumns; ++i) {
         if (dwColumns[i] == 0) {
             dwColumns[i] = dwThreadId;
             taken = 1;
             break;
         }
     }
-    LeaveQvCriticalSection(&csPrint);
     return taken;
 }
 
@@ -139,41 +148,40 @@ int CDbgPrint::DeleteThreadColumn(QWORD dwThreadId)
 {
     if (dwLevel == 0) return 0;
     int released = 0;
-    EnterQvCriticalSection(&csPrint);
-    for (int i = 0; i < kThreadColumns; ++i) {
+    QvLock lock(&csPrint);
+    for (int i = 0; lock.Held() && i < kThreadColumns; ++i) {
         if (dwColumns[i] == dwThreadId) {
             dwColumns[i] = 0;
             released = 1;
             break;
         }
     }
-    LeaveQvCriticalSection(&csPrint);
     return released;
 }
 
-void CDbgPrint::WaitFreeSpace()
+bool CDbgPrint::WaitFreeSpace()
 {
     for (;;) {
-        EnterQvCriticalSection(&csRing);
-        bool blRoom = pRing->HasRoomForLine();
-        LeaveQvCriticalSection(&csRing);
-        if (blRoom) return;
+        QvLock lock(&csRing);
+        if (!lock.Held()) return false;
+        if (pRing->HasRoomForLine()) return true;
+        lock.Unlock();
         usleep(kRingPollMicroseconds);
     }
 }
 
 void CDbgPrint::CheckUpdate(DWORD dwLength)
 {
-    EnterQvCriticalSection(&csRing);
-    pRing->CheckUpdate(dwLength);
-    LeaveQvCriticalSection(&csRing);
+    QvLock lock(&csRing);
+    if (lock.Held()) pRing->CheckUpdate(dwLength);
 }
 
 bool CDbgPrint::DrainRing()
 {
-    EnterQvCriticalSection(&csRing);
+    QvLock take(&csRing);
+    if (!take.Held()) return false;
     CLogRing::Pending pending = pRing->TakePending();
-    LeaveQvCriticalSection(&csRing);
+    take.Unlock();
     if (pending.dwFirstLength == 0 && pending.dwSecondLength == 0) return false;
     // One open per batch; a file that cannot be opened drops the batch.
     int fd = OpenTrustedFile(logPath, O_WRONLY | O_CREAT | O_APPEND);
@@ -183,9 +191,8 @@ bool CDbgPrint::DrainRing()
         }
         close(fd);
     }
-    EnterQvCriticalSection(&csRing);
-    pRing->Release(pending);
-    LeaveQvCriticalSection(&csRing);
+    QvLock release(&csRing);
+    if (release.Held()) pRing->Release(pending);
     return true;
 }
 

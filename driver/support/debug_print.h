@@ -52,7 +52,8 @@ public:
 
 private:
     int FormatLine(char* pLine, QWORD dwThreadId, const char* pszFormat, va_list args);
-    void WaitFreeSpace();
+    // Polls until the ring has room for a line; false when its lock fails.
+    bool WaitFreeSpace();
     void CheckUpdate(DWORD dwLength);
     // Writes what the ring holds to the log file; false when it held nothing.
     bool DrainRing();

@@ -32,14 +32,18 @@ void* CLLDMemoryManager::NewMem(DWORD dwSize)
     // malloc(0) may answer null; a zero-size request still gets a block of its own.
     void* pBlock = std::malloc(dwSize ? dwSize : 1);
     if (!pBlock) return nullptr;
-    LockQvMutex(&mtxTable);
+    QvLock lock(&mtxTable);
+    if (!lock.Held()) {
+        std::free(pBlock);
+        return nullptr;
+    }
     if (dwUsed == dwCapacity) {
         Slot* pGrown = nullptr;
         if (dwCapacity <= 0xFFFFFFFFu - kGrowSlots) {
             pGrown = static_cast<Slot*>(std::calloc(dwCapacity + kGrowSlots, sizeof(Slot)));
         }
         if (!pGrown) {
-            UnlockQvMutex(&mtxTable);
+            lock.Unlock();
             std::free(pBlock);
             return nullptr;
         }
@@ -53,14 +57,15 @@ void* CLLDMemoryManager::NewMem(DWORD dwSize)
     pSlots[i].pBlock = pBlock;
     pSlots[i].dwInUse = 1;
     ++dwUsed;
-    UnlockQvMutex(&mtxTable);
     return pBlock;
 }
 
 void CLLDMemoryManager::DeleteMem(void* pBlock)
 {
     if (!pBlock) return;
-    LockQvMutex(&mtxTable);
+    // A block the table cannot be searched for stays allocated rather than freed twice.
+    QvLock lock(&mtxTable);
+    if (!lock.Held()) return;
     for (DWORD i = 0; i < dwCapacity; ++i) {
         if (pSlots[i].dwInUse && pSlots[i].pBlock == pBlock) {
             std::free(pBlock);
@@ -70,36 +75,31 @@ void CLLDMemoryManager::DeleteMem(void* pBlock)
             break;
         }
     }
-    UnlockQvMutex(&mtxTable);
 }
 
+// 0 when the lock cannot be taken.
 DWORD CLLDMemoryManager::GetCapacity()
 {
-    LockQvMutex(&mtxTable);
-    DWORD dwResult = dwCapacity;
-    UnlockQvMutex(&mtxTable);
-    return dwResult;
+    QvLock lock(&mtxTable);
+    return lock.Held() ? dwCapacity : 0;
 }
 
 DWORD CLLDMemoryManager::GetUsedCount()
 {
-    LockQvMutex(&mtxTable);
-    DWORD dwResult = dwUsed;
-    UnlockQvMutex(&mtxTable);
-    return dwResult;
+    QvLock lock(&mtxTable);
+    return lock.Held() ? dwUsed : 0;
 }
 
 long CLLDMemoryManager::SlotOf(const void* pBlock)
 {
     long lSlot = -1;
-    LockQvMutex(&mtxTable);
-    for (DWORD i = 0; i < dwCapacity && pBlock; ++i) {
+    QvLock lock(&mtxTable);
+    for (DWORD i = 0; lock.Held() && i < dwCapacity && pBlock; ++i) {
         if (pSlots[i].dwInUse && pSlots[i].pBlock == pBlock) {
             lSlot = static_cast<long>(i);
             break;
         }
     }
-    UnlockQvMutex(&mtxTable);
     return lSlot;
 }
 

@@ -17,7 +17,7 @@ public:
     CLLDMemoryManager& operator=(const CLLDMemoryManager&) = delete;
 
     // An uninitialised block of dwSize bytes, or null (table unchanged) when the slot
-    // array cannot grow or the block cannot be allocated. Callers turn null into -2006.
+    // array cannot grow or the block cannot be allocated. Callers turn null into -MOKU_ALLOCATE_MEMORY_FAILED.
     void* NewMem(DWORD dwSize);
     // Releases a block the table gave out; null and foreign blocks are ignored.
     void DeleteMem(void* pBlock);

@@ -1,9 +1,29 @@
 // POSIX implementation of the thread, mutex, critical-section and condition wrappers.
 #include "driver/support/qv_thread.h"
 
+#include <cstring>
 #include <unistd.h>
 
+#include "driver/support/debug_log.h"
+
 static_assert(sizeof(pthread_t) <= sizeof(QV_THREAD), "a thread handle must hold a pthread_t");
+
+namespace {
+// The log writer takes locks of its own: a failure inside it is not logged again.
+thread_local bool tlsReportingFailure = false;
+}  // namespace
+
+bool CheckQvResult(const char* pszCall, int nResult)
+{
+    if (nResult == 0) return true;
+    if (!tlsReportingFailure) {
+        tlsReportingFailure = true;
+        char szText[64];
+        DbgPrintf(1, "%s failed: %d (%s)", pszCall, nResult, strerror_r(nResult, szText, sizeof szText));
+        tlsReportingFailure = false;
+    }
+    return false;
+}
 
 bool CreateQvThread(QV_THREAD* phThread, QvThreadRoutine pRoutine, void* pArgument,
                     QWORD* pdwThreadId)
@@ -61,3 +81,22 @@ int BroadcastQvCondition(QV_CONDITION* pCondition) { return pthread_cond_broadca
 int WaitQvCondition(QV_CONDITION* pCondition, QV_MUTEX* pMutex) { return pthread_cond_wait(pCondition, pMutex); }
 void InitialInvalidQvCondition(QV_CONDITION*) {}
 bool IsValidQvCondition(QV_CONDITION*) { return true; }
+
+QvLock::QvLock(QV_MUTEX* pMutex_) : pMutex(pMutex_), blHeld(CheckQvResult("lock", LockQvMutex(pMutex_))) {}
+
+bool QvLock::Wait(QV_CONDITION* pCondition)
+{
+    return blHeld && CheckQvResult("condition wait", WaitQvCondition(pCondition, pMutex));
+}
+
+void QvLock::Unlock()
+{
+    if (!blHeld) return;
+    blHeld = false;
+    CheckQvResult("unlock", UnlockQvMutex(pMutex));
+}
+
+bool WakeOne(QV_CONDITION* pCondition) { return CheckQvResult("condition signal", SignalQvCondition(pCondition)); }
+bool WakeAll(QV_CONDITION* pCondition) { return CheckQvResult("condition broadcast", BroadcastQvCondition(pCondition)); }
+
+bool JoinQvThread(QV_THREAD hThread) { return CheckQvResult("thread join", pthread_join(static_cast<pthread_t>(hThread), nullptr)); }

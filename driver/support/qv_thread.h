@@ -1,7 +1,8 @@
 // Thin wrappers over POSIX threads, mutexes and condition variables through which all
 // driver code reaches the platform. Create/destroy calls and WaitQvThread return true
 // exactly when the POSIX call returned 0; lock, unlock, signal and wait return the
-// POSIX result. The wrappers add no locking of their own.
+// POSIX result. The wrappers add no locking of their own. Driver code takes its locks
+// through QvLock and wakes waiters through WakeOne/WakeAll, which check every result.
 #pragma once
 
 #include <pthread.h>
@@ -54,3 +55,34 @@ int BroadcastQvCondition(QV_CONDITION* pCondition);
 int WaitQvCondition(QV_CONDITION* pCondition, QV_MUTEX* pMutex);
 void InitialInvalidQvCondition(QV_CONDITION* pCondition);
 bool IsValidQvCondition(QV_CONDITION* pCondition);
+
+// Holds a mutex or critical section for one scope and checks each call made on it: a
+// lock, unlock or wait that fails is written to the driver log. When Held() is false the
+// lock could not be taken and the caller must not touch what it guards.
+class QvLock {
+public:
+    explicit QvLock(QV_MUTEX* pMutex);
+    ~QvLock() { Unlock(); }
+    QvLock(const QvLock&) = delete;
+    QvLock& operator=(const QvLock&) = delete;
+
+    bool Held() const { return blHeld; }
+    // Waits on the condition (the lock held); false when the wait failed, after which
+    // the lock still counts as held.
+    bool Wait(QV_CONDITION* pCondition);
+    // Lets go before the end of the scope.
+    void Unlock();
+
+private:
+    QV_MUTEX* pMutex;
+    bool blHeld;
+};
+
+// True when a wrapper's POSIX result is 0; otherwise writes "<call> failed" to the log.
+bool CheckQvResult(const char* pszCall, int nResult);
+
+// Signal and broadcast with their failure written to the driver log; true on success.
+bool WakeOne(QV_CONDITION* pCondition);
+bool WakeAll(QV_CONDITION* pCondition);
+// Joins a thread, logging a failed join; true on success.
+bool JoinQvThread(QV_THREAD hThread);

@@ -19,7 +19,7 @@ constexpr WORD kDataTypeColourMatrix = 0x83;
 // Reads the calibration format and data, reduces each column to its trimmed mean and
 // sends one 16-bit gain per column. 1 on success or when the scanner needs none; 0 when
 // an exchange fails, when a colour calibration has a red target of 0 (no gains exist to
-// send; lStatusCode -2020), or on memory exhaustion (lStatusCode -2006). The parameter
+// send; lStatusCode -MOKU_CALIBRATION_ERROR), or on memory exhaustion (lStatusCode -MOKU_ALLOCATE_MEMORY_FAILED). The parameter
 // is not read: the model's device-side request counts.
 int DoCalibration(CScannerManagerScannerItem* item, SCANPARAMETER_UNION* parameter);
 

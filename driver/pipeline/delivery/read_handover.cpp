@@ -63,7 +63,7 @@ bool ReadHeader(CScannerManagerScannerItem* pItem, CExtPipe* pPipe, CExtPipe_Pac
         return false;
     }
     if (blWait) {
-        pPipe->Read(kPacketHeaderSize, reinterpret_cast<unsigned char*>(pHeader));
+        ReadPacketHeader(pPipe, pHeader);
         return true;
     }
     pPipe->blNoWait = 1;

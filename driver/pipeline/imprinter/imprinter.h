@@ -46,7 +46,7 @@ public:
     // Sends the settings to a present imprinter, or turns printing off when none are
     // enabled; true without an imprinter.
     bool InternalSetImprinterParameter();
-    // Takes the caller's settings and builds their blocks: 1, -2005 for settings out of
+    // Takes the caller's settings and builds their blocks: 1, -MOKU_PARAMETER_CHECK_ERROR for settings out of
     // scope. Sends nothing.
     long TakeParameter(const ImprinterParameter& p, const BYTE* pCounter, const BYTE* pImage, const BYTE* pDateTime,
                        const BYTE* pMultiPage);

@@ -8,13 +8,16 @@
 
 #include "driver/api/job_context.h"
 #include "driver/api/page_mode_event.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/io_object.h"
 #include "driver/device/scan_format.h"
+#include "driver/device/window_descriptor.h"
 #include "driver/device/wire_bytes.h"
 #include "driver/pipeline/calibration/calibration.h"
 #include "driver/pipeline/io_thread/io_job.h"
 #include "driver/pipeline/job/background_hooks.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
+#include "driver/pipeline/splitters/packet_stream.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
 
@@ -53,13 +56,13 @@ void BuildFineTune(const IoJob& job, WORD wA, WORD wB, BYTE* pRecord)
     std::memset(pRecord, 0, 10);
     pRecord[2] = 1;
     pRecord[3] = 10;
-    const BYTE b91 = job.Inquiry().Byte(91);
+    const InquiryView inquiry = job.Inquiry();
     WORD wFlags = 0;
-    if (b91 & 0x01) {
+    if (Has(inquiry, kInquiryHeadTailOverscan)) {
         PutBigEndian16(pRecord + 6, wA & 0x7FFF);
         if (wA & 0x8000) wFlags |= 0x01;
     }
-    if (b91 & 0x02) {
+    if (Has(inquiry, kInquiryLeftRightOverscan)) {
         PutBigEndian16(pRecord + 8, wB & 0x7FFF);
         if ((wA ^ wB) & 0x8000) wFlags |= 0x02;
     }
@@ -90,7 +93,7 @@ void JobSetUp(IoJob& job)
         DbgPrintf(1, "IOThread: ScanBackground");
         if (ScanBackgroundToBuffer) ScanBackgroundToBuffer(pItem);
     }
-    if (job.blFeeder && (job.Inquiry().Byte(91) & 0x03)) SendFineTune(job, IOSTAGE_JOB_SETUP);
+    if (job.blFeeder && WantsFineTune(job.Inquiry())) SendFineTune(job, IOSTAGE_JOB_SETUP);
     if (IsJpegFormat(job.dwFormat)) {
         BYTE record[kHWImageProcRecordSize] = {};
         if (job.device.Compression == 0x84) {
@@ -149,14 +152,9 @@ bool PageModeCheck(IoJob& job)
     }
     DbgPrintf(1, "IOTHREAD: waiting for StartScan");
     WaitForPageStart(pItem);
-    EnterQvCriticalSection(&pItem->csCancel);
-    const bool blCancel = pItem->blCancel != 0;
-    LeaveQvCriticalSection(&pItem->csCancel);
-    if (!blCancel) return true;
+    if (!ReadCancelFlag(pItem)) return true;
     DbgPrintf(1, "IOTHREAD: Do End Job , Reason=(User/IoError) Cancel");
-    CExtPipe_PacketHeader h = MakePacketHeader(PIPE_PACKET_RELEASE, 0);
-    h.blJobFinished = 1;
-    WriteToSides(job, h, false);
+    WriteToSides(job, JobFinishedPacket(), false);
     return false;
 }
 
@@ -167,13 +165,13 @@ void SheetSetUpAndReserve(IoJob& job)
     const InquiryView inquiry = job.Inquiry();
     job.stage = IOSTAGE_SHEET_SETUP;
     if (job.dwPageCounter >= 2) {
-        if (!inquiry.Bit(88, 3)) {
-            BYTE window[96] = {};
+        if (!Has(inquiry, kInquiryKeepsWindow)) {
+            BYTE window[kWindowDescriptorSize] = {};
             job.pScanner->GetWindowDescriptor(pItem, window);
             if (job.Feature(kFeatureIrUvChannel) && job.dwFormat >= 8 && job.dwFormat <= 10) {
-                DWORD w = GetBigEndian32(window + 39);
+                DWORD w = GetBigEndian32(window + kWindowImageFormat);
                 w = job.dwPageCounter % 2 == 0 ? 0x02000400u : (w | 0x03000000u);
-                PutBigEndian32(window + 39, w);
+                PutBigEndian32(window + kWindowImageFormat, w);
             }
             DbgPrintf(1, "Dump Window Descriptor");
             DbgDump(1, window, sizeof window);
@@ -181,11 +179,11 @@ void SheetSetUpAndReserve(IoJob& job)
             if (!pIo->SetWindow(window, sizeof window)) throw IOSTAGE_SHEET_SETUP;
             SendFineTune(job, IOSTAGE_SHEET_SETUP);
         }
-        if (!inquiry.Bit(88, 4)) {
+        if (!Has(inquiry, kInquiryKeepsGamma)) {
             DbgPrintf(1, "IOThread:Send Gamma");
             if (!DoSendGammaTable(pItem)) throw IOSTAGE_SHEET_SETUP;
         }
-        if (job.Feature(kFeatureContinuousRecalibrate) && !job.Feature(kFeatureNeverCalibrate) && !inquiry.Bit(88, 3) &&
+        if (job.Feature(kFeatureContinuousRecalibrate) && !job.Feature(kFeatureNeverCalibrate) && !Has(inquiry, kInquiryKeepsWindow) &&
             !DoCalibration(pItem, nullptr))
             throw IOSTAGE_SHEET_SETUP;
     }
@@ -257,12 +255,7 @@ bool EndOfSheet(IoJob& job)
 {
     CScannerManagerScannerItem* pItem = job.pItem;
     IoObject* pIo = job.pIo;
-    const bool blCancel = [&] {
-        EnterQvCriticalSection(&pItem->csCancel);
-        const bool b = pItem->blCancel != 0;
-        LeaveQvCriticalSection(&pItem->csCancel);
-        return b;
-    }();
+    const bool blCancel = ReadCancelFlag(pItem);
     const bool blFrontOfPair = job.style == SheetStyle::kSeparatePages && job.dwPageCounter % 2 == 1;
 
     EndReason reason;
@@ -407,13 +400,13 @@ void EndAfterException(IoJob& job, IOThreadStage stage)
     CExtPipe_PacketHeader end = IoPacket(job, PIPE_PACKET_RELEASE);
     end.blJobFinished = 1;
     WriteToSides(job, end, false);
-    LockQvMutex(&pItem->mtxBackground);
+    QvLock lock(&pItem->mtxBackground);
+    if (!lock.Held()) return;
     pItem->blBackgroundReady = 1;
     if (pItem->blBackgroundRequest) {
         pItem->blBackgroundRequest = 0;
-        SignalQvCondition(&pItem->condBackground);
+        WakeOne(&pItem->condBackground);
     }
-    UnlockQvMutex(&pItem->mtxBackground);
 }
 
 void RunJob(IoJob& job)

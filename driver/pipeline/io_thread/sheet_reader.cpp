@@ -5,6 +5,7 @@
 
 #include "driver/api/job_context.h"
 #include "driver/device/io_object.h"
+#include "driver/device/window_descriptor.h"
 #include "driver/pipeline/calibration/calibration.h"
 #include "driver/pipeline/io_thread/io_job.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
@@ -189,7 +190,7 @@ void ContinuousPageTurn(IoJob& job, DWORD dwTransfer, DWORD dwReceived)
         if (blReserveEach) {
             if (job.Feature(kFeatureContinuousResendWindow)) {
                 DbgPrintf(1, "IOThread: continuous scan simulate Set Window");
-                BYTE window[96] = {};
+                BYTE window[kWindowDescriptorSize] = {};
                 job.pScanner->GetWindowDescriptor(pItem, window);
                 if (!pIo->SetWindow(window, sizeof window)) throw IOSTAGE_SHEET_SETUP;
                 if (job.Feature(kFeatureContinuousRecalibrate) && !DoCalibration(pItem, nullptr)) throw IOSTAGE_SHEET_SETUP;
@@ -311,8 +312,9 @@ bool StopAfterTransfer(IoJob& job)
 {
     CScannerManagerScannerItem* pItem = job.pItem;
     bool blStop = false;
-    EnterQvCriticalSection(&pItem->csCancel);
-    if (pItem->blCancel) {
+    QvLock lock(&pItem->csCancel);
+    // A job whose cancel lock is broken cannot be steered any more: it stops like a cancel.
+    if (!lock.Held() || pItem->blCancel) {
         DbgPrintf(1, "IOThread: Remaining size=%lld *User Cancel", job.llRemaining);
         job.blUserCancel = true;
         if (job.llRemaining == 0 || job.Feature(kFeatureReleaseCarriesLink)) blStop = true;
@@ -349,7 +351,6 @@ bool StopAfterTransfer(IoJob& job)
             blStop = true;
         }
     }
-    LeaveQvCriticalSection(&pItem->csCancel);
     return blStop;
 }
 

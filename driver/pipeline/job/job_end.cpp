@@ -4,8 +4,11 @@
 // Every pipeline thread ends after forwarding the release-unit packet that finishes the
 // job. The I/O thread writes it at the end of every job; when that thread never ran, no
 // thread would ever see one, so the job end writes it into each pipe of the job itself
-// (they are empty then, so the writes cannot block). Threads are joined from the source
-// of the data to its end, and only then is anything they use freed.
+// (they are empty then, so the writes cannot block). A thread may still wait on a pipe
+// whose other side has stopped, so the job end closes the pipes (CExtPipe::Close): a
+// waiting writer returns, a waiting reader takes what is left and then reads the end of
+// the job. Threads are joined from the source of the data to its end, and only then is
+// anything they use freed.
 #include "driver/api/device_call.h"
 #include "driver/api/job_steps.h"
 #include "driver/device/io_object.h"
@@ -29,6 +32,19 @@ void EndThreadsWithoutSource(CScannerManagerScannerItem* pItem)
     for (CExtPipe* pPipe : pItem->pPipes) {
         if (!pPipe) break;
         WritePacket(pPipe, header, nullptr);
+    }
+}
+
+void ClosePipe(CExtPipe* pPipe)
+{
+    if (pPipe) pPipe->Close();
+}
+
+void ClosePipes(CScannerManagerScannerItem* pItem)
+{
+    for (CExtPipe* pPipe : pItem->pPipes) {
+        if (!pPipe) break;
+        pPipe->Close();
     }
 }
 
@@ -56,7 +72,7 @@ int WithdrawContinuousScan(CScannerManagerScannerItem* pItem)
 void JoinThread(QV_THREAD* phThread)
 {
     if (!IsValidQvThread(*phThread)) return;
-    WaitQvThread(*phThread);
+    JoinQvThread(*phThread);
     DestroyQvThread(phThread);
 }
 
@@ -120,8 +136,14 @@ int EndJob(CScannerManagerScannerItem* pItem)
     const bool blIOThread = IsValidQvThread(pItem->hIOThread);
     if (!blIOThread) EndThreadsWithoutSource(pItem);
     if (pItem->blContinuousScan && blIOThread && pItem->pFrontReadPipe) nResult = WithdrawContinuousScan(pItem);
+    // Nobody reads the read pipes any more: a thread that waits to write into them goes
+    // on, so what lies behind it drains and the I/O thread can finish.
+    ClosePipe(pItem->pFrontReadPipe);
+    ClosePipe(pItem->pRearReadPipe);
 
     JoinThread(&pItem->hIOThread);
+    // Every packet of the job is written now; a thread still waiting for one ends.
+    ClosePipes(pItem);
     JoinThread(&pItem->hDeIRUVThread);
     JoinThread(&pItem->hDeDuplexThread);
     JoinThread(&pItem->hJpegDecodeThread);

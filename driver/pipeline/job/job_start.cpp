@@ -11,11 +11,13 @@
 #include "driver/api/job_steps.h"
 #include "driver/api/nvm.h"
 #include "driver/build_identity.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/device/inquiry_view.h"
 #include "driver/device/io_object.h"
 #include "driver/device/scan_format.h"
 #include "driver/device/scanner.h"
 #include "driver/device/wire_bytes.h"
+#include "driver/device/window_descriptor.h"
 #include "driver/pipeline/image_threads/image_process_thread.h"
 #include "driver/pipeline/imprinter/imprinter_job.h"
 #include "driver/pipeline/io_thread/io_thread.h"
@@ -154,7 +156,7 @@ void PrepareDevice(CScannerManagerScannerItem* pItem)
     if (!SendPendingImage(pItem)) FailIo();
     CScanner* pScanner = pItem->pScanner;
     const InquiryView inquiry(pScanner->InquiryBytes(), pScanner->InquiryLength());
-    if (pScanner->GetFeature(kFeatureReloadNvm) && inquiry.Bit(89, 4)) {
+    if (pScanner->GetFeature(kFeatureReloadNvm) && Has(inquiry, kInquiryNvmBlockReadable)) {
         BYTE block[512] = {};
         int nVersion = 0;
         DWORD dwLength = 0;
@@ -226,11 +228,11 @@ void SetJobFlags(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& 
 
 void SendWindow(CScannerManagerScannerItem* pItem, const SCANPARAMETER_UNION& device)
 {
-    BYTE window[96] = {};
+    BYTE window[kWindowDescriptorSize] = {};
     pItem->pScanner->GetWindowDescriptor(pItem, window);
     const DWORD dwHigh = device.V200.ScanMode >> 24;
     if (pItem->pScanner->GetFeature(kFeatureIrUvChannel) && dwHigh >= 8 && dwHigh <= 10)
-        PutBigEndian32(window + 39, GetBigEndian32(window + 39) | ((dwHigh - 7) << 24));
+        PutBigEndian32(window + kWindowImageFormat, GetBigEndian32(window + kWindowImageFormat) | ((dwHigh - 7) << 24));
     DbgPrintf(1, "Dump Window Descriptor");
     DbgDump(1, window, sizeof window);
     DbgPrintf(1, "IOThread:Set Window");
@@ -514,10 +516,13 @@ void RunStart(CScannerManagerScannerItem* pItem)
         pItem->blCancel = 0;
     }
     DbgPrintf(1, "Reset background event");
-    LockQvMutex(&pItem->mtxBackground);
-    pItem->blBackgroundReady = 0;
-    pItem->blBackgroundRequest = 0;
-    UnlockQvMutex(&pItem->mtxBackground);
+    {
+        QvLock lock(&pItem->mtxBackground);
+        if (lock.Held()) {
+            pItem->blBackgroundReady = 0;
+            pItem->blBackgroundRequest = 0;
+        }
+    }
     StartThreads(pItem, bPlan);
 }
 
@@ -537,7 +542,7 @@ int DoLightCheck(CScannerManagerScannerItem* item)
         return 0;
     }
     const InquiryView inquiry(item->pScanner->InquiryBytes(), item->pScanner->InquiryLength());
-    if (inquiry.Bit(88, 5)) {
+    if (Has(inquiry, kInquiryLampOnCommand)) {
         const BYTE on[5] = {0, 0, 1, 5, 1};
         if (!pIo->Send(on, sizeof on, kDataTypeLamp)) {
             item->lStatusCode = pIo->GetStatus();

@@ -9,7 +9,7 @@
 
 struct CScannerManagerScannerItem;
 
-// 1 when the lamp is ready, else 0 with lStatusCode set (-2009 warming up, -2041 off,
+// 1 when the lamp is ready, else 0 with lStatusCode set (-MOKU_SCANNER_WARM_UP warming up, QV_STATUS_LAMP_OFF off,
 // or the I/O status of a failed exchange).
 int DoLightCheck(CScannerManagerScannerItem* item);
 

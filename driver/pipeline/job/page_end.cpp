@@ -93,14 +93,15 @@ CExtPipe_PacketHeader DrainToRelease(CExtPipe* pPipe, CExtPipe* pInStep, const c
 
 void SetIOPageCount(CScannerManagerScannerItem* pItem, const char* pszEOFText)
 {
-    EnterQvCriticalSection(&pItem->csCancel);
+    // Without the cancel lock the I/O thread stops by itself (ReadCancelFlag).
+    QvLock lock(&pItem->csCancel);
+    if (!lock.Held()) return;
     if (pItem->blContinuousNoPaper || pItem->blEOFStyle) {
         DbgPrintf(1, pszEOFText, static_cast<int>(pItem->dwPageEndCount));
         pItem->dwIOPageCount = pItem->dwPageEndCount;
     } else {
         pItem->dwIOPageCount = pItem->dwPageCount;
     }
-    LeaveQvCriticalSection(&pItem->csCancel);
 }
 
 void FeederTest(CScannerManagerScannerItem* pItem, BYTE bADFStatus)
@@ -275,15 +276,16 @@ void EndFrontPage(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
 void EndStyledRearPage(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
 {
     DbgPrintf(1, "  (EOF/ZA310 duplex mode) EndPage wait release unit packet.");
-    EnterQvCriticalSection(&pItem->csCancel);
-    DbgPrintf(1, "  (EOF/ZA310 duplex mode) Ending page (%d)", static_cast<int>(pItem->dwPageEndCount));
-    if (pItem->blEOFStyle) {
-        DbgPrintf(1, "  In EOF flow ending page (%d)", static_cast<int>(pItem->dwPageEndCount));
-        pItem->dwIOPageCount = pItem->dwPageEndCount;
-    } else {
-        pItem->dwIOPageCount = pItem->dwPageCount;
+    {
+        QvLock lock(&pItem->csCancel);
+        DbgPrintf(1, "  (EOF/ZA310 duplex mode) Ending page (%d)", static_cast<int>(pItem->dwPageEndCount));
+        if (lock.Held() && pItem->blEOFStyle) {
+            DbgPrintf(1, "  In EOF flow ending page (%d)", static_cast<int>(pItem->dwPageEndCount));
+            pItem->dwIOPageCount = pItem->dwPageEndCount;
+        } else if (lock.Held()) {
+            pItem->dwIOPageCount = pItem->dwPageCount;
+        }
     }
-    LeaveQvCriticalSection(&pItem->csCancel);
 
     CExtPipe* pRear = pItem->pRearReadPipe;
     CExtPipe_PacketHeader header;

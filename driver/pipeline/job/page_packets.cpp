@@ -7,14 +7,7 @@
 CExtPipe_PacketHeader ReadTracedHeader(CExtPipe* pPipe, const char* pszSide)
 {
     CExtPipe_PacketHeader header;
-    pPipe->Read(kPacketHeaderSize, reinterpret_cast<unsigned char*>(&header));
+    ReadPacketHeader(pPipe, &header);
     TracePacketHeader(pszSide, header);
-    return header;
-}
-
-CExtPipe_PacketHeader JobFinishedPacket()
-{
-    CExtPipe_PacketHeader header = MakePacketHeader(PIPE_PACKET_RELEASE, 0);
-    header.blJobFinished = 1;
     return header;
 }

@@ -1,5 +1,5 @@
 // What the page end and the job end share when they walk the read pipes: header reads
-// with their trace, and the end packet of a job.
+// with their trace.
 #pragma once
 
 #include "driver/pipeline/pipe/packet_header.h"
@@ -8,6 +8,3 @@ class CExtPipe;
 
 // Reads one header (waiting for it) and traces it with the side's prefix.
 CExtPipe_PacketHeader ReadTracedHeader(CExtPipe* pPipe, const char* pszSide);
-
-// The release-unit packet that finishes a job: type 4, blJobFinished 1, all else 0.
-CExtPipe_PacketHeader JobFinishedPacket();

@@ -46,6 +46,6 @@ void QVJFIFFree(_JFIF* pJFIF);
 // value big-endian into p[0], p[1].
 void PutWordBuffer(unsigned short value, unsigned char* p);
 
-// The driver status of a writer result: -8, -3, -1 give -2005; -7, -4, -2 give -2999;
-// -6, -5 give -2006; any other value 0.
+// The driver status of a writer result: -8, -3, -1 give -MOKU_PARAMETER_CHECK_ERROR; -7, -4, -2 give -MOKU_UNKNOW_ERROR;
+// -6, -5 give -MOKU_ALLOCATE_MEMORY_FAILED; any other value 0.
 long AnalyzeQVJFIFWriterErr(int nError);

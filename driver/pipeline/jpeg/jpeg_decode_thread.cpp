@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/api/job_context.h"
+#include "driver/device/device_data_offsets.h"
 #include "driver/pipeline/bridge/veltro_bridge.h"
 #include "driver/pipeline/jpeg/jfif_writer.h"
 #include "driver/pipeline/jpeg/jpeg_thread_page.h"
@@ -375,7 +376,7 @@ JpegDecodeSetup JpegDecodeSetupOf(CScannerManagerScannerItem* pItem)
     s.dwInquiryLength = std::min<DWORD>(pScanner->InquiryLength(), kInquiryDataSize);
     std::memcpy(s.bInquiry, pScanner->InquiryBytes(), kInquiryDataSize);
     s.blFitPageToLines = pScanner->GetFeature(kFeatureFitJpegPageToLines);
-    s.blWrap = pScanner->GetFeature(kFeatureWrapJfif) || s.dwInquiryLength <= 96 || (s.bInquiry[96] & 0x3) != 1;
+    s.blWrap = pScanner->GetFeature(kFeatureWrapJfif) || !SendsJfif(InquiryView(s.bInquiry, s.dwInquiryLength));
     s.blDuplex = pItem->blDuplex != 0;
     s.dwImageBufferSize = pItem->dwImageBufferSize;
     s.pFrontInput = pItem->pFrontIOPipe;

@@ -34,7 +34,7 @@ NIDATA JpegEncodeParameters(const SCANPARAMETER_VER200& application);
 JpegEncodeSetup JpegEncodeSetupOf(CScannerManagerScannerItem* pItem);
 
 // Runs until it has forwarded the release-unit packet that finishes the job. An encoder
-// that fails on a page's output puts -2999 into the page-information header and encodes
+// that fails on a page's output puts -MOKU_UNKNOW_ERROR into the page-information header and encodes
 // no later page; one that fails on input ends the thread after an error packet (the job
 // end then unblocks the writers of its input). Called on the job's one encode thread.
 void RunJpegEncode(const JpegEncodeSetup& setup);

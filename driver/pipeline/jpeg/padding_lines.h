@@ -3,6 +3,7 @@
 // feeder rear and the flatbed, in that order.
 #pragma once
 
+#include "driver/device/device_data_offsets.h"
 #include "driver/support/qv_types.h"
 
 enum BGPADDINGTYPE : int {
@@ -10,9 +11,6 @@ enum BGPADDINGTYPE : int {
     BG_PADDING_REAR = 1,     // feeder rear
     BG_PADDING_FLATBED = 2,
 };
-
-// Inquiry offset of the front background's red byte.
-constexpr DWORD kInquiryBackgroundColours = 103;
 
 // Fills dwLength bytes with the side's background: gray (low 24 bits of dwScanMode 2)
 // with the integer mean of the three bytes, colour (4) with whole triples (bytes left

@@ -51,24 +51,35 @@ CExtPipe::CExtPipe(void* item, long long minimum, long long maximum)
       llRequestedMinimum(0), llMaximumAllocateSize(0), llMinimizeAllocateSize(0), llBlockSize(kPipeBlockSize),
       dwMemoryUsageDivider(2), llDiskModeHardLimit(0x8000000), pReadBlock(nullptr), llReadOffset(0),
       pWriteBlock(nullptr), llWriteOffset(0), llReadWaitSize(0), llWriteWaitSize(0), pMappingFile(nullptr),
-      blDiskMode(0), llMemoryThreshold(0), dwReservedSize(0), dwMaximumPageCount(0), dwPageCount(0), dwWaitPageCount(0)
+      blDiskMode(0), llMemoryThreshold(0), dwReservedSize(0), dwMaximumPageCount(0), dwPageCount(0), dwWaitPageCount(0),
+      blClosed(false)
 {
     if (const auto* pItem = static_cast<const CScannerManagerScannerItem*>(item)) {
         dwMemoryUsageDivider = pItem->dwPipeMemoryUsageDivider;
         llDiskModeHardLimit = static_cast<unsigned long long>(pItem->llPipeDiskModeHardLimit);
     }
     InitialThresholdValues();
-    CreateQvMutex(&mtxPipe);
-    CreateQvCondition(&condDataReady);
-    CreateQvCondition(&condFreeReady);
-    CreateQvCriticalSection(&csMappingFile);
+    const bool blMutex = CreateQvMutex(&mtxPipe);
+    const bool blDataReady = CreateQvCondition(&condDataReady);
+    const bool blFreeReady = CreateQvCondition(&condFreeReady);
+    const bool blMappingFile = CreateQvCriticalSection(&csMappingFile);
+    auto destroyMade = [&] {
+        if (blMutex) DestroyQvMutex(&mtxPipe);
+        if (blDataReady) DestroyQvCondition(&condDataReady);
+        if (blFreeReady) DestroyQvCondition(&condFreeReady);
+        if (blMappingFile) DestroyQvCriticalSection(&csMappingFile);
+    };
+    // Without its lock and conditions the pipe cannot work; the creator reports it as
+    // exhausted resources.
+    if (!blMutex || !blDataReady || !blFreeReady || !blMappingFile) {
+        DbgPrintf(1, "Pipe=%x lock or condition could not be made", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
+        destroyMade();
+        throw std::bad_alloc();
+    }
     try {
         Reset(minimum, maximum);
     } catch (...) {
-        DestroyQvMutex(&mtxPipe);
-        DestroyQvCondition(&condDataReady);
-        DestroyQvCondition(&condFreeReady);
-        DestroyQvCriticalSection(&csMappingFile);
+        destroyMade();
         throw;
     }
 }
@@ -175,6 +186,7 @@ int CExtPipe::Reset()
     }
     llReadOffset = llWriteOffset = 0;
     llReadWaitSize = llWriteWaitSize = 0;
+    blClosed = false;
     DbgPrintf(2, "Pipe=%x Reset Total=%lld Free=%lld Data=%lld", uThis, llTotalBufferSize, llFreeSize, llDataSize);
     return 1;
 }
@@ -215,19 +227,19 @@ void CExtPipe::CloseMappingFile()
 // use of the pipe as memory exhaustion, like a pipe that could not be set up.
 void CExtPipe::ReadMappingFile(unsigned char* buf, long long len, long long offset)
 {
-    EnterQvCriticalSection(&csMappingFile);
-    const bool blOk = std::fseek(pMappingFile, offset, SEEK_SET) == 0 &&
+    QvLock lock(&csMappingFile);
+    const bool blOk = lock.Held() && std::fseek(pMappingFile, offset, SEEK_SET) == 0 &&
                       std::fread(buf, static_cast<size_t>(len), 1, pMappingFile) == 1;
-    LeaveQvCriticalSection(&csMappingFile);
+    lock.Unlock();
     if (!blOk) throw PipeDiskFull();
 }
 
 void CExtPipe::WriteMappingFile(const unsigned char* buf, long long len, long long offset)
 {
-    EnterQvCriticalSection(&csMappingFile);
-    const bool blOk = std::fseek(pMappingFile, offset, SEEK_SET) == 0 &&
+    QvLock lock(&csMappingFile);
+    const bool blOk = lock.Held() && std::fseek(pMappingFile, offset, SEEK_SET) == 0 &&
                       std::fwrite(buf, static_cast<size_t>(len), 1, pMappingFile) == 1;
-    LeaveQvCriticalSection(&csMappingFile);
+    lock.Unlock();
     if (!blOk) throw PipeDiskFull();
 }
 
@@ -279,21 +291,53 @@ void CExtPipe::GrowForWrite(unsigned n)
     }
 }
 
-void CExtPipe::WaitForRoom(unsigned n)
+void CExtPipe::CloseHeld()
 {
+    if (blClosed) return;
+    blClosed = true;
+    DbgPrintf(2, "Pipe=%x Closed Total=%lld Free=%lld Data=%lld", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
+              llTotalBufferSize, llFreeSize, llDataSize);
+    WakeAll(&condDataReady);
+    WakeAll(&condFreeReady);
+}
+
+bool CExtPipe::WaitOpen(QvLock& lock, QV_CONDITION* pCondition)
+{
+    if (blClosed) return false;
+    if (!lock.Wait(pCondition)) CloseHeld();
+    return !blClosed;
+}
+
+void CExtPipe::Close()
+{
+    QvLock lock(&mtxPipe);
+    // Without the lock the waits cannot be ended safely; the failure is in the log.
+    if (lock.Held()) CloseHeld();
+}
+
+bool CExtPipe::IsClosed()
+{
+    QvLock lock(&mtxPipe);
+    return !lock.Held() || blClosed;
+}
+
+bool CExtPipe::WaitForRoom(QvLock& lock, unsigned n)
+{
+    if (blClosed) return false;
     GrowForWrite(n);
     if (static_cast<long long>(n) > llFreeSize) {
         DbgPrintf(2, "Pipe=%x Need to wait free for size=%lld", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
                   static_cast<long long>(n));
         while (static_cast<long long>(n) > llFreeSize) {
             llWriteWaitSize = n;
-            WaitQvCondition(&condFreeReady, &mtxPipe);
+            if (!WaitOpen(lock, &condFreeReady)) break;
         }
         llWriteWaitSize = 0;
     }
+    return !blClosed;
 }
 
-void CExtPipe::PublishAndUnlock(BlockNode* pBlock, long long llOffset, unsigned n)
+void CExtPipe::PublishAndUnlock(QvLock& lock, BlockNode* pBlock, long long llOffset, unsigned n)
 {
     const unsigned uThis = static_cast<unsigned>(reinterpret_cast<uintptr_t>(this));
     pWriteBlock = pBlock;
@@ -304,21 +348,21 @@ void CExtPipe::PublishAndUnlock(BlockNode* pBlock, long long llOffset, unsigned 
               llFreeSize, llDataSize);
     if (llReadWaitSize != 0 && llDataSize >= llReadWaitSize) {
         llReadWaitSize = 0;
-        UnlockQvMutex(&mtxPipe);
+        lock.Unlock();
         DbgPrintf(2, "Pipe=%x Set read data ready", uThis);
-        BroadcastQvCondition(&condDataReady);
+        WakeAll(&condDataReady);
         return;
     }
-    UnlockQvMutex(&mtxPipe);
+    lock.Unlock();
 }
 
 int CExtPipe::Write(unsigned n, const unsigned char* src)
 {
-    LockQvMutex(&mtxPipe);
-    WaitForRoom(n);
+    QvLock lock(&mtxPipe);
+    if (!lock.Held() || !WaitForRoom(lock, n)) return 0;
     BlockNode* pBlock = pWriteBlock;
     long long llOffset = llWriteOffset;
-    UnlockQvMutex(&mtxPipe);
+    lock.Unlock();
 
     WalkBlocks(&pBlock, &llOffset, n, [&](BlockNode* pAt, long long llAt, long long llPiece) {
         if (blDiskMode)
@@ -328,8 +372,10 @@ int CExtPipe::Write(unsigned n, const unsigned char* src)
         src += llPiece;
     });
 
-    LockQvMutex(&mtxPipe);
-    PublishAndUnlock(pBlock, llOffset, n);
+    // Bytes copied before a close are handed on all the same: the reader may still take them.
+    QvLock publish(&mtxPipe);
+    if (!publish.Held()) return 0;
+    PublishAndUnlock(publish, pBlock, llOffset, n);
     return 1;
 }
 
@@ -337,13 +383,13 @@ unsigned char* CExtPipe::ReserveWrite(unsigned n)
 {
     dwReservedSize = 0;
     if (blDiskMode) return nullptr;
-    LockQvMutex(&mtxPipe);
-    WaitForRoom(n);
+    QvLock lock(&mtxPipe);
+    if (!lock.Held() || !WaitForRoom(lock, n)) return nullptr;
     // Free space begins at the write position, so n free bytes that fit in the rest of
     // the write block are all there.
     unsigned char* p = llBlockSize - llWriteOffset >= static_cast<long long>(n) ? pWriteBlock->pBlock + llWriteOffset
                                                                                  : nullptr;
-    UnlockQvMutex(&mtxPipe);
+    lock.Unlock();
     if (p) dwReservedSize = n;
     return p;
 }
@@ -356,44 +402,49 @@ void CExtPipe::CommitWrite(unsigned n)
         n = dwReservedSize;
     }
     dwReservedSize = 0;
-    LockQvMutex(&mtxPipe);
+    QvLock lock(&mtxPipe);
+    if (!lock.Held()) return;
     BlockNode* pBlock = pWriteBlock;
     long long llOffset = llWriteOffset;
     Advance(&pBlock, &llOffset, n);
-    PublishAndUnlock(pBlock, llOffset, n);
+    PublishAndUnlock(lock, pBlock, llOffset, n);
 }
 
-void CExtPipe::ReleaseWriterAndUnlock()
+void CExtPipe::ReleaseWriterAndUnlock(QvLock& lock)
 {
     if (llWriteWaitSize != 0 && llFreeSize >= llWriteWaitSize &&
         (dwWaitPageCount == 0 || dwWaitPageCount >= dwPageCount)) {
         llWriteWaitSize = 0;
         dwWaitPageCount = 0;
-        UnlockQvMutex(&mtxPipe);
+        lock.Unlock();
         DbgPrintf(2, "Pipe=%x Set write data ready", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
-        BroadcastQvCondition(&condFreeReady);
+        WakeAll(&condFreeReady);
         return;
     }
-    UnlockQvMutex(&mtxPipe);
+    lock.Unlock();
 }
 
 int CExtPipe::Read(unsigned n, unsigned char* dst)
 {
     const unsigned uThis = static_cast<unsigned>(reinterpret_cast<uintptr_t>(this));
-    LockQvMutex(&mtxPipe);
+    QvLock lock(&mtxPipe);
+    if (!lock.Held()) return 0;
     while (llDataSize < static_cast<long long>(n)) {
         if (blNoWait) {
-            UnlockQvMutex(&mtxPipe);
+            lock.Unlock();
             DbgPrintf(2, "Not enough data for read package header!!");
             return 0;
         }
         llReadWaitSize = n;
-        WaitQvCondition(&condDataReady, &mtxPipe);
+        if (!WaitOpen(lock, &condDataReady)) {
+            llReadWaitSize = 0;
+            return 0;
+        }
     }
     llReadWaitSize = 0;
     BlockNode* pBlock = pReadBlock;
     long long llOffset = llReadOffset;
-    UnlockQvMutex(&mtxPipe);
+    lock.Unlock();
 
     WalkBlocks(&pBlock, &llOffset, n, [&](BlockNode* pAt, long long llAt, long long llPiece) {
         if (!dst) return;
@@ -404,13 +455,14 @@ int CExtPipe::Read(unsigned n, unsigned char* dst)
         dst += llPiece;
     });
 
-    LockQvMutex(&mtxPipe);
+    QvLock release(&mtxPipe);
+    if (!release.Held()) return 0;
     pReadBlock = pBlock;
     llReadOffset = llOffset;
     llFreeSize += n;
     llDataSize -= n;
     DbgPrintf(2, "Pipe=%x Read Total=%lld Free=%lld Data=%lld", uThis, llTotalBufferSize, llFreeSize, llDataSize);
-    ReleaseWriterAndUnlock();
+    ReleaseWriterAndUnlock(release);
     return 1;
 }
 
@@ -418,15 +470,19 @@ const unsigned char* CExtPipe::PeekRead(unsigned n, unsigned* pdwSpan)
 {
     *pdwSpan = 0;
     if (blDiskMode) return nullptr;
-    LockQvMutex(&mtxPipe);
+    QvLock lock(&mtxPipe);
+    if (!lock.Held()) return nullptr;
     const long long llSpan = std::min<long long>(n, llBlockSize - llReadOffset);
     while (llDataSize < llSpan) {
         llReadWaitSize = llSpan;
-        WaitQvCondition(&condDataReady, &mtxPipe);
+        if (!WaitOpen(lock, &condDataReady)) {
+            llReadWaitSize = 0;
+            return nullptr;
+        }
     }
     llReadWaitSize = 0;
     const unsigned char* p = pReadBlock->pBlock + llReadOffset;
-    UnlockQvMutex(&mtxPipe);
+    lock.Unlock();
     *pdwSpan = static_cast<unsigned>(llSpan);
     return p;
 }
@@ -434,25 +490,26 @@ const unsigned char* CExtPipe::PeekRead(unsigned n, unsigned* pdwSpan)
 int CExtPipe::IsHighUsage()
 {
     const unsigned uThis = static_cast<unsigned>(reinterpret_cast<uintptr_t>(this));
-    LockQvMutex(&mtxPipe);
+    QvLock lock(&mtxPipe);
+    if (!lock.Held()) return 0;
     DbgPrintf(2, "Pipe=%x Free size (%lld) + MaximumAllocateSize(%lld) - TotalBufferSize(%lld) : MinimizeAllocateSize(%lld)",
               uThis, llFreeSize, llMaximumAllocateSize, llTotalBufferSize, llMinimizeAllocateSize);
     DbgPrintf(2, "Pipe=%x MaximumPage Count = %d : Current Page Count= %d", uThis,
               static_cast<int>(dwMaximumPageCount), static_cast<int>(dwPageCount));
     const bool blHigh = llFreeSize + llMaximumAllocateSize - llTotalBufferSize < llMinimizeAllocateSize ||
                         (dwMaximumPageCount != 0 && dwPageCount >= dwMaximumPageCount);
-    UnlockQvMutex(&mtxPipe);
     return blHigh ? 1 : 0;
 }
 
 void CExtPipe::WaitToLowUsage()
 {
-    LockQvMutex(&mtxPipe);
+    QvLock lock(&mtxPipe);
+    if (!lock.Held()) return;
     const long long llLow = std::min(llTotalBufferSize, std::max(llMaximumAllocateSize - llMinimizeAllocateSize,
                                                                  llMinimizeAllocateSize));
     const bool blPageLimit = dwMaximumPageCount != 0 && dwPageCount >= dwMaximumPageCount;
     DbgPrintf(2, "Pipe=%x Low size = %lld", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), llLow);
-    UnlockQvMutex(&mtxPipe);
+    lock.Unlock();
     if (llLow == 0) return;
     if (blPageLimit)
         WaitFreeAndPageCount(llLow, 1);
@@ -469,35 +526,36 @@ void CExtPipe::WaitFree(long long size)
 void CExtPipe::WaitFreeAndPageCount(long long size, unsigned page)
 {
     if (size == 0) return;
-    LockQvMutex(&mtxPipe);
+    QvLock lock(&mtxPipe);
+    if (!lock.Held()) return;
     auto satisfied = [&] { return llFreeSize >= size && (page == 0 || dwPageCount <= page); };
     if (!satisfied()) {
         DbgPrintf(2, "Pipe=%x need to wait ", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
         while (!satisfied()) {
             llWriteWaitSize = size;
             dwWaitPageCount = page;
-            WaitQvCondition(&condFreeReady, &mtxPipe);
+            if (!WaitOpen(lock, &condFreeReady)) break;
         }
         llWriteWaitSize = 0;
         dwWaitPageCount = 0;
     }
-    UnlockQvMutex(&mtxPipe);
 }
 
 void CExtPipe::WaitData(long long size)
 {
-    LockQvMutex(&mtxPipe);
+    QvLock lock(&mtxPipe);
+    if (!lock.Held()) return;
     while (llDataSize < size) {
         llReadWaitSize = size;
-        WaitQvCondition(&condDataReady, &mtxPipe);
+        if (!WaitOpen(lock, &condDataReady)) break;
     }
     llReadWaitSize = 0;
-    UnlockQvMutex(&mtxPipe);
 }
 
 int CExtPipe::EnlargeBuffer(unsigned)
 {
-    LockQvMutex(&mtxPipe);
+    QvLock lock(&mtxPipe);
+    if (!lock.Held()) return 0;
     // Disk mode has a fixed ring; a block cannot go where unread data follow the writer.
     const bool blBlocked = blDiskMode || (pWriteBlock == pReadBlock &&
                                           (llReadOffset > llWriteOffset || (llReadOffset == llWriteOffset && llDataSize > 0)));
@@ -505,66 +563,53 @@ int CExtPipe::EnlargeBuffer(unsigned)
     if (blGrown)
         DbgPrintf(2, "Pipe=%x Graw size Total=%lld Free=%lld Data=%lld",
                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), llTotalBufferSize, llFreeSize, llDataSize);
-    UnlockQvMutex(&mtxPipe);
     return blGrown ? 1 : 0;
 }
 
 void CExtPipe::SetMaximumPageCount(unsigned count)
 {
-    LockQvMutex(&mtxPipe);
-    dwMaximumPageCount = count;
-    UnlockQvMutex(&mtxPipe);
+    {
+        QvLock lock(&mtxPipe);
+        if (!lock.Held()) return;
+        dwMaximumPageCount = count;
+    }
     DbgPrintf(2, "Pipe=%x SetMaximumPageCount=%d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
               static_cast<int>(count));
 }
 
 void CExtPipe::IncreasePageCount()
 {
-    LockQvMutex(&mtxPipe);
-    ++dwPageCount;
-    const DWORD dwAfter = dwPageCount;
-    UnlockQvMutex(&mtxPipe);
+    QvLock lock(&mtxPipe);
+    if (!lock.Held()) return;
+    const DWORD dwAfter = ++dwPageCount;
+    lock.Unlock();
     DbgPrintf(2, "Pipe=%x IncreasePageCount after=%d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
               static_cast<int>(dwAfter));
 }
 
 void CExtPipe::DecreasePageCount()
 {
-    LockQvMutex(&mtxPipe);
+    QvLock lock(&mtxPipe);
+    if (!lock.Held()) return;
     if (dwPageCount > 0) --dwPageCount;
     DbgPrintf(2, "Pipe=%x DecreasePageCount after=%d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
               static_cast<int>(dwPageCount));
-    ReleaseWriterAndUnlock();
+    ReleaseWriterAndUnlock(lock);
 }
 
-long long CExtPipe::TotalSize()
+// -1 when the lock cannot be taken.
+long long CExtPipe::LockedValue(const long long& llValue)
 {
-    LockQvMutex(&mtxPipe);
-    const long long v = llTotalBufferSize;
-    UnlockQvMutex(&mtxPipe);
-    return v;
+    QvLock lock(&mtxPipe);
+    return lock.Held() ? llValue : -1;
 }
 
-long long CExtPipe::FreeSize()
-{
-    LockQvMutex(&mtxPipe);
-    const long long v = llFreeSize;
-    UnlockQvMutex(&mtxPipe);
-    return v;
-}
-
-long long CExtPipe::DataSize()
-{
-    LockQvMutex(&mtxPipe);
-    const long long v = llDataSize;
-    UnlockQvMutex(&mtxPipe);
-    return v;
-}
+long long CExtPipe::TotalSize() { return LockedValue(llTotalBufferSize); }
+long long CExtPipe::FreeSize() { return LockedValue(llFreeSize); }
+long long CExtPipe::DataSize() { return LockedValue(llDataSize); }
 
 unsigned CExtPipe::PageCount()
 {
-    LockQvMutex(&mtxPipe);
-    const unsigned v = dwPageCount;
-    UnlockQvMutex(&mtxPipe);
-    return v;
+    QvLock lock(&mtxPipe);
+    return lock.Held() ? dwPageCount : 0;
 }

@@ -7,9 +7,15 @@
 //
 // Thread contract: Write, ReserveWrite, CommitWrite, IncreasePageCount, IsHighUsage,
 // WaitToLowUsage, WaitFree*, EnlargeBuffer and IsBufferFull belong to the writer thread;
-// Read, PeekRead, DecreasePageCount and blNoWait to the reader thread. Reset and DeleteBuffer run only while neither uses the
-// pipe. Bytes are copied outside the lock: the writer only touches free space and the
-// reader only unread data until the counters are updated under mtxPipe.
+// Read, PeekRead, DecreasePageCount and blNoWait to the reader thread; Close to any thread.
+// Reset and DeleteBuffer run only while neither uses the pipe. Bytes are copied outside
+// the lock: the writer only touches free space and the reader only unread data until the
+// counters are updated under mtxPipe.
+//
+// Stopping: Close wakes both sides and makes every wait return. The bytes written before
+// it can still be read; a read that would have to wait on a closed pipe returns 0, and
+// a closed pipe takes no new bytes (Write returns 0). A lock or wait on the pipe that
+// fails is logged and closes the pipe, so that neither side waits on a broken one.
 #pragma once
 
 #include <cstdio>
@@ -21,7 +27,7 @@
 constexpr long long kPipeBlockSize = 2 * 1024 * 1024;
 
 // Raised when the temporary file of disk mode cannot be made or used. It is an
-// out-of-memory failure to the creator (-2006); its text begins with "DISK_FULL".
+// out-of-memory failure to the creator (-MOKU_ALLOCATE_MEMORY_FAILED); its text begins with "DISK_FULL".
 class PipeDiskFull : public std::bad_alloc {
 public:
     const char* what() const noexcept override { return "DISK_FULL: the pipe's temporary file failed"; }
@@ -39,25 +45,31 @@ public:
 
     // Rounds both sizes to whole blocks plus one and sets the storage up again. Returns 1.
     int Reset(long long minimum, long long maximum);
-    // Empties the pipe with the current sizes: data, pages and waits cleared; blNoWait kept.
+    // Empties the pipe with the current sizes: data, pages and waits cleared, the pipe
+    // open again; blNoWait kept.
     int Reset();
 
-    // Appends n bytes, growing the ring or waiting for the reader. Returns 1.
+    // Appends n bytes, growing the ring or waiting for the reader. Returns 1, or 0 with
+    // nothing written when the pipe is closed before there is room.
     int Write(unsigned n, const unsigned char* src);
     // Takes n bytes (a null dst discards them). Returns 1, or 0 with nothing taken when
-    // blNoWait is set and fewer than n bytes are there.
+    // fewer than n bytes are there and blNoWait is set or the pipe is closed.
     int Read(unsigned n, unsigned char* dst);
+    // Wakes the writer and the reader wherever they wait; see Stopping above.
+    void Close();
+    bool IsClosed();
 
     // In place, for writers that can fill the pipe's memory themselves: room for n bytes at
     // the write position, waited and grown for as Write does. Null when those bytes would
-    // not lie in one block (or in disk mode); the caller then writes through Write.
+    // not lie in one block (or in disk mode, or the pipe is closed); the caller then
+    // writes through Write.
     // CommitWrite(k), k <= n, hands the first k bytes to the reader; the next write starts
     // behind them, so a reservation that is not committed is simply dropped.
     unsigned char* ReserveWrite(unsigned n);
     void CommitWrite(unsigned n);
     // In place, for readers: the unread bytes at the read position that lie in one block,
     // at most n (*pdwSpan of them), after waiting until they are all there. Null in disk
-    // mode. They stay valid and unchanged until the reader takes them with Read(k, nullptr).
+    // mode and when the pipe closes first. They stay valid and unchanged until the reader takes them with Read(k, nullptr).
     const unsigned char* PeekRead(unsigned n, unsigned* pdwSpan);
 
     int IsHighUsage();
@@ -118,13 +130,19 @@ private:
     }
     // Writer's growth decision for a write of n bytes (mutex held).
     void GrowForWrite(unsigned n);
-    // Grows or waits until n bytes are free (mutex held).
-    void WaitForRoom(unsigned n);
+    // Grows or waits until n bytes are free (lock held); false when the pipe closed first.
+    bool WaitForRoom(QvLock& lock, unsigned n);
+    // Waits on a condition under the lock; false when the pipe is closed, or the wait
+    // failed (the pipe is then closed).
+    bool WaitOpen(QvLock& lock, QV_CONDITION* pCondition);
+    // Marks the pipe closed and wakes both sides (lock held).
+    void CloseHeld();
     // Moves the write position to (block, offset) behind n new bytes and wakes the reader
-    // when its need is met (mutex held; unlocks).
-    void PublishAndUnlock(BlockNode* pBlock, long long llOffset, unsigned n);
-    // Wakes the writer when its recorded need is met (mutex held; unlocks).
-    void ReleaseWriterAndUnlock();
+    // when its need is met (lock held; unlocks).
+    void PublishAndUnlock(QvLock& lock, BlockNode* pBlock, long long llOffset, unsigned n);
+    // Wakes the writer when its recorded need is met (lock held; unlocks).
+    void ReleaseWriterAndUnlock(QvLock& lock);
+    long long LockedValue(const long long& llValue);
 
     BlockNode* pBlockRing;
     long long llTotalBufferSize;
@@ -153,4 +171,5 @@ private:
     DWORD dwMaximumPageCount;
     DWORD dwPageCount;
     DWORD dwWaitPageCount;
+    bool blClosed;  // under mtxPipe
 };

@@ -14,6 +14,18 @@ CExtPipe_PacketHeader MakePacketHeader(DWORD dwType, BYTE bADFStatus)
     return header;
 }
 
+CExtPipe_PacketHeader JobFinishedPacket()
+{
+    CExtPipe_PacketHeader header = MakePacketHeader(PIPE_PACKET_RELEASE, 0);
+    header.blJobFinished = 1;
+    return header;
+}
+
+void ReadPacketHeader(CExtPipe* pPipe, CExtPipe_PacketHeader* pHeader)
+{
+    if (!pPipe->Read(kPacketHeaderSize, reinterpret_cast<unsigned char*>(pHeader))) *pHeader = JobFinishedPacket();
+}
+
 void WritePacket(CExtPipe* pPipe, const CExtPipe_PacketHeader& header, const BYTE* pPayload)
 {
     pPipe->Write(kPacketHeaderSize, reinterpret_cast<const unsigned char*>(&header));

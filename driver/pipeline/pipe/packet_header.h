@@ -31,7 +31,7 @@ struct CExtPipe_PacketHeader {
     DWORD dwSize;           // payload bytes that follow
     DWORD dwEffectiveSize;  // bytes of the payload that are image data
     int32_t lStatusLong;    // a status that ends the data
-    int32_t lMessageStatusLong;  // a warning that rides along (-3101, -2033, -2039)
+    int32_t lMessageStatusLong;  // a warning that rides along (-MOKU_MULTI_FEED, -MOKU_SKEW_ERROR, QV_STATUS_BLANK_PAGE)
     BYTE blJobFinished;
     BYTE blLastImagePacket;
     BYTE bPadding1[2];
@@ -47,8 +47,14 @@ constexpr DWORD kPageInfoSize = 150;
 // A zeroed header of a type.
 CExtPipe_PacketHeader MakePacketHeader(DWORD dwType, BYTE bADFStatus);
 
+// The release-unit packet that finishes a job: type 4, blJobFinished 1, all else 0.
+CExtPipe_PacketHeader JobFinishedPacket();
+
 // Writes a header and its payload of header.dwSize bytes (none when pPayload is null).
 void WritePacket(CExtPipe* pPipe, const CExtPipe_PacketHeader& header, const BYTE* pPayload);
+// Reads one header, waiting for it. A pipe closed before a whole header arrived reads as
+// the packet that finishes the job, so that its reader ends as on the real one.
+void ReadPacketHeader(CExtPipe* pPipe, CExtPipe_PacketHeader* pHeader);
 
 // The page-information payload: width, height, size (4 bytes each), JPEG restart
 // interval (2), bytes per line, scan mode (4 each), then the two 64-byte quantisation

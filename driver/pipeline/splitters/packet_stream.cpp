@@ -10,15 +10,9 @@
 
 bool ReadCancelFlag(CScannerManagerScannerItem* pItem)
 {
-    EnterQvCriticalSection(&pItem->csCancel);
-    const bool blCancel = pItem->blCancel != 0;
-    LeaveQvCriticalSection(&pItem->csCancel);
-    return blCancel;
-}
-
-void ReadPacketHeader(CExtPipe* pPipe, CExtPipe_PacketHeader* pHeader)
-{
-    pPipe->Read(kPacketHeaderSize, reinterpret_cast<unsigned char*>(pHeader));
+    QvLock lock(&pItem->csCancel);
+    // A job whose cancel lock is broken cannot be steered any more: it stops.
+    return !lock.Held() || pItem->blCancel != 0;
 }
 
 BYTE* ReadPacketPayload(CExtPipe* pPipe, const CExtPipe_PacketHeader& header, PacketBuffer* pBuffer)

@@ -35,7 +35,6 @@ inline bool IsImagePacket(const CExtPipe_PacketHeader& header)
 // The job's blCancel, read under csCancel.
 bool ReadCancelFlag(CScannerManagerScannerItem* pItem);
 
-void ReadPacketHeader(CExtPipe* pPipe, CExtPipe_PacketHeader* pHeader);
 // Reads the header's payload into the buffer (grown to fit) and returns its start.
 BYTE* ReadPacketPayload(CExtPipe* pPipe, const CExtPipe_PacketHeader& header, PacketBuffer* pBuffer);
 // Takes n bytes from the pipe and drops them.

@@ -59,8 +59,8 @@ public:
     CImageProcess(const CImageProcess&) = delete;
     CImageProcess& operator=(const CImageProcess&) = delete;
 
-    // Builds the chain from dwCount requests. Returns false with lLastError -2005 for an
-    // id outside the table, -2006 when the chain's own records cannot be allocated, or
+    // Builds the chain from dwCount requests. Returns false with lLastError -MOKU_PARAMETER_CHECK_ERROR for an
+    // id outside the table, -MOKU_ALLOCATE_MEMORY_FAILED when the chain's own records cannot be allocated, or
     // the status of the first stage whose Init failed (later stages are not initialised).
     // A chain whose Initialize failed refuses Reset and Process.
     bool Initialize(DWORD dwCount, const CImageProcess_InitializeParameter* pList);
@@ -81,7 +81,7 @@ public:
 
     // The one service the chain offers its stages: makes pOutput hold at least dwSize
     // bytes. Grows only (32 bytes of slack, 16-byte aligned start), keeping the buffer
-    // across packets and pages. On allocation failure lError becomes -2006, the buffer
+    // across packets and pages. On allocation failure lError becomes -MOKU_ALLOCATE_MEMORY_FAILED, the buffer
     // is empty and the call returns false; Do must then return without output.
     static bool ResizeStageBuffer(CImageProcess_StageInformation* pStage, DWORD dwSize);
 

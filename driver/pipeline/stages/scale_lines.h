@@ -32,7 +32,7 @@ inline DWORD ScaleOutputLines(const CImageProcess_Parameter_Scale& param, ScaleL
 }
 
 // The ratio terms a scaler divides by must not be 0: the page lengths without the rate
-// fraction, the fraction's terms with it. Sets -2005 and returns false otherwise.
+// fraction, the fraction's terms with it. Sets -MOKU_PARAMETER_CHECK_ERROR and returns false otherwise.
 inline bool CheckScaleRatio(CImageProcess_StageInformation* pStage)
 {
     const auto& param = StageParameter<CImageProcess_Parameter_Scale>(pStage);

@@ -49,7 +49,7 @@ inline DWORD WholeUnits(DWORD dwSize, uint64_t qwUnit)
 
 // Makes the stage's output exactly qwSize bytes before Do writes it. False when the
 // buffer cannot be had (also for a size past 32 bits): the stage has then failed
-// with -2006 and Do must return without output.
+// with -MOKU_ALLOCATE_MEMORY_FAILED and Do must return without output.
 inline bool BeginStageOutput(CImageProcess_StageInformation* pStage, uint64_t qwSize)
 {
     pStage->dwOutputSize = 0;

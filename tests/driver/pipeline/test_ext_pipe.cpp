@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -210,6 +211,106 @@ TEST(ExtPipePages, PageLimitHoldsTheWriterUntilAPageIsTakenAndSpaceIsFree)
     pipe.Reset();
     EXPECT_EQ(pipe.PageCount(), 0u);
     EXPECT_EQ(pipe.DataSize(), 0);
+}
+
+// Close ends every kind of wait: each blocked call returns with nothing taken or written.
+TEST(ExtPipeClose, WakesTheBlockedReaderAndWriter)
+{
+    struct Case {
+        const char* name;
+        long long llPrefill;                 // bytes written before the blocked call
+        std::function<int(CExtPipe&)> call;  // the call that blocks; its answer after the close
+        int nAfterClose;
+    };
+    const Case cases[] = {
+        {"read on an empty pipe", 0, [](CExtPipe& p) { return p.Read(kPacketHeaderSize, nullptr); }, 0},
+        {"read of more than is there", 100, [](CExtPipe& p) { return p.Read(200, nullptr); }, 0},
+        {"peek on an empty pipe",
+         0,
+         [](CExtPipe& p) {
+             unsigned dwSpan = 1;
+             return p.PeekRead(64, &dwSpan) == nullptr && dwSpan == 0 ? 0 : 1;
+         },
+         0},
+        {"header read on an empty pipe",
+         0,
+         [](CExtPipe& p) {
+             CExtPipe_PacketHeader header;
+             ReadPacketHeader(&p, &header);
+             return header.dwType == PIPE_PACKET_RELEASE && header.blJobFinished ? 0 : 1;
+         },
+         0},
+        {"write into a full pipe at its maximum",
+         4 * kMiB,
+         [](CExtPipe& p) {
+             const std::vector<unsigned char> more(kMiB, 7);
+             return p.Write(kMiB, more.data());
+         },
+         0},
+        {"wait for free space",
+         4 * kMiB,
+         [](CExtPipe& p) {
+             p.WaitFree(kMiB);
+             return 0;
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+        CExtPipe pipe(&item, 0, 3 * kMiB);  // a ring of 4 MiB that cannot grow
+        const auto data = Pattern(static_cast<size_t>(c.llPrefill), 6);
+        if (c.llPrefill) ASSERT_EQ(pipe.Write(static_cast<unsigned>(c.llPrefill), data.data()), 1);
+        std::atomic<bool> blReturned{false};
+        std::atomic<int> nAnswer{-1};
+        std::thread waiter([&] {
+            nAnswer = c.call(pipe);
+            blReturned = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(blReturned) << "the call must wait while the pipe is open";
+        pipe.Close();
+        ASSERT_TRUE(Eventually([&] { return blReturned.load(); })) << "close must wake it";
+        waiter.join();
+        EXPECT_EQ(nAnswer, c.nAfterClose);
+        EXPECT_EQ(pipe.DataSize(), c.llPrefill) << "a woken call takes and adds nothing";
+        EXPECT_TRUE(pipe.IsClosed());
+    }
+}
+
+// A writer streams until the pipe closes under it; the reader still gets every byte the
+// writer was told it delivered, in order, and then the end.
+TEST(ExtPipeClose, KeepsEveryByteWrittenBeforeIt)
+{
+    CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+    CExtPipe pipe(&item, 0, 3 * kMiB);
+    const auto data = Pattern(16 * kMiB, 7);  // more than the reader takes and the ring holds
+    constexpr unsigned kChunk = 96 * 1024 + 13;  // chunks that straddle block ends
+    std::atomic<size_t> delivered{0};
+    std::thread writer([&] {
+        for (size_t pos = 0; pos + kChunk <= data.size(); pos += kChunk) {
+            if (!pipe.Write(kChunk, data.data() + pos)) return;
+            delivered = pos + kChunk;
+        }
+    });
+    std::vector<unsigned char> got(data.size());
+    size_t read = 0;
+    constexpr unsigned kTake = 50 * 1000;
+    for (; read < 6 * kMiB; read += kTake) ASSERT_EQ(pipe.Read(kTake, got.data() + read), 1);
+    pipe.Close();  // the writer is mid-stream: waiting for room or copying
+    writer.join();
+    const long long llLeft = pipe.DataSize();
+    ASSERT_EQ(pipe.Read(static_cast<unsigned>(llLeft), got.data() + read), 1);
+    read += static_cast<size_t>(llLeft);
+    EXPECT_EQ(pipe.Read(1, got.data() + read), 0) << "then the end";
+    EXPECT_EQ(read, delivered.load());
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + read, data.begin()));
+    EXPECT_EQ(pipe.Write(1, data.data()), 0) << "a closed pipe takes no new bytes";
+    EXPECT_EQ(pipe.DataSize(), 0);
+
+    pipe.Reset();
+    EXPECT_FALSE(pipe.IsClosed()) << "a reset pipe is open again";
+    EXPECT_EQ(pipe.Write(8, data.data()), 1);
 }
 
 TEST(ExtPipePackets, HeaderAndPageInformationLayouts)

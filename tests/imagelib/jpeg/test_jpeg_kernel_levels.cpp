@@ -1,5 +1,7 @@
 // Every SIMD level the processor has gives the bytes of the plain path: the line kernels
-// on lengths around the vector widths, and whole encodes and decodes of odd sizes.
+// on lengths around the vector widths, the inverse DCT's methods, and whole encodes and
+// decodes of odd sizes.
+#include "imagelib/jpeg/jpg_decoder_idct.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_line_kernels.h"
 #include "jpeg_test_support.h"
@@ -37,7 +39,82 @@ Bytes noise(size_t n, uint32_t salt)
     return b;
 }
 
+// The fast integer inverse DCT written out plainly in 64 bits, as the published AAN flow
+// graph with 8-bit constants has it: the samples every method of the decoder must give.
+void referenceInverseDct(const int32_t* coef, const int32_t* q, uint8_t* out, int64_t stride)
+{
+    auto pass = [](int64_t* v, int step) {
+        auto m = [](int64_t x, int64_t c) { return x * c >> 8; };
+        int64_t x[8];
+        for (int i = 0; i < 8; ++i) x[i] = v[i * step];
+        const int64_t e0 = x[0] + x[4], e1 = x[0] - x[4], e3 = x[2] + x[6], e2 = m(x[2] - x[6], 362) - e3;
+        const int64_t z13 = x[5] + x[3], z10 = x[5] - x[3], z11 = x[1] + x[7], z12 = x[1] - x[7];
+        const int64_t z5 = m(z10 + z12, 473);
+        const int64_t o7 = z11 + z13, o6 = m(z10, -669) + z5 - o7, o5 = m(z11 - z13, 362) - o6;
+        const int64_t o4 = m(z12, 277) - z5 + o5;
+        const int64_t a[8] = {e0 + e3 + o7, e1 + e2 + o6, e1 - e2 + o5, e0 - e3 - o4,
+                              e0 - e3 + o4, e1 - e2 - o5, e1 + e2 - o6, e0 + e3 - o7};
+        for (int i = 0; i < 8; ++i) v[i * step] = a[i];
+    };
+    int64_t w[64];
+    for (int i = 0; i < 64; ++i) w[i] = int64_t(coef[i]) * q[i];
+    for (int c = 0; c < 8; ++c) pass(w + c, 8);
+    for (int r = 0; r < 8; ++r) pass(w + 8 * r, 1);
+    for (int i = 0; i < 64; ++i) {
+        const int64_t v = (w[i] >> 5) + 128;
+        out[stride * (i / 8) + i % 8] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+
 }  // namespace
+
+// Blocks of small terms take the lane method, blocks with a larger term the 64-bit one,
+// a lone DC term neither; every kind gives the reference's samples at every level, also
+// written with odd strides into a larger raster.
+TEST(KernelLevels, InverseDctMethodsGiveTheReferenceSamples)
+{
+    struct Case {
+        const char* name;
+        int32_t limit;  // coefficients drawn from -limit..limit
+        int terms;      // AC terms written, at positions spread over the block
+        int32_t scale;  // every quantiser step
+    };
+    const Case cases[] = {
+        {"DC only", 200, 0, 16},          {"few small terms", 40, 3, 8},
+        {"dense small terms", 60, 63, 4}, {"terms at the lane bound", 1024, 63, 16},
+        {"one term past it", 3000, 5, 16}, {"dense large terms", 2047, 63, 255},
+    };
+    for (const Case& c : cases)
+        for (int64_t stride : {8, 9, 13, 31}) {
+            const std::string what = std::string(c.name) + ", stride " + std::to_string(stride);
+            uint32_t salt = uint32_t(c.limit * 131 + stride);
+            auto draw = [&] {
+                salt = salt * 1664525u + 1013904223u;
+                return int32_t(salt >> 8) % (2 * c.limit + 1) - c.limit;
+            };
+            int32_t coef[64] = {}, q[64];
+            uint8_t written[63];
+            for (int i = 0; i < 64; ++i) q[i] = c.scale;
+            coef[0] = draw();
+            for (int k = 0; k < c.terms; ++k) {
+                written[k] = uint8_t(1 + (k * 37) % 63);
+                coef[written[k]] = draw();
+            }
+            const size_t size = size_t(stride) * 8 + 3;
+            Bytes expected(size, 0xAA);
+            referenceInverseDct(coef, q, expected.data(), stride);
+            expectSameAtEveryLevel(
+                [&] {
+                    Bytes out(size, 0xAA);  // the bytes between the lines stay
+                    jpgInverseDctBlock(coef, q, written, c.terms, out.data(), stride);
+                    return out;
+                },
+                what);
+            Bytes out(size, 0xAA);
+            jpgInverseDctBlock(coef, q, written, c.terms, out.data(), stride);
+            EXPECT_EQ(out, expected) << what;
+        }
+}
 
 TEST(KernelLevels, LineKernelsMatchPlain)
 {
