@@ -165,6 +165,39 @@ TEST_F(EngineEntries, ReadImageRefusesAGrayPageAsColourOutputWithoutResetting)
     EXPECT_GT(cdcModule().pendingOutWidth, 0) << "a refused output format keeps the detection";
 }
 
+TEST_F(EngineEntries, ColourPageComesOutWithFourBytesOrIsRefusedAsGray)
+{
+    const TurnedSheet gray(2.0);
+    std::vector<uint8_t> rgb(gray.px.size() * 3);
+    for (size_t i = 0; i < gray.px.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = gray.px[i];
+    for (const int64_t dstSeq : {int64_t(4), int64_t(0)}) {
+        SCOPED_TRACE(dstSeq);
+        StripCall call = sheetCall(gray);
+        call.src = rgb.data();
+        call.bits = 24;
+        call.seq = 1;
+        call.bytesPerLine = 3 * call.width;
+        ASSERT_EQ(call.run(), 0);
+        uint8_t* out = nullptr;
+        int64_t width = 0, height = 0, status = 1;
+        const int64_t message = cdcReadImage(rgb.data(), nullptr, &out, 24, 1, dstSeq, call.width, call.height, 0,
+                                             call.bytesPerLine, 200, 200, &width, &height, &status);
+        if (dstSeq == 4) {
+            ASSERT_EQ(message, 0);
+            ASSERT_NE(out, nullptr);
+            // Four bytes a pixel, blue first: the middle pixel is paper in every colour byte.
+            const uint8_t* mid = out + (size_t(height / 2) * size_t(width) + size_t(width / 2)) * 4;
+            EXPECT_GT(mid[0], 200);
+            EXPECT_GT(mid[2], 200);
+            FreeMemory(out);
+        } else {
+            EXPECT_EQ(message, -4002);
+            EXPECT_EQ(status, -1014);
+            EXPECT_EQ(out, nullptr) << "the buffer this call made is released";
+        }
+    }
+}
+
 TEST(EngineSettings, BackingStepsAreLimitedWithTheirSign)
 {
     KZCDCAdjustBgSettings(0, -20, 5, 60, -48, 13);
