@@ -1,4 +1,5 @@
 // The carrier-sheet layer's process-global state and its small operations.
+#include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 
 #include <cstring>
@@ -89,13 +90,13 @@ void cdcsGetCSParameters(int isRear, CDCSSettings* settings)
 
 int cdcsReset()
 {
-    cdcModule().carrierSheetMode = 1;
+    cdcSetCSMode(1);
     const int rc = KZResetCDC();  // resets the carrier-sheet set and selects the plain one
     gSettings = CDCSSettings{};
     cdcsResetCSImage(&gSlots[0]);
     cdcsResetCSImage(&gSlots[1]);
     gImageOut = CDCSImageOut{};
-    cdcModule().carrierSheetMode = 0;
+    cdcSetCSMode(0);
     return rc;
 }
 
@@ -118,8 +119,7 @@ int32_t m2sIsCarrierSheet()
 void m2sReset()
 {
     cdcsReset();
-    CDCModule& module = cdcModule();
-    module.laminatorCbStep = module.laminatorCrStep = 0;
-    module.switchBackgroundFlag = 0;
-    module.pageModeFlag = 0;
+    cdcResetLFSBgSteps();
+    cdcSetBgSwitchMode(0);
+    cdcSetPageMode(0);
 }

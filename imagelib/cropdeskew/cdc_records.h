@@ -355,7 +355,6 @@ struct CDCRecordSet {
 
 // Module scalars; front then rear where a pair is kept.
 struct CDCModule {
-    int32_t busy = 0;
     int32_t pageModeFlag = 0;
     int32_t switchBackgroundFlag = 0;
     int32_t carrierSheetMode = 0;

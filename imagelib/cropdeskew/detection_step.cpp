@@ -1,4 +1,5 @@
 // The detection step of the crop and deskew engine.
+#include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/detection_step.h"
 
 #include <algorithm>
@@ -153,7 +154,6 @@ int DetectionStep::strip()
     CDCBackground& bg = set_.bg;
     CDCIn& in = set_.in;
     CDCInfo& info = set_.info;
-    CDCModule& module = cdcModule();
     CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCheckModel\n");
     CDCModelCall call;
     call.doInternalSettings = int32_t(req_.nDoInternalSettings);
@@ -164,10 +164,9 @@ int DetectionStep::strip()
     call.doRoughCrop = int32_t(req_.DoRoughCrop), call.doRoughCropForCS = int32_t(req_.DoRoughCropForCS);
     cdcCheckModel(call, bg, sw_);
     const int32_t bgValid = cdcHalf(side_, bg.IsBgValidA, bg.IsBgValidB);
-    module.idCardBgValid = bgValid ? 1 : 0;
-    module.idCardBgValue = bgValid ? cdcHalf(side_, bg.backgroundValA, bg.backgroundValB) : 0;
-    module.laminatorCbStep = cdcHalf(side_, bg.backgroundWBCbStepA, bg.backgroundWBCbStepB);
-    module.laminatorCrStep = cdcHalf(side_, bg.backgroundWBCrStepA, bg.backgroundWBCrStepB);
+    cdcSetIDCardInfo(bgValid, cdcHalf(side_, bg.backgroundValA, bg.backgroundValB));
+    cdcSetLFSBgSteps(cdcHalf(side_, bg.backgroundWBCbStepA, bg.backgroundWBCbStepB),
+                     cdcHalf(side_, bg.backgroundWBCrStepA, bg.backgroundWBCrStepB));
 
     const CDCOptions& o = options_;
     a_.side = side_;

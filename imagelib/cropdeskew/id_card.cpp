@@ -1,5 +1,6 @@
 // Identity-card detection: sampling, edge and colour profiles, the front check on the
 // red mask, then the rear check on the dark mask.
+#include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/id_card.h"
 
 #include <algorithm>
@@ -43,8 +44,8 @@ int Search(const LfsPage& page, const CardFit& card, IdCardFound& found)
     CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageRGB=%p\n", static_cast<void*>(rgb.origin(0)));
     CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageLum=%p\n", static_cast<void*>(planes.origin(0)));
     CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageChr=%p\n", static_cast<void*>(planes.origin(1)));
-    const CDCModule& module = cdcModule();
-    const bool darkBacking = module.idCardBgValid && module.idCardBgValue <= 63;
+    int32_t backing = 0;
+    const bool darkBacking = cdcGetIDCardInfo(&backing) && backing <= 63;
 
     const int32_t rgbStride = int32_t(rgb.stride), stride = int32_t(planes.stride);
     int rc = cdcResizeRGB(page.pixels, nullptr, rgb.origin(0), 8, page.channels, page.channelSeq, page.fx, page.fy,

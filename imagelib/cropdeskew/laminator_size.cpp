@@ -1,5 +1,6 @@
 // Fixed-size document search: size lookup, edge columns and rows within the detection
 // borders whose distance matches the document.
+#include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/laminator_size.h"
 
 #include <algorithm>
@@ -82,8 +83,9 @@ int FindDocument(const LfsPage& page, const Search& s, const FoundRect& out)
     if (!planes.allocate(3)) return kCdcNoMemory;
     CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageLum=%p\n", static_cast<void*>(planes.origin(0)));
     CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageChr=%p\n", static_cast<void*>(planes.origin(1)));
-    const CDCModule& module = cdcModule();
-    rc = cdcLfsLumChr(page, planes, 0, 1, module.laminatorCbStep, module.laminatorCrStep);
+    int32_t cbStep = 0, crStep = 0;
+    cdcGetLFSBgSteps(&cbStep, &crStep);
+    rc = cdcLfsLumChr(page, planes, 0, 1, cbStep, crStep);
     if (rc != kCdcOk) return rc;
     const int32_t stride = int32_t(planes.stride);
     MDBG_IMG(5, planes.origin(0) - margin, stride, page.h100, stride, 2, 100, 100, "KZCDC_LFS_ScaledImageLum.tif");

@@ -1,4 +1,5 @@
 // The backing measurement at the start of a page side.
+#include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/page_start.h"
 
 #include <algorithm>
@@ -89,14 +90,13 @@ int cdcStartPageSide(CDCRecordSet& set, CdcSide side, const CDCRequest& request,
                      const CdcDetectionStrip& s, int32_t& doUseBackgroundLum, int32_t& doUseBackgroundChr)
 {
     CDCBackground& bg = set.bg;
-    CDCModule& module = cdcModule();
     CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCheckModelBg\n");
     cdcCheckModelBg(int32_t(request.nDoInternalSettings), request.wVID, request.wPID, series, &doUseBackgroundLum,
                     &doUseBackgroundChr);
     CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcResetInfo\n");
     cdcResetInfo(side, bg, set.in, set.info, set.doc, set.out);
-    module.idCardBgValid = module.idCardBgValue = 0;
-    module.laminatorCbStep = module.laminatorCrStep = 0;
+    cdcResetIDCardInfo();
+    cdcResetLFSBgSteps();
 
     const int32_t testHeight = std::min(s.height, int32_t(0.3 * s.yResolution + 0.5));
     CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcIsLinePairsBGImage\n");

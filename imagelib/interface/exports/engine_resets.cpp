@@ -4,6 +4,7 @@
 
 #include "imagelib/colour/bgp_module.h"
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
+#include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/jpeg/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
 #include "imagelib/orientation/template_db.h"
@@ -16,7 +17,9 @@ void ResetEngineStates()
     // state, crop and deskew busy flag, codec encoder and decoder stop, patch-code run
     // flag, JPEG crop jobs, codec jobs, continuous-form state of both sides.
     bgpRelease();
+    cdcResetCDC();
     m2sReset();
+    cdcRelease();
     jpgEncoderStop();
     jpgDecoderStop();
     jpgKZReset(nullptr, 1);

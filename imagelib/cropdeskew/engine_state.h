@@ -1,0 +1,48 @@
+// The crop and deskew engine's module state as its callers see it: the busy flag that
+// brackets every use, the two sticky mode flags, the carrier-sheet mode flag, the
+// per-side bad-pixel settings and backing steps, the identity-card backing info and the
+// laminator chrominance steps, and the reset of the whole engine.
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/cropdeskew/cdc_records.h"
+
+// Waits (one "Waiting..." line, a 10 microsecond poll) until no other caller holds the
+// engine, then holds it. Test and set are one atomic step.
+void cdcRun();
+void cdcRelease();
+// Whether some caller holds the engine now.
+bool cdcIsBusy();
+
+void cdcSetPageMode(int32_t flag);
+void cdcSetBgSwitchMode(int32_t flag);
+int32_t cdcGetPageMode();
+int32_t cdcGetBgSwitchMode();
+void cdcSetCSMode(int32_t flag);
+
+void cdcSetBadPixelsSettings(int32_t side, int32_t adaptive, int32_t threshold);
+void cdcStoreBadPixelsSettings(int32_t side, int32_t adaptive, int32_t threshold);
+void cdcAdjustBgSettings(int32_t side, int32_t lum, int32_t lumV, int32_t blackLum, int32_t blackLumV, int32_t chr);
+// Stores the side's backing steps, each limited to its range with its sign kept.
+void KZCDCAdjustBgSettings(int32_t nIsRearSide, int32_t nLumDiffStep, int32_t nLumVDiffStep,
+                           int32_t nBlackLumDiffStep, int32_t nBlackLumVDiffStep, int32_t nChrDiffStep);
+
+// 1 when the identity-card backing info is set (its value written through value).
+int32_t cdcGetIDCardInfo(int32_t* value);
+void cdcSetIDCardInfo(int32_t flag, int32_t value);
+void cdcResetIDCardInfo();
+void cdcGetLFSBgSteps(int32_t* cb, int32_t* cr);
+void cdcSetLFSBgSteps(int32_t cb, int32_t cr);
+void cdcResetLFSBgSteps();
+
+// Records of the set the carrier-sheet mode flag selects.
+CDCBackground* cdcGetBackgroundInfo();
+CDCIn* cdcGetInputInfo();
+CDCInfo* cdcGetCDCInfo();
+CDCDocInfo* cdcGetDocInfo();
+CDCOut* cdcGetOutputInfo();
+double KZGetSkewedAngle();
+
+// Every record and setting back to its start; the busy flag is left alone.
+void cdcResetCDC();
