@@ -5,7 +5,10 @@
 // type, the crop inside the sheet and the final geometry, and writes OUT/NAME.answer
 // (carrier.type, carrier.invert, document.0, angle.0) for score_pages. It prints per page
 // the pattern ends' error against the truth, ours and those OpenCV's matchTemplate finds
-// for the band's ends, and the time of recognition and crop alone.
+// for the band's ends, the document's corner error, the angle error, and the time of
+// recognition and crop alone. The crop keeps the sheet's angle unless the skew is measured
+// again, so the angle is held against the sleeve's truth, or the document's with
+// --deskew-again.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -79,6 +82,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const int deskewAgain = argc > 3 && std::strcmp(argv[3], "--deskew-again") == 0;
+    const char* angleKey = deskewAgain ? "angle.0" : "angle";
     int pages = 0, recognised = 0, ordered = 0;
     double endSum = 0, endMax = 0, ocvSum = 0, ocvMax = 0, ocvOursSum = 0, msSum = 0, msMax = 0;
     int ocvCount = 0, endCount = 0, docCount = 0;
@@ -113,7 +117,7 @@ int main(int argc, char** argv)
                      page.dpi;
             endSum += endErr, endMax = std::max(endMax, endErr), ++endCount;
         }
-        // The held document's corners (top left, top right, bottom right, bottom left) and angle.
+        // The held document's corners (top left, top right, bottom right, bottom left) and the angle.
         const std::vector<double> doc = Numbers(truth["document.0"]);
         const auto c = side.corners();
         double cornerErr = -1, angleErr = -1;
@@ -121,7 +125,7 @@ int main(int argc, char** argv)
             cornerErr = 0;
             for (int i = 0; i < 4; ++i)
                 cornerErr = std::max(cornerErr, std::hypot(c[2 * i] - doc[2 * i], c[2 * i + 1] - doc[2 * i + 1]) / page.dpi);
-            angleErr = std::fabs(-side.angle() - std::atof(truth["angle.0"].c_str()));
+            angleErr = std::fabs(-side.angle() - std::atof(truth[angleKey].c_str()));
             cornerSum += cornerErr, cornerMax = std::max(cornerMax, cornerErr);
             angleSum += angleErr, angleMax = std::max(angleMax, angleErr), ++docCount;
         }
@@ -157,8 +161,8 @@ int main(int argc, char** argv)
         std::printf("opencv band ends: mean %.3f in, max %.3f in; ours against opencv mean %.3f in\n",
                     ocvSum / ocvCount, ocvMax, ocvOursSum / std::max(1, recognised));
     if (docCount)
-        std::printf("document in the sheet: corner mean %.3f in, max %.3f in; angle mean %.2f, max %.2f degrees\n",
-                    cornerSum / docCount, cornerMax, angleSum / docCount, angleMax);
+        std::printf("document in the sheet: corner mean %.3f in, max %.3f in; angle against %s mean %.2f, max %.2f degrees\n",
+                    cornerSum / docCount, cornerMax, angleKey, angleSum / docCount, angleMax);
     std::printf("recognition + crop inside the sheet: mean %.2f ms, max %.2f ms\n", msSum / pages, msMax);
     return 0;
 }

@@ -1,8 +1,10 @@
 // Carrier sheets: a clear plastic sleeve holding a document, with its printed pattern
 // just below the leading edge, fed at a small skew. The pattern is either a dark band of
 // 0.835 in holding bright 1/8-in bars (the bar layouts, in stored or mirrored order) or a
-// solid dark band of 8.593 or 8.396 in. Truth: the pattern's kind, its order, its two
-// ends on the sleeve's top edge, and the held document's corners and angle.
+// solid dark band of 8.593 or 8.396 in. Below the pattern the sleeve holds 12.59 in of
+// document area, and a document rests square in it within a quarter degree. Truth: the
+// pattern's kind, its order, its two ends on the sleeve's top edge, and the held
+// document's corners and angle.
 #include <cmath>
 
 #include "tests/pages/synth/family_common.h"
@@ -14,6 +16,7 @@ namespace {
 constexpr double kCell = 0.125;        // inches per pattern cell
 constexpr int kCells = 68;             // cells along a bar pattern
 constexpr double kBarBandBottom = 0.835, kSolidBandBottom = 0.475;
+constexpr double kDocumentArea = 12.59;  // sleeve length below the pattern band
 
 struct BarLayout {
     int kind;                   // 5, or 1 for the layout types 1 and 2 share
@@ -51,15 +54,17 @@ void DrawBarPattern(Plane& dark, Plane& bright, const BarLayout& l, int left, bo
 
 GeneratedPage CarrierSheetPage(const PageRequest& req, PageRandom& r)
 {
+    // The pattern: bar layout 5, bar layout 1/2 (each stored and mirrored), band 3, band 4.
+    const int choice = req.index % 6;
+    const bool band = choice >= 4, mirrored = !band && choice % 2 == 1;
+
     // A short sleeve for CI's pages: the pattern needs the full width either way.
-    const SheetSize sleeveSize{9.0, req.small ? 3.8 : 12.4, 0};
+    const double bandBottom = band ? kSolidBandBottom : kBarBandBottom;
+    const SheetSize sleeveSize{9.0, req.small ? 3.8 : bandBottom + kDocumentArea, 0};
     PageDraws d = DrawPage(req, r, sleeveSize);
     const int W = d.design.width, H = d.design.height, dpi = d.dpi;
     Sheet sleeve = ClearSleeve(W, H, r);
 
-    // The pattern: bar layout 5, bar layout 1/2 (each stored and mirrored), band 3, band 4.
-    const int choice = req.index % 6;
-    const bool band = choice >= 4, mirrored = !band && choice % 2 == 1;
     const double patternInches = band ? (choice == 4 ? 8.593 : 8.396) : kCells * kCell;
     const int left = (W - InchPixels(patternInches, dpi)) / 2, right = left + InchPixels(patternInches, dpi);
     Plane dark(W, H), bright(W, H);
@@ -90,7 +95,7 @@ GeneratedPage CarrierSheetPage(const PageRequest& req, PageRandom& r)
     inner.dpi = dpi;
     inner.canvasWidth = W;
     inner.canvasHeight = H;
-    inner.angleDegrees = r.Uniform(-1.5, 1.5);
+    inner.angleDegrees = r.Uniform(-0.25, 0.25);
     inner.cornerRadius = doc.cornerRadius;
     const double top = 1.0 * dpi + doc.design.height / 2.0, room = H - 0.1 * dpi - doc.design.height / 2.0;
     inner.centre = {W / 2.0 + r.Uniform(-0.1, 0.1) * dpi, std::min(top + r.Uniform(0, 0.3) * dpi, room)};
@@ -99,7 +104,9 @@ GeneratedPage CarrierSheetPage(const PageRequest& req, PageRandom& r)
     sleeve.image = std::move(filled.image);
     sleeve.ink = std::move(filled.ink);
 
-    const Placement p = PlaceWithRoom(d, r.Uniform(-2, 2), static_cast<Backing>(req.index % 3), r);
+    // Black, gray and white backing in turn, shifted every six pages so each pattern meets all three.
+    const Backing backing = static_cast<Backing>((req.index + req.index / 6) % 3);
+    const Placement p = PlaceWithRoom(d, r.Uniform(-2, 2), backing, r);
     PlacedSheet placed = PlaceOnFeeder(sleeve, p);
     GeneratedPage page = Deliver(req, d, placed.image, r);
     page.Add("angle", Fmt("%.4f", p.angleDegrees));
