@@ -137,7 +137,8 @@ int cdcsGetCSMergeImage(uint8_t* dst, int channels, int channelSeq, int dstBytes
 {
     CDC_LOG(kCdcLogInner, "[%s:%d] %s In\n");
     if (!dst || !settings || !first || !second || !out) return wrongParameters(kCdcWrongParameters);
-    const int64_t minLine = (int64_t(settings->nBitsPerChannel) * out->nWidth * channels + 7) / 8;
+    // Pixels are 8 bits a channel; a depth of 0 in the settings must not shorten the line.
+    const int64_t minLine = int64_t(out->nWidth) * channels;
     if ((channels != 1 && channels != 3 && channels != 4) || dstBytesPerLine < minLine ||
         int64_t(dstBytesPerLine) * out->nHeight >= (int64_t(1) << 32))
         return wrongParameters(kCdcWrongParameters);
