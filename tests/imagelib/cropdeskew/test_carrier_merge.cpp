@@ -132,14 +132,21 @@ TEST(CarrierMergeLayout, RefusesMissingOrUnusableSidesWithZeroSize)
 // Expected pages: ImageMagick 6.9 of the same sides (as PPM, same pixel formula), each
 // turned with -rotate (the first also by 180 in a vertical merge unless kept upright),
 // joined with +append / -append on the fill colour, the page turned with -rotate; FNV-1a
-// of the packed RGB bytes.
+// of the packed RGB bytes. The larger sides span several tiles of the composition.
 TEST(CarrierMergeCompose, MatchesImageMagickRotateAndAppend)
 {
+    struct Sizes {
+        int frontWidth, frontHeight, rearWidth, rearHeight;
+    };
+    constexpr Sizes kSmall{5, 3, 4, 6}, kLarge{300, 70, 150, 90};
     struct Case {
         int vertical, orientation, frontRotate, rearRotate, noFlip, inverted, width, height;
         uint64_t checksum;
+        Sizes sides = kSmall;
     };
     const Case cases[] = {
+        {0, 90, 270, 0, 0, 0, 300, 220, 0x59112f2365bef009ull, kLarge},
+        {1, 180, 90, 0, 0, 0, 150, 390, 0x9d1de82df6dde10dull, kLarge},
         {0, 0, 0, 0, 0, 0, 9, 6, 0x0fea78cdb04091ffull},
         {0, 90, 90, 0, 0, 0, 6, 7, 0x1b3b55ae0eac2297ull},
         {0, 180, 0, 270, 0, 0, 11, 4, 0x35d259cabfbb6e2bull},
@@ -152,9 +159,9 @@ TEST(CarrierMergeCompose, MatchesImageMagickRotateAndAppend)
         {0, 90, 0, 90, 0, 1, 4, 11, 0x7938cf013ae08f67ull},
         {1, 0, 90, 0, 0, 1, 4, 11, 0x9be5f026d3eb269full},
     };
-    Side frontSide(5, 3, 1), rearSide(4, 6, 2);
-    const CDCSImage front = frontSide.slot(), rear = rearSide.slot();
     for (const Case& c : cases) {
+        Side frontSide(c.sides.frontWidth, c.sides.frontHeight, 1), rearSide(c.sides.rearWidth, c.sides.rearHeight, 2);
+        const CDCSImage front = frontSide.slot(), rear = rearSide.slot();
         SCOPED_TRACE(testing::Message() << "vertical " << c.vertical << " orientation " << c.orientation
                                         << " rotations " << c.frontRotate << "/" << c.rearRotate << " no flip "
                                         << c.noFlip << " inverted " << c.inverted);
