@@ -29,6 +29,7 @@ void cdcsResetCSImage(CDCSImage* slot)
 {
     if (!slot) return;
     slot->nIsReady = slot->nBytesPerLine = slot->nHeight = slot->nWidth = 0;
+    slot->nMarginX = slot->nMarginY = 0;
     slot->pData = nullptr;
     if (slot->pBuffer) {
         FreeMemoryInternal(slot->pBuffer);

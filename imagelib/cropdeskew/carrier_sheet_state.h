@@ -54,6 +54,10 @@ struct CDCSImage {
     int32_t nWidth = 0;
     int32_t nHeight = 0;
     int32_t nBytesPerLine = 0;
+    // Margin kept around the image on each side (pixels, lines); the merged layout may
+    // grow the image into it. A pass-through copy keeps none.
+    int32_t nMarginX = 0;
+    int32_t nMarginY = 0;
 };
 
 // The merged page: its size, then position, size and traversal of both images.
