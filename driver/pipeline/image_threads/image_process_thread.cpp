@@ -440,6 +440,7 @@ void* ImageProcesingThread(void* pArgument)
         ImageProcessingThread_Duplex_JpegDecode(pItem, wiring);
     else
         ImageProcessingThread_Duplex(pItem, wiring);
+    CloseWrittenPipes({wiring.pFrontOutput, wiring.pRearOutput});
     DbgDelThread(GetCurrentQvThreadId());
     return nullptr;
 }

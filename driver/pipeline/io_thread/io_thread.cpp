@@ -570,6 +570,7 @@ void* IOThread(void* item)
         EndAfterException(*pJob, pJob->stage);
     }
     delete pJob;
+    CloseWrittenPipes({pItem->pFrontIOPipe, pItem->pRearIOPipe});
     MarkIOThreadEnded(pItem);
     DbgDelThread(GetCurrentQvThreadId());
     return nullptr;

@@ -6,6 +6,7 @@
 
 struct CScannerManagerScannerItem;
 
+#include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/pipe/packet_header.h"
 #include "driver/support/qv_thread.h"
 #include "driver/support/qv_types.h"
@@ -30,6 +31,7 @@ void* RunJpegThread(void* pArgument, Setup (*pSetupOf)(CScannerManagerScannerIte
     DbgNewThread(GetCurrentQvThreadId());
     const Setup setup = pSetupOf(static_cast<CScannerManagerScannerItem*>(pArgument));
     pRun(setup);
+    CloseWrittenPipes({setup.pFrontOutput, setup.pRearOutput});
     DbgDelThread(GetCurrentQvThreadId());
     return nullptr;
 }

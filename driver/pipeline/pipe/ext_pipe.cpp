@@ -315,6 +315,12 @@ void CExtPipe::Close()
     if (lock.Held()) CloseHeld();
 }
 
+void CloseWrittenPipes(std::initializer_list<CExtPipe*> pipes)
+{
+    for (CExtPipe* pPipe : pipes)
+        if (pPipe) pPipe->Close();
+}
+
 bool CExtPipe::IsClosed()
 {
     QvLock lock(&mtxPipe);
@@ -435,11 +441,11 @@ int CExtPipe::Read(unsigned n, unsigned char* dst)
             DbgPrintf(2, "Not enough data for read package header!!");
             return 0;
         }
+        // Bytes the writer put in before it closed the pipe are still read.
+        if (blClosed) return 0;
         llReadWaitSize = n;
-        if (!WaitOpen(lock, &condDataReady)) {
-            llReadWaitSize = 0;
-            return 0;
-        }
+        WaitOpen(lock, &condDataReady);
+        llReadWaitSize = 0;
     }
     llReadWaitSize = 0;
     BlockNode* pBlock = pReadBlock;
@@ -474,11 +480,10 @@ const unsigned char* CExtPipe::PeekRead(unsigned n, unsigned* pdwSpan)
     if (!lock.Held()) return nullptr;
     const long long llSpan = std::min<long long>(n, llBlockSize - llReadOffset);
     while (llDataSize < llSpan) {
+        if (blClosed) return nullptr;
         llReadWaitSize = llSpan;
-        if (!WaitOpen(lock, &condDataReady)) {
-            llReadWaitSize = 0;
-            return nullptr;
-        }
+        WaitOpen(lock, &condDataReady);
+        llReadWaitSize = 0;
     }
     llReadWaitSize = 0;
     const unsigned char* p = pReadBlock->pBlock + llReadOffset;

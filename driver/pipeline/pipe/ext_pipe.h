@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <new>
 
 #include "driver/support/qv_thread.h"
@@ -173,3 +174,9 @@ private:
     DWORD dwWaitPageCount;
     bool blClosed;  // under mtxPipe
 };
+
+// A pipeline thread that has written its last packet closes the pipes it wrote: a reader
+// that comes after the end of the job (a page end whose packets the delivery thread
+// already took, say) then reads the end of the job instead of waiting for a writer that
+// is gone. Null entries are skipped.
+void CloseWrittenPipes(std::initializer_list<CExtPipe*> pipes);

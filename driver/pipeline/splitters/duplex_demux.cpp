@@ -140,6 +140,7 @@ void* DeDuplexThread(void* pArgument)
     wiring.dwMode = pItem->dwDeMuxValue;
     wiring.blUnknownLength = device.V200.LineNum == 0xFFFFFFFF;
     RunDeDuplex(pItem, wiring);
+    CloseWrittenPipes({wiring.pFrontOutput, wiring.pRearOutput});
     DbgDelThread(GetCurrentQvThreadId());
     return nullptr;
 }

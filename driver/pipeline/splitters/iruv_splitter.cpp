@@ -190,6 +190,7 @@ void* DeIRUVThread(void* pArgument)
     wiring.dwPixels = device.V200.PixelNum;
     wiring.szDumpName = pItem->DeviceRecord.szDeviceName;
     RunDeIRUV(pItem, wiring);
+    CloseWrittenPipes({wiring.pOutput});
     DbgDelThread(GetCurrentQvThreadId());
     return nullptr;
 }

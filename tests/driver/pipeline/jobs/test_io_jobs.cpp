@@ -3,8 +3,12 @@
 #include "tests/driver/pipeline/jobs/job_harness.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
+#include "driver/api/job_steps.h"
 #include "driver/api/page_mode_event.h"
+#include "driver/pipeline/delivery/read_handover.h"
 #include "driver/support/status_codes.h"
 
 namespace jobs {
@@ -326,6 +330,47 @@ TEST_P(PageModeJob, ReadsOneSheetPerReleaseAndACancelWhileWaitingEndsTheJob)
     EXPECT_EQ(end.h.lStatusLong, 0);
     EXPECT_EQ(end.h.bADFStatus, 0);
     EXPECT_EQ(reserves(), 2);
+}
+
+// A cancel that lands just after a page start released the waiting I/O thread: the
+// thread meets the cancel first and ends the job with the finishing release packet alone,
+// which the new page's delivery reads as part of its page. The page end that follows must
+// still end (the I/O thread's pipes are closed once it is gone) instead of waiting for a
+// packet nobody will write.
+TEST_F(EmulatedJob, PageEndAfterTheDeliveryTookTheJobsEndDoesNotWait)
+{
+    Open("device serial=PVX1\nsheets count=3 sides=simplex\n");
+    SCANPARAMETER_VER200 request = Request(1, kPixels, kLines);
+    request.CtrlMode |= 0x1;
+    ASSERT_TRUE(Start(request));
+    Sheet();
+    for (int i = 0; i < 2000 && !__atomic_load_n(&pItem->blIOThreadWaiting, __ATOMIC_ACQUIRE); ++i) usleep(1000);
+    ASSERT_TRUE(pItem->blIOThreadWaiting);
+
+    StartPage(pItem);
+    ++pItem->dwPageCount;
+    EnterQvCriticalSection(&pItem->csCancel);
+    pItem->blCancel = 1;
+    LeaveQvCriticalSection(&pItem->csCancel);
+    ReleasePageModeWait(pItem);
+    for (int i = 0; i < 2000 && !__atomic_load_n(&pItem->blIOThreadEnded, __ATOMIC_ACQUIRE); ++i) usleep(1000);
+    ASSERT_TRUE(pItem->blIOThreadEnded);
+    std::vector<BYTE> buffer(kPixels * kLines);
+    READSCAN_PARAM read{};
+    read.pBuffer = buffer.data();
+    read.dwBufferSize = static_cast<DWORD>(buffer.size());
+    ReadScanInternal(pItem, &read);
+    EXPECT_EQ(pItem->pFrontReadPipe->DataSize(), 0) << "the delivery took the finishing packet";
+
+    auto end = std::async(std::launch::async, [this] { return EndPage(pItem); });
+    if (end.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the page end waits on a pipe whose writer is gone";
+        pItem->pFrontReadPipe->Close();
+    }
+    end.get();
+    EXPECT_EQ(pItem->blJobStarted, 0u);
+    EXPECT_EQ(pItem->blScanning, 0u);
+    EndJob(pItem);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, PageModeJob, testing::Bool(),
