@@ -1,9 +1,10 @@
 // CScannerManagerScannerItem: the per-device job context that the scanner manager keeps
 // for every supported device. It owns the device's I/O object and model object and holds
-// the state of the device's current job and page, the events between the API calls and
-// the pipeline threads, and the last status code.
+// the state of the device's current job and page and the last status code; the signals
+// between the API calls and the pipeline threads are its JobSignals.
 #pragma once
 
+#include "driver/api/job_signals.h"
 #include "driver/api/qv_api.h"
 #include "driver/device/device_information.h"
 #include "driver/support/qv_thread.h"
@@ -19,11 +20,12 @@ constexpr DWORD kJobImageVariablesSize = 112;
 constexpr DWORD kJobStatusBytesSize = 200;
 constexpr DWORD kMaxJobPipes = 16;
 
-struct CScannerManagerScannerItem {
+// Every member but the signals: plain data, zero-filled at creation.
+struct JobContextRecord {
     // Device objects and identity.
     IoObject* pIoObject;  // owned
     CScanner* pScanner;   // owned
-    CScannerManagerScannerItem* pNext;
+    struct CScannerManagerScannerItem* pNext;
     QvDrvDeviceInformation DeviceRecord;  // the transport's record, taken when the context was added
     BYTE blDeviceInitialized;             // the first-time set-up has run
     CImprinter* pImprinter;               // post-imprinter or null
@@ -60,28 +62,16 @@ struct CScannerManagerScannerItem {
     DWORD dwPageEndCount;
     DWORD blJobStarted;
     DWORD blScanning;  // a job is in progress as the API sees it
-    BYTE blCancel;
     BYTE bJobStatusBytes[kJobStatusBytesSize];
-    QV_CRITICAL_SECTION csCancel;
     BYTE bADFStatus;
     long lStatusCode;   // last status of a job step or device exchange
     long lMessageCode;  // last warning that accompanies data
 
-    // Events.
-    QV_MUTEX mtxBackground;
-    QV_CONDITION condBackground;
-    BYTE blBackgroundReady;
-    BYTE blBackgroundRequest;
+    // Reuse key of the held background raster.
     DWORD dwBackgroundKeyXRes;
     DWORD dwBackgroundKeyScanMode;
     DWORD dwBackgroundKeyScanMethod;
     DWORD dwBackgroundKeyLines;
-    QV_MUTEX mtxPageMode;
-    QV_CONDITION condPageMode;
-    BYTE blPageModeWait;
-    BYTE blIOThreadWaiting;
-    BYTE blIOThreadAck;
-    BYTE blIOThreadEnded;
 
     // Delivery of the current page: the caller's call-back and what it gets back, the
     // delivery thread, and the job's delivery style.
@@ -89,7 +79,6 @@ struct CScannerManagerScannerItem {
     DWORD dwCallerID;
     void* pHDevice;
     DWORD dwJobCallerID;  // caller identifier of the latest QVStartScan
-    BYTE blStopAPRead;    // QVStopScan asks the delivery thread to stop
     BYTE blPageLengthOpen;
     QV_THREAD hAPReadThread;
     QWORD dwAPReadThreadId;
@@ -221,6 +210,9 @@ struct CScannerManagerScannerItem {
     DWORD dwImageBytesPerLine;
     DWORD dwImageScanMode;
     WORD wImageJPEGDRI;
+};
+
+struct CScannerManagerScannerItem : JobContextRecord, JobSignals {
 };
 
 // Zero-fills a context and sets its initial values; creates its events.
