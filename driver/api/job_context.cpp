@@ -9,6 +9,7 @@
 void InternalInitializeItem(CScannerManagerScannerItem* pItem)
 {
     static_cast<JobContextRecord&>(*pItem) = JobContextRecord{};
+    static_cast<JobPlan&>(*pItem) = JobPlan{};
     CopyDefaultJpegTables(pItem);
     pItem->fYCCRPart = 0.299;
     pItem->fYCCGPart = 0.587;
