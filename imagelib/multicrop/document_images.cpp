@@ -4,11 +4,18 @@
 
 #include "imagelib/interface/services/allocator.h"
 
+namespace {
+
+// A side of a rectangle; an empty or inverted one is 0, never a huge unsigned size.
+uint64_t Extent(int32_t lo, int32_t hi) { return hi > lo ? static_cast<uint64_t>(int64_t{hi} - lo) : 0; }
+
+}  // namespace
+
 uint8_t* McdDeskewDocument(const McdCall& c, int32_t i, uint64_t* w, uint64_t* h) {
   const McdDocuments& d = c.docs;
   const McdRect r{d.str_x[i], d.str_y[i], d.end_x[i], d.end_y[i]};
-  *w = static_cast<uint64_t>(r.x1 - r.x0);
-  *h = static_cast<uint64_t>(r.y1 - r.y0);
+  *w = Extent(r.x0, r.x1);
+  *h = Extent(r.y0, r.y1);
   uint8_t* image = McdAllocate(*w * *h * c.bytes);
   if (image) MCDDeskew(c.page, r, d.theta[i], image, c.bytes, c.back, c.nidata);
   return image;
@@ -17,8 +24,8 @@ uint8_t* McdDeskewDocument(const McdCall& c, int32_t i, uint64_t* w, uint64_t* h
 uint8_t* McdCropDocument(const McdCall& c, int32_t i, uint64_t* w, uint64_t* h) {
   const McdDocuments& d = c.docs;
   const McdRect r{d.min_x[i], d.min_y[i], d.max_x[i] + 1, d.max_y[i] + 1};
-  *w = static_cast<uint64_t>(r.x1 - r.x0);
-  *h = static_cast<uint64_t>(r.y1 - r.y0);
+  *w = Extent(r.x0, r.x1);
+  *h = Extent(r.y0, r.y1);
   uint8_t* image = McdAllocate(*w * *h * c.bytes);
   if (image) MCDCropOnly(c.page, r, image, c.bytes);
   return image;

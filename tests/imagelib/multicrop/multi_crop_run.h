@@ -2,9 +2,14 @@
 // between documents) and owns what it hands back.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "imagelib/interface/services/allocator.h"
+#include "imagelib/interface/services/logger.h"
 #include "imagelib/multicrop/multi_crop_deskew.h"
 #include "imagelib/multicrop/result_store.h"
 #include "tests/imagelib/multicrop/page_fixture.h"
@@ -56,6 +61,23 @@ inline void RunCrop(const uint8_t* pixels, uint64_t w, uint64_t h, uint16_t dpi,
 
 inline void RunCrop(const Page& pg, const CropRequest& rq, CropResult* r) {
   RunCrop(pg.gray.data(), pg.w, pg.h, pg.dpi, rq, r);
+}
+
+// The same with the library's log on at level 1; returns what the call logged.
+inline std::string LoggedRun(const Page& pg, const CropRequest& rq, CropResult* r) {
+  char dir[] = "/tmp/mcd-log-XXXXXX";
+  if (!mkdtemp(dir)) return "";
+  const std::string oldPath = GetDebugPath() ? GetDebugPath() : "";
+  const uint32_t oldWord = GetDebugLevel();
+  SetDebugPath(dir);
+  SetDebugLevel(1);
+  RunCrop(pg, rq, r);
+  SetDebugLevel(oldWord);
+  SetDebugPath(oldPath.c_str());
+  std::stringstream log;
+  log << std::ifstream(std::string(dir) + "/DebugLog.Log").rdbuf();
+  std::system((std::string("rm -rf ") + dir).c_str());
+  return log.str();
 }
 
 // Three upright cards on a 900 x 700 page at 100 dpi; in the engine's order (top row of

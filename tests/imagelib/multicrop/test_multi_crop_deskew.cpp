@@ -115,6 +115,20 @@ TEST(MultiCropDeskew, OneDocumentRequestJoinsTheCards) {
   }
 }
 
+// Past twenty documents the size lines go on naming every output.
+TEST(MultiCropDeskew, EveryDocumentOfManyIsLogged) {
+  std::vector<mcd_test::Doc> docs;
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 7; ++col) docs.push_back({140.0 + col * 220, 120.0 + row * 180, 160, 120, 0});
+  const mcd_test::Page pg = mcd_test::Render(1600, 600, 100, docs);
+  CropResult r;
+  const std::string log = mcd_test::LoggedRun(pg, {2}, &r);
+  ASSERT_EQ(0, r.result);
+  ASSERT_EQ(21, r.count);
+  for (const char* name : {"\nout1.raw width: ", "\nout20.raw width: ", "\nout21.raw height: "})
+    EXPECT_NE(std::string::npos, log.find(name)) << name;
+}
+
 // Every allocation of every path can fail: 2 with the holders emptied and nothing left,
 // never a double free, and the caller's page untouched. The one-document request runs on
 // a small page with a skewed card; the loops over several documents on two cards.
@@ -139,7 +153,9 @@ TEST(MultiCropDeskew, EachAllocationFailureReleasesEverything) {
       mcd_test::RunCrop(page.data(), c.page->w, c.page->h, c.page->dpi, c.rq, &r);
       CountingAllocator::FailAfter(-1);
       if (r.result != 2) {
-        if (c.page == &cards) EXPECT_EQ(2, r.count);
+        if (c.page == &cards) {
+          EXPECT_EQ(2, r.count);
+        }
         r.Free();
         EXPECT_EQ(0, CountingAllocator::Live()) << c.rq.option << " " << n;
         EXPECT_GT(n, 1) << c.rq.option;

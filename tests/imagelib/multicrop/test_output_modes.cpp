@@ -3,14 +3,9 @@
 // asks for.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "imagelib/interface/services/library_state.h"
-#include "imagelib/interface/services/logger.h"
 #include "imagelib/multicrop/image_turn.h"
 #include "tests/imagelib/multicrop/multi_crop_run.h"
 
@@ -279,22 +274,11 @@ TEST(OutputModes, HookTurnsTheDeskewedPage) {
 // Without a hook the documents stay as deskewed and the log says why.
 TEST(OutputModes, NoHookLeavesDocumentsAndWarns) {
   InstallOrientationHooks(nullptr, nullptr);
-  char dir[] = "/tmp/mcd-log-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(dir));
-  const std::string oldPath = GetDebugPath() ? GetDebugPath() : "";
-  const uint32_t oldWord = GetDebugLevel();
-  SetDebugPath(dir);
-  SetDebugLevel(1);
   const Page pg = Patterned(mcd_test::ThreeCards());
   CropResult plain, r;
   mcd_test::RunCrop(pg, {0}, &plain);
-  mcd_test::RunCrop(pg, {4}, &r);
-  SetDebugLevel(oldWord);
-  SetDebugPath(oldPath.c_str());
-  std::stringstream log;
-  log << std::ifstream(std::string(dir) + "/DebugLog.Log").rdbuf();
-  std::system((std::string("rm -rf ") + dir).c_str());
-  EXPECT_NE(std::string::npos, log.str().find("Warning! Not found DetectAngle(). Not support AutoOrientation."));
+  const std::string log = mcd_test::LoggedRun(pg, {4}, &r);
+  EXPECT_NE(std::string::npos, log.find("Warning! Not found DetectAngle(). Not support AutoOrientation."));
   ASSERT_EQ(0, r.result);
   ASSERT_EQ(3, r.count);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Entry(plain, i), Entry(r, i)) << i;
