@@ -12,9 +12,9 @@ extern "C" {
 // the page handed back), 2 (memory), 3 (input not supported). Every holder pointer must
 // be given; a holder that is null receives a new array, one that holds an array is
 // written into (it must have room for every entry). On 2 the arrays and images this
-// call made are freed, their holders emptied and *OutNumber is 0; on 3 nothing but
-// *OutNumber (0) and NIDATA OutImage.OutMode (set from ScanMode when it was 0) is
-// written. Pages of four-byte pixels (modes 8 and 16) are refused with 3. The caller's
+// call made are freed, their holders emptied and *OutNumber is 0; on 3 the holders are
+// untouched, *OutNumber is 0 or untouched, and NIDATA OutImage.OutMode has taken the
+// ScanMode when it was 0. Pages of four-byte pixels (modes 8 and 16) are refused with 3. The caller's
 // page is never freed.
 int32_t MultiCropDeskew(uint64_t xsize, uint64_t ysize, const uint8_t* pImage, int32_t mode,
                         uint16_t resolution_X, uint16_t resolution_Y, double up_reduce_mm,
