@@ -8,7 +8,8 @@
 
 void InternalInitializeItem(CScannerManagerScannerItem* pItem)
 {
-    std::memset(pItem, 0, sizeof *pItem);
+    static_cast<JobContextRecord&>(*pItem) = JobContextRecord{};
+    static_cast<JobPlan&>(*pItem) = JobPlan{};
     CopyDefaultJpegTables(pItem);
     pItem->fYCCRPart = 0.299;
     pItem->fYCCGPart = 0.587;
@@ -18,11 +19,7 @@ void InternalInitializeItem(CScannerManagerScannerItem* pItem)
     pItem->dwBackgroundKeyScanMode = 0xFFFFFFFF;
     pItem->dwBackgroundKeyScanMethod = 0xFFFFFFFF;
     pItem->dwBackgroundKeyLines = 0xFFFFFFFF;
-    CreateQvMutex(&pItem->mtxBackground);
-    CreateQvCondition(&pItem->condBackground);
-    CreateQvCriticalSection(&pItem->csCancel);
-    CreateQvMutex(&pItem->mtxPageMode);
-    CreateQvCondition(&pItem->condPageMode);
+    OpenJobSignals(pItem);
 }
 
 void ReleaseExtraBuffers(CScannerManagerScannerItem* pItem)
@@ -37,11 +34,7 @@ void ReleaseExtraBuffers(CScannerManagerScannerItem* pItem)
 
 void InternalDeleteItem(CScannerManagerScannerItem* pItem)
 {
-    DestroyQvMutex(&pItem->mtxBackground);
-    DestroyQvCondition(&pItem->condBackground);
-    DestroyQvCriticalSection(&pItem->csCancel);
-    DestroyQvMutex(&pItem->mtxPageMode);
-    DestroyQvCondition(&pItem->condPageMode);
+    CloseJobSignals(pItem);
     delete[] pItem->pGammaTable;
     pItem->pGammaTable = nullptr;
     delete[] pItem->pSendImageData;

@@ -1,11 +1,13 @@
 // CScannerManagerScannerItem: the per-device job context that the scanner manager keeps
 // for every supported device. It owns the device's I/O object and model object and holds
-// the state of the device's current job and page, the events between the API calls and
-// the pipeline threads, and the last status code.
+// the state of the device's current job and page and the last status code; the signals
+// between the API calls and the pipeline threads are its JobSignals.
 #pragma once
 
+#include "driver/api/job_signals.h"
 #include "driver/api/qv_api.h"
 #include "driver/device/device_information.h"
+#include "driver/pipeline/job/job_plan.h"
 #include "driver/support/qv_thread.h"
 #include "driver/support/qv_types.h"
 
@@ -13,17 +15,16 @@ class IoObject;
 class CScanner;
 class CImprinter;
 class CExtPipe;
-class CImageProcess;
 
 constexpr DWORD kJobImageVariablesSize = 112;
 constexpr DWORD kJobStatusBytesSize = 200;
-constexpr DWORD kMaxJobPipes = 16;
 
-struct CScannerManagerScannerItem {
+// Every member but the job plan and the signals: plain data, zero-filled at creation.
+struct JobContextRecord {
     // Device objects and identity.
     IoObject* pIoObject;  // owned
     CScanner* pScanner;   // owned
-    CScannerManagerScannerItem* pNext;
+    struct CScannerManagerScannerItem* pNext;
     QvDrvDeviceInformation DeviceRecord;  // the transport's record, taken when the context was added
     BYTE blDeviceInitialized;             // the first-time set-up has run
     CImprinter* pImprinter;               // post-imprinter or null
@@ -60,28 +61,16 @@ struct CScannerManagerScannerItem {
     DWORD dwPageEndCount;
     DWORD blJobStarted;
     DWORD blScanning;  // a job is in progress as the API sees it
-    BYTE blCancel;
     BYTE bJobStatusBytes[kJobStatusBytesSize];
-    QV_CRITICAL_SECTION csCancel;
     BYTE bADFStatus;
     long lStatusCode;   // last status of a job step or device exchange
     long lMessageCode;  // last warning that accompanies data
 
-    // Events.
-    QV_MUTEX mtxBackground;
-    QV_CONDITION condBackground;
-    BYTE blBackgroundReady;
-    BYTE blBackgroundRequest;
+    // Reuse key of the held background raster.
     DWORD dwBackgroundKeyXRes;
     DWORD dwBackgroundKeyScanMode;
     DWORD dwBackgroundKeyScanMethod;
     DWORD dwBackgroundKeyLines;
-    QV_MUTEX mtxPageMode;
-    QV_CONDITION condPageMode;
-    BYTE blPageModeWait;
-    BYTE blIOThreadWaiting;
-    BYTE blIOThreadAck;
-    BYTE blIOThreadEnded;
 
     // Delivery of the current page: the caller's call-back and what it gets back, the
     // delivery thread, and the job's delivery style.
@@ -89,7 +78,6 @@ struct CScannerManagerScannerItem {
     DWORD dwCallerID;
     void* pHDevice;
     DWORD dwJobCallerID;  // caller identifier of the latest QVStartScan
-    BYTE blStopAPRead;    // QVStopScan asks the delivery thread to stop
     BYTE blPageLengthOpen;
     QV_THREAD hAPReadThread;
     QWORD dwAPReadThreadId;
@@ -105,83 +93,12 @@ struct CScannerManagerScannerItem {
     DWORD dwSendImageSize;     // bytes collected in pSendImageData
     BYTE* pSendImageData;      // new[]; the job start sends and frees it
 
-    // Scan job pipeline: what StartJob derives, sizes and creates for the job and EndJob
-    // releases. The pipe members name the pipes of the thread plan (null when the plan
-    // has none); pPipes lists every pipe made, in creation order, for deletion.
-    BYTE blContinuousScan;
-    BYTE blBatchScan;
-    BYTE blDeviceJpeg;
-    BYTE blIRUV;
-    BYTE blDirectJpeg;
-    BYTE blMultiFeedContinue;
-    BYTE blSkewDetect;
-    BYTE blR2EOPStyle;
-    BYTE blDuplex;
-    BYTE blDeMuxDuplex;
-    BYTE blEOFStyleRear;
-    BYTE blDuplexInterleave;
-    BYTE blSkipFrontPipe;
-    BYTE blJpegDecode;
-    BYTE blJpegEncode;
-    BYTE bJobFlags;
-    BYTE bThreadPlan;
-    DWORD dwDeMuxValue;  // the duplex transfer mode
-    DWORD dwDeMuxDuplexUnit;
-    CImageProcess* pImageProcessFront;
-    CImageProcess* pImageProcessRear;
-    CImageProcess* pImageProcessIRUV;
-    DWORD dwPipeMemoryUsageDivider;
-    long long llPipeDiskModeHardLimit;
-    DWORD dwBatchScanPageRangeMin;
-    DWORD dwBatchScanPageRangeMax;
-    long long llBatchScanDisableThreshold;
-    long long llDevicePageSize;
-    DWORD dwTransferSize;
-    DWORD dwImageBufferSize;
-    // The buffers below are new[] allocations; EndJob frees them with delete[].
-    BYTE* pAllocBuffer;  // 16 transfers: front I/O, rear I/O, image buffer
-    BYTE* pIOBufferFront;
-    BYTE* pIOBufferRear;
-    BYTE* pImageBufferFront;
-    BYTE* pAPBuffer;
-    BYTE* pJpegDecodeBuffer;
-    BYTE* pJpegEncodeBuffer;
-    BYTE* pIRUVAllocBuffer;
-    BYTE* pIRUVBuffer0;
-    BYTE* pIRUVBuffer1;
-    BYTE* pIRUVBuffer2;
-    CExtPipe* pFrontIOPipe;
-    CExtPipe* pRearIOPipe;
-    CExtPipe* pFrontReadPipe;
-    CExtPipe* pRearReadPipe;
-    CExtPipe* pFrontDeDuplexPipe;
-    CExtPipe* pRearDeDuplexPipe;
-    CExtPipe* pIRPipe;
-    CExtPipe* pUVPipe;
-    CExtPipe* pImageProcessInputPipe;
-    CExtPipe* pFrontJpegDecodePipe;
-    CExtPipe* pRearJpegDecodePipe;
-    CExtPipe* pFrontJpegEncodePipe;
-    CExtPipe* pRearJpegEncodePipe;
-    CExtPipe* pPipes[kMaxJobPipes];
     DWORD dwIOPageCount;  // page at which the application ended the scan; 0 none
     long lEOFOffsetLine;
     long lLastPieceLines;
     long lIOPendingMessage;  // warning that rides on the next packet the I/O thread writes
     BYTE bIOADFStatus;       // feeder status as the I/O thread last saw it
     BYTE bIOQuantTables[128];  // hardware image-process record bytes 4-131 (page information)
-    QV_THREAD hIOThread;
-    QWORD dwIOThreadId;
-    QV_THREAD hImageProcessThread;
-    QWORD dwImageProcessThreadId;
-    QV_THREAD hDeDuplexThread;
-    QWORD dwDeDuplexThreadId;
-    QV_THREAD hDeIRUVThread;
-    QWORD dwDeIRUVThreadId;
-    QV_THREAD hJpegDecodeThread;
-    QWORD dwJpegDecodeThreadId;
-    QV_THREAD hJpegEncodeThread;
-    QWORD dwJpegEncodeThreadId;
 
     // Page state between EndPage and the next page: 1 when the next page is the rear side
     // of a duplex sheet read as two pages.
@@ -221,6 +138,9 @@ struct CScannerManagerScannerItem {
     DWORD dwImageBytesPerLine;
     DWORD dwImageScanMode;
     WORD wImageJPEGDRI;
+};
+
+struct CScannerManagerScannerItem : JobContextRecord, JobPlan, JobSignals {
 };
 
 // Zero-fills a context and sets its initial values; creates its events.

@@ -16,12 +16,6 @@ namespace {
 constexpr WORD kDataTypeHWProcess = 0x0098;
 constexpr DWORD kHWProcessBlockSize = 68;
 
-// The page-mode flags are written by the I/O thread.
-BYTE Flag(const BYTE* pbFlag)
-{
-    return __atomic_load_n(pbFlag, __ATOMIC_ACQUIRE);
-}
-
 SCANPARAMETER_VER200 APParameterOf(const CScannerManagerScannerItem* pItem)
 {
     SCANPARAMETER_UNION parameter;
@@ -33,7 +27,7 @@ SCANPARAMETER_VER200 APParameterOf(const CScannerManagerScannerItem* pItem)
 // thread does) and now waits.
 bool PageModeWaiting(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& parameter)
 {
-    return (parameter.CtrlMode & 1) && Flag(&pItem->blPageModeWait);
+    return (parameter.CtrlMode & 1) && pItem->blPageModeWait;
 }
 
 // Releases the I/O thread for the next page, except for the rear side of a duplex
@@ -51,7 +45,7 @@ void ReleaseNextPage(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER2
 
 long StartJobSteps(CScannerManagerScannerItem* pItem)
 {
-    pItem->blPageModeWait = pItem->blIOThreadWaiting = pItem->blIOThreadAck = pItem->blIOThreadEnded = 0;
+    ClearPageModeSignals(pItem);
     std::memset(pItem->JobImageVariables, 0, sizeof pItem->JobImageVariables);
     pItem->dwExtParam4 = 0;
     std::memset(pItem->bJobStatusBytes, 0xFF, sizeof pItem->bJobStatusBytes);
@@ -108,7 +102,7 @@ long StopScanSteps(CScannerManagerScannerItem* pItem, long ctrl)
 {
     if (ctrl == 1) DoCancel(pItem);
     // The caller's call-back is never running once the delivery thread is joined.
-    __atomic_store_n(&pItem->blStopAPRead, 1, __ATOMIC_RELEASE);
+    pItem->blStopAPRead = 1;
     if (IsValidQvThread(pItem->hAPReadThread)) {
         JoinQvThread(pItem->hAPReadThread);
         DestroyQvThread(&pItem->hAPReadThread);

@@ -252,7 +252,7 @@ DWORD InPlaceUnit(const CScannerManagerScannerItem* pItem, const SCANPARAMETER_V
 
 bool StopRequested(CScannerManagerScannerItem* pItem)
 {
-    return __atomic_load_n(&pItem->blStopAPRead, __ATOMIC_ACQUIRE) != 0;
+    return pItem->blStopAPRead != 0;
 }
 
 // The scanner's JPEG goes out as one JFIF stream, unless a model that sends its own

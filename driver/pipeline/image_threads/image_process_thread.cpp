@@ -399,21 +399,10 @@ void ImageProcessingThread_SimplexWithIRUV(CScannerManagerScannerItem* pItem, co
 ImageProcessWiring ImageProcessWiringOf(CScannerManagerScannerItem* pItem)
 {
     ImageProcessWiring wiring{};
-    if (pItem->blIRUV && pItem->pImageProcessInputPipe) {
-        wiring.pFrontInput = pItem->pImageProcessInputPipe;
-    } else if (pItem->blDeMuxDuplex && pItem->pFrontDeDuplexPipe) {
-        wiring.pFrontInput = pItem->pFrontDeDuplexPipe;
-        wiring.pRearInput = pItem->pRearDeDuplexPipe;
-    } else if (pItem->blJpegDecode || pItem->blDirectJpeg) {
-        wiring.pFrontInput = pItem->pFrontJpegDecodePipe;
-        wiring.pRearInput = pItem->pRearJpegDecodePipe;
-    } else {
-        wiring.pFrontInput = pItem->pFrontIOPipe;
-        wiring.pRearInput = pItem->pRearIOPipe;
-    }
-    const bool blEncodeFollows = pItem->blJpegDecode && !pItem->blDirectJpeg;
-    wiring.pFrontOutput = blEncodeFollows ? pItem->pFrontJpegEncodePipe : pItem->pFrontReadPipe;
-    wiring.pRearOutput = blEncodeFollows ? pItem->pRearJpegEncodePipe : pItem->pRearReadPipe;
+    wiring.pFrontInput = pItem->imageProcessPipes.pFrontInput;
+    wiring.pRearInput = pItem->imageProcessPipes.pRearInput;
+    wiring.pFrontOutput = pItem->imageProcessPipes.pFrontOutput;
+    wiring.pRearOutput = pItem->imageProcessPipes.pRearOutput;
     wiring.pFrontChain = pItem->pImageProcessFront;
     wiring.pRearChain = pItem->pImageProcessRear;
     wiring.pIRUVChain = pItem->pImageProcessIRUV;

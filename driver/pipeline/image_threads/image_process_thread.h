@@ -35,9 +35,8 @@ void ImageProcessingThread_Duplex(CScannerManagerScannerItem* pItem, const Image
 void ImageProcessingThread_Duplex_JpegDecode(CScannerManagerScannerItem* pItem, const ImageProcessWiring& wiring);
 void ImageProcessingThread_SimplexWithIRUV(CScannerManagerScannerItem* pItem, const ImageProcessWiring& wiring);
 
-// The wiring of the job's thread plan: input the IR/UV splitter's output, the
-// de-multiplexer's outputs, the JPEG decode outputs or the I/O pipes; output the JPEG
-// encode inputs when an encode thread follows, else the read pipes.
+// The wiring of the job's thread plan: the plan's imageProcessPipes, the chains and the
+// scan parameters.
 ImageProcessWiring ImageProcessWiringOf(CScannerManagerScannerItem* pItem);
 
 // Thread body (spelled so): picks the loop by blIRUV, blDuplex and blJpegDecode.

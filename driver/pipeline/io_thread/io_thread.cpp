@@ -29,18 +29,6 @@ constexpr WORD kDataTypeHWImageProcRecord = 0x8B;
 constexpr WORD kDataTypeImageInformation = 0x43;
 constexpr DWORD kHWImageProcRecordSize = 132;
 
-template <typename T>
-T LoadFlag(const T* p)
-{
-    return __atomic_load_n(p, __ATOMIC_ACQUIRE);
-}
-
-template <typename T>
-void StoreFlag(T* p, T v)
-{
-    __atomic_store_n(p, v, __ATOMIC_RELEASE);
-}
-
 std::string RawDumpName(const IoJob& job, bool blRear)
 {
     const bool blIRUV = job.dwFormat >= 8 && job.dwFormat <= 10 && job.dwPageCounter % 2 == 0;
@@ -146,8 +134,8 @@ bool PageModeCheck(IoJob& job)
     const WORD wMethod = job.device.ScanMethod;
     const bool blFeederScan = wMethod == 1 || wMethod == 5 || wMethod == 4;
     const bool blFrontOfPair = job.style == SheetStyle::kSeparatePages && job.dwPageCounter % 2 == 1;
-    if (!LoadFlag(&pItem->blPageModeWait) || !blFeederScan || blFrontOfPair) {
-        StoreFlag<BYTE>(&pItem->blPageModeWait, 1);
+    if (!pItem->blPageModeWait || !blFeederScan || blFrontOfPair) {
+        pItem->blPageModeWait = 1;
         return true;
     }
     DbgPrintf(1, "IOTHREAD: waiting for StartScan");

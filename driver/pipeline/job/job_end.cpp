@@ -16,6 +16,7 @@
 #include "driver/pipeline/delivery/read_handover.h"
 #include "driver/pipeline/imprinter/imprinter_job.h"
 #include "driver/pipeline/job/page_packets.h"
+#include "driver/pipeline/job/thread_plan.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/stages/image_process.h"
 #include "driver/support/debug_log.h"
@@ -120,6 +121,7 @@ void FreeJobMemory(CScannerManagerScannerItem* pItem)
                             &pItem->pFrontJpegDecodePipe, &pItem->pRearJpegDecodePipe, &pItem->pFrontJpegEncodePipe,
                             &pItem->pRearJpegEncodePipe, &pItem->pReadPipeFront, &pItem->pReadPipeRear};
     for (CExtPipe** ppSlot : ppSlots) *ppSlot = nullptr;
+    ClearThreadPipes(pItem);
     pItem->dwReadSkipSize = 0;
 
     DeleteChain(&pItem->pImageProcessFront);

@@ -126,7 +126,81 @@ void AddPipe(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
     }
 }
 
+// The threads of a job in the order the data pass them.
+enum class Stage { kIO, kDeDuplex, kDeIRUV, kJpegDecode, kImageProcess, kJpegEncode, kDelivery };
+
+// The pipes from one stage to the next.
+ThreadPipes LinkPipes(JobPlan* pPlan, Stage from, Stage to)
+{
+    ThreadPipes link{};
+    if (from == Stage::kIO) {
+        link.pFrontOutput = pPlan->pFrontIOPipe;
+        link.pRearOutput = pPlan->pRearIOPipe;
+    } else if (to == Stage::kDelivery) {
+        link.pFrontOutput = pPlan->pFrontReadPipe;
+        link.pRearOutput = pPlan->pRearReadPipe;
+    } else if (from == Stage::kDeDuplex) {
+        link.pFrontOutput = pPlan->pFrontDeDuplexPipe;
+        link.pRearOutput = pPlan->pRearDeDuplexPipe;
+    } else if (from == Stage::kDeIRUV) {
+        link.pFrontOutput = pPlan->pImageProcessInputPipe;
+    } else if (from == Stage::kJpegDecode) {
+        link.pFrontOutput = pPlan->pFrontJpegDecodePipe;
+        link.pRearOutput = pPlan->pRearJpegDecodePipe;
+    } else if (from == Stage::kImageProcess) {
+        link.pFrontOutput = pPlan->pFrontJpegEncodePipe;
+        link.pRearOutput = pPlan->pRearJpegEncodePipe;
+    }
+    return link;
+}
+
+ThreadPipes* PipesOf(JobPlan* pPlan, Stage stage)
+{
+    switch (stage) {
+    case Stage::kDeDuplex: return &pPlan->deDuplexPipes;
+    case Stage::kDeIRUV: return &pPlan->deIRUVPipes;
+    case Stage::kJpegDecode: return &pPlan->jpegDecodePipes;
+    case Stage::kImageProcess: return &pPlan->imageProcessPipes;
+    case Stage::kJpegEncode: return &pPlan->jpegEncodePipes;
+    default: return nullptr;
+    }
+}
+
 }  // namespace
+
+void WireThreadPipes(JobPlan* pPlan, BYTE bPlan)
+{
+    const bool blDecodeEncode = (bPlan & (kPlanJpegDecode | kPlanJpegEncode)) != 0;
+    const bool blDirect = (bPlan & kPlanDirectJpeg) != 0;
+    Stage line[7];
+    size_t n = 0;
+    line[n++] = Stage::kIO;
+    if (bPlan & kPlanDeMux) line[n++] = Stage::kDeDuplex;
+    if (bPlan & kPlanIRUV) line[n++] = Stage::kDeIRUV;
+    if (blDecodeEncode || blDirect) line[n++] = Stage::kJpegDecode;
+    if (bPlan & kPlanImageProcess) line[n++] = Stage::kImageProcess;
+    if (blDecodeEncode && !blDirect) line[n++] = Stage::kJpegEncode;
+    line[n++] = Stage::kDelivery;
+
+    ClearThreadPipes(pPlan);
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const ThreadPipes link = LinkPipes(pPlan, line[i], line[i + 1]);
+        if (ThreadPipes* pFrom = PipesOf(pPlan, line[i])) {
+            pFrom->pFrontOutput = link.pFrontOutput;
+            pFrom->pRearOutput = link.pRearOutput;
+        }
+        if (ThreadPipes* pTo = PipesOf(pPlan, line[i + 1])) {
+            pTo->pFrontInput = link.pFrontOutput;
+            pTo->pRearInput = link.pRearOutput;
+        }
+    }
+}
+
+void ClearThreadPipes(JobPlan* pPlan)
+{
+    for (Stage stage : {Stage::kDeDuplex, Stage::kDeIRUV, Stage::kJpegDecode, Stage::kImageProcess, Stage::kJpegEncode})
+        *PipesOf(pPlan, stage) = ThreadPipes{};
+}
 
 BYTE ComputeThreadPlan(const CScannerManagerScannerItem* pItem)
 {
@@ -170,6 +244,7 @@ bool CreatePlanPipes(CScannerManagerScannerItem* pItem, BYTE bPlan, const PipeSi
     }
     if (!pItem->pFrontReadPipe) pItem->pFrontReadPipe = pItem->pFrontIOPipe;
     if (!pItem->pRearReadPipe && (bPlan & kPlanDuplex)) pItem->pRearReadPipe = pItem->pRearIOPipe;
+    WireThreadPipes(pItem, bPlan);
     if (pLayout->blDecodeBuffer) pItem->pJpegDecodeBuffer = new BYTE[T];
     if (pLayout->blEncodeBuffer) pItem->pJpegEncodeBuffer = new BYTE[2 * static_cast<size_t>(T)];
     if (pLayout->blIRUVBuffers) {

@@ -10,6 +10,7 @@
 //   bit 7 (128) direct JPEG: decode thread only
 #pragma once
 
+#include "driver/pipeline/job/job_plan.h"
 #include "driver/pipeline/job/job_sizing.h"
 #include "driver/support/qv_types.h"
 
@@ -30,9 +31,18 @@ BYTE ComputeThreadPlan(const CScannerManagerScannerItem* pItem);
 // True when the plan has a pipe layout.
 bool IsKnownThreadPlan(BYTE bPlan);
 
-// Creates the plan's pipes (each entered in pPipes) and wires the pipe members, then
-// allocates the plan's decode, encode and IR/UV buffers. Throws std::bad_alloc (or the
+// Creates the plan's pipes (each entered in pPipes), wires the pipe members and each
+// thread's pipes (WireThreadPipes), then allocates the plan's decode, encode and IR/UV buffers. Throws std::bad_alloc (or the
 // pipe's disk failure) when memory or the temporary file is short; what was made so far
 // stays listed in the job context for the job end. False for a plan without a layout
 // (nothing made).
 bool CreatePlanPipes(CScannerManagerScannerItem* pItem, BYTE bPlan, const PipeSizes& sizes);
+
+// Hands each thread of the plan its pipes. The threads form one line: the I/O thread,
+// the de-multiplexer or the IR/UV splitter, JPEG decode, image processing, JPEG encode,
+// then the delivery; each link is the pipe the plan makes for it, the I/O pipes out of
+// the I/O thread and the read pipes into the delivery. A thread the plan does not run
+// keeps null pipes.
+void WireThreadPipes(JobPlan* pPlan, BYTE bPlan);
+// Clears every thread's pipes.
+void ClearThreadPipes(JobPlan* pPlan);

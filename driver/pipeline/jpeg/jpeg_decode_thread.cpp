@@ -379,10 +379,10 @@ JpegDecodeSetup JpegDecodeSetupOf(CScannerManagerScannerItem* pItem)
     s.blWrap = pScanner->GetFeature(kFeatureWrapJfif) || !SendsJfif(InquiryView(s.bInquiry, s.dwInquiryLength));
     s.blDuplex = pItem->blDuplex != 0;
     s.dwImageBufferSize = pItem->dwImageBufferSize;
-    s.pFrontInput = pItem->pFrontIOPipe;
-    s.pRearInput = pItem->pRearIOPipe;
-    s.pFrontOutput = pItem->pFrontJpegDecodePipe ? pItem->pFrontJpegDecodePipe : pItem->pFrontReadPipe;
-    s.pRearOutput = pItem->pRearJpegDecodePipe ? pItem->pRearJpegDecodePipe : pItem->pRearReadPipe;
+    s.pFrontInput = pItem->jpegDecodePipes.pFrontInput;
+    s.pRearInput = pItem->jpegDecodePipes.pRearInput;
+    s.pFrontOutput = pItem->jpegDecodePipes.pFrontOutput;
+    s.pRearOutput = pItem->jpegDecodePipes.pRearOutput;
     s.dumpName = DumpNamePrefix(pItem);
     return s;
 }

@@ -31,8 +31,7 @@ struct JpegDecodeSetup {
     std::string dumpName;  // serial-number text of the level-3 dumps
 };
 
-// The set-up of the job's plan: inputs the I/O pipes; outputs the decode pipes when a
-// stage follows, else the read pipes.
+// The set-up of the job's plan: the pipes from its jpegDecodePipes.
 JpegDecodeSetup JpegDecodeSetupOf(CScannerManagerScannerItem* pItem);
 
 // Lines of one decode strip: the image buffer's lines rounded down to a multiple of 16,

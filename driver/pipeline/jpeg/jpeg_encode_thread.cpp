@@ -215,11 +215,10 @@ JpegEncodeSetup JpegEncodeSetupOf(CScannerManagerScannerItem* pItem)
     s.application = application.V200;
     s.blDuplex = pItem->blDuplex != 0;
     s.dwTransferSize = pItem->dwTransferSize;
-    const bool blFromDecode = !pItem->blJpegDecode && pItem->blJpegEncode;
-    s.pFrontInput = blFromDecode ? pItem->pFrontJpegDecodePipe : pItem->pFrontJpegEncodePipe;
-    s.pRearInput = blFromDecode ? pItem->pRearJpegDecodePipe : pItem->pRearJpegEncodePipe;
-    s.pFrontOutput = pItem->pFrontReadPipe;
-    s.pRearOutput = pItem->pRearReadPipe;
+    s.pFrontInput = pItem->jpegEncodePipes.pFrontInput;
+    s.pRearInput = pItem->jpegEncodePipes.pRearInput;
+    s.pFrontOutput = pItem->jpegEncodePipes.pFrontOutput;
+    s.pRearOutput = pItem->jpegEncodePipes.pRearOutput;
     s.dumpName = DumpNamePrefix(pItem);
     return s;
 }

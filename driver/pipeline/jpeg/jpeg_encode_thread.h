@@ -29,8 +29,7 @@ struct JpegEncodeSetup {
 // The encoder's description of the raw input and the wanted JFIF output.
 NIDATA JpegEncodeParameters(const SCANPARAMETER_VER200& application);
 
-// Inputs the image-process outputs, or the decode outputs when no chain runs between;
-// outputs the read pipes.
+// The set-up of the job's plan: the pipes from its jpegEncodePipes.
 JpegEncodeSetup JpegEncodeSetupOf(CScannerManagerScannerItem* pItem);
 
 // Runs until it has forwarded the release-unit packet that finishes the job. An encoder

@@ -133,9 +133,9 @@ void* DeDuplexThread(void* pArgument)
     SCANPARAMETER_UNION device;
     pItem->pScanner->GetNewScanParameter(&device);
     DeDuplexWiring wiring;
-    wiring.pInput = pItem->pFrontIOPipe;
-    wiring.pFrontOutput = pItem->pFrontDeDuplexPipe ? pItem->pFrontDeDuplexPipe : pItem->pFrontReadPipe;
-    wiring.pRearOutput = pItem->pRearDeDuplexPipe ? pItem->pRearDeDuplexPipe : pItem->pRearReadPipe;
+    wiring.pInput = pItem->deDuplexPipes.pFrontInput;
+    wiring.pFrontOutput = pItem->deDuplexPipes.pFrontOutput;
+    wiring.pRearOutput = pItem->deDuplexPipes.pRearOutput;
     wiring.dwUnit = pItem->dwDeMuxDuplexUnit;
     wiring.dwMode = pItem->dwDeMuxValue;
     wiring.blUnknownLength = device.V200.LineNum == 0xFFFFFFFF;

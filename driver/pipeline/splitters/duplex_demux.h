@@ -23,6 +23,5 @@ struct DeDuplexWiring {
 // the other packets still flow. Called on the de-multiplexer thread only.
 void RunDeDuplex(CScannerManagerScannerItem* pItem, const DeDuplexWiring& wiring);
 
-// Thread body: the wiring from the job context (input pFrontIOPipe, outputs the
-// de-duplex pipes, or the read pipes when the plan has none).
+// Thread body: the pipes from the job plan's deDuplexPipes.
 void* DeDuplexThread(void* pItem);

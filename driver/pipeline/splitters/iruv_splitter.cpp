@@ -182,8 +182,8 @@ void* DeIRUVThread(void* pArgument)
     SCANPARAMETER_UNION device;
     pItem->pScanner->GetNewScanParameter(&device);
     DeIRUVWiring wiring;
-    wiring.pInput = pItem->pFrontIOPipe;
-    wiring.pOutput = pItem->pImageProcessInputPipe ? pItem->pImageProcessInputPipe : pItem->pFrontReadPipe;
+    wiring.pInput = pItem->deIRUVPipes.pFrontInput;
+    wiring.pOutput = pItem->deIRUVPipes.pFrontOutput;
     wiring.pIRHolding = pItem->pIRPipe;
     wiring.pUVHolding = pItem->pUVPipe;
     wiring.dwDeviceMode = device.V200.ScanMode;

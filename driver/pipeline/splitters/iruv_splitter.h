@@ -23,6 +23,6 @@ struct DeIRUVWiring {
 // Called on the splitter thread only; it is the only reader and writer of the holding pipes.
 void RunDeIRUV(CScannerManagerScannerItem* pItem, const DeIRUVWiring& wiring);
 
-// Thread body: input pFrontIOPipe, output the image-process input pipe (or the front
-// read pipe when the plan has no image processing), holding pipes pIRPipe and pUVPipe.
+// Thread body: input and output from the job plan's deIRUVPipes, holding pipes pIRPipe
+// and pUVPipe.
 void* DeIRUVThread(void* pItem);

@@ -48,7 +48,7 @@ void* APReadThread(void* pContext)
 {
     auto* pItem = static_cast<CScannerManagerScannerItem*>(pContext);
     // Delivers until QVStopScan asks the thread to stop.
-    while (!__atomic_load_n(&pItem->blStopAPRead, __ATOMIC_ACQUIRE)) usleep(1000);
+    while (!pItem->blStopAPRead) usleep(1000);
     gJobSteps.nDeliveryThreads.fetch_add(1);
     return nullptr;
 }

@@ -19,14 +19,13 @@ namespace {
 constexpr long long kMiB = 1024 * 1024;
 
 // A job context that bounds a pipe's memory by the hard limit alone.
-CScannerManagerScannerItem ItemWithLimit(long long llHardLimit)
-{
-    CScannerManagerScannerItem item;
-    std::memset(&item, 0, sizeof item);
-    item.dwPipeMemoryUsageDivider = 2;
-    item.llPipeDiskModeHardLimit = llHardLimit;
-    return item;
-}
+struct ItemWithLimit : CScannerManagerScannerItem {
+    explicit ItemWithLimit(long long llHardLimit) : CScannerManagerScannerItem{}
+    {
+        dwPipeMemoryUsageDivider = 2;
+        llPipeDiskModeHardLimit = llHardLimit;
+    }
+};
 
 std::vector<unsigned char> Pattern(size_t n, unsigned salt)
 {
@@ -72,7 +71,7 @@ TEST(ExtPipeSizing, RoundsToWholeBlocksPlusOneAndStartsWithTwoBlocksAtLeast)
         {5 * kMiB, 9 * kMiB, 6 * kMiB, 10 * kMiB, 6 * kMiB},
         {kMiB, 20 * kMiB, 2 * kMiB, 22 * kMiB, 4 * kMiB},
     };
-    CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+    ItemWithLimit item(64 * kMiB);
     for (const SizingCase& c : cases) {
         CExtPipe pipe(&item, c.llMinimum, c.llMaximum);
         EXPECT_FALSE(pipe.IsDiskMode());
@@ -82,14 +81,14 @@ TEST(ExtPipeSizing, RoundsToWholeBlocksPlusOneAndStartsWithTwoBlocksAtLeast)
         EXPECT_EQ(pipe.FreeSize(), c.llTotal);
     }
     // The memory share caps the maximum; below the minimum the pipe goes to disk.
-    CScannerManagerScannerItem capped = ItemWithLimit(7 * kMiB);
+    ItemWithLimit capped(7 * kMiB);
     CExtPipe pipe(&capped, 0, 40 * kMiB);
     EXPECT_EQ(pipe.MaximumSize(), 7 * kMiB);
 }
 
 TEST(ExtPipeGrowth, GrowsBlockByBlockUpToTheMaximumThenWaitsForTheReader)
 {
-    CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+    ItemWithLimit item(64 * kMiB);
     CExtPipe pipe(&item, 0, 6 * kMiB);  // ring of 4 MiB, at most 8 MiB
     const auto data = Pattern(9 * kMiB, 1);
     pipe.Write(5 * kMiB, data.data());  // one more block
@@ -124,7 +123,7 @@ TEST(ExtPipeGrowth, NeverInsertsABlockInFrontOfUnreadDataInTheWriteBlock)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+        ItemWithLimit item(64 * kMiB);
         CExtPipe pipe(&item, 0, 8 * kMiB);  // ring of 4 MiB, room to grow
         const auto data = Pattern(6 * kMiB, 2);
         pipe.Write(4 * kMiB, data.data());  // fills the ring exactly: the writer is back in block 0
@@ -148,7 +147,7 @@ TEST(ExtPipeGrowth, NeverInsertsABlockInFrontOfUnreadDataInTheWriteBlock)
 
 TEST(ExtPipeDiskMode, HoldsExactlyTheMaximumInATemporaryFileAndWrapsAtItsEnd)
 {
-    CScannerManagerScannerItem item = ItemWithLimit(kMiB);  // below any minimum
+    ItemWithLimit item(kMiB);  // below any minimum
     CExtPipe pipe(&item, 0, 3 * kMiB);
     ASSERT_TRUE(pipe.IsDiskMode());
     EXPECT_EQ(pipe.TotalSize(), 4 * kMiB);
@@ -166,7 +165,7 @@ TEST(ExtPipeDiskMode, HoldsExactlyTheMaximumInATemporaryFileAndWrapsAtItsEnd)
 
 TEST(ExtPipeRead, NoWaitAndDiscardingReads)
 {
-    CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+    ItemWithLimit item(64 * kMiB);
     CExtPipe pipe(&item, 0, 0);
     unsigned char header[kPacketHeaderSize];
     pipe.blNoWait = 1;
@@ -185,7 +184,7 @@ TEST(ExtPipeRead, NoWaitAndDiscardingReads)
 
 TEST(ExtPipePages, PageLimitHoldsTheWriterUntilAPageIsTakenAndSpaceIsFree)
 {
-    CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+    ItemWithLimit item(64 * kMiB);
     CExtPipe pipe(&item, 0, 8 * kMiB);  // ring of 4 MiB: space alone never makes it busy here
     pipe.SetMaximumPageCount(2);
     const auto data = Pattern(2 * kMiB, 5);
@@ -257,7 +256,7 @@ TEST(ExtPipeClose, WakesTheBlockedReaderAndWriter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+        ItemWithLimit item(64 * kMiB);
         CExtPipe pipe(&item, 0, 3 * kMiB);  // a ring of 4 MiB that cannot grow
         const auto data = Pattern(static_cast<size_t>(c.llPrefill), 6);
         if (c.llPrefill) ASSERT_EQ(pipe.Write(static_cast<unsigned>(c.llPrefill), data.data()), 1);
@@ -282,7 +281,7 @@ TEST(ExtPipeClose, WakesTheBlockedReaderAndWriter)
 // writer was told it delivered, in order, and then the end.
 TEST(ExtPipeClose, KeepsEveryByteWrittenBeforeIt)
 {
-    CScannerManagerScannerItem item = ItemWithLimit(64 * kMiB);
+    ItemWithLimit item(64 * kMiB);
     CExtPipe pipe(&item, 0, 3 * kMiB);
     const auto data = Pattern(16 * kMiB, 7);  // more than the reader takes and the ring holds
     constexpr unsigned kChunk = 96 * 1024 + 13;  // chunks that straddle block ends
@@ -365,7 +364,7 @@ class ExtPipeStream : public testing::TestWithParam<StreamCase> {};
 TEST_P(ExtPipeStream, ConcurrentWriterAndReaderAreByteExact)
 {
     const StreamCase& c = GetParam();
-    CScannerManagerScannerItem item = ItemWithLimit(c.llHardLimit);
+    ItemWithLimit item(c.llHardLimit);
     CExtPipe pipe(&item, c.llMinimum, c.llMaximum);
     const auto data = Pattern(24 * kMiB + 12345, 6);
     std::atomic<size_t> nReserved{0}, nPeeked{0};

@@ -5,6 +5,7 @@
 
 #include "driver/device/scanner.h"
 #include "driver/pipeline/image_threads/image_process_thread.h"
+#include "driver/pipeline/job/thread_plan.h"
 #include "driver/pipeline/stages/image_process.h"
 #include "driver/pipeline/stages/stage_parameters.h"
 #include "driver/support/qv_thread.h"
@@ -80,6 +81,7 @@ TEST(ImageProcessThread, SimplexChainRunsInTheThreadAndDescribesEachPage)
     job.item.pScanner = &scanner;
     job.item.pFrontIOPipe = pInput;
     job.item.pFrontReadPipe = pOutput;
+    WireThreadPipes(&job.item, kPlanImageProcess);
     job.item.pImageProcessFront = &chain.chain;
 
     QV_THREAD hThread;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "driver/api/job_context.h"
@@ -180,6 +181,38 @@ TEST_F(PlanPipes, PlansWithoutReadPipesReadFromTheirIOPipes)
     EXPECT_EQ(item.pRearReadPipe, item.pRearIOPipe);
     EXPECT_EQ(item.pRearIOPipe->MinimumSize(), (50000 / (2 * kMiB) + 1) * 2 * kMiB) << "the rear pipe is the reserve";
 }
+
+// Every pipe a plan makes (the IR/UV splitter's holding pipes aside) has one writer and
+// one reader among the I/O thread, the threads' wiring and the delivery: a pipe that no
+// one reads fills up, and a reader of a pipe no one writes waits for ever.
+class PlanWiring : public PlanPipes, public testing::WithParamInterface<int> {};
+
+TEST_P(PlanWiring, EveryPipeHasOneWriterAndOneReader)
+{
+    ASSERT_TRUE(CreatePlanPipes(&item, static_cast<BYTE>(GetParam()), sizes));
+    std::map<CExtPipe*, int> writers, readers;
+    ++writers[item.pFrontIOPipe];
+    ++writers[item.pRearIOPipe];
+    ++readers[item.pFrontReadPipe];
+    ++readers[item.pRearReadPipe];
+    for (const ThreadPipes* p : {&item.deDuplexPipes, &item.deIRUVPipes, &item.jpegDecodePipes,
+                                 &item.imageProcessPipes, &item.jpegEncodePipes}) {
+        ++readers[p->pFrontInput];
+        ++readers[p->pRearInput];
+        ++writers[p->pFrontOutput];
+        ++writers[p->pRearOutput];
+    }
+    for (size_t i = 0; i < PipeCount(); ++i) {
+        CExtPipe* pPipe = item.pPipes[i];
+        if (pPipe == item.pIRPipe || pPipe == item.pUVPipe) continue;
+        EXPECT_EQ(writers[pPipe], 1) << "pipe " << i;
+        EXPECT_EQ(readers[pPipe], 1) << "pipe " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownPlans, PlanWiring,
+                         testing::Values(0, 1, 4, 5, 6, 7, 12, 13, 14, 15, 16, 17, 33, 37, 64, 68, 128, 132, 161, 165,
+                                         192, 196));
 
 // An IR/UV duplex job (plan 20, or 21 with a front chain) has no pipe layout: the start
 // refuses it before any pipe or thread exists.

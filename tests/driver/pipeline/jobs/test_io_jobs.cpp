@@ -307,7 +307,7 @@ TEST_P(PageModeJob, ReadsOneSheetPerReleaseAndACancelWhileWaitingEndsTheJob)
     request.CtrlMode |= 0x1;
     ASSERT_TRUE(Start(request));
     Sheet();
-    for (int i = 0; i < 2000 && !__atomic_load_n(&pItem->blIOThreadWaiting, __ATOMIC_ACQUIRE); ++i) usleep(1000);
+    for (int i = 0; i < 2000 && !pItem->blIOThreadWaiting; ++i) usleep(1000);
     ASSERT_TRUE(pItem->blIOThreadWaiting) << "the thread waits for the next QVStartScan";
     auto reserves = [] {
         const std::vector<std::string> c = Commands();
@@ -319,7 +319,7 @@ TEST_P(PageModeJob, ReadsOneSheetPerReleaseAndACancelWhileWaitingEndsTheJob)
     EXPECT_EQ(second.back().h.blJobFinished, 0);
     EXPECT_EQ(reserves(), 2);
 
-    for (int i = 0; i < 2000 && !__atomic_load_n(&pItem->blIOThreadWaiting, __ATOMIC_ACQUIRE); ++i) usleep(1000);
+    for (int i = 0; i < 2000 && !pItem->blIOThreadWaiting; ++i) usleep(1000);
     EnterQvCriticalSection(&pItem->csCancel);
     pItem->blCancel = 1;
     LeaveQvCriticalSection(&pItem->csCancel);
