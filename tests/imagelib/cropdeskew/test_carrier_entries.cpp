@@ -192,8 +192,8 @@ TEST_F(CarrierEntriesTest, PassedThroughSidesAreMergedWhole)
 }
 
 // A front passed through in merge mode holds no sheet, so the merge that waits for a sheet
-// is cancelled at once: the front is fetched alone, not kept in a slot that no rear
-// would ever merge.
+// is cancelled at once: each side is fetched alone, none kept in a slot that the other
+// side never joins.
 TEST_F(CarrierEntriesTest, APassedThroughFrontIsNotHeldForAMerge)
 {
     FlatImage flat(50, 30, 90);
@@ -213,6 +213,13 @@ TEST_F(CarrierEntriesTest, APassedThroughFrontIsNotHeldForAMerge)
     ASSERT_NE(dst, nullptr);
     EXPECT_EQ(std::memcmp(dst, flat.pixels.data(), flat.pixels.size()), 0);
     FreeMemory(dst);
+
+    StripCall rear = front;  // its front went out alone: so does the rear
+    rear.rear = 1, rear.firstDoc = 0;
+    const StripOutputs r = rear.run(flat.image);
+    EXPECT_EQ(r.message, 0);
+    EXPECT_EQ(r.width, 50);
+    EXPECT_EQ(r.height, 30);
 }
 
 TEST(CarrierEntryRequestsTest, OutputsOf4GiBAreRefused)
