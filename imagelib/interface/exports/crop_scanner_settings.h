@@ -51,6 +51,15 @@ LoadedCropSettings LoadCropScannerSettings(const char (&model)[24], CropSettings
 // Hands the backing steps and the bad-pixel settings of both sides to the crop engine.
 void ApplyCropScannerSettings(const CropScannerSettings& settings);
 
+// What a crop export keeps between calls for the whole process: whether it ran before,
+// the one-time read of the carrier-sheet type, and its cached settings. Callers
+// serialise their calls.
+struct CropExportMemory {
+    bool called = false;
+    bool sheetTypeRead = false;
+    CropScannerSettings settings;
+};
+
 // A reload: the settings loaded into *cache and handed to the engine; the overrides of
 // this call come back.
 ReloadOverrides ReloadCropScannerSettings(const char (&model)[24], CropSettingsUse use, CropScannerSettings* cache);

@@ -12,16 +12,10 @@
 
 namespace {
 
-// Kept between calls for the whole process, apart from those of DeskewCropCont.
-struct MergeState {
-    bool called = false;
-    bool sheetTypeRead = false;
-    CropScannerSettings settings;
-};
-
-MergeState& State()
+// Apart from the memory of DeskewCropCont.
+CropExportMemory& State()
 {
-    static MergeState state;
+    static CropExportMemory state;
     return state;
 }
 
@@ -106,7 +100,7 @@ extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const 
 {
     ExportFrame frame("Merge2Side", "KZM2S", pSrc, pDes, pNi, pStatus);
     CropEngineHold hold(frame);
-    MergeState& state = State();
+    CropExportMemory& state = State();
     MDBG(kLogExport, "", "", "[%s:%d] %s In: pSrc2=%p\n", VELTRO_HERE, pSrc2);
     if (!frame.CheckRecord()) return hold.Finish(&state.called);
     NIDATA& ni = *pNi;

@@ -17,12 +17,8 @@ namespace {
 
 constexpr uint8_t kPlainEngine = 0x10;  // AutoCrop: the plain engine, no carrier sheets
 
-// Kept between calls for the whole process; callers serialise their calls.
-struct StripCropState {
+struct StripCropState : CropExportMemory {
     int32_t imageNum = 1;
-    bool called = false;
-    bool sheetTypeRead = false;
-    CropScannerSettings settings;
 };
 
 StripCropState& State()
