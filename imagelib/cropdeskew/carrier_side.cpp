@@ -88,7 +88,7 @@ private:
     int32_t cropWithinImage_ = 0, erodeMode_ = 0, sideGiven_ = 0, sideInvert_ = 0, vertical_ = 0;
     double mergeMargin_ = 0;
     uint32_t csType_ = 0;
-    int32_t roughCropForCS_ = 0, doBlackBGPassCrop_ = 0, passThrough_ = 0;
+    int32_t roughCropForCS_ = 0, doBlackBGPassCrop_ = 0;
     CSRecognition work_;
     double keptAngle_ = 0;
     int32_t keptBottomLeft_ = 0, keptBottom_ = 0;
@@ -232,7 +232,7 @@ int32_t CarrierSideCall::detect()
     const int i = isRear_ ? 1 : 0;
     if (s().DoGetBackground[i] && s().backgroundVal[i] > 33) roughCropForCS_ = 0;
     if (rc != kCdcOk || w <= 0 || h <= 0) {
-        passThrough_ = 1;
+        s().nIsPassThrough = 1;
         docMargin() = 0;
     }
     return rc;
