@@ -4,11 +4,10 @@
 
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/cdc_log.h"
-#include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/cropdeskew/engine_state.h"
+#include "imagelib/cropdeskew/image_call_checks.h"
 #include "imagelib/cropdeskew/scan_info.h"
 #include "imagelib/cropdeskew/strip_entry.h"
-#include "imagelib/interface/services/allocator.h"
 
 namespace {
 constexpr uint32_t kLogEntry = 0x80000002;
@@ -192,24 +191,14 @@ bool m2sOutputBuffer(uint8_t** pDst, uint64_t size, bool* allocated)
         CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
         return false;
     }
-    if (*pDst) return true;
-    *pDst = static_cast<uint8_t*>(cdcAllocateRetryExt(nullptr, size));
-    if (!*pDst) {
-        CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
-        return false;
-    }
-    *allocated = true;
-    return true;
+    return cdcProvideOutput(pDst, size, allocated);
 }
 
 void m2sDropOutput(uint8_t** pDst, bool allocated)
 {
     if (!pDst) return;
-    if (allocated && *pDst) {
-        CDC_LOG(kCdcLogFree, "[%s:%d] %s In: Free memory-*pDst=%p\n", static_cast<void*>(*pDst));
-        FreeMemory(*pDst);
-    }
-    *pDst = nullptr;
+    if (allocated) return cdcReleaseOwnedOutput(pDst, true);
+    *pDst = nullptr;  // a caller's buffer is not freed, only given up
     CDC_LOG(kLogEntry, "[%s:%d] %s Out: *pDst=%p\n", static_cast<void*>(*pDst));
 }
 

@@ -428,12 +428,14 @@ int32_t CarrierSideCall::passThrough()
 {
     docMargin() = 0;
     o_.requestLines = 0;
+    const bool sheet = stored().IsCarrierSheet != 0;
     const double height = stored().CSPtnHeight;
     stored() = CSRecognition{};
     stored().CSPtnHeight = height;
-    // No sheet on the front: the merge cancelled for no sheet is cancelled here too, or
-    // the rear would be fetched alone and the front's slot never.
-    if (opt_.has(O::CarrierSheetOption17) && !isRear_) s().nIsMergeMode = vertical_ = 0;
+    // A merge that waits for a sheet is cancelled here too: on the front (it holds no
+    // sheet), and on a rear whose front had none (that front went out alone). Otherwise
+    // a side would wait in a slot that no other side ever joins.
+    if (opt_.has(O::CarrierSheetOption17) && (!isRear_ || !sheet)) s().nIsMergeMode = vertical_ = 0;
     if (!merge()) {
         o_.width = width_, o_.height = height_, o_.originX = o_.originY = 0;
         sizeCheck();

@@ -191,4 +191,50 @@ TEST_F(CarrierEntriesTest, PassedThroughSidesAreMergedWhole)
     FreeMemory(dst);
 }
 
+// A front passed through in merge mode holds no sheet, so the merge that waits for a sheet
+// is cancelled at once: each side is fetched alone, none kept in a slot that the other
+// side never joins.
+TEST_F(CarrierEntriesTest, APassedThroughFrontIsNotHeldForAMerge)
+{
+    FlatImage flat(50, 30, 90);
+    StripCall front;
+    front.crop = front.deskew = 0;
+    const StripOutputs f = front.run(flat.image);
+    EXPECT_EQ(f.message, 0);
+    EXPECT_EQ(f.width, 50);
+    EXPECT_EQ(f.height, 30);
+    EXPECT_EQ(cdcsImageSlot(0).pBuffer, nullptr);
+
+    uint8_t* dst = nullptr;
+    int64_t w = 0, h = 0, status = -1;
+    EXPECT_EQ(m2sCSReadImage(flat.pixels.data(), nullptr, &dst, 24, 1, 1, 50, 30, 0, 150, 150, 150, &w, &h, &status),
+              0);
+    EXPECT_EQ(status, 0);
+    ASSERT_NE(dst, nullptr);
+    EXPECT_EQ(std::memcmp(dst, flat.pixels.data(), flat.pixels.size()), 0);
+    FreeMemory(dst);
+
+    StripCall rear = front;  // its front went out alone: so does the rear
+    rear.rear = 1, rear.firstDoc = 0;
+    const StripOutputs r = rear.run(flat.image);
+    EXPECT_EQ(r.message, 0);
+    EXPECT_EQ(r.width, 50);
+    EXPECT_EQ(r.height, 30);
+}
+
+TEST(CarrierEntryRequestsTest, OutputsOf4GiBAreRefused)
+{
+    uint8_t* dst = nullptr;
+    bool allocated = true;
+    EXPECT_FALSE(m2sOutputBuffer(&dst, uint64_t(1) << 32, &allocated));
+    EXPECT_EQ(dst, nullptr);
+    EXPECT_FALSE(allocated);
+    uint8_t caller[4];
+    dst = caller;  // nor is a caller's buffer taken for one
+    EXPECT_FALSE(m2sOutputBuffer(&dst, uint64_t(1) << 32, &allocated));
+    ASSERT_TRUE(m2sOutputBuffer(&dst, 4, &allocated));
+    EXPECT_EQ(dst, caller);
+    EXPECT_FALSE(allocated);
+}
+
 }  // namespace
