@@ -15,18 +15,28 @@ using namespace jpegtest;
 
 namespace {
 
-// Runs `produce` at the plain level and at every higher level available, restoring the
-// processor's level afterwards, and expects the same bytes from each.
-void expectSameAtEveryLevel(const std::function<Bytes()>& produce, const std::string& what)
+// Runs `run` at the plain level and at every higher level available, restoring the
+// processor's level afterwards.
+void atEveryLevel(const std::function<void(int level)>& run)
 {
     const JpgKernelLevel available = jpgKernelLevelAvailable();
-    jpgSetKernelLevel(JpgKernelLevel::Plain);
-    const Bytes plain = produce();
-    for (int level = int(JpgKernelLevel::Plain) + 1; level <= int(available); ++level) {
+    for (int level = int(JpgKernelLevel::Plain); level <= int(available); ++level) {
         jpgSetKernelLevel(JpgKernelLevel(level));
-        EXPECT_EQ(produce(), plain) << what << " at level " << level;
+        run(level);
     }
     jpgSetKernelLevel(available);
+}
+
+// Expects the same bytes from `produce` at every level as at the plain one.
+void expectSameAtEveryLevel(const std::function<Bytes()>& produce, const std::string& what)
+{
+    Bytes plain;
+    atEveryLevel([&](int level) {
+        if (level == int(JpgKernelLevel::Plain))
+            plain = produce();
+        else
+            EXPECT_EQ(produce(), plain) << what << " at level " << level;
+    });
 }
 
 Bytes noise(size_t n, uint32_t salt)
@@ -66,11 +76,31 @@ void referenceInverseDct(const int32_t* coef, const int32_t* q, uint8_t* out, in
     }
 }
 
+// The block's samples, written with `stride` into a raster whose other bytes must stay,
+// at every level equal the reference's; false (with a note) where they do not.
+bool givesReferenceSamples(const int32_t* coef, const int32_t* q, const uint8_t* written, int count,
+                           int64_t stride, const std::string& what)
+{
+    const size_t size = size_t(stride) * 8 + 3;
+    Bytes expected(size, 0xAA);
+    referenceInverseDct(coef, q, expected.data(), stride);
+    bool same = true;
+    atEveryLevel([&](int level) {
+        Bytes out(size, 0xAA);
+        jpgInverseDctBlock(coef, q, written, count, out.data(), stride);
+        if (out != expected) {
+            ADD_FAILURE() << what << " at level " << level;
+            same = false;
+        }
+    });
+    return same;
+}
+
 }  // namespace
 
-// Blocks of small terms take the lane method, blocks with a larger term the 64-bit one,
-// a lone DC term neither; every kind gives the reference's samples at every level, also
-// written with odd strides into a larger raster.
+// Blocks of small terms take the 16-bit or the 32-bit lanes, blocks with a larger term
+// the 64-bit method, a lone DC term none; every kind gives the reference's samples at
+// every level, also written with odd strides into a larger raster.
 TEST(KernelLevels, InverseDctMethodsGiveTheReferenceSamples)
 {
     struct Case {
@@ -81,39 +111,68 @@ TEST(KernelLevels, InverseDctMethodsGiveTheReferenceSamples)
     };
     const Case cases[] = {
         {"DC only", 200, 0, 16},          {"few small terms", 40, 3, 8},
-        {"dense small terms", 60, 63, 4}, {"terms at the lane bound", 1024, 63, 16},
+        {"dense small terms", 60, 63, 4}, {"dense terms about the 16-bit bound", 400, 63, 8},
+        {"few terms about the 16-bit bound", 3000, 4, 4}, {"terms at the 32-bit lane bound", 1024, 63, 16},
         {"one term past it", 3000, 5, 16}, {"dense large terms", 2047, 63, 255},
     };
     for (const Case& c : cases)
-        for (int64_t stride : {8, 9, 13, 31}) {
-            const std::string what = std::string(c.name) + ", stride " + std::to_string(stride);
-            uint32_t salt = uint32_t(c.limit * 131 + stride);
-            auto draw = [&] {
-                salt = salt * 1664525u + 1013904223u;
-                return int32_t(salt >> 8) % (2 * c.limit + 1) - c.limit;
-            };
-            int32_t coef[64] = {}, q[64];
-            uint8_t written[63];
-            for (int i = 0; i < 64; ++i) q[i] = c.scale;
-            coef[0] = draw();
-            for (int k = 0; k < c.terms; ++k) {
-                written[k] = uint8_t(1 + (k * 37) % 63);
-                coef[written[k]] = draw();
+        for (int64_t stride : {8, 9, 13, 31})
+            for (uint32_t salt = uint32_t(c.limit * 131 + stride), block = 0; block < 8; ++block) {
+                auto draw = [&] {
+                    salt = salt * 1664525u + 1013904223u;
+                    return int32_t(salt >> 8) % (2 * c.limit + 1) - c.limit;
+                };
+                int32_t coef[64] = {}, q[64];
+                uint8_t written[63];
+                for (int i = 0; i < 64; ++i) q[i] = c.scale;
+                coef[0] = draw();
+                for (int k = 0; k < c.terms; ++k) {
+                    written[k] = uint8_t(1 + (k * 37 + int(block) * 11) % 63);
+                    coef[written[k]] = draw();
+                }
+                givesReferenceSamples(coef, q, written, c.terms,
+                                      stride, std::string(c.name) + ", stride " + std::to_string(stride));
             }
-            const size_t size = size_t(stride) * 8 + 3;
-            Bytes expected(size, 0xAA);
-            referenceInverseDct(coef, q, expected.data(), stride);
-            expectSameAtEveryLevel(
-                [&] {
-                    Bytes out(size, 0xAA);  // the bytes between the lines stay
-                    jpgInverseDctBlock(coef, q, written, c.terms, out.data(), stride);
-                    return out;
-                },
-                what);
-            Bytes out(size, 0xAA);
-            jpgInverseDctBlock(coef, q, written, c.terms, out.data(), stride);
-            EXPECT_EQ(out, expected) << what;
-        }
+}
+
+// A lone term at each position, of either sign, over magnitudes from well inside the
+// 16-bit lanes' bound to past it: the largest values of the transform sit at these
+// corners, so a bound too loose anywhere wraps a value there. Also terms whose
+// coefficient or dequantised value leaves 16 bits.
+TEST(KernelLevels, InverseDctAtTheEdgesOfThe16BitLanes)
+{
+    int32_t q[64];
+    for (int32_t& step : q) step = 3;
+    int failures = 0;
+    for (int k = 0; k < 64 && failures < 5; ++k)
+        for (int sign : {1, -1})
+            for (double m = 100; m < 14000 && failures < 5; m *= 1.02) {
+                int32_t coef[64] = {};
+                coef[k] = sign * int32_t(m);
+                const uint8_t written[1] = {uint8_t(k)};
+                if (!givesReferenceSamples(coef, q, written, k == 0 ? 0 : 1, 8,
+                                           "term " + std::to_string(coef[k]) + " at " + std::to_string(k)))
+                    ++failures;
+            }
+
+    struct Block {
+        const char* name;
+        int32_t dc, dcStep, term, termStep;
+    };
+    for (const Block& b : {Block{"DC past 16 bits", 40000, 1, 5, 2}, Block{"DC just inside", 32767, 1, 1, 1},
+                           Block{"DC's product past 16 bits", 20000, 2, 5, 2},
+                           Block{"large DC with step 0", 70000, 0, 700, 3},
+                           Block{"AC's product past 16 bits", 300, 8, 32767, 2},
+                           Block{"AC at the 16-bit edge, step 1", -4, 8, -32767, 1}}) {
+        int32_t coef[64] = {}, steps[64];
+        for (int32_t& step : steps) step = 5;
+        coef[0] = b.dc;
+        steps[0] = b.dcStep;
+        coef[9] = b.term;
+        steps[9] = b.termStep;
+        const uint8_t written[1] = {9};
+        givesReferenceSamples(coef, steps, written, 1, 8, b.name);
+    }
 }
 
 TEST(KernelLevels, LineKernelsMatchPlain)
