@@ -106,33 +106,19 @@ int32_t jpgDecodeMCU(JPGECS* segment, const JPGJob* job, uint8_t* out, int32_t b
 
 namespace {
 
-struct DecoderColourTables {
-    int32_t crR[256], crG[256], cbG[256], cbB[256];
-    DecoderColourTables()
-    {
-        for (int i = 0; i < 256; ++i) {
-            crR[i] = kJpgCrToR * (i - 128);
-            crG[i] = kJpgCrToG * (i - 128);
-            cbG[i] = kJpgCbToG * (i - 128);
-            cbB[i] = kJpgCbToB * (i - 128);
-        }
-    }
+// The lines of R, G and B as the lines of the bytes of pixels whose colours sit at
+// pos[0..2]; the fourth byte, if any, keeps its value.
+struct ByteLines {
+    const uint8_t* line[4] = {nullptr, nullptr, nullptr, nullptr};
+    operator const uint8_t* const*() const { return line; }
 };
 
-const DecoderColourTables& decoderColourTables()
+ByteLines byteLinesOf(const int32_t* pos, uint8_t* const* rgb)
 {
-    static const DecoderColourTables tables;
-    return tables;
+    ByteLines b;
+    for (int c = 0; c < 3; ++c) b.line[pos[c]] = rgb[c];
+    return b;
 }
-
-inline uint8_t clampByte(int32_t v)
-{
-    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
-
-}  // namespace
-
-namespace {
 
 // Strips of a well-formed stream take this road: each MCU row is decoded into one plane
 // per component at its own sampling, and the row's output pixels are made from the
@@ -280,15 +266,7 @@ struct RowDecoder {
         }
         if (!job->adobe) jpgYccLinesToRgb(rgb[0], rgb[1], rgb[2], padded);
         const int pr = pos[0], pg = pos[1], pb = pos[2];
-        if (n == 3 && pr == 0 && pg == 1 && pb == 2) {
-            jpgInterleaveRgb(rgb[0], rgb[1], rgb[2], out, width);
-        } else {
-            for (int32_t x = 0; x < width; ++x) {
-                out[n * x + pr] = rgb[0][x];
-                out[n * x + pg] = rgb[1][x];
-                out[n * x + pb] = rgb[2][x];
-            }
-        }
+        jpgPlacePixels(byteLinesOf(pos, rgb), n, out, width);
         if (n == 4) {
             // The byte no colour goes to keeps the intermediate byte at its place.
             const int spare = 6 - pr - pg - pb;
@@ -580,48 +558,26 @@ int32_t jpgConvertYCbCrToRGB(int32_t adobe, const uint8_t* src, uint8_t* dst, in
     if (width <= 0 || lines <= 0) return JPGMsg_Ok;
     int32_t pos[4];
     if (jpgGetRGBChannelSequence(outBytesPerPixel, channelSeq, pos) != JPGMsg_Ok) return JPGMsg_WrongParam;
-    const int pr = pos[0], pg = pos[1], pb = pos[2], n = outBytesPerPixel;
-
-    if (adobe) {
-        if (outBytesPerPixel == 3 && channelSeq <= 1) {
-            if (src != dst)
-                for (int32_t y = 0; y < lines; ++y)
-                    std::memcpy(dst + int64_t(y) * dstBytesPerLine, src + int64_t(y) * srcBytesPerLine,
-                                size_t(width) * 3);
-            return JPGMsg_Ok;
-        }
-        for (int32_t y = lines - 1; y >= 0; --y) {
-            const uint8_t* s = src + int64_t(y) * srcBytesPerLine;
-            uint8_t* d = dst + int64_t(y) * dstBytesPerLine;
-            for (int32_t x = width - 1; x >= 0; --x) {
-                uint8_t r = s[3 * x], g = s[3 * x + 1], b = s[3 * x + 2];
-                d[n * x + pr] = r;
-                d[n * x + pg] = g;
-                d[n * x + pb] = b;
-            }
-        }
+    if (adobe && outBytesPerPixel == 3 && channelSeq <= 1) {
+        if (src != dst)
+            for (int32_t y = 0; y < lines; ++y)
+                std::memcpy(dst + int64_t(y) * dstBytesPerLine, src + int64_t(y) * srcBytesPerLine, size_t(width) * 3);
         return JPGMsg_Ok;
     }
-
-    const DecoderColourTables& t = decoderColourTables();
+    // Each line goes by chunks from its end: a chunk is read whole before it is written,
+    // and wider output pixels never reach the input of the chunks before it.
+    constexpr int32_t kChunk = 512;
+    alignas(16) uint8_t store[3][kChunk];
+    uint8_t* const planes[3] = {store[0], store[1], store[2]};
+    const ByteLines byteLines = byteLinesOf(pos, planes);
     for (int32_t y = lines - 1; y >= 0; --y) {
         const uint8_t* s = src + int64_t(y) * srcBytesPerLine;
         uint8_t* d = dst + int64_t(y) * dstBytesPerLine;
-        if (n == 3 && pr == 0 && pb == 2) {
-            // Same pixel size and order: forward in place is safe and faster.
-            for (int32_t x = 0; x < width; ++x) {
-                int32_t Y = s[3 * x], cb = s[3 * x + 1], cr = s[3 * x + 2];
-                d[3 * x] = clampByte(Y + (t.crR[cr] >> 12));
-                d[3 * x + 1] = clampByte(Y + ((t.crG[cr] + t.cbG[cb]) >> 12));
-                d[3 * x + 2] = clampByte(Y + (t.cbB[cb] >> 12));
-            }
-            continue;
-        }
-        for (int32_t x = width - 1; x >= 0; --x) {
-            int32_t Y = s[3 * x], cb = s[3 * x + 1], cr = s[3 * x + 2];
-            d[n * x + pr] = clampByte(Y + (t.crR[cr] >> 12));
-            d[n * x + pg] = clampByte(Y + ((t.crG[cr] + t.cbG[cb]) >> 12));
-            d[n * x + pb] = clampByte(Y + (t.cbB[cb] >> 12));
+        for (int32_t end = width; end > 0; end -= kChunk) {
+            const int32_t x = std::max(0, end - kChunk), count = end - x;
+            jpgSplitPixels(s + 3 * int64_t(x), store[0], store[1], store[2], count);
+            if (!adobe) jpgYccLinesToRgb(store[0], store[1], store[2], count);
+            jpgPlacePixels(byteLines, outBytesPerPixel, d + int64_t(x) * outBytesPerPixel, count);
         }
     }
     return JPGMsg_Ok;

@@ -1,6 +1,7 @@
 // Every SIMD level the processor has gives the bytes of the plain path: the line kernels
 // on lengths around the vector widths, the inverse DCT's methods, and whole encodes and
 // decodes of odd sizes.
+#include "imagelib/jpeg/jpg_decoder.h"
 #include "imagelib/jpeg/jpg_decoder_idct.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_line_kernels.h"
@@ -201,6 +202,30 @@ TEST(KernelLevels, LineKernelsMatchPlain)
                 return out;
             },
             "interleaving" + at);
+        expectSameAtEveryLevel(
+            [&] {
+                Bytes out(size_t(count) * 3 + 8, 0xAA);
+                jpgSplitPixels(in.data(), out.data(), out.data() + count, out.data() + 2 * count, count);
+                return out;
+            },
+            "splitting" + at);
+        // Lines in another order, and 4-byte pixels keeping each byte in turn.
+        for (int kept = -1; kept < 4; ++kept) {
+            const uint8_t* lines[4] = {in.data() + 2 * count, in.data(), in.data() + count, nullptr};
+            const int bpp = kept < 0 ? 3 : 4;
+            if (kept >= 0) {
+                lines[3] = in.data() + count / 2;
+                lines[kept] = nullptr;
+            }
+            const Bytes before = noise(size_t(count) * bpp + 8, uint32_t(count + 7));
+            expectSameAtEveryLevel(
+                [&] {
+                    Bytes out = before;
+                    jpgPlacePixels(lines, bpp, out.data(), count);
+                    return out;
+                },
+                "placing " + std::to_string(bpp) + "-byte pixels keeping byte " + std::to_string(kept) + at);
+        }
         // Cb-like weights with the offset, on every pixel size and step.
         const JpgComponentWeights k{{-691, -1357, 2048, 17}, 128 * 4096};
         for (int bpp : {3, 4})
@@ -215,6 +240,33 @@ TEST(KernelLevels, LineKernelsMatchPlain)
                     "component of " + std::to_string(bpp) + "-byte pixels every " + std::to_string(every) + at);
             }
     }
+}
+
+// The conversion of the strip decoder's intermediate lines, in place and into another
+// raster, for every channel order, over widths across its chunks: the same bytes at
+// every level, and the same in place as into another raster.
+TEST(KernelLevels, IntermediateConversionMatchesPlain)
+{
+    for (int32_t width : {1, 17, 35, 511, 513, 1100})
+        for (int adobe : {0, 1})
+            for (int seq = 0; seq <= 5; ++seq) {
+                const int bpp = seq == 2 || seq == 4 || seq == 5 ? 4 : 3;
+                const int32_t lines = 3, bpl = width * bpp + 5;
+                const std::string what = "width " + std::to_string(width) + ", adobe " + std::to_string(adobe) +
+                                         ", order " + std::to_string(seq);
+                const Bytes source = noise(size_t(bpl) * lines, uint32_t(width + seq));
+                auto converted = [&](bool inPlace) {
+                    // Into a copy of the source, so bytes no colour goes to hold the same there.
+                    Bytes out = source;
+                    EXPECT_EQ(jpgConvertYCbCrToRGB(adobe, inPlace ? out.data() : source.data(), out.data(), 8, 3,
+                                                   bpp, seq, width, lines, bpl, bpl),
+                              1);
+                    return out;
+                };
+                expectSameAtEveryLevel([&] { return converted(false); }, "into another raster, " + what);
+                expectSameAtEveryLevel([&] { return converted(true); }, "in place, " + what);
+                EXPECT_EQ(converted(true), converted(false)) << what;
+            }
 }
 
 TEST(KernelLevels, CodecMatchesPlainOnOddSizes)
