@@ -113,7 +113,7 @@ struct ByteLines {
     operator const uint8_t* const*() const { return line; }
 };
 
-ByteLines byteLinesOf(const int32_t* pos, uint8_t* const* rgb)
+ByteLines byteLinesOf(const int32_t* pos, const uint8_t* const* rgb)
 {
     ByteLines b;
     for (int c = 0; c < 3; ++c) b.line[pos[c]] = rgb[c];
@@ -137,6 +137,7 @@ struct RowDecoder {
     int32_t width, height, nf, mcuW, mcuH, cols, R;
     int32_t pos[4];
     uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+    uint8_t* planeStore = nullptr;  // what planes[0] points to unless a row goes straight out
     int32_t planeStride[3];
     uint8_t* lineStore = nullptr;  // R, G and B of one line
 
@@ -154,7 +155,7 @@ struct RowDecoder {
 
     ~RowDecoder()
     {
-        jpgFree(planes[0]);
+        jpgFree(planeStore);
         jpgFree(lineStore);
         jpgFree(saved);
     }
@@ -193,7 +194,7 @@ struct RowDecoder {
             planeStride[c] = cols * 8 * job->h[c];
             bytes += uint64_t(planeStride[c]) * 8 * job->v[c];
         }
-        planes[0] = static_cast<uint8_t*>(jpgAllocateRetry(bytes));
+        planes[0] = planeStore = static_cast<uint8_t*>(jpgAllocateRetry(bytes));
         lineStore = static_cast<uint8_t*>(jpgAllocateRetry(uint64_t(cols) * mcuW * 3 + 32));
         // One record per segment the strip can touch.
         int64_t mcus = int64_t((y1 - y0 + mcuH - 1) / mcuH) * cols;
@@ -251,22 +252,23 @@ struct RowDecoder {
         }
         const int n = job->bytesPerPixel;
         const int32_t padded = cols * mcuW;
-        uint8_t* rgb[3] = {lineStore, lineStore + padded, lineStore + 2 * padded};
+        uint8_t* const rgb[3] = {lineStore, lineStore + padded, lineStore + 2 * padded};
+        // Full-width plane lines are read where they are; the others are up-sampled.
+        const uint8_t* full[3];
         for (int c = 0; c < 3; ++c) {
             const uint8_t* in = planes[c] + int64_t(l / job->vUp[c]) * planeStride[c];
             const int hUp = job->hUp[c];
-            if (hUp == 1) {
-                std::memcpy(rgb[c], in, size_t(padded));
-            } else if (hUp == 2) {
+            full[c] = hUp == 1 ? in : rgb[c];
+            if (hUp == 2) {
                 jpgUpsampleLine2(in, rgb[c], padded);
-            } else {
+            } else if (hUp > 2) {
                 for (int32_t x = 0; x < padded; x += hUp)
                     for (int k = 0; k < hUp; ++k) rgb[c][x + k] = in[x / hUp];
             }
         }
-        if (!job->adobe) jpgYccLinesToRgb(rgb[0], rgb[1], rgb[2], padded);
+        if (!job->adobe) jpgYccLinesToRgb(full, rgb, padded);
         const int pr = pos[0], pg = pos[1], pb = pos[2];
-        jpgPlacePixels(byteLinesOf(pos, rgb), n, out, width);
+        jpgPlacePixels(byteLinesOf(pos, job->adobe ? full : rgb), n, out, width);
         if (n == 4) {
             // The byte no colour goes to keeps the intermediate byte at its place.
             const int spare = 6 - pr - pg - pb;
@@ -287,7 +289,12 @@ struct RowDecoder {
         JPGECS* seg = R >= 1 ? job->firstSegment : job->currentSegment;
         int64_t segFirst = 0;  // first MCU of seg (restart intervals)
         const int64_t totalMcus = int64_t(cols) * ((height + mcuH - 1) / mcuH);
+        const int32_t storeStride = planeStride[0];
         for (int32_t y = y0; y < y1; y += mcuH) {
+            // A gray row that fills whole lines of the strip is decoded straight into them.
+            const bool straightOut = nf == 1 && width == storeStride && bpl >= width && y + mcuH <= y1;
+            planes[0] = straightOut ? buffer + int64_t(y - y0) * bpl : planeStore;
+            planeStride[0] = straightOut ? bpl : storeStride;
             const int64_t rowFirst = int64_t(y / mcuH) * cols;
             for (int32_t col = 0; col < cols; ++col) {
                 const int64_t m = rowFirst + col;
@@ -312,7 +319,7 @@ struct RowDecoder {
                 if (R >= 1 && ++seg->mcuCount == R && m + 1 < totalMcus && mcuCutShort) return fail();
             }
             const int32_t lines = std::min(mcuH, height - y);
-            for (int32_t l = 0; l < lines; ++l) emitLine(y, l);
+            for (int32_t l = 0; l < lines && !straightOut; ++l) emitLine(y, l);
         }
         return true;
     }
@@ -576,7 +583,7 @@ int32_t jpgConvertYCbCrToRGB(int32_t adobe, const uint8_t* src, uint8_t* dst, in
         for (int32_t end = width; end > 0; end -= kChunk) {
             const int32_t x = std::max(0, end - kChunk), count = end - x;
             jpgSplitPixels(s + 3 * int64_t(x), store[0], store[1], store[2], count);
-            if (!adobe) jpgYccLinesToRgb(store[0], store[1], store[2], count);
+            if (!adobe) jpgYccLinesToRgb(planes, planes, count);
             jpgPlacePixels(byteLines, outBytesPerPixel, d + int64_t(x) * outBytesPerPixel, count);
         }
     }

@@ -20,13 +20,13 @@ void upsampleLine2Plain(const uint8_t* in, uint8_t* out, int32_t count)
     for (int32_t x = 0; x < count / 2; ++x) out[2 * x] = out[2 * x + 1] = in[x];
 }
 
-void yccLinesToRgbPlain(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count)
+void yccLinesToRgbPlain(const uint8_t* const ycc[3], uint8_t* const rgb[3], int32_t count)
 {
     for (int32_t x = 0; x < count; ++x) {
-        const int32_t l = y[x], b = cb[x] - 128, r = cr[x] - 128;
-        y[x] = clampByte(l + ((r * kJpgCrToR) >> 12));
-        cb[x] = clampByte(l + ((r * kJpgCrToG + b * kJpgCbToG) >> 12));
-        cr[x] = clampByte(l + ((b * kJpgCbToB) >> 12));
+        const int32_t l = ycc[0][x], b = ycc[1][x] - 128, r = ycc[2][x] - 128;
+        rgb[0][x] = clampByte(l + ((r * kJpgCrToR) >> 12));
+        rgb[1][x] = clampByte(l + ((r * kJpgCrToG + b * kJpgCbToG) >> 12));
+        rgb[2][x] = clampByte(l + ((b * kJpgCbToB) >> 12));
     }
 }
 
@@ -112,14 +112,14 @@ JPG_SIMD_BODY __m128i pairFactors(int32_t onCr, int32_t onCb)
     return _mm_set1_epi32(factorPair(onCr, onCb));
 }
 
-JPG_SIMD_BODY void yccLinesToRgbSse2(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count)
+JPG_SIMD_BODY void yccLinesToRgbSse2(const uint8_t* const ycc[3], uint8_t* const rgb[3], int32_t count)
 {
     const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
     const __m128i toR = pairFactors(kJpgCrToR, 0), toG = pairFactors(kJpgCrToG, kJpgCbToG),
                   toB = pairFactors(0, kJpgCbToB);
     int32_t x = 0;
     for (; x + 16 <= count; x += 16) {
-        const __m128i l = load16(y + x), b = load16(cb + x), r = load16(cr + x);
+        const __m128i l = load16(ycc[0] + x), b = load16(ycc[1] + x), r = load16(ycc[2] + x);
         __m128i red[2], green[2], blue[2];
         for (int half = 0; half < 2; ++half) {
             const __m128i l16 = half ? _mm_unpackhi_epi8(l, zero) : _mm_unpacklo_epi8(l, zero);
@@ -130,11 +130,13 @@ JPG_SIMD_BODY void yccLinesToRgbSse2(uint8_t* y, uint8_t* cb, uint8_t* cr, int32
             green[half] = _mm_add_epi16(l16, yccTerm(lo, hi, toG));
             blue[half] = _mm_add_epi16(l16, yccTerm(lo, hi, toB));
         }
-        store16(y + x, _mm_packus_epi16(red[0], red[1]));
-        store16(cb + x, _mm_packus_epi16(green[0], green[1]));
-        store16(cr + x, _mm_packus_epi16(blue[0], blue[1]));
+        store16(rgb[0] + x, _mm_packus_epi16(red[0], red[1]));
+        store16(rgb[1] + x, _mm_packus_epi16(green[0], green[1]));
+        store16(rgb[2] + x, _mm_packus_epi16(blue[0], blue[1]));
     }
-    yccLinesToRgbPlain(y + x, cb + x, cr + x, count - x);
+    const uint8_t* const yccRest[3] = {ycc[0] + x, ycc[1] + x, ycc[2] + x};
+    uint8_t* const rgbRest[3] = {rgb[0] + x, rgb[1] + x, rgb[2] + x};
+    yccLinesToRgbPlain(yccRest, rgbRest, count - x);
 }
 
 // Four RGB0 pixels (32-bit lanes) to their 12 bytes at the bottom of the register.
@@ -316,7 +318,8 @@ __attribute__((target("avx2"))) void componentLineAvx2Of(const uint8_t* in, cons
     __attribute__((target("avx2"))) void name##Avx2 params { name##Sse2 args; }
 
 JPG_KERNEL_TARGETS(upsampleLine2, (const uint8_t* in, uint8_t* out, int32_t count), (in, out, count))
-JPG_KERNEL_TARGETS(yccLinesToRgb, (uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count), (y, cb, cr, count))
+JPG_KERNEL_TARGETS(yccLinesToRgb, (const uint8_t* const ycc[3], uint8_t* const rgb[3], int32_t count),
+                   (ycc, rgb, count))
 JPG_KERNEL_TARGETS(interleaveRgb, (const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count),
                    (r, g, b, out, count))
 JPG_KERNEL_TARGETS(splitPixels, (const uint8_t* in, uint8_t* first, uint8_t* second, uint8_t* third, int32_t count),
@@ -358,9 +361,9 @@ void jpgUpsampleLine2(const uint8_t* in, uint8_t* out, int32_t count)
     JPG_DISPATCH(upsampleLine2, (in, out, count));
 }
 
-void jpgYccLinesToRgb(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count)
+void jpgYccLinesToRgb(const uint8_t* const ycc[3], uint8_t* const rgb[3], int32_t count)
 {
-    JPG_DISPATCH(yccLinesToRgb, (y, cb, cr, count));
+    JPG_DISPATCH(yccLinesToRgb, (ycc, rgb, count));
 }
 
 void jpgInterleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count)

@@ -18,8 +18,9 @@ constexpr int32_t kJpgCbToB = int32_t(1.772 * 4096 + 0.5);
 // out[2x] = out[2x + 1] = in[x] for the `count` output samples (count even).
 void jpgUpsampleLine2(const uint8_t* in, uint8_t* out, int32_t count);
 
-// Y, Cb, Cr lines to R, G, B in place.
-void jpgYccLinesToRgb(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count);
+// Y, Cb, Cr lines to R, G, B lines; each output line is its input line (in place) or
+// apart from all of them.
+void jpgYccLinesToRgb(const uint8_t* const ycc[3], uint8_t* const rgb[3], int32_t count);
 
 // R, G and B lines to `count` packed RGB pixels.
 void jpgInterleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count);

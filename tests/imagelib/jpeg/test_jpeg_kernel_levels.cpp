@@ -188,13 +188,17 @@ TEST(KernelLevels, LineKernelsMatchPlain)
                 return out;
             },
             "up-sampling" + at);
-        expectSameAtEveryLevel(
-            [&] {
-                Bytes planes = in;
-                jpgYccLinesToRgb(planes.data(), planes.data() + count, planes.data() + 2 * count, count);
-                return planes;
-            },
-            "YCbCr to RGB" + at);
+        for (bool inPlace : {true, false})
+            expectSameAtEveryLevel(
+                [&] {
+                    Bytes planes = in, apart(in.size() + 8, 0xAA);
+                    Bytes& out = inPlace ? planes : apart;
+                    const uint8_t* const ycc[3] = {planes.data(), planes.data() + count, planes.data() + 2 * count};
+                    uint8_t* const rgb[3] = {out.data(), out.data() + count, out.data() + 2 * count};
+                    jpgYccLinesToRgb(ycc, rgb, count);
+                    return out;
+                },
+                std::string(inPlace ? "YCbCr to RGB in place" : "YCbCr to RGB apart") + at);
         expectSameAtEveryLevel(
             [&] {
                 Bytes out(size_t(count) * 3 + 8, 0xAA);
@@ -274,7 +278,7 @@ TEST(KernelLevels, CodecMatchesPlainOnOddSizes)
     struct Size {
         int width, height;
     };
-    for (Size size : {Size{35, 39}, Size{1, 1}, Size{17, 9}, Size{67, 33}, Size{129, 17}})
+    for (Size size : {Size{35, 39}, Size{1, 1}, Size{17, 9}, Size{67, 33}, Size{129, 17}, Size{64, 35}})
         for (int channels : {1, 3})
             for (int64_t quality : {0x0A, 0x2A}) {  // 2x1 and 2x2 sampling
                 const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
