@@ -29,9 +29,11 @@ JPG_LANE_INLINE T timesConstant(T v)
 #if defined(__SSE2__)
     if constexpr (std::is_same_v<T, ShortLanes>) {
         constexpr int whole = C / 256, frac = C - 256 * whole;
-        const bool narrow = frac >= -128 && frac < 128;
-        const __m128i high = narrow ? _mm_mulhi_epi16(__m128i(v), _mm_set1_epi16(int16_t(frac * 256)))
-                                    : _mm_mulhi_epi16(__m128i(v + v), _mm_set1_epi16(int16_t(frac * 128)));
+        __m128i high;
+        if constexpr (frac >= -128 && frac < 128)
+            high = _mm_mulhi_epi16(__m128i(v), _mm_set1_epi16(int16_t(frac * 256)));
+        else
+            high = _mm_mulhi_epi16(__m128i(v + v), _mm_set1_epi16(int16_t(frac * 128)));
         return v * int16_t(whole) + ShortLanes(high);
     }
 #endif
@@ -39,8 +41,8 @@ JPG_LANE_INLINE T timesConstant(T v)
 }
 
 // One 8-point AAN fast inverse DCT with 8-bit constants (the IJG fast integer method)
-// on eight terms, 64-bit values or 32-bit lanes alike; the outputs replace the terms in
-// order. Each product is (v * c) >> 8.
+// on eight terms, 64-bit values or 32-bit or 16-bit lanes alike; the outputs replace
+// the terms in order. Each product is (v * c) >> 8.
 template <class T>
 JPG_LANE_INLINE void inverseDct8(T* p)
 {

@@ -320,8 +320,6 @@ __attribute__((target("avx2"))) void componentLineAvx2Of(const uint8_t* in, cons
 JPG_KERNEL_TARGETS(upsampleLine2, (const uint8_t* in, uint8_t* out, int32_t count), (in, out, count))
 JPG_KERNEL_TARGETS(yccLinesToRgb, (const uint8_t* const ycc[3], uint8_t* const rgb[3], int32_t count),
                    (ycc, rgb, count))
-JPG_KERNEL_TARGETS(interleaveRgb, (const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count),
-                   (r, g, b, out, count))
 JPG_KERNEL_TARGETS(splitPixels, (const uint8_t* in, uint8_t* first, uint8_t* second, uint8_t* third, int32_t count),
                    (in, first, second, third, count))
 JPG_KERNEL_TARGETS(placePixels, (const uint8_t* const byteLines[4], int bpp, uint8_t* out, int32_t count),
@@ -364,11 +362,6 @@ void jpgUpsampleLine2(const uint8_t* in, uint8_t* out, int32_t count)
 void jpgYccLinesToRgb(const uint8_t* const ycc[3], uint8_t* const rgb[3], int32_t count)
 {
     JPG_DISPATCH(yccLinesToRgb, (ycc, rgb, count));
-}
-
-void jpgInterleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count)
-{
-    JPG_DISPATCH(interleaveRgb, (r, g, b, out, count));
 }
 
 void jpgSplitPixels(const uint8_t* in, uint8_t* first, uint8_t* second, uint8_t* third, int32_t count)

@@ -22,9 +22,6 @@ void jpgUpsampleLine2(const uint8_t* in, uint8_t* out, int32_t count);
 // apart from all of them.
 void jpgYccLinesToRgb(const uint8_t* const ycc[3], uint8_t* const rgb[3], int32_t count);
 
-// R, G and B lines to `count` packed RGB pixels.
-void jpgInterleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count);
-
 // The three bytes of `count` 3-byte pixels to three lines.
 void jpgSplitPixels(const uint8_t* in, uint8_t* first, uint8_t* second, uint8_t* third, int32_t count);
 

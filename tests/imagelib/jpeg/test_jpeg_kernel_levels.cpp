@@ -202,18 +202,12 @@ TEST(KernelLevels, LineKernelsMatchPlain)
         expectSameAtEveryLevel(
             [&] {
                 Bytes out(size_t(count) * 3 + 8, 0xAA);
-                jpgInterleaveRgb(in.data(), in.data() + count, in.data() + 2 * count, out.data(), count);
-                return out;
-            },
-            "interleaving" + at);
-        expectSameAtEveryLevel(
-            [&] {
-                Bytes out(size_t(count) * 3 + 8, 0xAA);
                 jpgSplitPixels(in.data(), out.data(), out.data() + count, out.data() + 2 * count, count);
                 return out;
             },
             "splitting" + at);
-        // Lines in another order, and 4-byte pixels keeping each byte in turn.
+        // 3-byte pixels from lines in another order, and 4-byte pixels keeping each byte
+        // in turn.
         for (int kept = -1; kept < 4; ++kept) {
             const uint8_t* lines[4] = {in.data() + 2 * count, in.data(), in.data() + count, nullptr};
             const int bpp = kept < 0 ? 3 : 4;
