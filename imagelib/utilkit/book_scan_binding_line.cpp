@@ -13,18 +13,19 @@ constexpr int kLeastSupport = 8;
 
 // One sample: pixels p(0) .. p(n - 1) along a column or row; the rule picks a position.
 // Rules 0 and 1: the end of the longest run of darkening steps (downward or upward);
-// rule 2: the darkest non-zero pixel. -1 when nothing qualifies.
+// rule 2: the darkest non-zero pixel, none on an even stretch. -1 when nothing qualifies.
 template <class Pixel>
 int SamplePosition(int rule, int n, Pixel p)
 {
     int found = -1;
     if (rule == 2) {
-        int darkest = 256;
+        int darkest = 256, brightest = 0;
         for (int i = kBorder; i <= n - 1 - kBorder; ++i) {
             const int v = p(i);
             if (v && v < darkest) darkest = v, found = i;
+            if (v > brightest) brightest = v;
         }
-        return found;
+        return darkest < brightest ? found : -1;
     }
     int run = 0, best = 0;
     const bool down = rule == 0;
