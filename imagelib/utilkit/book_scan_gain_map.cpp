@@ -115,95 +115,86 @@ void ForFrameAndLine(int32_t w, int32_t h, const BSCLine& l, Visit visit)
     }
 }
 
-// Sums of the unflagged pixels' gains and their count over any rectangle.
-struct PaperSums {
-    int64_t* sum = nullptr;
-    int64_t* count = nullptr;
-    int32_t stride = 0;
-    bool Build(const uint8_t* mask, const int32_t* gain, int32_t w, int32_t h)
-    {
-        stride = w + 1;
-        const uint64_t cells = uint64_t(w + 1) * uint64_t(h + 1);
-        sum = static_cast<int64_t*>(bscAllocate(cells, sizeof(int64_t), true));
-        count = static_cast<int64_t*>(bscAllocate(cells, sizeof(int64_t), true));
-        if (!sum || !count) return false;
-        for (int32_t y = 0; y < h; ++y) {
-            int64_t rowSum = 0, rowCount = 0;
-            for (int32_t x = 0; x < w; ++x) {
-                const int64_t p = int64_t(y) * w + x;
-                if (!(mask[p] & kBarrier)) rowSum += gain[p], ++rowCount;
-                const int64_t at = int64_t(y + 1) * stride + x + 1;
-                sum[at] = sum[at - stride] + rowSum;
-                count[at] = count[at - stride] + rowCount;
-            }
-        }
-        return true;
+// Mean gain of the unflagged pixels of a window (columns x0..x1, rows y0..y1, inclusive);
+// the window holds at least one.
+int32_t PaperMean(const uint8_t* mask, const int32_t* gain, int32_t w, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    int64_t sum = 0, count = 0;
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint8_t* m = mask + int64_t(y) * w;
+        const int32_t* g = gain + int64_t(y) * w;
+        for (int32_t x = x0; x <= x1; ++x)
+            if (!(m[x] & kBarrier)) sum += g[x], ++count;
     }
-    // Mean over columns x0..x1 and rows y0..y1 (inclusive); the window holds at least one.
-    int32_t Mean(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const
+    return int32_t(sum / count);
+}
+
+// The nearest paper pixel met so far along each line of the search, and its window's
+// mean once asked for.
+struct PaperSeen {
+    int32_t* at = nullptr;
+    int32_t* mean = nullptr;
+    bool Reset(int32_t lines)
     {
-        auto box = [&](const int64_t* t) {
-            return t[int64_t(y1 + 1) * stride + x1 + 1] - t[int64_t(y0) * stride + x1 + 1] -
-                   t[int64_t(y1 + 1) * stride + x0] + t[int64_t(y0) * stride + x0];
-        };
-        return int32_t(box(sum) / box(count));
+        if (!at) at = static_cast<int32_t*>(bscAllocate(uint64_t(lines), sizeof(int32_t)));
+        if (!mean) mean = static_cast<int32_t*>(bscAllocate(uint64_t(lines), sizeof(int32_t)));
+        for (int32_t i = 0; at && mean && i < lines; ++i) at[i] = -1, mean[i] = -1;
+        return at && mean;
     }
-    ~PaperSums()
+    ~PaperSeen()
     {
-        FreeMemory(sum);
-        FreeMemory(count);
+        FreeMemory(at);
+        FreeMemory(mean);
     }
 };
 
 // Flagged pixels take the gains of the nearest paper before and after them along the
 // binding line's direction, each as the mean of a 17 x 17 window reaching away from them.
+// Two passes in memory order (forward for the paper before, backward for the paper
+// after); the forward pass parks its mean in the gain and its distance in dist.
 int FillFlagged(int32_t w, int32_t h, const uint8_t* mask, bool steep, int32_t* gain)
 {
-    PaperSums sums;
-    if (!sums.Build(mask, gain, w, h)) {
+    PaperSeen seen;
+    const int32_t alongSize = steep ? h : w, lines = steep ? w : h;
+    int32_t* dist = static_cast<int32_t*>(bscAllocate(uint64_t(w) * uint64_t(h), sizeof(int32_t)));
+    const bool ready = dist && seen.Reset(lines);
+    if (!ready) {
+        FreeMemory(dist);
         bscLogNoMemory(__LINE__);
         return -4001;
     }
-    // Along = the direction of the search; across = the other one.
-    const int32_t alongSize = steep ? h : w, acrossSize = steep ? w : h;
-    const int64_t alongStep = steep ? w : 1, acrossStep = steep ? 1 : w;
-    int32_t* next = static_cast<int32_t*>(bscAllocate(uint64_t(alongSize), sizeof(int32_t)));
-    if (!next) {
-        bscLogNoMemory(__LINE__);
-        return -4001;
-    }
-    auto mean = [&](int32_t along0, int32_t along1, int32_t across) {
-        const int32_t a0 = across - 8 < 0 ? 0 : across - 8, a1 = across + 8 >= acrossSize ? acrossSize - 1 : across + 8;
-        return steep ? sums.Mean(a0, along0, a1, along1) : sums.Mean(along0, a0, along1, a1);
+    // Window mean of paper found at along position r of line c, reaching 16 back or on.
+    auto windowMean = [&](int32_t line, int32_t r, bool back) {
+        const int32_t a0 = back ? (r - 16 < 0 ? 0 : r - 16) : r;
+        const int32_t a1 = back ? r : (r + 16 >= alongSize ? alongSize - 1 : r + 16);
+        const int32_t c0 = line - 8 < 0 ? 0 : line - 8, c1 = line + 8 >= lines ? lines - 1 : line + 8;
+        return steep ? PaperMean(mask, gain, w, c0, a0, c1, a1) : PaperMean(mask, gain, w, a0, c0, a1, c1);
     };
-    for (int32_t c = 0; c < acrossSize; ++c) {
-        const uint8_t* m = mask + c * acrossStep;
-        int32_t* g = gain + c * acrossStep;
-        for (int32_t i = alongSize - 1, after = -1; i >= 0; --i) {
-            next[i] = after;
-            if (!(m[i * alongStep] & kBarrier)) after = i;
+    auto visit = [&](int64_t p, int32_t x, int32_t y, bool back) {
+        const int32_t along = steep ? y : x, line = steep ? x : y;
+        if (!(mask[p] & kBarrier)) {
+            seen.at[line] = along, seen.mean[line] = -1;
+            return;
         }
-        for (int32_t i = 0, before = -1; i < alongSize; ++i) {
-            if (!(m[i * alongStep] & kBarrier)) {
-                before = i;
-                continue;
-            }
-            const int32_t after = next[i];
-            int32_t value = kUnity;
-            if (before >= 0 && after >= 0) {
-                const int64_t d1 = i - before, d2 = after - i;
-                const int64_t mb = mean(before - 16 < 0 ? 0 : before - 16, before, c);
-                const int64_t ma = mean(after, after + 16 >= alongSize ? alongSize - 1 : after + 16, c);
-                value = int32_t((d2 * mb + d1 * ma) / (d1 + d2));
-            } else if (before >= 0) {
-                value = mean(before - 16 < 0 ? 0 : before - 16, before, c);
-            } else if (after >= 0) {
-                value = mean(after, after + 16 >= alongSize ? alongSize - 1 : after + 16, c);
-            }
-            g[i * alongStep] = value;
+        const int32_t r = seen.at[line];
+        if (r >= 0 && seen.mean[line] < 0) seen.mean[line] = windowMean(line, r, !back);
+        const int32_t m = r >= 0 ? seen.mean[line] : -1, d = r >= 0 ? (back ? r - along : along - r) : 0;
+        if (!back) {
+            gain[p] = m, dist[p] = d;
+            return;
         }
-    }
-    FreeMemory(next);
+        const int64_t mb = gain[p], d1 = dist[p];
+        if (mb >= 0 && m >= 0)
+            gain[p] = int32_t((int64_t(d) * mb + d1 * m) / (d1 + d));
+        else
+            gain[p] = mb >= 0 ? int32_t(mb) : m >= 0 ? m : kUnity;
+    };
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) visit(int64_t(y) * w + x, x, y, false);
+    seen.Reset(lines);
+    for (int32_t y = h - 1; y >= 0; --y)
+        for (int32_t x = w - 1; x >= 0; --x) visit(int64_t(y) * w + x, x, y, true);
+    FreeMemory(dist);
     return 0;
 }
 

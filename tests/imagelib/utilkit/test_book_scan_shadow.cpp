@@ -42,10 +42,13 @@ TEST(BookScanShadow, GainKeepsHue)
 TEST(BookScanShadow, EnlargesLargeGainsExactly)
 {
     const int32_t gain[4] = {261120, 261120, 261120, 261120};
-    int32_t* big = bscEnlargeGainMap(gain, 2, 2, 5, 7);
-    ASSERT_NE(big, nullptr);
-    for (int i = 0; i < 35; ++i) EXPECT_EQ(big[i], 261120) << i;
-    FreeMemory(big);
+    const BSCGainEnlarger enlarger(gain, 2, 2, 5, 7);
+    ASSERT_TRUE(enlarger.Ready());
+    for (int y = 0; y < 7; ++y) {
+        int32_t row[5];
+        enlarger.Row(y, row);
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(row[x], 261120) << x << "," << y;
+    }
 }
 
 // The paper beside the binding comes back to the page's paper level; ink stays dark;
