@@ -78,18 +78,21 @@ int EstimateRegions(const uint8_t* image, int32_t w, int32_t h, uint8_t* mask, i
         return -4001;
     }
     int rc = 0;
+    int32_t hist[256] = {};
     for (uint64_t p = 0; p < n && !rc; ++p) {
         if (mask[p] & (kBarrier | kVisited)) continue;
-        int32_t hist[256] = {};
         uint64_t size = 0;
         if (!FillRegion(uint32_t(p), w, mask, image, stack, region, &size, hist)) {
             bscLogNoMemory(__LINE__);
             rc = -4001;
         } else if (size < least) {
-            for (uint64_t i = 0; i < size; ++i) mask[region[i]] |= kBarrier;  // too small to judge
-        } else if (const int level = PaperLevel(hist); level > kDarkPaper) {
-            for (uint64_t i = 0; i < size; ++i)
-                gain[region[i]] = int32_t(int64_t(level) * kUnity / (image[region[i]] + 1));
+            // Too small to judge; most regions are, so only their own bins are cleared.
+            for (uint64_t i = 0; i < size; ++i) mask[region[i]] |= kBarrier, hist[image[region[i]]] = 0;
+        } else {
+            if (const int level = PaperLevel(hist); level > kDarkPaper)
+                for (uint64_t i = 0; i < size; ++i)
+                    gain[region[i]] = int32_t(int64_t(level) * kUnity / (image[region[i]] + 1));
+            std::memset(hist, 0, sizeof(hist));
         }
     }
     FreeMemory(region);

@@ -38,9 +38,9 @@ inline int32_t HueKeepingGain(int32_t g, int top)
 
 void ApplyGainRow(const uint8_t* in, uint8_t* out, int32_t n, const ikChannelLayout& layout, const int32_t* gain)
 {
-    if (layout.channels == 1) {
+    if (layout.channels == 1) {  // 255 x 255 x 1024 fits 32 bits
         for (int32_t i = 0; i < n; ++i) {
-            const int64_t v = (int64_t(in[i]) * gain[i]) >> 10;
+            const int32_t v = (int32_t(in[i]) * gain[i]) >> 10;
             out[i] = uint8_t(v > 255 ? 255 : v);
         }
         return;
@@ -170,13 +170,16 @@ int32_t bscApplyShadowGain(const int32_t* gain, int32_t w, int32_t h, bool steep
                 g = rows.Row(y);
             } else {
                 rows.Row(y + kReach);
-                const int32_t* centre = rows.Row(y);
-                for (int32_t x = 0; x < width; ++x) smooth[x] = kTaps[0] * centre[x];
+                const int32_t* __restrict centre = rows.Row(y);
+                int32_t* __restrict sum = smooth;
+                for (int32_t x = 0; x < width; ++x) sum[x] = kTaps[0] * centre[x];
                 for (int d = 1; d <= kReach; ++d) {
-                    const int32_t *above = rows.Row(y - d), *below = rows.Row(y + d);
-                    for (int32_t x = 0; x < width; ++x) smooth[x] += kTaps[d] * (above[x] + below[x]);
+                    const int32_t* __restrict above = rows.Row(y - d);
+                    const int32_t* __restrict below = rows.Row(y + d);
+                    const int32_t tap = kTaps[d];
+                    for (int32_t x = 0; x < width; ++x) sum[x] += tap * (above[x] + below[x]);
                 }
-                for (int32_t x = 0; x < width; ++x) smooth[x] >>= 6;
+                for (int32_t x = 0; x < width; ++x) sum[x] >>= 6;
                 g = smooth;
             }
         } else {  // along each row
