@@ -23,7 +23,7 @@ CfpRect RectOf(const CFPSide& s, int x0, int y0, int width, int height)
 
 void WarnOnNoMemory(const CfpCut& cut, const char* text)
 {
-    if (cut.msg == kCfpNoMemory) CFP_LOG(kCfpLogError, "Warning!!%s nMsg=%d\n", text, cut.msg);
+    if (cut.msg == kCdcNoMemory) CFP_LOG(kCfpLogError, "Warning!!%s nMsg=%d\n", text, cut.msg);
 }
 
 // Paper across the top of the page: the crop, and whether the holes may be looked for.
@@ -37,7 +37,7 @@ void FindPaperColumns(CfpCut& cut)
     const int nCol = std::max(1, len.X(0.02));
     CfpProfile profile(s.nWidth, nCol);
     if (!profile.Ok()) {
-        cut.msg = kCfpNoMemory;
+        cut.msg = kCdcNoMemory;
     } else {
         cut.msg = cfpPositionHistogram(RectOf(s, 0, 0, s.nWidth, rows), profile.Entries(), nullptr);
         if (cut.Fatal()) return;
@@ -73,7 +73,7 @@ HoleFind HolesInStrip(CfpCut& cut, int x0, int x1, bool rightMargin, int band, i
     HoleFind h;
     CfpProfile profile(s.nLines, 0);
     if (!profile.Ok()) {
-        cut.msg = kCfpNoMemory;
+        cut.msg = kCdcNoMemory;
         return h;
     }
     const int minAcross = std::max(1, len.X(0.08)), minAlong = std::max(1, len.Y(0.08));
@@ -107,9 +107,9 @@ bool WindowFromHoles(CfpCut& cut)
         return false;
     }
     const HoleFind left = HolesInStrip(cut, lx0, lx1, false, band, pitch, margin);
-    if (cut.Fatal() || cut.msg == kCfpNoMemory) return false;
+    if (cut.Fatal() || cut.msg == kCdcNoMemory) return false;
     const HoleFind right = HolesInStrip(cut, rx0, rx1, true, band, pitch, margin);
-    if (cut.Fatal() || cut.msg == kCfpNoMemory) return false;
+    if (cut.Fatal() || cut.msg == kCdcNoMemory) return false;
     if (!left.found && !right.found) return false;
     const bool takeRight =
         right.found && (!left.found || std::abs(cut.L - right.position) <= std::abs(cut.L - left.position));
@@ -134,7 +134,7 @@ int FoldLine(CfpCut& cut, int mid)
     const int n = cut.hi - cut.lo, h = std::min(cut.nRow, len.Y(2));
     CfpProfile profile(n, std::max(0, h - 1));
     if (!profile.Ok()) {
-        cut.msg = kCfpNoMemory;
+        cut.msg = kCdcNoMemory;
         return mid;
     }
     const CfpEdgeParams params{kPaperThreshold, len.X(0.1), nb, kEdgeStep, kEdgeStep};
@@ -179,7 +179,7 @@ void cfpFindPaperRows(CfpCut& cut, int* found, int* start, int* end)
     *found = 0;
     CfpProfile profile(s.nLines, cut.nRow);
     if (!profile.Ok()) {
-        cut.msg = kCfpNoMemory;
+        cut.msg = kCdcNoMemory;
         return;
     }
     cut.msg = cfpPositionHistogram(RectOf(s, 0, 0, s.nWidth, s.nLines), nullptr, profile.Entries());
@@ -217,7 +217,7 @@ int cfpCutLine(CfpCut& cut)
     if (!cut.info->nDisableCutting && cut.hi + ext < cut.E && cut.lo < cut.hi) {
         W = FoldLine(cut, W);
         if (cut.Fatal()) return 0;
-        if (cut.msg == kCfpNoMemory) {
+        if (cut.msg == kCdcNoMemory) {
             WarnOnNoMemory(cut, "Cutting failed! Use the default position.");
             W = std::min((cut.lo + cut.hi) >> 1, cut.E);
         }

@@ -28,14 +28,14 @@ int CheckCall(const CFPInfo* info, const CfpStrip& st, const CfpPageOut& out)
 {
     if (st.nHeight < 0 || !info || !out.pDes || !out.pnDoGetDesImage || !out.pnDesWidth || !out.pnDesHeight ||
         !out.pnDesWidthStep || info->nSide > 1)
-        return Refuse(kCfpWrongParameters, "Wrong parameters.");
+        return Refuse(kCdcWrongParameters, "Wrong parameters.");
     const unsigned seq = unsigned(st.nColorSeq), seqDes = unsigned(out.nColorSeqDes);
     // The channel count must match the layout: the page copy reads pixels by the layout.
     if (st.nDepth != 8 || seq > 5 || seqDes > 5 || st.nChannels != ChannelsOfSequence(seq) ||
         !((seq != 0 && seqDes != 0) || seq == seqDes) || st.nResolutionX < 50 || st.nResolutionY < 50 ||
         int64_t(st.nChannels) * st.nWidth > st.nWidthStep)
-        return Refuse(kCfpNotSupported, "Not support mode.");
-    return kCfpOk;
+        return Refuse(kCdcNotSupported, "Not support mode.");
+    return kCdcOk;
 }
 
 void ClampOverlap(int32_t& lines, int oneInch)
@@ -59,7 +59,7 @@ int StartOrGrow(CFPSide& s, const CFPInfo& info, const CfpStrip& st, const CfpLe
     const int above = len.Y(2) + info.nOverlappedT, L = info.nPaperLength;
     if (s.nImageStatus == 0) {
         KZCFPReset(info.nSide);
-        if (st.nWidth < len.X(1)) return Refuse(kCfpWrongParameters, "Wrong parameters.");
+        if (st.nWidth < len.X(1)) return Refuse(kCdcWrongParameters, "Wrong parameters.");
         s.nChannels = st.nChannels;
         s.nColorSeq = unsigned(st.nColorSeq);
         s.nWidth = st.nWidth;
@@ -69,26 +69,26 @@ int StartOrGrow(CFPSide& s, const CFPInfo& info, const CfpStrip& st, const CfpLe
         s.nOverlappedT = info.nOverlappedT;
         s.nOverlappedB = info.nOverlappedB;
         s.nCapacity = std::max(info.nOverlappedT + L + info.nOverlappedB + len.Y(3) + len.Y(2), st.nHeight);
-        if (!AllocateLines(s, int64_t(above) + s.nCapacity, &s.pBuffer)) return kCfpNoMemory;
+        if (!AllocateLines(s, int64_t(above) + s.nCapacity, &s.pBuffer)) return kCdcNoMemory;
         s.nImageStatus = 1;
         s.pImage = s.pBuffer + int64_t(above) * s.nWidthStep;
-        return kCfpOk;
+        return kCdcOk;
     }
     if (st.nWidth != s.nWidth || st.nChannels != s.nChannels || unsigned(st.nColorSeq) != s.nColorSeq ||
         st.nResolutionX != s.nResolutionX || st.nResolutionY != s.nResolutionY ||
         info.nOverlappedT != s.nOverlappedT || info.nOverlappedB != s.nOverlappedB)
-        return Refuse(kCfpWrongParameters, "Wrong parameters. The document's geometry changed.");
-    if (int64_t(s.nLines) + st.nHeight <= int64_t(s.nCapacity) - info.nOverlappedT) return kCfpOk;
+        return Refuse(kCdcWrongParameters, "Wrong parameters. The document's geometry changed.");
+    if (int64_t(s.nLines) + st.nHeight <= int64_t(s.nCapacity) - info.nOverlappedT) return kCdcOk;
     const int64_t capacity = int64_t(s.nLines) + st.nHeight + info.nOverlappedT + info.nOverlappedB + len.Y(3) + len.Y(2);
-    if (capacity > INT32_MAX) return Refuse(kCfpNoMemory, "- Memory allocated. The document is too long.");
+    if (capacity > INT32_MAX) return Refuse(kCdcNoMemory, "- Memory allocated. The document is too long.");
     uint8_t* grown = nullptr;
-    if (!AllocateLines(s, above + capacity, &grown)) return kCfpNoMemory;
+    if (!AllocateLines(s, above + capacity, &grown)) return kCdcNoMemory;
     std::memcpy(grown, s.pBuffer, size_t(above + s.nCapacity) * size_t(s.nWidthStep));
     FreeMemoryInternal(s.pBuffer);
     s.pBuffer = grown;
     s.pImage = grown + int64_t(above) * s.nWidthStep;
     s.nCapacity = int(capacity);
-    return kCfpOk;
+    return kCdcOk;
 }
 
 void Append(CFPSide& s, const CfpStrip& st)
@@ -106,7 +106,7 @@ void FindTop(CfpCut& cut)
     int found = 0, start = 0, end = cut.side->nLines;
     cfpFindPaperRows(cut, &found, &start, &end);
     if (cut.Fatal()) return;
-    if (cut.msg == kCfpNoMemory) {
+    if (cut.msg == kCdcNoMemory) {
         CFP_LOG(kCfpLogError, "Warning!!Cropping Top failed! Use the default position. nMsg=%d\n", cut.msg);
         return;
     }
@@ -142,7 +142,7 @@ int CopyPage(const CFPSide& s, int firstLine, int height, int firstPixel, int wi
             for (int k = 0; k < 3; ++k) dst[to[k]] = src[from[k]];
         }
     }
-    return kCfpOk;
+    return kCdcOk;
 }
 
 struct PageSize {
@@ -165,7 +165,7 @@ int HandOutPage(CfpCut& cut, int W, const CfpPageOut& out, PageSize* size, bool*
     uint8_t* page = *out.pDes;
     const bool allocated = page == nullptr;
     if (allocated) page = static_cast<uint8_t*>(AllocateMemory(nullptr, bytes, 0));
-    if (!page) return Refuse(kCfpNoMemory, "- Memory allocated.");
+    if (!page) return Refuse(kCdcNoMemory, "- Memory allocated.");
     const int rc = CopyPage(s, -top, height, first, width, bpp, int(seqDes), page);
     if (rc < 1) {
         if (allocated) FreeMemory(page);
@@ -198,7 +198,7 @@ int CutIfReady(CFPInfo& info, const CfpStrip& st, const CfpPageOut& out, PageSiz
     ClampOverlap(info.nOverlappedB, Y1);
     const int L = info.nPaperLength;
     if (L < Y1 || L > len.Y(14) || int64_t(L) + info.nOverlappedT + info.nOverlappedB > int64_t(len.Y(14)) + 2 * Y1)
-        return Refuse(kCfpWrongParameters, "Wrong parameters.");
+        return Refuse(kCdcWrongParameters, "Wrong parameters.");
     CFPSide& s = *cfpSideOf(info.nSide);
     const bool holeSearch = L >= len.Y(2.5) && info.nHolesNum >= 5 && info.nHolesNum <= 50;
     if (!holeSearch) CFP_LOG(kCfpLogError, "Disable hole detection, pInfo->nHolesNum=%d\n", info.nHolesNum);
@@ -210,12 +210,12 @@ int CutIfReady(CFPInfo& info, const CfpStrip& st, const CfpPageOut& out, PageSiz
     const int nRow = std::max(1, len.Y(0.02));
     CfpCut cut{&s, &info, len, L, info.nHolesNum, holeSearch, nRow, int(0.48 * len.resX * nRow + 0.5)};
     cut.E = s.nLines;
-    if (s.nLines < Y1) return kCfpOk;
+    if (s.nLines < Y1) return kCdcOk;
     if (!s.nTopFound) {
         FindTop(cut);
-        if (cut.msg < 1 && cut.msg != kCfpNoMemory) return cut.msg;
+        if (cut.msg < 1 && cut.msg != kCdcNoMemory) return cut.msg;
     }
-    if (info.nIsFinished != 1 && (!s.nTopFound || s.nLines < L + len.Y(3))) return kCfpOk;
+    if (info.nIsFinished != 1 && (!s.nTopFound || s.nLines < L + len.Y(3))) return kCdcOk;
     const int W = cfpCutLine(cut);
     if (cut.Fatal()) {
         CFP_LOG(kCfpLogError, "Error!!Failed: nMsg=%d\n", cut.msg);

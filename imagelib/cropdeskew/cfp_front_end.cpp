@@ -47,12 +47,6 @@ int LinesOf(float inches, long resolution)
     return int(inches * float(resolution) + 0.5f);
 }
 
-long DstBitsOf(long sequence)
-{
-    if (sequence == 2 || sequence == 4 || sequence == 5) return 32;
-    return (sequence == 1 || sequence == 3) ? 24 : 8;
-}
-
 // The request's checks in their order; {0, 0} when it may go on.
 ImageResult Check(const CfpStripCall& c)
 {
@@ -88,17 +82,9 @@ struct PageOutputs {
 // Runs the cutter on a checked call; a page leaves through the outputs.
 ImageResult Cut(const CfpStripCall& c, const PageOutputs& outs)
 {
+    // A NULL *dst is left to the cutter, which allocates the page at its size only when
+    // it cuts one: no buffer is made and dropped again on the calls without a page.
     const float top = ClampedOverlap(c.overlapTop), bottom = ClampedOverlap(c.overlapBottom);
-    const bool ownBuffer = *c.dst == nullptr;
-    if (ownBuffer) {
-        const uint64_t bytes =
-            cfpPageBufferBytes(c.width, DstBitsOf(c.dstSeq), c.yRes, c.paperLength, c.holes, top, bottom);
-        *c.dst = static_cast<uint8_t*>(AllocateMemory(nullptr, bytes, 0));
-        if (!*c.dst) {
-            CFP_LOG(kCfpLogError, "Error!! - Memory retry allocated. AllocatedSize=%d\n", int(bytes));
-            return {SS_LOWMEMORY, ERR_LOWMEMORY};
-        }
-    }
     CFPInfo info{uint32_t(c.side), c.finished ? 1u : 0u, LinesOf(c.paperLength, c.yRes), int32_t(c.holes),
                  LinesOf(top, c.yRes), LinesOf(bottom, c.yRes), c.crop ? 1u : 0u, c.disableCutting ? 1u : 0u};
     const CfpStrip strip{c.src, 8, int(c.bits / 8), int(c.seq), int(c.width), int(c.height),
@@ -110,9 +96,6 @@ ImageResult Cut(const CfpStripCall& c, const PageOutputs& outs)
         if (outs.width) *outs.width = width;
         if (outs.height) *outs.height = height;
         if (outs.bytesPerLine) *outs.bytesPerLine = step;
-    } else if (!doGet && ownBuffer) {
-        FreeMemory(*c.dst);
-        *c.dst = nullptr;
     }
     return ResultOf(rc);
 }

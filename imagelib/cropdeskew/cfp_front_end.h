@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-// *pDst NULL: a page buffer is allocated here (the caller frees a page with FreeMemory;
-// without a page it is freed again and *pDst stays NULL). A caller's own *pDst must hold
-// cfpPageBufferBytes of this request. The page outputs are written only with a page.
+// *pDst NULL: a page is handed out in a new buffer of the library allocator, which the
+// caller frees with FreeMemory; without a page *pDst stays NULL. A caller's own *pDst
+// must hold cfpPageBufferBytes of this request. The page outputs are written only with
+// a page.
 long cfpContFormPaper(long lSide, long lDoFinished, long lDoCrop, long lDisableCutting, const uint8_t* pSrc,
                       uint8_t** pDst, long lBitsPerPixel, long lChannelSeq, long lDstChannelSeq, long lWidth,
                       long lHeight, long lBytesPerLine, long lXResolution, long lYResolution,

@@ -1,5 +1,7 @@
-// Log lines and inner results of the continuous-form cutter and its front end.
+// Log lines of the continuous-form cutter and its front end; their inner results are the
+// engine's (kCdcOk, kCdcWrongParameters, kCdcNotSupported, kCdcNoMemory).
 #pragma once
+#include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/interface/services/logger.h"
 
 constexpr uint32_t kCfpLogError = 0x80000001;
@@ -9,8 +11,3 @@ constexpr uint32_t kCfpLogProfile = 0x80000004;
 constexpr uint32_t kCfpLogFilter = 0x80000007;
 
 #define CFP_LOG(level, format, ...) MDBG(level, "", "", "[%s:%d] %s " format, VELTRO_HERE, ##__VA_ARGS__)
-
-constexpr int kCfpOk = 1;
-constexpr int kCfpWrongParameters = -2;
-constexpr int kCfpNotSupported = -4;
-constexpr int kCfpNoMemory = -9;

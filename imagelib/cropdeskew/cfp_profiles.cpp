@@ -35,10 +35,10 @@ int ReaderOf(const CfpRect& r, bool hasProfile, PixelReader* reader)
 {
     if (!RectIsValid(r) || !hasProfile) {
         CFP_LOG(kCfpLogError, "Error!! Wrong parameters.\n");
-        return kCfpWrongParameters;
+        return kCdcWrongParameters;
     }
     reader->channels = r.channels;
-    if (r.channels == 1) return kCfpOk;
+    if (r.channels == 1) return kCdcOk;
     return comGetRGBChannelSequence(r.channels, unsigned(r.sequence), reader->order);
 }
 
@@ -91,16 +91,24 @@ int LongestChord(const PixelReader& px, const uint8_t* line, int width, const Cf
     return longest;
 }
 
+// A builder's frame: checks the rectangle, then runs the per-line work with the reader.
+template <typename Body>
+int BuildProfile(const CfpRect& rect, bool hasProfile, Body body)
+{
+    CFP_LOG(kCfpLogProfile, "In\n");
+    PixelReader px;
+    const int rc = ReaderOf(rect, hasProfile, &px);
+    if (rc < 1) return rc;
+    for (int y = 0; y < rect.height; ++y) body(px, y, rect.data + int64_t(y) * rect.bytesPerLine);
+    CFP_LOG(kCfpLogProfile, "MSGOut: %d\n", kCdcOk);
+    return kCdcOk;
+}
+
 }  // namespace
 
 int cfpPositionHistogram(const CfpRect& rect, int* columnProfile, int* lineProfile)
 {
-    CFP_LOG(kCfpLogProfile, "In\n");
-    PixelReader px;
-    const int rc = ReaderOf(rect, columnProfile || lineProfile, &px);
-    if (rc < 1) return rc;
-    for (int y = 0; y < rect.height; ++y) {
-        const uint8_t* p = rect.data + int64_t(y) * rect.bytesPerLine;
+    return BuildProfile(rect, columnProfile || lineProfile, [&](const PixelReader& px, int y, const uint8_t* p) {
         int bright = 0;
         for (int x = 0; x < rect.width; ++x, p += rect.channels) {
             if (px.Luminance(p) < kBright) continue;
@@ -108,20 +116,13 @@ int cfpPositionHistogram(const CfpRect& rect, int* columnProfile, int* lineProfi
             if (columnProfile) ++columnProfile[x];
         }
         if (lineProfile) lineProfile[y] += bright;
-    }
-    CFP_LOG(kCfpLogProfile, "MSGOut: %d\n", kCfpOk);
-    return kCfpOk;
+    });
 }
 
 int cfpEdgeHistogram(const CfpRect& rect, const CfpEdgeParams& params, int* lineProfile)
 {
-    CFP_LOG(kCfpLogProfile, "In\n");
-    PixelReader px;
-    const int rc = ReaderOf(rect, lineProfile != nullptr, &px);
-    if (rc < 1) return rc;
     const int c = rect.channels, reach = params.inset + params.distance, offset = params.distance * c;
-    for (int y = 0; y < rect.height; ++y) {
-        const uint8_t* line = rect.data + int64_t(y) * rect.bytesPerLine;
+    return BuildProfile(rect, lineProfile != nullptr, [&](const PixelReader& px, int y, const uint8_t* line) {
         int first = -1, last = -1;
         for (int x = 0; x < rect.width && first < 0; ++x)
             if (px.Luminance(line + x * c) >= params.paperThreshold) first = x;
@@ -133,19 +134,12 @@ int cfpEdgeHistogram(const CfpRect& rect, const CfpEdgeParams& params, int* line
         for (int x = start; x < end; ++x)
             if (IsEdge(px, line + x * c, offset, params)) ++edges;
         lineProfile[y] += edges;
-    }
-    CFP_LOG(kCfpLogProfile, "MSGOut: %d\n", kCfpOk);
-    return kCfpOk;
+    });
 }
 
 int cfpHolesHistogram(const CfpRect& rect, const CfpHoleParams& params, int* lineProfile)
 {
-    CFP_LOG(kCfpLogProfile, "In\n");
-    PixelReader px;
-    const int rc = ReaderOf(rect, lineProfile != nullptr, &px);
-    if (rc < 1) return rc;
-    for (int y = 0; y < rect.height; ++y)
-        lineProfile[y] += LongestChord(px, rect.data + int64_t(y) * rect.bytesPerLine, rect.width, params);
-    CFP_LOG(kCfpLogProfile, "MSGOut: %d\n", kCfpOk);
-    return kCfpOk;
+    return BuildProfile(rect, lineProfile != nullptr, [&](const PixelReader& px, int y, const uint8_t* line) {
+        lineProfile[y] += LongestChord(px, line, rect.width, params);
+    });
 }

@@ -11,13 +11,13 @@ namespace {
 int Refuse()
 {
     CFP_LOG(kCfpLogError, "Error!! Wrong parameters.\n");
-    return kCfpWrongParameters;
+    return kCdcWrongParameters;
 }
 
 template <typename Pick>
 int FilterLine(const int* source, int* destination, int count, int iterations, Pick pick)
 {
-    if (iterations <= 0) return kCfpOk;
+    if (iterations <= 0) return kCdcOk;
     if (!source || !destination || count <= 0) return Refuse();
     const int* from = source;
     for (int pass = 0; pass < iterations; ++pass) {
@@ -29,9 +29,9 @@ int FilterLine(const int* source, int* destination, int count, int iterations, P
             destination[i] = v;
         }
         from = destination;
-        CFP_LOG(kCfpLogFilter, "MSGOut: %d, nIterations=%d\n", kCfpOk, pass + 1);
+        CFP_LOG(kCfpLogFilter, "MSGOut: %d, nIterations=%d\n", kCdcOk, pass + 1);
     }
-    return kCfpOk;
+    return kCdcOk;
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ int cfpGetPosition(const int* profile, int count, int halfWindow, int threshold,
     if (start) *start = first;
     if (end) *end = last;
     if (!valid) return Refuse();
-    CFP_LOG(kCfpLogProfile, "MSGOut: %d\n", kCfpOk);
-    return kCfpOk;
+    CFP_LOG(kCfpLogProfile, "MSGOut: %d\n", kCdcOk);
+    return kCdcOk;
 }
 
 int cfpSeekHolePos(const int* profile, int count, int holes, int threshold, int minimum,
@@ -100,8 +100,8 @@ int cfpSeekHolePos(const int* profile, int count, int holes, int threshold, int 
         previousLength = runLength;
         ++k;
     }
-    CFP_LOG(kCfpLogProfile, "MSGOut: %d\n", kCfpOk);
-    return kCfpOk;
+    CFP_LOG(kCfpLogProfile, "MSGOut: %d\n", kCdcOk);
+    return kCdcOk;
 }
 
 int cfpDilateLine(const int* source, int* destination, int count, int iterations)

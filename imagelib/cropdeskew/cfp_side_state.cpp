@@ -31,12 +31,12 @@ int KZCFPReset(uint32_t side)
     CFPSide* s = cfpSideOf(side);
     if (!s) {
         CFP_LOG(kCfpLogError, "Error!! Wrong parameters.\n");
-        return kCfpWrongParameters;
+        return kCdcWrongParameters;
     }
     FreeMemoryInternal(s->pBuffer);
     *s = CFPSide{};
-    CFP_LOG(kCfpLogCutter, "MSGOut: %d\n", kCfpOk);
-    return kCfpOk;
+    CFP_LOG(kCfpLogCutter, "MSGOut: %d\n", kCdcOk);
+    return kCdcOk;
 }
 
 int KZCFPCheckImage(uint32_t side)
@@ -63,7 +63,7 @@ int cfpImageShift(CFPSide* s, const CFPInfo* info, int nShift)
     CFP_LOG(kCfpLogProfile, "In: nShift=%d\n", nShift);
     if (!s || !info || !s->pImage || s->nWidth <= 0 || s->nWidthStep <= 0 || s->nLinesAbove + s->nLines <= 0) {
         CFP_LOG(kCfpLogError, "Error!! Wrong parameters.\n");
-        return kCfpWrongParameters;
+        return kCdcWrongParameters;
     }
     const int keep = info->nOverlappedT;
     if (nShift > 0) {
@@ -77,6 +77,6 @@ int cfpImageShift(CFPSide* s, const CFPInfo* info, int nShift)
         s->nLinesAbove = std::max(0, s->nLinesAbove + n);
         s->nLines = std::min(s->nLines - n, s->nCapacity);
     }
-    CFP_LOG(kCfpLogProfile, "MSGOut: %d\n", kCfpOk);
-    return kCfpOk;
+    CFP_LOG(kCfpLogProfile, "MSGOut: %d\n", kCdcOk);
+    return kCdcOk;
 }
