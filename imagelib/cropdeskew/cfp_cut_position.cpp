@@ -173,19 +173,25 @@ int FoldLine(CfpCut& cut, int mid)
 
 }  // namespace
 
-void cfpFindPaperRows(CfpCut& cut, int* found, int* start, int* end)
+void cfpFindPaperRows(CfpCut& cut, int from, int* found, int* start, int* end)
 {
     const CFPSide& s = *cut.side;
     *found = 0;
-    CfpProfile profile(s.nLines, cut.nRow);
+    if (from >= s.nLines) return;
+    // The window of `from` reaches nRow lines back: the profile starts there.
+    const int first = std::max(0, from - cut.nRow);
+    CfpProfile profile(s.nLines - first, cut.nRow);
     if (!profile.Ok()) {
         cut.msg = kCdcNoMemory;
         return;
     }
-    cut.msg = cfpPositionHistogram(RectOf(s, 0, 0, s.nWidth, s.nLines), nullptr, profile.Entries());
+    cut.msg = cfpPositionHistogram(RectOf(s, 0, first, s.nWidth, s.nLines - first), nullptr, profile.Entries());
     if (cut.Fatal()) return;
     profile.PadByHalving();
-    cut.msg = cfpGetPosition(profile.Entries(), s.nLines, cut.nRow, cut.rowThreshold, 0, found, start, end);
+    cut.msg = cfpGetPosition(profile.Entries() + (from - first), s.nLines - from, cut.nRow, cut.rowThreshold, 0,
+                             found, start, end);
+    *start += from;
+    *end += from;
 }
 
 int cfpCutLine(CfpCut& cut)
@@ -204,7 +210,7 @@ int cfpCutLine(CfpCut& cut)
     }
     if (!byHoles) {
         int found = 0, start = 0, end = nLines;
-        cfpFindPaperRows(cut, &found, &start, &end);
+        cfpFindPaperRows(cut, 0, &found, &start, &end);
         if (cut.Fatal()) return 0;
         if (found) {
             cut.E = end;

@@ -30,8 +30,9 @@ struct CfpCut {
     bool Fatal() const { return msg < 1 && msg != -9; }
 };
 
-// Bright lines from line 0 over the side's lines: found, first and end (exclusive).
-void cfpFindPaperRows(CfpCut& cut, int* found, int* start, int* end);
+// Bright lines over the side's lines from line `from` on (lines before it are known to
+// hold none): found, first and end (exclusive), counted from line 0.
+void cfpFindPaperRows(CfpCut& cut, int from, int* found, int* start, int* end);
 
 // Steps from the paper's edges to the cut line; returns the cut line W (check Fatal()).
 int cfpCutLine(CfpCut& cut);

@@ -103,14 +103,19 @@ void Append(CFPSide& s, const CfpStrip& st)
 // The paper's top edge, looked for until found; line 0 moves onto it.
 void FindTop(CfpCut& cut)
 {
-    int found = 0, start = 0, end = cut.side->nLines;
-    cfpFindPaperRows(cut, &found, &start, &end);
+    // Lines searched before hold no paper: each call looks at its new lines only.
+    CFPSide& s = *cut.side;
+    int found = 0, start = 0, end = s.nLines;
+    cfpFindPaperRows(cut, std::max(0, s.nTopSearched - cut.nRow), &found, &start, &end);
     if (cut.Fatal()) return;
     if (cut.msg == kCdcNoMemory) {
         CFP_LOG(kCfpLogError, "Warning!!Cropping Top failed! Use the default position. nMsg=%d\n", cut.msg);
         return;
     }
-    if (!found) return;
+    if (!found) {
+        s.nTopSearched = s.nLines;
+        return;
+    }
     cut.side->nTopFound = 1;
     cut.E = end - start;  // counted from the new line 0
     cut.endFound = true;

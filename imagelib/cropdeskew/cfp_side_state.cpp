@@ -61,11 +61,13 @@ void KZCFPFreeMemory(void* block)
 int cfpImageShift(CFPSide* s, const CFPInfo* info, int nShift)
 {
     CFP_LOG(kCfpLogProfile, "In: nShift=%d\n", nShift);
+    if (nShift == 0) return kCdcOk;
     if (!s || !info || !s->pImage || s->nWidth <= 0 || s->nWidthStep <= 0 || s->nLinesAbove + s->nLines <= 0) {
         CFP_LOG(kCfpLogError, "Error!! Wrong parameters.\n");
         return kCdcWrongParameters;
     }
     const int keep = info->nOverlappedT;
+    s->nTopSearched = 0;  // moved lines are searched for the top edge again
     if (nShift > 0) {
         const int n = std::min(nShift, s->nLines);
         MoveLines(s, std::max(-s->nLinesAbove, n - keep), s->nLines, -n);

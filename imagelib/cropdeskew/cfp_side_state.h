@@ -19,6 +19,7 @@ struct CFPSide {
     int32_t nLinesAbove;   // lines -1 .. -nLinesAbove hold the previous page's tail
     int32_t nLines;
     int32_t nCapacity;     // lines the buffer holds from line 0 on
+    int32_t nTopSearched;  // lines already searched for the top edge without finding it
     // Kept from the first strip: a later call must not change them.
     int32_t nResolutionX, nResolutionY, nOverlappedT, nOverlappedB;
 };

@@ -133,6 +133,7 @@ struct FeedCase {
     double widthInches;
     bool holes;
     long stripLines;
+    double leadInches = 0.4;
 };
 
 // Every cut within one printed line (1/6 in) of its perforation, no page lost or added,
@@ -142,13 +143,14 @@ TEST_F(CfpFrontEnd, FanFoldPaperIsCutAtItsPerforations)
     const FeedCase cases[] = {
         {"holes, 1-line strips", 9.5, true, 1},   {"holes, 7-line strips", 15, true, 7},
         {"holes, 1-inch strips", 9.5, true, 100}, {"no holes, 3-inch strips", 9.5, false, 300},
-        {"no holes, 7-line strips", 15, false, 7},
+        {"no holes, 7-line strips", 15, false, 7}, {"3 in of backing first, 1-line strips", 9.5, true, 1, 3},
     };
     for (const FeedCase& k : cases) {
         SCOPED_TRACE(k.name);
         FanFoldRequest q;
         q.widthInches = k.widthInches;
         q.holes = k.holes;
+        q.leadInches = k.leadInches;
         const FanFoldStream s = MakeFanFoldStream(q);
         FeedRequest f;
         f.stripLines = k.stripLines;
