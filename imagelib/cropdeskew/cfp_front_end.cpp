@@ -1,6 +1,8 @@
 // The continuous-form front end.
 #include "imagelib/cropdeskew/cfp_front_end.h"
 
+#include <cstdint>
+
 #include "imagelib/cropdeskew/cfp_cutter.h"
 #include "imagelib/cropdeskew/cfp_log.h"
 #include "imagelib/cropdeskew/cfp_side_state.h"
@@ -57,6 +59,8 @@ ImageResult Check(const CfpStripCall& c)
     if (static_cast<unsigned long>(c.seq) > 5 || c.dstSeq < 0 || c.dstSeq > 5) return unsupported;
     if (!((c.seq != 0 && c.dstSeq != 0) || c.seq == c.dstSeq)) return unsupported;
     if (c.height < 0 || c.width <= 0 || c.bytesPerLine < (c.width * c.bits + 7) / 8) return illegal;
+    // The cutter counts in 32 bits: lines, line bytes and lengths at these resolutions fit.
+    if (c.height > INT32_MAX || c.bytesPerLine > INT32_MAX / 2 || c.xRes > 65535 || c.yRes > 65535) return illegal;
     const float top = ClampedOverlap(c.overlapTop), bottom = ClampedOverlap(c.overlapBottom);
     if (!(c.paperLength > 0.0f) || c.paperLength + top + bottom > 16.0f || c.holes < 5 || c.holes > 49) return illegal;
     return {SS_SUCCESS, ERR_NONE};

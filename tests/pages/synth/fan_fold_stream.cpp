@@ -65,7 +65,7 @@ FanFoldStream MakeFanFoldStream(const FanFoldRequest& q)
     s.width = s.paperRight + side;
     s.paperTop = lead;
     s.paperEnd = lead + q.pages * pageLines;
-    s.height = s.paperEnd + lead;
+    s.height = s.paperEnd + int(std::lround(q.tailInches * dpi));
     s.gray.assign(size_t(s.width) * s.height, kBacking);
     Canvas c{s};
     c.Fill(s.paperLeft, s.paperTop, s.paperRight, s.paperEnd, kPaper);

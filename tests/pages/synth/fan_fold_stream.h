@@ -15,7 +15,7 @@ struct FanFoldRequest {
     bool holes = true;
     double holeDiameterInches = 0.156, holePitchInches = 0.5;
     double leftHoleShiftInches = 0, rightHoleShiftInches = 0;  // along the paper
-    double leadInches = 0.4;  // backing before the paper's top and after its end
+    double leadInches = 0.4, tailInches = 0.4;  // backing before the paper's top and after its end
     uint64_t salt = 1;
 };
 
