@@ -4,6 +4,7 @@
 
 #include "imagelib/colour/bgp_module.h"
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
+#include "imagelib/cropdeskew/cfp_front_end.h"
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/jpeg/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
@@ -24,6 +25,8 @@ void ResetEngineStates()
     jpgDecoderStop();
     jpgKZReset(nullptr, 1);
     jpgReset(nullptr, 1);
+    cfpReset(0, nullptr);
+    cfpReset(1, nullptr);
 }
 
 void ReleaseEngineCaches()

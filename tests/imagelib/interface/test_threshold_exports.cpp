@@ -199,8 +199,9 @@ TEST(SpecialPaperExports, ChecksAndResets)
     ni.InImage.ScanMode = kModeGray;
     EXPECT_EQ(ContFormPaper(px, nullptr, &ni, &getImage, &status, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(ContFormPaper(nullptr, nullptr, nullptr, nullptr, &status, 0, 0, 0, 0, 0), 0);
-    EXPECT_EQ(ContFormPaper(px, &out, &ni, &getImage, &status, 0, 0, 0, 0, 0), SS_NOTSUPPORT);
-    EXPECT_EQ(status, ERR_NOTSUPPORT);
+    // The cutter refuses a page length of 0.
+    EXPECT_EQ(ContFormPaper(px, &out, &ni, &getImage, &status, 0, 0, 0, 0, 0), SS_BITSUNSUPPORTED);
+    EXPECT_EQ(status, ERR_ILLEGALDATA);
 }
 
 }  // namespace
