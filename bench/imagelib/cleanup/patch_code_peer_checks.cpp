@@ -71,21 +71,21 @@ long readCode(const std::vector<uint8_t>& page, Layout l, int width, int height,
 void creatorSheets()
 {
     const Layout layouts[] = {{1, 0}, {8, 0}, {24, 1}, {32, 2}, {32, 5}};
-    std::printf("Creator sheets rescanned (turn up to 1.5 deg, blur, noise, JPEG 70), 4.5 x 5.5 in:\n");
+    std::printf("Creator sheets rescanned (turn up to 1.5 deg, blur, noise, JPEG 70), 4 x 4.5 in:\n");
     std::printf("%6s %5s %8s\n", "bits", "dpi", "read");
     int all = 0, good = 0;
     unsigned salt = 1;
     for (const Layout& l : layouts)
         for (int dpi : {150, 200, 300, 400, 600}) {
             int read = 0;
-            const int width = int(4.5 * dpi), height = int(5.5 * dpi);
+            const int width = int(4 * dpi), height = int(4.5 * dpi);
             for (long type = -1025; type >= -1034; --type, ++salt) {
                 uint8_t* sheet = nullptr;
                 long bytesPerLine = 0, status = 0;
                 pcrPatchCodeCreator(type, &sheet, &bytesPerLine, l.bits, l.sequence, width, height, dpi, dpi, &status);
                 std::vector<uint8_t> clean(sheet, sheet + size_t(bytesPerLine) * height);
                 FreeMemory(sheet);
-                Rescan r{((salt % 7) - 3) * 0.5, 0.4 + 0.4 * dpi / 300.0, 4, 70, salt};
+                Rescan r{(int(salt % 7) - 3) * 0.5, 0.4 + 0.4 * dpi / 300.0, 4, 70, salt};
                 const RgbPage scanned = Degrade(toRgb(clean, l, width, height, bytesPerLine), r);
                 const long found = readCode(fromRgb(scanned, l, bytesPerLine), l, width, height, bytesPerLine, dpi);
                 if (found == type) ++read;
@@ -212,6 +212,7 @@ void zintBarcodes()
 
 int main()
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while the rescans run
     creatorSheets();
     renderedPages();
     zintBarcodes();

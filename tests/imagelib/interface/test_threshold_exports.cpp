@@ -156,6 +156,7 @@ TEST(CodeExports, BarcodeSearchSizeMustFitThePage)
     BarcodeParam p{0, 0, -1, -1, 0, 0};
     int64_t status = 0;
     EXPECT_EQ(BarcodeDetection(nullptr, &list, &ni, &p, &status), SS_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(BarcodeDetection(px, nullptr, &ni, &p, &status), SS_ILLEGALINPUTBUFFER);
     EXPECT_EQ(BarcodeDetection(px, &list, &ni, nullptr, &status), SS_BITSUNSUPPORTED);
     EXPECT_EQ(list, nullptr);
 }
