@@ -2,6 +2,7 @@
 // order below as they are built into the library.
 #include "imagelib/interface/exports/engine_resets.h"
 
+#include "imagelib/cleanup/patch_code.h"
 #include "imagelib/colour/bgp_module.h"
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/cfp_front_end.h"
@@ -23,6 +24,7 @@ void ResetEngineStates()
     cdcRelease();
     jpgEncoderStop();
     jpgDecoderStop();
+    pcrRelease();
     jpgKZReset(nullptr, 1);
     jpgReset(nullptr, 1);
     cfpReset(0, nullptr);
