@@ -6,7 +6,7 @@ packages=(
   libusb-1.0-0-dev libsane-dev sane-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs jpeginfo libtiff-tools libtiff-dev
-  imagemagick man-db
+  imagemagick man-db libzbar-dev
   libfreetype-dev fonts-dejavu-core fonts-liberation fonts-urw-base35
 )
 missing=()

@@ -12,6 +12,8 @@ int64_t gFailCountdown = 0;
 
 void cdcFailWorkAllocation(int64_t n) { gFailCountdown = n > 0 ? n : 0; }
 
+int64_t cdcPendingWorkFailure() { return gFailCountdown; }
+
 void* cdcAllocateRetry(void* block, uint64_t size)
 {
     if (gFailCountdown > 0 && --gFailCountdown == 0) return nullptr;

@@ -12,6 +12,8 @@ void* cdcAllocateZeroed(uint64_t size);
 // Fault injection for the engine's work buffers: the n-th cdcAllocateRetry request from
 // now on (1 = the next one) fails as if memory ran out; 0 switches it off.
 void cdcFailWorkAllocation(int64_t n);
+// Requests left before the injected failure; 0 once it happened or when switched off.
+int64_t cdcPendingWorkFailure();
 
 // Frees an owned engine buffer, logging it under its field name, and nulls the pointer.
 void cdcFreeBlock(void* block, const char* fieldName);

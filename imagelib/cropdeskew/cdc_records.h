@@ -90,6 +90,7 @@ struct CDCRequest {
     int64_t byFillR = 0;
     int64_t byFillG = 0;
     int64_t byFillB = 0;
+    int64_t nGetRotateAngle = 0;  // carrier-sheet layer only; the engine never reads it
     int64_t lOrientationAngle = 0;
     int64_t lExtraCrop_Top = 0;
     int64_t lExtraCrop_Left = 0;

@@ -1,7 +1,8 @@
 // The detection-only step.
 #include "imagelib/cropdeskew/detection_only.h"
 
-#include "imagelib/cropdeskew/carrier_stand_ins.h"
+#include "imagelib/cropdeskew/carrier_algorithm.h"
+#include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/cropdeskew/detection_step.h"
@@ -41,8 +42,7 @@ int32_t KZCropDeskewInfo(int64_t carrierSheet, int64_t enableBGColor, int64_t bg
     CDC_LOG(kLogLayer, "[%s:%d] %s In\n");
     const CDCRequest request = detectionOnlyRequest(enableBGColor, carrierSheet, detectCutCorners);
     const CDCSideRequest side;
-    CDCSSettings settings;
-    settings.CSRecognition.IsCarrierSheet = 0;
+    CDCSRequest csRequest;
     int64_t outWidth = 0, outHeight = 0;
     int32_t cutCorners = 0;
     const int32_t rc = [&]() -> int32_t {
@@ -57,9 +57,9 @@ int32_t KZCropDeskewInfo(int64_t carrierSheet, int64_t enableBGColor, int64_t bg
         cdcDefaultBackgroundLumDiff(1, 8, int32_t(bgThreshold));
         int32_t detected = 0;
         if (carrierSheet) {
-            m2sSetCarrierSheetType(0, 0);
+            csRequest.CarrierSheetType = m2sSetCarrierSheetType(0, 0);
             CDC_LOG(kCdcLogInner, "[%s:%d] %s KZCarrierSheet\n");
-            detected = KZCarrierSheet(&settings, &request, &side, source, width, height, bytesPerLine, depth,
+            detected = KZCarrierSheet(&csRequest, &request, &side, source, width, height, bytesPerLine, depth,
                                       channels, channelSeq, xResolution, yResolution, nullptr, report, angleOut,
                                       nullptr, originXOut, originYOut, &outWidth, &outHeight);
         } else {

@@ -11,6 +11,7 @@
 #include "imagelib/cropdeskew/cdc_rounding.h"
 #include "imagelib/cropdeskew/model_settings.h"
 #include "imagelib/cropdeskew/output_geometry.h"
+#include "imagelib/cropdeskew/refer_front_size.h"
 #include "imagelib/cropdeskew/page_start.h"
 #include "imagelib/cropdeskew/scan_info.h"
 #include "imagelib/cropdeskew/strip_preprocessing.h"
@@ -268,26 +269,12 @@ int DetectionStep::outputSize()
     return rc;
 }
 
-// With DoCropReferFront the rear side of a sheet takes the front's output size,
-// exchanged when one of them is turned by a quarter and the other is not.
 void DetectionStep::referFront()
 {
     CDCOut& out = set_.out;
     if (!options_.has(CDCOptions::DoCropReferFront)) return;
-    const int32_t upright = out.nOutAngle % 180 == 0 ? 1 : 0;
-    if (side_ == CdcSide::Front) {
-        out.IsSavedUpright = upright;
-        out.SavedOutWidth = out.OutWidth, out.SavedOutHeight = out.OutHeight;
-        return;
-    }
-    if (set_.info.nReferFrontState != 0) return;
-    const bool swap = out.IsSavedUpright != upright;
-    const int32_t w = swap ? out.SavedOutHeight : out.SavedOutWidth;
-    const int32_t h = swap ? out.SavedOutWidth : out.SavedOutHeight;
-    out.CropPosX_End += w - out.OutWidth;
-    out.CropPosY_End += h - out.OutHeight;
-    out.OutWidth = o_.outWidth = w;
-    out.OutHeight = o_.outHeight = h;
+    cdcReferFrontSize(side_, set_.info.nReferFrontState, out, {out.IsSavedUpright, out.SavedOutWidth, out.SavedOutHeight},
+                      &o_.outWidth, &o_.outHeight);
 }
 
 // The output's first pixel in strip coordinates.

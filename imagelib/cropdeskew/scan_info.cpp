@@ -267,6 +267,7 @@ void cdcResetInfo(CdcSide side, CDCBackground& bg, CDCIn& in, CDCInfo& info, CDC
     cdcHalf(side, info.nLastImageBottomLeftPosA, info.nLastImageBottomLeftPosB) = 0;
     cdcHalf(side, info.nLastImageBottomPosA, info.nLastImageBottomPosB) = 0;
     cdcHalf(side, info.dExtraMarginA, info.dExtraMarginB) = 0;
+    cdcHalf(side, info.IsDocFailedA, info.IsDocFailedB) = 0;
     if (side == CdcSide::Front) {
         info.nReferFrontState = 1;
         info.nCSTerminateState = 1;

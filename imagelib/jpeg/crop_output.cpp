@@ -124,16 +124,23 @@ Result decodePage(const NIDATA& caller, const uint8_t* src, uint64_t size, uint8
     return {SS_SUCCESS, ERR_NONE};
 }
 
+// The colour mode of a raster of this layout.
+uint8_t modeOfLayout(const Layout& l)
+{
+    if (l.bits == 8) return kModeGray;
+    return l.code == kSeqRGBPad ? kModeRGBPad : l.code == kSeqPadRGB ? kModePadRGB : kModeRGB;
+}
+
 // Encodes a raster into *pDes with a private record describing it.
 Result encodePage(const NIDATA& caller, const uint8_t* raster, const Layout& l, int64_t width, int64_t lines,
                   uint8_t quality, uint8_t** pDes, uint64_t* size, uint16_t* outMode)
 {
     NIDATA ni = caller;
     NIInImage& in = ni.InImage;
+    in.ScanMode = modeOfLayout(l);
     if (l.bits == 8) {
-        in.ScanMode = kModeGray, ni.OutImage.OutMode = kModeGray, in.SamplePerPixel = 1;
+        ni.OutImage.OutMode = kModeGray, in.SamplePerPixel = 1;
     } else {
-        in.ScanMode = l.code == kSeqRGBPad ? kModeRGBPad : l.code == kSeqPadRGB ? kModePadRGB : kModeRGB;
         ni.OutImage.OutMode = kModeRGB;
         in.SamplePerPixel = uint8_t(l.bits / 8);
     }
@@ -168,7 +175,8 @@ struct Page {
 Result runCropEngine(int64_t lIsContScan, NIDATA* pNi, void* pExtra, Page& page)
 {
     NIDATA ni = *pNi;
-    ni.InImage.ScanMode = uint8_t(ni.InImage.ScanMode & ~kModeJpegFlag);
+    // The engine delivers the page in its own layout, as the steps after it read it.
+    ni.InImage.ScanMode = ni.OutImage.OutMode = modeOfLayout(page.layout);
     ni.InImage.BitsPerPixel = uint8_t(page.layout.bits);
     ni.InImage.Pixel = uint32_t(page.width);
     ni.InImage.Line = uint32_t(page.lines);

@@ -106,33 +106,19 @@ int32_t jpgDecodeMCU(JPGECS* segment, const JPGJob* job, uint8_t* out, int32_t b
 
 namespace {
 
-struct DecoderColourTables {
-    int32_t crR[256], crG[256], cbG[256], cbB[256];
-    DecoderColourTables()
-    {
-        for (int i = 0; i < 256; ++i) {
-            crR[i] = kJpgCrToR * (i - 128);
-            crG[i] = kJpgCrToG * (i - 128);
-            cbG[i] = kJpgCbToG * (i - 128);
-            cbB[i] = kJpgCbToB * (i - 128);
-        }
-    }
+// The lines of R, G and B as the lines of the bytes of pixels whose colours sit at
+// pos[0..2]; the fourth byte, if any, keeps its value.
+struct ByteLines {
+    const uint8_t* line[4] = {nullptr, nullptr, nullptr, nullptr};
+    operator const uint8_t* const*() const { return line; }
 };
 
-const DecoderColourTables& decoderColourTables()
+ByteLines byteLinesOf(const int32_t* pos, const uint8_t* const* rgb)
 {
-    static const DecoderColourTables tables;
-    return tables;
+    ByteLines b;
+    for (int c = 0; c < 3; ++c) b.line[pos[c]] = rgb[c];
+    return b;
 }
-
-inline uint8_t clampByte(int32_t v)
-{
-    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
-
-}  // namespace
-
-namespace {
 
 // Strips of a well-formed stream take this road: each MCU row is decoded into one plane
 // per component at its own sampling, and the row's output pixels are made from the
@@ -151,6 +137,7 @@ struct RowDecoder {
     int32_t width, height, nf, mcuW, mcuH, cols, R;
     int32_t pos[4];
     uint8_t* planes[3] = {nullptr, nullptr, nullptr};
+    uint8_t* planeStore = nullptr;  // what planes[0] points to unless a row goes straight out
     int32_t planeStride[3];
     uint8_t* lineStore = nullptr;  // R, G and B of one line
 
@@ -168,7 +155,7 @@ struct RowDecoder {
 
     ~RowDecoder()
     {
-        jpgFree(planes[0]);
+        jpgFree(planeStore);
         jpgFree(lineStore);
         jpgFree(saved);
     }
@@ -207,7 +194,7 @@ struct RowDecoder {
             planeStride[c] = cols * 8 * job->h[c];
             bytes += uint64_t(planeStride[c]) * 8 * job->v[c];
         }
-        planes[0] = static_cast<uint8_t*>(jpgAllocateRetry(bytes));
+        planes[0] = planeStore = static_cast<uint8_t*>(jpgAllocateRetry(bytes));
         lineStore = static_cast<uint8_t*>(jpgAllocateRetry(uint64_t(cols) * mcuW * 3 + 32));
         // One record per segment the strip can touch.
         int64_t mcus = int64_t((y1 - y0 + mcuH - 1) / mcuH) * cols;
@@ -265,30 +252,23 @@ struct RowDecoder {
         }
         const int n = job->bytesPerPixel;
         const int32_t padded = cols * mcuW;
-        uint8_t* rgb[3] = {lineStore, lineStore + padded, lineStore + 2 * padded};
+        uint8_t* const rgb[3] = {lineStore, lineStore + padded, lineStore + 2 * padded};
+        // Full-width plane lines are read where they are; the others are up-sampled.
+        const uint8_t* full[3];
         for (int c = 0; c < 3; ++c) {
             const uint8_t* in = planes[c] + int64_t(l / job->vUp[c]) * planeStride[c];
             const int hUp = job->hUp[c];
-            if (hUp == 1) {
-                std::memcpy(rgb[c], in, size_t(padded));
-            } else if (hUp == 2) {
+            full[c] = hUp == 1 ? in : rgb[c];
+            if (hUp == 2) {
                 jpgUpsampleLine2(in, rgb[c], padded);
-            } else {
+            } else if (hUp > 2) {
                 for (int32_t x = 0; x < padded; x += hUp)
                     for (int k = 0; k < hUp; ++k) rgb[c][x + k] = in[x / hUp];
             }
         }
-        if (!job->adobe) jpgYccLinesToRgb(rgb[0], rgb[1], rgb[2], padded);
+        if (!job->adobe) jpgYccLinesToRgb(full, rgb, padded);
         const int pr = pos[0], pg = pos[1], pb = pos[2];
-        if (n == 3 && pr == 0 && pg == 1 && pb == 2) {
-            jpgInterleaveRgb(rgb[0], rgb[1], rgb[2], out, width);
-        } else {
-            for (int32_t x = 0; x < width; ++x) {
-                out[n * x + pr] = rgb[0][x];
-                out[n * x + pg] = rgb[1][x];
-                out[n * x + pb] = rgb[2][x];
-            }
-        }
+        jpgPlacePixels(byteLinesOf(pos, job->adobe ? full : rgb), n, out, width);
         if (n == 4) {
             // The byte no colour goes to keeps the intermediate byte at its place.
             const int spare = 6 - pr - pg - pb;
@@ -309,7 +289,12 @@ struct RowDecoder {
         JPGECS* seg = R >= 1 ? job->firstSegment : job->currentSegment;
         int64_t segFirst = 0;  // first MCU of seg (restart intervals)
         const int64_t totalMcus = int64_t(cols) * ((height + mcuH - 1) / mcuH);
+        const int32_t storeStride = planeStride[0];
         for (int32_t y = y0; y < y1; y += mcuH) {
+            // A gray row that fills whole lines of the strip is decoded straight into them.
+            const bool straightOut = nf == 1 && width == storeStride && bpl >= width && y + mcuH <= y1;
+            planes[0] = straightOut ? buffer + int64_t(y - y0) * bpl : planeStore;
+            planeStride[0] = straightOut ? bpl : storeStride;
             const int64_t rowFirst = int64_t(y / mcuH) * cols;
             for (int32_t col = 0; col < cols; ++col) {
                 const int64_t m = rowFirst + col;
@@ -334,7 +319,7 @@ struct RowDecoder {
                 if (R >= 1 && ++seg->mcuCount == R && m + 1 < totalMcus && mcuCutShort) return fail();
             }
             const int32_t lines = std::min(mcuH, height - y);
-            for (int32_t l = 0; l < lines; ++l) emitLine(y, l);
+            for (int32_t l = 0; l < lines && !straightOut; ++l) emitLine(y, l);
         }
         return true;
     }
@@ -580,48 +565,26 @@ int32_t jpgConvertYCbCrToRGB(int32_t adobe, const uint8_t* src, uint8_t* dst, in
     if (width <= 0 || lines <= 0) return JPGMsg_Ok;
     int32_t pos[4];
     if (jpgGetRGBChannelSequence(outBytesPerPixel, channelSeq, pos) != JPGMsg_Ok) return JPGMsg_WrongParam;
-    const int pr = pos[0], pg = pos[1], pb = pos[2], n = outBytesPerPixel;
-
-    if (adobe) {
-        if (outBytesPerPixel == 3 && channelSeq <= 1) {
-            if (src != dst)
-                for (int32_t y = 0; y < lines; ++y)
-                    std::memcpy(dst + int64_t(y) * dstBytesPerLine, src + int64_t(y) * srcBytesPerLine,
-                                size_t(width) * 3);
-            return JPGMsg_Ok;
-        }
-        for (int32_t y = lines - 1; y >= 0; --y) {
-            const uint8_t* s = src + int64_t(y) * srcBytesPerLine;
-            uint8_t* d = dst + int64_t(y) * dstBytesPerLine;
-            for (int32_t x = width - 1; x >= 0; --x) {
-                uint8_t r = s[3 * x], g = s[3 * x + 1], b = s[3 * x + 2];
-                d[n * x + pr] = r;
-                d[n * x + pg] = g;
-                d[n * x + pb] = b;
-            }
-        }
+    if (adobe && outBytesPerPixel == 3 && channelSeq <= 1) {
+        if (src != dst)
+            for (int32_t y = 0; y < lines; ++y)
+                std::memcpy(dst + int64_t(y) * dstBytesPerLine, src + int64_t(y) * srcBytesPerLine, size_t(width) * 3);
         return JPGMsg_Ok;
     }
-
-    const DecoderColourTables& t = decoderColourTables();
+    // Each line goes by chunks from its end: a chunk is read whole before it is written,
+    // and wider output pixels never reach the input of the chunks before it.
+    constexpr int32_t kChunk = 512;
+    alignas(16) uint8_t store[3][kChunk];
+    uint8_t* const planes[3] = {store[0], store[1], store[2]};
+    const ByteLines byteLines = byteLinesOf(pos, planes);
     for (int32_t y = lines - 1; y >= 0; --y) {
         const uint8_t* s = src + int64_t(y) * srcBytesPerLine;
         uint8_t* d = dst + int64_t(y) * dstBytesPerLine;
-        if (n == 3 && pr == 0 && pb == 2) {
-            // Same pixel size and order: forward in place is safe and faster.
-            for (int32_t x = 0; x < width; ++x) {
-                int32_t Y = s[3 * x], cb = s[3 * x + 1], cr = s[3 * x + 2];
-                d[3 * x] = clampByte(Y + (t.crR[cr] >> 12));
-                d[3 * x + 1] = clampByte(Y + ((t.crG[cr] + t.cbG[cb]) >> 12));
-                d[3 * x + 2] = clampByte(Y + (t.cbB[cb] >> 12));
-            }
-            continue;
-        }
-        for (int32_t x = width - 1; x >= 0; --x) {
-            int32_t Y = s[3 * x], cb = s[3 * x + 1], cr = s[3 * x + 2];
-            d[n * x + pr] = clampByte(Y + (t.crR[cr] >> 12));
-            d[n * x + pg] = clampByte(Y + ((t.crG[cr] + t.cbG[cb]) >> 12));
-            d[n * x + pb] = clampByte(Y + (t.cbB[cb] >> 12));
+        for (int32_t end = width; end > 0; end -= kChunk) {
+            const int32_t x = std::max(0, end - kChunk), count = end - x;
+            jpgSplitPixels(s + 3 * int64_t(x), store[0], store[1], store[2], count);
+            if (!adobe) jpgYccLinesToRgb(planes, planes, count);
+            jpgPlacePixels(byteLines, outBytesPerPixel, d + int64_t(x) * outBytesPerPixel, count);
         }
     }
     return JPGMsg_Ok;

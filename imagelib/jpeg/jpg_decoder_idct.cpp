@@ -1,36 +1,64 @@
 // This file contains the decoder's inverse DCT: the 64-bit method, which keeps damaged
 // streams defined, the same method in 32-bit lanes for blocks whose terms are small
-// enough for it, and blocks with only a DC term, all giving the same samples.
+// enough for it, in 16-bit SSE2 lanes (eight columns at once) for blocks whose values
+// provably stay within 16 bits, and blocks with only a DC term, all giving the same
+// samples.
 #include "imagelib/jpeg/jpg_decoder_idct.h"
 
 #include "imagelib/jpeg/jpg_lanes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
 
+#if defined(__SSE2__)
+typedef int16_t ShortLanes __attribute__((vector_size(16)));
+#endif
+
+// (v * C) >> 8, the products of the transform. In 16-bit lanes C is split into
+// whole * 256 + frac: whole * v plus the high half of v * (frac << 8), the same floor;
+// a frac too large for that shift takes 2v times frac << 7 instead.
+template <int C, class T>
+JPG_LANE_INLINE T timesConstant(T v)
+{
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<T, ShortLanes>) {
+        constexpr int whole = C / 256, frac = C - 256 * whole;
+        __m128i high;
+        if constexpr (frac >= -128 && frac < 128)
+            high = _mm_mulhi_epi16(__m128i(v), _mm_set1_epi16(int16_t(frac * 256)));
+        else
+            high = _mm_mulhi_epi16(__m128i(v + v), _mm_set1_epi16(int16_t(frac * 128)));
+        return v * int16_t(whole) + ShortLanes(high);
+    }
+#endif
+    return v * C >> 8;
+}
+
 // One 8-point AAN fast inverse DCT with 8-bit constants (the IJG fast integer method)
-// on eight terms, 64-bit values or 32-bit lanes alike; the outputs replace the terms in
-// order. Each product is (v * c) >> 8.
+// on eight terms, 64-bit values or 32-bit or 16-bit lanes alike; the outputs replace
+// the terms in order. Each product is (v * c) >> 8.
 template <class T>
 JPG_LANE_INLINE void inverseDct8(T* p)
 {
     T tmp10 = p[0] + p[4], tmp11 = p[0] - p[4];
     T tmp13 = p[2] + p[6];
-    T tmp12 = ((p[2] - p[6]) * 362 >> 8) - tmp13;
+    T tmp12 = timesConstant<362>(T(p[2] - p[6])) - tmp13;
     T tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13;
     T tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
 
     T z13 = p[5] + p[3], z10 = p[5] - p[3];
     T z11 = p[1] + p[7], z12 = p[1] - p[7];
     T tmp7 = z11 + z13;
-    tmp11 = (z11 - z13) * 362 >> 8;
-    T z5 = (z10 + z12) * 473 >> 8;
-    tmp10 = (z12 * 277 >> 8) - z5;
-    tmp12 = (z10 * -669 >> 8) + z5;
+    tmp11 = timesConstant<362>(T(z11 - z13));
+    T z5 = timesConstant<473>(T(z10 + z12));
+    tmp10 = timesConstant<277>(z12) - z5;
+    tmp12 = timesConstant<-669>(z10) + z5;
     T tmp6 = tmp12 - tmp7;
     T tmp5 = tmp11 - tmp6;
     T tmp4 = tmp10 + tmp5;
@@ -80,10 +108,30 @@ void inverseDct(const int32_t* coef, const int32_t* q, uint8_t* out, int64_t str
 
 using Lanes = JpgLanes;
 
+#if defined(__SSE2__)
+// Two lines of eight 16-bit samples, clamped to 0..255 by the saturating pack, as the
+// lines at out and out + stride.
+JPG_LANE_INLINE void storeLinePair(__m128i first, __m128i second, uint8_t* out, int64_t stride)
+{
+    const __m128i two = _mm_packus_epi16(first, second);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), two);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + stride), _mm_unpackhi_epi64(two, two));
+}
+#endif
+
 // Dequantised terms up to this magnitude keep every step of the transform inside 32
 // bits (bound found by interval arithmetic over both passes: 31679), so the lane
 // version gives the results of the 64-bit one.
 constexpr int64_t kLaneSafeTerm = 16384;
+
+// The largest share any value of the 8-point transform (products, their parts and
+// 2v included) takes of the term at each position, times 64 and rounded up: the gain
+// of that term's path with the products' floors set aside, which add at most 3. Eight
+// terms weighing at most kShortLaneBudget keep every value of the transform within
+// 32767: the 16-bit lanes then compute exactly what the 64-bit method does. A lone
+// term at its position reaches the bound, so the weights are exact at the corners.
+constexpr int16_t kShortLaneWeight[8] = {64, 128, 91, 168, 64, 168, 155, 322};
+constexpr int32_t kShortLaneBudget = (32767 - 3) * 64;
 
 // The inverse DCT of inverseDct in 32-bit lanes, for blocks whose dequantised terms
 // are all within kLaneSafeTerm. The columns first (lanes = columns), then the rows.
@@ -107,12 +155,9 @@ JPG_LANE_INLINE void inverseDctLanesBody(const int32_t* coef, const int32_t* q, 
     // Two saturating packs clamp to 0..255 as the plain loop does.
     const __m128i* s = reinterpret_cast<const __m128i*>(samples);
     JPG_LANE_UNROLL
-    for (int i = 0; i < 4; ++i) {
-        const __m128i two = _mm_packus_epi16(_mm_packs_epi32(s[4 * i], s[4 * i + 1]),
-                                             _mm_packs_epi32(s[4 * i + 2], s[4 * i + 3]));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + stride * (2 * i)), two);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + stride * (2 * i + 1)), _mm_unpackhi_epi64(two, two));
-    }
+    for (int i = 0; i < 4; ++i)
+        storeLinePair(_mm_packs_epi32(s[4 * i], s[4 * i + 1]), _mm_packs_epi32(s[4 * i + 2], s[4 * i + 3]),
+                      out + stride * (2 * i), stride);
 #else
     for (int i = 0; i < 64; ++i)
         out[stride * (i / 8) + i % 8] = uint8_t(samples[i] < 0 ? 0 : samples[i] > 255 ? 255 : samples[i]);
@@ -121,6 +166,92 @@ JPG_LANE_INLINE void inverseDctLanesBody(const int32_t* coef, const int32_t* q, 
 
 JPG_LANE_KERNEL(inverseDctLanes, (const int32_t* coef, const int32_t* q, uint8_t* out, int64_t stride),
                 (coef, q, out, stride))
+
+#if defined(__SSE2__)
+
+// 8 x 8 transpose of 16-bit lanes: lane c of in[r] becomes lane r of out[c].
+JPG_LANE_INLINE void transposeShort(const ShortLanes* in, ShortLanes* out)
+{
+    __m128i a[8], b[8];
+    JPG_LANE_UNROLL
+    for (int i = 0; i < 4; ++i) {
+        a[2 * i] = _mm_unpacklo_epi16(__m128i(in[2 * i]), __m128i(in[2 * i + 1]));
+        a[2 * i + 1] = _mm_unpackhi_epi16(__m128i(in[2 * i]), __m128i(in[2 * i + 1]));
+    }
+    JPG_LANE_UNROLL
+    for (int i = 0; i < 8; i += 4)
+        JPG_LANE_UNROLL
+        for (int j = 0; j < 2; ++j) {
+            b[i + 2 * j] = _mm_unpacklo_epi32(a[i + j], a[i + j + 2]);
+            b[i + 2 * j + 1] = _mm_unpackhi_epi32(a[i + j], a[i + j + 2]);
+        }
+    JPG_LANE_UNROLL
+    for (int j = 0; j < 4; ++j) {
+        out[2 * j] = ShortLanes(_mm_unpacklo_epi64(b[j], b[j + 4]));
+        out[2 * j + 1] = ShortLanes(_mm_unpackhi_epi64(b[j], b[j + 4]));
+    }
+}
+
+// Eight 32-bit values as 16-bit lanes (saturated: exact for AC terms and steps, which
+// fit 16 bits, and for the DC term where its product fits).
+JPG_LANE_INLINE ShortLanes shortLine(const int32_t* v)
+{
+    return ShortLanes(_mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4))));
+}
+
+// Whether the eight transforms whose terms are lanes r of in[0..7] stay within the
+// budget: per lane, the sum of |in[k]| times the weight of position k.
+JPG_LANE_INLINE bool withinShortLaneBudget(const ShortLanes* in)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i low = zero, high = zero;
+    JPG_LANE_UNROLL
+    for (int k = 0; k < 8; k += 2) {
+        const __m128i a = _mm_max_epi16(__m128i(in[k]), _mm_sub_epi16(zero, __m128i(in[k])));
+        const __m128i b = _mm_max_epi16(__m128i(in[k + 1]), _mm_sub_epi16(zero, __m128i(in[k + 1])));
+        const __m128i weights =
+            _mm_set1_epi32(int32_t(uint32_t(uint16_t(kShortLaneWeight[k + 1])) << 16 | uint16_t(kShortLaneWeight[k])));
+        low = _mm_add_epi32(low, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights));
+        high = _mm_add_epi32(high, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights));
+    }
+    const __m128i budget = _mm_set1_epi32(kShortLaneBudget);
+    return _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi32(low, budget), _mm_cmpgt_epi32(high, budget))) == 0;
+}
+
+// The inverse DCT of inverseDct in 16-bit lanes: dequantisation, then the columns
+// (lanes = the block's eight columns), the rows after a transpose, and back. It runs
+// only as far as it is exact: false, with nothing written, when a dequantised term does
+// not fit 16 bits or a pass's terms are past the budget.
+JPG_LANE_INLINE bool inverseDctShortBody(const int32_t* coef, const int32_t* q, uint8_t* out, int64_t stride)
+{
+    ShortLanes p[8], t[8];
+    __m128i exact = _mm_set1_epi16(-1);
+    JPG_LANE_UNROLL
+    for (int r = 0; r < 8; ++r) {
+        const __m128i c = __m128i(shortLine(coef + 8 * r)), s = __m128i(shortLine(q + 8 * r));
+        const __m128i low = _mm_mullo_epi16(c, s);
+        exact = _mm_and_si128(exact, _mm_cmpeq_epi16(_mm_mulhi_epi16(c, s), _mm_srai_epi16(low, 15)));
+        p[r] = ShortLanes(low);
+    }
+    if (_mm_movemask_epi8(exact) != 0xFFFF) return false;
+    if (!withinShortLaneBudget(p)) return false;
+    inverseDct8(p);
+    transposeShort(p, t);
+    if (!withinShortLaneBudget(t)) return false;
+    inverseDct8(t);
+    transposeShort(t, p);
+    JPG_LANE_UNROLL
+    for (int i = 0; i < 4; ++i)
+        storeLinePair(__m128i((p[2 * i] >> 5) + 128), __m128i((p[2 * i + 1] >> 5) + 128), out + stride * (2 * i),
+                      stride);
+    return true;
+}
+
+JPG_LANE_KERNEL(inverseDctShort, (const int32_t* coef, const int32_t* q, uint8_t* out, int64_t stride),
+                (coef, q, out, stride))
+
+#endif
 
 }  // namespace
 
@@ -133,12 +264,17 @@ void jpgInverseDctBlock(const int32_t* coef, const int32_t* q, const uint8_t* wr
         for (int r = 0; r < 8; ++r) std::memcpy(out + stride * r, &line, 8);
         return;
     }
-    bool small = dc >= -kLaneSafeTerm && dc <= kLaneSafeTerm;
-    for (int i = 0; i < count && small; ++i) {
+#if defined(__SSE2__)
+    if (dc >= -INT16_MAX && dc <= INT16_MAX && jpgKernelLevelInForce() != JpgKernelLevel::Plain &&
+        inverseDctShort(coef, q, out, stride))
+        return;
+#endif
+    int64_t largest = dc < 0 ? -dc : dc;
+    for (int i = 0; i < count; ++i) {
         const int64_t v = int64_t(coef[written[i]]) * q[written[i]];
-        small = v >= -kLaneSafeTerm && v <= kLaneSafeTerm;
+        largest = std::max(largest, v < 0 ? -v : v);
     }
-    if (small)
+    if (largest <= kLaneSafeTerm)
         inverseDctLanes(coef, q, out, stride);
     else
         inverseDct(coef, q, out, stride);

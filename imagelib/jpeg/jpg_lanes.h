@@ -2,8 +2,8 @@
 // the compilers' vector extensions so the same source serves every target.
 // JPG_LANE_KERNEL(name, ...) builds the always-inlined name##Body twice on x86-64, for
 // AVX2 and for the baseline, and defines `name`, which runs the one of the level in
-// force (jpg_kernel_level.h; the plain and SSE2 levels take the baseline). Both give
-// the same results.
+// force (jpg_kernel_level.h; the plain and SSE2 levels take the baseline), and returns
+// what the body returns. Both give the same results.
 #pragma once
 
 #include "imagelib/jpeg/jpg_kernel_level.h"
@@ -20,19 +20,17 @@ typedef int32_t JpgLanes __attribute__((vector_size(32)));
 typedef float JpgFloats __attribute__((vector_size(32)));
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define JPG_LANE_KERNEL(name, params, args)                                  \
-    void name##Baseline params { name##Body args; }                          \
-    __attribute__((target("avx2"))) void name##Avx2 params { name##Body args; } \
-    void name params                                                         \
-    {                                                                        \
-        if (jpgKernelLevelInForce() == JpgKernelLevel::Avx2)                 \
-            name##Avx2 args;                                                 \
-        else                                                                 \
-            name##Baseline args;                                             \
+#define JPG_LANE_KERNEL(name, params, args)                                          \
+    auto name##Baseline params { return name##Body args; }                           \
+    __attribute__((target("avx2"))) auto name##Avx2 params { return name##Body args; } \
+    auto name params                                                                 \
+    {                                                                                \
+        if (jpgKernelLevelInForce() == JpgKernelLevel::Avx2) return name##Avx2 args;  \
+        return name##Baseline args;                                                  \
     }
 #else
 #define JPG_LANE_KERNEL(name, params, args) \
-    void name params { name##Body args; }
+    auto name params { return name##Body args; }
 #endif
 
 // Loops over a block's eight lane vectors are unrolled whatever the optimisation level,

@@ -20,13 +20,13 @@ void upsampleLine2Plain(const uint8_t* in, uint8_t* out, int32_t count)
     for (int32_t x = 0; x < count / 2; ++x) out[2 * x] = out[2 * x + 1] = in[x];
 }
 
-void yccLinesToRgbPlain(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count)
+void yccLinesToRgbPlain(const uint8_t* const ycc[3], uint8_t* const rgb[3], int32_t count)
 {
     for (int32_t x = 0; x < count; ++x) {
-        const int32_t l = y[x], b = cb[x] - 128, r = cr[x] - 128;
-        y[x] = clampByte(l + ((r * kJpgCrToR) >> 12));
-        cb[x] = clampByte(l + ((r * kJpgCrToG + b * kJpgCbToG) >> 12));
-        cr[x] = clampByte(l + ((b * kJpgCbToB) >> 12));
+        const int32_t l = ycc[0][x], b = ycc[1][x] - 128, r = ycc[2][x] - 128;
+        rgb[0][x] = clampByte(l + ((r * kJpgCrToR) >> 12));
+        rgb[1][x] = clampByte(l + ((r * kJpgCrToG + b * kJpgCbToG) >> 12));
+        rgb[2][x] = clampByte(l + ((b * kJpgCbToB) >> 12));
     }
 }
 
@@ -37,6 +37,22 @@ void interleaveRgbPlain(const uint8_t* r, const uint8_t* g, const uint8_t* b, ui
         out[3 * x + 1] = g[x];
         out[3 * x + 2] = b[x];
     }
+}
+
+void splitPixelsPlain(const uint8_t* in, uint8_t* first, uint8_t* second, uint8_t* third, int32_t count)
+{
+    for (int32_t x = 0; x < count; ++x) {
+        first[x] = in[3 * x];
+        second[x] = in[3 * x + 1];
+        third[x] = in[3 * x + 2];
+    }
+}
+
+void placePixelsPlain(const uint8_t* const byteLines[4], int bpp, uint8_t* out, int32_t count)
+{
+    for (int i = 0; i < bpp; ++i)
+        if (byteLines[i])
+            for (int32_t x = 0; x < count; ++x) out[bpp * x + i] = byteLines[i][x];
 }
 
 void componentLinePlain(const uint8_t* in, int bpp, int every, const JpgComponentWeights& k, uint8_t* out,
@@ -96,14 +112,14 @@ JPG_SIMD_BODY __m128i pairFactors(int32_t onCr, int32_t onCb)
     return _mm_set1_epi32(factorPair(onCr, onCb));
 }
 
-JPG_SIMD_BODY void yccLinesToRgbSse2(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count)
+JPG_SIMD_BODY void yccLinesToRgbSse2(const uint8_t* const ycc[3], uint8_t* const rgb[3], int32_t count)
 {
     const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
     const __m128i toR = pairFactors(kJpgCrToR, 0), toG = pairFactors(kJpgCrToG, kJpgCbToG),
                   toB = pairFactors(0, kJpgCbToB);
     int32_t x = 0;
     for (; x + 16 <= count; x += 16) {
-        const __m128i l = load16(y + x), b = load16(cb + x), r = load16(cr + x);
+        const __m128i l = load16(ycc[0] + x), b = load16(ycc[1] + x), r = load16(ycc[2] + x);
         __m128i red[2], green[2], blue[2];
         for (int half = 0; half < 2; ++half) {
             const __m128i l16 = half ? _mm_unpackhi_epi8(l, zero) : _mm_unpacklo_epi8(l, zero);
@@ -114,11 +130,13 @@ JPG_SIMD_BODY void yccLinesToRgbSse2(uint8_t* y, uint8_t* cb, uint8_t* cr, int32
             green[half] = _mm_add_epi16(l16, yccTerm(lo, hi, toG));
             blue[half] = _mm_add_epi16(l16, yccTerm(lo, hi, toB));
         }
-        store16(y + x, _mm_packus_epi16(red[0], red[1]));
-        store16(cb + x, _mm_packus_epi16(green[0], green[1]));
-        store16(cr + x, _mm_packus_epi16(blue[0], blue[1]));
+        store16(rgb[0] + x, _mm_packus_epi16(red[0], red[1]));
+        store16(rgb[1] + x, _mm_packus_epi16(green[0], green[1]));
+        store16(rgb[2] + x, _mm_packus_epi16(blue[0], blue[1]));
     }
-    yccLinesToRgbPlain(y + x, cb + x, cr + x, count - x);
+    const uint8_t* const yccRest[3] = {ycc[0] + x, ycc[1] + x, ycc[2] + x};
+    uint8_t* const rgbRest[3] = {rgb[0] + x, rgb[1] + x, rgb[2] + x};
+    yccLinesToRgbPlain(yccRest, rgbRest, count - x);
 }
 
 // Four RGB0 pixels (32-bit lanes) to their 12 bytes at the bottom of the register.
@@ -148,6 +166,64 @@ JPG_SIMD_BODY void interleaveRgbSse2(const uint8_t* r, const uint8_t* g, const u
         store16(o + 32, _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
     }
     interleaveRgbPlain(r + x, g + x, b + x, out + 3 * x, count - x);
+}
+
+// Sixteen 3-byte pixels from three registers: four rounds of pairing the low half of
+// one register with the high half of the next leave each byte of the pixel in a
+// register of its own.
+JPG_SIMD_BODY void splitPixelsSse2(const uint8_t* in, uint8_t* first, uint8_t* second, uint8_t* third,
+                                   int32_t count)
+{
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        __m128i t[3] = {load16(in + 3 * x), load16(in + 3 * x + 16), load16(in + 3 * x + 32)};
+        for (int round = 0; round < 4; ++round) {
+            const __m128i a = _mm_unpacklo_epi8(t[0], _mm_unpackhi_epi64(t[1], t[1]));
+            const __m128i b = _mm_unpacklo_epi8(_mm_unpackhi_epi64(t[0], t[0]), t[2]);
+            const __m128i c = _mm_unpacklo_epi8(t[1], _mm_unpackhi_epi64(t[2], t[2]));
+            t[0] = a;
+            t[1] = b;
+            t[2] = c;
+        }
+        store16(first + x, t[0]);
+        store16(second + x, t[1]);
+        store16(third + x, t[2]);
+    }
+    splitPixelsPlain(in + 3 * x, first + x, second + x, third + x, count - x);
+}
+
+// Four-byte pixels from four lines; a byte without a line keeps the value it has.
+JPG_SIMD_BODY void placeQuadsSse2(const uint8_t* const byteLines[4], uint8_t* out, int32_t count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t kept = 0;
+    for (int i = 0; i < 4; ++i)
+        if (!byteLines[i]) kept |= 0xFFu << (8 * i);
+    const __m128i keep = _mm_set1_epi32(int32_t(kept));
+    int32_t x = 0;
+    for (; x + 16 <= count; x += 16) {
+        __m128i l[4];
+        for (int i = 0; i < 4; ++i) l[i] = byteLines[i] ? load16(byteLines[i] + x) : zero;
+        const __m128i low01 = _mm_unpacklo_epi8(l[0], l[1]), high01 = _mm_unpackhi_epi8(l[0], l[1]);
+        const __m128i low23 = _mm_unpacklo_epi8(l[2], l[3]), high23 = _mm_unpackhi_epi8(l[2], l[3]);
+        const __m128i quads[4] = {_mm_unpacklo_epi16(low01, low23), _mm_unpackhi_epi16(low01, low23),
+                                  _mm_unpacklo_epi16(high01, high23), _mm_unpackhi_epi16(high01, high23)};
+        for (int j = 0; j < 4; ++j) {
+            uint8_t* o = out + 4 * x + 16 * j;
+            store16(o, _mm_or_si128(quads[j], _mm_and_si128(load16(o), keep)));
+        }
+    }
+    const uint8_t* rest[4];
+    for (int i = 0; i < 4; ++i) rest[i] = byteLines[i] ? byteLines[i] + x : nullptr;
+    placePixelsPlain(rest, 4, out + 4 * x, count - x);
+}
+
+JPG_SIMD_BODY void placePixelsSse2(const uint8_t* const byteLines[4], int bpp, uint8_t* out, int32_t count)
+{
+    if (bpp == 3 && byteLines[0] && byteLines[1] && byteLines[2])
+        return interleaveRgbSse2(byteLines[0], byteLines[1], byteLines[2], out, count);
+    if (bpp == 4) return placeQuadsSse2(byteLines, out, count);
+    placePixelsPlain(byteLines, bpp, out, count);
 }
 
 // Four pixels, `every` apart, from p as 32-bit lanes (the fourth byte of a 3-byte pixel
@@ -242,9 +318,12 @@ __attribute__((target("avx2"))) void componentLineAvx2Of(const uint8_t* in, cons
     __attribute__((target("avx2"))) void name##Avx2 params { name##Sse2 args; }
 
 JPG_KERNEL_TARGETS(upsampleLine2, (const uint8_t* in, uint8_t* out, int32_t count), (in, out, count))
-JPG_KERNEL_TARGETS(yccLinesToRgb, (uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count), (y, cb, cr, count))
-JPG_KERNEL_TARGETS(interleaveRgb, (const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count),
-                   (r, g, b, out, count))
+JPG_KERNEL_TARGETS(yccLinesToRgb, (const uint8_t* const ycc[3], uint8_t* const rgb[3], int32_t count),
+                   (ycc, rgb, count))
+JPG_KERNEL_TARGETS(splitPixels, (const uint8_t* in, uint8_t* first, uint8_t* second, uint8_t* third, int32_t count),
+                   (in, first, second, third, count))
+JPG_KERNEL_TARGETS(placePixels, (const uint8_t* const byteLines[4], int bpp, uint8_t* out, int32_t count),
+                   (byteLines, bpp, out, count))
 
 void componentLineBaseline(const uint8_t* in, int bpp, int every, const JpgComponentWeights& k, uint8_t* out,
                            int32_t count)
@@ -280,14 +359,19 @@ void jpgUpsampleLine2(const uint8_t* in, uint8_t* out, int32_t count)
     JPG_DISPATCH(upsampleLine2, (in, out, count));
 }
 
-void jpgYccLinesToRgb(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count)
+void jpgYccLinesToRgb(const uint8_t* const ycc[3], uint8_t* const rgb[3], int32_t count)
 {
-    JPG_DISPATCH(yccLinesToRgb, (y, cb, cr, count));
+    JPG_DISPATCH(yccLinesToRgb, (ycc, rgb, count));
 }
 
-void jpgInterleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count)
+void jpgSplitPixels(const uint8_t* in, uint8_t* first, uint8_t* second, uint8_t* third, int32_t count)
 {
-    JPG_DISPATCH(interleaveRgb, (r, g, b, out, count));
+    JPG_DISPATCH(splitPixels, (in, first, second, third, count));
+}
+
+void jpgPlacePixels(const uint8_t* const byteLines[4], int bpp, uint8_t* out, int32_t count)
+{
+    JPG_DISPATCH(placePixels, (byteLines, bpp, out, count));
 }
 
 void jpgComponentLine(const uint8_t* in, int bpp, int every, const JpgComponentWeights& k, uint8_t* out,

@@ -1,5 +1,5 @@
-// Line kernels of the codec's colour stages (up-sampling, YCbCr to RGB, interleaving,
-// and the encoder's RGB to one component),
+// Line kernels of the codec's colour stages (up-sampling, YCbCr to RGB, interleaving
+// and its reverse, and the encoder's RGB to one component),
 // each in a plain version and in explicit SIMD for x86-64 (SSE2, and the same code
 // built for AVX2), picked per call by the level in force (jpg_kernel_level.h).
 #pragma once
@@ -18,11 +18,16 @@ constexpr int32_t kJpgCbToB = int32_t(1.772 * 4096 + 0.5);
 // out[2x] = out[2x + 1] = in[x] for the `count` output samples (count even).
 void jpgUpsampleLine2(const uint8_t* in, uint8_t* out, int32_t count);
 
-// Y, Cb, Cr lines to R, G, B in place.
-void jpgYccLinesToRgb(uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t count);
+// Y, Cb, Cr lines to R, G, B lines; each output line is its input line (in place) or
+// apart from all of them.
+void jpgYccLinesToRgb(const uint8_t* const ycc[3], uint8_t* const rgb[3], int32_t count);
 
-// R, G and B lines to `count` packed RGB pixels.
-void jpgInterleaveRgb(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* out, int32_t count);
+// The three bytes of `count` 3-byte pixels to three lines.
+void jpgSplitPixels(const uint8_t* in, uint8_t* first, uint8_t* second, uint8_t* third, int32_t count);
+
+// `count` pixels of bpp bytes (3 or 4): byte i of pixel x from byteLines[i][x]; a byte
+// whose line is null keeps its value.
+void jpgPlacePixels(const uint8_t* const byteLines[4], int bpp, uint8_t* out, int32_t count);
 
 // One component of `count` pixels taken `every` pixels (1 or 2) from pixels of `bpp`
 // bytes (3 or 4): (sum of weight[i] * byte i of the pixel + offset) >> 12, low 8 bits.

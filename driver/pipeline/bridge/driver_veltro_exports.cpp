@@ -136,3 +136,4 @@ extern "C" int64_t JpegDecoderEXIF(const void* pSrc, void** pDes, NIDATA* pNi, c
 // object so that they come along with the bridge, ahead of the codec's crop jobs in a
 // static link.
 #include "imagelib/jpeg/crop_passthrough_exports.inc"
+#include "imagelib/jpeg/crop_cont_passthrough_exports.inc"

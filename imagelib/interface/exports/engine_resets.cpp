@@ -2,8 +2,10 @@
 // order below as they are built into the library.
 #include "imagelib/interface/exports/engine_resets.h"
 
+#include "imagelib/cleanup/patch_code.h"
 #include "imagelib/colour/bgp_module.h"
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
+#include "imagelib/cropdeskew/cfp_front_end.h"
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/jpeg/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
@@ -22,8 +24,11 @@ void ResetEngineStates()
     cdcRelease();
     jpgEncoderStop();
     jpgDecoderStop();
+    pcrRelease();
     jpgKZReset(nullptr, 1);
     jpgReset(nullptr, 1);
+    cfpReset(0, nullptr);
+    cfpReset(1, nullptr);
 }
 
 void ReleaseEngineCaches()

@@ -88,10 +88,14 @@ TEST_F(OutputStepTest, DetectionOnlyReportsTheSheetAndResets)
                                 TurnedSheet::kWidth, 200, 200, nullptr, &angle, &x, &y, &w, &h, nullptr, &status),
               -4003);
     EXPECT_EQ(status, -1007);
+    // In carrier-sheet mode a sheet without a pattern is found as well.
     EXPECT_EQ(cdcCropDeskewInfo(1, 0, 0, 0, 0, page.px.data(), 8, 1, 0, TurnedSheet::kWidth, TurnedSheet::kHeight,
                                 TurnedSheet::kWidth, 200, 200, nullptr, &angle, &x, &y, &w, &h, nullptr, &status),
-              -4002)
-        << "carrier sheets are not supported yet";
+              0);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(angle, -3.0, 0.3);
+    EXPECT_NEAR(double(w), 4.0 * kDpi, 0.1 * kDpi);
+    EXPECT_NEAR(double(h), 6.0 * kDpi, 0.1 * kDpi);
 }
 
 TEST(PageWithoutDocument, RgbBecomesBgraInPlace)

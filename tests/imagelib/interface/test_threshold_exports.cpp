@@ -137,13 +137,14 @@ TEST(ThresholdExport, RefusedCalls)
 
 TEST(CodeExports, BarcodeSearchSizeMustFitThePage)
 {
-    const uint8_t px[4] = {};
+    const std::vector<uint8_t> page(100 * 50, 255);
+    const uint8_t* px = page.data();
     NIDATA ni = grayPage(100, 50);
     void* list = nullptr;
     struct Case {
         int32_t pixel, line;
         int64_t msg, status;
-    } cases[] = {{100, -1, SS_NOTSUPPORT, ERR_NOTSUPPORT},
+    } cases[] = {{100, -1, SS_SUCCESS, ERR_NONE},  // no recogniser installed: no result
                  {-1, 51, SS_BITSUNSUPPORTED, ERR_ILLEGALDATA},
                  {-2, 10, SS_BITSUNSUPPORTED, ERR_ILLEGALDATA}};
     for (const Case& c : cases) {
@@ -155,6 +156,7 @@ TEST(CodeExports, BarcodeSearchSizeMustFitThePage)
     BarcodeParam p{0, 0, -1, -1, 0, 0};
     int64_t status = 0;
     EXPECT_EQ(BarcodeDetection(nullptr, &list, &ni, &p, &status), SS_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(BarcodeDetection(px, nullptr, &ni, &p, &status), SS_ILLEGALINPUTBUFFER);
     EXPECT_EQ(BarcodeDetection(px, &list, &ni, nullptr, &status), SS_BITSUNSUPPORTED);
     EXPECT_EQ(list, nullptr);
 }
@@ -169,8 +171,10 @@ TEST(CodeExports, PatchCodeCreateOrRead)
     type = -1030;  // creates: needs pDes, not pSrc
     EXPECT_EQ(PatchCode(nullptr, nullptr, &ni, &type, &status), SS_ILLEGALINPUTBUFFER);
     void* out = nullptr;
-    EXPECT_EQ(PatchCode(nullptr, &out, &ni, &type, &status), SS_NOTSUPPORT);
-    EXPECT_EQ(status, ERR_NOTSUPPORT);
+    EXPECT_EQ(PatchCode(nullptr, &out, &ni, &type, &status), SS_SUCCESS);
+    EXPECT_EQ(status, -1024);  // too small for a sheet: allocated, not drawn
+    EXPECT_NE(out, nullptr);
+    FreeMemory(out);
     EXPECT_EQ(PatchCode(nullptr, &out, nullptr, &type, &status), SS_BITSUNSUPPORTED);
     EXPECT_EQ(status, ERR_NULLDESCRIPTOR);
 }
@@ -199,8 +203,9 @@ TEST(SpecialPaperExports, ChecksAndResets)
     ni.InImage.ScanMode = kModeGray;
     EXPECT_EQ(ContFormPaper(px, nullptr, &ni, &getImage, &status, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(ContFormPaper(nullptr, nullptr, nullptr, nullptr, &status, 0, 0, 0, 0, 0), 0);
-    EXPECT_EQ(ContFormPaper(px, &out, &ni, &getImage, &status, 0, 0, 0, 0, 0), SS_NOTSUPPORT);
-    EXPECT_EQ(status, ERR_NOTSUPPORT);
+    // The cutter refuses a page length of 0.
+    EXPECT_EQ(ContFormPaper(px, &out, &ni, &getImage, &status, 0, 0, 0, 0, 0), SS_BITSUNSUPPORTED);
+    EXPECT_EQ(status, ERR_ILLEGALDATA);
 }
 
 }  // namespace

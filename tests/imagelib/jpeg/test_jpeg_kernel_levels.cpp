@@ -1,6 +1,7 @@
 // Every SIMD level the processor has gives the bytes of the plain path: the line kernels
 // on lengths around the vector widths, the inverse DCT's methods, and whole encodes and
 // decodes of odd sizes.
+#include "imagelib/jpeg/jpg_decoder.h"
 #include "imagelib/jpeg/jpg_decoder_idct.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_line_kernels.h"
@@ -15,18 +16,28 @@ using namespace jpegtest;
 
 namespace {
 
-// Runs `produce` at the plain level and at every higher level available, restoring the
-// processor's level afterwards, and expects the same bytes from each.
-void expectSameAtEveryLevel(const std::function<Bytes()>& produce, const std::string& what)
+// Runs `run` at the plain level and at every higher level available, restoring the
+// processor's level afterwards.
+void atEveryLevel(const std::function<void(int level)>& run)
 {
     const JpgKernelLevel available = jpgKernelLevelAvailable();
-    jpgSetKernelLevel(JpgKernelLevel::Plain);
-    const Bytes plain = produce();
-    for (int level = int(JpgKernelLevel::Plain) + 1; level <= int(available); ++level) {
+    for (int level = int(JpgKernelLevel::Plain); level <= int(available); ++level) {
         jpgSetKernelLevel(JpgKernelLevel(level));
-        EXPECT_EQ(produce(), plain) << what << " at level " << level;
+        run(level);
     }
     jpgSetKernelLevel(available);
+}
+
+// Expects the same bytes from `produce` at every level as at the plain one.
+void expectSameAtEveryLevel(const std::function<Bytes()>& produce, const std::string& what)
+{
+    Bytes plain;
+    atEveryLevel([&](int level) {
+        if (level == int(JpgKernelLevel::Plain))
+            plain = produce();
+        else
+            EXPECT_EQ(produce(), plain) << what << " at level " << level;
+    });
 }
 
 Bytes noise(size_t n, uint32_t salt)
@@ -66,11 +77,31 @@ void referenceInverseDct(const int32_t* coef, const int32_t* q, uint8_t* out, in
     }
 }
 
+// The block's samples, written with `stride` into a raster whose other bytes must stay,
+// at every level equal the reference's; false (with a note) where they do not.
+bool givesReferenceSamples(const int32_t* coef, const int32_t* q, const uint8_t* written, int count,
+                           int64_t stride, const std::string& what)
+{
+    const size_t size = size_t(stride) * 8 + 3;
+    Bytes expected(size, 0xAA);
+    referenceInverseDct(coef, q, expected.data(), stride);
+    bool same = true;
+    atEveryLevel([&](int level) {
+        Bytes out(size, 0xAA);
+        jpgInverseDctBlock(coef, q, written, count, out.data(), stride);
+        if (out != expected) {
+            ADD_FAILURE() << what << " at level " << level;
+            same = false;
+        }
+    });
+    return same;
+}
+
 }  // namespace
 
-// Blocks of small terms take the lane method, blocks with a larger term the 64-bit one,
-// a lone DC term neither; every kind gives the reference's samples at every level, also
-// written with odd strides into a larger raster.
+// Blocks of small terms take the 16-bit or the 32-bit lanes, blocks with a larger term
+// the 64-bit method, a lone DC term none; every kind gives the reference's samples at
+// every level, also written with odd strides into a larger raster.
 TEST(KernelLevels, InverseDctMethodsGiveTheReferenceSamples)
 {
     struct Case {
@@ -81,39 +112,68 @@ TEST(KernelLevels, InverseDctMethodsGiveTheReferenceSamples)
     };
     const Case cases[] = {
         {"DC only", 200, 0, 16},          {"few small terms", 40, 3, 8},
-        {"dense small terms", 60, 63, 4}, {"terms at the lane bound", 1024, 63, 16},
+        {"dense small terms", 60, 63, 4}, {"dense terms about the 16-bit bound", 400, 63, 8},
+        {"few terms about the 16-bit bound", 3000, 4, 4}, {"terms at the 32-bit lane bound", 1024, 63, 16},
         {"one term past it", 3000, 5, 16}, {"dense large terms", 2047, 63, 255},
     };
     for (const Case& c : cases)
-        for (int64_t stride : {8, 9, 13, 31}) {
-            const std::string what = std::string(c.name) + ", stride " + std::to_string(stride);
-            uint32_t salt = uint32_t(c.limit * 131 + stride);
-            auto draw = [&] {
-                salt = salt * 1664525u + 1013904223u;
-                return int32_t(salt >> 8) % (2 * c.limit + 1) - c.limit;
-            };
-            int32_t coef[64] = {}, q[64];
-            uint8_t written[63];
-            for (int i = 0; i < 64; ++i) q[i] = c.scale;
-            coef[0] = draw();
-            for (int k = 0; k < c.terms; ++k) {
-                written[k] = uint8_t(1 + (k * 37) % 63);
-                coef[written[k]] = draw();
+        for (int64_t stride : {8, 9, 13, 31})
+            for (uint32_t salt = uint32_t(c.limit * 131 + stride), block = 0; block < 8; ++block) {
+                auto draw = [&] {
+                    salt = salt * 1664525u + 1013904223u;
+                    return int32_t(salt >> 8) % (2 * c.limit + 1) - c.limit;
+                };
+                int32_t coef[64] = {}, q[64];
+                uint8_t written[63];
+                for (int i = 0; i < 64; ++i) q[i] = c.scale;
+                coef[0] = draw();
+                for (int k = 0; k < c.terms; ++k) {
+                    written[k] = uint8_t(1 + (k * 37 + int(block) * 11) % 63);
+                    coef[written[k]] = draw();
+                }
+                givesReferenceSamples(coef, q, written, c.terms,
+                                      stride, std::string(c.name) + ", stride " + std::to_string(stride));
             }
-            const size_t size = size_t(stride) * 8 + 3;
-            Bytes expected(size, 0xAA);
-            referenceInverseDct(coef, q, expected.data(), stride);
-            expectSameAtEveryLevel(
-                [&] {
-                    Bytes out(size, 0xAA);  // the bytes between the lines stay
-                    jpgInverseDctBlock(coef, q, written, c.terms, out.data(), stride);
-                    return out;
-                },
-                what);
-            Bytes out(size, 0xAA);
-            jpgInverseDctBlock(coef, q, written, c.terms, out.data(), stride);
-            EXPECT_EQ(out, expected) << what;
-        }
+}
+
+// A lone term at each position, of either sign, over magnitudes from well inside the
+// 16-bit lanes' bound to past it: the largest values of the transform sit at these
+// corners, so a bound too loose anywhere wraps a value there. Also terms whose
+// coefficient or dequantised value leaves 16 bits.
+TEST(KernelLevels, InverseDctAtTheEdgesOfThe16BitLanes)
+{
+    int32_t q[64];
+    for (int32_t& step : q) step = 3;
+    int failures = 0;
+    for (int k = 0; k < 64 && failures < 5; ++k)
+        for (int sign : {1, -1})
+            for (double m = 100; m < 14000 && failures < 5; m *= 1.02) {
+                int32_t coef[64] = {};
+                coef[k] = sign * int32_t(m);
+                const uint8_t written[1] = {uint8_t(k)};
+                if (!givesReferenceSamples(coef, q, written, k == 0 ? 0 : 1, 8,
+                                           "term " + std::to_string(coef[k]) + " at " + std::to_string(k)))
+                    ++failures;
+            }
+
+    struct Block {
+        const char* name;
+        int32_t dc, dcStep, term, termStep;
+    };
+    for (const Block& b : {Block{"DC past 16 bits", 40000, 1, 5, 2}, Block{"DC just inside", 32767, 1, 1, 1},
+                           Block{"DC's product past 16 bits", 20000, 2, 5, 2},
+                           Block{"large DC with step 0", 70000, 0, 700, 3},
+                           Block{"AC's product past 16 bits", 300, 8, 32767, 2},
+                           Block{"AC at the 16-bit edge, step 1", -4, 8, -32767, 1}}) {
+        int32_t coef[64] = {}, steps[64];
+        for (int32_t& step : steps) step = 5;
+        coef[0] = b.dc;
+        steps[0] = b.dcStep;
+        coef[9] = b.term;
+        steps[9] = b.termStep;
+        const uint8_t written[1] = {9};
+        givesReferenceSamples(coef, steps, written, 1, 8, b.name);
+    }
 }
 
 TEST(KernelLevels, LineKernelsMatchPlain)
@@ -128,20 +188,42 @@ TEST(KernelLevels, LineKernelsMatchPlain)
                 return out;
             },
             "up-sampling" + at);
-        expectSameAtEveryLevel(
-            [&] {
-                Bytes planes = in;
-                jpgYccLinesToRgb(planes.data(), planes.data() + count, planes.data() + 2 * count, count);
-                return planes;
-            },
-            "YCbCr to RGB" + at);
+        for (bool inPlace : {true, false})
+            expectSameAtEveryLevel(
+                [&] {
+                    Bytes planes = in, apart(in.size() + 8, 0xAA);
+                    Bytes& out = inPlace ? planes : apart;
+                    const uint8_t* const ycc[3] = {planes.data(), planes.data() + count, planes.data() + 2 * count};
+                    uint8_t* const rgb[3] = {out.data(), out.data() + count, out.data() + 2 * count};
+                    jpgYccLinesToRgb(ycc, rgb, count);
+                    return out;
+                },
+                std::string(inPlace ? "YCbCr to RGB in place" : "YCbCr to RGB apart") + at);
         expectSameAtEveryLevel(
             [&] {
                 Bytes out(size_t(count) * 3 + 8, 0xAA);
-                jpgInterleaveRgb(in.data(), in.data() + count, in.data() + 2 * count, out.data(), count);
+                jpgSplitPixels(in.data(), out.data(), out.data() + count, out.data() + 2 * count, count);
                 return out;
             },
-            "interleaving" + at);
+            "splitting" + at);
+        // 3-byte pixels from lines in another order, and 4-byte pixels keeping each byte
+        // in turn.
+        for (int kept = -1; kept < 4; ++kept) {
+            const uint8_t* lines[4] = {in.data() + 2 * count, in.data(), in.data() + count, nullptr};
+            const int bpp = kept < 0 ? 3 : 4;
+            if (kept >= 0) {
+                lines[3] = in.data() + count / 2;
+                lines[kept] = nullptr;
+            }
+            const Bytes before = noise(size_t(count) * bpp + 8, uint32_t(count + 7));
+            expectSameAtEveryLevel(
+                [&] {
+                    Bytes out = before;
+                    jpgPlacePixels(lines, bpp, out.data(), count);
+                    return out;
+                },
+                "placing " + std::to_string(bpp) + "-byte pixels keeping byte " + std::to_string(kept) + at);
+        }
         // Cb-like weights with the offset, on every pixel size and step.
         const JpgComponentWeights k{{-691, -1357, 2048, 17}, 128 * 4096};
         for (int bpp : {3, 4})
@@ -158,12 +240,39 @@ TEST(KernelLevels, LineKernelsMatchPlain)
     }
 }
 
+// The conversion of the strip decoder's intermediate lines, in place and into another
+// raster, for every channel order, over widths across its chunks: the same bytes at
+// every level, and the same in place as into another raster.
+TEST(KernelLevels, IntermediateConversionMatchesPlain)
+{
+    for (int32_t width : {1, 17, 35, 511, 513, 1100})
+        for (int adobe : {0, 1})
+            for (int seq = 0; seq <= 5; ++seq) {
+                const int bpp = seq == 2 || seq == 4 || seq == 5 ? 4 : 3;
+                const int32_t lines = 3, bpl = width * bpp + 5;
+                const std::string what = "width " + std::to_string(width) + ", adobe " + std::to_string(adobe) +
+                                         ", order " + std::to_string(seq);
+                const Bytes source = noise(size_t(bpl) * lines, uint32_t(width + seq));
+                auto converted = [&](bool inPlace) {
+                    // Into a copy of the source, so bytes no colour goes to hold the same there.
+                    Bytes out = source;
+                    EXPECT_EQ(jpgConvertYCbCrToRGB(adobe, inPlace ? out.data() : source.data(), out.data(), 8, 3,
+                                                   bpp, seq, width, lines, bpl, bpl),
+                              1);
+                    return out;
+                };
+                expectSameAtEveryLevel([&] { return converted(false); }, "into another raster, " + what);
+                expectSameAtEveryLevel([&] { return converted(true); }, "in place, " + what);
+                EXPECT_EQ(converted(true), converted(false)) << what;
+            }
+}
+
 TEST(KernelLevels, CodecMatchesPlainOnOddSizes)
 {
     struct Size {
         int width, height;
     };
-    for (Size size : {Size{35, 39}, Size{1, 1}, Size{17, 9}, Size{67, 33}, Size{129, 17}})
+    for (Size size : {Size{35, 39}, Size{1, 1}, Size{17, 9}, Size{67, 33}, Size{129, 17}, Size{64, 35}})
         for (int channels : {1, 3})
             for (int64_t quality : {0x0A, 0x2A}) {  // 2x1 and 2x2 sampling
                 const std::string what = std::to_string(size.width) + "x" + std::to_string(size.height) + " " +

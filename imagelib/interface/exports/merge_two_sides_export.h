@@ -1,0 +1,9 @@
+// The two-side merge export: front (pSrc) and rear (pSrc2) of one duplex sheet, both
+// described by pNi, merged into one image in *pDes.
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/interface/services/nidata.h"
+
+extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrc2, int64_t* pStatus);
