@@ -312,6 +312,28 @@ TEST(ExtPipeClose, KeepsEveryByteWrittenBeforeIt)
     EXPECT_EQ(pipe.Write(8, data.data()), 1);
 }
 
+// A writer that hands over its last bytes and closes at once, as a pipeline thread does
+// when it ends: a reader already waiting for those bytes still gets them, then the end.
+TEST(ExtPipeClose, AWaitingReaderGetsTheLastBytesBeforeTheEnd)
+{
+    const auto data = Pattern(kPacketHeaderSize, 9);
+    for (int run = 0; run < 100; ++run) {
+        SCOPED_TRACE(run);
+        ItemWithLimit item(64 * kMiB);
+        CExtPipe pipe(&item, 0, 3 * kMiB);
+        std::vector<unsigned char> got(kPacketHeaderSize);
+        std::atomic<int> nRead{-1};
+        std::thread reader([&] { nRead = pipe.Read(kPacketHeaderSize, got.data()); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(pipe.Write(kPacketHeaderSize, data.data()), 1);
+        pipe.Close();
+        reader.join();
+        ASSERT_EQ(nRead, 1);
+        EXPECT_EQ(got, data);
+        EXPECT_EQ(pipe.Read(1, got.data()), 0) << "then the end";
+    }
+}
+
 TEST(ExtPipePackets, HeaderAndPageInformationLayouts)
 {
     CExtPipe_PacketHeader h = MakePacketHeader(PIPE_PACKET_RELEASE, 1);

@@ -344,7 +344,7 @@ TEST_F(EmulatedJob, PageEndAfterTheDeliveryTookTheJobsEndDoesNotWait)
     request.CtrlMode |= 0x1;
     ASSERT_TRUE(Start(request));
     Sheet();
-    for (int i = 0; i < 2000 && !__atomic_load_n(&pItem->blIOThreadWaiting, __ATOMIC_ACQUIRE); ++i) usleep(1000);
+    for (int i = 0; i < 2000 && !pItem->blIOThreadWaiting; ++i) usleep(1000);
     ASSERT_TRUE(pItem->blIOThreadWaiting);
 
     StartPage(pItem);
@@ -353,7 +353,7 @@ TEST_F(EmulatedJob, PageEndAfterTheDeliveryTookTheJobsEndDoesNotWait)
     pItem->blCancel = 1;
     LeaveQvCriticalSection(&pItem->csCancel);
     ReleasePageModeWait(pItem);
-    for (int i = 0; i < 2000 && !__atomic_load_n(&pItem->blIOThreadEnded, __ATOMIC_ACQUIRE); ++i) usleep(1000);
+    for (int i = 0; i < 2000 && !pItem->blIOThreadEnded; ++i) usleep(1000);
     ASSERT_TRUE(pItem->blIOThreadEnded);
     std::vector<BYTE> buffer(kPixels * kLines);
     READSCAN_PARAM read{};
