@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/interface/exports/merge_two_sides_export.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/jpeg/crop_engine_calls.h"
@@ -72,25 +73,32 @@ Delivered RunSide(const GeneratedPage& page, uint16_t curPages)
 
 class CropExportPages : public CropExportTest {};
 
-// The front's answer follows the carrier-sheet layer's recognition: a recognised sheet
-// waits for its rear (status -1003, 0 x 0); without one it comes alone. The rear always
-// brings an image, the merged page when the sheet was recognised.
-TEST_F(CropExportPages, ADuplexPageInMergeModeFollowsTheSheetRecognition)
+// A recognised carrier sheet in merge mode: the front waits for its rear (status -1003,
+// 0 x 0) and the rear brings the merged page. The rendered sheet carries the type 5
+// pattern, which is looked for only when the sheet type enables it; the library reads
+// the type from the (empty) product store on its first strip call, so the test sets it
+// after that call, as a product setting would.
+TEST_F(CropExportPages, ADuplexCarrierSheetIsMergedOnTheRear)
 {
     const GeneratedPage& page = SheetPage();
     ASSERT_TRUE(page.colour);
+    RunSide(page, 1);
+    m2sReset();
+    m2sSetCarrierSheetType(1, 17);
+
     const Delivered front = RunSide(page, 1);
-    const bool recognised = front.status == -1003;
     EXPECT_EQ(front.msg, 0);
-    EXPECT_EQ(front.width == 0, recognised);
-    EXPECT_EQ(front.image, !recognised);
+    EXPECT_EQ(front.status, -1003);
+    EXPECT_EQ(front.width, 0u);
+    EXPECT_FALSE(front.image);
 
     const Delivered rear = RunSide(page, 2);
     EXPECT_EQ(rear.msg, 0);
     EXPECT_EQ(rear.status, 0);
     EXPECT_TRUE(rear.image);
-    if (recognised) EXPECT_GT(rear.width, uint32_t(page.width));
+    EXPECT_GT(rear.width, uint32_t(page.width)) << "the two sides side by side";
     EXPECT_FALSE(cdcIsBusy());
+    m2sSetCarrierSheetType(1, 0);
 }
 
 TEST_F(CropExportPages, Merge2SideLaysTheSidesBesideOrAboveEachOther)
