@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <random>
 
-#include <jpeglib.h>
+#include "tests/pages/synth/scan_model.h"
 
 namespace {
 
@@ -64,44 +64,6 @@ void noisy(RgbPage& p, double sigma, unsigned salt)
     for (uint8_t& v : p.pixels) v = uint8_t(std::clamp(std::lround(v + n(rng)), 0L, 255L));
 }
 
-void jpegRoundTrip(RgbPage& p, int quality)
-{
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &data, &size);
-    c.image_width = JDIMENSION(p.width);
-    c.image_height = JDIMENSION(p.height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = &p.pixels[size_t(c.next_scanline) * p.width * 3];
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    jpeg_decompress_struct d{};
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, data, size);
-    jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&d);
-    while (d.output_scanline < d.output_height) {
-        JSAMPROW row = &p.pixels[size_t(d.output_scanline) * p.width * 3];
-        jpeg_read_scanlines(&d, &row, 1);
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
-    std::free(data);
-}
-
 }  // namespace
 
 RgbPage Degrade(const RgbPage& page, const Rescan& r)
@@ -109,6 +71,6 @@ RgbPage Degrade(const RgbPage& page, const Rescan& r)
     RgbPage out = r.degrees != 0 ? turned(page, r.degrees) : page;
     if (r.blurSigma > 0) blurred(out, r.blurSigma);
     if (r.noise > 0) noisy(out, r.noise, r.salt);
-    if (r.jpegQuality > 0) jpegRoundTrip(out, r.jpegQuality);
+    if (r.jpegQuality > 0) out.pixels = pelvox::synth::JpegRoundTrip(out.pixels, out.width, out.height, 3, r.jpegQuality);
     return out;
 }

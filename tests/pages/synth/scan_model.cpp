@@ -40,6 +40,8 @@ void Blur(ColourImage& img, double sigma)
 
 uint8_t Clip(float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
+}  // namespace
+
 std::vector<uint8_t> JpegRoundTrip(const std::vector<uint8_t>& raw, int w, int h, int comps, int quality)
 {
     jpeg_compress_struct c{};
@@ -81,8 +83,6 @@ std::vector<uint8_t> JpegRoundTrip(const std::vector<uint8_t>& raw, int w, int h
     free(buf);
     return out;
 }
-
-}  // namespace
 
 ScanModel DrawScanModel(PageRandom& r)
 {

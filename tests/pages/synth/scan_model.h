@@ -25,6 +25,10 @@ ScanModel DrawScanModel(PageRandom& random);
 // The mildest model: the tests that check geometry want a clean page.
 ScanModel CleanScanModel();
 
+// Encodes interleaved 1- or 3-component rows as JPEG at the quality and decodes them
+// again, with the exact integer transform so that the same bytes come out everywhere.
+std::vector<uint8_t> JpegRoundTrip(const std::vector<uint8_t>& raw, int w, int h, int comps, int quality);
+
 // Fibre texture of the paper itself, applied to the sheet before it is placed.
 void ApplyPaperTexture(ColourImage& sheet, const ScanModel& m, PageRandom& random);
 // Lamp, optics and sensor, applied to the whole window after placement.
