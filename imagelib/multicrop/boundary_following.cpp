@@ -125,7 +125,7 @@ int32_t MCDBoundaryFollowingAlgorithm(const uint8_t* Erosion_image, uint64_t lab
                                       uint64_t* max_memory_size, uint8_t single_doc,
                                       const uint8_t* scale_image, uint64_t scale_Width,
                                       uint64_t scale_Height) {
-  std::printf("\n[%s]\n", "Boundary in");
+  McdMarker("Boundary in");
   McdTrace trace(2, "\t", "MCDBFA", MCD_FILE, __LINE__);
   const int32_t w = static_cast<int32_t>(label_width), h = static_cast<int32_t>(label_height);
   const int32_t minLength = single_doc == 1 ? 30 : (page.ScaleRatio_X == 1.0 ? 5 * page.resolution_X : 500);
@@ -181,6 +181,6 @@ int32_t MCDBoundaryFollowingAlgorithm(const uint8_t* Erosion_image, uint64_t lab
   *mem_used -= std::min<uint64_t>(*mem_used, 4ull * n);
   if (*mem_used > *max_memory_size) *max_memory_size = *mem_used;
   trace.Out(MCD_FILE, __LINE__);
-  std::printf("\n[%s]\n", "Boundary out");
+  McdMarker("Boundary out");
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "imagelib/multicrop/edge_partition.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "imagelib/multicrop/edge_state.h"
 #include "imagelib/multicrop/mcd_log.h"
@@ -10,7 +9,7 @@ int32_t MCDDetectEdgePartition(const uint8_t* label_image, uint64_t label_width,
                                uint64_t label_height, const McdPage& page, McdDocuments* docs,
                                int32_t serial_num, uint8_t single_doc) {
   McdTrace trace(3, "\t\t", "MCDDetect", MCD_FILE, __LINE__);
-  std::printf("\n[%s]\n", "DetectEdge in");
+  McdMarker("DetectEdge in");
   const int32_t i = serial_num;
   McdEdgeState s;
   s.L = docs->min_x[i];
@@ -34,6 +33,6 @@ int32_t MCDDetectEdgePartition(const uint8_t* label_image, uint64_t label_width,
   McdCornersAndBounds(page, docs, i, &s);
   McdRefineRectangle(page, W, H, docs, i, single_doc, s);
   trace.Out(MCD_FILE, __LINE__);
-  std::printf("\n[%s]\n", "DetectEdge out");
+  McdMarker("DetectEdge out");
   return 0;
 }

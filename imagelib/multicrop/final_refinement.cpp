@@ -3,11 +3,11 @@
 // whether the refined result replaces the corner stage's.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "imagelib/multicrop/angle_sweep.h"
 #include "imagelib/multicrop/edge_state.h"
+#include "imagelib/multicrop/mcd_log.h"
 
 namespace {
 
@@ -235,21 +235,21 @@ void McdRefineRectangle(const McdPage& page, int32_t label_width, int32_t label_
                     page.reduce_right * page.ScaleRatio_X, page.reduce_bottom * page.ScaleRatio_Y};
   const int32_t det[4] = {s.L, s.R, s.T, s.B};
   const int32_t rect[4] = {docs->str_x[i], docs->str_y[i], docs->end_x[i], docs->end_y[i]};
-  std::printf("\n[%s]\n", "DetectEdge in (L15472)");
+  McdMarker("DetectEdge in (L15472)");
   McdOutline outline;
   McdSampleOutline(page, label_width, label_height, det, rect, cut, &outline);
   McdSweep sw = McdSweepAngle(outline, docs->theta[i], rect, W, H);
-  std::printf("\n[%s]\n", "DetectEdge in (L16050)");
+  McdMarker("DetectEdge in (L16050)");
   if (std::fabs(sw.angle) < 1e-9) sw.angle = 0;
   Levels lv{sw.L, sw.T, sw.R, sw.B};
   const Gray g{page.gray_image, W, H};
   const bool single = single_doc == 1 || single_doc == 2;
   if (sw.angle == 0 || std::fabs(sw.angle) < 0.006) {
     if (single) PointAndBorderRules(g, sw, &lv);
-    std::printf("\n[%s]\n", "DetectEdge in (L16220)");
+    McdMarker("DetectEdge in (L16220)");
     RectangleCheck(g, cut, rect, sw.angle, &lv);
   }
-  std::printf("\n[%s]\n", "DetectEdge in (L16641)");
+  McdMarker("DetectEdge in (L16641)");
   if (single) AssignSingle(lv, sw.angle, docs, i);
   else AssignNearBorder(lv, sw.angle, cut, W, H, docs, i);
 }

@@ -14,3 +14,5 @@ void McdTrace::Out(const char* file, int line) {
   MDBG(kMcdLogTime, "", indent_, "\n[%s:%d] Time=%ld ms\n", file, line,
        static_cast<long>(end - start_));
 }
+
+void McdMarker(const char* text) { MDBG(2, "", "", "\n[%s]\n", text); }

@@ -21,3 +21,7 @@ class McdTrace {
 };
 
 #define MCD_FILE VeltroSourceName(__FILE__)
+
+// A progress marker ("\n[%s]\n") of the detection steps. It goes to the library's log at
+// level 2, never to standard output: a front end may be writing the scanned image there.
+void McdMarker(const char* text);

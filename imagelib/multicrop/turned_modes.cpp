@@ -1,6 +1,5 @@
-#include <cstdio>
-
 #include "imagelib/multicrop/document_images.h"
+#include "imagelib/multicrop/mcd_log.h"
 #include "imagelib/multicrop/output_modes.h"
 
 int32_t McdCropAndTurn(McdCall* c, McdTurn turn) {
@@ -31,7 +30,7 @@ int32_t McdGeometryOnly(McdCall* c) {
     (*o.x_point)[i] = static_cast<int64_t>(d.point_x[4 * i]);
     (*o.y_point)[i] = static_cast<int64_t>(d.point_y[4 * i]);
   }
-  std::printf("\n%s\n", "MultiCropDeskew inter out");
+  MDBG(2, "", "", "\n%s\n", "MultiCropDeskew inter out");
   return McdSucceed(c);
 }
 

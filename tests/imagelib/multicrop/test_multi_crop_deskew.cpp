@@ -115,6 +115,20 @@ TEST(MultiCropDeskew, OneDocumentRequestJoinsTheCards) {
   }
 }
 
+// The detection's progress markers go to the library's log, never to standard output,
+// where a front end such as scanimage may be writing the scanned image.
+TEST(MultiCropDeskew, WritesNothingToStandardOutput) {
+  const mcd_test::Page pg = mcd_test::ThreeCards();
+  for (int32_t option : {2, 20}) {
+    SCOPED_TRACE(option);
+    CropResult r;
+    testing::internal::CaptureStdout();
+    mcd_test::RunCrop(pg, {option}, &r);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(0, r.result);
+  }
+}
+
 // Past twenty documents the size lines go on naming every output.
 TEST(MultiCropDeskew, EveryDocumentOfManyIsLogged) {
   std::vector<mcd_test::Doc> docs;
