@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -105,6 +108,13 @@ protected:
             EndJob(pItem);
         }
         QVTerminateDriver(kCallerId);
+    }
+
+    // Waits up to two seconds for a flag the I/O thread raises (waiting between sheets,
+    // ended); the caller asserts it.
+    static void WaitFor(const std::atomic<BYTE>& flag)
+    {
+        for (int i = 0; i < 2000 && !flag; ++i) usleep(1000);
     }
 
     // The next packet of the front read pipe, with its payload and, in a job whose rear

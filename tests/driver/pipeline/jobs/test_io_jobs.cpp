@@ -307,7 +307,7 @@ TEST_P(PageModeJob, ReadsOneSheetPerReleaseAndACancelWhileWaitingEndsTheJob)
     request.CtrlMode |= 0x1;
     ASSERT_TRUE(Start(request));
     Sheet();
-    for (int i = 0; i < 2000 && !pItem->blIOThreadWaiting; ++i) usleep(1000);
+    WaitFor(pItem->blIOThreadWaiting);
     ASSERT_TRUE(pItem->blIOThreadWaiting) << "the thread waits for the next QVStartScan";
     auto reserves = [] {
         const std::vector<std::string> c = Commands();
@@ -319,7 +319,7 @@ TEST_P(PageModeJob, ReadsOneSheetPerReleaseAndACancelWhileWaitingEndsTheJob)
     EXPECT_EQ(second.back().h.blJobFinished, 0);
     EXPECT_EQ(reserves(), 2);
 
-    for (int i = 0; i < 2000 && !pItem->blIOThreadWaiting; ++i) usleep(1000);
+    WaitFor(pItem->blIOThreadWaiting);
     EnterQvCriticalSection(&pItem->csCancel);
     pItem->blCancel = 1;
     LeaveQvCriticalSection(&pItem->csCancel);
@@ -344,7 +344,7 @@ TEST_F(EmulatedJob, PageEndAfterTheDeliveryTookTheJobsEndDoesNotWait)
     request.CtrlMode |= 0x1;
     ASSERT_TRUE(Start(request));
     Sheet();
-    for (int i = 0; i < 2000 && !pItem->blIOThreadWaiting; ++i) usleep(1000);
+    WaitFor(pItem->blIOThreadWaiting);
     ASSERT_TRUE(pItem->blIOThreadWaiting);
 
     StartPage(pItem);
@@ -353,7 +353,7 @@ TEST_F(EmulatedJob, PageEndAfterTheDeliveryTookTheJobsEndDoesNotWait)
     pItem->blCancel = 1;
     LeaveQvCriticalSection(&pItem->csCancel);
     ReleasePageModeWait(pItem);
-    for (int i = 0; i < 2000 && !pItem->blIOThreadEnded; ++i) usleep(1000);
+    WaitFor(pItem->blIOThreadEnded);
     ASSERT_TRUE(pItem->blIOThreadEnded);
     std::vector<BYTE> buffer(kPixels * kLines);
     READSCAN_PARAM read{};
