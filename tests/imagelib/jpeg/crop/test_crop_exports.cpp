@@ -1,0 +1,126 @@
+// The JPEG crop exports' calling patterns and the outputs of what they collected: a page
+// in strips, a whole page in one call, direct JFIF copies, raster conversions, and a job
+// of several blocks handed out block by block.
+#include "tests/imagelib/jpeg/crop/crop_test_support.h"
+
+#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/jpeg/crop_exports.h"
+
+#include <vector>
+
+using namespace croptest;
+
+namespace {
+
+struct Output {
+    int64_t msg = 0, status = 0, lines = 0;
+    uint64_t size = 0;
+    jpegtest::LibraryBuffer data;
+};
+
+Output cropCall(const void* src, uint64_t srcSize, bool withDes, NIDATA& ni, void* docInfo = nullptr,
+                uint8_t* des = nullptr)
+{
+    Output o;
+    void* out = des;
+    o.msg = JpegCropEx(src, withDes ? &out : nullptr, &ni, docInfo, &o.size, &o.status, srcSize, &o.lines);
+    if (out != des) o.data.reset(static_cast<uint8_t*>(out));
+    return o;
+}
+
+class CropExports : public CropTest {};
+
+TEST_F(CropExports, StripsAreKeptUntilAnOutputCallReturnsThePage)
+{
+    const Image page = jpegtest::makePicture(160, 256, 3);
+    NIDATA ni = pageRecord(24, true);
+    askJfifOut(ni);
+    const Bytes a = encodeLines(page, 0, 128), b = encodeLines(page, 128, 128);
+    Output first = cropCall(a.data(), a.size(), false, ni);
+    EXPECT_EQ(first.msg, 0);
+    ASSERT_NE(ni.OutImage.InternalUse, 0);
+    const uint8_t id = ni.OutImage.InternalUse;
+    EXPECT_EQ(jpgKZJobOf(id)->nImageHeight, 128);
+    Output last = cropCall(b.data(), b.size(), true, ni);
+    ASSERT_EQ(last.msg, 0);
+    EXPECT_EQ(last.status, 0);
+    EXPECT_EQ(last.lines, 256);
+    EXPECT_EQ(ni.OutImage.InternalUse, 0);
+    EXPECT_EQ(jpgKZJobOf(id)->pFirst, nullptr);
+    const Image out = decode(last.data.get(), last.size);
+    EXPECT_EQ(out.height, 256);
+    EXPECT_EQ(out.width, 160);
+}
+
+TEST_F(CropExports, FlatbedRecordWithMultipleCropBitIsRefused)
+{
+    const Image page = jpegtest::makePicture(64, 128, 1);
+    const Bytes s = encodeLines(page, 0, 128);
+    NIDATA ni = pageRecord(8, true);
+    ni.InImage.ScanType = 0;
+    ni.OutImage.AutoCrop = 0x80;
+    Output o = cropCall(s.data(), s.size(), true, ni);
+    EXPECT_EQ(o.msg, SS_NOTSUPPORT);
+    EXPECT_EQ(o.status, ERR_ILLEGALDATA);
+    EXPECT_EQ(ni.OutImage.InternalUse, 0);
+}
+
+TEST_F(CropExports, CompactJfifPageComesBackByteForByte)
+{
+    const Image page = jpegtest::makePicture(120, 200, 3);
+    const Bytes s = encodeLines(page, 0, 200);
+    NIDATA ni = pageRecord(24, true);
+    askJfifOut(ni);
+    ni.OutImage.OutMode |= 0x2000;
+    Output o = cropCall(s.data(), s.size(), true, ni);
+    ASSERT_EQ(o.msg, 0);
+    EXPECT_EQ(Bytes(o.data.get(), o.data.get() + o.size), s);
+    EXPECT_EQ(o.lines, 200);
+}
+
+TEST_F(CropExports, RasterWidensToThirtyTwoBitsInPlace)
+{
+    const int w = 40, h = 30;
+    const Image page = jpegtest::makePicture(w, h, 3);
+    Bytes buffer(size_t(w) * h * 4, 0xEE);
+    std::memcpy(buffer.data(), page.pixels.data(), page.pixels.size());
+    NIDATA ni = pageRecord(24, false, w, h);
+    ni.OutImage.OutMode = kModeRGBPad;
+    Output o = cropCall(buffer.data(), 0, true, ni, nullptr, buffer.data());
+    ASSERT_EQ(o.msg, 0);
+    EXPECT_EQ(o.data.get(), nullptr);
+    for (int i = 0; i < w * h; ++i)
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(buffer[size_t(i) * 4 + c], page.pixels[size_t(i) * 3 + c]) << i;
+}
+
+TEST_F(CropExports, BlocksAreHandedOutOneByOne)
+{
+    const Image page = jpegtest::makePicture(96, 896, 1);
+    NIDATA ni = pageRecord(8, true);
+    askJfifOut(ni);
+    ni.OutImage.OutMode |= 0x2000;
+    // Rising strip heights start a block each.
+    int y = 0;
+    for (int h : {128, 256, 512}) {
+        const Bytes s = encodeLines(page, y, h);
+        ASSERT_EQ(cropCall(s.data(), s.size(), false, ni).msg, 0);
+        y += h;
+    }
+    const uint8_t id = ni.OutImage.InternalUse;
+    std::vector<Bytes> blocks;
+    for (JpgImage* b = jpgKZJobOf(id)->pFirst; b; b = b->pNext)
+        blocks.emplace_back(b->pMemory, b->pMemory + b->nImageSize);
+    ASSERT_EQ(blocks.size(), 3u);
+    const int64_t statuses[] = {ERR_MORESTRIPS, ERR_MORESTRIPS, ERR_NONE};
+    const int64_t heights[] = {128, 256, 512};
+    for (int i = 0; i < 3; ++i) {
+        Output o = cropCall(nullptr, 0, true, ni);
+        ASSERT_EQ(o.msg, 0);
+        EXPECT_EQ(o.status, statuses[i]);
+        EXPECT_EQ(o.lines, heights[i]);
+        EXPECT_EQ(Bytes(o.data.get(), o.data.get() + o.size), blocks[size_t(i)]);
+    }
+    EXPECT_EQ(ni.OutImage.InternalUse, 0);
+}
+
+}  // namespace
