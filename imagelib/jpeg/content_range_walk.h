@@ -1,0 +1,17 @@
+// The two walks of the content-range crop over a page's lines: the detection of the
+// content range in strips of 128 lines, and the hand-over of the range's lines to the
+// output.
+#pragma once
+
+#include "imagelib/jpeg/content_range.h"
+#include "imagelib/jpeg/crop_page_lines.h"
+#include "imagelib/jpeg/crop_range_output.h"
+
+// The content range of a page of the given height; 1, or a result below 1.
+int32_t detectContentRange(PageLines& page, const PageFormat& format, int32_t height, int32_t xRes, int32_t yRes,
+                           ContentRect* rect);
+
+// Lines [from, from + count) of the page (read from its current position at line
+// `at`), columns from `left` on, into the output.
+int32_t streamRange(PageLines& page, int32_t at, int32_t from, int32_t count, int32_t left, int32_t bytesPerPixel,
+                    RangeOutput& out);
