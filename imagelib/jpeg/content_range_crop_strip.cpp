@@ -33,17 +33,6 @@ std::vector<PageSegment> segmentsOf(const JPGCrop& job)
     return list;
 }
 
-// The whole page as the range, before anything is handed out.
-void setWholeRange(JPGCrop& job)
-{
-    job.nRangeTop = job.nRangeLeft = 0;
-    job.nRangeRight = job.nImageWidth;
-    job.nRangeBottom = job.nImageHeight;
-    job.nRangeWidth = job.nImageWidth;
-    job.nRangeHeight = job.nImageHeight;
-    job.nRangeBytesPerLine = job.nImageWidthStep;
-}
-
 int32_t stripLimit(bool jpegOut, int64_t lDesStripHeight)
 {
     if (jpegOut) return lDesStripHeight >= 1 && lDesStripHeight <= kMaxStripLines ? int32_t(lDesStripHeight)
@@ -183,7 +172,7 @@ int64_t JPGQVJpegCropStrip(int64_t lNumThreads, int64_t lDoCrop, int64_t lDoInpu
     const int32_t entryPos = job.nNowPosOfImage;
     if (job.nNowPosOfImage <= 0) {
         job.nNowPosOfImage = 0;
-        setWholeRange(job);
+        jpgKZSetWholeRange(job);
     } else if (job.nNowPosOfImage >= job.nRangeBottom) {
         if (plDesStripHeight) *plDesStripHeight = 0;
         job.nNowPosOfImage = job.nImageHeight;

@@ -107,7 +107,8 @@ ImageResult runCrop(const CropCall& c, const void* pSrc, void** pDes, NIDATA* pN
                                      reinterpret_cast<uint8_t**>(pDes), pulDesJFIFSize, plDesStripHeight, pNi, pExtra,
                                      &status);
         }
-        if (msg != SS_SUCCESS || status == ERR_NONE) releaseJob(c.firstDoc, pNi);
+        // Only -1036 keeps the job: more strips of the page follow.
+        if (msg != SS_SUCCESS || status != ERR_MORESTRIPS) releaseJob(c.firstDoc, pNi);
     }
     return {msg, status};
 }

@@ -15,6 +15,7 @@ constexpr int32_t kBlockSpare = 1024;
 
 JPGCrop jpgCrop[kKZMaxJobId + 1];
 uint8_t pnKZJpegId[kKZMaxJobId + 1];
+int64_t requestLines[kKZMaxJobId + 1][2];
 
 void releaseJob(uint8_t id)
 {
@@ -31,6 +32,26 @@ void releaseJob(uint8_t id)
 }
 
 }  // namespace
+
+int64_t& jpgKZRequestLines(uint8_t id, int64_t side)
+{
+    return requestLines[id <= kKZMaxJobId ? id : 0][side ? 1 : 0];
+}
+
+void jpgKZClearRequestLines(uint8_t id)
+{
+    if (id <= kKZMaxJobId) requestLines[id][0] = requestLines[id][1] = 0;
+}
+
+void jpgKZSetWholeRange(JPGCrop& job)
+{
+    job.nRangeTop = job.nRangeLeft = 0;
+    job.nRangeRight = job.nImageWidth;
+    job.nRangeBottom = job.nImageHeight;
+    job.nRangeWidth = job.nImageWidth;
+    job.nRangeHeight = job.nImageHeight;
+    job.nRangeBytesPerLine = job.nImageWidthStep;
+}
 
 JPGCrop* jpgKZJobOf(uint8_t id) { return id <= kKZMaxJobId ? &jpgCrop[id] : nullptr; }
 

@@ -75,8 +75,9 @@ int64_t jpgKZFinishInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpegOut
                          int64_t* pStatus);
 
 // Crops one whole page (JFIF when ScanMode has 0x80, else the raster InImage describes)
-// into *pDes as JFIF or raster. Statuses besides the library's: -1035 never here (the
-// content-range fallback is not built; such pages are refused with -4002).
+// into *pDes as JFIF or raster. Pages of 42 inches or more, and pages the crop and
+// deskew engine has no memory for, are cropped by content range instead (status -1035
+// for the lack of memory).
 int64_t jpgKZJpegCrop(int64_t lIsContScan, int64_t lDoDirectJpegOutput, const uint8_t* pSrc, uint64_t ulSrcJFIFSize,
                       const uint8_t* pSrcRequest, uint64_t ulSrcRequestJFIFSize, int64_t lSrcRequestLines,
                       uint8_t** pDes, uint64_t* pulDesJFIFSize, NIDATA* pNi, void* pExtra, int64_t* pStatus);
@@ -84,6 +85,15 @@ int64_t jpgKZJpegCrop(int64_t lIsContScan, int64_t lDoDirectJpegOutput, const ui
 int64_t jpgKZJpegCropStrip(int64_t lIsContScan, const uint8_t* pSrcRequest, uint64_t ulSrcRequestJFIFSize,
                            int64_t lSrcRequestLines, uint8_t** pDes, uint64_t* pulDesJFIFSize,
                            int64_t* plDesStripHeight, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+
+// Lines of the next strip that the strip-wise engine took with the last page of a side
+// (0 front, 1 rear) of a job id; they are skipped on the side's next page. Kept apart
+// from the job record, so that they outlive the page's job.
+int64_t& jpgKZRequestLines(uint8_t id, int64_t side);
+void jpgKZClearRequestLines(uint8_t id);
+
+// The range of the whole page, before any of it is handed out.
+void jpgKZSetWholeRange(JPGCrop& job);
 
 // The job record of an id (tests); NULL above 8.
 JPGCrop* jpgKZJobOf(uint8_t id);
