@@ -10,6 +10,7 @@
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
+#include "imagelib/jpeg/jpg_tables.h"
 
 #include <cstring>
 
@@ -258,22 +259,38 @@ bool encodeBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* lines, i
 
 int32_t batchLinesOf(int64_t width) { return int32_t(8 * (65535 / ((width + 7) / 8))); }
 
-// Step 6: raw lines into the batch buffer, a batch encoded whenever it fills.
+// A raw line packed to tight 8-bit gray or 24-bit RGB, so that every line of a batch has
+// the same depth and stride whatever the strip it came from.
+void packLine(const uint8_t* src, int64_t bytes, const int32_t pos[4], int64_t width, uint8_t* dst)
+{
+    if (bytes == 1) {
+        std::memcpy(dst, src, size_t(width));
+        return;
+    }
+    for (int64_t x = 0; x < width; ++x, src += bytes, dst += 3) {
+        dst[0] = src[pos[0]];
+        dst[1] = src[pos[1]];
+        dst[2] = src[pos[2]];
+    }
+}
+
+// Step 6: raw lines, packed, into the batch buffer, a batch encoded whenever it fills.
 bool addToBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* src, int64_t lines, int64_t bits,
                 int64_t seq, int64_t width, int64_t step, int64_t xRes, int64_t yRes, Fail& f)
 {
     JPGCrop* job = jpgKZJobOf(*pbyId);
+    const int32_t channels = bits == 8 ? 1 : 3;
     if (!job->pLineBuffer) {
-        job->nChannels = bits == 8 ? 1 : 3;
+        job->nChannels = channels;
         job->nDepth = 8;
         job->nChannelSeq = bits == 8 ? 0 : 1;
         job->nResolutionX = int32_t(xRes);
         job->nResolutionY = int32_t(yRes);
         job->nImageWidth = int32_t(width);
-        job->nImageWidthStep = int32_t(step);
+        job->nImageWidthStep = int32_t(channels * width);
         job->nBufferLines = 0;
         job->nBatchLines = batchLinesOf(width);
-        const uint64_t size = uint64_t(job->nBatchLines + 16) * uint64_t(step);
+        const uint64_t size = uint64_t(job->nBatchLines + 16) * uint64_t(job->nImageWidthStep);
         job->pLineBuffer = static_cast<uint8_t*>(jpgAllocateRetry(size));
         if (!job->pLineBuffer) {
             JPG_LOG_ERROR("Low memory. Size = %d.\n", int32_t(size));
@@ -281,14 +298,24 @@ bool addToBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* src, int6
             return false;
         }
     }
-    const size_t lineBytes = size_t(bits * width / 8);
+    if (job->nImageWidth != width || job->nChannels != channels) {
+        JPG_LOG_ERROR("Error!!Illegal input parameters.\n");
+        f = {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
+        return false;
+    }
+    int32_t pos[4];
+    if (jpgGetRGBChannelSequence(int32_t(bits / 8), int32_t(seq), pos) != JPGMsg_Ok) {
+        JPG_LOG_ERROR("Error!!Bad value: lChannelSeq=%d\n", int32_t(seq));
+        f = {SS_NOTSUPPORT, ERR_BADSCANMODE};
+        return false;
+    }
     for (int64_t y = 0; y < lines; ++y) {
         job = jpgKZJobOf(*pbyId);
-        std::memcpy(job->pLineBuffer + size_t(job->nBufferLines) * size_t(job->nImageWidthStep), src + y * step,
-                    lineBytes);
+        packLine(src + y * step, bits / 8, pos, width,
+                 job->pLineBuffer + size_t(job->nBufferLines) * size_t(job->nImageWidthStep));
         if (++job->nBufferLines < job->nBatchLines) continue;
-        if (!encodeBatch(pbyId, out, job->pLineBuffer, job->nBufferLines, bits, seq, width, job->nImageWidthStep,
-                         xRes, yRes, out.compact, f))
+        if (!encodeBatch(pbyId, out, job->pLineBuffer, job->nBufferLines, channels * 8, job->nChannelSeq, width,
+                         job->nImageWidthStep, xRes, yRes, out.compact, f))
             return false;
         jpgKZJobOf(*pbyId)->nBufferLines = 0;
     }
@@ -296,9 +323,8 @@ bool addToBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* src, int6
 }
 
 // Step 5: a raw job turns into JPEG batches; the kept raw blocks go first, under a
-// fresh id.
-bool convertToJpeg(uint8_t* pbyId, const BatchOutput& out, int64_t bits, int64_t seq, int64_t xRes, int64_t yRes,
-                   Fail& f)
+// fresh id, packed like every later strip.
+bool convertToJpeg(uint8_t* pbyId, const BatchOutput& out, int64_t xRes, int64_t yRes, Fail& f)
 {
     JPGCrop* job = jpgKZJobOf(*pbyId);
     if (!job->pFirst) return true;
@@ -310,17 +336,10 @@ bool convertToJpeg(uint8_t* pbyId, const BatchOutput& out, int64_t bits, int64_t
     int64_t msg = jpgKZAssignedImageId(pbyId, &status);
     bool ok = msg == SS_SUCCESS;
     if (!ok) f = {msg, status};
-    const int64_t batch = batchLinesOf(kept.nImageWidth);
     for (JpgImage* block = kept.pFirst; block;) {
-        for (int64_t y = 0; ok && y < block->nLines; y += batch) {
-            const int64_t n = block->nLines - y < batch ? block->nLines - y : batch;
-            const uint8_t* lines = block->pMemory + y * kept.nImageWidthStep;
-            if (!block->pNext && n < batch)
-                ok = addToBatch(pbyId, out, lines, n, bits, seq, kept.nImageWidth, kept.nImageWidthStep, xRes, yRes, f);
-            else
-                ok = encodeBatch(pbyId, out, lines, n, bits, seq, kept.nImageWidth, kept.nImageWidthStep, xRes, yRes,
-                                 out.compact, f);
-        }
+        if (ok)
+            ok = addToBatch(pbyId, out, block->pMemory, block->nLines, kept.nChannels * 8, kept.nChannelSeq,
+                            kept.nImageWidth, kept.nImageWidthStep, xRes, yRes, f);
         JpgImage* next = block->pNext;
         jpgFree(block->pMemory);
         jpgFree(block);
@@ -392,11 +411,11 @@ int64_t jpgKZSetInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpeg, int6
     }
     const BatchOutput out{lIsRearSide, lIsCompactMode, lIsJpegOut, byJpegQuality};
     bool ok = true;
-    if (job.bIsJpeg && job.pFirst) {
+    if ((job.bIsJpeg && job.pFirst) || job.pLineBuffer) {  // batching has begun
         ok = addToBatch(pbyId, out, pSrc, lHeight, lBitsPerPixel, lChannelSeq, lWidth, lWidthStep, lResolutionX,
                         lResolutionY, f);
     } else if (lIsCompactMode || (job.nImageHeight + lHeight) / lResolutionY >= kCompactLimitInches) {
-        ok = convertToJpeg(pbyId, out, lBitsPerPixel, lChannelSeq, lResolutionX, lResolutionY, f) &&
+        ok = convertToJpeg(pbyId, out, lResolutionX, lResolutionY, f) &&
              addToBatch(pbyId, out, pSrc, lHeight, lBitsPerPixel, lChannelSeq, lWidth, lWidthStep, lResolutionX,
                         lResolutionY, f);
     } else {

@@ -123,4 +123,38 @@ TEST_F(CropExports, BlocksAreHandedOutOneByOne)
     EXPECT_EQ(ni.OutImage.InternalUse, 0);
 }
 
+TEST_F(CropExports, LongPaddedFourByteRasterComesBackIntact)
+{
+    // 40 inches at 50 dpi in strips of 400 lines, lines 12 bytes longer than the pixels:
+    // the page turns into JPEG batches on the way.
+    const int w = 64, h = 2000, strip = 400, stride = w * 4 + 12;
+    for (uint8_t mode : {uint8_t(kModeRGBPad), uint8_t(kModePadRGB)}) {
+        SCOPED_TRACE(int(mode));
+        const int first = mode == kModePadRGB ? 1 : 0;
+        Bytes page(size_t(stride) * h, 0x55);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &page[size_t(y) * stride + size_t(x) * 4 + first];
+                p[0] = uint8_t(40 + x * 2), p[1] = uint8_t(60 + y / 10), p[2] = uint8_t(200 - x);
+            }
+        NIDATA ni = pageRecord(32, false, w, strip, 50);
+        ni.InImage.ScanMode = mode;
+        ni.InImage.BytesPerLine = stride;
+        for (int y = 0; y < h; y += strip)
+            ASSERT_EQ(cropCall(page.data() + size_t(y) * stride, 0, false, ni).msg, 0) << y;
+        ni.OutImage.OutMode = kModeRGB;
+        Output o = cropCall(nullptr, 0, true, ni);
+        ASSERT_EQ(o.msg, 0);
+        EXPECT_EQ(o.status, 0);
+        ASSERT_EQ(o.lines, h);
+        int64_t total = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    total += std::abs(int(o.data.get()[(size_t(y) * w + x) * 3 + c]) -
+                                      int(page[size_t(y) * stride + size_t(x) * 4 + first + c]));
+        EXPECT_LE(total / (w * h * 3), 3);
+    }
+}
+
 }  // namespace
