@@ -6,6 +6,7 @@
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/result_codes.h"
 #include "imagelib/jpeg/crop_jobs.h"
+#include "imagelib/jpeg/crop_mode.h"
 
 namespace {
 
@@ -40,6 +41,11 @@ void releaseJob(FirstDocCounts& firstDoc, NIDATA* pNi)
 ImageResult runCrop(const CropCall& c, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
                     uint64_t* pulDesJFIFSize, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight)
 {
+    const bool passThrough = jpgKZCropMode().passThrough;
+    if (!pNi && passThrough) {
+        EXPORT_LOG(kLogStep, "Reset both side.\n");
+        return {SS_SUCCESS, ERR_NONE};
+    }
     if (!pNi) {
         EXPORT_LOG(kLogStep, "Reset all.\n");
         for (int64_t& n : c.firstDoc.count) n = 0;
@@ -50,6 +56,7 @@ ImageResult runCrop(const CropCall& c, const void* pSrc, void** pDes, NIDATA* pN
     NIOutImage& out = pNi->OutImage;
     EXPORT_LOG(kLogDetail, "In: pNi->InImage.ScanType=%d, pNi->InImage.ScanMode=%d\n", in.ScanType, in.ScanMode);
     EXPORT_LOG(kLogDetail, "In: pNi->InImage.CurPages=%d\n", in.CurPages);
+    if (!(passThrough && c.contScan)) EXPORT_LOG(kLogDetail, "In: pNi->OutImage.OutMode=%d\n", out.OutMode);
     const int64_t side = SideOf(in);
     if ((in.ScanType < 1 || in.ScanType > 3) && (out.AutoCrop & 0x80)) {
         EXPORT_LOG(kLogExport, "Error!! Out=%d, Status=%d\n", int32_t(SS_NOTSUPPORT), int32_t(ERR_ILLEGALDATA));
@@ -113,6 +120,21 @@ ImageResult runCrop(const CropCall& c, const void* pSrc, void** pDes, NIDATA* pN
     return {msg, status};
 }
 
+// In pass-through mode the page is neither cropped, deskewed nor cleaned: the record's
+// three switches are held at 0 for the call and given back afterwards.
+ImageResult runCall(const CropCall& c, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
+                    uint64_t* pulDesJFIFSize, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight)
+{
+    if (!pNi || !jpgKZCropMode().passThrough)
+        return runCrop(c, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
+    NIOutImage& out = pNi->OutImage;
+    const uint8_t autoCrop = out.AutoCrop, rotate = out.Rotate, edgeCleanup = out.EdgeCleanup;
+    out.AutoCrop = out.Rotate = out.EdgeCleanup = 0;
+    const ImageResult r = runCrop(c, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
+    out.AutoCrop = autoCrop, out.Rotate = rotate, out.EdgeCleanup = edgeCleanup;
+    return r;
+}
+
 int64_t finishCall(const char* name, ImageResult r, int64_t* pStatus)
 {
     if (pStatus) *pStatus = r.status;
@@ -130,7 +152,7 @@ extern "C" int64_t JpegCropEx(const void* pSrc, void** pDes, NIDATA* pNi, void* 
                static_cast<void*>(pDes), static_cast<void*>(pNi), static_cast<void*>(pulDesJFIFSize),
                static_cast<void*>(plDesStripHeight));
     const CropCall call{"JpegCropEx", cropFirstDoc, 0, nullptr, 0, 0};
-    return finishCall(call.name, runCrop(call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight),
+    return finishCall(call.name, runCall(call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight),
                       pStatus);
 }
 
@@ -143,7 +165,7 @@ extern "C" int64_t JpegCropContEx(const void* pSrc, void** pDes, NIDATA* pNi, vo
                static_cast<void*>(pulDesJFIFSize), static_cast<void*>(plDesStripHeight));
     const CropCall call{"JpegCropContEx", cropContFirstDoc, 1, static_cast<const uint8_t*>(pSrcRequest),
                         ulSrcRequestJFIFSize, lSrcRequestLines};
-    return finishCall(call.name, runCrop(call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight),
+    return finishCall(call.name, runCall(call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight),
                       pStatus);
 }
 

@@ -9,6 +9,7 @@
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/jpeg/jpeg_exports.h"
 #include "imagelib/jpeg/crop_exports.h"
+#include "imagelib/jpeg/crop_mode.h"
 
 CVeltro* pVeltro = nullptr;
 
@@ -43,6 +44,8 @@ bool CVeltro::Initialize()
 {
     DbgPrintf(1, "*** Use Veltro static library.");
     std::lock_guard<std::mutex> guard(LibraryLock());
+    // The driver passes its pages through the JPEG crop uncropped.
+    jpgKZSetDriverCropMode(true);
     int64_t lRet = InitializeLib(nullptr);
     if (lRet == 0) lRet = SetDebugMode(gdwDebugLevel > 4 ? gdwDebugLevel : 0, szSavePath);
     if (lRet != 0) {

@@ -4,6 +4,7 @@
 
 #include "imagelib/interface/services/nidata.h"
 #include "imagelib/jpeg/crop_jobs.h"
+#include "imagelib/jpeg/crop_mode.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "tests/imagelib/jpeg/crop/crop_engine_standin.h"
 #include "tests/imagelib/jpeg/jpeg_test_support.h"
@@ -88,10 +89,15 @@ class CropTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        jpgKZSetDriverCropMode(false);
         jpgKZReset(nullptr, 1);
         cropstandin::reset();
     }
-    void TearDown() override { jpgKZReset(nullptr, 1); }
+    void TearDown() override
+    {
+        jpgKZSetDriverCropMode(false);
+        jpgKZReset(nullptr, 1);
+    }
 };
 
 }  // namespace croptest

@@ -123,6 +123,41 @@ TEST_F(CropExports, BlocksAreHandedOutOneByOne)
     EXPECT_EQ(ni.OutImage.InternalUse, 0);
 }
 
+TEST_F(CropExports, DriverModePassesThePageThroughThatTheLibraryCrops)
+{
+    const int w = 60, h = 90;
+    const Bytes page(size_t(w) * h, 0x40);
+    cropstandin::script().cropWidth = 30;
+    cropstandin::script().cropHeight = 20;
+    struct Case {
+        bool driver;
+        uint32_t width, height;
+        int engineCalls;
+    };
+    for (const Case& c : {Case{false, 30, 20, 1}, Case{true, 60, 90, 0}}) {
+        jpgKZSetDriverCropMode(c.driver);
+        cropstandin::seen() = {};
+        NIDATA ni = pageRecord(8, false, w, h, 100);
+        ni.OutImage.AutoCrop = 1;
+        ni.OutImage.EdgeCleanup = 1;
+        Output o = cropCall(page.data(), 0, true, ni);
+        ASSERT_EQ(o.msg, 0);
+        EXPECT_EQ(uint32_t(ni.OutImage.ImageWidth), c.width);
+        EXPECT_EQ(uint32_t(ni.OutImage.ImageHeight), c.height);
+        EXPECT_EQ(cropstandin::seen().deskewCrop, c.engineCalls);
+        EXPECT_EQ(cropstandin::seen().edgeCleanup, 0);
+        EXPECT_EQ(ni.OutImage.AutoCrop, 1);
+        EXPECT_EQ(ni.OutImage.EdgeCleanup, 1);
+    }
+    // The driver's call without a record releases no job.
+    NIDATA ni = pageRecord(8, false, w, h, 100);
+    ASSERT_EQ(cropCall(page.data(), 0, false, ni).msg, 0);
+    int64_t status = -1;
+    EXPECT_EQ(JpegCropEx(nullptr, nullptr, nullptr, nullptr, nullptr, &status, 0, nullptr), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(jpgKZJobOf(ni.OutImage.InternalUse)->pFirst, nullptr);
+}
+
 TEST_F(CropExports, LongPaddedFourByteRasterComesBackIntact)
 {
     // 40 inches at 50 dpi in strips of 400 lines, lines 12 bytes longer than the pixels:
