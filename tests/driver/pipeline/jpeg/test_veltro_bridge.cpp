@@ -17,6 +17,7 @@
 #include "imagelib/jpeg/crop_engine_calls.h"
 #include "imagelib/jpeg/jpeg_exports.h"
 #include "imagelib/jpeg/crop_jobs.h"
+#include "imagelib/jpeg/crop_mode.h"
 #include "tests/driver/pipeline/jpeg/device_jpeg_fixture.h"
 #include "tests/driver/pipeline/jpeg/djpeg_oracle.h"
 
@@ -215,6 +216,31 @@ TEST_F(DriverVeltro, BridgeInitialisesWithTheDriversDebugSettings)
 
     gdwDebugLevel = oldLevel;
     std::memcpy(szSavePath, oldPath, sizeof oldPath);
+}
+
+// The bridge puts the shared JPEG crop into the driver's pass-through mode: a crop call
+// without a record leaves the page's job alone.
+TEST_F(DriverVeltro, BridgeSetsTheCropPassThrough)
+{
+    jpgKZSetDriverCropMode(false);
+    ASSERT_TRUE(CreateVeltroBridge());
+    EXPECT_TRUE(jpgKZCropMode().passThrough);
+    Bytes page(32 * 16, 0x33);
+    NIDATA ni{};
+    ni.InImage.ScanType = 1;
+    ni.InImage.BitsPerPixel = 8;
+    ni.InImage.ScanMode = kModeGray;
+    ni.InImage.Pixel = 32;
+    ni.InImage.Line = 16;
+    ni.InImage.BytesPerLine = 32;
+    ni.InImage.XRes = ni.InImage.YRes = 100;
+    int64_t status = 0;
+    ASSERT_EQ(pVeltro->Vitre_JpegCrop(page.data(), nullptr, &ni, nullptr, &status, 0, nullptr), 0);
+    ASSERT_NE(ni.OutImage.InternalUse, 0);
+    EXPECT_EQ(pVeltro->Vitre_JpegCrop(nullptr, nullptr, nullptr, nullptr, &status, 0, nullptr), 0);
+    EXPECT_NE(jpgKZJobOf(ni.OutImage.InternalUse)->pFirst, nullptr);
+    DeleteVeltroBridge();
+    jpgKZReset(nullptr, 1);
 }
 
 // The decode and the encode thread call the library at once; the bridge makes them take

@@ -1,14 +1,17 @@
 #!/bin/sh
 # Builds one of the codec's libFuzzer targets with clang (ASan and UBSan) and runs it for
 # a bounded time on a copy of its starting corpus.
-# Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR [SECONDS [TARGET [CORPUS]]]
-# TARGET defaults to fuzz_jpeg_decoder, CORPUS (a folder beside the target) to corpus.
+# Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR [SECONDS [TARGET [CORPUS [MODULES]]]]
+# TARGET defaults to fuzz_jpeg_decoder, CORPUS (a folder beside the target) to corpus;
+# MODULES lists further imagelib/jpeg sources by name (separated by ; or blanks).
 set -eu
 src=$1
 work=$2
 seconds=${3:-60}
 target=${4:-fuzz_jpeg_decoder}
 corpus=${5:-corpus}
+modules=""
+for m in $(echo "${6:-}" | tr ';' ' '); do modules="$modules $src/imagelib/jpeg/$m.cpp"; done
 here="$src/tests/imagelib/jpeg/fuzz"
 # A fresh copy each run: what one run adds must not make the next one longer.
 rm -rf "$work"
@@ -17,7 +20,7 @@ cp "$here/$corpus/"* "$work/corpus/"
 clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$src" -I"$work" \
   "$here/$target.cpp" \
-  "$src"/imagelib/jpeg/jpg_*.cpp \
+  "$src"/imagelib/jpeg/jpg_*.cpp $modules \
   "$src"/imagelib/interface/services/*.cpp \
   -ljpeg -ldl -lpthread -o "$work/$target"
 "$work/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
