@@ -12,6 +12,7 @@
 #include "imagelib/jpeg/jpg_memory.h"
 #include "imagelib/jpeg/jpg_tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -150,7 +151,13 @@ bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t*
     if (fresh) {
         block = jpgKZCreateImage(id, int32_t(room), nullptr);
     } else {
-        if (!jpgKZDoJpegResize(block, int32_t(room))) block = nullptr;
+        // A block that must grow at least doubles, so a page of many strips is not
+        // copied over again for each of them.
+        const int64_t free = int64_t(block->nMemorySize) - block->nImageSize;
+        const int64_t grow = free >= int64_t(room) ? 0 : std::max<int64_t>(int64_t(room), block->nImageSize);
+        if (grow && (grow > INT32_MAX / 2 - block->nImageSize || !jpgKZDoJpegResize(block, int32_t(grow))) &&
+            !jpgKZDoJpegResize(block, int32_t(room)))
+            block = nullptr;
         if (block && block->nStrips >= 1 && block->nLines / block->nStrips != lines) block->bSealed = 1;
     }
     if (!block) {
