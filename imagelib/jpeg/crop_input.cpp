@@ -6,6 +6,7 @@
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/result_codes.h"
+#include "imagelib/jpeg/crop_stream_header.h"
 #include "imagelib/jpeg/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_log.h"
@@ -27,15 +28,11 @@ constexpr uint8_t kBatchQuality = 30;
 using Fail = ImageResult;
 
 // The facts of one JPEG strip that joining it needs.
-struct JpegStrip {
+struct JpegStrip : CropStreamHeader {
     const uint8_t* data;
     uint32_t size;
-    int64_t bits, width, height, xRes, yRes, mcus, strips;
-    uint32_t heightPos;   // SOF0 height field
-    int64_t driPos;       // DRI interval value, -1 for none
-    uint32_t sosPos;      // SOS marker
-    uint32_t headerEnd;   // behind the SOS segment
-    uint32_t dataEnd;     // first RSTn or EOI in the last bytes, else the end
+    int64_t strips;
+    uint32_t dataEnd;   // first RSTn or EOI in the last bytes, else the end
 };
 
 bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
@@ -46,15 +43,9 @@ bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
         f = {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
         return false;
     }
-    s = JpegStrip{p, uint32_t(size), 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0};
-    int64_t status = 0;
-    int64_t msg = jpgGetJFIFImageInfo(p, size, &s.bits, &s.width, &s.height, &s.xRes, &s.yRes, &s.mcus, &s.strips,
-                                      nullptr, nullptr, nullptr, &status);
-    if (msg != SS_SUCCESS) {
-        JPG_LOG_ERROR("Error!! Out=%d, Status=%d\n", int32_t(msg), int32_t(status));
-        f = {msg, status};
-        return false;
-    }
+    s.data = p;
+    s.size = uint32_t(size);
+    if (!readCropStreamHeader(p, s.size, kHeaderWindow, &s, &f)) return false;
     if (s.bits != 8 && s.bits != 24) {
         JPG_LOG_ERROR("Error!!Bad value: BitsPerPixel=%d\n", int32_t(s.bits));
         f = {SS_NOTSUPPORT, ERR_NOTSUPPORT};
@@ -65,29 +56,6 @@ bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
         f = {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
         return false;
     }
-    // Segment walk over the header window; the SOS segment ends the header.
-    const uint32_t window = s.size < kHeaderWindow ? s.size : kHeaderWindow;
-    uint32_t i = 2;
-    bool sos = false, sof = false;
-    while (i + 4 <= window && p[i] == 0xFF) {
-        const uint8_t m = p[i + 1];
-        const uint32_t len = uint32_t(p[i + 2] << 8) | p[i + 3];
-        if (len < 2 || i + 2 + len > s.size) break;
-        if (m == 0xC0) s.heightPos = i + 5, sof = true;
-        if (m == 0xDD) s.driPos = i + 4;
-        if (m == 0xDA) {
-            s.sosPos = i;
-            s.headerEnd = i + 2 + len;
-            sos = true;
-            break;
-        }
-        i += 2 + len;
-    }
-    if (!sos || !sof) {
-        JPG_LOG_ERROR("Error!!Unsupport Jpeg image format.\n");
-        f = {SS_NOTSUPPORT, ERR_ILLEGALDATA};
-        return false;
-    }
     s.dataEnd = s.size;
     for (uint32_t k = s.size > kEndWindow ? s.size - kEndWindow : 0; k + 1 < s.size; ++k) {
         if (p[k] == 0xFF && (p[k + 1] == 0xD9 || (p[k + 1] >= 0xD0 && p[k + 1] <= 0xD7))) {
@@ -96,6 +64,10 @@ bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
         }
     }
     if (s.dataEnd < s.headerEnd) s.dataEnd = s.headerEnd;
+    s.strips = 1;
+    for (const uint8_t* q = p + s.headerEnd, *end = p + s.dataEnd;
+         (q = static_cast<const uint8_t*>(std::memchr(q, 0xFF, size_t(end - q)))) && q + 1 < end; ++q)
+        if (q[1] >= 0xD0 && q[1] <= 0xD7) ++s.strips;
     return true;
 }
 

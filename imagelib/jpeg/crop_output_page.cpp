@@ -9,6 +9,7 @@
 #include "imagelib/jpeg/content_range_crop.h"
 #include "imagelib/jpeg/crop_engine_calls.h"
 #include "imagelib/jpeg/crop_output_raster.h"
+#include "imagelib/jpeg/crop_stream_header.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_log.h"
 
@@ -160,13 +161,11 @@ Result runCropEngine(WholeCrop& c, Page& page)
 Result readSourceHeader(WholeCrop& c)
 {
     NIInImage& in = c.ni->InImage;
-    int64_t bits = 0, width = 0, height = 0, xRes = 0, yRes = 0, status = 0;
-    const int64_t msg = jpgGetJFIFImageInfo(c.src, c.srcSize, &bits, &width, &height, &xRes, &yRes, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr, &status);
-    if (msg != SS_SUCCESS) {
-        JPG_LOG_ERROR("Error!! Out=%d, Status=%d\n", int32_t(msg), int32_t(status));
-        return {msg, status};
-    }
+    CropStreamHeader h;
+    Result fail{SS_SUCCESS, ERR_NONE};
+    if (c.srcSize > UINT32_MAX || !readCropStreamHeader(c.src, uint32_t(c.srcSize), uint32_t(c.srcSize), &h, &fail))
+        return fail.msg != SS_SUCCESS ? fail : Result{SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
+    const int64_t bits = h.bits, width = h.width, height = h.height, xRes = h.xRes, yRes = h.yRes;
     in.BitsPerPixel = uint8_t(bits);
     in.ScanMode = uint8_t(kModeJpegFlag | (bits == 8 ? kModeGray : kModeRGB));
     in.SamplePerPixel = uint8_t(bits / 8);
