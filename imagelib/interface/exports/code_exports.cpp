@@ -3,21 +3,14 @@
 #include "imagelib/cleanup/barcode_detection.h"
 #include "imagelib/cleanup/patch_code.h"
 #include "imagelib/interface/exports/barcode_param.h"
+#include "imagelib/interface/exports/code_exports.h"
+#include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/nidata.h"
-#include "imagelib/interface/services/result_codes.h"
 
 namespace {
 
 constexpr int64_t kPatchTypeFirst = ERR_PATCHCODE_LAST;   // -1034
 constexpr int64_t kPatchTypeLast = ERR_PATCHCODE_FIRST;   // -1025
-
-int64_t finish(int64_t* pStatus, ImageResult r)
-{
-    if (pStatus)
-        *pStatus = r.status;
-    return r.msg;
-}
 
 ImageResult createSheet(void** pDes, NIDATA* pNi, int64_t type)
 {
@@ -55,23 +48,25 @@ ImageResult readSheet(const void* pSrc, const NIDATA* pNi)
 extern "C" int64_t BarcodeDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
                                     int64_t* pStatus)
 {
-    MDBG(kLogPlain, "", "", "[%s:%d] %s in\n", VELTRO_HERE);
-    ImageResult r{SS_SUCCESS, ERR_NONE};
+    ExportFrame frame("BarcodeDetection", "", pSrc, pDes, pNi, pStatus,
+                      {ExportLines::Entry::kPlainIn, ExportLines::Exit::kPlainOut});
     auto* param = static_cast<BarcodeParam*>(pExtra);
-    if (!pStatus || !pNi || !param) {
-        r = {SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR};
-    } else if (!pSrc || !pDes) {
-        r = {SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER};
-    } else if ((param->Pixel != -1 && uint32_t(param->Pixel) > pNi->InImage.Pixel) ||
-               (param->Line != -1 && uint32_t(param->Line) > pNi->InImage.Line)) {
-        r = {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
-    } else {
-        *pStatus = 0;
-        r.msg = DoBarcodeDetection(static_cast<const uint8_t*>(pSrc), pDes, pNi, param, pStatus);
-        r.status = *pStatus;
-    }
-    MDBG(kLogPlain, "", "", "[%s:%d] %s out\n", VELTRO_HERE);
-    return finish(pStatus, r);
+    if (!frame.CheckPointer(pStatus, "pStatus") || !frame.CheckRecord() || !frame.CheckPointer(param, "pExtra") ||
+        !frame.CheckBuffers())
+        return frame.Finish();
+    // -1 searches the whole width or height; any other negative value is too large.
+    const NIInImage& in = pNi->InImage;
+    if (!frame.CheckParameter(param->Pixel == -1 || uint32_t(param->Pixel) <= in.Pixel, ERR_ILLEGALDATA,
+                              "pExtra->Pixel", param->Pixel) ||
+        !frame.CheckParameter(param->Line == -1 || uint32_t(param->Line) <= in.Line, ERR_ILLEGALDATA,
+                              "pExtra->Line", param->Line))
+        return frame.Finish();
+    frame.Run([&]() -> ImageResult {
+        int64_t status = ERR_NONE;
+        const int64_t msg = DoBarcodeDetection(static_cast<const uint8_t*>(pSrc), pDes, pNi, param, &status);
+        return {msg, status};
+    });
+    return frame.Finish();
 }
 
 // plCreateType pointing at -1034..-1025 asks to create that patch code into *pDes;
@@ -82,27 +77,26 @@ extern "C" int64_t BarcodeDetection(const void* pSrc, void** pDes, NIDATA* pNi, 
 extern "C" int64_t PatchCode(const void* pSrc, void** pDes, NIDATA* pNi, int64_t* plCreateType,
                              int64_t* pStatus)
 {
-    MDBG(kLogExport, "", "", "[%s:%d] %s In\n", VELTRO_HERE);
-    MDBG(kLogExport, "", "", "[%s:%d] %s In: pSrc=%p, pDes=%p, pNi=%p, plCreateType=%p\n", VELTRO_HERE, pSrc,
-         static_cast<void*>(pDes), static_cast<void*>(pNi), static_cast<void*>(plCreateType));
-    ImageResult r{SS_SUCCESS, ERR_NONE};
+    ExportFrame frame("PatchCode", "KZPCR", pSrc, pDes, pNi, pStatus,
+                      {ExportLines::Entry::kInThenPointers, ExportLines::Exit::kMsgStatus, "plCreateType",
+                       plCreateType});
+    if (!frame.CheckRecord()) return frame.Finish();
+    frame.DumpInput();
+    frame.LogDetail();
     const bool create = plCreateType && *plCreateType >= kPatchTypeFirst && *plCreateType <= kPatchTypeLast;
-    if (!pNi) {
-        MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: pNi=%p\n", VELTRO_HERE, static_cast<void*>(pNi));
-        r = {SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR};
-    } else if (!create && !pSrc) {
+    if (!create && !pSrc) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal input buffer: pSrc=%p\n", VELTRO_HERE, pSrc);
-        r = {SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER};
-    } else if (create && !pDes) {
+        frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+        return frame.Finish();
+    }
+    if (create && !pDes) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal input buffer: pDes=%p\n", VELTRO_HERE,
              static_cast<void*>(pDes));
-        r = {SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER};
-    } else {
-        pcrAcquire();
-        r = create ? createSheet(pDes, pNi, *plCreateType) : readSheet(pSrc, pNi);
-        pcrRelease();
+        frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+        return frame.Finish();
     }
-    MDBG(kLogExport, "", "", "[%s:%d] %s Out: Msg=%d, Status=%d\n", VELTRO_HERE, static_cast<int>(r.msg),
-         static_cast<int>(r.status));
-    return finish(pStatus, r);
+    pcrAcquire();
+    frame.Run([&] { return create ? createSheet(pDes, pNi, *plCreateType) : readSheet(pSrc, pNi); });
+    pcrRelease();
+    return frame.Finish();
 }

@@ -25,27 +25,42 @@ void FormatPageDigits(uint32_t page, char* buffer)
 }
 
 ExportFrame::ExportFrame(const char* name, const char* dumpPrefix, const void* pSrc, void** pDes,
-                         NIDATA* pNi, int64_t* pStatus, const char* file, int line)
+                         NIDATA* pNi, int64_t* pStatus, const ExportLines& lines, const char* file, int line)
     : name_(name), prefix_(dumpPrefix), file_(VeltroSourceName(file)), pSrc_(pSrc), pDes_(pDes),
-      pNi_(pNi), pStatus_(pStatus)
+      pNi_(pNi), pStatus_(pStatus), exit_(lines.exit)
 {
+    using Entry = ExportLines::Entry;
     if (pStatus_) *pStatus_ = ERR_NONE;
-    MDBG(kLogExport, "", "", "[%s:%d] %s In: pSrc=%p, pDes=%p, pNi=%p\n", file_, line, name_, pSrc_,
-         static_cast<void*>(pDes_), static_cast<void*>(pNi_));
+    if (lines.entry == Entry::kPlainIn) {
+        MDBG(kLogPlain, "", "", "[%s:%d] %s in\n", file_, line, name_);
+        return;
+    }
+    if (lines.entry != Entry::kPointers) MDBG(kLogExport, "", "", "[%s:%d] %s In\n", file_, line, name_);
+    if (lines.entry == Entry::kIn) return;
+    if (lines.extraName)
+        MDBG(kLogExport, "", "", "[%s:%d] %s In: pSrc=%p, pDes=%p, pNi=%p, %s=%p\n", file_, line, name_, pSrc_,
+             static_cast<void*>(pDes_), static_cast<void*>(pNi_), lines.extraName, lines.extra);
+    else
+        MDBG(kLogExport, "", "", "[%s:%d] %s In: pSrc=%p, pDes=%p, pNi=%p\n", file_, line, name_, pSrc_,
+             static_cast<void*>(pDes_), static_cast<void*>(pNi_));
 }
 
 bool ExportFrame::CheckRecord(int line)
 {
-    if (pNi_) return true;
-    MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: pNi=%p\n", file_, line, name_,
-         static_cast<void*>(pNi_));
+    return CheckPointer(pNi_, "pNi", line);
+}
+
+bool ExportFrame::CheckPointer(const void* pointer, const char* field, int line)
+{
+    if (pointer) return true;
+    MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: %s=%p\n", file_, line, name_, field, pointer);
     Fail(SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR);
     return false;
 }
 
-bool ExportFrame::CheckBuffers(int line)
+bool ExportFrame::CheckBuffers(bool needOutputBlock, int line)
 {
-    if (pSrc_ && pDes_) return true;
+    if (pSrc_ && pDes_ && (!needOutputBlock || *pDes_)) return true;
     MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal input buffer: pSrc=%p, pDes=%p\n", file_, line,
          name_, pSrc_, static_cast<void*>(pDes_));
     Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
@@ -87,10 +102,10 @@ bool ExportFrame::CheckParameter(bool accepted, int64_t status, const char* fiel
     return false;
 }
 
-void ExportFrame::DumpInput()
+void ExportFrame::DumpInput(bool rasterSource)
 {
     // A JPEG input is a stream, not the raster that InImage describes.
-    if (!pSrc_ || !pNi_ || (pNi_->InImage.ScanMode & kModeJpegFlag)) return;
+    if (!pSrc_ || !pNi_ || (!rasterSource && (pNi_->InImage.ScanMode & kModeJpegFlag))) return;
     const NIInImage& in = pNi_->InImage;
     char page[5], name[64];
     FormatPageDigits(in.CurPages, page);
@@ -137,8 +152,14 @@ void ExportFrame::DumpOutput(uint32_t bitsPerPixel, uint32_t colourKind)
 
 int64_t ExportFrame::Finish(int line)
 {
+    using Exit = ExportLines::Exit;
     if (pStatus_) *pStatus_ = result_.status;
-    MDBG(kLogExport, "", "", "[%s:%d] %s Out: Msg=%d, Status=%d\n", file_, line, name_,
-         int(result_.msg), int(result_.status));
+    if (exit_ == Exit::kPlainOut)
+        MDBG(kLogPlain, "", "", "[%s:%d] %s out\n", file_, line, name_);
+    else if (exit_ == Exit::kMsg)
+        MDBG(kLogExport, "", "", "[%s:%d] %s Out=%d\n", file_, line, name_, int(result_.msg));
+    else
+        MDBG(kLogExport, "", "", "[%s:%d] %s Out: Msg=%d, Status=%d\n", file_, line, name_,
+             int(result_.msg), int(result_.status));
     return result_.msg;
 }

@@ -15,7 +15,8 @@
 //       return frame.Finish();
 //   }
 //
-// Log lines carry the file and line of the export that calls the frame.
+// Log lines carry the file and line of the export that calls the frame. An export whose
+// entry or exit lines have another shape passes ExportLines.
 #pragma once
 
 #include <cstdint>
@@ -34,19 +35,41 @@ ImageResult MapEngineResult(int64_t engineResult, bool hasSpecialResult = false)
 // buffer holds at least 5 characters.
 void FormatPageDigits(uint32_t page, char* buffer);
 
+// The shape of an export's entry and exit lines.
+struct ExportLines {
+    enum class Entry {
+        kPointers,        // "<name> In: pSrc=.., pDes=.., pNi=..[, <extra>=..]"
+        kInThenPointers,  // "<name> In", then the pointer line
+        kIn,              // "<name> In" alone
+        kPlainIn,         // "<name> in" at level 1
+    };
+    enum class Exit {
+        kMsgStatus,  // "<name> Out: Msg=.., Status=.."
+        kMsg,        // "<name> Out=.." with the message alone
+        kPlainOut,   // "<name> out" at level 1
+    };
+    Entry entry = Entry::kPointers;
+    Exit exit = Exit::kMsgStatus;
+    // A further pointer argument that the pointer line names after pNi.
+    const char* extraName = nullptr;
+    const void* extra = nullptr;
+};
+
 class ExportFrame {
 public:
-    // Sets *pStatus to 0 and logs "<name> In" with the pointer arguments.
+    // Sets *pStatus to 0 and logs the entry line(s).
     ExportFrame(const char* name, const char* dumpPrefix, const void* pSrc, void** pDes,
-                NIDATA* pNi, int64_t* pStatus, const char* file = __builtin_FILE(),
-                int line = __builtin_LINE());
+                NIDATA* pNi, int64_t* pStatus, const ExportLines& lines = {},
+                const char* file = __builtin_FILE(), int line = __builtin_LINE());
     ExportFrame(const ExportFrame&) = delete;
     ExportFrame& operator=(const ExportFrame&) = delete;
 
     // pNi NULL: -4003 / -1013. Each Check returns false after setting the result.
     bool CheckRecord(int line = __builtin_LINE());
-    // pSrc or pDes NULL: -4007 / -1018.
-    bool CheckBuffers(int line = __builtin_LINE());
+    // Another required pointer (pStatus, a request record) NULL: -4003 / -1013.
+    bool CheckPointer(const void* pointer, const char* field, int line = __builtin_LINE());
+    // pSrc or pDes NULL, or with needOutputBlock *pDes NULL too: -4007 / -1018.
+    bool CheckBuffers(bool needOutputBlock = false, int line = __builtin_LINE());
     // Mode not accepted: -4003 / -1006.
     bool CheckScanMode(bool accepted, int line = __builtin_LINE());
     // Bit depth not accepted: -4003 / -1008, or with asNotSupported -4002 / -1014.
@@ -56,8 +79,10 @@ public:
     bool CheckParameter(bool accepted, int64_t status, const char* field, int64_t value,
                         int line = __builtin_LINE());
 
-    // Input dump <prefix>_<page>_pSrc.tif (level 1, debug images only).
-    void DumpInput();
+    // Input dump <prefix>_<page>_pSrc.tif (level 1, debug images only). A source
+    // whose ScanMode has the JPEG bit is a stream and not dumped, unless rasterSource says
+    // the export only ever takes a raster.
+    void DumpInput(bool rasterSource = false);
     // Scan type, mode and page at level 0x80000003; OutMode too when asked.
     void LogDetail(bool withOutMode = false, int line = __builtin_LINE());
 
@@ -97,5 +122,6 @@ private:
     void** pDes_;
     NIDATA* pNi_;
     int64_t* pStatus_;
+    ExportLines::Exit exit_;
     ImageResult result_{SS_SUCCESS, ERR_NONE};
 };

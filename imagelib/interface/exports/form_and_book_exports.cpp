@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "imagelib/cropdeskew/cfp_front_end.h"
+#include "imagelib/interface/exports/export_frame.h"
+#include "imagelib/interface/exports/form_and_book_exports.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/configuration.h"
 #include "imagelib/interface/services/logger.h"
@@ -38,6 +40,14 @@ void FormOutputFormat(const NIDATA& ni, long* bits, long* sequence)
     }
 }
 
+// Drops the form in progress on one side.
+ImageResult ResetFormSide(int side)
+{
+    long status = 0;
+    const long msg = cfpReset(side, &status);
+    return {msg, status};
+}
+
 }  // namespace
 
 // pNi NULL resets both sides; a ScanMode with the JPEG bit gives -4002 / -1007; with pDes
@@ -48,63 +58,57 @@ extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int
                                  int64_t* pStatus, int64_t lFinished, float fPaperLength, int64_t lHolesNum,
                                  float fOverlappedT, float fOverlappedB)
 {
-    MDBG(kLogExport, "", "", "[%s:%d] %s In: pSrc=%p, pDes=%p, pNi=%p, plDoGetImage=%p\n", VELTRO_HERE, pSrc,
-         static_cast<void*>(pDes), static_cast<void*>(pNi), static_cast<void*>(plDoGetImage));
-    ImageResult r{SS_SUCCESS, ERR_NONE};
-    long status = 0;
+    ExportFrame frame("ContFormPaper", "", pSrc, pDes, pNi, pStatus,
+                      {ExportLines::Entry::kPointers, ExportLines::Exit::kMsgStatus, "plDoGetImage", plDoGetImage});
     if (!pNi) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Reset both side.\n", VELTRO_HERE);
-        cfpReset(0, &status);
-        r.msg = cfpReset(1, &status);
-        r.status = status;
-    } else {
-        const NIInImage& in = pNi->InImage;
-        MDBG(kLogDetail, "", "", "[%s:%d] %s In: lFinished=%d, fPaperLength=%f, lHolesNum=%d, fOverlappedT=%f, "
-             "fOverlappedB=%f\n", VELTRO_HERE, int(lFinished), double(fPaperLength), int(lHolesNum),
-             double(fOverlappedT), double(fOverlappedB));
-        MDBG(kLogDetail, "", "", "[%s:%d] %s In: pNi->InImage.ScanType=%d, pNi->InImage.ScanMode=%d\n", VELTRO_HERE,
-             in.ScanType, in.ScanMode);
-        MDBG(kLogDetail, "", "", "[%s:%d] %s In: pNi->InImage.CurPages=%d\n", VELTRO_HERE, in.CurPages);
-        MDBG(kLogDetail, "", "", "[%s:%d] %s In: pNi->OutImage.OutMode=%d\n", VELTRO_HERE, pNi->OutImage.OutMode);
-        pNi->OutImage.ImageWidth = 0;
-        pNi->OutImage.ImageHeight = 0;
-        if (plDoGetImage)
-            *plDoGetImage = 0;
-        const int side = SideOf(in);
-        if (in.ScanMode & kModeJpegFlag) {
-            MDBG(kLogExport, "", "", "[%s:%d] %s Unsupported mode! \n", VELTRO_HERE);
-            r = {SS_NOTSUPPORT, ERR_ILLEGALDATA};
-        } else {
-            ReadFormDisableCutting(*pNi, side);
-            if (pDes) {
-                const long bits = in.BitsPerPixel, sequence = bits == 8 ? kSeqPlain : ChannelSeqColor(in.ScanMode);
-                long outBits = bits, outSequence = sequence;
-                if (bits != 8)
-                    FormOutputFormat(*pNi, &outBits, &outSequence);
-                long doGet = 0, width = 0, height = 0, bytesPerLine = 0;
-                r.msg = cfpContFormPaper(side, long(lFinished), pNi->OutImage.AutoCrop & 1, g_formDisableCutting[side],
-                                         static_cast<const uint8_t*>(pSrc), reinterpret_cast<uint8_t**>(pDes), bits,
-                                         sequence, outSequence, long(in.Pixel), long(in.Line), long(in.BytesPerLine),
-                                         in.XRes, in.YRes, &doGet, &width, &height, &bytesPerLine, fPaperLength,
-                                         long(lHolesNum), fOverlappedT, fOverlappedB, &status);
-                r.status = status;
-                if (plDoGetImage && *pDes && width > 0 && height > 0 && bytesPerLine > 0) {
-                    *plDoGetImage = doGet;
-                    pNi->OutImage.ImageWidth = uint32_t(width);
-                    pNi->OutImage.ImageHeight = uint32_t(height);
-                }
-            } else if (!pSrc) {
-                MDBG(kLogExport, "", "", "[%s:%d] %s Function resets. lIsRearSide=%d\n", VELTRO_HERE, side);
-                r.msg = cfpReset(side, &status);
-                r.status = status;
-            }
-        }
+        frame.Run([] {
+            ResetFormSide(0);
+            return ResetFormSide(1);
+        });
+        return frame.Finish();
     }
-    if (pStatus)
-        *pStatus = r.status;
-    MDBG(kLogExport, "", "", "[%s:%d] %s Out: Msg=%d, Status=%d\n", VELTRO_HERE, static_cast<int>(r.msg),
-         static_cast<int>(r.status));
-    return r.msg;
+    const NIInImage& in = pNi->InImage;
+    MDBG(kLogDetail, "", "", "[%s:%d] %s In: lFinished=%d, fPaperLength=%f, lHolesNum=%d, fOverlappedT=%f, "
+         "fOverlappedB=%f\n", VELTRO_HERE, int(lFinished), double(fPaperLength), int(lHolesNum),
+         double(fOverlappedT), double(fOverlappedB));
+    frame.LogDetail(true);
+    pNi->OutImage.ImageWidth = 0;
+    pNi->OutImage.ImageHeight = 0;
+    if (plDoGetImage)
+        *plDoGetImage = 0;
+    const int side = SideOf(in);
+    if (in.ScanMode & kModeJpegFlag) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Unsupported mode! \n", VELTRO_HERE);
+        frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);
+        return frame.Finish();
+    }
+    ReadFormDisableCutting(*pNi, side);
+    if (!pDes && pSrc) return frame.Finish();
+    if (!pDes) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Function resets. lIsRearSide=%d\n", VELTRO_HERE, side);
+        frame.Run([side] { return ResetFormSide(side); });
+        return frame.Finish();
+    }
+    const long bits = in.BitsPerPixel, sequence = bits == 8 ? kSeqPlain : ChannelSeqColor(in.ScanMode);
+    long outBits = bits, outSequence = sequence;
+    if (bits != 8)
+        FormOutputFormat(*pNi, &outBits, &outSequence);
+    frame.Run([&]() -> ImageResult {
+        long doGet = 0, width = 0, height = 0, bytesPerLine = 0, status = 0;
+        const long msg = cfpContFormPaper(side, long(lFinished), pNi->OutImage.AutoCrop & 1, g_formDisableCutting[side],
+                                          static_cast<const uint8_t*>(pSrc), reinterpret_cast<uint8_t**>(pDes), bits,
+                                          sequence, outSequence, long(in.Pixel), long(in.Line), long(in.BytesPerLine),
+                                          in.XRes, in.YRes, &doGet, &width, &height, &bytesPerLine, fPaperLength,
+                                          long(lHolesNum), fOverlappedT, fOverlappedB, &status);
+        if (plDoGetImage && *pDes && width > 0 && height > 0 && bytesPerLine > 0) {
+            *plDoGetImage = doGet;
+            pNi->OutImage.ImageWidth = uint32_t(width);
+            pNi->OutImage.ImageHeight = uint32_t(height);
+        }
+        return {msg, status};
+    });
+    return frame.Finish();
 }
 
 namespace {
@@ -151,26 +155,18 @@ ImageResult CorrectBookPage(const void* pSrc, void** pDes, NIDATA* ni)
 extern "C" int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi, void* /*unused*/,
                                       int64_t* pStatus)
 {
-    MDBG(kLogExport, "", "", "[%s:%d] %s In: pSrc=%p, pDes=%p, pNi=%p, pStatus=%p\n", VELTRO_HERE, pSrc,
-         static_cast<void*>(pDes), static_cast<void*>(pNi), static_cast<void*>(pStatus));
-    ImageResult r{SS_SUCCESS, ERR_NONE};
+    ExportFrame frame("BookScanCorrection", "", pSrc, pDes, pNi, pStatus,
+                      {ExportLines::Entry::kPointers, ExportLines::Exit::kMsgStatus, "pStatus", pStatus});
     if (!pStatus) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Out: Error!!Bad value: pStatus=%p\n", VELTRO_HERE,
              static_cast<void*>(pStatus));
-        return SS_BITSUNSUPPORTED;
+        frame.Fail(SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR);
+        return frame.Finish();
     }
-    if (!pNi || !pDes)
-        r = {SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR};
-    else if (!pSrc)
-        r = {SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER};
-    else if (ColorModeOf(pNi->InImage.ScanMode) <= kModeBW)
-        r = {SS_BITSUNSUPPORTED, ERR_BADSCANMODE};
-    else if (pNi->InImage.BitsPerPixel != 8 && pNi->InImage.BitsPerPixel != 24)
-        r = {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED};
-    else
-        r = CorrectBookPage(pSrc, pDes, pNi);
-    *pStatus = r.status;
-    MDBG(kLogExport, "", "", "[%s:%d] %s Out: Msg=%d, Status=%d\n", VELTRO_HERE, static_cast<int>(r.msg),
-         static_cast<int>(r.status));
-    return r.msg;
+    if (!frame.CheckRecord() || !frame.CheckPointer(pDes, "pDes") || !frame.CheckBuffers() ||
+        !frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > kModeBW) ||
+        !frame.CheckBits(pNi->InImage.BitsPerPixel == 8 || pNi->InImage.BitsPerPixel == 24))
+        return frame.Finish();
+    frame.Run([&] { return CorrectBookPage(pSrc, pDes, pNi); });
+    return frame.Finish();
 }

@@ -1,11 +1,7 @@
 // lThreshold: adaptive binarisation of a gray or colour page into the caller's buffer.
-#include <exception>
-#include <new>
-
 #include "imagelib/blankpage/g4_encoder.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/nidata.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/interface/exports/export_frame.h"
+#include "imagelib/interface/exports/threshold_exports.h"
 #include "imagelib/threshold/orvel.h"
 
 // pDes: address of the caller's output buffer, at least OutImage.BW.BytesPerLine x
@@ -24,43 +20,23 @@
 extern "C" int64_t lThreshold(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                               int64_t* pStatus)
 {
-    MDBG(kLogExport, "", "", "[%s:%d] %s In\n", VELTRO_HERE);
-    ImageResult r{SS_SUCCESS, ERR_NONE};
-    if (!pNi || !pStatus)
-        r = {SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR};
-    else if (!pSrc || !pDes || !*pDes)
-        r = {SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER};
-    else if (ColorModeOf(pNi->InImage.ScanMode) <= kModeBW)
-        r = {SS_BITSUNSUPPORTED, ERR_BADSCANMODE};
-    else if (!(pNi->InImage.ScanMode & kModeGrayOrColorBits))
-        r = {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED};
-    if (r.msg != SS_SUCCESS) {
-        if (pStatus)
-            *pStatus = r.status;
-        MDBG(kLogExport, "", "", "[%s:%d] %s Out=%d\n", VELTRO_HERE, static_cast<int>(r.msg));
-        return r.msg;
-    }
-
-    *pStatus = ERR_NONE;
-    int64_t msg;
-    try {
-        msg = DoOrvel(static_cast<uint8_t*>(*pDes), static_cast<const uint8_t*>(pSrc), pNi,
-                      pNi->InImage.Line, pStatus, 0);
+    ExportFrame frame("lThreshold", "", pSrc, pDes, pNi, pStatus,
+                      {ExportLines::Entry::kIn, ExportLines::Exit::kMsg});
+    if (!frame.CheckRecord() || !frame.CheckPointer(pStatus, "pStatus") || !frame.CheckBuffers(true) ||
+        !frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > kModeBW) ||
+        !frame.CheckBits(pNi->InImage.ScanMode & kModeGrayOrColorBits))
+        return frame.Finish();
+    frame.Run([&]() -> ImageResult {
+        int64_t status = ERR_NONE;
+        int64_t msg = DoOrvel(static_cast<uint8_t*>(*pDes), static_cast<const uint8_t*>(pSrc), pNi,
+                              pNi->InImage.Line, &status, 0);
         const uint8_t form = pNi->OutImage.BW.Compression;
-        if (msg == SS_SUCCESS && (form == 1 || form == 2)) {
-            msg = SaveBWToG4Tiff(static_cast<const uint8_t*>(*pDes), &pNi->OutImage.ImageWidth,
-                                 &pNi->OutImage.ImageHeight, pNi->OutImage.BW.BytesPerLine,
-                                 pNi->InImage.XRes, pNi->InImage.YRes, pNi, pDes);
-            if (msg != SS_SUCCESS)
-                *pStatus = msg == SS_LOWMEMORY ? ERR_LOWMEMORY : msg == SS_NOTSUPPORT ? ERR_NOTSUPPORT : ERR_BADVALUE;
-        }
-    } catch (const std::bad_alloc&) {
-        msg = SS_LOWMEMORY;
-        *pStatus = ERR_LOWMEMORY;
-    } catch (...) {
-        msg = SS_UNKNOWNFAIL;
-        *pStatus = ERR_UNKNOWNFAIL;
-    }
-    MDBG(kLogExport, "", "", "[%s:%d] %s Out=%d\n", VELTRO_HERE, static_cast<int>(msg));
-    return msg;
+        if (msg != SS_SUCCESS || (form != 1 && form != 2)) return {msg, status};
+        msg = SaveBWToG4Tiff(static_cast<const uint8_t*>(*pDes), &pNi->OutImage.ImageWidth,
+                             &pNi->OutImage.ImageHeight, pNi->OutImage.BW.BytesPerLine, pNi->InImage.XRes,
+                             pNi->InImage.YRes, pNi, pDes);
+        if (msg == SS_SUCCESS) return {msg, status};
+        return {msg, msg == SS_LOWMEMORY ? ERR_LOWMEMORY : msg == SS_NOTSUPPORT ? ERR_NOTSUPPORT : ERR_BADVALUE};
+    });
+    return frame.Finish();
 }

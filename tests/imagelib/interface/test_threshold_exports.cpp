@@ -6,17 +6,11 @@
 
 #include "imagelib/blankpage/g4_encoder.h"
 #include "imagelib/interface/exports/barcode_param.h"
+#include "imagelib/interface/exports/code_exports.h"
+#include "imagelib/interface/exports/form_and_book_exports.h"
+#include "imagelib/interface/exports/threshold_exports.h"
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/nidata.h"
 #include "imagelib/interface/services/result_codes.h"
-
-extern "C" {
-int64_t lThreshold(const void*, void**, NIDATA*, void*, int64_t*);
-int64_t BarcodeDetection(const void*, void**, NIDATA*, void*, int64_t*);
-int64_t PatchCode(const void*, void**, NIDATA*, int64_t*, int64_t*);
-int64_t BookScanCorrection(const void*, void**, NIDATA*, void*, int64_t*);
-int64_t ContFormPaper(const void*, void**, NIDATA*, int64_t*, int64_t*, int64_t, float, int64_t, float, float);
-}
 
 namespace {
 

@@ -1,0 +1,14 @@
+// The continuous-form and book-scan exports; their codes are written beside each
+// definition.
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/interface/services/nidata.h"
+
+extern "C" {
+int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int64_t* plDoGetImage, int64_t* pStatus,
+                      int64_t lFinished, float fPaperLength, int64_t lHolesNum, float fOverlappedT,
+                      float fOverlappedB);
+int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi, void* pUnused, int64_t* pStatus);
+}
