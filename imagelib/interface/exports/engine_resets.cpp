@@ -7,6 +7,7 @@
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/cfp_front_end.h"
 #include "imagelib/cropdeskew/engine_state.h"
+#include "imagelib/interface/exports/multi_stream_list.h"
 #include "imagelib/jpeg/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
 #include "imagelib/orientation/template_db.h"
@@ -37,5 +38,6 @@ void ReleaseEngineCaches()
     // then the threshold engine's working images, kept between pages.
     CPRTemplateDb(1);
     FreeAllPools();
+    FreeMultiStreamList();
     OrvelResetEngine();
 }
