@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imagelib/interface/exports/crop_request_fields.h"
 #include "imagelib/interface/exports/multi_crop_flatbed.h"
 #include "imagelib/interface/exports/multi_stream_list.h"
+#include "imagelib/interface/exports/page_output_exports.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
 
@@ -50,12 +50,9 @@ void HandOutStoredDocument(ExportFrame& frame, const void* pSrc, void** pDes, NI
     const int32_t left = HandOutDocument(&store, pSrc, pDes, ni, pDocInfo);
     frame.SetResult({SS_SUCCESS, left});
     MDBG(kLogExport, "", "", "[%s:%d] %s GetMultipleImage out(Success)\n", VELTRO_HERE);
-    const int64_t bits = ColorModeOf(ni.InImage.ScanMode) == kModeGray ? 8 : 24;
     char name[48];
     std::snprintf(name, sizeof(name), "DeskewCrop_FB_out%d.tif", int(left + 2));
-    MDBG_IMG(kLogPlain, *pDes, int32_t(ni.OutImage.ImageWidth), int32_t(ni.OutImage.ImageHeight),
-             int32_t(MinBytesPerLine(ni.OutImage.ImageWidth, bits)), DumpKindOf(bits), ni.InImage.XRes,
-             ni.InImage.YRes, name);
+    DumpDocument(ni, *pDes, name);
 }
 
 }  // namespace

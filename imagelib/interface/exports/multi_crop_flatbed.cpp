@@ -78,6 +78,16 @@ int32_t MultiCropOptionOf(uint8_t autoCrop, uint8_t rotate)
     return autoCrop ? withAutoCrop[rotate] : withoutAutoCrop[rotate];
 }
 
+bool CheckWholePage(ExportFrame& frame, const void* pSrc, const NIDATA* pNi)
+{
+    if (!frame.CheckRecord()) return false;
+    if (!pSrc) {
+        frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+        return false;
+    }
+    return frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > 1);
+}
+
 bool CheckFlatbedPage(ExportFrame& frame, const NIDATA& ni, const char* name)
 {
     const NIInImage& in = ni.InImage;
@@ -171,6 +181,14 @@ int32_t HandOutDocument(McdResultStore* store, const void* pSrc, void** pDes, NI
     const int32_t left = store->count - store->position;
     if (left <= 0) McdFreeStore(store);
     return left;
+}
+
+void DumpDocument(const NIDATA& ni, const void* image, const char* name)
+{
+    const uint32_t bits = ColorModeOf(ni.InImage.ScanMode) == kModeGray ? 8 : 24;
+    const NIOutImage& out = ni.OutImage;
+    MDBG_IMG(kLogPlain, image, int32_t(out.ImageWidth), int32_t(out.ImageHeight),
+             int32_t(MinBytesPerLine(out.ImageWidth, bits)), DumpKindOf(bits), ni.InImage.XRes, ni.InImage.YRes, name);
 }
 
 void LogFlatbedMemory(const char* name)

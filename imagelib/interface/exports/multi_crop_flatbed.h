@@ -16,6 +16,10 @@ struct MultiCropMargins {
 // The engine's option for OutImage.AutoCrop (zero or not) and OutImage.Rotate.
 int32_t MultiCropOptionOf(uint8_t autoCrop, uint8_t rotate);
 
+// The entry checks of every whole-page export: pNi NULL -4003 / -1013, pSrc NULL -4007 /
+// -1018, ScanMode 0 or 1 -4003 / -1006.
+bool CheckWholePage(ExportFrame& frame, const void* pSrc, const NIDATA* pNi);
+
 // A flatbed page the engine can take: 8 bits with ScanMode 2 or 24 bits with ScanMode 4
 // (else -4003 / -1008), and a backing below 128 (else -4002 / -1007).
 bool CheckFlatbedPage(ExportFrame& frame, const NIDATA& ni, const char* name);
@@ -38,6 +42,9 @@ void CleanDocumentEdges(McdResultStore* store, const NIDATA& caller, const char*
 // ImageWidth and ImageHeight its size, a given DocInfo its angle. Returns the documents
 // still in the store; the store is emptied when none is left.
 int32_t HandOutDocument(McdResultStore* store, const void* pSrc, void** pDes, NIDATA& ni, void* pDocInfo);
+
+// Debug dump of a document image of the size in OutImage (gray or colour as the page).
+void DumpDocument(const NIDATA& ni, const void* image, const char* name);
 
 // The memory usage lines of a flatbed exit on a closed library with statistics on.
 void LogFlatbedMemory(const char* name);

@@ -10,6 +10,7 @@
 #include "imagelib/interface/exports/crop_engine_hold.h"
 #include "imagelib/interface/exports/crop_request_fields.h"
 #include "imagelib/interface/exports/multi_crop_flatbed.h"
+#include "imagelib/interface/exports/page_output_exports.h"
 #include "imagelib/interface/services/doc_info.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/jpeg/crop_engine_calls.h"
@@ -18,11 +19,6 @@ namespace {
 
 constexpr int32_t kDetectOnly = 20;
 constexpr uint8_t kPlainEngine = 0x10;  // AutoCrop: no carrier sheets
-
-// One element of the caller's array of DeskewCropOnlyDetectAngle.
-struct CropAngleItem {
-    int64_t Index, Width, Height, OriginX, OriginY, Angle;  // Angle in 1/128 degree
-};
 
 int64_t AngleUnits(double degrees) { return int64_t(std::trunc(degrees * 128)); }
 
@@ -55,14 +51,10 @@ void FlatbedDeskewCrop(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA
     MDBG(kLogPlain, "", "", "[Interface]\tline:%d: MCDResult=%d \n", __LINE__, result);
     if (result != 0) return frame.SetResult(MultiCropFailure(result, kName));
     CleanDocumentEdges(&store, ni, kName);
-    const NIInImage& in = ni.InImage;
     const int32_t left = HandOutDocument(&store, pSrc, pDes, ni, pExtra);
     frame.SetResult({SS_SUCCESS, left});
     MDBG(kLogExport, "", "", "[%s:%d] %s DeskewCrop out(Success)\n", VELTRO_HERE);
-    const int64_t bits = ColorModeOf(in.ScanMode) == kModeGray ? 8 : 24;
-    MDBG_IMG(kLogPlain, *pDes, int32_t(ni.OutImage.ImageWidth), int32_t(ni.OutImage.ImageHeight),
-             int32_t(MinBytesPerLine(ni.OutImage.ImageWidth, bits)), DumpKindOf(bits), in.XRes, in.YRes,
-             "DeskewCrop_FB_out1.tif");
+    DumpDocument(ni, *pDes, "DeskewCrop_FB_out1.tif");
 }
 
 // Feeder: the engine's detection step on the whole page, one item. Holds the engine for
@@ -145,12 +137,7 @@ void FlatbedDetectAngle(ExportFrame& frame, const void* pSrc, NIDATA& ni, CropAn
 extern "C" int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
 {
     ExportFrame frame("DeskewCrop", "KZDC", pSrc, pDes, pNi, pStatus);
-    if (!frame.CheckRecord()) return frame.Finish();
-    if (!pSrc) {
-        frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
-        return frame.Finish();
-    }
-    if (!frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > 1)) return frame.Finish();
+    if (!CheckWholePage(frame, pSrc, pNi)) return frame.Finish();
     if (pNi->InImage.ScanType != 0) {
         FeederDeskewCrop(frame, pSrc, pDes, pNi, pExtra);
         return frame.Finish();

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "imagelib/cropdeskew/engine_state.h"
-#include "imagelib/interface/exports/crop_request_fields.h"
 #include "imagelib/interface/exports/multi_crop_flatbed.h"
+#include "imagelib/interface/exports/page_output_exports.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/product_settings.h"
@@ -70,9 +70,7 @@ void FlatbedSwitch(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni
         frame.WriteBack(uint32_t(width), uint32_t(height));
         frame.SetResult({SS_SUCCESS, store.count - 1});
         MDBG(kLogExport, "", "", "[%s:%d] %s SwitchBackground out(Success)\n", VELTRO_HERE);
-        const int64_t bits = int64_t(DocumentPixelBytes(ni)) * 8;
-        MDBG_IMG(kLogPlain, block, int32_t(width), int32_t(height), int32_t(MinBytesPerLine(width, bits)),
-                 DumpKindOf(bits), ni.InImage.XRes, ni.InImage.YRes, "SwitchBackground_FB_out.tif");
+        DumpDocument(ni, block, "SwitchBackground_FB_out.tif");
     }
     McdFreeStore(&store);
 }
@@ -87,15 +85,10 @@ void FlatbedSwitch(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni
 extern "C" int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
 {
     ExportFrame frame("SwitchBackground", "KZSB", pSrc, pDes, pNi, pStatus);
-    if (!frame.CheckRecord()) return frame.Finish();
-    if (!pSrc) {
-        frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
-        return frame.Finish();
-    }
+    if (!CheckWholePage(frame, pSrc, pNi)) return frame.Finish();
     const NIInImage& in = pNi->InImage;
     MDBG_IMG(kLogPlain, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), ColorModeOf(in.ScanMode),
              in.XRes, in.YRes, "SwitchBackground_in.tif");
-    if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1)) return frame.Finish();
     if (in.ScanType != 0)
         FeederSwitch(frame, pSrc, pDes, pNi, pExtra);
     else
