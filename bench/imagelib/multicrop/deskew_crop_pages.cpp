@@ -1,7 +1,8 @@
 // Rendered flatbed pages of the multi-document family through DeskewCrop and
 // GetMultipleImage with debug dumps on: documents handed out against the truth, each
 // output's size against its document's, the skew left in it by leptonica's pixFindSkew,
-// and tiffinfo over every dump.
+// and tiffinfo over every dump. The lid's level (the page's corner) goes in as the
+// backing, so pages on a gray or white lid are refused as the export refuses them.
 //
 //   deskew_crop_pages [--pages N] [--salt N] [--small]
 #include <leptonica/allheaders.h>
@@ -24,7 +25,7 @@
 namespace {
 
 struct Tally {
-  int documents = 0, handedOut = 0, sizeWithin2 = 0, skewMeasured = 0, skewWithin02 = 0;
+  int refusedPages = 0, documents = 0, handedOut = 0, sizeWithin2 = 0, sizeWithin4 = 0, skewMeasured = 0, skewWithin02 = 0;
   double worstSize = 0, worstSkew = 0;
 };
 
@@ -86,14 +87,21 @@ int main(int argc, char** argv) {
     ni.InImage.BytesPerLine = uint32_t(page.width * (page.colour ? 3 : 1));
     ni.InImage.XRes = ni.InImage.YRes = uint16_t(page.dpi);
     ni.InImage.CurPages = uint16_t(index + 1);
+    ni.InImage.BackgroundColor = page.pixels[0];
     ni.OutImage.AutoCrop = 0x80;
     ni.OutImage.Rotate = 1;
     std::vector<mcd_test::TruthSize> truth = mcd_test::TruthSizes(page);
-    t.documents += int(truth.size());
     void* out = nullptr;
     int64_t status = 0;
     SetDebugLevel(kDebugImages | 1);
     int64_t msg = DeskewCrop(page.pixels.data(), &out, &ni, nullptr, &status);
+    if (msg != 0) {
+      std::printf("%s: refused (%d / %d), lid level %d\n", page.name.c_str(), int(msg), int(status), page.pixels[0]);
+      ++t.refusedPages;
+      SetDebugLevel(0);
+      continue;
+    }
+    t.documents += int(truth.size());
     for (int n = 0; msg == 0 && !truth.empty(); msg = GetMultipleImage(nullptr, &out, &ni, nullptr, &status), ++n) {
       ++t.handedOut;
       const int w = int(ni.OutImage.ImageWidth), h = int(ni.OutImage.ImageHeight);
@@ -101,6 +109,7 @@ int main(int argc, char** argv) {
       const double err = std::max(std::fabs(near.w - w), std::fabs(near.h - h));
       t.worstSize = std::max(t.worstSize, err);
       if (err <= 2.0) ++t.sizeWithin2;
+      if (err <= 4.0) ++t.sizeWithin4;
       double skew = 0;
       if (RemainingSkew(static_cast<const uint8_t*>(out), w, h, page.colour, &skew)) {
         ++t.skewMeasured;
@@ -119,9 +128,10 @@ int main(int argc, char** argv) {
         std::filesystem::rename(entry.path(), std::string(folder) + "/p" + std::to_string(index) + "_" + name);
     }
   }
-  std::printf("\ndocuments %d, handed out %d, size within 2 px %d (worst %.1f px), skew measured on %d, within "
-              "0.2 deg %d (worst %.2f deg)\n",
-              t.documents, t.handedOut, t.sizeWithin2, t.worstSize, t.skewMeasured, t.skewWithin02, t.worstSkew);
+  std::printf("\npages refused %d; on the others: documents %d, handed out %d, size within 2 px %d, within 4 px "
+              "%d (worst %.1f px), skew measured on %d, within 0.2 deg %d (worst %.2f deg)\n",
+              t.refusedPages, t.documents, t.handedOut, t.sizeWithin2, t.sizeWithin4, t.worstSize, t.skewMeasured,
+              t.skewWithin02, t.worstSkew);
   const int unreadable = TiffinfoFailures(folder);
   std::filesystem::remove_all(folder);
   return unreadable == 0 ? 0 : 1;
