@@ -1,8 +1,9 @@
 // Rendered flatbed pages of the multi-document family through DeskewCrop and
 // GetMultipleImage with debug dumps on: documents handed out against the truth, each
 // output's size against its document's, the skew left in it by leptonica's pixFindSkew,
-// and tiffinfo over every dump. The lid's level (the page's corner) goes in as the
-// backing, so pages on a gray or white lid are refused as the export refuses them.
+// and tiffinfo over every dump. A dark lid (the page's corner) goes in as the black
+// backing, a gray or white one at its level, so those pages are refused as the export
+// refuses them.
 //
 //   deskew_crop_pages [--pages N] [--salt N] [--small]
 #include <leptonica/allheaders.h>
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
     ni.InImage.BytesPerLine = uint32_t(page.width * (page.colour ? 3 : 1));
     ni.InImage.XRes = ni.InImage.YRes = uint16_t(page.dpi);
     ni.InImage.CurPages = uint16_t(index + 1);
-    ni.InImage.BackgroundColor = page.pixels[0];
+    // A dark lid is the engine's black background (0); a lighter one is passed as it is.
+    ni.InImage.BackgroundColor = page.pixels[0] < 64 ? 0 : page.pixels[0];
     ni.OutImage.AutoCrop = 0x80;
     ni.OutImage.Rotate = 1;
     std::vector<mcd_test::TruthSize> truth = mcd_test::TruthSizes(page);
