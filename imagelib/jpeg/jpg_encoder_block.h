@@ -1,9 +1,9 @@
 // Block coding of the encoder: the bit writer of a segment, the tables of a component
-// ready for coding, and the transform, quantisation and Huffman coding of one block.
+// ready for coding, and the Huffman coding of one block's quotients.
 #pragma once
 
 #include "imagelib/jpeg/jpg_job.h"
-#include "imagelib/jpeg/jpg_lanes.h"
+#include "imagelib/jpeg/jpg_encoder_quotients.h"
 
 #include <cstdint>
 #include <cstring>
@@ -54,17 +54,6 @@ struct JpgBitWriter {
         uint64_t acc = n ? uint64_t(seg.data[seg.position] >> (8 - n)) : 0;
         return JpgBitWriter{seg.data, seg.position, acc, n};
     }
-};
-
-// Quantisation divisors of one table as reciprocals: q = floor(m / d) for every
-// magnitude m < 2^19 and divisor d <= 4096, computed as (m * r) >> 31 with
-// r = floor(2^31 / d) + 1 split in 16-bit halves, so every product fits in 32 bits
-// (transform outputs stay below 2^15).
-struct JpgReciprocals {
-    JpgLanes high[8];
-    JpgLanes low[8];
-
-    void set(const int32_t* divisors);
 };
 
 // Code and length of each symbol of a table, looked up through its index-of-value map.
