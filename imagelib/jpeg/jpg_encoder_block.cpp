@@ -62,10 +62,13 @@ void JpgSymbolCodes::set(const JPGHuffTable& t)
 
 namespace {
 
-// Codes a block's quotients (natural order, one line per entry).
-JPG_LANE_INLINE void codeQuotients(JpgBitWriter& w, const Lanes* quotients, const JpgComponentCoder& coder,
+// Codes a block's quotients (natural order, one line per entry). The writer works on a
+// local copy: its fields stay in registers, where stores of the bytes it writes would
+// otherwise make them reload on every code.
+JPG_LANE_INLINE void codeQuotients(JpgBitWriter& out, const Lanes* quotients, const JpgComponentCoder& coder,
                                    int32_t& predictor)
 {
+    JpgBitWriter w = out;
     alignas(32) int32_t natural[64];
     std::memcpy(natural, quotients, sizeof(natural));
 
@@ -118,6 +121,7 @@ JPG_LANE_INLINE void codeQuotients(JpgBitWriter& w, const Lanes* quotients, cons
         w.put((ac.code[symbol] << sizes[n]) | uint32_t(bits[n]), ac.length[symbol] + uint32_t(sizes[n]));
     }
     if (last != 63) w.put(ac.code[0x00], ac.length[0x00]);
+    out = w;
 }
 
 // The block coding in 32-bit lanes, built for each target.
