@@ -14,36 +14,45 @@ struct JpgBitWriter {
     uint8_t* data;
     uint32_t pos;
     uint64_t acc;
-    uint32_t n;  // pending bits in the low end of acc
+    uint32_t n;  // pending bits in the low end of acc (fewer than 8 between codes)
 
     void byte(uint32_t b)
     {
         data[pos++] = uint8_t(b);
         if (b == 0xFF) data[pos++] = 0x00;
     }
+    // Adds a code of up to 27 bits and writes the whole bytes: eight bytes at once (the
+    // pending bits, then zeros, which later codes overwrite; the segment's padding
+    // takes the overhang) unless an FF is among the whole ones. No branch on the number
+    // of bits, which the data decide.
     void put(uint32_t bits, uint32_t length)
     {
         acc = (acc << length) | bits;
         n += length;
-        if (n >= 32) {
-            n -= 32;
-            uint32_t w = uint32_t(acc >> n);
-            if (((w & 0x7F7F7F7Fu) + 0x01010101u) & w & 0x80808080u) {  // an FF byte among the four
-                for (int shift = 24; shift >= 0; shift -= 8) byte((w >> shift) & 0xFF);
-                return;
-            }
-            w = __builtin_bswap32(w);
-            std::memcpy(data + pos, &w, 4);
-            pos += 4;
+        const uint64_t pending = (acc << (63 - n)) << 1;  // most significant first
+        const uint64_t whole = ~(~uint64_t(0) >> (8 * (n >> 3)));
+        const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full, ones = 0x0101010101010101ull, highs = ~low7;
+        if (((pending & low7) + ones) & pending & highs & whole) {  // an FF byte among them
+            wholeBytes();
+            return;
         }
+        const uint64_t bytes = __builtin_bswap64(pending);
+        std::memcpy(data + pos, &bytes, 8);
+        pos += n >> 3;
+        n &= 7;
     }
-    // Writes the whole bytes; the bits of an unfinished byte stay in data[pos], 0-padded.
-    void save(JPGECS& seg)
+    // Writes the whole bytes one at a time.
+    void wholeBytes()
     {
         while (n >= 8) {
             n -= 8;
             byte(uint32_t(acc >> n) & 0xFF);
         }
+    }
+    // Writes the whole bytes; the bits of an unfinished byte stay in data[pos], 0-padded.
+    void save(JPGECS& seg)
+    {
+        wholeBytes();
         data[pos] = n ? uint8_t(acc << (8 - n)) : 0;
         seg.position = pos;
         seg.bitOffset = int32_t(n);
