@@ -52,6 +52,11 @@ void ApplyGainRow(const uint8_t* in, uint8_t* out, int32_t n, const ikChannelLay
         const int32_t g = HueKeepingGain(gain[i], top);
         for (int k = 0; k < 3; ++k) d[k] = uint8_t((c[k] * g) >> 10);
     }
+    // The gain skips the pad byte, and out need not hold the source yet.
+    if (layout.bpp == 4 && in != out) {
+        const int pad = layout.first ? 0 : 3;
+        for (int32_t i = 0; i < n; ++i) out[int64_t(i) * 4 + pad] = in[int64_t(i) * 4 + pad];
+    }
 }
 
 // Rows of the full-size map, each made once, the last 17 kept for the smoothing.
