@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int kReach = 8;  // taps either side of the centre
+constexpr int kReach = 8;
+constexpr int32_t kUnityGain = 1024;  // taps either side of the centre
 constexpr int32_t kTaps[kReach + 1] = {12, 8, 6, 4, 2, 2, 2, 1, 1};
 
 // The largest gain that keeps a channel of each value under 256.
@@ -38,21 +39,27 @@ inline int32_t HueKeepingGain(int32_t g, int top)
 
 // Colour pixels of bpp bytes, the colour from byte first on. A gain fits as it is when
 // top x g stays under 256 x 1024 (g <= (256 x 1024 - 1) / top), which most pixels do.
+// Each chunk first spreads its pixels' gains over their bytes (the pad byte at unity),
+// then multiplies byte by byte in a loop the compiler can vectorise.
 template <int bpp, int first>
 void ApplyColourGainRow(const uint8_t* in, uint8_t* out, int32_t n, const int32_t* gain)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        const uint8_t* c = in + int64_t(i) * bpp + first;
-        const int r = c[0], gr = c[1], b = c[2];  // read before out, which may be in, is written
-        const int hi = r > gr ? r : gr, top = hi > b ? hi : b;
-        int32_t g = gain[i];
-        if (top * g >= (256 << 10)) g = HueKeepingGain(g, top);
-        uint8_t* d = out + int64_t(i) * bpp + first;
-        d[0] = uint8_t((r * g) >> 10), d[1] = uint8_t((gr * g) >> 10), d[2] = uint8_t((b * g) >> 10);
-        if constexpr (bpp == 4) {  // the gain skips the pad byte, and out need not hold the source yet
-            constexpr int pad = first ? 0 : 3;
-            out[int64_t(i) * 4 + pad] = in[int64_t(i) * 4 + pad];
+    constexpr int32_t kChunk = 512;
+    int32_t byteGain[kChunk * bpp];
+    for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
+        const int32_t count = n - i0 < kChunk ? n - i0 : kChunk;
+        const uint8_t* src = in + int64_t(i0) * bpp;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* c = src + i * bpp + first;
+            const int hi = c[0] > c[1] ? c[0] : c[1], top = hi > c[2] ? hi : c[2];
+            int32_t g = gain[i0 + i];
+            if (top * g >= (256 << 10)) g = HueKeepingGain(g, top);
+            int32_t* b = byteGain + i * bpp;
+            if constexpr (bpp == 4) b[first ? 0 : 3] = kUnityGain;
+            b[first] = g, b[first + 1] = g, b[first + 2] = g;
         }
+        uint8_t* dst = out + int64_t(i0) * bpp;
+        for (int32_t j = 0; j < count * bpp; ++j) dst[j] = uint8_t((src[j] * byteGain[j]) >> 10);
     }
 }
 
