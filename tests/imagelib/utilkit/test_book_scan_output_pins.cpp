@@ -29,12 +29,7 @@ std::vector<uint8_t> NoisySpread(const Spread& s, int mode)
         const int n = v + int((state >> 16) % 17) - 8;
         v = uint8_t(n < 1 ? 1 : n > 255 ? 255 : n);
     }
-    const int bpp = ikBytesPerPixel(mode), lead = mode == kKitXRGB ? 1 : 0;
-    if (bpp == s.channels) return px;
-    std::vector<uint8_t> out(size_t(s.width) * s.height * bpp, 99);
-    for (size_t i = 0; i < size_t(s.width) * s.height; ++i)
-        for (int c = 0; c < 3; ++c) out[i * bpp + lead + c] = px[i * 3 + c];
-    return out;
+    return ikBytesPerPixel(mode) == s.channels ? px : FourBytePixels(px, mode == kKitXRGB ? 1 : 0, 99);
 }
 
 TEST(BookScanOutputPins, ShadowRemovalIsByteForByteStable)

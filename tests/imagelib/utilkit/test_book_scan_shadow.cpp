@@ -100,12 +100,9 @@ TEST(BookScanShadow, PadBytesComeFromTheSource)
         SCOPED_TRACE(mode);
         Spread s;
         s.channels = 3;
-        const std::vector<uint8_t> rgb = MakeSpread(s);
-        const int pad = mode == kKitRGBX ? 3 : 0, lead = mode == kKitRGBX ? 0 : 1;
+        const int pad = mode == kKitRGBX ? 3 : 0;
         const size_t n = size_t(s.width) * s.height;
-        std::vector<uint8_t> src(n * 4, 99), dest(n * 4, 0xEE);
-        for (size_t i = 0; i < n; ++i)
-            for (int c = 0; c < 3; ++c) src[i * 4 + lead + c] = rgb[i * 3 + c];
+        std::vector<uint8_t> src = FourBytePixels(MakeSpread(s), mode == kKitRGBX ? 0 : 1, 99), dest(n * 4, 0xEE);
         uint8_t* out = dest.data();
         uint32_t w = 0, h = 0;
         ASSERT_EQ(bscBookScanCorrection(src.data(), s.width, s.height, mode, mode, 100, kBSCShadow, &out, &w, &h), 0);
