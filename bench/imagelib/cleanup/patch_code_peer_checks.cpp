@@ -247,8 +247,12 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while the rescans run
     if (argc == 3) return answerPageSet(argv[1], argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "--barcodes") == 0) {
+        zintBarcodes();
+        return 0;
+    }
     if (argc != 1) {
-        std::fprintf(stderr, "usage: patch_code_peer_checks [PAGES ANSWERS]\n");
+        std::fprintf(stderr, "usage: patch_code_peer_checks [PAGES ANSWERS | --barcodes]\n");
         return 2;
     }
     creatorSheets();
