@@ -74,7 +74,7 @@ public:
     DWORD GetItemCount() const { return dwItemCount; }
     static WORD GetCtrlID() { return CtrlID; }
 
-    static WORD CtrlID;
+    static WORD& CtrlID;  // the transport's gwDriverCtrlID
 
 private:
     QV_MUTEX mtxList;

@@ -12,6 +12,7 @@
 #include "driver/support/status_codes.h"
 
 BYTE IoObject::bInquiryCommand[kCommandBlockSize] = {kOpcodeInquiry};
+WORD gwDriverCtrlID = 0;
 
 bool AnswerCarriesCtrlID(const BYTE* pCommand)
 {

@@ -42,6 +42,10 @@ constexpr WORD kDataTypeImage = 0x0000;
 constexpr WORD kDataTypeRawImage = 0x009A;
 constexpr WORD kDataTypeBackground = 0x009B;
 
+// The control ID the caller's identifier gives the driver (QVInitializeDriver sets it):
+// the scan window carries it as the command blocks do.
+extern WORD gwDriverCtrlID;
+
 // True when a received answer of this command must begin with the control ID: every
 // answer except image, raw and background data, judged by command bytes 3-4.
 bool AnswerCarriesCtrlID(const BYTE* pCommand);

@@ -61,7 +61,7 @@ void BuildIRUVImagePlan(CScanner* pScanner)
     AppendWidthStage(pList, &pStore->ImageModifyWidth, application);
 }
 
-void BuildIRUVBackgroundPlan(CScanner* pScanner, CScannerManagerScannerItem* pItem)
+void BuildIRUVBackgroundPlan(CScanner* pScanner, DeviceState* pItem)
 {
     CScannerStageStore* pStore = StageStore(pScanner->pStageParameters);
     CScannerStageList* pList = &pScanner->BackgroundStages;
@@ -101,12 +101,12 @@ void CDelta::InitializeNewScanParameter()
     InitializeVariantScanParameter(7);
 }
 
-void CDelta::InitializeImageVariables(CScannerManagerScannerItem*)
+void CDelta::InitializeImageVariables(DeviceState*)
 {
     BuildIRUVImagePlan(this);
 }
 
-void CDelta::InitializeBackgroundVariables(CScannerManagerScannerItem* pItem)
+void CDelta::InitializeBackgroundVariables(DeviceState* pItem)
 {
     BuildIRUVBackgroundPlan(this, pItem);
 }
@@ -125,12 +125,12 @@ void CGolf::InitializeNewScanParameter()
     InitializeVariantScanParameter(7);
 }
 
-void CGolf::InitializeImageVariables(CScannerManagerScannerItem*)
+void CGolf::InitializeImageVariables(DeviceState*)
 {
     BuildIRUVImagePlan(this);
 }
 
-void CGolf::InitializeBackgroundVariables(CScannerManagerScannerItem* pItem)
+void CGolf::InitializeBackgroundVariables(DeviceState* pItem)
 {
     BuildIRUVBackgroundPlan(this, pItem);
 }

@@ -11,8 +11,8 @@ public:
 
     static CScanner* Create();
     void InitializeNewScanParameter() override;
-    void InitializeImageVariables(CScannerManagerScannerItem* pItem) override;
-    void InitializeBackgroundVariables(CScannerManagerScannerItem* pItem) override;
+    void InitializeImageVariables(DeviceState* pItem) override;
+    void InitializeBackgroundVariables(DeviceState* pItem) override;
 
     static const Device_Features DeltaFeatures[];
 };
@@ -24,8 +24,8 @@ public:
 
     static CScanner* Create();
     void InitializeNewScanParameter() override;
-    void InitializeImageVariables(CScannerManagerScannerItem* pItem) override;
-    void InitializeBackgroundVariables(CScannerManagerScannerItem* pItem) override;
+    void InitializeImageVariables(DeviceState* pItem) override;
+    void InitializeBackgroundVariables(DeviceState* pItem) override;
 
     static const Device_Features GolfFeatures[];
 };

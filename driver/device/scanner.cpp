@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/api/job_context.h"
+#include "driver/device/device_state.h"
 #include "driver/device/device_data_offsets.h"
 #include "driver/device/inquiry_view.h"
 #include "driver/device/wire_bytes.h"
@@ -151,7 +151,7 @@ void CScanner::GetNewScanParameter(SCANPARAMETER_UNION* pParameter) const
     *pParameter = NewScanParameter;
 }
 
-void CScanner::TransformScanParameter(CScannerManagerScannerItem* pItem)
+void CScanner::TransformScanParameter(DeviceState* pItem)
 {
     InitializeNewScanParameter();
     InitializeImageVariables(pItem);
@@ -364,14 +364,14 @@ int CScanner::GetFlashRAMCCDType()
 
 void CScanner::AdjustSendingGammaTable(BYTE*, BYTE, DWORD, const SCANPARAMETER_UNION*) {}
 
-DWORD CScanner::GetPixelBoundaryFWSide(CScannerManagerScannerItem* pItem, const SCANPARAMETER_UNION* pParameter)
+DWORD CScanner::GetPixelBoundaryFWSide(DeviceState* pItem, const SCANPARAMETER_UNION* pParameter)
 {
     const SCANPARAMETER_VER200& p = pParameter->V200;
     if (p.ScanMode > 7) return 16;
     return ScannerInquiry(pItem ? pItem->pScanner : nullptr).Byte(PixelBoundaryByte(p.ScanMode, p.BitsPerPixel));
 }
 
-DWORD CScanner::GetPixelBoundaryAPSide(CScannerManagerScannerItem* pItem, const SCANPARAMETER_UNION* pParameter)
+DWORD CScanner::GetPixelBoundaryAPSide(DeviceState* pItem, const SCANPARAMETER_UNION* pParameter)
 {
     CScanner* pScanner = pItem ? pItem->pScanner : nullptr;
     if (!pScanner || !pScanner->GetFeature(kFeatureAlignPixels)) return GetPixelBoundaryFWSide(pItem, pParameter);

@@ -9,14 +9,14 @@
 // pipeline threads read it while the job runs.
 #pragma once
 
-#include "driver/api/qv_api.h"
 #include "driver/device/background_raster.h"
 #include "driver/device/device_features.h"
-#include "driver/pipeline/stages/image_process.h"
+#include "driver/device/stage_parameters.h"
 #include "driver/support/qv_obj.h"
 #include "driver/support/qv_types.h"
+#include "driver/support/scan_request_records.h"
 
-struct CScannerManagerScannerItem;
+struct DeviceState;
 
 constexpr DWORD kInquiryDataSize = 265;
 constexpr DWORD kStageParameterStoreSize = 3488;
@@ -81,8 +81,8 @@ public:
     virtual void AdjustSendingGammaTable(BYTE* pTable, BYTE bChannel, DWORD dwTableSize,
                                          const SCANPARAMETER_UNION* pParameter);
     virtual void InitializeNewScanParameter();
-    virtual void InitializeImageVariables(CScannerManagerScannerItem* pItem);
-    virtual void InitializeBackgroundVariables(CScannerManagerScannerItem* pItem);
+    virtual void InitializeImageVariables(DeviceState* pItem);
+    virtual void InitializeBackgroundVariables(DeviceState* pItem);
 
     void GetInquiryData(QV_InquiryData_UNION* pData) const;
     const BYTE* InquiryBytes() const { return InquiryData.bData; }
@@ -94,20 +94,20 @@ public:
     void SetAPScanParameter(const SCANPARAMETER_UNION* pParameter);
     void GetAPScanParameter(SCANPARAMETER_UNION* pParameter) const;
     void GetNewScanParameter(SCANPARAMETER_UNION* pParameter) const;
-    void TransformScanParameter(CScannerManagerScannerItem* pItem);
+    void TransformScanParameter(DeviceState* pItem);
 
     void SetAPHWImageProcParm(const HWIMAGEPROCPARAMETER_UNION* pParameter, int nSide);
     void GetAPHWImageProcParm(HWIMAGEPROCPARAMETER_UNION* pParameter, int nIndex) const;
 
     // The 96-byte window from the device-side request.
-    void GetWindowDescriptor(CScannerManagerScannerItem* pItem, BYTE* pWindow);
+    void GetWindowDescriptor(DeviceState* pItem, BYTE* pWindow);
     // The 96-byte window from any request.
-    static void GetWindowDescriptor(CScannerManagerScannerItem* pItem, BYTE* pWindow,
+    static void GetWindowDescriptor(DeviceState* pItem, BYTE* pWindow,
                                     const SCANPARAMETER_UNION* pParameter);
 
     // Pixel boundary of request p on the device side and on the application side.
-    static DWORD GetPixelBoundaryFWSide(CScannerManagerScannerItem* pItem, const SCANPARAMETER_UNION* pParameter);
-    static DWORD GetPixelBoundaryAPSide(CScannerManagerScannerItem* pItem, const SCANPARAMETER_UNION* pParameter);
+    static DWORD GetPixelBoundaryFWSide(DeviceState* pItem, const SCANPARAMETER_UNION* pParameter);
+    static DWORD GetPixelBoundaryAPSide(DeviceState* pItem, const SCANPARAMETER_UNION* pParameter);
 
     QV_InquiryData_UNION InquiryData;
     BYTE bNVMVersion;

@@ -3,7 +3,7 @@
 // width), and the background list that does the same for the background raster.
 #include "driver/device/stage_plan.h"
 
-#include "driver/api/job_context.h"
+#include "driver/device/device_state.h"
 #include "driver/device/device_data_offsets.h"
 #include "driver/device/inquiry_view.h"
 
@@ -85,7 +85,7 @@ void SetGrayWeights(CImageProcess_Parameter_ColorToGray* pRecord, DWORD dwPixels
     pRecord->ColorFilter = bColorFilter;
 }
 
-void SetYCCWeights(CScannerManagerScannerItem* pItem, double* pfR, double* pfG, double* pfB)
+void SetYCCWeights(DeviceState* pItem, double* pfR, double* pfG, double* pfB)
 {
     *pfR = pItem ? pItem->fYCCRPart : 0.299;
     *pfG = pItem ? pItem->fYCCGPart : 0.587;
@@ -163,7 +163,7 @@ void AppendWidthStage(CScannerStageList* pList, CImageProcess_Parameter_ModifyWi
     AppendStage(pList, IMAGE_PROCESS_MODIFY_WIDTH, pRecord);
 }
 
-void CScanner::InitializeImageVariables(CScannerManagerScannerItem* pItem)
+void CScanner::InitializeImageVariables(DeviceState* pItem)
 {
     CScannerStageStore* pStore = StageStore(pStageParameters);
     CScannerStageList* pList = &ImageStages;
@@ -237,7 +237,7 @@ void CScanner::InitializeImageVariables(CScannerManagerScannerItem* pItem)
 
 // Pixels of the background raster the device delivers: its own pixel count (feature 19)
 // or its full width, aligned down to the device-side pixel boundary.
-DWORD BackgroundRasterWidth(CScannerManagerScannerItem* pItem, CScanner* pScanner, DWORD dwMaxWidthDivisor)
+DWORD BackgroundRasterWidth(DeviceState* pItem, CScanner* pScanner, DWORD dwMaxWidthDivisor)
 {
     const SCANPARAMETER_VER200& device = pScanner->NewScanParameter.V200;
     DWORD dwBoundary = CScanner::GetPixelBoundaryFWSide(pItem, &pScanner->NewScanParameter);
@@ -250,7 +250,7 @@ DWORD BackgroundRasterWidth(CScannerManagerScannerItem* pItem, CScanner* pScanne
     return static_cast<DWORD>(dwPixels / dwBoundary * dwBoundary);
 }
 
-void AppendBackgroundScale(CScannerManagerScannerItem* pItem, CScanner* pScanner, CScannerStageList* pList,
+void AppendBackgroundScale(DeviceState* pItem, CScanner* pScanner, CScannerStageList* pList,
                            CImageProcess_Parameter_Scale* pRecord)
 {
     const SCANPARAMETER_VER200& device = pScanner->NewScanParameter.V200;
@@ -265,7 +265,7 @@ void AppendBackgroundScale(CScannerManagerScannerItem* pItem, CScanner* pScanner
     AppendStage(pList, IMAGE_PROCESS_NEAREST_SCALE, pRecord);
 }
 
-void CScanner::InitializeBackgroundVariables(CScannerManagerScannerItem* pItem)
+void CScanner::InitializeBackgroundVariables(DeviceState* pItem)
 {
     CScannerStageStore* pStore = StageStore(pStageParameters);
     CScannerStageList* pList = &BackgroundStages;

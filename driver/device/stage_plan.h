@@ -7,7 +7,7 @@
 #pragma once
 
 #include "driver/device/scanner.h"
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/device/stage_parameters.h"
 
 struct CScannerStageStore {
     // Image list.
@@ -67,7 +67,7 @@ void AppendGrayToBinary(CScanner* pScanner, CScannerStageList* pList, CImageProc
 // Gray weights of the colour-to-gray stages.
 void SetGrayWeights(CImageProcess_Parameter_ColorToGray* pRecord, DWORD dwPixels, BYTE bColorFilter);
 // YCC weights from the job context (the usual 0.299, 0.587, 0.114 without one).
-void SetYCCWeights(CScannerManagerScannerItem* pItem, double* pfR, double* pfG, double* pfB);
+void SetYCCWeights(DeviceState* pItem, double* pfR, double* pfG, double* pfB);
 
 // Halftone patterns of the scanner for the application's dither index k: how many
 // patterns there are and the pattern number of k (0 for a number of 16 or more).
@@ -104,9 +104,9 @@ void AppendScaleStages(CScannerStageList* pList, DWORD dwScaleStage, CImageProce
 // Pixels of the background raster the device delivers: its own pixel count (feature 19)
 // or its full inquiry width x XRes / dwMaxWidthDivisor, aligned down to the device-side
 // pixel boundary.
-DWORD BackgroundRasterWidth(CScannerManagerScannerItem* pItem, CScanner* pScanner, DWORD dwMaxWidthDivisor);
+DWORD BackgroundRasterWidth(DeviceState* pItem, CScanner* pScanner, DWORD dwMaxWidthDivisor);
 
 // The background resize: NearestScale from the raster's width to the application's
 // pixels over the background lines, when the two widths differ.
-void AppendBackgroundScale(CScannerManagerScannerItem* pItem, CScanner* pScanner, CScannerStageList* pList,
+void AppendBackgroundScale(DeviceState* pItem, CScanner* pScanner, CScannerStageList* pList,
                            CImageProcess_Parameter_Scale* pRecord);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/api/device_description.h"
+#include "driver/device/device_description.h"
 #include "driver/build_identity.h"
 #include "driver/device/wire_bytes.h"
 #include "driver/support/debug_log.h"

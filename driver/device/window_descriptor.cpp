@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "driver/api/scanner_manager.h"
 #include "driver/device/device_data_offsets.h"
+#include "driver/device/io_object.h"
 #include "driver/device/scan_format.h"
 #include "driver/device/scanner.h"
 #include "driver/device/wire_bytes.h"
@@ -109,7 +109,7 @@ void SetOptionFlags(const SCANPARAMETER_VER200& p, BYTE* pWindow)
 
 }  // namespace
 
-void CScanner::GetWindowDescriptor(CScannerManagerScannerItem*, BYTE* pWindow, const SCANPARAMETER_UNION* pParameter)
+void CScanner::GetWindowDescriptor(DeviceState*, BYTE* pWindow, const SCANPARAMETER_UNION* pParameter)
 {
     DbgPrintf(1, "=>CScanner::GetWindowDescriptor");
     const SCANPARAMETER_VER200& p = pParameter->V200;
@@ -117,7 +117,7 @@ void CScanner::GetWindowDescriptor(CScannerManagerScannerItem*, BYTE* pWindow, c
     const DWORD dwMode = p.ScanMode & 0xFFFFFF;
     std::memset(pWindow, 0, kWindowDescriptorSize);
 
-    PutBigEndian16(pWindow + kWindowCtrlId, CScannerManager::GetCtrlID());
+    PutBigEndian16(pWindow + kWindowCtrlId, gwDriverCtrlID);
     pWindow[kWindowVersion] = 2;
     PutBigEndian16(pWindow + kWindowDataLength, kWindowDescriptorSize);
     PutBigEndian16(pWindow + kWindowUnit, 300);
@@ -157,7 +157,7 @@ void CScanner::GetWindowDescriptor(CScannerManagerScannerItem*, BYTE* pWindow, c
     DbgPrintf(1, "<=CScanner::GetWindowDescriptor");
 }
 
-void CScanner::GetWindowDescriptor(CScannerManagerScannerItem* pItem, BYTE* pWindow)
+void CScanner::GetWindowDescriptor(DeviceState* pItem, BYTE* pWindow)
 {
     GetWindowDescriptor(pItem, pWindow, &NewScanParameter);
 }

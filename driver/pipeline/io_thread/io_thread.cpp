@@ -15,7 +15,7 @@
 #include "driver/device/wire_bytes.h"
 #include "driver/pipeline/calibration/calibration.h"
 #include "driver/pipeline/io_thread/io_job.h"
-#include "driver/pipeline/job/background_hooks.h"
+#include "driver/pipeline/job/background_capture.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/splitters/packet_stream.h"
 #include "driver/support/debug_log.h"
@@ -79,7 +79,7 @@ void JobSetUp(IoJob& job)
     IoObject* pIo = job.pIo;
     if (BackgroundWanted(job) && job.Feature(kFeatureScanBackground)) {
         DbgPrintf(1, "IOThread: ScanBackground");
-        if (ScanBackgroundToBuffer) ScanBackgroundToBuffer(pItem);
+        ScanBackgroundToBuffer(pItem);
     }
     if (job.blFeeder && WantsFineTune(job.Inquiry())) SendFineTune(job, IOSTAGE_JOB_SETUP);
     if (IsJpegFormat(job.dwFormat)) {
@@ -102,11 +102,11 @@ void JobSetUp(IoJob& job)
     if (!DoSendGammaTable(pItem)) throw IOSTAGE_JOB_SETUP;
     if (BackgroundWanted(job) && !job.Feature(kFeatureScanBackground)) {
         DbgPrintf(1, "IOThread: ReadBackground");
-        if (GetBackgroundToBuffer) GetBackgroundToBuffer(pItem);
+        GetBackgroundToBuffer(pItem);
     }
     if (job.blFeeder) {
         DbgPrintf(1, "IOThread: Counting Padding Values");
-        if (CountingPaddingValues) CountingPaddingValues(pItem);
+        CountingPaddingValues(pItem);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/device/stage_plan.h"
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/device/stage_parameters.h"
 #include "tests/driver/device/model_fixture.h"
 
 namespace {

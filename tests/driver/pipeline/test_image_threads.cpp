@@ -7,7 +7,7 @@
 #include "driver/pipeline/image_threads/image_process_thread.h"
 #include "driver/pipeline/job/thread_plan.h"
 #include "driver/pipeline/stages/image_process.h"
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/device/stage_parameters.h"
 #include "driver/support/qv_thread.h"
 #include "tests/driver/pipeline/packet_fixture.h"
 

@@ -3,7 +3,7 @@
 // Read plans of a duplex device scan by transfer mode: 1 sends the sides interleaved in
 // units of the model's de-multiplex value in lines; 2, 3 and 5 send the whole front
 // then the whole rear in one read; the other modes need one read per side.
-#include "driver/device/background_raster.h"
+#include "driver/pipeline/job/background_capture.h"
 
 #include <algorithm>
 #include <cstdio>

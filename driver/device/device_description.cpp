@@ -1,5 +1,5 @@
 // The model registry of this build and its matching and naming rules.
-#include "driver/api/device_description.h"
+#include "driver/device/device_description.h"
 
 #include <strings.h>
 

@@ -38,6 +38,13 @@ enum CImageProcess_StageId : DWORD {
     IMAGE_PROCESS_NO_PROCESSING = 0xFFFE,
 };
 
+// One element of a stage list. The list and the parameter records stay the caller's;
+// the chain's Initialize copies each record, so the caller may reuse the storage afterwards.
+struct CImageProcess_InitializeParameter {
+    DWORD dwStageId;         // a row id of CImageProcess_FunctionTable
+    const void* pParameter;  // the stage's CImageProcess_Parameter_<Stage> record
+};
+
 // Stages that need only the pixels per line.
 struct CImageProcess_Parameter_Pixel {
     DWORD Pixel;
