@@ -6,8 +6,8 @@
 
 #include "driver/api/job_signals.h"
 #include "driver/api/qv_api.h"
-#include "driver/device/device_information.h"
-#include "driver/device/device_state.h"
+#include "driver/device/transport/device_information.h"
+#include "driver/device/models/device_state.h"
 #include "driver/pipeline/job/job_plan.h"
 #include "driver/support/qv_thread.h"
 #include "driver/support/qv_types.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "driver/api/job_context.h"
-#include "driver/device/io_object.h"
-#include "driver/device/wire_bytes.h"
+#include "driver/device/transport/io_object.h"
+#include "driver/device/transport/wire_bytes.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
 

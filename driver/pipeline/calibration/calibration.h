@@ -4,7 +4,7 @@
 // status in the I/O object.
 #pragma once
 
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/support/qv_types.h"
 
 struct CScannerManagerScannerItem;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/api/job_context.h"
-#include "driver/device/io_object.h"
+#include "driver/device/transport/io_object.h"
 #include "driver/pipeline/calibration/calibration.h"
 #include "driver/support/debug_log.h"
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "driver/api/job_context.h"
-#include "driver/device/device_data_offsets.h"
-#include "driver/device/inquiry_view.h"
-#include "driver/device/io_object.h"
-#include "driver/device/scanner.h"
-#include "driver/device/stage_plan.h"
+#include "driver/device/models/device_data_offsets.h"
+#include "driver/device/models/inquiry_view.h"
+#include "driver/device/transport/io_object.h"
+#include "driver/device/models/scanner.h"
+#include "driver/device/models/stage_plan.h"
 #include "driver/pipeline/job/stage_list_dump.h"
 #include "driver/pipeline/stages/image_process.h"
 #include "driver/support/debug_log.h"

@@ -7,7 +7,7 @@
 // which drops the raster a device keeps.
 #pragma once
 
-#include "driver/device/background_raster.h"
+#include "driver/device/models/background_raster.h"
 
 struct CScannerManagerScannerItem;
 

@@ -11,8 +11,8 @@
 // anything they use freed.
 #include "driver/api/device_call.h"
 #include "driver/api/job_steps.h"
-#include "driver/device/io_object.h"
-#include "driver/device/scanner.h"
+#include "driver/device/transport/io_object.h"
+#include "driver/device/models/scanner.h"
 #include "driver/pipeline/delivery/read_handover.h"
 #include "driver/pipeline/imprinter/imprinter_job.h"
 #include "driver/pipeline/job/page_packets.h"

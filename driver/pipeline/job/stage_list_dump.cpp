@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/device/stage_parameters.h"
+#include "driver/device/models/stage_parameters.h"
 #include "driver/support/debug_log.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "driver/device/stage_parameters.h"
+#include "driver/device/models/stage_parameters.h"
 #include "driver/support/qv_types.h"
 
 // The state of one stage inside a chain, handed to each of the stage's operations.

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "driver/device/device_description.h"
+#include "driver/device/models/device_description.h"
 
 namespace {
 

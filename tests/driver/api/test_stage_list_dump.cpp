@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/pipeline/job/stage_list_dump.h"
-#include "driver/device/stage_parameters.h"
+#include "driver/device/models/stage_parameters.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "driver/api/job_context.h"
 #include "driver/api/job_steps.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/pipeline/job/job_sizing.h"
 #include "driver/pipeline/job/thread_plan.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
