@@ -13,7 +13,7 @@
 #include "driver/device/models/scan_format.h"
 #include "driver/device/models/window_descriptor.h"
 #include "driver/device/transport/wire_bytes.h"
-#include "driver/pipeline/calibration/calibration.h"
+#include "driver/calibration/calibration.h"
 #include "driver/pipeline/io_thread/io_job.h"
 #include "driver/pipeline/job/background_capture.h"
 #include "driver/pipeline/pipe/ext_pipe.h"

@@ -1,5 +1,5 @@
 // Shading calibration: the scanner's white-reference samples become one gain per column.
-#include "driver/pipeline/calibration/calibration.h"
+#include "driver/calibration/calibration.h"
 
 #include <cstring>
 #include <memory>

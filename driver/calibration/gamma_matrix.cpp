@@ -6,7 +6,7 @@
 
 #include "driver/api/job_context.h"
 #include "driver/device/transport/io_object.h"
-#include "driver/pipeline/calibration/calibration.h"
+#include "driver/calibration/calibration.h"
 #include "driver/support/debug_log.h"
 
 namespace {
