@@ -8,7 +8,7 @@
 #include "driver/api/qv_api.h"
 #include "driver/device/transport/device_information.h"
 #include "driver/device/models/device_state.h"
-#include "driver/pipeline/job/job_plan.h"
+#include "driver/job/job_plan.h"
 #include "driver/support/qv_thread.h"
 #include "driver/support/qv_types.h"
 

@@ -1,5 +1,5 @@
 // The background raster a device keeps: a few lines of the scanner's backing plate in
-// the application's format, read before a feeder scan (driver/pipeline/job/background_capture.h).
+// the application's format, read before a feeder scan (driver/job/background_capture.h).
 #pragma once
 
 #include "driver/support/qv_types.h"

@@ -15,7 +15,7 @@
 #include "driver/device/transport/wire_bytes.h"
 #include "driver/calibration/calibration.h"
 #include "driver/pipeline/io_thread/io_job.h"
-#include "driver/pipeline/job/background_capture.h"
+#include "driver/job/background_capture.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/splitters/packet_stream.h"
 #include "driver/support/debug_log.h"

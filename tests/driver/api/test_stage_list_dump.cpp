@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/pipeline/job/stage_list_dump.h"
+#include "driver/job/stage_list_dump.h"
 #include "driver/device/models/stage_parameters.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "driver/pipeline/job/background_capture.h"
+#include "driver/job/background_capture.h"
 #include "driver/device/transport/wire_bytes.h"
 #include "tests/driver/device/fake_io.h"
 #include "tests/driver/device/model_fixture.h"

@@ -5,7 +5,7 @@
 
 #include "driver/device/models/scanner.h"
 #include "driver/pipeline/image_threads/image_process_thread.h"
-#include "driver/pipeline/job/thread_plan.h"
+#include "driver/job/thread_plan.h"
 #include "driver/pipeline/stages/image_process.h"
 #include "driver/device/models/stage_parameters.h"
 #include "driver/support/qv_thread.h"

@@ -3,7 +3,7 @@
 // Read plans of a duplex device scan by transfer mode: 1 sends the sides interleaved in
 // units of the model's de-multiplex value in lines; 2, 3 and 5 send the whole front
 // then the whole rear in one read; the other modes need one read per side.
-#include "driver/pipeline/job/background_capture.h"
+#include "driver/job/background_capture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +18,7 @@
 #include "driver/device/transport/io_object.h"
 #include "driver/device/models/scanner.h"
 #include "driver/device/models/stage_plan.h"
-#include "driver/pipeline/job/stage_list_dump.h"
+#include "driver/job/stage_list_dump.h"
 #include "driver/pipeline/stages/image_process.h"
 #include "driver/support/debug_log.h"
 

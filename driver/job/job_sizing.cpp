@@ -1,5 +1,5 @@
 // Job sizes: pages, transfers, delivery buffer and pipes.
-#include "driver/pipeline/job/job_sizing.h"
+#include "driver/job/job_sizing.h"
 
 #include <algorithm>
 

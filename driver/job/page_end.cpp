@@ -18,7 +18,7 @@
 #include "driver/device/models/scan_format.h"
 #include "driver/device/models/scanner.h"
 #include "driver/pipeline/delivery/read_handover.h"
-#include "driver/pipeline/job/page_packets.h"
+#include "driver/job/page_packets.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"

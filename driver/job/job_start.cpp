@@ -1,6 +1,6 @@
 // StartJob: device preparation, parameters, window, hardware processing, duplex mode,
 // chains, sizes, thread plan, pipes and threads.
-#include "driver/pipeline/job/job_start.h"
+#include "driver/job/job_start.h"
 
 #include <cstddef>
 #include <cstring>
@@ -21,9 +21,9 @@
 #include "driver/pipeline/image_threads/image_process_thread.h"
 #include "driver/pipeline/imprinter/imprinter_job.h"
 #include "driver/pipeline/io_thread/io_thread.h"
-#include "driver/pipeline/job/job_sizing.h"
-#include "driver/pipeline/job/stage_list_dump.h"
-#include "driver/pipeline/job/thread_plan.h"
+#include "driver/job/job_sizing.h"
+#include "driver/job/stage_list_dump.h"
+#include "driver/job/thread_plan.h"
 #include "driver/pipeline/jpeg/jfif_writer.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/splitters/duplex_demux.h"

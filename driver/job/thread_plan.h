@@ -10,8 +10,8 @@
 //   bit 7 (128) direct JPEG: decode thread only
 #pragma once
 
-#include "driver/pipeline/job/job_plan.h"
-#include "driver/pipeline/job/job_sizing.h"
+#include "driver/job/job_plan.h"
+#include "driver/job/job_sizing.h"
 #include "driver/support/qv_types.h"
 
 struct CScannerManagerScannerItem;

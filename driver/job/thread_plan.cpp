@@ -1,5 +1,5 @@
 // Thread plans and their pipe layouts.
-#include "driver/pipeline/job/thread_plan.h"
+#include "driver/job/thread_plan.h"
 
 #include <initializer_list>
 

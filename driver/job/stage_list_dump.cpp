@@ -1,6 +1,6 @@
 // DumpImageProcessVariables: the stage names and record fields of a stage list. Each
 // record kind is described once by a table of its fields (name, offset, kind).
-#include "driver/pipeline/job/stage_list_dump.h"
+#include "driver/job/stage_list_dump.h"
 
 #include <cstddef>
 #include <cstdio>

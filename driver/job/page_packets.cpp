@@ -1,5 +1,5 @@
 // Header reads of the page and job end.
-#include "driver/pipeline/job/page_packets.h"
+#include "driver/job/page_packets.h"
 
 #include "driver/pipeline/delivery/read_handover.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
