@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "imagelib/cropdeskew/engine_state.h"
@@ -102,29 +103,57 @@ uint64_t RunSide(const TexturedSide& side, const SideCase& c)
     return sum.h;
 }
 
-TEST(CropDeskewOutputPins, SideThroughTheEntries)
+constexpr int kPage = TexturedSide::kHeight;
+
+// The side of a pixel size, drawn when first asked for.
+const TexturedSide& SideOf(int bytes)
 {
-    const TexturedSide gray(1), rgb(3), rgbx(4);
-    constexpr int kPage = TexturedSide::kHeight;
-    const SideCase cases[] = {
+    if (bytes == 1) {
+        static const TexturedSide gray(1);
+        return gray;
+    }
+    if (bytes == 3) {
+        static const TexturedSide rgb(3);
+        return rgb;
+    }
+    static const TexturedSide rgbx(4);
+    return rgbx;
+}
+
+// Each case's side through the entries against its pinned checksum.
+void ExpectPinnedSides(std::initializer_list<SideCase> cases)
+{
+    for (const SideCase& c : cases) EXPECT_EQ(RunSide(SideOf(c.bytes), c), c.sum) << c.what;
+}
+
+TEST(CropDeskewOutputPins, SideInSeveralStripHeights)
+{
+    ExpectPinnedSides({
         {"colour in 128-line strips", 3, 1, 1, 128, 0, 0, 0, 0x72248e911d07307bull},
         {"colour in 37-line strips", 3, 1, 1, 37, 0, 0, 0, 0xc62dacbbf54d07e2ull},
         {"colour as one page", 3, 1, 1, kPage, 0, 0, 0, 0x1f3ba2ec622570bfull},
+    });
+}
+
+TEST(CropDeskewOutputPins, SideInSeveralPixelFormats)
+{
+    ExpectPinnedSides({
         {"colour to blue-first four bytes", 3, 1, 4, 128, 0, 0, 0, 0x90e967befc9508cbull},
         {"colour to blue-first three bytes", 3, 1, 3, 100, 0, 0, 0, 0x4bf48d27a7be764cull},
         {"four bytes in, kept order", 4, 2, 2, 128, 0, 0, 0, 0xffaaf7d6e2ea70dbull},
         {"gray", 1, 0, 0, 128, 0, 0, 0, 0xc09eaa1988d2a870ull},
+    });
+}
+
+TEST(CropDeskewOutputPins, SideWithFillsAndQuarterTurns)
+{
+    ExpectPinnedSides({
         {"gray page padded with noise", 1, 0, 0, kPage, 2, 0, 0, 0x61e1d3b55b491d9aull},
         {"colour with the backing switched", 3, 1, 1, 128, 0, 1, 0, 0xae0630c1771f8f49ull},
         {"colour turned a quarter", 3, 1, 1, 128, 0, 0, 90, 0xdf0859f05e8c5439ull},
         {"colour page turned half", 3, 1, 1, kPage, 0, 0, 180, 0xb14b696ea74734abull},
         {"gray turned three quarters", 1, 0, 0, 128, 0, 0, 270, 0xca5fdcd69a4ad342ull},
-    };
-    for (const SideCase& c : cases) {
-        const TexturedSide& side = c.bytes == 1 ? gray : c.bytes == 3 ? rgb : rgbx;
-        const uint64_t sum = RunSide(side, c);
-        EXPECT_EQ(sum, c.sum) << c.what;
-    }
+    });
 }
 
 struct TurnCase {
