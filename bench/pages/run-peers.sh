@@ -88,6 +88,12 @@ for t in magick-deskew magick-lat magick-threshold magick-channel unpaper tesser
   [ -d "$out/$t" ] && tools+=("$t=$out/$t")
 done
 "$build/bench/pages/score_pages" "$pages" "${tools[@]}"
+# Orientation by page kind, with the misses listed.
+if grep -qx 'family orientation' "$pages"/*.truth 2>/dev/null; then
+  kinds=()
+  for t in orientation leptonica tesseract; do [ -d "$out/$t" ] && kinds+=("$t=$out/$t"); done
+  "$(dirname "$0")/orientation_by_kind.sh" "$pages" "${kinds[@]}"
+fi
 # Blank pages have their own runner: ours beside ImageMagick, unpaper's filters and tesseract.
 if grep -qx 'family blank' "$pages"/*.truth 2>/dev/null && [ -x "$build/bench/imagelib/blankpage/blank_page_answers" ]; then
   "$(dirname "$0")/../imagelib/blankpage/run-blank-peers.sh" "$build" "$pages" "$out/blank"

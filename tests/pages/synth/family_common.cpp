@@ -66,7 +66,7 @@ GeneratedPage Deliver(const PageRequest& req, const PageDraws& d, ColourImage& i
     page.colour = d.colour;
     page.pixels = Deliver(image, d.colour, d.model);
     page.Add("dpi", std::to_string(d.dpi));
-    page.Add("font", FontPath(d.design.font));
+    page.Add("font", FontPath(d.design.script, d.design.font));
     page.Add("points", Fmt("%.1f", d.design.points));
     page.Add("layout", std::to_string(static_cast<int>(d.design.layout)));
     page.Add("jpeg", std::to_string(d.model.jpegQuality));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/pages/synth/ink_shapes.h"
+#include "tests/pages/synth/script_text.h"
 #include "tests/pages/synth/typesetter.h"
 
 namespace pelvox::synth {
@@ -18,19 +19,24 @@ const char* const kWords[] = {
 
 }  // namespace
 
-void FillColumn(Plane& ink, Typesetter& t, PageRandom& r, int x0, int x1, int y0, int y1, bool numbers)
+void FillLine(Plane& ink, Typesetter& t, PageRandom& r, int x0, int x1, int base, bool numbers)
 {
     const int space = std::max(2, t.Width(" "));
+    int x = x0;
+    for (;;) {
+        const std::string w = RandomWords(r, 1, numbers);
+        const int width = t.Width(w);
+        if (x + width > x1) break;
+        t.Draw(ink, x, base, w);
+        x += width + space;
+    }
+}
+
+void FillColumn(Plane& ink, Typesetter& t, PageRandom& r, int x0, int x1, int y0, int y1, bool numbers)
+{
     for (int base = y0 + t.Ascent(); base < y1; base += t.LineHeight()) {
         if (r.Chance(0.08)) continue;   // paragraph break
-        int x = x0;
-        for (;;) {
-            const std::string w = RandomWords(r, 1, numbers);
-            const int width = t.Width(w);
-            if (x + width > x1) break;
-            t.Draw(ink, x, base, w);
-            x += width + space;
-        }
+        FillLine(ink, t, r, x0, x1, base, numbers);
     }
 }
 
@@ -73,10 +79,19 @@ Sheet MakeSheet(const SheetDesign& s, PageRandom& r)
     if (s.layout == Layout::kBlank) return sheet;
     const int margin = s.dpi * 3 / 4;
     const int gutter = s.dpi / 3;
-    Typesetter t(s.font, s.points, s.dpi);
+    Typesetter t(FontPath(s.script, s.font), s.points, s.dpi);
     const int top = margin, bottom = s.height - margin, left = margin, right = s.width - margin;
     switch (s.layout) {
     case Layout::kOneColumn:
+        if (s.script != Script::kLatin) {
+            FillScriptColumn(sheet.ink, t, r, s.script, left, right, top, bottom);
+            break;
+        }
+        if (s.lines > 0) {
+            for (int i = 0; i < s.lines; ++i) FillLine(sheet.ink, t, r, left, right, top + t.Ascent() + i * t.LineHeight(), false);
+            break;
+        }
+        [[fallthrough]];
     case Layout::kNumbers:
         FillColumn(sheet.ink, t, r, left, right, top, bottom, s.layout == Layout::kNumbers);
         break;

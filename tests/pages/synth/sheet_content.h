@@ -6,6 +6,7 @@
 
 #include "tests/pages/synth/planes.h"
 #include "tests/pages/synth/page_random.h"
+#include "tests/pages/synth/typesetter.h"
 
 namespace pelvox::synth {
 
@@ -18,6 +19,8 @@ struct SheetDesign {
     double points = 10;                     // 7-16 pt
     Rgb paper;                               // tinted paper when not white
     bool boxAndStamp = false;                // a pale red box and a red stamp over the text
+    Script script = Script::kLatin;          // one-column pages set in another script
+    int lines = 0;                           // one-column pages stop after this many lines (0: fill)
 };
 
 struct Sheet {
@@ -28,9 +31,10 @@ struct Sheet {
 // Sets the sheet's content; the same design and random state give the same sheet.
 Sheet MakeSheet(const SheetDesign& design, PageRandom& random);
 
-class Typesetter;
 // Running text set line by line into the box (x0, y0)-(x1, y1), with paragraph breaks.
 void FillColumn(Plane& ink, Typesetter& t, PageRandom& random, int x0, int x1, int y0, int y1, bool numbersOnly);
+// One line of words from x0 up to x1 on `baseline`.
+void FillLine(Plane& ink, Typesetter& t, PageRandom& random, int x0, int x1, int baseline, bool numbersOnly);
 
 // Words of the running text, drawn from a fixed list.
 std::string RandomWords(PageRandom& random, int count, bool numbersOnly);

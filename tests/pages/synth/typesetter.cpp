@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
+#include <fstream>
 #include <stdexcept>
 
 namespace pelvox::synth {
@@ -22,7 +23,34 @@ const char* const kFonts[] = {
     "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf",
 };
 
+const char* ScriptFont(Script script)
+{
+    switch (script) {
+    case Script::kChinese: return "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    case Script::kJapanese: return "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    case Script::kHangul: return "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+    case Script::kLatin: break;
+    }
+    return nullptr;
+}
+
+// The next code point of UTF-8 `text` from `i`, which it moves past it; a stray byte is
+// taken as itself so that plain ASCII and Latin-1 text draw as before.
+unsigned long NextCodePoint(const std::string& text, size_t& i)
+{
+    const unsigned char b = static_cast<unsigned char>(text[i++]);
+    const int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    if (more == 0 || i + more > text.size()) return b;
+    unsigned long cp = b & (0x3F >> more);
+    for (int k = 0; k < more; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+    return cp;
+}
+
 }  // namespace
+
+const char* FontPath(Script script, int index) { return script == Script::kLatin ? FontPath(index) : ScriptFont(script); }
+
+bool HasFont(Script script) { return std::ifstream(FontPath(script, 0)).good(); }
 
 int FontCount() { return static_cast<int>(sizeof kFonts / sizeof kFonts[0]); }
 const char* FontPath(int index) { return kFonts[index % FontCount()]; }
@@ -32,10 +60,11 @@ struct Typesetter::Impl {
     FT_Face face = nullptr;
 };
 
-Typesetter::Typesetter(int font, double points, int dpi) : impl_(new Impl)
+Typesetter::Typesetter(int font, double points, int dpi) : Typesetter(FontPath(font), points, dpi) {}
+
+Typesetter::Typesetter(const char* path, double points, int dpi) : impl_(new Impl)
 {
     if (FT_Init_FreeType(&impl_->lib)) throw std::runtime_error("FreeType cannot start");
-    const char* path = FontPath(font);
     if (FT_New_Face(impl_->lib, path, 0, &impl_->face)) {
         FT_Done_FreeType(impl_->lib);
         throw std::runtime_error(std::string("cannot load font ") + path);
@@ -54,8 +83,8 @@ Typesetter::~Typesetter()
 int Typesetter::Draw(Plane& cover, int x, int baseline, const std::string& text)
 {
     int pen = x;
-    for (unsigned char ch : text) {
-        if (FT_Load_Char(impl_->face, ch, FT_LOAD_RENDER)) continue;
+    for (size_t i = 0; i < text.size();) {
+        if (FT_Load_Char(impl_->face, NextCodePoint(text, i), FT_LOAD_RENDER)) continue;
         const FT_GlyphSlot g = impl_->face->glyph;
         const FT_Bitmap& bm = g->bitmap;
         for (unsigned row = 0; row < bm.rows; ++row) {
@@ -77,8 +106,8 @@ int Typesetter::Draw(Plane& cover, int x, int baseline, const std::string& text)
 int Typesetter::Width(const std::string& text)
 {
     int w = 0;
-    for (unsigned char ch : text)
-        if (!FT_Load_Char(impl_->face, ch, FT_LOAD_DEFAULT)) w += static_cast<int>(impl_->face->glyph->advance.x >> 6);
+    for (size_t i = 0; i < text.size();)
+        if (!FT_Load_Char(impl_->face, NextCodePoint(text, i), FT_LOAD_DEFAULT)) w += static_cast<int>(impl_->face->glyph->advance.x >> 6);
     return w;
 }
 

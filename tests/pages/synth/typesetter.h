@@ -14,15 +14,23 @@ int FontCount();
 const char* FontPath(int index);
 constexpr int kCiFonts = 4;
 
+// Scripts beside Latin, each set in one font that the glyph templates were not made from.
+enum class Script { kLatin, kChinese, kJapanese, kHangul };
+// The font of `script`: FontPath(index) for Latin, the script's own font otherwise.
+const char* FontPath(Script script, int index);
+// Whether the script's font is installed.
+bool HasFont(Script script);
+
 class Typesetter {
 public:
     // Throws std::runtime_error when FreeType or the font cannot be loaded.
     Typesetter(int font, double points, int dpi);
+    Typesetter(const char* path, double points, int dpi);
     ~Typesetter();
     Typesetter(const Typesetter&) = delete;
     Typesetter& operator=(const Typesetter&) = delete;
 
-    // Draws `text` with its baseline starting at (x, baseline); returns the advance in pixels.
+    // `text` is UTF-8. Draws it with its baseline starting at (x, baseline); returns the advance in pixels.
     int Draw(Plane& cover, int x, int baseline, const std::string& text);
     int Width(const std::string& text);
     int LineHeight() const { return lineHeight_; }
