@@ -8,6 +8,7 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs jpeginfo libtiff-tools libtiff-dev
   imagemagick man-db libzbar-dev
   libfreetype-dev fonts-dejavu-core fonts-liberation fonts-urw-base35
+  fonts-wqy-microhei fonts-nanum zint
 )
 missing=()
 for p in "${packages[@]}"; do
