@@ -18,7 +18,8 @@ constexpr DWORD kPixels = 64;
 constexpr DWORD kLines = 40;
 
 // Job start, then per sheet: reserve, image reads, release, media check; from the second
-// sheet on the window, fine-tune values, gamma and calibration come first again.
+// sheet on the window, fine-tune values, gamma and calibration come first again. The job's
+// set-up reads the backing (9B) once, after the gamma tables.
 TEST_F(EmulatedJob, SimplexRawJobSendsTheSetUpAndReadsEachSheetIntoTheFrontPipe)
 {
     Open("device serial=PVX1\nsheets count=2 sides=simplex front=pattern salt=3\n");
@@ -32,7 +33,7 @@ TEST_F(EmulatedJob, SimplexRawJobSendsTheSetUpAndReadsEachSheetIntoTheFrontPipe)
     const std::string gamma = "AA/0081 AA/0081 AA/0081";
     EXPECT_EQ(Join(Commands()),
               "E6/2 A8/0069 A8/0069 E8 A8/00A0 E4 AA/0095 AA/0096 " + calibration + " " + gamma +
-                  " E6/0 A8/0000 E7/0 E8 E4 AA/0095 AA/0096 " + gamma + " " + calibration + " E6/0 A8/0000 E7/0 E8");
+                  " A8/009B E6/0 A8/0000 E7/0 E8 E4 AA/0095 AA/0096 " + gamma + " " + calibration + " E6/0 A8/0000 E7/0 E8");
 
     // A sheet of exactly the window's length ends by size: one last image packet, a page
     // boundary without page information, the release unit.
@@ -185,7 +186,7 @@ TEST_F(EmulatedJob, DuplexBothBuffersJobCarriesTheRearBytesInTheRearPipe)
     EXPECT_EQ(ImageBytes(s), PatternSide(9, kPixels, kLines, 8, 1, 0));
     EXPECT_EQ(ImageBytes(s, true), PatternSide(9, kPixels, kLines, 8, 1, 1));
     EXPECT_EQ(Join(Commands()), "E6/2 A8/0069 A8/0069 E8 A8/00A0 E4 A8/00B2 AA/0095 AA/0096 A8/0060 A8/0061 AA/0082 "
-                                "AA/0081 AA/0081 AA/0081 E6/0 A8/0000 A8/0000 E7/0 E8");
+                                "AA/0081 AA/0081 AA/0081 A8/009B A8/009B E6/0 A8/0000 A8/0000 E7/0 E8");
     EXPECT_EQ(s.back().h.blJobFinished, 1);
 }
 
