@@ -7,7 +7,7 @@
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/cfp_front_end.h"
 #include "imagelib/cropdeskew/engine_state.h"
-#include "imagelib/jpeg/crop_jobs.h"
+#include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
 #include "imagelib/orientation/template_db.h"
 #include "imagelib/threshold/orvel.h"

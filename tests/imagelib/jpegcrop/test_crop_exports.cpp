@@ -1,11 +1,11 @@
 // The JPEG crop exports' calling patterns and the outputs of what they collected: a page
 // in strips, a whole page in one call, direct JFIF copies, raster conversions, and a job
 // of several blocks handed out block by block.
-#include "tests/imagelib/jpeg/crop/crop_test_support.h"
+#include "tests/imagelib/jpegcrop/crop_test_support.h"
 
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpeg/crop_exports.h"
+#include "imagelib/jpegcrop/crop_exports.h"
 
 #include <filesystem>
 #include <fstream>

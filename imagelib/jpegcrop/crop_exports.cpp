@@ -1,13 +1,13 @@
 // This file holds the JPEG crop exports: the export frame (entry and exit lines) around
 // the job id of the page, the release of the job on failure and at the page's end, and
 // the crop jobs.
-#include "imagelib/jpeg/crop_exports.h"
+#include "imagelib/jpegcrop/crop_exports.h"
 
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpeg/crop_jobs.h"
-#include "imagelib/jpeg/crop_mode.h"
+#include "imagelib/jpegcrop/crop_jobs.h"
+#include "imagelib/jpegcrop/crop_mode.h"
 
 namespace {
 
