@@ -2,7 +2,7 @@
 // tools start and then poll until it ends.
 #include "driver/api/device_call.h"
 #include "driver/api/qv_api.h"
-#include "driver/device/wire_bytes.h"
+#include "driver/device/transport/wire_bytes.h"
 #include "driver/support/debug_log.h"
 
 namespace {

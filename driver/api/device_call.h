@@ -5,9 +5,9 @@
 
 #include "driver/api/api_frame.h"
 #include "driver/api/job_context.h"
-#include "driver/device/inquiry_view.h"
-#include "driver/device/io_object.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/inquiry_view.h"
+#include "driver/device/transport/io_object.h"
+#include "driver/device/models/scanner.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
 

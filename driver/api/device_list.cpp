@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/api/device_description.h"
+#include "driver/device/models/device_description.h"
 #include "driver/api/scanner_manager.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/memory_table.h"

@@ -5,7 +5,7 @@
 #include "driver/api/device_call.h"
 #include "driver/api/qv_api.h"
 #include "driver/build_identity.h"
-#include "driver/device/device_data_offsets.h"
+#include "driver/device/models/device_data_offsets.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/memory_table.h"
 

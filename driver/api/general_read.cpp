@@ -6,8 +6,8 @@
 
 #include "driver/api/device_call.h"
 #include "driver/api/general_tags.h"
-#include "driver/device/device_data_offsets.h"
-#include "driver/device/wire_bytes.h"
+#include "driver/device/models/device_data_offsets.h"
+#include "driver/device/transport/wire_bytes.h"
 #include "driver/support/debug_log.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "driver/api/device_call.h"
 #include "driver/api/qv_api.h"
 #include "driver/api/service_records.h"
-#include "driver/device/wire_bytes.h"
+#include "driver/device/transport/wire_bytes.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 void InternalInitializeItem(CScannerManagerScannerItem* pItem)
 {
+    static_cast<DeviceState&>(*pItem) = DeviceState{};
     static_cast<JobContextRecord&>(*pItem) = JobContextRecord{};
     static_cast<JobPlan&>(*pItem) = JobPlan{};
     CopyDefaultJpegTables(pItem);

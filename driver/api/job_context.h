@@ -6,24 +6,21 @@
 
 #include "driver/api/job_signals.h"
 #include "driver/api/qv_api.h"
-#include "driver/device/device_information.h"
-#include "driver/pipeline/job/job_plan.h"
+#include "driver/device/transport/device_information.h"
+#include "driver/device/models/device_state.h"
+#include "driver/job/job_plan.h"
 #include "driver/support/qv_thread.h"
 #include "driver/support/qv_types.h"
 
-class IoObject;
-class CScanner;
 class CImprinter;
 class CExtPipe;
 
 constexpr DWORD kJobImageVariablesSize = 112;
 constexpr DWORD kJobStatusBytesSize = 200;
 
-// Every member but the job plan and the signals: plain data, zero-filled at creation.
+// Every member but the device state, the job plan and the signals: plain data, zero-filled at creation.
 struct JobContextRecord {
-    // Device objects and identity.
-    IoObject* pIoObject;  // owned
-    CScanner* pScanner;   // owned
+    // Device identity (the device's objects are its DeviceState).
     struct CScannerManagerScannerItem* pNext;
     QvDrvDeviceInformation DeviceRecord;  // the transport's record, taken when the context was added
     BYTE blDeviceInitialized;             // the first-time set-up has run
@@ -35,9 +32,6 @@ struct JobContextRecord {
     WORD wGammaTableSize;
     BYTE bPaddingValue[6];  // background value per channel, front then rear
     DWORD blBackgroundCleared;
-    double fYCCRPart;
-    double fYCCGPart;
-    double fYCCBPart;
     BYTE** pExtraBuffers;  // bExtraBufferCount buffers (new[]) in an array (new[])
     BYTE bExtraBufferCount;
     BYTE bDQT_Y[64];
@@ -140,7 +134,7 @@ struct JobContextRecord {
     WORD wImageJPEGDRI;
 };
 
-struct CScannerManagerScannerItem : JobContextRecord, JobPlan, JobSignals {
+struct CScannerManagerScannerItem : DeviceState, JobContextRecord, JobPlan, JobSignals {
 };
 
 // Zero-fills a context and sets its initial values; creates its events.

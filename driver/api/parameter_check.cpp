@@ -4,9 +4,9 @@
 #include "driver/api/parameter_check.h"
 
 #include "driver/api/job_context.h"
-#include "driver/device/device_data_offsets.h"
-#include "driver/device/inquiry_view.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/device_data_offsets.h"
+#include "driver/device/models/inquiry_view.h"
+#include "driver/device/models/scanner.h"
 #include "driver/support/debug_log.h"
 
 namespace {

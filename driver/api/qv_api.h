@@ -13,6 +13,7 @@
 #pragma once
 
 #include "driver/support/qv_types.h"
+#include "driver/support/scan_request_records.h"
 
 #pragma pack(push, 1)
 
@@ -81,82 +82,6 @@ typedef struct {
     DWORD ScannerCapability4;
     BYTE Reserved1[64];
 } DEVICEABILITY_VER200;
-
-// One scan request (QVSetParameter).
-typedef struct {
-    WORD Version;  // must be 200
-    WORD Size;     // 116
-    WORD BaseRes;  // unit of the area fields
-    BYTE Reserved[2];
-    DWORD Left;
-    DWORD Top;
-    DWORD Width;
-    DWORD Length;
-    WORD XRes;
-    WORD YRes;
-    DWORD PixelNum;
-    DWORD LineNum;  // 0xFFFFFFFF: the paper ends the page
-    DWORD BytesPerLine;
-    DWORD ScanMode;    // low 24 bits the colour kind, high byte the transfer format
-    WORD ScanMethod;   // 0 flatbed, 1 feeder front, 2 transparency, 4 feeder duplex, 5 feeder rear
-    WORD Compression;  // 0x84 with a device JPEG transfer
-    BYTE BitsPerPixel;
-    BYTE SpeedMode;
-    signed char Contrast;
-    signed char Brightness;
-    BYTE DitherIndex;
-    BYTE Highlight;
-    BYTE Shadow;
-    BYTE ColorFilter;
-    BYTE Invert;
-    WORD CtrlMode;  // bit 0 page by page, bit 1 fixed length, bit 2 continuous
-    BYTE CacheMode;
-    DWORD CacheSize;
-    DWORD JobPages;
-    DWORD DetectFeedLength;
-    BYTE byBackgroundLines;
-    BYTE Threshold;
-    WORD TuneScanLengthBottom;
-    WORD TuneScanLengthTop;
-    WORD TuneScanLengthLeft;
-    WORD TuneScanLengthRight;
-    BYTE Reserved1[14];
-    DWORD ExtParam0;  // option bits (multifeed, skew detection, long paper, eject)
-    DWORD ExtParam1;
-    DWORD ExtParam2;
-    DWORD ExtParam3;
-    DWORD ExtParam4;
-} SCANPARAMETER_VER200;
-
-// Hardware image-process settings of one or both sides (QVSetHWProcess).
-typedef struct {
-    WORD Version;  // 200
-    WORD Size;
-    BYTE AutoColor;
-    BYTE BlurLevel;
-    BYTE SharpenLevel;
-    BYTE RemoveBG;
-    BYTE BlankDetect;
-    BYTE Hori_MagSwitch;
-    BYTE Ver_MagSwitch;
-    BYTE WatermarkSwitch;
-    BYTE ImageMode;
-    BYTE AutoOrientation;
-    BYTE CropDeskew;
-    WORD CropDeskewMarginBottom;
-    WORD CropDeskewMarginRight;
-    WORD CropDeskewMarginTop;
-    WORD CropDeskewMarginLeft;
-    BYTE Rotate;
-    DWORD ImageWidthResize;
-    DWORD ImageHeightResize;
-    BYTE CropBgPaddingR;
-    BYTE CropBgPaddingG;
-    BYTE CropBgPaddingB;
-    BYTE EraseVerticalLine;
-    BYTE Descreen;
-    BYTE Reserved[95];  // passed on unchanged
-} HWIMAGEPROCPARAMETER_VER200;
 
 // The last page as the device reported it (QVRequestImageInfo).
 typedef struct {
@@ -370,7 +295,8 @@ extern "C" {
 
 // Return codes. Beside each function are the codes it returns besides 0. Every call that
 // takes a device handle also returns -2019 (MOKU_NOT_FOUND_SCANNER) when no device has the
-// handle, and every call returns -2006 (MOKU_ALLOCATE_MEMORY_FAILED) when memory runs out.
+// handle, and every call returns -2006 (MOKU_ALLOCATE_MEMORY_FAILED) when memory runs out
+// and -2023 (MOKU_SYSTEM_ERROR) for any other failure the call could not finish past.
 // "A device status" is the code a failed exchange with the scanner left, such as -2013
 // (MOKU_PAPER_JAM), -2014 (MOKU_ADF_COVER_OPEN) or -2023 (MOKU_SYSTEM_ERROR) for a
 // transport failure; "the last status" is the status the job recorded, or its message
@@ -386,7 +312,7 @@ QV_FUNCTION(QVTerminateDriver, (DWORD callerId))
 QV_FUNCTION(QVInitializeDevice, (DWORD callerId, char* targetId, void* pHDevice))
 // 0 before QVInitializeDriver; a device status.
 QV_FUNCTION(QVTerminateDevice, (DWORD callerId, void* pHDevice))
-// No other code; on a failure *pCount is 0.
+// -2005 without a list or count pointer; on any failure *pCount is 0.
 QV_FUNCTION(QVGetDeviceList, (DWORD callerId, void** ppList, DWORD* pCount))
 // The last status after a failure.
 QV_FUNCTION(QVGetDeviceAbility, (DWORD callerId, void* pHDevice, void** ppAbility))
@@ -399,15 +325,18 @@ QV_FUNCTION(QVMemFree, (DWORD callerId, void* block))
 // -2005 for a record of another version or parameters the scanner does not support; the
 // last status.
 QV_FUNCTION(QVSetParameter, (DWORD callerId, void* pHDevice, void* parameter))
-// -2005 for a head above 2 or a filter above 3.
+// -2005 without a table, for a size other than the scanner's table length or 256 (256
+// one-byte entries only widen into a 16-bit table of 512), a head outside 0 to 2 or a filter
+// outside 0 to 3.
 QV_FUNCTION(QVSetGamma, (DWORD callerId, void* pHDevice, BYTE* table, int size, int bits,
                          int filter, int head))
 // -2005 for a side above 2, a record of another version, or a scanner without image
 // processing of its own.
 QV_FUNCTION(QVSetHWProcess, (DWORD callerId, void* pHDevice, void* record, int side))
-// No other code.
+// -2005 without a record pointer.
 QV_FUNCTION(QVRequestImageInfo, (DWORD callerId, void* pHDevice, void** ppInfo))
-// -2005 for a sensor or item type the driver does not know; a device status.
+// -2005 without a sensor or status pointer, or for a sensor or item type the driver does
+// not know; a device status.
 QV_FUNCTION(QVSensorStatus, (DWORD callerId, void* pHDevice, long* pSensor, BYTE* pStatus,
                              int itemType))
 // -2005 when catching the paper is asked of a scanner that cannot; a device status.
@@ -418,7 +347,8 @@ QV_FUNCTION(QVStartJob, (DWORD callerId, void* pHDevice))
 // The last status of the job it stops.
 QV_FUNCTION(QVStopJob, (DWORD callerId, void* pHDevice))
 // -2023 when the delivery thread cannot be started; the last status when the job cannot
-// start, such as -2009 (MOKU_SCANNER_WARM_UP) while the lamp warms up.
+// start, such as -2009 (MOKU_SCANNER_WARM_UP) while the lamp warms up (-2023 when it
+// recorded none).
 QV_FUNCTION(QVStartScan, (DWORD callerId, void* pHDevice, ImageBackFunc callBack,
                           long blockSize))
 // The last status of the page or job it ends; 0 when no job runs.
@@ -476,7 +406,8 @@ QV_FUNCTION(QVStartRead, (DWORD callerId, void* pHDevice, ImageBackFunc callBack
                           long blockSize))
 // As QVStopScan.
 QV_FUNCTION(QVStopRead, (DWORD callerId, void* pHDevice))
-// 0 with an all-zero record while a job runs; a device status.
+// -2005 without a record pointer; 0 with an all-zero record while a job runs; a device
+// status.
 QV_FUNCTION(QVReadPushButton, (DWORD callerId, void* pHDevice, void** ppStatus))
 // The last status of the stop, set-up or reset that failed.
 QV_FUNCTION(QVResetDevice, (DWORD callerId, void* pHDevice))

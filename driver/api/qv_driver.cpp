@@ -3,8 +3,8 @@
 
 #include "driver/api/api_frame.h"
 #include "driver/api/qv_api.h"
-#include "driver/device/io_object.h"
-#include "driver/device/wire_bytes.h"
+#include "driver/device/transport/io_object.h"
+#include "driver/device/transport/wire_bytes.h"
 #include "driver/pipeline/bridge/veltro_bridge.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/memory_table.h"

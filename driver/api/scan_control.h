@@ -3,7 +3,7 @@
 #pragma once
 
 #include "driver/api/job_context.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/support/qv_types.h"
 
 // Copy a version-200 caller record into the driver's union; 1, or 0 with "Not support

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <new>
 
-#include "driver/api/device_description.h"
-#include "driver/device/io_object.h"
-#include "driver/device/scanner.h"
-#include "driver/device/usb_io.h"
+#include "driver/device/models/device_description.h"
+#include "driver/device/transport/io_object.h"
+#include "driver/device/models/scanner.h"
+#include "driver/device/transport/usb_io.h"
 #include "driver/support/debug_log.h"
 
-WORD CScannerManager::CtrlID = 0;
+WORD& CScannerManager::CtrlID = gwDriverCtrlID;
 
 const QvDrvIoObjectEntry IoObjects[] = {
     {&CUsbIO::GetDeviceList, &CUsbIO::Create},

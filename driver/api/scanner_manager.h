@@ -10,7 +10,7 @@
 
 #include "driver/api/job_context.h"
 #include "driver/api/qv_api.h"
-#include "driver/device/device_information.h"
+#include "driver/device/transport/device_information.h"
 #include "driver/support/qv_thread.h"
 #include "driver/support/qv_types.h"
 
@@ -74,7 +74,7 @@ public:
     DWORD GetItemCount() const { return dwItemCount; }
     static WORD GetCtrlID() { return CtrlID; }
 
-    static WORD CtrlID;
+    static WORD& CtrlID;  // the transport's gwDriverCtrlID
 
 private:
     QV_MUTEX mtxList;

@@ -37,8 +37,7 @@ int cdcGetOutputImage(CDCBackground* pBg, CDCIn* pIn, CDCInfo* pInfo, CDCDocInfo
     int rc = frame.check();
     if (rc == kCdcOk) rc = frame.prepare(false);
     if (rc != kCdcOk) return frame.finish(rc, CdcOutputOutcome::Failed);
-    const int64_t padded = cdcWithPixelFormat<CdcRenderOutput>(nSrcChannels, nDstChannels, frame,
-                                                                   [](int32_t, int32_t) { return true; });
+    const int64_t padded = cdcWithPixelFormat<CdcRenderOutput>(nSrcChannels, nDstChannels, frame, CdcEveryPixel{});
     uint8_t rgb[3];
     if (frame.noise() && padded > 0 && cdcDetectDocumentColour(frame, rgb)) PadWithNoise(frame, rgb);
     return frame.finish(kCdcOk, CdcOutputOutcome::Complete);

@@ -12,12 +12,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "imagelib/cropdeskew/output_blend.h"
 #include "imagelib/cropdeskew/output_frame.h"
+#include "imagelib/cropdeskew/output_plain_run.h"
 
 template <int SC, int DC, bool MASK, bool SAME = false>
 class CdcPixelWriter {
@@ -63,7 +62,7 @@ public:
         // Colour taps of four bytes each, all channels at once; a three-byte pixel is read
         // so only where its fourth byte still lies in the line.
         if (SC != 1 && (SC == 4 || std::max(map_[sx], map_[sx + 1]) <= lastWide_)) {
-            const __m128i all = Blend4(a, b, c, d, w00, w01, w10, w11);
+            const __m128i all = cdcBlendTaps(a, b, c, d, uint32_t(w00 | (w01 << 16)), uint32_t(w10 | (w11 << 16)));
             if (SAME) {
                 __m128i packed = _mm_packs_epi32(all, all);
                 packed = _mm_packus_epi16(packed, packed);
@@ -100,6 +99,14 @@ public:
         if (MASK) writeMask(v, mk);
     }
 
+    // n pixels along a run of the walk, as sample() writes them one by one; for a writer
+    // of kept-order colour without a mask.
+    void sampleRun(int64_t XW, int64_t YW, int64_t J, int64_t I, uint8_t* px, int64_t du, int32_t n) const
+    {
+        static_assert(SAME && !MASK && SC == DC && SC != 1, "the plain run keeps colour as it comes");
+        cdcSamplePlainRun<SC>(rows_, map_, lastWide_, keep_, XW, YW, J, I, px, du, n);
+    }
+
     // This writer suits the frame: the byte order kept and no calibration line.
     static bool Suits(const CdcOutputFrame& f)
     {
@@ -110,26 +117,6 @@ public:
     }
 
 private:
-#if defined(__SSE2__)
-    static __m128i Load4(const uint8_t* p)
-    {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return _mm_cvtsi32_si128(v);
-    }
-    // (a w00 + b w01 + c w10 + d w11) >> 14 for the four bytes of a pixel.
-    static __m128i Blend4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int32_t w00,
-                          int32_t w01, int32_t w10, int32_t w11)
-    {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i ab = _mm_unpacklo_epi8(_mm_unpacklo_epi8(Load4(a), Load4(b)), zero);
-        const __m128i cd = _mm_unpacklo_epi8(_mm_unpacklo_epi8(Load4(c), Load4(d)), zero);
-        const __m128i top = _mm_madd_epi16(ab, _mm_set1_epi32(w00 | (w01 << 16)));
-        const __m128i bottom = _mm_madd_epi16(cd, _mm_set1_epi32(w10 | (w11 << 16)));
-        return _mm_srli_epi32(_mm_add_epi32(top, bottom), 14);
-    }
-#endif
-
     void writeMask(const int32_t* v, uint8_t* mk) const
     {
         const int32_t lum = DC == 1 ? v[0] : (612 * v[0] + 1202 * v[1] + 233 * v[2]) >> 11;
@@ -168,6 +155,11 @@ private:
     bool darkBg_ = false;
 };
 
+// The document test of an output with no backing to switch: every pixel is sampled.
+struct CdcEveryPixel {
+    bool operator()(int32_t, int32_t) const { return true; }
+};
+
 // Samples every pixel inside the source that isDocument(sx, sy) accepts and fills every
 // other one with the fill colour (mask 0); returns the filled count.
 template <int SC, int DC>
@@ -199,6 +191,10 @@ private:
             [&](int64_t XW, int64_t YW, uint8_t* px, uint8_t* mk, int32_t n) {
                 const Writer w = writer;
                 const int64_t J = walk.J, I = walk.I;
+                if constexpr (std::is_same_v<IsDocument, CdcEveryPixel> && SAME && !MASK && SC == DC && SC != 1) {
+                    w.sampleRun(XW, YW, J, I, px, walk.dstU, n);
+                    return;
+                }
                 const int64_t du = walk.dstU, mu = walk.maskU;
                 int64_t padded = 0;
                 for (int32_t i = 0; i < n; ++i, XW += J, YW += I, px += du, mk += mu) {

@@ -5,40 +5,14 @@
 // samples.
 #include "imagelib/jpeg/jpg_decoder_idct.h"
 
-#include "imagelib/jpeg/jpg_lanes.h"
+#include "imagelib/jpeg/jpg_short_lanes.h"
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
-#if defined(__SSE2__)
-typedef int16_t ShortLanes __attribute__((vector_size(16)));
-#endif
-
-// (v * C) >> 8, the products of the transform. In 16-bit lanes C is split into
-// whole * 256 + frac: whole * v plus the high half of v * (frac << 8), the same floor;
-// a frac too large for that shift takes 2v times frac << 7 instead.
-template <int C, class T>
-JPG_LANE_INLINE T timesConstant(T v)
-{
-#if defined(__SSE2__)
-    if constexpr (std::is_same_v<T, ShortLanes>) {
-        constexpr int whole = C / 256, frac = C - 256 * whole;
-        __m128i high;
-        if constexpr (frac >= -128 && frac < 128)
-            high = _mm_mulhi_epi16(__m128i(v), _mm_set1_epi16(int16_t(frac * 256)));
-        else
-            high = _mm_mulhi_epi16(__m128i(v + v), _mm_set1_epi16(int16_t(frac * 128)));
-        return v * int16_t(whole) + ShortLanes(high);
-    }
-#endif
-    return v * C >> 8;
-}
+using ShortLanes = JpgShortLanes;
 
 // One 8-point AAN fast inverse DCT with 8-bit constants (the IJG fast integer method)
 // on eight terms, 64-bit values or 32-bit or 16-bit lanes alike; the outputs replace
@@ -48,17 +22,17 @@ JPG_LANE_INLINE void inverseDct8(T* p)
 {
     T tmp10 = p[0] + p[4], tmp11 = p[0] - p[4];
     T tmp13 = p[2] + p[6];
-    T tmp12 = timesConstant<362>(T(p[2] - p[6])) - tmp13;
+    T tmp12 = jpgTimesConstant<362>(T(p[2] - p[6])) - tmp13;
     T tmp0 = tmp10 + tmp13, tmp3 = tmp10 - tmp13;
     T tmp1 = tmp11 + tmp12, tmp2 = tmp11 - tmp12;
 
     T z13 = p[5] + p[3], z10 = p[5] - p[3];
     T z11 = p[1] + p[7], z12 = p[1] - p[7];
     T tmp7 = z11 + z13;
-    tmp11 = timesConstant<362>(T(z11 - z13));
-    T z5 = timesConstant<473>(T(z10 + z12));
-    tmp10 = timesConstant<277>(z12) - z5;
-    tmp12 = timesConstant<-669>(z10) + z5;
+    tmp11 = jpgTimesConstant<362>(T(z11 - z13));
+    T z5 = jpgTimesConstant<473>(T(z10 + z12));
+    tmp10 = jpgTimesConstant<277>(z12) - z5;
+    tmp12 = jpgTimesConstant<-669>(z10) + z5;
     T tmp6 = tmp12 - tmp7;
     T tmp5 = tmp11 - tmp6;
     T tmp4 = tmp10 + tmp5;
@@ -169,29 +143,6 @@ JPG_LANE_KERNEL(inverseDctLanes, (const int32_t* coef, const int32_t* q, uint8_t
 
 #if defined(__SSE2__)
 
-// 8 x 8 transpose of 16-bit lanes: lane c of in[r] becomes lane r of out[c].
-JPG_LANE_INLINE void transposeShort(const ShortLanes* in, ShortLanes* out)
-{
-    __m128i a[8], b[8];
-    JPG_LANE_UNROLL
-    for (int i = 0; i < 4; ++i) {
-        a[2 * i] = _mm_unpacklo_epi16(__m128i(in[2 * i]), __m128i(in[2 * i + 1]));
-        a[2 * i + 1] = _mm_unpackhi_epi16(__m128i(in[2 * i]), __m128i(in[2 * i + 1]));
-    }
-    JPG_LANE_UNROLL
-    for (int i = 0; i < 8; i += 4)
-        JPG_LANE_UNROLL
-        for (int j = 0; j < 2; ++j) {
-            b[i + 2 * j] = _mm_unpacklo_epi32(a[i + j], a[i + j + 2]);
-            b[i + 2 * j + 1] = _mm_unpackhi_epi32(a[i + j], a[i + j + 2]);
-        }
-    JPG_LANE_UNROLL
-    for (int j = 0; j < 4; ++j) {
-        out[2 * j] = ShortLanes(_mm_unpacklo_epi64(b[j], b[j + 4]));
-        out[2 * j + 1] = ShortLanes(_mm_unpackhi_epi64(b[j], b[j + 4]));
-    }
-}
-
 // Eight 32-bit values as 16-bit lanes (saturated: exact for AC terms and steps, which
 // fit 16 bits, and for the DC term where its product fits).
 JPG_LANE_INLINE ShortLanes shortLine(const int32_t* v)
@@ -237,10 +188,10 @@ JPG_LANE_INLINE bool inverseDctShortBody(const int32_t* coef, const int32_t* q, 
     if (_mm_movemask_epi8(exact) != 0xFFFF) return false;
     if (!withinShortLaneBudget(p)) return false;
     inverseDct8(p);
-    transposeShort(p, t);
+    jpgShortTranspose(p, t);
     if (!withinShortLaneBudget(t)) return false;
     inverseDct8(t);
-    transposeShort(t, p);
+    jpgShortTranspose(t, p);
     JPG_LANE_UNROLL
     for (int i = 0; i < 4; ++i)
         storeLinePair(__m128i((p[2 * i] >> 5) + 128), __m128i((p[2 * i + 1] >> 5) + 128), out + stride * (2 * i),

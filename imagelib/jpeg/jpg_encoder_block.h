@@ -1,9 +1,9 @@
 // Block coding of the encoder: the bit writer of a segment, the tables of a component
-// ready for coding, and the transform, quantisation and Huffman coding of one block.
+// ready for coding, and the Huffman coding of one block's quotients.
 #pragma once
 
 #include "imagelib/jpeg/jpg_job.h"
-#include "imagelib/jpeg/jpg_lanes.h"
+#include "imagelib/jpeg/jpg_encoder_quotients.h"
 
 #include <cstdint>
 #include <cstring>
@@ -14,36 +14,45 @@ struct JpgBitWriter {
     uint8_t* data;
     uint32_t pos;
     uint64_t acc;
-    uint32_t n;  // pending bits in the low end of acc
+    uint32_t n;  // pending bits in the low end of acc (fewer than 8 between codes)
 
     void byte(uint32_t b)
     {
         data[pos++] = uint8_t(b);
         if (b == 0xFF) data[pos++] = 0x00;
     }
+    // Adds a code of up to 27 bits and writes the whole bytes: eight bytes at once (the
+    // pending bits, then zeros, which later codes overwrite; the segment's padding
+    // takes the overhang) unless an FF is among the whole ones. No branch on the number
+    // of bits, which the data decide.
     void put(uint32_t bits, uint32_t length)
     {
         acc = (acc << length) | bits;
         n += length;
-        if (n >= 32) {
-            n -= 32;
-            uint32_t w = uint32_t(acc >> n);
-            if (((w & 0x7F7F7F7Fu) + 0x01010101u) & w & 0x80808080u) {  // an FF byte among the four
-                for (int shift = 24; shift >= 0; shift -= 8) byte((w >> shift) & 0xFF);
-                return;
-            }
-            w = __builtin_bswap32(w);
-            std::memcpy(data + pos, &w, 4);
-            pos += 4;
+        const uint64_t pending = (acc << (63 - n)) << 1;  // most significant first
+        const uint64_t whole = ~(~uint64_t(0) >> (8 * (n >> 3)));
+        const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full, ones = 0x0101010101010101ull, highs = ~low7;
+        if (((pending & low7) + ones) & pending & highs & whole) {  // an FF byte among them
+            wholeBytes();
+            return;
         }
+        const uint64_t bytes = __builtin_bswap64(pending);
+        std::memcpy(data + pos, &bytes, 8);
+        pos += n >> 3;
+        n &= 7;
     }
-    // Writes the whole bytes; the bits of an unfinished byte stay in data[pos], 0-padded.
-    void save(JPGECS& seg)
+    // Writes the whole bytes one at a time.
+    void wholeBytes()
     {
         while (n >= 8) {
             n -= 8;
             byte(uint32_t(acc >> n) & 0xFF);
         }
+    }
+    // Writes the whole bytes; the bits of an unfinished byte stay in data[pos], 0-padded.
+    void save(JPGECS& seg)
+    {
+        wholeBytes();
         data[pos] = n ? uint8_t(acc << (8 - n)) : 0;
         seg.position = pos;
         seg.bitOffset = int32_t(n);
@@ -54,17 +63,6 @@ struct JpgBitWriter {
         uint64_t acc = n ? uint64_t(seg.data[seg.position] >> (8 - n)) : 0;
         return JpgBitWriter{seg.data, seg.position, acc, n};
     }
-};
-
-// Quantisation divisors of one table as reciprocals: q = floor(m / d) for every
-// magnitude m < 2^19 and divisor d <= 4096, computed as (m * r) >> 31 with
-// r = floor(2^31 / d) + 1 split in 16-bit halves, so every product fits in 32 bits
-// (transform outputs stay below 2^15).
-struct JpgReciprocals {
-    JpgLanes high[8];
-    JpgLanes low[8];
-
-    void set(const int32_t* divisors);
 };
 
 // Code and length of each symbol of a table, looked up through its index-of-value map.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "imagelib/multicrop/edge_state.h"
+#include "imagelib/multicrop/edge_trace.h"
 #include "imagelib/multicrop/least_square.h"
 #include "imagelib/multicrop/mcd_log.h"
 
@@ -193,12 +194,14 @@ int32_t RoundHigh(double v, int64_t size) {
 void McdCornersAndBounds(const McdPage& page, McdDocuments* docs, int32_t i, McdEdgeState* s) {
   MDBG(3, "", "\t\t", "\n  [%s:%d]  \n  angle(%d): %f (%f)\n", MCD_FILE, __LINE__, i, s->angle,
        s->angle * 180 / 3.1415926);
+  McdTraceLines(*s, MCD_FILE, __LINE__);
   double* px = docs->point_x + 4 * i;
   double* py = docs->point_y + 4 * i;
   const int64_t W = static_cast<int64_t>(page.xsize), H = static_cast<int64_t>(page.ysize);
   bool wild = false;
   if (s->flag_skewed) {
     Corners(*s, px, py);
+    McdTraceCorners(px, py, MCD_FILE, __LINE__);
     for (int k = 0; k < 4 && !wild; ++k)
       wild = px[k] < -1000 || px[k] > W + 1000 || py[k] < -1000 || py[k] > H + 1000;
   }

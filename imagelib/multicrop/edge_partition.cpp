@@ -9,6 +9,7 @@ int32_t MCDDetectEdgePartition(const uint8_t* label_image, uint64_t label_width,
                                uint64_t label_height, const McdPage& page, McdDocuments* docs,
                                int32_t serial_num, uint8_t single_doc) {
   McdTrace trace(3, "\t\t", "MCDDetect", MCD_FILE, __LINE__);
+  MDBG(3, "", "\t\t", "\n  [%s:%d]  \n  (serial_num) : %d\n", MCD_FILE, __LINE__, serial_num);
   McdMarker("DetectEdge in");
   const int32_t i = serial_num;
   McdEdgeState s;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "imagelib/multicrop/edge_state.h"
+#include "imagelib/multicrop/edge_trace.h"
 #include "imagelib/multicrop/least_square.h"
 #include "imagelib/multicrop/mcd_log.h"
 
@@ -282,11 +283,13 @@ bool McdEdgePoints(const uint8_t* label_image, int32_t W, int32_t H, const McdPa
       {&s->pt2_x[3], &s->pt2_y[3], midX, {false, true, true}, "Didn't find out pt2_x[3] point!"}};
   for (const Find& f : finds)
     if (!FindPoint(v, *s, f.mid, f.q, f.x, f.y)) return *failure = f.message, false;
+  McdTracePoints(*s, "", MCD_FILE, __LINE__);
 
   const int32_t ew[12] = {s->pt2_y[3] - s->T, s->pt_x[0] - s->L, s->pt2_x[0] - s->pt_x[0],
                           s->R - s->pt2_x[0], s->pt_y[1] - s->T, s->pt2_y[1] - s->pt_y[1],
                           s->B - s->pt2_y[1], s->R - s->pt_x[2], s->pt_x[2] - s->pt2_x[2],
                           s->pt2_x[2] - s->L, s->B - s->pt_y[3], s->pt_y[3] - s->pt2_y[3]};
+  McdTraceStretches(ew, MCD_FILE, __LINE__);
   bool carry = false;
   for (int k = 0; k < 4; ++k) {
     const Choice c = ChooseStretch(k, ew, &carry);
@@ -307,6 +310,7 @@ bool McdEdgePoints(const uint8_t* label_image, int32_t W, int32_t H, const McdPa
   int32_t* ys[8] = {&s->pt_y[0], &s->pt2_y[0], &s->pt_y[1], &s->pt2_y[1],
                     &s->pt_y[2], &s->pt2_y[2], &s->pt_y[3], &s->pt2_y[3]};
   for (int p = 0; p < 8; ++p) MapPoint(page, r, W, H, p, xs[p], ys[p]);
+  McdTracePoints(*s, "  coordinate based on raw_image:  \n", MCD_FILE, __LINE__);
 
   for (int k = 0; k < 4; ++k) {
     double t = std::atan(-s->slope[k]);
@@ -319,5 +323,6 @@ bool McdEdgePoints(const uint8_t* label_image, int32_t W, int32_t H, const McdPa
     const bool right = (a == kMcdVertical && std::fabs(b) < 0.006) || (b == kMcdVertical && std::fabs(a) < 0.006);
     s->multi[k] = right ? -1.0 : a * b;
   }
+  McdTraceEdgeFits(*s, MCD_FILE, __LINE__);
   return true;
 }

@@ -69,6 +69,10 @@ double MCDLeastSquare(const int32_t* vec_x, const int32_t* vec_y, int32_t n, dou
         *b = sel_x[3];
       }
     } else {
+      // y on x for every edge: a near-vertical side that drifts by one label pixel gives
+      // two columns of samples and a slope of the difference of their mean rows (about
+      // half the sampled length), so its angle is about 1 / that slope whatever smaller
+      // tilt lies below the pixel step (0.7 instead of 0.26 degrees over 215 rows).
       m = (static_cast<double>(n_sel) * sxy - static_cast<double>(sx) * sy) / det;
       *b = static_cast<double>(sy / n_sel) - static_cast<double>(sx / n_sel) * m;
       if (std::fabs(m) >= 160) {

@@ -96,6 +96,9 @@ struct Decision {
     return z;
   }
 
+  // Near-upright documents mostly end here: their near-horizontal sides fit as exactly
+  // straight, and the angle is the mean of the two other fits, which carry the label
+  // image's one-pixel steps (see the least-squares fit).
   bool TwoStraight() {
     if (Zeros() != 2) return false;
     struct Row {

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int kReach = 8;  // taps either side of the centre
+constexpr int kReach = 8;
+constexpr int32_t kUnityGain = 1024;  // taps either side of the centre
 constexpr int32_t kTaps[kReach + 1] = {12, 8, 6, 4, 2, 2, 2, 1, 1};
 
 // The largest gain that keeps a channel of each value under 256.
@@ -36,6 +37,32 @@ inline int32_t HueKeepingGain(int32_t g, int top)
     return g <= limit ? g : g - 8 * ((g - limit + 7) >> 3);
 }
 
+// Colour pixels of bpp bytes, the colour from byte first on. A gain fits as it is when
+// top x g stays under 256 x 1024 (g <= (256 x 1024 - 1) / top), which most pixels do.
+// Each chunk first spreads its pixels' gains over their bytes (the pad byte at unity),
+// then multiplies byte by byte in a loop the compiler can vectorise.
+template <int bpp, int first>
+void ApplyColourGainRow(const uint8_t* in, uint8_t* out, int32_t n, const int32_t* gain)
+{
+    constexpr int32_t kChunk = 512;
+    int32_t byteGain[kChunk * bpp];
+    for (int32_t i0 = 0; i0 < n; i0 += kChunk) {
+        const int32_t count = n - i0 < kChunk ? n - i0 : kChunk;
+        const uint8_t* src = in + int64_t(i0) * bpp;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* c = src + i * bpp + first;
+            const int hi = c[0] > c[1] ? c[0] : c[1], top = hi > c[2] ? hi : c[2];
+            int32_t g = gain[i0 + i];
+            if (top * g >= (256 << 10)) g = HueKeepingGain(g, top);
+            int32_t* b = byteGain + i * bpp;
+            if constexpr (bpp == 4) b[first ? 0 : 3] = kUnityGain;
+            b[first] = g, b[first + 1] = g, b[first + 2] = g;
+        }
+        uint8_t* dst = out + int64_t(i0) * bpp;
+        for (int32_t j = 0; j < count * bpp; ++j) dst[j] = uint8_t((src[j] * byteGain[j]) >> 10);
+    }
+}
+
 void ApplyGainRow(const uint8_t* in, uint8_t* out, int32_t n, const ikChannelLayout& layout, const int32_t* gain)
 {
     if (layout.channels == 1) {  // 255 x 255 x 1024 fits 32 bits
@@ -43,15 +70,31 @@ void ApplyGainRow(const uint8_t* in, uint8_t* out, int32_t n, const ikChannelLay
             const int32_t v = (int32_t(in[i]) * gain[i]) >> 10;
             out[i] = uint8_t(v > 255 ? 255 : v);
         }
-        return;
+    } else if (layout.bpp == 3) {
+        ApplyColourGainRow<3, 0>(in, out, n, gain);
+    } else if (layout.first) {
+        ApplyColourGainRow<4, 1>(in, out, n, gain);
+    } else {
+        ApplyColourGainRow<4, 0>(in, out, n, gain);
     }
-    for (int32_t i = 0; i < n; ++i) {
-        const uint8_t* c = in + int64_t(i) * layout.bpp + layout.first;
-        uint8_t* d = out + int64_t(i) * layout.bpp + layout.first;
-        const int top = c[0] > c[1] ? (c[0] > c[2] ? c[0] : c[2]) : (c[1] > c[2] ? c[1] : c[2]);
-        const int32_t g = HueKeepingGain(gain[i], top);
-        for (int k = 0; k < 3; ++k) d[k] = uint8_t((c[k] * g) >> 10);
-    }
+}
+
+// One row of the 17-tap smoothing down the columns, from the rows y - 8 .. y + 8, in one
+// pass with the weights written out so that they become shifts and adds.
+void SmoothAcrossRows(const int32_t* const* band, int32_t width, int32_t* __restrict out)
+{
+    const int32_t *__restrict r0 = band[0], *__restrict r1 = band[1], *__restrict r2 = band[2],
+                  *__restrict r3 = band[3], *__restrict r4 = band[4], *__restrict r5 = band[5],
+                  *__restrict r6 = band[6], *__restrict r7 = band[7], *__restrict r8 = band[8],
+                  *__restrict r9 = band[9], *__restrict r10 = band[10], *__restrict r11 = band[11],
+                  *__restrict r12 = band[12], *__restrict r13 = band[13], *__restrict r14 = band[14],
+                  *__restrict r15 = band[15], *__restrict r16 = band[16];
+    static_assert(kTaps[0] == 12 && kTaps[1] == 8 && kTaps[2] == 6 && kTaps[3] == 4 && kTaps[4] == 2 &&
+                  kTaps[5] == 2 && kTaps[6] == 2 && kTaps[7] == 1 && kTaps[8] == 1);
+    for (int32_t x = 0; x < width; ++x)
+        out[x] = (12 * r8[x] + 8 * (r7[x] + r9[x]) + 6 * (r6[x] + r10[x]) + 4 * (r5[x] + r11[x]) +
+                  2 * (r4[x] + r12[x] + r3[x] + r13[x] + r2[x] + r14[x]) + (r1[x] + r15[x] + r0[x] + r16[x])) >>
+                 6;
 }
 
 // Rows of the full-size map, each made once, the last 17 kept for the smoothing.
@@ -136,7 +179,9 @@ void BSCGainEnlarger::Row(int32_t Y, int32_t* out) const
     const int64_t t = int64_t(Y) * h_ * 128 / height_;
     const int64_t y0 = t >> 7, y1 = y0 + 1 < h_ ? y0 + 1 : y0, fy = t & 127;
     const int32_t *top = Spread(y0), *bottom = Spread(y1);
-    for (int32_t X = 0; X < width_; ++X) out[X] = int32_t((bottom[X] * fy + top[X] * (128 - fy)) >> 14);
+    // Spread values reach 255 x 1024 x 128 (2^25): a weighted pair stays under 2^32.
+    const uint32_t wb = uint32_t(fy), wt = uint32_t(128 - fy);
+    for (int32_t X = 0; X < width_; ++X) out[X] = int32_t((uint32_t(bottom[X]) * wb + uint32_t(top[X]) * wt) >> 14);
 }
 
 int32_t bscApplyGain(uint8_t* image, int32_t width, int32_t height, int32_t mode, const int32_t* gain)
@@ -170,16 +215,9 @@ int32_t bscApplyShadowGain(const int32_t* gain, int32_t w, int32_t h, bool steep
                 g = rows.Row(y);
             } else {
                 rows.Row(y + kReach);
-                const int32_t* __restrict centre = rows.Row(y);
-                int32_t* __restrict sum = smooth;
-                for (int32_t x = 0; x < width; ++x) sum[x] = kTaps[0] * centre[x];
-                for (int d = 1; d <= kReach; ++d) {
-                    const int32_t* __restrict above = rows.Row(y - d);
-                    const int32_t* __restrict below = rows.Row(y + d);
-                    const int32_t tap = kTaps[d];
-                    for (int32_t x = 0; x < width; ++x) sum[x] += tap * (above[x] + below[x]);
-                }
-                for (int32_t x = 0; x < width; ++x) sum[x] >>= 6;
+                const int32_t* band[2 * kReach + 1];
+                for (int d = -kReach; d <= kReach; ++d) band[d + kReach] = rows.Row(y + d);
+                SmoothAcrossRows(band, width, smooth);
                 g = smooth;
             }
         } else {  // along each row

@@ -21,6 +21,8 @@
 #include "bench/imagelib/cleanup/zbar_recogniser.h"
 #endif
 #ifdef PELVOX_SYNTH_PAGES
+#include "bench/pages/peer_pages.h"
+#include "tests/pages/pnm_file.h"
 #include "tests/pages/synth/page_families.h"
 #endif
 
@@ -208,11 +210,51 @@ void zintBarcodes()
     std::system(("rm -rf " + folder).c_str());
 }
 
+// Every patch-code page of a page set read as delivered; the answers (patch 0 for none)
+// go to ANSWERS for the scorer, and the read rate per code is printed.
+int answerPageSet(const std::string& pages, const std::string& answers)
+{
+#ifdef PELVOX_SYNTH_PAGES
+    int total = 0, right = 0, perCode[11][2] = {};
+    for (const pelvox::peers::PageFile& p : pelvox::peers::ListPages(pages)) {
+        if (p.family != "patch-code") continue;
+        pelvox::pages::PnmImage img;
+        if (!pelvox::pages::ReadPnmReporting(p.image, &img)) continue;
+        const Layout l{long(img.bitsPerPixel), img.bitsPerPixel == 24 ? 1L : 0L};
+        const long bytesPerLine = long(img.width) * l.bits / 8;
+        pelvox::peers::Stopwatch clock;
+        const long status = readCode(img.data, l, int(img.width), int(img.height), bytesPerLine, p.dpi);
+        const double ms = clock.Milliseconds();
+        const long code = status < kPatchCodeTooSmall ? kPatchCodeTooSmall - status : 0;
+        const long truth = std::atol(pelvox::synth::ReadKeyValues(pages + "/" + p.name + ".truth")["patch"].c_str());
+        pelvox::peers::WriteAnswer(answers, p.name, "patch " + std::to_string(code) + "\n", ms);
+        ++total, right += code == truth;
+        if (truth >= 1 && truth <= 10) ++perCode[truth][0], perCode[truth][1] += code == truth;
+        if (code != truth) std::printf("  %s: patch %ld read as %ld (status %ld)\n", p.name.c_str(), truth, code, status);
+    }
+    std::printf("Page set %s: %d patch-code pages, %d read right\n", pages.c_str(), total, right);
+    for (int c = 1; c <= 10; ++c) std::printf("  patch %2d: %d/%d\n", c, perCode[c][1], perCode[c][0]);
+    return total ? 0 : 1;
+#else
+    std::fprintf(stderr, "the page generator is not built: %s %s\n", pages.c_str(), answers.c_str());
+    return 1;
+#endif
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows while the rescans run
+    if (argc == 3) return answerPageSet(argv[1], argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "--barcodes") == 0) {
+        zintBarcodes();
+        return 0;
+    }
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: patch_code_peer_checks [PAGES ANSWERS | --barcodes]\n");
+        return 2;
+    }
     creatorSheets();
     renderedPages();
     zintBarcodes();

@@ -1,13 +1,19 @@
 // MultiCropDeskew with option 0 (every document cut out and deskewed) on an A4 300-dpi
 // colour page carrying 1 to 4 skewed documents on a black lid, beside the same job done
 // with OpenCV: threshold, outer contours, minAreaRect and one warpAffine per document.
-// Counters: documents delivered.
+// The DeskewCrop export over the same pages as a caller drives it (every document
+// fetched), also with each document turned upright by the orientation engine, and at
+// 600 dpi. Counters: documents delivered.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "imagelib/interface/exports/orientation_entry.h"
+#include "imagelib/interface/exports/page_output_exports.h"
 #include "imagelib/interface/services/allocator.h"
+#include "imagelib/interface/services/library_state.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
 #include "imagelib/multicrop/multi_crop_deskew.h"
 #include "imagelib/multicrop/result_store.h"
 #include "tests/imagelib/multicrop/page_fixture.h"
@@ -25,17 +31,20 @@ struct ColourPage {
   std::vector<uint8_t> rgb;
 };
 
-// Documents in the page's quarters: a photo, a card, a receipt and an A7 note.
-const ColourPage& PageWith(int documents) {
-  static std::vector<ColourPage> pages(5);
-  ColourPage& p = pages[documents];
+// Documents in the page's quarters: a photo, a card, a receipt and an A7 note; scale 2
+// gives the page at 600 dpi.
+const ColourPage& PageWith(int documents, int scale = 1) {
+  static std::vector<ColourPage> pages(10);
+  ColourPage& p = pages[documents + 5 * (scale - 1)];
   if (p.rgb.empty()) {
-    const std::vector<mcd_test::Doc> all{{620, 877, 1050, 750, 3.0},
-                                         {1860, 877, 1011, 638, -5.0},
-                                         {620, 2631, 600, 1300, 8.0},
-                                         {1860, 2631, 874, 1240, -1.5}};
+    std::vector<mcd_test::Doc> all{{620, 877, 1050, 750, 3.0},
+                                   {1860, 877, 1011, 638, -5.0},
+                                   {620, 2631, 600, 1300, 8.0},
+                                   {1860, 2631, 874, 1240, -1.5}};
+    for (mcd_test::Doc& d : all) d.cx *= scale, d.cy *= scale, d.width *= scale, d.height *= scale;
     const mcd_test::Page gray =
-        mcd_test::Render(kWidth, kHeight, 300, std::vector<mcd_test::Doc>(all.begin(), all.begin() + documents), 14);
+        mcd_test::Render(kWidth * scale, kHeight * scale, static_cast<uint16_t>(300 * scale),
+                         std::vector<mcd_test::Doc>(all.begin(), all.begin() + documents), 14);
     p.rgb.reserve(gray.gray.size() * 3);
     for (size_t i = 0; i < gray.gray.size(); ++i) {
       const uint8_t v = gray.gray[i];  // a warm tint on the documents, texture on both
@@ -66,6 +75,42 @@ void BM_MultiCropDeskew(benchmark::State& state) {
   state.counters["documents"] = delivered;
 }
 BENCHMARK(BM_MultiCropDeskew)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+// DeskewCrop and GetMultipleImage until every document is fetched. Rotate 1 deskews
+// each document, Rotate 2 also turns each upright with the orientation engine.
+void RunDeskewCrop(benchmark::State& state, uint8_t rotate, int scale) {
+  const int documents = static_cast<int>(state.range(0));
+  const ColourPage& page = PageWith(documents, scale);
+  InstallOrientationHooks(AOMainProc, AOAuxProc);
+  int delivered = 0;
+  for (auto _ : state) {
+    NIDATA ni{};
+    ni.InImage.ScanMode = 4;
+    ni.InImage.BitsPerPixel = 24;
+    ni.InImage.SamplePerPixel = 3;
+    ni.InImage.Pixel = static_cast<uint32_t>(kWidth * scale);
+    ni.InImage.Line = static_cast<uint32_t>(kHeight * scale);
+    ni.InImage.BytesPerLine = ni.InImage.Pixel * 3;
+    ni.InImage.XRes = ni.InImage.YRes = static_cast<uint16_t>(300 * scale);
+    ni.OutImage.AutoCrop = 0x80;
+    ni.OutImage.Rotate = rotate;
+    void* out = nullptr;
+    int64_t status = 0;
+    delivered = 0;
+    int64_t msg = DeskewCrop(page.rgb.data(), &out, &ni, nullptr, &status);
+    if (msg != 0) state.SkipWithError("DeskewCrop failed");
+    for (; msg == 0; msg = GetMultipleImage(nullptr, &out, &ni, nullptr, &status)) ++delivered;
+    FreeMemory(out);
+  }
+  state.counters["documents"] = delivered;
+}
+
+void BM_DeskewCrop(benchmark::State& state) { RunDeskewCrop(state, 1, 1); }
+void BM_DeskewCropUpright(benchmark::State& state) { RunDeskewCrop(state, 2, 1); }
+void BM_DeskewCrop600Dpi(benchmark::State& state) { RunDeskewCrop(state, 1, 2); }
+BENCHMARK(BM_DeskewCrop)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeskewCropUpright)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeskewCrop600Dpi)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 #ifdef PELVOX_BENCH_OPENCV
 void BM_OpenCvCropDeskew(benchmark::State& state) {

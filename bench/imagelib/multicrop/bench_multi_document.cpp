@@ -194,12 +194,18 @@ void Score(benchmark::State& state, std::vector<Found> (*detect)(const TestPage&
       const double err = std::fabs(found[best].degrees + tr.degrees);
       angleSum += err;
       angleMax = std::max(angleMax, err);
+      double worstCorner = 0;
       for (const auto& c : tr.corner) {
         double near = 1e9;
         for (const auto& fc : found[best].corner) near = std::min(near, std::hypot(fc[0] - c[0], fc[1] - c[1]));
         cornerSum += near;
         cornerMax = std::max(cornerMax, near);
+        worstCorner = std::max(worstCorner, near);
       }
+      // Documents beyond the target (0.2 degrees, 2 pixels) are named, angles in the truth's sense.
+      if (err > 0.2 || worstCorner > 2)
+        std::fprintf(stderr, "%s: %s (%d dpi) document at %.4f degrees found at %.4f: angle off %.3f, corner off %.1f px\n",
+                     who, t.page.name.c_str(), t.page.dpi, tr.degrees, -found[best].degrees, err, worstCorner);
     }
     for (bool u : used) falseCount += !u;
   }

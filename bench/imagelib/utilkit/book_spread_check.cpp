@@ -40,16 +40,19 @@ Truth ReadTruth(const std::string& path)
 }
 
 // Our binding line, found as the engine finds it (100-dpi work image), as a column at y.
-bool OurBinding(const cv::Mat& gray, int dpi, double y, double* x)
+// Work pixel i samples the page at i x W / w (the resize takes its taps from the top left
+// corner), so it stands for the point i x k + 0.5 of the page, not (i + 0.5) x k.
+// found: 0 none, 1 the steep line, 2 a line running left to right (a sheet edge).
+int OurBinding(const cv::Mat& gray, int dpi, double y, double* x)
 {
     const int w = dpi > 100 ? gray.cols * 100 / dpi : gray.cols, h = dpi > 100 ? gray.rows * 100 / dpi : gray.rows;
     uint8_t* work = nullptr;
-    if (ikResizeBilinear(gray.data, gray.cols, gray.rows, kKitGray, w, h, kKitGray, &work)) return false;
+    if (ikResizeBilinear(gray.data, gray.cols, gray.rows, kKitGray, w, h, kKitGray, &work)) return 0;
     BSCLine l{};
-    const bool found = bscDetectBindingLine(work, w, h, &l) == 0 && l.steep;
+    const int found = bscDetectBindingLine(work, w, h, &l) ? 0 : l.steep ? 1 : 2;
     FreeMemory(work);
-    const double k = double(gray.cols) / w, yw = y / k;
-    if (found) *x = ((-double(l.b) * yw - l.c) / l.a + 0.5) * k;
+    const double k = double(gray.cols) / w, yw = (y - 0.5) / k;
+    if (found == 1) *x = (-double(l.b) * yw - l.c) / l.a * k + 0.5;
     return found;
 }
 
@@ -123,7 +126,9 @@ int main(int argc, char** argv)
         return 2;
     }
     setMsgSeverity(L_SEVERITY_NONE);
-    int pages = 0, oursWithin3 = 0, cvWithin3 = 0, oursFound = 0;
+    // Within a work pixel: the engine sees the page at 100 dpi, so on a 600-dpi page 3 px
+    // is half of one of its pixels.
+    int pages = 0, oursWithin3 = 0, cvWithin3 = 0, oursFound = 0, edgeLines = 0, oursWithinWork = 0, cvWithinWork = 0;
     double oursErr = 0, oursWorst = 0, cvErr = 0, cvWorst = 0, spread[3] = {}, worst[3] = {}, ms[2] = {};
     std::printf("%-28s %8s %8s %8s | %6s %6s %6s\n", "page", "truth", "ours", "opencv", "scan", "ours", "lept");
     for (const pelvox::peers::PageFile& p : pelvox::peers::ListPages(argv[1])) {
@@ -133,18 +138,20 @@ int main(int argc, char** argv)
         const Truth t = ReadTruth(std::string(argv[1]) + "/" + p.name + ".truth");
         const double mid = (t.top[1] + t.bottom[1]) / 2, truth = AtRow(t.top, t.bottom, mid);
         double ours = -1;
-        const bool found = OurBinding(gray, p.dpi, mid, &ours);
+        const int found = OurBinding(gray, p.dpi, mid, &ours);
+        const double workPixel = p.dpi > 100 ? p.dpi / 100.0 : 1;
+        edgeLines += found == 2;
         const double peer = DarkestColumn(gray);
         ++pages;
-        if (found) {
+        if (found == 1) {
             ++oursFound;
             const double e = std::fabs(ours - truth);
-            oursErr += e, oursWorst = std::max(oursWorst, e), oursWithin3 += e <= 3;
+            oursErr += e, oursWorst = std::max(oursWorst, e), oursWithin3 += e <= 3, oursWithinWork += e <= workPixel;
         } else {
             oursWorst = 1e9;
         }
         const double e = std::fabs(peer - truth);
-        cvErr += e, cvWorst = std::max(cvWorst, e), cvWithin3 += e <= 3;
+        cvErr += e, cvWorst = std::max(cvWorst, e), cvWithin3 += e <= 3, cvWithinWork += e <= workPixel;
         pelvox::peers::Stopwatch c0;
         const cv::Mat mine = OurCorrection(gray, p.dpi);
         ms[0] += c0.Milliseconds();
@@ -156,10 +163,11 @@ int main(int argc, char** argv)
         std::printf("%-28s %8.1f %8.1f %8.1f | %6.0f %6.0f %6.0f\n", p.name.c_str(), truth, ours, peer, s[0], s[1], s[2]);
     }
     if (!pages) return 1;
-    std::printf("\nbinding, %d pages: ours found %d, within 3 px %d, mean error %.2f px, worst %.1f px\n", pages,
-                oursFound, oursWithin3, oursErr / std::max(oursFound, 1), oursWorst);
-    std::printf("binding, OpenCV darkest column: within 3 px %d, mean error %.2f px, worst %.1f px\n", cvWithin3,
-                cvErr / pages, cvWorst);
+    std::printf("\nbinding, %d pages: ours found %d (a sheet edge instead on %d), within 3 px %d, within a work pixel %d, "
+                "mean error %.2f px, worst %.1f px\n",
+                pages, oursFound, edgeLines, oursWithin3, oursWithinWork, oursErr / std::max(oursFound, 1), oursWorst);
+    std::printf("binding, OpenCV darkest column: within 3 px %d, within a work pixel %d, mean error %.2f px, worst %.1f px\n",
+                cvWithin3, cvWithinWork, cvErr / pages, cvWorst);
     std::printf("paper-level spread across the gutter (mean / worst): scan %.1f / %.0f, ours %.1f / %.0f, "
                 "leptonica %.1f / %.0f\n",
                 spread[0] / pages, worst[0], spread[1] / pages, worst[1], spread[2] / pages, worst[2]);

@@ -14,7 +14,7 @@
 #include "driver/api/job_context.h"
 #include "driver/api/job_steps.h"
 #include "driver/api/scan_control.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/pipeline/delivery/read_handover.h"
 #include "driver/pipeline/delivery/status_list.h"
 #include "driver/pipeline/jpeg/jfif_writer.h"

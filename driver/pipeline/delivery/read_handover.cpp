@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "driver/api/job_context.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"

@@ -3,7 +3,7 @@
 // packet and rewrites the page information so that it describes the processed page.
 #pragma once
 
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/support/qv_types.h"
 
 class CExtPipe;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "driver/device/io_object.h"
-#include "driver/device/wire_bytes.h"
+#include "driver/device/transport/io_object.h"
+#include "driver/device/transport/wire_bytes.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
 

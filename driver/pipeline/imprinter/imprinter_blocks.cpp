@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "driver/device/wire_bytes.h"
+#include "driver/device/transport/wire_bytes.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "driver/api/device_call.h"
 #include "driver/build_identity.h"
-#include "driver/device/io_object.h"
-#include "driver/device/scanner.h"
-#include "driver/device/wire_bytes.h"
+#include "driver/device/transport/io_object.h"
+#include "driver/device/models/scanner.h"
+#include "driver/device/transport/wire_bytes.h"
 #include "driver/pipeline/imprinter/imprinter.h"
 #include "driver/support/debug_log.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/device/inquiry_view.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/inquiry_view.h"
+#include "driver/device/models/scanner.h"
 #include "driver/pipeline/pipe/packet_header.h"
 #include "driver/support/qv_types.h"
 

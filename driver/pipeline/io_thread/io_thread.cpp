@@ -8,14 +8,14 @@
 
 #include "driver/api/job_context.h"
 #include "driver/api/page_mode_event.h"
-#include "driver/device/device_data_offsets.h"
-#include "driver/device/io_object.h"
-#include "driver/device/scan_format.h"
-#include "driver/device/window_descriptor.h"
-#include "driver/device/wire_bytes.h"
-#include "driver/pipeline/calibration/calibration.h"
+#include "driver/device/models/device_data_offsets.h"
+#include "driver/device/transport/io_object.h"
+#include "driver/device/models/scan_format.h"
+#include "driver/device/models/window_descriptor.h"
+#include "driver/device/transport/wire_bytes.h"
+#include "driver/calibration/calibration.h"
 #include "driver/pipeline/io_thread/io_job.h"
-#include "driver/pipeline/job/background_hooks.h"
+#include "driver/job/background_capture.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/splitters/packet_stream.h"
 #include "driver/support/debug_log.h"
@@ -79,7 +79,7 @@ void JobSetUp(IoJob& job)
     IoObject* pIo = job.pIo;
     if (BackgroundWanted(job) && job.Feature(kFeatureScanBackground)) {
         DbgPrintf(1, "IOThread: ScanBackground");
-        if (ScanBackgroundToBuffer) ScanBackgroundToBuffer(pItem);
+        ScanBackgroundToBuffer(pItem);
     }
     if (job.blFeeder && WantsFineTune(job.Inquiry())) SendFineTune(job, IOSTAGE_JOB_SETUP);
     if (IsJpegFormat(job.dwFormat)) {
@@ -102,11 +102,11 @@ void JobSetUp(IoJob& job)
     if (!DoSendGammaTable(pItem)) throw IOSTAGE_JOB_SETUP;
     if (BackgroundWanted(job) && !job.Feature(kFeatureScanBackground)) {
         DbgPrintf(1, "IOThread: ReadBackground");
-        if (GetBackgroundToBuffer) GetBackgroundToBuffer(pItem);
+        GetBackgroundToBuffer(pItem);
     }
     if (job.blFeeder) {
         DbgPrintf(1, "IOThread: Counting Padding Values");
-        if (CountingPaddingValues) CountingPaddingValues(pItem);
+        CountingPaddingValues(pItem);
     }
 }
 

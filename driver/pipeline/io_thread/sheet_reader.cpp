@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "driver/api/job_context.h"
-#include "driver/device/io_object.h"
-#include "driver/device/window_descriptor.h"
-#include "driver/pipeline/calibration/calibration.h"
+#include "driver/device/transport/io_object.h"
+#include "driver/device/models/window_descriptor.h"
+#include "driver/calibration/calibration.h"
 #include "driver/pipeline/io_thread/io_job.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/support/debug_log.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/api/job_context.h"
-#include "driver/device/device_data_offsets.h"
+#include "driver/device/models/device_data_offsets.h"
 #include "driver/pipeline/bridge/veltro_bridge.h"
 #include "driver/pipeline/jpeg/jfif_writer.h"
 #include "driver/pipeline/jpeg/jpeg_thread_page.h"

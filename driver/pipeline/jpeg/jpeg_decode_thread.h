@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/support/qv_types.h"
 
 class CExtPipe;

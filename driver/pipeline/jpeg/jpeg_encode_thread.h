@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/support/qv_types.h"
 #include "imagelib/interface/services/nidata.h"
 

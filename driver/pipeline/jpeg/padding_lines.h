@@ -3,7 +3,7 @@
 // feeder rear and the flatbed, in that order.
 #pragma once
 
-#include "driver/device/device_data_offsets.h"
+#include "driver/device/models/device_data_offsets.h"
 #include "driver/support/qv_types.h"
 
 enum BGPADDINGTYPE : int {

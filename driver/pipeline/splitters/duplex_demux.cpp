@@ -8,7 +8,7 @@
 #include <new>
 
 #include "driver/api/job_context.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/splitters/packet_stream.h"
 #include "driver/support/debug_log.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "driver/api/job_context.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/splitters/packet_stream.h"
 #include "driver/support/debug_log.h"

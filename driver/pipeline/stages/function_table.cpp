@@ -3,7 +3,7 @@
 
 #include "driver/pipeline/stages/image_process.h"
 #include "driver/pipeline/stages/stage_operations.h"
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/device/models/stage_parameters.h"
 
 #define STAGE_ROW(id, record, init, reset, run, terminate, name) \
     { id, sizeof(record), init, reset, run, terminate, name }

@@ -8,14 +8,8 @@
 
 #include <cstdint>
 
+#include "driver/device/models/stage_parameters.h"
 #include "driver/support/qv_types.h"
-
-// One element of a stage list. The list and the parameter records stay the caller's;
-// Initialize copies each record, so the caller may reuse the storage afterwards.
-struct CImageProcess_InitializeParameter {
-    DWORD dwStageId;         // a row id of CImageProcess_FunctionTable
-    const void* pParameter;  // the stage's CImageProcess_Parameter_<Stage> record
-};
 
 // The state of one stage inside a chain, handed to each of the stage's operations.
 // A stage reports failure only through lError, which stays set once set.

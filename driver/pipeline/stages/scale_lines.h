@@ -2,7 +2,7 @@
 // source lines gives, and the checks of the ratio they divide by.
 #pragma once
 
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/device/models/stage_parameters.h"
 #include "driver/pipeline/stages/stage_support.h"
 
 // Lines so far of the page, cleared by the stage's Reset.

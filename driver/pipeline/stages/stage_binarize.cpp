@@ -6,7 +6,7 @@
 
 #include "driver/pipeline/stages/halftone_table.h"
 #include "driver/pipeline/stages/stage_operations.h"
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/device/models/stage_parameters.h"
 #include "driver/pipeline/stages/stage_support.h"
 
 namespace {

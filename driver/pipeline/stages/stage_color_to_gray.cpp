@@ -2,7 +2,7 @@
 // arithmetic (weights scaled by 10000), or one channel picked by ColorFilter.
 
 #include "driver/pipeline/stages/stage_operations.h"
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/device/models/stage_parameters.h"
 #include "driver/pipeline/stages/stage_support.h"
 
 namespace {

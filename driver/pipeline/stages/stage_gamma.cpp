@@ -2,7 +2,7 @@
 // its position in the pixel (one table for gray, R, G and B tables for colour).
 
 #include "driver/pipeline/stages/stage_operations.h"
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/device/models/stage_parameters.h"
 #include "driver/pipeline/stages/stage_support.h"
 
 void InitSWGamma(CImageProcess_StageInformation* pStage)

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "driver/pipeline/stages/stage_operations.h"
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/device/models/stage_parameters.h"
 #include "driver/pipeline/stages/stage_support.h"
 
 void DoHorizontalMirror(CImageProcess_StageInformation* pStage)

@@ -7,7 +7,7 @@
 
 #include "driver/api/device_ability.h"
 #include "driver/api/job_context.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/support/memory_table.h"
 #include "tests/driver/device/fake_io.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "driver/api/device_description.h"
+#include "driver/device/models/device_description.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/api/general_tags.h"
-#include "driver/device/wire_bytes.h"
+#include "driver/device/transport/wire_bytes.h"
 #include "tests/driver/api/api_fixture.h"
 
 namespace {

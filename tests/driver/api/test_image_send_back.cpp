@@ -8,7 +8,7 @@
 #include "driver/api/image_send_back.h"
 #include "driver/api/job_context.h"
 #include "driver/api/service_records.h"
-#include "driver/device/wire_bytes.h"
+#include "driver/device/transport/wire_bytes.h"
 #include "tests/driver/api/api_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/api/nvm.h"
-#include "driver/device/wire_bytes.h"
+#include "driver/device/transport/wire_bytes.h"
 #include "tests/driver/api/api_fixture.h"
 
 namespace {

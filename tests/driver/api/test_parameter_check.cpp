@@ -9,7 +9,7 @@
 
 #include "driver/api/job_context.h"
 #include "driver/api/parameter_check.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "tests/driver/api/api_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "driver/api/scanner_manager.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/support/memory_table.h"
 #include "tests/driver/device/fake_io.h"
 

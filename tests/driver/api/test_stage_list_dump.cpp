@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/pipeline/job/stage_list_dump.h"
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/job/stage_list_dump.h"
+#include "driver/device/models/stage_parameters.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "driver/device/io_object.h"
+#include "driver/device/transport/io_object.h"
 
 struct FakeReply {
     std::vector<BYTE> data;  // copied into the receive buffer (at most the receive size)

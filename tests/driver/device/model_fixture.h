@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "driver/api/job_context.h"
-#include "driver/device/model_classes.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/model_classes.h"
+#include "driver/device/models/scanner.h"
 
 // Inquiry bytes of the tests: pixel boundaries (70-75), line boundaries (112-119) and
 // the capability word (51-53).

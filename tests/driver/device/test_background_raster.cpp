@@ -4,8 +4,8 @@
 
 #include <numeric>
 
-#include "driver/device/background_raster.h"
-#include "driver/device/wire_bytes.h"
+#include "driver/job/background_capture.h"
+#include "driver/device/transport/wire_bytes.h"
 #include "tests/driver/device/fake_io.h"
 #include "tests/driver/device/model_fixture.h"
 

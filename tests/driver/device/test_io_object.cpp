@@ -2,7 +2,7 @@
 // the window's multifeed switch and the front/rear image read with its page events.
 #include <gtest/gtest.h>
 
-#include "driver/device/wire_bytes.h"
+#include "driver/device/transport/wire_bytes.h"
 #include "tests/driver/device/fake_io.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "driver/device/colour_drop_gamma.h"
+#include "driver/device/models/colour_drop_gamma.h"
 #include "tests/driver/device/model_fixture.h"
 
 namespace {

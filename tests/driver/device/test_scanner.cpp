@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/device/model_lima.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/model_lima.h"
+#include "driver/device/models/scanner.h"
 
 namespace {
 

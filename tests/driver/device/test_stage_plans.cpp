@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "driver/device/stage_plan.h"
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/device/models/stage_plan.h"
+#include "driver/device/models/stage_parameters.h"
 #include "tests/driver/device/model_fixture.h"
 
 namespace {

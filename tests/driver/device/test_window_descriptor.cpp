@@ -6,8 +6,8 @@
 #include <map>
 
 #include "driver/api/scanner_manager.h"
-#include "driver/device/scanner.h"
-#include "driver/device/window_descriptor.h"
+#include "driver/device/models/scanner.h"
+#include "driver/device/models/window_descriptor.h"
 
 namespace {
 

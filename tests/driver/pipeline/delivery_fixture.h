@@ -10,7 +10,7 @@
 
 #include "driver/api/job_context.h"
 #include "driver/api/job_steps.h"
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/pipe/packet_header.h"
 #include "tests/driver/device/fake_io.h"

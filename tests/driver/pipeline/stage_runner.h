@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/pipeline/stages/image_process.h"
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/device/models/stage_parameters.h"
 
 using Bytes = std::vector<BYTE>;
 

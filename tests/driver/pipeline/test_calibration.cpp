@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/api/job_context.h"
-#include "driver/pipeline/calibration/calibration.h"
+#include "driver/calibration/calibration.h"
 #include "driver/support/status_codes.h"
 #include "tests/driver/device/fake_io.h"
 

@@ -3,11 +3,11 @@
 // IR and UV pages of a sheet in turn.
 #include <gtest/gtest.h>
 
-#include "driver/device/scanner.h"
+#include "driver/device/models/scanner.h"
 #include "driver/pipeline/image_threads/image_process_thread.h"
-#include "driver/pipeline/job/thread_plan.h"
+#include "driver/job/thread_plan.h"
 #include "driver/pipeline/stages/image_process.h"
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/device/models/stage_parameters.h"
 #include "driver/support/qv_thread.h"
 #include "tests/driver/pipeline/packet_fixture.h"
 

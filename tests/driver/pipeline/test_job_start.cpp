@@ -8,9 +8,9 @@
 
 #include "driver/api/job_context.h"
 #include "driver/api/job_steps.h"
-#include "driver/device/scanner.h"
-#include "driver/pipeline/job/job_sizing.h"
-#include "driver/pipeline/job/thread_plan.h"
+#include "driver/device/models/scanner.h"
+#include "driver/job/job_sizing.h"
+#include "driver/job/thread_plan.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/stages/image_process.h"
 #include "driver/support/status_codes.h"

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "driver/api/scan_control.h"
-#include "driver/device/io_object.h"
+#include "driver/device/transport/io_object.h"
 #include "driver/support/status_codes.h"
 #include "tests/driver/pipeline/delivery_fixture.h"
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/interface/exports/engine_resets.h"
@@ -49,6 +50,42 @@ TEST_F(LifecycleTest, OnlyTheFirstOpeningAndLastClosingReset)
     EXPECT_EQ(GetInitializeStatus(), 0);
     EXPECT_EQ(Count(Log(), kResetLine), 3u);
     EXPECT_NE(Log().find("Out: TerminateLib, nKZInitializeCount = 0\n"), std::string::npos);
+}
+
+// The steps the lifecycle names in its log ("<list> step <name>"), in the order they
+// ran, from the given offset of the log on.
+std::vector<std::string> Steps(const std::string& log, size_t from = 0)
+{
+    std::vector<std::string> steps;
+    for (size_t at = log.find(" step ", from); at != std::string::npos; at = log.find(" step ", at + 1)) {
+        const size_t head = log.rfind(' ', at - 1) + 1, end = log.find('\n', at);
+        steps.push_back(log.substr(head, at - head) + ":" + log.substr(at + 6, end - at - 6));
+    }
+    return steps;
+}
+
+TEST_F(LifecycleTest, EveryClosingReleasesTheCachesAndTheLastResetsEveryEngineInOrder)
+{
+    folder.write(kVeltroIniName, "[Veltro]\nDEBUGLEVEL=2\nDEBUGPATH=" + folder.path() + "\n");
+    const std::vector<std::string> releases{"ReleaseEngineCaches:CPRTemplateDb", "ReleaseEngineCaches:FreeAllPools",
+                                            "ReleaseEngineCaches:FreeMultiStreamList",
+                                            "ReleaseEngineCaches:OrvelResetEngine"};
+    const std::vector<std::string> resets{
+        "ResetEngineStates:bgpRelease",     "ResetEngineStates:cdcResetCDC", "ResetEngineStates:m2sReset",
+        "ResetEngineStates:cdcRelease",     "ResetEngineStates:jpgEncoderStop",
+        "ResetEngineStates:jpgDecoderStop", "ResetEngineStates:pcrRelease",  "ResetEngineStates:jpgKZReset",
+        "ResetEngineStates:jpgReset",       "ResetEngineStates:cfpReset(0)", "ResetEngineStates:cfpReset(1)"};
+    InitializeLib(nullptr);
+    InitializeLib(nullptr);
+    EXPECT_EQ(Steps(Log()), resets);
+    size_t seen = Log().size();
+    TerminateLib();
+    EXPECT_EQ(Steps(Log(), seen), releases);
+    seen = Log().size();
+    TerminateLib();
+    std::vector<std::string> closing = releases;
+    closing.insert(closing.end(), resets.begin(), resets.end());
+    EXPECT_EQ(Steps(Log(), seen), closing);
 }
 
 TEST_F(LifecycleTest, ANegativeCountRestartsAtOne)

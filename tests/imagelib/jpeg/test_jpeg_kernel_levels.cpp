@@ -1,16 +1,20 @@
 // Every SIMD level the processor has gives the bytes of the plain path: the line kernels
-// on lengths around the vector widths, the inverse DCT's methods, and whole encodes and
-// decodes of odd sizes.
+// on lengths around the vector widths, the inverse DCT's methods, the forward DCT's
+// quotients and block coding, and whole encodes and decodes of odd sizes.
 #include "imagelib/jpeg/jpg_decoder.h"
 #include "imagelib/jpeg/jpg_decoder_idct.h"
+#include "imagelib/jpeg/jpg_encoder_block.h"
+#include "imagelib/jpeg/jpg_tables.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_line_kernels.h"
 #include "jpeg_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace jpegtest;
 
@@ -97,7 +101,116 @@ bool givesReferenceSamples(const int32_t* coef, const int32_t* q, const uint8_t*
     return same;
 }
 
+// Blocks of samples 0 and 255 following the signs of each cosine pair of the transform,
+// either way round: each drives its coefficient to the largest magnitude, where the
+// forward DCT's values are largest. Also flat blocks of either extreme and noise.
+std::vector<Bytes> extremeBlocks()
+{
+    std::vector<Bytes> blocks;
+    for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < 8; ++u)
+            for (bool flip : {false, true}) {
+                Bytes b(64);
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8; ++x) {
+                        const double c = std::cos((2 * y + 1) * v * M_PI / 16) * std::cos((2 * x + 1) * u * M_PI / 16);
+                        b[8 * y + x] = (c > 0) != flip ? 255 : 0;
+                    }
+                blocks.push_back(b);
+            }
+    for (uint32_t salt = 1; salt <= 16; ++salt) blocks.push_back(noise(64, salt));
+    return blocks;
+}
+
+// Quantisation divisors, natural order: ones, powers of two up to the 16-bit lanes'
+// limit, the range of the encoder's tables, odd values, and tables past the limit or
+// with a step of 0 or below (taken as 1).
+std::vector<std::vector<int32_t>> divisorTables()
+{
+    std::vector<std::vector<int32_t>> tables;
+    auto table = [&](const std::function<int32_t(int)>& at) {
+        std::vector<int32_t> t(64);
+        for (int k = 0; k < 64; ++k) t[k] = at(k);
+        tables.push_back(t);
+    };
+    table([](int) { return 1; });
+    table([](int k) { return 1 << (k % 16); });
+    table([](int k) { return k % 3 == 0 ? 32767 : k % 3 == 1 ? 32768 : 16383; });
+    table([](int k) { return 1 + k * 61; });  // 1 .. 3844
+    table([](int k) { return 3925 - k * 7; });
+    table([](int k) { return (1 << (k % 14 + 1)) - 1 + 2 * (k & 1); });
+    table([](int k) { return k == 5 ? 32769 : 3; });
+    table([](int k) { return k == 7 ? 0 : k == 8 ? -4 : 2 + k; });
+    return tables;
+}
+
 }  // namespace
+
+#if defined(__SSE2__)
+// The 16-bit lanes' quotients equal the 32-bit lanes' for every extreme block and table
+// they take, compared before the coding clamps large values.
+TEST(KernelLevels, ForwardDctQuotientsAtTheEdgesOfThe16BitLanes)
+{
+    const std::vector<Bytes> blocks = extremeBlocks();
+    for (const std::vector<int32_t>& divisors : divisorTables()) {
+        JpgReciprocals r;
+        r.set(divisors.data());
+        const bool past = divisors[5] > 32768;
+        EXPECT_EQ(r.shortLanesExact, !past);
+        if (past) continue;
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            alignas(32) JpgLanes wide[8];
+            JpgShortLanes narrow[8];
+            jpgBlockQuotients(blocks[b].data(), 8, r, wide);
+            jpgBlockQuotientsShort(blocks[b].data(), 8, r, narrow);
+            int32_t a[64], c[64];
+            std::memcpy(a, wide, sizeof(a));
+            for (int k = 0; k < 64; ++k) c[k] = narrow[k / 8][k % 8];
+            EXPECT_EQ(std::vector<int32_t>(a, a + 64), std::vector<int32_t>(c, c + 64))
+                << "block " << b << ", divisors from " << divisors[0] << ", " << divisors[1];
+        }
+    }
+}
+#endif
+
+// Blocks coded in turn into one segment from a raster with an odd stride: the same bytes
+// at every level, for every table (those past the 16-bit lanes' limit included).
+TEST(KernelLevels, BlockCodingMatchesPlain)
+{
+    JPGHuffTable dcTable, acTable, unused;
+    JPGHuffTable* dc[2] = {&dcTable, &unused};
+    JPGHuffTable* ac[2] = {&acTable, &unused};
+    jpgInitBaselineDCTHuffmanTb(dc, ac);
+    jpgBuildHuffTb(&dcTable);
+    jpgBuildHuffTb(&acTable);
+    JpgSymbolCodes dcCodes, acCodes;
+    dcCodes.set(dcTable);
+    acCodes.set(acTable);
+
+    const std::vector<Bytes> blocks = extremeBlocks();
+    constexpr int32_t stride = 13;
+    Bytes raster(blocks.size() * 8 * stride);
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (int y = 0; y < 8; ++y) std::memcpy(&raster[(8 * b + size_t(y)) * stride + 3], &blocks[b][8 * y], 8);
+    for (const std::vector<int32_t>& divisors : divisorTables()) {
+        JpgComponentCoder coder{&dcCodes, &acCodes, {}};
+        coder.reciprocals.set(divisors.data());
+        expectSameAtEveryLevel(
+            [&] {
+                Bytes out(blocks.size() * 64 * 40 + 8, 0);
+                JPGECS seg{};
+                seg.data = out.data();
+                JpgBitWriter w = JpgBitWriter::resume(seg);
+                int32_t predictor = 0;
+                for (size_t b = 0; b < blocks.size(); ++b)
+                    jpgEncodeBlock(w, &raster[8 * b * stride + 3], stride, coder, predictor);
+                w.save(seg);
+                out.resize(seg.position + 1);
+                return out;
+            },
+            "blocks with divisors from " + std::to_string(divisors[0]) + ", " + std::to_string(divisors[1]));
+    }
+}
 
 // Blocks of small terms take the 16-bit or the 32-bit lanes, blocks with a larger term
 // the 64-bit method, a lone DC term none; every kind gives the reference's samples at

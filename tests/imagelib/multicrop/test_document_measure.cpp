@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "imagelib/interface/services/logger.h"
 
 #include "imagelib/multicrop/edge_partition.h"
 #include "imagelib/multicrop/edge_state.h"
@@ -158,6 +165,37 @@ TEST(DocumentMeasure, CounterClockwiseCardGivesNegativeTheta) {
     EXPECT_NEAR(340, det.docs.end_x[0] - det.docs.str_x[0], 4);
     EXPECT_NEAR(220, det.docs.end_y[0] - det.docs.str_y[0], 4);
   }
+}
+
+// The measurement log at level 3 shows each edge's own angle beside the decided one, so a
+// document's angle can be traced back to the edges it came from.
+TEST(DocumentMeasure, LogShowsEachEdgesAngle) {
+  auto page = mcd_test::Render(800, 600, 100, {{400, 300, 340, 220, 3.0}});
+  char dir[] = "/tmp/mcd-edge-log-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  const std::string oldPath = GetDebugPath() ? GetDebugPath() : "";
+  const uint32_t oldWord = GetDebugLevel();
+  SetDebugPath(dir);
+  SetDebugLevel(3);
+  mcd_test::Detection det;
+  mcd_test::Detect(page, 0, &det);
+  SetDebugLevel(oldWord);
+  SetDebugPath(oldPath.c_str());
+  std::stringstream log;
+  log << std::ifstream(std::string(dir) + "/DebugLog.Log").rdbuf();
+  std::filesystem::remove_all(dir);
+  const std::string text = log.str();
+  ASSERT_EQ(1, det.area_num);
+  const double turned = 3 * 3.141592653589793 / 180;
+  for (int k = 0; k < 4; ++k) {
+    const std::string key = "theta[" + std::to_string(k) + "]: ";
+    const size_t at = text.find(key);
+    ASSERT_NE(std::string::npos, at) << key;
+    EXPECT_NEAR(turned, std::atof(text.c_str() + at + key.size()), 0.01) << key;
+  }
+  for (const char* line : {"( pt2_x[3] , pt2_y[3] )", "coordinate based on raw_image:", "edge_width[11]  :",
+                           "intercept[3]:", "four intersection point:", "(serial_num) : 0"})
+    EXPECT_NE(std::string::npos, text.find(line)) << line;
 }
 
 }  // namespace

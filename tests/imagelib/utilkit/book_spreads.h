@@ -55,3 +55,14 @@ inline std::vector<uint8_t> MakeSpread(const Spread& s)
         }
     return px;
 }
+
+// RGB pixels repacked as four-byte pixels, the colour from byte lead on, the pad byte set
+// to pad.
+inline std::vector<uint8_t> FourBytePixels(const std::vector<uint8_t>& rgb, int lead, uint8_t pad)
+{
+    const size_t n = rgb.size() / 3;
+    std::vector<uint8_t> out(n * 4, pad);
+    for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) out[i * 4 + lead + c] = rgb[i * 3 + c];
+    return out;
+}

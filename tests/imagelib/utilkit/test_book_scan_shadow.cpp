@@ -92,4 +92,25 @@ TEST(BookScanShadow, LiftsGutterShadow)
     }
 }
 
+// Four-byte pixels written into a separate buffer keep the source's pad byte, whatever
+// the buffer held before.
+TEST(BookScanShadow, PadBytesComeFromTheSource)
+{
+    for (const int mode : {kKitRGBX, kKitXRGB}) {
+        SCOPED_TRACE(mode);
+        Spread s;
+        s.channels = 3;
+        const int pad = mode == kKitRGBX ? 3 : 0;
+        const size_t n = size_t(s.width) * s.height;
+        std::vector<uint8_t> src = FourBytePixels(MakeSpread(s), mode == kKitRGBX ? 0 : 1, 99), dest(n * 4, 0xEE);
+        uint8_t* out = dest.data();
+        uint32_t w = 0, h = 0;
+        ASSERT_EQ(bscBookScanCorrection(src.data(), s.width, s.height, mode, mode, 100, kBSCShadow, &out, &w, &h), 0);
+        ASSERT_EQ(out, dest.data());
+        size_t wrong = 0;
+        for (size_t i = 0; i < n; ++i) wrong += dest[i * 4 + pad] != 99;
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 }  // namespace

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "driver/pipeline/stages/image_process.h"
-#include "driver/pipeline/stages/stage_parameters.h"
+#include "driver/device/models/stage_parameters.h"
 #include "tests/driver/pipeline/delivery/caller_session.h"
 #include "tests/driver/pipeline/jobs/job_harness.h"
 

@@ -1,0 +1,140 @@
+// Rendered flatbed pages of the multi-document family through DeskewCrop and
+// GetMultipleImage with debug dumps on: documents handed out against the truth, each
+// output's size against its document's, the skew left in it by leptonica's pixFindSkew,
+// and tiffinfo over every dump. A dark lid (the page's corner) goes in as the black
+// backing, a gray or white one at its level, so those pages are refused as the export
+// refuses them.
+//
+//   deskew_crop_pages [--pages N] [--salt N] [--small]
+#include <leptonica/allheaders.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imagelib/interface/exports/page_output_exports.h"
+#include "imagelib/interface/services/allocator.h"
+#include "imagelib/interface/services/logger.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "tests/imagelib/multicrop/document_truth.h"
+#include "tests/pages/synth/page_families.h"
+
+namespace {
+
+struct Tally {
+  int refusedPages = 0, documents = 0, handedOut = 0, sizeWithin2 = 0, sizeWithin4 = 0, skewMeasured = 0, skewWithin02 = 0;
+  double worstSize = 0, worstSkew = 0;
+};
+
+// The output's luminance as an 8-bit Pix, then its skew on the 1-bit version.
+bool RemainingSkew(const uint8_t* image, int w, int h, bool colour, double* degrees) {
+  PIX* gray = pixCreate(w, h, 8);
+  l_uint32* data = pixGetData(gray);
+  const int wpl = pixGetWpl(gray);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = image + (size_t(y) * w + x) * (colour ? 3 : 1);
+      SET_DATA_BYTE(data + y * wpl, x, colour ? (3 * p[0] + 6 * p[1] + p[2]) / 10 : p[0]);
+    }
+  PIX* bits = pixThresholdToBinary(gray, 128);
+  l_float32 angle = 0, confidence = 0;
+  const bool found = pixFindSkew(bits, &angle, &confidence) == 0 && confidence > 0;
+  pixDestroy(&bits);
+  pixDestroy(&gray);
+  *degrees = angle;
+  return found;
+}
+
+int TiffinfoFailures(const std::string& folder) {
+  int failures = 0, dumps = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".tif") continue;
+    ++dumps;
+    const std::string command = "tiffinfo '" + entry.path().string() + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) ++failures;
+  }
+  std::printf("tiffinfo: %d dumps, %d unreadable\n", dumps, failures);
+  return failures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int pages = 20;
+  uint64_t salt = 11;
+  bool small = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--pages") && i + 1 < argc) pages = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--salt") && i + 1 < argc) salt = std::strtoull(argv[++i], nullptr, 10);
+    else if (!std::strcmp(argv[i], "--small")) small = true;
+  }
+  using namespace pelvox::synth;
+  Tally t;
+  char folder[] = "/tmp/deskew-crop-dumps-XXXXXX";
+  if (!mkdtemp(folder)) return 2;
+  SetDebugPath(folder);
+  for (int index = 0; index < pages; ++index) {
+    const GeneratedPage page = MakePage({Family::kMultiDocument, salt, index, small});
+    NIDATA ni{};
+    ni.InImage.ScanMode = page.colour ? kModeRGB : kModeGray;
+    ni.InImage.BitsPerPixel = page.colour ? 24 : 8;
+    ni.InImage.SamplePerPixel = page.colour ? 3 : 1;
+    ni.InImage.Pixel = uint32_t(page.width);
+    ni.InImage.Line = uint32_t(page.height);
+    ni.InImage.BytesPerLine = uint32_t(page.width * (page.colour ? 3 : 1));
+    ni.InImage.XRes = ni.InImage.YRes = uint16_t(page.dpi);
+    ni.InImage.CurPages = uint16_t(index + 1);
+    // A dark lid is the engine's black background (0); a lighter one is passed as it is.
+    ni.InImage.BackgroundColor = page.pixels[0] < 64 ? 0 : page.pixels[0];
+    ni.OutImage.AutoCrop = 0x80;
+    ni.OutImage.Rotate = 1;
+    std::vector<mcd_test::TruthSize> truth = mcd_test::TruthSizes(page);
+    void* out = nullptr;
+    int64_t status = 0;
+    SetDebugLevel(kDebugImages | 1);
+    int64_t msg = DeskewCrop(page.pixels.data(), &out, &ni, nullptr, &status);
+    if (msg != 0) {
+      std::printf("%s: refused (%d / %d), lid level %d\n", page.name.c_str(), int(msg), int(status), page.pixels[0]);
+      ++t.refusedPages;
+      SetDebugLevel(0);
+      continue;
+    }
+    t.documents += int(truth.size());
+    for (int n = 0; msg == 0 && !truth.empty(); msg = GetMultipleImage(nullptr, &out, &ni, nullptr, &status), ++n) {
+      ++t.handedOut;
+      const int w = int(ni.OutImage.ImageWidth), h = int(ni.OutImage.ImageHeight);
+      const mcd_test::TruthSize near = mcd_test::TakeNearest(&truth, w, h);
+      const double err = std::max(std::fabs(near.w - w), std::fabs(near.h - h));
+      t.worstSize = std::max(t.worstSize, err);
+      if (err <= 2.0) ++t.sizeWithin2;
+      if (err <= 4.0) ++t.sizeWithin4;
+      double skew = 0;
+      if (RemainingSkew(static_cast<const uint8_t*>(out), w, h, page.colour, &skew)) {
+        ++t.skewMeasured;
+        t.worstSkew = std::max(t.worstSkew, std::fabs(skew));
+        if (std::fabs(skew) <= 0.2) ++t.skewWithin02;
+      }
+      std::printf("%s doc %d: %d x %d (truth %.1f x %.1f), skew left %.2f\n", page.name.c_str(), n, w, h, near.w,
+                  near.h, skew);
+    }
+    SetDebugLevel(0);
+    FreeMemory(out);
+    // Dumps of this page get their own names before the next page writes its own.
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("DeskewCrop_FB_out", 0) == 0)
+        std::filesystem::rename(entry.path(), std::string(folder) + "/p" + std::to_string(index) + "_" + name);
+    }
+  }
+  std::printf("\npages refused %d; on the others: documents %d, handed out %d, size within 2 px %d, within 4 px "
+              "%d (worst %.1f px), skew measured on %d, within 0.2 deg %d (worst %.2f deg)\n",
+              t.refusedPages, t.documents, t.handedOut, t.sizeWithin2, t.sizeWithin4, t.worstSize, t.skewMeasured,
+              t.skewWithin02, t.worstSkew);
+  const int unreadable = TiffinfoFailures(folder);
+  std::filesystem::remove_all(folder);
+  return unreadable == 0 ? 0 : 1;
+}

@@ -1,0 +1,42 @@
+// CUsbIO: the USB transport of the command protocol through libusb-1.0. It lists the
+// bus for the scanner manager, opens the device that the manager picked, moves every
+// command block, data phase and status, reads push-button reports from the interrupt
+// endpoint, and can reset every attached scanner of the registered model first.
+#pragma once
+
+#include "driver/device/transport/device_information.h"
+#include "driver/device/transport/io_object.h"
+#include "driver/device/transport/usb_handle.h"
+
+class CUsbIO : public IoObject {
+public:
+    CUsbIO();
+    ~CUsbIO() override;
+
+    // Lists the bus: an array allocated with new[] (freed by the caller with delete[])
+    // holding every device of the bus, matched or not, and its count. Both outputs are
+    // written in every case (null and 0 when nothing could be listed).
+    static void GetDeviceList(QvDrvDeviceInformation** ppList, DWORD* pdwCount);
+    // A new transport opened on the device of the record; null when the open fails.
+    static IoObject* Create(const QvDrvDeviceInformation* pRecord);
+    // Resets every attached device that matches a registered model.
+    static void ResetMatchedDevice();
+
+    // Opens the device with the record's ids (and serial number, when the record names
+    // one); status -MOKU_NOT_FOUND_SCANNER when there is none.
+    bool InitializeDevice(const QvDrvDeviceInformation* pRecord) override;
+    bool TerminateDevice() override;
+    // False after a transfer was given up: the next command sequence reopens the device.
+    bool CheckDevice() override;
+    bool DoIo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend) override;
+    // Fills 7 bytes of push-button report whatever the outcome; the status is unchanged.
+    bool GetButtonStatus(BYTE* pReport) override;
+    void StopWaiting() override;
+    void ResumeWaiting() override;
+
+private:
+    bool FailExchange(const char* szMessage);
+
+    LibUsbIoHandleStructure* pLibUsbHandle;
+    libusb_context* pUsbContext;  // the reference this object holds while open
+};

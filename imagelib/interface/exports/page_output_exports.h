@@ -1,0 +1,24 @@
+// The whole-page exports beside DeskewCrop and EdgeCleanup (crop_engine_calls.h): angle
+// detection, background switch, MultiStream and GetMultipleImage.
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/interface/services/nidata.h"
+
+// One element of the caller's array of DeskewCropOnlyDetectAngle.
+struct CropAngleItem {
+    int64_t Index;    // 0-based number of the document
+    int64_t Width;    // straightened, cropped size in pixels
+    int64_t Height;
+    int64_t OriginX;  // the document's origin corner in the source, pixels
+    int64_t OriginY;
+    int64_t Angle;    // skew in 1/128 degree, truncated toward zero
+};
+
+extern "C" {
+int64_t DeskewCropOnlyDetectAngle(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+int64_t GetMultipleImage(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+}

@@ -1,0 +1,211 @@
+// Outputs of the crop engine pinned: a textured sheet fed through the strip and output
+// entries in several strip heights, formats, fills and orientations, and the output
+// producer turning a busy strip by several angles. Faster inner loops must not change a
+// single byte or a reported size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "imagelib/cropdeskew/engine_state.h"
+#include "imagelib/cropdeskew/output_step.h"
+#include "imagelib/interface/services/allocator.h"
+#include "tests/imagelib/cropdeskew/output_fixture.h"
+#include "tests/imagelib/cropdeskew/strip_call.h"
+
+namespace {
+
+struct Fnv {
+    uint64_t h = 1469598103934665603ull;
+    void add(const uint8_t* p, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    }
+    void add(int64_t v) { add(reinterpret_cast<const uint8_t*>(&v), sizeof v); }
+};
+
+// A 100-dpi side of `bytes` bytes a pixel: a dark backing, a 7 x 10 inch sheet turned
+// by two degrees about its centre, with tinted ink and sensor noise.
+struct TexturedSide {
+    static constexpr int kWidth = 830, kHeight = 1170, kDpi = 100;
+    int bytes;
+    std::vector<uint8_t> px;
+
+    explicit TexturedSide(int pixelBytes) : bytes(pixelBytes), px(size_t(kWidth) * kHeight * size_t(pixelBytes))
+    {
+        const double a = 2.0 * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
+        uint32_t noise = 77;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                const int n = int(noise >> 29);
+                const double dx = x - 415.0, dy = y - 600.0, u = dx * c + dy * s, v = -dx * s + dy * c;
+                const bool sheet = std::fabs(u) <= 350 && std::fabs(v) <= 500;
+                const bool ink = sheet && ((int(u + 400) / 5 + int(v + 600) / 9) % 13 == 0);
+                const int level = (sheet ? (ink ? 60 : 226) : 22) + n;
+                uint8_t* p = &px[(size_t(y) * kWidth + x) * size_t(bytes)];
+                p[0] = uint8_t(level);
+                if (bytes > 1) p[1] = uint8_t(level - (ink ? 20 : 0)), p[2] = uint8_t(level + (ink ? 35 : 0));
+                if (bytes > 3) p[3] = uint8_t(x);
+            }
+    }
+    int64_t step() const { return int64_t(kWidth) * bytes; }
+};
+
+struct SideCase {
+    const char* what;
+    int bytes, srcSeq, dstSeq, strip, padded, switchBg, orientation;
+    uint64_t sum;
+};
+
+// The side through the entries strip by strip, each output read with the lines the
+// detection asks for; the checksum covers every output byte and every reported number.
+uint64_t RunSide(const TexturedSide& side, const SideCase& c)
+{
+    cdcResetCDC();
+    Fnv sum;
+    for (int row = 0; row < TexturedSide::kHeight; row += c.strip) {
+        const int rows = std::min(c.strip, TexturedSide::kHeight - row);
+        const uint8_t* strip = side.px.data() + size_t(row) * size_t(side.step());
+        StripCall call;
+        call.src = strip;
+        call.firstDoc = row == 0 ? 1 : 0;
+        call.paddedColour = c.padded, call.switchBg = c.switchBg;
+        call.bits = 8 * c.bytes, call.seq = c.srcSeq;
+        call.width = TexturedSide::kWidth, call.height = rows, call.bytesPerLine = side.step();
+        call.xDpi = call.yDpi = TexturedSide::kDpi;
+        call.unit = 100;
+        call.orientation = c.orientation;
+        EXPECT_EQ(call.run(), 0) << "row " << row;
+        int32_t angleBits = 0;
+        std::memcpy(&angleBits, &call.angle, sizeof angleBits);
+        for (const int64_t v : {call.status, call.lines, call.outWidth, call.outHeight, int64_t(angleBits)}) sum.add(v);
+        if (call.outWidth <= 0 || call.outHeight <= 0) continue;
+        const int next = row + rows;
+        const int64_t request = std::min<int64_t>(call.lines, TexturedSide::kHeight - next);
+        uint8_t* out = nullptr;
+        int64_t width = 0, height = 0, status = 0;
+        const int64_t message = cdcReadImage(
+            strip, request > 0 ? side.px.data() + size_t(next) * size_t(side.step()) : nullptr, &out, 8 * c.bytes,
+            c.srcSeq, c.dstSeq, TexturedSide::kWidth, rows, request, side.step(), TexturedSide::kDpi,
+            TexturedSide::kDpi, &width, &height, &status);
+        for (const int64_t v : {message, status, width, height}) sum.add(v);
+        if (message == 0 && out) {
+            const int64_t channels = c.dstSeq == 0 ? 1 : (c.dstSeq == 1 || c.dstSeq == 3) ? 3 : 4;
+            sum.add(out, size_t(width * height * channels));
+        }
+        FreeMemory(out);
+    }
+    cdcResetCDC();
+    return sum.h;
+}
+
+constexpr int kPage = TexturedSide::kHeight;
+
+// The side of a pixel size, drawn when first asked for.
+const TexturedSide& SideOf(int bytes)
+{
+    if (bytes == 1) {
+        static const TexturedSide gray(1);
+        return gray;
+    }
+    if (bytes == 3) {
+        static const TexturedSide rgb(3);
+        return rgb;
+    }
+    static const TexturedSide rgbx(4);
+    return rgbx;
+}
+
+// Each case's side through the entries against its pinned checksum.
+void ExpectPinnedSides(std::initializer_list<SideCase> cases)
+{
+    for (const SideCase& c : cases) EXPECT_EQ(RunSide(SideOf(c.bytes), c), c.sum) << c.what;
+}
+
+TEST(CropDeskewOutputPins, SideInSeveralStripHeights)
+{
+    ExpectPinnedSides({
+        {"colour in 128-line strips", 3, 1, 1, 128, 0, 0, 0, 0x72248e911d07307bull},
+        {"colour in 37-line strips", 3, 1, 1, 37, 0, 0, 0, 0xc62dacbbf54d07e2ull},
+        {"colour as one page", 3, 1, 1, kPage, 0, 0, 0, 0x1f3ba2ec622570bfull},
+    });
+}
+
+TEST(CropDeskewOutputPins, SideInSeveralPixelFormats)
+{
+    ExpectPinnedSides({
+        {"colour to blue-first four bytes", 3, 1, 4, 128, 0, 0, 0, 0x90e967befc9508cbull},
+        {"colour to blue-first three bytes", 3, 1, 3, 100, 0, 0, 0, 0x4bf48d27a7be764cull},
+        {"four bytes in, kept order", 4, 2, 2, 128, 0, 0, 0, 0xffaaf7d6e2ea70dbull},
+        {"gray", 1, 0, 0, 128, 0, 0, 0, 0xc09eaa1988d2a870ull},
+    });
+}
+
+TEST(CropDeskewOutputPins, SideWithFillsAndQuarterTurns)
+{
+    ExpectPinnedSides({
+        {"gray page padded with noise", 1, 0, 0, kPage, 2, 0, 0, 0x61e1d3b55b491d9aull},
+        {"colour with the backing switched", 3, 1, 1, 128, 0, 1, 0, 0xae0630c1771f8f49ull},
+        {"colour turned a quarter", 3, 1, 1, 128, 0, 0, 90, 0xdf0859f05e8c5439ull},
+        {"colour page turned half", 3, 1, 1, kPage, 0, 0, 180, 0xb14b696ea74734abull},
+        {"gray turned three quarters", 1, 0, 0, 128, 0, 0, 270, 0xca5fdcd69a4ad342ull},
+    });
+}
+
+struct TurnCase {
+    const char* what;
+    int channels, srcSeq, dstChannels, dstSeq;
+    double angle;
+    int orientation, pad;
+    bool keepLines;
+    uint64_t sum;
+};
+
+// A busy strip turned by the producer alone: its output bytes and mask, every sample
+// position near a pixel edge somewhere on the strip.
+uint64_t RunTurn(const TurnCase& c)
+{
+    OutputFixture f(301, 157, c.channels, [](int x, int y, int k) { return (x * 37 + y * 91 + k * 53 + x * y) & 255; });
+    f.srcSeq = c.srcSeq, f.dstChannels = c.dstChannels, f.dstSeq = c.dstSeq;
+    f.bg.DoPadColor = c.pad;
+    f.bg.PaddedColorR = 250, f.bg.PaddedColorG = 240, f.bg.PaddedColorB = 10;
+    f.rect(-7, -5, 290, 150, c.angle, c.orientation);
+    std::vector<uint8_t> above(size_t(f.width) * 12 * f.channels), below(size_t(f.width) * 9 * f.channels);
+    for (size_t i = 0; i < above.size(); ++i) above[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < below.size(); ++i) below[i] = uint8_t(i * 13);
+    if (c.keepLines) f.keep(above.data(), 12, below.data(), 9);
+    Fnv sum;
+    sum.add(int64_t(f.run()));
+    sum.add(f.dst.data(), f.dst.size());
+    if (f.out.pbyOutMaskROI) sum.add(f.out.pbyOutMaskROI, size_t(f.out.OutWidth) * size_t(f.out.OutHeight));
+    return sum.h;
+}
+
+TEST(CropDeskewOutputPins, StripTurnedByTheProducer)
+{
+    const TurnCase cases[] = {
+        {"colour at 3 degrees", 3, 1, 3, 1, 3.0, 0, 1, false, 0x17ab740585672045ull},
+        {"colour at -7 degrees with kept lines", 3, 1, 3, 1, -7.0, 0, 1, true, 0xc6fc0ce8315e8bbdull},
+        {"colour straight", 3, 1, 3, 1, 0.0, 0, 1, true, 0xabc41e1f665753c5ull},
+        {"colour at 3 degrees turned a quarter", 3, 1, 3, 1, 3.0, 90, 1, true, 0x62a7ef7deb538f29ull},
+        {"colour at 2 degrees turned half", 3, 1, 3, 1, 2.0, 180, 1, true, 0xbb0fb2d5a255c92aull},
+        {"colour at 30 degrees turned three quarters", 3, 1, 3, 1, 30.0, 270, 1, true, 0xc2e56d4ec22e43d5ull},
+        {"colour reordered", 3, 1, 3, 3, 3.0, 0, 1, true, 0x2c50fad22c7a122full},
+        {"colour to four bytes", 3, 1, 4, 4, -3.0, 0, 1, true, 0xdb526bd67433e1e3ull},
+        {"four bytes kept", 4, 2, 4, 2, 3.0, 0, 1, true, 0xbb0949987af91914ull},
+        {"four bytes to three", 4, 5, 3, 1, 3.0, 0, 1, true, 0x8b6c29eae2ec81eaull},
+        {"colour with a mask and noise", 3, 1, 3, 1, 3.0, 0, 2, true, 0x62cf5beb6195b1f4ull},
+        {"gray at 3 degrees", 1, 0, 1, 0, 3.0, 0, 1, true, 0xf52442ba3223a498ull},
+        {"gray with a mask and noise", 1, 0, 1, 0, -1.5, 0, 2, true, 0x5a61ae9cd4221db5ull},
+    };
+    for (const TurnCase& c : cases) {
+        const uint64_t sum = RunTurn(c);
+        EXPECT_EQ(sum, c.sum) << c.what;
+    }
+}
+
+}  // namespace
