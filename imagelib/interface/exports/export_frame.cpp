@@ -53,6 +53,8 @@ ExportFrame::ExportFrame(const char* name, const char* dumpPrefix, const void* p
         return;
     }
     if (lines.entry == Entry::kPointerList) {
+        // The list is only formatted for a log that takes it: strips come many a page.
+        if (!LogLevelAllows(kLogExport)) return;
         char list[256];
         FormatPointerList(lines, list, sizeof(list));
         MDBG(kLogExport, "", "", "[%s:%d] %s In: %s\n", file_, line, name_, list);
