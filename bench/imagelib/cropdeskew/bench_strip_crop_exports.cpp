@@ -10,7 +10,7 @@
 #include "bench/imagelib/cropdeskew/a4_colour_side.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/library_state.h"
-#include "imagelib/jpeg/crop_engine_calls.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "imagelib/interface/exports/page_output_exports.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/library_state.h"
-#include "imagelib/jpeg/crop_engine_calls.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
 #include "imagelib/multicrop/multi_crop_deskew.h"
 #include "imagelib/multicrop/result_store.h"
 #include "tests/imagelib/multicrop/page_fixture.h"

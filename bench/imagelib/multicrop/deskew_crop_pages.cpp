@@ -19,7 +19,7 @@
 #include "imagelib/interface/exports/page_output_exports.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
-#include "imagelib/jpeg/crop_engine_calls.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
 #include "tests/imagelib/multicrop/document_truth.h"
 #include "tests/pages/synth/page_families.h"
 

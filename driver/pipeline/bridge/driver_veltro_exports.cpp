@@ -13,7 +13,7 @@
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/jpeg/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
-#include "imagelib/jpeg/crop_jobs.h"
+#include "imagelib/jpegcrop/crop_jobs.h"
 #include "driver/build_identity.h"
 
 namespace {
@@ -135,5 +135,5 @@ extern "C" int64_t JpegDecoderEXIF(const void* pSrc, void** pDes, NIDATA* pNi, c
 // Crop and deskew do nothing in the driver: the page keeps its size. They live in this
 // object so that they come along with the bridge, ahead of the codec's crop jobs in a
 // static link.
-#include "imagelib/jpeg/crop_passthrough_exports.inc"
-#include "imagelib/jpeg/crop_cont_passthrough_exports.inc"
+#include "imagelib/jpegcrop/crop_passthrough_exports.inc"
+#include "imagelib/jpegcrop/crop_cont_passthrough_exports.inc"

@@ -8,8 +8,8 @@
 #include "driver/support/debug_log.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/jpeg/jpeg_exports.h"
-#include "imagelib/jpeg/crop_exports.h"
-#include "imagelib/jpeg/crop_mode.h"
+#include "imagelib/jpegcrop/crop_exports.h"
+#include "imagelib/jpegcrop/crop_mode.h"
 
 CVeltro* pVeltro = nullptr;
 

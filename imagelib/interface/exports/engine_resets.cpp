@@ -11,7 +11,7 @@
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/interface/exports/multi_stream_list.h"
 #include "imagelib/interface/services/logger.h"
-#include "imagelib/jpeg/crop_jobs.h"
+#include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
 #include "imagelib/orientation/template_db.h"
 #include "imagelib/threshold/orvel.h"

@@ -24,6 +24,23 @@ void FormatPageDigits(uint32_t page, char* buffer)
     std::snprintf(buffer, 5, "%04u", page % 10000);
 }
 
+namespace {
+
+// "a=0x.., b=0x.." over the pointers of a kPointerList entry line.
+void FormatPointerList(const ExportLines& lines, char* list, size_t size)
+{
+    list[0] = '\0';
+    size_t used = 0;
+    for (int i = 0; i < lines.pointerCount && used < size; ++i) {
+        int n = std::snprintf(list + used, size - used, "%s%s=%p", i ? ", " : "", lines.pointers[i].name,
+                              lines.pointers[i].pointer);
+        if (n < 0) break;
+        used += size_t(n);
+    }
+}
+
+}  // namespace
+
 ExportFrame::ExportFrame(const char* name, const char* dumpPrefix, const void* pSrc, void** pDes,
                          NIDATA* pNi, int64_t* pStatus, const ExportLines& lines, const char* file, int line)
     : name_(name), prefix_(dumpPrefix), file_(VeltroSourceName(file)), pSrc_(pSrc), pDes_(pDes),
@@ -33,6 +50,14 @@ ExportFrame::ExportFrame(const char* name, const char* dumpPrefix, const void* p
     if (pStatus_) *pStatus_ = ERR_NONE;
     if (lines.entry == Entry::kPlainIn) {
         MDBG(kLogPlain, "", "", "[%s:%d] %s in\n", file_, line, name_);
+        return;
+    }
+    if (lines.entry == Entry::kPointerList) {
+        // The list is only formatted for a log that takes it: strips come many a page.
+        if (!LogLevelAllows(kLogExport)) return;
+        char list[256];
+        FormatPointerList(lines, list, sizeof(list));
+        MDBG(kLogExport, "", "", "[%s:%d] %s In: %s\n", file_, line, name_, list);
         return;
     }
     if (lines.entry != Entry::kPointers) MDBG(kLogExport, "", "", "[%s:%d] %s In\n", file_, line, name_);

@@ -35,6 +35,12 @@ ImageResult MapEngineResult(int64_t engineResult, bool hasSpecialResult = false)
 // buffer holds at least 5 characters.
 void FormatPageDigits(uint32_t page, char* buffer);
 
+// A pointer argument named in an entry line.
+struct NamedPointer {
+    const char* name;
+    const void* pointer;
+};
+
 // The shape of an export's entry and exit lines.
 struct ExportLines {
     enum class Entry {
@@ -42,6 +48,7 @@ struct ExportLines {
         kInThenPointers,  // "<name> In", then the pointer line
         kIn,              // "<name> In" alone
         kPlainIn,         // "<name> in" at level 1
+        kPointerList,     // "<name> In: <a>=.., <b>=.." over the pointers below
     };
     enum class Exit {
         kMsgStatus,  // "<name> Out: Msg=.., Status=.."
@@ -53,6 +60,9 @@ struct ExportLines {
     // A further pointer argument that the pointer line names after pNi.
     const char* extraName = nullptr;
     const void* extra = nullptr;
+    // The arguments of a kPointerList line, in order.
+    const NamedPointer* pointers = nullptr;
+    int pointerCount = 0;
 };
 
 class ExportFrame {
@@ -113,6 +123,9 @@ public:
     int64_t Finish(int line = __builtin_LINE());
 
     NIDATA* Record() const { return pNi_; }
+    // For an export's own lines in the frame's "[file:line] name" shape.
+    const char* Name() const { return name_; }
+    const char* File() const { return file_; }
 
 private:
     const char* name_;

@@ -13,7 +13,7 @@
 #include "imagelib/interface/exports/page_output_exports.h"
 #include "imagelib/interface/services/doc_info.h"
 #include "imagelib/interface/services/logger.h"
-#include "imagelib/jpeg/crop_engine_calls.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
 
 namespace {
 

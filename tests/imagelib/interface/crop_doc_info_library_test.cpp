@@ -9,8 +9,8 @@
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/doc_info.h"
-#include "imagelib/jpeg/crop_engine_calls.h"
-#include "imagelib/jpeg/crop_exports.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "imagelib/jpegcrop/crop_exports.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/interface/exports/merge_two_sides_export.h"
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/jpeg/crop_engine_calls.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
 #include "tests/imagelib/interface/crop_export_fixture.h"
 #include "tests/pages/synth/page_families.h"
 

@@ -11,7 +11,7 @@
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpeg/crop_engine_calls.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 #include "tests/imagelib/multicrop/document_truth.h"
 #include "tests/pages/synth/page_families.h"

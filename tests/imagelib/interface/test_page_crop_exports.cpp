@@ -7,7 +7,7 @@
 #include "imagelib/interface/exports/page_output_exports.h"
 #include "imagelib/interface/services/doc_info.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpeg/crop_engine_calls.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
 #include "tests/imagelib/interface/flatbed_page_record.h"
 #include "tests/imagelib/toolkit/counting_allocator.h"
 

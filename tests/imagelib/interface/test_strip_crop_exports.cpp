@@ -18,7 +18,7 @@
 #include "imagelib/interface/exports/orientation_entry.h"
 #include "imagelib/interface/exports/strip_crop_request.h"
 #include "imagelib/interface/services/doc_info.h"
-#include "imagelib/jpeg/crop_engine_calls.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
 #include "tests/imagelib/interface/crop_export_fixture.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/library_state.h"
 #include "imagelib/interface/services/logger.h"
-#include "imagelib/jpeg/crop_engine_calls.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
 #include "imagelib/jpeg/jpeg_exports.h"
-#include "imagelib/jpeg/crop_jobs.h"
-#include "imagelib/jpeg/crop_mode.h"
+#include "imagelib/jpegcrop/crop_jobs.h"
+#include "imagelib/jpegcrop/crop_mode.h"
 #include "tests/driver/pipeline/jpeg/device_jpeg_fixture.h"
 #include "tests/driver/pipeline/jpeg/djpeg_oracle.h"
 

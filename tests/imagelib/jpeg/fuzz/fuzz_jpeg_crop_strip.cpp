@@ -3,8 +3,8 @@
 // input closed, and the job's content range handed out as JFIF, each on an exact-size
 // copy of the input.
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/jpeg/content_range_crop.h"
-#include "imagelib/jpeg/crop_jobs.h"
+#include "imagelib/jpegcrop/content_range_crop.h"
+#include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpeg/jpg_interface.h"
 
 #include <cstdint>

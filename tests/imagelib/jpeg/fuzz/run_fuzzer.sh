@@ -3,7 +3,7 @@
 # a bounded time on a copy of its starting corpus.
 # Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR [SECONDS [TARGET [CORPUS [MODULES]]]]
 # TARGET defaults to fuzz_jpeg_decoder, CORPUS (a folder beside the target) to corpus;
-# MODULES lists further imagelib/jpeg sources by name (separated by ; or blanks).
+# MODULES lists further imagelib sources as folder/name (separated by ; or blanks).
 set -eu
 src=$1
 work=$2
@@ -11,7 +11,7 @@ seconds=${3:-60}
 target=${4:-fuzz_jpeg_decoder}
 corpus=${5:-corpus}
 modules=""
-for m in $(echo "${6:-}" | tr ';' ' '); do modules="$modules $src/imagelib/jpeg/$m.cpp"; done
+for m in $(echo "${6:-}" | tr ';' ' '); do modules="$modules $src/imagelib/$m.cpp"; done
 here="$src/tests/imagelib/jpeg/fuzz"
 # A fresh copy each run: what one run adds must not make the next one longer.
 rm -rf "$work"
@@ -21,7 +21,7 @@ clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   -I"$src" -I"$work" \
   "$here/$target.cpp" \
   "$src"/imagelib/jpeg/jpg_*.cpp $modules \
-  "$src"/imagelib/interface/services/*.cpp \
+  "$src"/imagelib/interface/services/*.cpp "$src"/imagelib/interface/exports/export_frame.cpp \
   -ljpeg -ldl -lpthread -o "$work/$target"
 "$work/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
   -artifact_prefix="$work/" "$work/corpus"

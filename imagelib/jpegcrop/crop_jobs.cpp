@@ -1,6 +1,6 @@
 // This file keeps the JPEG crop jobs' table: the eight ids with their busy flags, the
 // job records with their lists of input blocks, and the block allocation.
-#include "imagelib/jpeg/crop_jobs.h"
+#include "imagelib/jpegcrop/crop_jobs.h"
 
 #include "imagelib/interface/services/result_codes.h"
 #include "imagelib/jpeg/jpg_log.h"

@@ -1,11 +1,15 @@
 // The JPEG crop exports' calling patterns and the outputs of what they collected: a page
 // in strips, a whole page in one call, direct JFIF copies, raster conversions, and a job
 // of several blocks handed out block by block.
-#include "tests/imagelib/jpeg/crop/crop_test_support.h"
+#include "tests/imagelib/jpegcrop/crop_test_support.h"
 
+#include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpeg/crop_exports.h"
+#include "imagelib/jpegcrop/crop_exports.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 using namespace croptest;
@@ -189,6 +193,39 @@ TEST_F(CropExports, LongPaddedFourByteRasterComesBackIntact)
                     total += std::abs(int(o.data.get()[(size_t(y) * w + x) * 3 + c]) -
                                       int(page[size_t(y) * stride + size_t(x) * 4 + first + c]));
         EXPECT_LE(total / (w * h * 3), 3);
+    }
+}
+
+TEST_F(CropExports, EveryLineOfACallNamesItsExport)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "crop_export_lines";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    SetDebugLevel(kDebugTrace | 1);
+    SetDebugPath(folder.c_str());
+    const uint8_t strip[4] = {};
+    void* out = nullptr;
+    int64_t status = -1, lines = 1;
+    uint64_t size = 1;
+    EXPECT_EQ(JpegCropContEx(strip, &out, nullptr, nullptr, nullptr, &status, 0, nullptr, 0, 0, nullptr), 0);
+    NIDATA ni = pageRecord(8, false, 4, 4, 100);
+    EXPECT_EQ(JpegCropEx(nullptr, nullptr, &ni, nullptr, &size, &status, 0, &lines), 0);
+    EXPECT_EQ(status, 0);
+    SetDebugLevel(0);
+    std::stringstream text;
+    text << std::ifstream(folder / "DebugLog.Log").rdbuf();
+    const std::string log = text.str();
+    std::filesystem::remove_all(folder);
+    size_t at = 0;
+    for (const char* line :
+         {"[crop_exports.cpp:", "] JpegCropContEx In: pSrc=0x", ", pSrcRequest=(nil), pDes=0x",
+          ", pNi=(nil), pulDesJFIFSize=(nil), plDesStripHeight=(nil)\n", "] JpegCropContEx Reset all.\n",
+          "] JpegCropContEx Out: Msg=0, Status=0\n", "] JpegCropEx In: pSrc=(nil), pDes=(nil), pNi=0x",
+          "] JpegCropEx In: pNi->OutImage.OutMode=", "[crop_exports.cpp:",
+          "] JpegCropEx Function resets. KZJPGImageId=0\n", "] JpegCropEx Out: Msg=0, Status=0\n"}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+        at = found;
     }
 }
 

@@ -1,6 +1,6 @@
 // This file reads a JFIF stream's header for the JPEG crop: a walk over the segments up
 // to SOS, then the codec's header reader on the header closed by an EOI.
-#include "imagelib/jpeg/crop_stream_header.h"
+#include "imagelib/jpegcrop/crop_stream_header.h"
 
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_log.h"

@@ -1,9 +1,9 @@
 // Content-range detection and the content-range crop, whole page and part by part.
-#include "tests/imagelib/jpeg/crop/crop_test_support.h"
+#include "tests/imagelib/jpegcrop/crop_test_support.h"
 
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpeg/content_range.h"
-#include "imagelib/jpeg/content_range_crop.h"
+#include "imagelib/jpegcrop/content_range.h"
+#include "imagelib/jpegcrop/content_range_crop.h"
 #include "imagelib/jpeg/jpg_tables.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 // The crop jobs' input: JFIF strips spliced into blocks as restart intervals, blocks
 // sealed by strip heights, raw pages turned into JPEG batches, short strips refused.
-#include "tests/imagelib/jpeg/crop/crop_test_support.h"
+#include "tests/imagelib/jpegcrop/crop_test_support.h"
 
 #include "imagelib/interface/services/result_codes.h"
 

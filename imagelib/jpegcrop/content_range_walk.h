@@ -3,9 +3,9 @@
 // output.
 #pragma once
 
-#include "imagelib/jpeg/content_range.h"
-#include "imagelib/jpeg/crop_page_lines.h"
-#include "imagelib/jpeg/crop_range_output.h"
+#include "imagelib/jpegcrop/content_range.h"
+#include "imagelib/jpegcrop/crop_page_lines.h"
+#include "imagelib/jpegcrop/crop_range_output.h"
 
 // The content range of a page of the given height; 1, or a result below 1.
 int32_t detectContentRange(PageLines& page, const PageFormat& format, int32_t height, int32_t xRes, int32_t yRes,

@@ -1,6 +1,6 @@
 // This file walks a page for the content-range crop: once to find the content range,
 // once to hand the range's lines to the output.
-#include "imagelib/jpeg/content_range_walk.h"
+#include "imagelib/jpegcrop/content_range_walk.h"
 
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"

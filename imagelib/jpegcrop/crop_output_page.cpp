@@ -2,14 +2,14 @@
 // stays, the crop and deskew exports (with the lines of the next strip that the
 // strip-wise engine asks for), and the content-range crop for pages too long for the
 // engine or short of memory.
-#include "imagelib/jpeg/crop_jobs.h"
+#include "imagelib/jpegcrop/crop_jobs.h"
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/doc_info.h"
-#include "imagelib/jpeg/content_range_crop.h"
-#include "imagelib/jpeg/crop_engine_calls.h"
-#include "imagelib/jpeg/crop_output_raster.h"
-#include "imagelib/jpeg/crop_stream_header.h"
+#include "imagelib/jpegcrop/content_range_crop.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "imagelib/jpegcrop/crop_output_raster.h"
+#include "imagelib/jpegcrop/crop_stream_header.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_log.h"
 

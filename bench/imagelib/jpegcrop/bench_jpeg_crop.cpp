@@ -4,8 +4,8 @@
 // encode alone; the content-range crop with and without its detection pass. The crop
 // and deskew calls are the pass-through ones, so the figures are the pipeline's own.
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/jpeg/content_range_crop.h"
-#include "imagelib/jpeg/crop_exports.h"
+#include "imagelib/jpegcrop/content_range_crop.h"
+#include "imagelib/jpegcrop/crop_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
 
 #include <benchmark/benchmark.h>
@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "imagelib/jpeg/crop_passthrough_exports.inc"
-#include "imagelib/jpeg/crop_cont_passthrough_exports.inc"
+#include "imagelib/jpegcrop/crop_passthrough_exports.inc"
+#include "imagelib/jpegcrop/crop_cont_passthrough_exports.inc"
 
 namespace {
 

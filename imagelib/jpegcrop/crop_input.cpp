@@ -2,11 +2,11 @@
 // current block as one more restart interval (T.81 B.2.4.4 DRI, E.1.4 restart markers):
 // the block's end marker becomes RSTn and the frame height grows by the strip. Raw
 // lines are kept raw, or gathered into batches that the encoder turns into JPEG strips.
-#include "imagelib/jpeg/crop_jobs.h"
+#include "imagelib/jpegcrop/crop_jobs.h"
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpeg/crop_stream_header.h"
+#include "imagelib/jpegcrop/crop_stream_header.h"
 #include "imagelib/jpeg/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_log.h"

@@ -2,12 +2,12 @@
 // crop and deskew exports (a single block, or several JFIF blocks assembled into one
 // raster), else part by part: blocks handed out as they are, or the content-range crop
 // of the job where the kind changes, a crop is asked for or JFIF is encoded again.
-#include "imagelib/jpeg/crop_jobs.h"
+#include "imagelib/jpegcrop/crop_jobs.h"
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/doc_info.h"
-#include "imagelib/jpeg/content_range_crop.h"
-#include "imagelib/jpeg/crop_output_raster.h"
+#include "imagelib/jpegcrop/content_range_crop.h"
+#include "imagelib/jpegcrop/crop_output_raster.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"

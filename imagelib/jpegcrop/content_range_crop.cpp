@@ -1,10 +1,10 @@
 // This file crops one whole page by its content range: argument checks, a private copy
 // for in-place use, the detection walk and the output walk.
-#include "imagelib/jpeg/content_range_crop.h"
+#include "imagelib/jpegcrop/content_range_crop.h"
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpeg/content_range_walk.h"
+#include "imagelib/jpegcrop/content_range_walk.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_log.h"

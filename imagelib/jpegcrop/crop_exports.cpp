@@ -1,16 +1,22 @@
-// This file holds the JPEG crop exports: the export frame (entry and exit lines, the
-// job id of the page, release of the job on failure and at the page's end) around the
-// crop jobs.
-#include "imagelib/jpeg/crop_exports.h"
+// This file holds the JPEG crop exports: the export frame (entry and exit lines) around
+// the job id of the page, the release of the job on failure and at the page's end, and
+// the crop jobs.
+#include "imagelib/jpegcrop/crop_exports.h"
 
+#include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpeg/crop_jobs.h"
-#include "imagelib/jpeg/crop_mode.h"
+#include "imagelib/jpegcrop/crop_jobs.h"
+#include "imagelib/jpegcrop/crop_mode.h"
 
 namespace {
 
-#define EXPORT_LOG(level, fmt, ...) MDBG(level, "", "", "[%s:%d] %s " fmt, VELTRO_HERE, ##__VA_ARGS__)
+using Entry = ExportLines::Entry;
+using Exit = ExportLines::Exit;
+
+// The export's own lines carry its name, whichever helper writes them.
+#define CROP_LOG(level, fmt, ...) \
+    MDBG(level, "", "", "[%s:%d] %s " fmt, frame.File(), __LINE__, frame.Name(), ##__VA_ARGS__)
 
 // Calls with a source since the job of an id started, one table per export: tells the
 // first call of a page apart from the later ones.
@@ -22,7 +28,6 @@ FirstDocCounts cropFirstDoc;
 FirstDocCounts cropContFirstDoc;
 
 struct CropCall {
-    const char* name;
     FirstDocCounts& firstDoc;
     int64_t contScan;
     const uint8_t* request;
@@ -30,37 +35,35 @@ struct CropCall {
     int64_t requestLines;
 };
 
-void releaseJob(FirstDocCounts& firstDoc, NIDATA* pNi)
+void releaseJob(const ExportFrame& frame, FirstDocCounts& firstDoc, NIDATA* pNi)
 {
     uint8_t& id = pNi->OutImage.InternalUse;
-    MDBG(kLogExport, "", "", "[%s:%d] %s Function resets. KZJPGImageId=%d\n", "JpegCrop", __LINE__, "JpegCrop", id);
+    CROP_LOG(kLogExport, "Function resets. KZJPGImageId=%d\n", id);
     if (id <= kKZMaxJobId) firstDoc.count[id] = 0;
     jpgKZReset(&id, 0);
 }
 
-ImageResult runCrop(const CropCall& c, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
+ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
                     uint64_t* pulDesJFIFSize, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight)
 {
     const bool passThrough = jpgKZCropMode().passThrough;
     if (!pNi && passThrough) {
-        EXPORT_LOG(kLogStep, "Reset both side.\n");
+        CROP_LOG(kLogStep, "Reset both side.\n");
         return {SS_SUCCESS, ERR_NONE};
     }
     if (!pNi) {
-        EXPORT_LOG(kLogStep, "Reset all.\n");
+        CROP_LOG(kLogStep, "Reset all.\n");
         for (int64_t& n : c.firstDoc.count) n = 0;
         jpgKZReset(nullptr, 1);
         return {SS_SUCCESS, ERR_NONE};
     }
     NIInImage& in = pNi->InImage;
     NIOutImage& out = pNi->OutImage;
-    EXPORT_LOG(kLogDetail, "In: pNi->InImage.ScanType=%d, pNi->InImage.ScanMode=%d\n", in.ScanType, in.ScanMode);
-    EXPORT_LOG(kLogDetail, "In: pNi->InImage.CurPages=%d\n", in.CurPages);
-    if (!(passThrough && c.contScan)) EXPORT_LOG(kLogDetail, "In: pNi->OutImage.OutMode=%d\n", out.OutMode);
+    frame.LogDetail(!(passThrough && c.contScan));
     const int64_t side = SideOf(in);
     if ((in.ScanType < 1 || in.ScanType > 3) && (out.AutoCrop & 0x80)) {
-        EXPORT_LOG(kLogExport, "Error!! Out=%d, Status=%d\n", int32_t(SS_NOTSUPPORT), int32_t(ERR_ILLEGALDATA));
-        releaseJob(c.firstDoc, pNi);
+        CROP_LOG(kLogExport, "Error!! Out=%d, Status=%d\n", int32_t(SS_NOTSUPPORT), int32_t(ERR_ILLEGALDATA));
+        releaseJob(frame, c.firstDoc, pNi);
         return {SS_NOTSUPPORT, ERR_ILLEGALDATA};
     }
     const int64_t bits = in.BitsPerPixel;
@@ -70,18 +73,18 @@ ImageResult runCrop(const CropCall& c, const void* pSrc, void** pDes, NIDATA* pN
     if (pulDesJFIFSize) *pulDesJFIFSize = 0;
     if (plDesStripHeight) *plDesStripHeight = 0;
     if (!pSrc && !pDes) {
-        releaseJob(c.firstDoc, pNi);
+        releaseJob(frame, c.firstDoc, pNi);
         return {SS_SUCCESS, ERR_NONE};
     }
     int64_t msg = SS_SUCCESS, status = ERR_NONE;
     if (out.InternalUse == 0 || out.InternalUse > kKZMaxJobId) {
         msg = jpgKZAssignedImageId(&out.InternalUse, &status);
         if (msg != SS_SUCCESS) {
-            releaseJob(c.firstDoc, pNi);
+            releaseJob(frame, c.firstDoc, pNi);
             return {msg, status};
         }
     }
-    EXPORT_LOG(kLogDetail, "KZJPGImageId, ptr=%p, Id=%d\n", static_cast<void*>(&out.InternalUse), out.InternalUse);
+    CROP_LOG(kLogDetail, "KZJPGImageId, ptr=%p, Id=%d\n", static_cast<void*>(&out.InternalUse), out.InternalUse);
     const int64_t compact = (out.OutMode & 0x2000) ? 1 : 0;
     const bool jpegIn = in.ScanMode & kModeJpegFlag;
     if (pSrc) {
@@ -96,7 +99,7 @@ ImageResult runCrop(const CropCall& c, const void* pSrc, void** pDes, NIDATA* pN
             msg = jpgKZSetInput(&out.InternalUse, side, jpegIn, 0, compact, jpegOut, quality, src, ulSrcJFIFSize, bits,
                                 seq, in.Pixel, in.Line, int64_t(StrideOf(in)), in.XRes, in.YRes, &status);
             if (msg != SS_SUCCESS) {
-                releaseJob(c.firstDoc, pNi);
+                releaseJob(frame, c.firstDoc, pNi);
                 return {msg, status};
             }
         }
@@ -115,32 +118,42 @@ ImageResult runCrop(const CropCall& c, const void* pSrc, void** pDes, NIDATA* pN
                                      &status);
         }
         // Only -1036 keeps the job: more strips of the page follow.
-        if (msg != SS_SUCCESS || status != ERR_MORESTRIPS) releaseJob(c.firstDoc, pNi);
+        if (msg != SS_SUCCESS || status != ERR_MORESTRIPS) releaseJob(frame, c.firstDoc, pNi);
     }
     return {msg, status};
 }
 
 // In pass-through mode the page is neither cropped, deskewed nor cleaned: the record's
 // three switches are held at 0 for the call and given back afterwards.
-ImageResult runCall(const CropCall& c, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
-                    uint64_t* pulDesJFIFSize, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight)
-{
-    if (!pNi || !jpgKZCropMode().passThrough)
-        return runCrop(c, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
-    NIOutImage& out = pNi->OutImage;
-    const uint8_t autoCrop = out.AutoCrop, rotate = out.Rotate, edgeCleanup = out.EdgeCleanup;
-    out.AutoCrop = out.Rotate = out.EdgeCleanup = 0;
-    const ImageResult r = runCrop(c, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
-    out.AutoCrop = autoCrop, out.Rotate = rotate, out.EdgeCleanup = edgeCleanup;
-    return r;
-}
+class HeldCropSwitches {
+public:
+    explicit HeldCropSwitches(NIDATA* pNi)
+        : out_(pNi && jpgKZCropMode().passThrough ? &pNi->OutImage : nullptr)
+    {
+        if (!out_) return;
+        autoCrop_ = out_->AutoCrop, rotate_ = out_->Rotate, edgeCleanup_ = out_->EdgeCleanup;
+        out_->AutoCrop = out_->Rotate = out_->EdgeCleanup = 0;
+    }
+    ~HeldCropSwitches()
+    {
+        if (out_) out_->AutoCrop = autoCrop_, out_->Rotate = rotate_, out_->EdgeCleanup = edgeCleanup_;
+    }
+    HeldCropSwitches(const HeldCropSwitches&) = delete;
+    HeldCropSwitches& operator=(const HeldCropSwitches&) = delete;
 
-int64_t finishCall(const char* name, ImageResult r, int64_t* pStatus)
+private:
+    NIOutImage* out_;
+    uint8_t autoCrop_ = 0, rotate_ = 0, edgeCleanup_ = 0;
+};
+
+int64_t runExport(ExportFrame& frame, const CropCall& c, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
+                  uint64_t* pulDesJFIFSize, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight)
 {
-    if (pStatus) *pStatus = r.status;
-    MDBG(kLogExport, "", "", "[%s:%d] %s Out: Msg=%d, Status=%d\n", "JpegCrop", __LINE__, name, int32_t(r.msg),
-         int32_t(r.status));
-    return r.msg;
+    frame.Run([&] {
+        const HeldCropSwitches held(pNi);
+        return runCrop(frame, c, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
+    });
+    return frame.Finish();
 }
 
 }  // namespace
@@ -148,25 +161,32 @@ int64_t finishCall(const char* name, ImageResult r, int64_t* pStatus)
 extern "C" int64_t JpegCropEx(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, uint64_t* pulDesJFIFSize,
                               int64_t* pStatus, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight)
 {
-    EXPORT_LOG(kLogExport, "In: pSrc=%p, pDes=%p, pNi=%p, pulDesJFIFSize=%p, plDesStripHeight=%p\n", pSrc,
-               static_cast<void*>(pDes), static_cast<void*>(pNi), static_cast<void*>(pulDesJFIFSize),
-               static_cast<void*>(plDesStripHeight));
-    const CropCall call{"JpegCropEx", cropFirstDoc, 0, nullptr, 0, 0};
-    return finishCall(call.name, runCall(call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight),
-                      pStatus);
+    const NamedPointer pointers[] = {{"pSrc", pSrc},
+                                     {"pDes", pDes},
+                                     {"pNi", pNi},
+                                     {"pulDesJFIFSize", pulDesJFIFSize},
+                                     {"plDesStripHeight", plDesStripHeight}};
+    ExportFrame frame("JpegCropEx", "KZJPGCROP", pSrc, pDes, pNi, pStatus,
+                      {Entry::kPointerList, Exit::kMsgStatus, nullptr, nullptr, pointers, 5});
+    const CropCall call{cropFirstDoc, 0, nullptr, 0, 0};
+    return runExport(frame, call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
 }
 
 extern "C" int64_t JpegCropContEx(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, uint64_t* pulDesJFIFSize,
                                   int64_t* pStatus, uint64_t ulSrcJFIFSize, const void* pSrcRequest,
                                   uint64_t ulSrcRequestJFIFSize, int64_t lSrcRequestLines, int64_t* plDesStripHeight)
 {
-    EXPORT_LOG(kLogExport, "In: pSrc=%p, pSrcRequest=%p, pDes=%p, pNi=%p, pulDesJFIFSize=%p, plDesStripHeight=%p\n",
-               pSrc, pSrcRequest, static_cast<void*>(pDes), static_cast<void*>(pNi),
-               static_cast<void*>(pulDesJFIFSize), static_cast<void*>(plDesStripHeight));
-    const CropCall call{"JpegCropContEx", cropContFirstDoc, 1, static_cast<const uint8_t*>(pSrcRequest),
-                        ulSrcRequestJFIFSize, lSrcRequestLines};
-    return finishCall(call.name, runCall(call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight),
-                      pStatus);
+    const NamedPointer pointers[] = {{"pSrc", pSrc},
+                                     {"pSrcRequest", pSrcRequest},
+                                     {"pDes", pDes},
+                                     {"pNi", pNi},
+                                     {"pulDesJFIFSize", pulDesJFIFSize},
+                                     {"plDesStripHeight", plDesStripHeight}};
+    ExportFrame frame("JpegCropContEx", "KZJPGCROP", pSrc, pDes, pNi, pStatus,
+                      {Entry::kPointerList, Exit::kMsgStatus, nullptr, nullptr, pointers, 6});
+    const CropCall call{cropContFirstDoc, 1, static_cast<const uint8_t*>(pSrcRequest), ulSrcRequestJFIFSize,
+                        lSrcRequestLines};
+    return runExport(frame, call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
 }
 
 extern "C" int64_t JpegCrop(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulDesJFIFSize, int64_t* pStatus,

@@ -1,9 +1,9 @@
 // This file holds the raster and stream steps that the JPEG crop's output paths share.
-#include "imagelib/jpeg/crop_output_raster.h"
+#include "imagelib/jpegcrop/crop_output_raster.h"
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/doc_info.h"
-#include "imagelib/jpeg/crop_engine_calls.h"
+#include "imagelib/jpegcrop/crop_engine_calls.h"
 #include "imagelib/jpeg/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"

@@ -2,11 +2,11 @@
 // fallback for long pages and for lack of memory, multi-block pages through the engine
 // as one page, the request lines carried from page to page, a change of kind part by
 // part, and where the edge clean-up runs.
-#include "tests/imagelib/jpeg/crop/crop_test_support.h"
+#include "tests/imagelib/jpegcrop/crop_test_support.h"
 
 #include "imagelib/interface/services/doc_info.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpeg/crop_exports.h"
+#include "imagelib/jpegcrop/crop_exports.h"
 
 #include <vector>
 

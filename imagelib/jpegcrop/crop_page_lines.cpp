@@ -1,6 +1,6 @@
 // This file reads a page's lines from its top for the content-range crop: rasters in
 // place, JFIF segments strip by strip through the codec's decoding jobs.
-#include "imagelib/jpeg/crop_page_lines.h"
+#include "imagelib/jpegcrop/crop_page_lines.h"
 
 #include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_memory.h"

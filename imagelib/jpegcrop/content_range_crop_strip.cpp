@@ -1,12 +1,12 @@
 // This file hands out a crop job's content range part by part: the range found on the
 // first call, then per call the range's lines of one input block, as a JFIF stream or a
 // raster, with the position kept in the job.
-#include "imagelib/jpeg/content_range_crop.h"
+#include "imagelib/jpegcrop/content_range_crop.h"
 
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpeg/content_range_walk.h"
-#include "imagelib/jpeg/crop_mode.h"
+#include "imagelib/jpegcrop/content_range_walk.h"
+#include "imagelib/jpegcrop/crop_mode.h"
 #include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"

@@ -1,6 +1,6 @@
 // This file holds the JPEG crop's mode: the image library's by default, the driver's
 // once the driver library sets it.
-#include "imagelib/jpeg/crop_mode.h"
+#include "imagelib/jpegcrop/crop_mode.h"
 
 namespace {
 constexpr CropMode kLibraryMode{false, 0, 4096, false};

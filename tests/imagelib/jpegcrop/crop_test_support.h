@@ -3,10 +3,10 @@
 #pragma once
 
 #include "imagelib/interface/services/nidata.h"
-#include "imagelib/jpeg/crop_jobs.h"
-#include "imagelib/jpeg/crop_mode.h"
+#include "imagelib/jpegcrop/crop_jobs.h"
+#include "imagelib/jpegcrop/crop_mode.h"
 #include "imagelib/jpeg/jpg_interface.h"
-#include "tests/imagelib/jpeg/crop/crop_engine_standin.h"
+#include "tests/imagelib/jpegcrop/crop_engine_standin.h"
 #include "tests/imagelib/jpeg/jpeg_test_support.h"
 
 #include <gtest/gtest.h>

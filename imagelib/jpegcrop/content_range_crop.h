@@ -4,7 +4,7 @@
 // big for the crop and deskew engine are handled too. Quality bytes: crop_range_output.h.
 #pragma once
 
-#include "imagelib/jpeg/crop_jobs.h"
+#include "imagelib/jpegcrop/crop_jobs.h"
 
 #include <cstdint>
 

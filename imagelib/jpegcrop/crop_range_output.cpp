@@ -1,6 +1,6 @@
 // This file hands the content-range crop's lines on: to a JFIF encoding job in chunks
 // of 128 lines, or into a packed raster, converting the channel order where asked.
-#include "imagelib/jpeg/crop_range_output.h"
+#include "imagelib/jpegcrop/crop_range_output.h"
 
 #include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_memory.h"

@@ -1,6 +1,6 @@
 // This file finds a page's content range: the counters of content pixels per column and
 // per line, strip by strip, and the windowed threshold that turns them into a range.
-#include "imagelib/jpeg/content_range.h"
+#include "imagelib/jpegcrop/content_range.h"
 
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_tables.h"
