@@ -1,6 +1,6 @@
 // The crop and deskew exports that the JPEG crop jobs call by name. In the image library
-// they are the crop and deskew engine's exports (the whole-page pair still passing the
-// page through); in the driver library, stand-ins that pass the page through
+// they are the crop and deskew engines' exports; in the driver library, stand-ins that
+// pass the page through
 // (crop_passthrough_exports.inc, crop_cont_passthrough_exports.inc).
 #pragma once
 
