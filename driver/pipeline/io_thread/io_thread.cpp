@@ -388,13 +388,7 @@ void EndAfterException(IoJob& job, IOThreadStage stage)
     CExtPipe_PacketHeader end = IoPacket(job, PIPE_PACKET_RELEASE);
     end.blJobFinished = 1;
     WriteToSides(job, end, false);
-    QvLock lock(&pItem->mtxBackground);
-    if (!lock.Held()) return;
-    pItem->blBackgroundReady = 1;
-    if (pItem->blBackgroundRequest) {
-        pItem->blBackgroundRequest = 0;
-        WakeOne(&pItem->condBackground);
-    }
+    SetBackgroundReady(pItem);
 }
 
 void RunJob(IoJob& job)
