@@ -7,6 +7,7 @@
 
 #include "bench/imagelib/cropdeskew/a4_colour_side.h"
 #include "imagelib/interface/services/allocator.h"
+#include "imagelib/interface/services/doc_info.h"
 #include "imagelib/interface/services/library_state.h"
 #include "imagelib/jpeg/crop_engine_calls.h"
 
@@ -43,11 +44,11 @@ NIDATA StripRecord(uint8_t autoCrop)
 // decides on the lines it is given; then the side is analysed once and read. Its
 // requested lines reach below the side, where this lone side has none. Returns the
 // output rows delivered (0 on a failure).
-int64_t RunSide(const A4ColourSide& s, uint8_t autoCrop, uint32_t* width)
+int64_t RunSide(const A4ColourSide& s, uint8_t autoCrop, uint32_t* width, DocInfo* doc)
 {
     NIDATA ni = StripRecord(autoCrop);
     int64_t status = 0, lines = 0;
-    if (DeskewCropCont(s.px.data(), nullptr, &ni, nullptr, &status, &lines) != 0) return 0;
+    if (DeskewCropCont(s.px.data(), nullptr, &ni, doc, &status, &lines) != 0) return 0;
     if (ni.OutImage.ImageWidth == 0 || ni.OutImage.ImageHeight == 0) return 0;
     void* out = nullptr;
     const int64_t msg = GetDeskewCropContImage(s.px.data(), &out, &ni, nullptr, &status, 0);
@@ -62,12 +63,14 @@ void RunExports(benchmark::State& state, uint8_t autoCrop)
     const A4ColourSide& s = Side();
     SetInitializeStatus(1);
     uint32_t width = 0;
+    DocInfo doc{};
     int64_t rows = 0;
     for (auto _ : state) {
-        rows = RunSide(s, autoCrop, &width);
+        rows = RunSide(s, autoCrop, &width, &doc);
         benchmark::DoNotOptimize(rows);
     }
-    state.SetLabel(std::to_string(width) + " x " + std::to_string(rows) + " delivered");
+    state.SetLabel(std::to_string(width) + " x " + std::to_string(rows) + " delivered, angle " +
+                   std::to_string(doc.SkewedAngle));
 }
 
 void BM_StripCropExportsPlainEngineA4Colour(benchmark::State& state) { RunExports(state, 0x11); }
