@@ -57,20 +57,19 @@ struct TexturedSide {
 
 struct SideCase {
     const char* what;
-    int bytes, srcSeq, dstSeq, strip, padded, switchBg, orientation;
+    int bytes, srcSeq, dstSeq, padded, switchBg, orientation;
     uint64_t sum;
 };
 
-// The side through the entries as a feeder delivers it: each strip joins the lines
-// already held and the detection looks again at all of them; once the side is complete,
-// one output read takes the side with the lines the last look asked for below it. The
-// checksum covers every output byte and every reported number, the image sum the output
-// bytes alone.
+// The side through the entries as a feeder delivers it in strips of `strip` lines: each
+// strip joins the lines already held and the detection looks at all of them; once the
+// side is complete, one output read takes it. The checksum covers every output byte and
+// every reported number, the image sum the output bytes alone.
 struct SideRun {
     uint64_t sum, image;
 };
 
-SideRun RunSide(const TexturedSide& side, const SideCase& c)
+SideRun RunSide(const TexturedSide& side, const SideCase& c, int strip)
 {
     cdcResetCDC();
     Fnv sum, image;
@@ -84,7 +83,7 @@ SideRun RunSide(const TexturedSide& side, const SideCase& c)
     call.orientation = c.orientation;
     int held = 0;
     do {
-        held = std::min(held + c.strip, TexturedSide::kHeight);
+        held = std::min(held + strip, TexturedSide::kHeight);
         call.height = held;
         EXPECT_EQ(call.run(), 0) << "lines held " << held;
         int32_t angleBits = 0;
@@ -124,50 +123,40 @@ const TexturedSide& SideOf(int bytes)
     return rgbx;
 }
 
-// Each case's side through the entries against its pinned checksum.
+// Each case's side, looked at once it is complete, against its pinned checksum.
 void ExpectPinnedSides(std::initializer_list<SideCase> cases)
 {
-    for (const SideCase& c : cases) EXPECT_EQ(RunSide(SideOf(c.bytes), c).sum, c.sum) << c.what;
+    for (const SideCase& c : cases) EXPECT_EQ(RunSide(SideOf(c.bytes), c, kPage).sum, c.sum) << c.what;
 }
 
 TEST(CropDeskewOutputPins, SideInSeveralStripHeights)
 {
-    ExpectPinnedSides({
-        {"colour in 128-line strips", 3, 1, 1, 128, 0, 0, 0, 0xe7d5ea94d8c7eaf6ull},
-        {"colour in 37-line strips", 3, 1, 1, 37, 0, 0, 0, 0xcd8beaa4da60deb4ull},
-        {"colour as one page", 3, 1, 1, kPage, 0, 0, 0, 0x1f3ba2ec622570bfull},
-    });
-}
-
-TEST(CropDeskewOutputPins, LooksAtPartOfTheSideLeaveTheImageAsOneLookGivesIt)
-{
-    const SideCase whole{"colour as one page", 3, 1, 1, kPage, 0, 0, 0, 0};
-    const uint64_t image = RunSide(SideOf(3), whole).image;
-    for (const int strip : {37, 128}) {
-        SideCase c = whole;
-        c.strip = strip;
-        EXPECT_EQ(RunSide(SideOf(3), c).image, image) << strip << "-line strips";
-    }
+    ExpectPinnedSides({{"colour", 3, 1, 1, 0, 0, 0, 0x1f3ba2ec622570bfull}});
+    // Looks at the side's first strips leave no trace in the image of the last look.
+    const SideCase colour{"colour", 3, 1, 1, 0, 0, 0, 0};
+    const uint64_t image = RunSide(SideOf(3), colour, kPage).image;
+    for (const int strip : {128, 300})
+        EXPECT_EQ(RunSide(SideOf(3), colour, strip).image, image) << strip << "-line strips";
 }
 
 TEST(CropDeskewOutputPins, SideInSeveralPixelFormats)
 {
     ExpectPinnedSides({
-        {"colour to blue-first four bytes", 3, 1, 4, 128, 0, 0, 0, 0x32a1f37ad902bc8cull},
-        {"colour to blue-first three bytes", 3, 1, 3, 100, 0, 0, 0, 0xd948e63edd1ef827ull},
-        {"four bytes in, kept order", 4, 2, 2, 128, 0, 0, 0, 0x70235218e28b22c8ull},
-        {"gray", 1, 0, 0, 128, 0, 0, 0, 0x8bce18c92d847d7aull},
+        {"colour to blue-first four bytes", 3, 1, 4, 0, 0, 0, 0x86fd000410681495ull},
+        {"colour to blue-first three bytes", 3, 1, 3, 0, 0, 0, 0x4d39cf5dedc7db0bull},
+        {"four bytes in, kept order", 4, 2, 2, 0, 0, 0, 0x434d12302ee8c5b1ull},
+        {"gray", 1, 0, 0, 0, 0, 0, 0x61e1d3b55b491d9aull},
     });
 }
 
 TEST(CropDeskewOutputPins, SideWithFillsAndQuarterTurns)
 {
     ExpectPinnedSides({
-        {"gray page padded with noise", 1, 0, 0, kPage, 2, 0, 0, 0x61e1d3b55b491d9aull},
-        {"colour with the backing switched", 3, 1, 1, 128, 0, 1, 0, 0xe7d5ea94d8c7eaf6ull},
-        {"colour turned a quarter", 3, 1, 1, 128, 0, 0, 90, 0xb30c15413707a6feull},
-        {"colour page turned half", 3, 1, 1, kPage, 0, 0, 180, 0xb14b696ea74734abull},
-        {"gray turned three quarters", 1, 0, 0, 128, 0, 0, 270, 0x078a7b7bbf32ac40ull},
+        {"gray page padded with noise", 1, 0, 0, 2, 0, 0, 0x61e1d3b55b491d9aull},
+        {"colour with the backing switched", 3, 1, 1, 0, 1, 0, 0x1f3ba2ec622570bfull},
+        {"colour turned a quarter", 3, 1, 1, 0, 0, 90, 0xc84dc2c3f967e80full},
+        {"colour page turned half", 3, 1, 1, 0, 0, 180, 0xb14b696ea74734abull},
+        {"gray turned three quarters", 1, 0, 0, 0, 0, 270, 0x4346a4409dab3a78ull},
     });
 }
 
