@@ -1,5 +1,5 @@
-// The engine's entries on an A4 300-dpi colour side fed in 128-line strips: each strip
-// detected, then its output image read; beside ImageMagick's deskew and trim of the same
+// The engine's entries on an A4 300-dpi colour side delivered in 128-line strips: the
+// held side detected, then its output image read; beside ImageMagick's deskew and trim of the same
 // page (one thread) when `convert` is installed.
 #include <benchmark/benchmark.h>
 
@@ -16,61 +16,49 @@
 
 namespace {
 
-constexpr int kStrip = 128;
-
 const A4ColourSide& Side()
 {
     static const A4ColourSide side;
     return side;
 }
 
-// One side through the entries, every strip detected and then read with the lines the
-// detection asks for below it; returns the output rows delivered (0 on a failure).
-int64_t RunSide(const A4ColourSide& s, int* strips, int64_t* lastWidth)
+// One side through the entries as the feeder delivers it: the 128-line strips are held
+// (here they lie back to back in the side) until the side is complete, as the detection
+// decides on the lines it is given; then the side is detected once and read. Its
+// requested lines reach below the side, where this lone side has none. Returns the
+// output rows delivered (0 on a failure).
+int64_t RunSide(const A4ColourSide& s, int64_t* outWidth)
 {
-    int64_t delivered = 0;
-    *strips = 0;
-    for (int row = 0; row < A4ColourSide::kHeight; row += kStrip) {
-        int64_t lines = 0, width = 0, height = 0, status = 0, bad = 0;
-        float angle = 0;
-        const int rows = std::min(kStrip, A4ColourSide::kHeight - row);
-        const uint8_t* strip = s.px.data() + size_t(row) * size_t(s.step);
-        ++*strips;
-        if (cdcCropDeskewCont(0, 0, strip, 0, 0, 0, row == 0 ? 1 : 0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1,
-                              24, 1, A4ColourSide::kWidth, rows, s.step, A4ColourSide::kRes, A4ColourSide::kRes, 0,
-                              300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, &bad, &angle, &lines,
-                              &width, &height, &status) != 0)
-            return 0;
-        if (width <= 0 || height <= 0) continue;
-        const int next = row + rows;
-        const int64_t req = std::min<int64_t>(lines, A4ColourSide::kHeight - next);
-        uint8_t* out = nullptr;
-        const int64_t message =
-            cdcReadImage(strip, req > 0 ? s.px.data() + size_t(next) * size_t(s.step) : nullptr, &out, 24, 1, 1,
-                         A4ColourSide::kWidth, rows, req, s.step, A4ColourSide::kRes, A4ColourSide::kRes, &width,
-                         &height, &status);
-        FreeMemory(out);
-        if (message != 0) return 0;
-        delivered += height;
-        *lastWidth = width;
-    }
-    return delivered;
+    int64_t lines = 0, width = 0, height = 0, status = 0, bad = 0;
+    float angle = 0;
+    if (cdcCropDeskewCont(0, 0, s.px.data(), 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, 24, 1,
+                          A4ColourSide::kWidth, A4ColourSide::kHeight, s.step, A4ColourSide::kRes, A4ColourSide::kRes,
+                          0, 300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, &bad, &angle, &lines,
+                          &width, &height, &status) != 0)
+        return 0;
+    if (width <= 0 || height <= 0) return 0;
+    uint8_t* out = nullptr;
+    const int64_t message = cdcReadImage(s.px.data(), nullptr, &out, 24, 1, 1, A4ColourSide::kWidth,
+                                         A4ColourSide::kHeight, 0, s.step, A4ColourSide::kRes, A4ColourSide::kRes,
+                                         &width, &height, &status);
+    FreeMemory(out);
+    if (message != 0) return 0;
+    *outWidth = width;
+    return height;
 }
 
 void BM_CropDeskewEntriesA4ColourStrips(benchmark::State& state)
 {
     const A4ColourSide& s = Side();
     int64_t rows = 0, width = 0;
-    int strips = 0;
     for (auto _ : state) {
         cdcRun();
-        rows = RunSide(s, &strips, &width);
+        rows = RunSide(s, &width);
         cdcRelease();
         benchmark::DoNotOptimize(rows);
     }
     cdcResetCDC();
-    state.SetLabel(std::to_string(strips) + " strips, " + std::to_string(width) + " x " + std::to_string(rows) +
-                   " delivered");
+    state.SetLabel(std::to_string(width) + " x " + std::to_string(rows) + " delivered");
 }
 BENCHMARK(BM_CropDeskewEntriesA4ColourStrips)->Unit(benchmark::kMillisecond);
 

@@ -57,50 +57,53 @@ struct TexturedSide {
 
 struct SideCase {
     const char* what;
-    int bytes, srcSeq, dstSeq, strip, padded, switchBg, orientation;
+    int bytes, srcSeq, dstSeq, padded, switchBg, orientation;
     uint64_t sum;
 };
 
-// The side through the entries strip by strip, each output read with the lines the
-// detection asks for; the checksum covers every output byte and every reported number.
-uint64_t RunSide(const TexturedSide& side, const SideCase& c)
+// The side through the entries as a feeder delivers it in strips of `strip` lines: each
+// strip joins the lines already held and the detection looks at all of them; once the
+// side is complete, one output read takes it. The checksum covers every output byte and
+// every reported number, the image sum the output bytes alone.
+struct SideRun {
+    uint64_t sum, image;
+};
+
+SideRun RunSide(const TexturedSide& side, const SideCase& c, int strip)
 {
     cdcResetCDC();
-    Fnv sum;
-    for (int row = 0; row < TexturedSide::kHeight; row += c.strip) {
-        const int rows = std::min(c.strip, TexturedSide::kHeight - row);
-        const uint8_t* strip = side.px.data() + size_t(row) * size_t(side.step());
-        StripCall call;
-        call.src = strip;
-        call.firstDoc = row == 0 ? 1 : 0;
-        call.paddedColour = c.padded, call.switchBg = c.switchBg;
-        call.bits = 8 * c.bytes, call.seq = c.srcSeq;
-        call.width = TexturedSide::kWidth, call.height = rows, call.bytesPerLine = side.step();
-        call.xDpi = call.yDpi = TexturedSide::kDpi;
-        call.unit = 100;
-        call.orientation = c.orientation;
-        EXPECT_EQ(call.run(), 0) << "row " << row;
+    Fnv sum, image;
+    StripCall call;
+    call.src = side.px.data();
+    call.paddedColour = c.padded, call.switchBg = c.switchBg;
+    call.bits = 8 * c.bytes, call.seq = c.srcSeq;
+    call.width = TexturedSide::kWidth, call.bytesPerLine = side.step();
+    call.xDpi = call.yDpi = TexturedSide::kDpi;
+    call.unit = 100;
+    call.orientation = c.orientation;
+    int held = 0;
+    do {
+        held = std::min(held + strip, TexturedSide::kHeight);
+        call.height = held;
+        EXPECT_EQ(call.run(), 0) << "lines held " << held;
         int32_t angleBits = 0;
         std::memcpy(&angleBits, &call.angle, sizeof angleBits);
         for (const int64_t v : {call.status, call.lines, call.outWidth, call.outHeight, int64_t(angleBits)}) sum.add(v);
-        if (call.outWidth <= 0 || call.outHeight <= 0) continue;
-        const int next = row + rows;
-        const int64_t request = std::min<int64_t>(call.lines, TexturedSide::kHeight - next);
-        uint8_t* out = nullptr;
-        int64_t width = 0, height = 0, status = 0;
-        const int64_t message = cdcReadImage(
-            strip, request > 0 ? side.px.data() + size_t(next) * size_t(side.step()) : nullptr, &out, 8 * c.bytes,
-            c.srcSeq, c.dstSeq, TexturedSide::kWidth, rows, request, side.step(), TexturedSide::kDpi,
-            TexturedSide::kDpi, &width, &height, &status);
-        for (const int64_t v : {message, status, width, height}) sum.add(v);
-        if (message == 0 && out) {
-            const int64_t channels = c.dstSeq == 0 ? 1 : (c.dstSeq == 1 || c.dstSeq == 3) ? 3 : 4;
-            sum.add(out, size_t(width * height * channels));
-        }
-        FreeMemory(out);
+    } while (held < TexturedSide::kHeight);
+    uint8_t* out = nullptr;
+    int64_t width = 0, height = 0, status = 0;
+    const int64_t message = cdcReadImage(side.px.data(), nullptr, &out, 8 * c.bytes, c.srcSeq, c.dstSeq,
+                                         TexturedSide::kWidth, held, 0, side.step(), TexturedSide::kDpi,
+                                         TexturedSide::kDpi, &width, &height, &status);
+    for (const int64_t v : {message, status, width, height}) sum.add(v);
+    if (message == 0 && out) {
+        const int64_t channels = c.dstSeq == 0 ? 1 : (c.dstSeq == 1 || c.dstSeq == 3) ? 3 : 4;
+        sum.add(out, size_t(width * height * channels));
+        image.add(out, size_t(width * height * channels));
     }
+    FreeMemory(out);
     cdcResetCDC();
-    return sum.h;
+    return {sum.h, image.h};
 }
 
 constexpr int kPage = TexturedSide::kHeight;
@@ -120,39 +123,40 @@ const TexturedSide& SideOf(int bytes)
     return rgbx;
 }
 
-// Each case's side through the entries against its pinned checksum.
+// Each case's side, looked at once it is complete, against its pinned checksum.
 void ExpectPinnedSides(std::initializer_list<SideCase> cases)
 {
-    for (const SideCase& c : cases) EXPECT_EQ(RunSide(SideOf(c.bytes), c), c.sum) << c.what;
+    for (const SideCase& c : cases) EXPECT_EQ(RunSide(SideOf(c.bytes), c, kPage).sum, c.sum) << c.what;
 }
 
 TEST(CropDeskewOutputPins, SideInSeveralStripHeights)
 {
-    ExpectPinnedSides({
-        {"colour in 128-line strips", 3, 1, 1, 128, 0, 0, 0, 0x72248e911d07307bull},
-        {"colour in 37-line strips", 3, 1, 1, 37, 0, 0, 0, 0xc62dacbbf54d07e2ull},
-        {"colour as one page", 3, 1, 1, kPage, 0, 0, 0, 0x1f3ba2ec622570bfull},
-    });
+    ExpectPinnedSides({{"colour", 3, 1, 1, 0, 0, 0, 0x1f3ba2ec622570bfull}});
+    // Looks at the side's first strips leave no trace in the image of the last look.
+    const SideCase colour{"colour", 3, 1, 1, 0, 0, 0, 0};
+    const uint64_t image = RunSide(SideOf(3), colour, kPage).image;
+    for (const int strip : {128, 300})
+        EXPECT_EQ(RunSide(SideOf(3), colour, strip).image, image) << strip << "-line strips";
 }
 
 TEST(CropDeskewOutputPins, SideInSeveralPixelFormats)
 {
     ExpectPinnedSides({
-        {"colour to blue-first four bytes", 3, 1, 4, 128, 0, 0, 0, 0x90e967befc9508cbull},
-        {"colour to blue-first three bytes", 3, 1, 3, 100, 0, 0, 0, 0x4bf48d27a7be764cull},
-        {"four bytes in, kept order", 4, 2, 2, 128, 0, 0, 0, 0xffaaf7d6e2ea70dbull},
-        {"gray", 1, 0, 0, 128, 0, 0, 0, 0xc09eaa1988d2a870ull},
+        {"colour to blue-first four bytes", 3, 1, 4, 0, 0, 0, 0x86fd000410681495ull},
+        {"colour to blue-first three bytes", 3, 1, 3, 0, 0, 0, 0x4d39cf5dedc7db0bull},
+        {"four bytes in, kept order", 4, 2, 2, 0, 0, 0, 0x434d12302ee8c5b1ull},
+        {"gray", 1, 0, 0, 0, 0, 0, 0x61e1d3b55b491d9aull},
     });
 }
 
 TEST(CropDeskewOutputPins, SideWithFillsAndQuarterTurns)
 {
     ExpectPinnedSides({
-        {"gray page padded with noise", 1, 0, 0, kPage, 2, 0, 0, 0x61e1d3b55b491d9aull},
-        {"colour with the backing switched", 3, 1, 1, 128, 0, 1, 0, 0xae0630c1771f8f49ull},
-        {"colour turned a quarter", 3, 1, 1, 128, 0, 0, 90, 0xdf0859f05e8c5439ull},
-        {"colour page turned half", 3, 1, 1, kPage, 0, 0, 180, 0xb14b696ea74734abull},
-        {"gray turned three quarters", 1, 0, 0, 128, 0, 0, 270, 0xca5fdcd69a4ad342ull},
+        {"gray page padded with noise", 1, 0, 0, 2, 0, 0, 0x61e1d3b55b491d9aull},
+        {"colour with the backing switched", 3, 1, 1, 0, 1, 0, 0x1f3ba2ec622570bfull},
+        {"colour turned a quarter", 3, 1, 1, 0, 0, 90, 0xc84dc2c3f967e80full},
+        {"colour page turned half", 3, 1, 1, 0, 0, 180, 0xb14b696ea74734abull},
+        {"gray turned three quarters", 1, 0, 0, 0, 0, 270, 0x4346a4409dab3a78ull},
     });
 }
 
