@@ -63,14 +63,9 @@ int64_t FeederDetectAngle(ExportFrame& frame, const void* pSrc, NIDATA& ni, Crop
 {
     CropEngineHold hold(frame);
     const NIInImage& in = ni.InImage;
-    int64_t seq;
-    switch (ColorModeOf(in.ScanMode)) {
-    case kModeGray: seq = kSeqPlain; break;
-    case kModeRGB: seq = kSeqRGB; break;
-    case kModeRGBPad: seq = kSeqRGBPad; break;
-    case kModePadRGB: seq = kSeqPadRGB; break;
-    default: seq = -1;
-    }
+    const int mode = ColorModeOf(in.ScanMode);
+    const bool known = mode == kModeGray || mode == kModeRGB || mode == kModeRGBPad || mode == kModePadRGB;
+    const int64_t seq = known ? ChannelSeqPlain(in.ScanMode) : -1;
     int64_t status = 0, message;
     int64_t badPixels = 0, originX = 0, originY = 0, width = 0, height = 0, corners = 0;
     float angle = 0;
