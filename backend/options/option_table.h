@@ -1,4 +1,5 @@
-// The option table of the open scanner: 37 descriptors in eight groups and their values.
+// The option table of the open scanner: 37 descriptors in eight groups and their values,
+// built from the option rows (option_rows.h).
 #pragma once
 
 #include <sane/sane.h>
@@ -15,6 +16,3 @@ void FreeSANEOptions(Qorvane_Scanner* s);
 
 // Available physical memory in MiB: the upper end of the memory-size cache setting.
 SANE_Word AvailableMemoryMiB();
-
-// Replaces a string option's value by a copy of text; SANE_STATUS_NO_MEM keeps the old.
-SANE_Status ReplaceStringValue(Qorvane_Scanner* s, int option, const char* text);
