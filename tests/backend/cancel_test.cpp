@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "backend/backend_globals.h"
-#include "backend/library_binding.h"
-#include "backend/sane_entry_points.h"
-#include "backend/status_mapping.h"
+#include "backend/binding/library_binding.h"
+#include "backend/sane/sane_entry_points.h"
+#include "backend/sane/status_mapping.h"
 #include "tests/backend/emulated_backend.h"
 #include "tests/backend/scan_settings.h"
 

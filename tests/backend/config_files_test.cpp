@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "backend/model_file.h"
-#include "backend/usb_ids.h"
+#include "backend/binding/model_file.h"
+#include "backend/binding/usb_ids.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "backend/backend_globals.h"
-#include "backend/library_binding.h"
-#include "backend/sane_entry_points.h"
+#include "backend/binding/library_binding.h"
+#include "backend/sane/sane_entry_points.h"
 #include "tests/emulator/emulator_control.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "backend/library_binding.h"
-#include "backend/sane_entry_points.h"
+#include "backend/binding/library_binding.h"
+#include "backend/sane/sane_entry_points.h"
 #include "tests/emulator/emulator_control.h"
 
 void EmulatedBackend::SetUp()

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/older_driver_api.h"
+#include "backend/binding/older_driver_api.h"
 #include "driver/api/qv_api.h"
 #include "tests/backend/fakes/fake_hooks.h"
 

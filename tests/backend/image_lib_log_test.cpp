@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "backend/image_lib_log.h"
-#include "backend/library_binding.h"
-#include "backend/sanei_debug.h"
+#include "backend/binding/image_lib_log.h"
+#include "backend/binding/library_binding.h"
+#include "backend/sanei/sanei_debug.h"
 
 namespace {
 

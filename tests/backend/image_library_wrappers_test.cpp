@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "backend/library_binding.h"
-#include "backend/qv_image_proc.h"
+#include "backend/acquisition/qv_image_proc.h"
+#include "backend/binding/library_binding.h"
 #include "tests/backend/packed_field.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "backend/backend_globals.h"
-#include "backend/library_binding.h"
+#include "backend/binding/library_binding.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "backend/acquisition/lineart_conversion.h"
+#include "backend/acquisition/qv_image_proc.h"
 #include "backend/backend_globals.h"
-#include "backend/library_binding.h"
-#include "backend/lineart_conversion.h"
-#include "backend/qv_image_proc.h"
+#include "backend/binding/library_binding.h"
 #include "tests/backend/packed_field.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "backend/backend_globals.h"
-#include "backend/device_discovery.h"
-#include "backend/library_binding.h"
-#include "backend/sane_entry_points.h"
-#include "backend/sanei_debug.h"
+#include "backend/binding/device_discovery.h"
+#include "backend/binding/library_binding.h"
+#include "backend/sane/sane_entry_points.h"
+#include "backend/sanei/sanei_debug.h"
 #include "tests/backend/fake_world.h"
 #include "tests/backend/packed_field.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "backend/backend_globals.h"
-#include "backend/option_table.h"
-#include "backend/sane_entry_points.h"
+#include "backend/options/option_table.h"
+#include "backend/sane/sane_entry_points.h"
 #include "tests/backend/test_scanner.h"
 
 namespace {

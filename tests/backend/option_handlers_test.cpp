@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "backend/backend_globals.h"
-#include "backend/option_handlers.h"
-#include "backend/sane_entry_points.h"
+#include "backend/options/option_handlers.h"
+#include "backend/sane/sane_entry_points.h"
 #include "tests/backend/test_scanner.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "backend/acquisition/page_acquisition.h"
+#include "backend/acquisition/resolution_change.h"
 #include "backend/backend_globals.h"
-#include "backend/device_discovery.h"
-#include "backend/library_binding.h"
-#include "backend/page_acquisition.h"
-#include "backend/resolution_change.h"
-#include "backend/sane_entry_points.h"
+#include "backend/binding/device_discovery.h"
+#include "backend/binding/library_binding.h"
+#include "backend/sane/sane_entry_points.h"
 #include "tests/backend/fake_world.h"
 #include "tests/backend/packed_field.h"
 #include "tests/backend/scan_settings.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "backend/resolution_change.h"
+#include "backend/acquisition/resolution_change.h"
 #include "tests/pages/page_render.h"
 #include "tests/pages/ruler_measure.h"
 

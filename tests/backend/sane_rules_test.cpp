@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "backend/option_table.h"
-#include "backend/sane_entry_points.h"
+#include "backend/options/option_table.h"
+#include "backend/sane/sane_entry_points.h"
 #include "tests/backend/emulated_backend.h"
 
 namespace {

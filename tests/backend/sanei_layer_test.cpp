@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "backend/sanei_constrain.h"
-#include "backend/sanei_debug.h"
+#include "backend/sanei/sanei_constrain.h"
+#include "backend/sanei/sanei_debug.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#include "backend/acquisition/gamma_tables.h"
+#include "backend/acquisition/page_acquisition.h"
 #include "backend/backend_globals.h"
-#include "backend/gamma_tables.h"
-#include "backend/page_acquisition.h"
-#include "backend/scan_parameter.h"
+#include "backend/sane/scan_parameter.h"
 #include "tests/backend/packed_field.h"
 #include "tests/backend/test_scanner.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "backend/backend_records.h"
-#include "backend/sane_entry_points.h"
+#include "backend/sane/sane_entry_points.h"
 
 inline void SetWordOption(SANE_Handle h, int option, SANE_Word w)
 {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "backend/backend_globals.h"
-#include "backend/nvm_conversion.h"
-#include "backend/scanner_capabilities.h"
-#include "backend/string_lists.h"
+#include "backend/binding/nvm_conversion.h"
+#include "backend/options/scanner_capabilities.h"
+#include "backend/options/string_lists.h"
 #include "tests/backend/packed_field.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "backend/backend_globals.h"
-#include "backend/library_binding.h"
-#include "backend/sanei_debug.h"
-#include "backend/status_mapping.h"
+#include "backend/binding/library_binding.h"
+#include "backend/sane/status_mapping.h"
+#include "backend/sanei/sanei_debug.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "backend/backend_globals.h"
-#include "backend/library_binding.h"
-#include "backend/option_table.h"
-#include "backend/sane_entry_points.h"
-#include "backend/scanner_capabilities.h"
-#include "backend/string_lists.h"
+#include "backend/binding/library_binding.h"
+#include "backend/options/option_table.h"
+#include "backend/options/scanner_capabilities.h"
+#include "backend/options/string_lists.h"
+#include "backend/sane/sane_entry_points.h"
 
 QvRecorder g_qv;
 

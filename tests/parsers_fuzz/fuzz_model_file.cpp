@@ -1,6 +1,6 @@
 // libFuzzer target of the model file DeviceList_pelvox.conf: the input is the whole
 // file, looked up for an id pair taken from its first bytes and for the maker's ids.
-#include "backend/model_file.h"
+#include "backend/binding/model_file.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // libFuzzer target of the usb.ids reader: the input is the whole file, searched for an
 // id taken from its first bytes into buffers of several sizes.
-#include "backend/usb_ids.h"
+#include "backend/binding/usb_ids.h"
 
 #include <cstdint>
 #include <cstdio>

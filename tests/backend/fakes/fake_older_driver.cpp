@@ -2,7 +2,7 @@
 // non-zero for success and keep the last failure for GetLastStatusCode.
 #include <cstring>
 
-#include "backend/older_driver_api.h"
+#include "backend/binding/older_driver_api.h"
 #include "tests/backend/fakes/fake_hooks.h"
 
 namespace {

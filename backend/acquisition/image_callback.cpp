@@ -1,0 +1,163 @@
+// The image call-back (see image_callback.h).
+#include "backend/acquisition/image_callback.h"
+
+#include <cstring>
+
+#include "backend/acquisition/qv_image_proc.h"
+#include "backend/backend_globals.h"
+#include "backend/binding/library_binding.h"
+#include "backend/sane/scan_cancel.h"
+#include "backend/sanei/sanei_debug.h"
+
+namespace {
+
+constexpr DWORD kStatusOnlySize = 0xFFFFFFFF;
+
+class MutexLock {
+public:
+    explicit MutexLock(pthread_mutex_t* m) : m_(m) { pthread_mutex_lock(m_); }
+    ~MutexLock() { pthread_mutex_unlock(m_); }
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+private:
+    pthread_mutex_t* m_;
+};
+
+// Bytes left between pData and the end of the page buffer.
+size_t Room(const BUFFER& b)
+{
+    if (!b.pBuffer || !b.pData || b.pData < b.pBuffer)
+        return 0;
+    const size_t used = static_cast<size_t>(b.pData - b.pBuffer);
+    return used < b.dwBufferSize ? b.dwBufferSize - used : 0;
+}
+
+// Appends a delivery; false (nothing copied) when it does not fit.
+bool Append(Qorvane_Scanner* s, const BYTE* ptr, DWORD size)
+{
+    BUFFER& b = s->driver_buffer;
+    if (size > Room(b)) {
+        DBG(1, "GetXferImage: %u bytes do not fit the page buffer\n", size);
+        return false;
+    }
+    std::memcpy(b.pData, ptr, size);
+    b.pData += size;
+    s->nJpegRecvSize += size;
+    return true;
+}
+
+// A JPEG page (or piece) has ended: decode the compressed bytes that start
+// nJpegRecvSize bytes before pData and put the raw image in their place.
+int64_t DecodeJpegPage(Qorvane_Scanner* s, int64_t status)
+{
+    void* record = nullptr;
+    DBG(3, "=>QVRequestImageInfo()\n");
+    const long rc = g_QvApi.QVRequestImageInfo
+                        ? g_QvApi.QVRequestImageInfo(kCallerId, &g_HDevice, &record)
+                        : kXferFailure;
+    DBG(3, "<=QVRequestImageInfo(), ret = %ld\n", rc);
+    if (rc != 0)
+        return rc;
+    IMAGEINFORMATION_VER200 info{};
+    if (record) {
+        std::memcpy(&info, record, sizeof info);
+        if (g_QvApi.QVMemFree)
+            g_QvApi.QVMemFree(kCallerId, record);
+    }
+    DBG(3, "Version=%d, Size=%d, Width=%u, Height=%u, ImageSize=%u, BytesPerLine=%u, "
+           "ScanMode=%u, JPEGDRI=%d \n",
+        info.Version, info.Size, info.Width, info.Height, info.ImageSize, info.BytesPerLine,
+        info.ScanMode, info.JPEGDRI);
+
+    BUFFER& b = s->driver_buffer;
+    uint8_t* start = b.pData - s->nJpegRecvSize;
+    const JPEGRAWINFO geometry{info.Width, info.Height, info.BytesPerLine,
+                               s->newScanParam.XRes, s->newScanParam.BitsPerPixel};
+    unsigned long jpegSize = s->nJpegRecvSize;
+    void* raw = nullptr;
+    int64_t kzStatus = 0;
+    DBG(3, "=>KZ_JpegDecoder()\n");
+    const int64_t result = KZ_JpegDecoder(start, &jpegSize, &raw, geometry, &kzStatus);
+    DBG(3, "<=KZ_JpegDecoder(), status = %ld, %ld\n", static_cast<long>(result),
+        static_cast<long>(kzStatus));
+    // A damaged stream decodes with result 0 and a page whose lost part is flat: only its
+    // status tells, and such a page must not reach the user as a good one.
+    if (result != 0 || kzStatus != 0 || !raw) {
+        if (raw)
+            KZ_FreeMemory(raw);
+        return kXferFailure;
+    }
+    const uint64_t decoded = uint64_t{info.Width} * info.Height * (geometry.nBPP == 24 ? 3 : 1);
+    const size_t room = static_cast<size_t>(b.pBuffer + b.dwBufferSize - start);
+    const bool fits = decoded <= room;
+    if (fits) {
+        std::memcpy(start, raw, decoded);
+        b.pData = start + decoded;
+    } else {
+        DBG(1, "GetXferImage: decoded page of %lu bytes does not fit the page buffer\n",
+            static_cast<unsigned long>(decoded));
+    }
+    DBG(3, "=>KZ_FreeMemory()\n");
+    const int64_t freed = KZ_FreeMemory(raw);
+    DBG(3, "<=KZ_FreeMemory(), status = %ld\n", static_cast<long>(freed));
+    return fits && freed == 0 ? status : kXferFailure;
+}
+
+int64_t StoreDelivery(Qorvane_Scanner* s, const BYTE* ptr, DWORD size, long lines, int64_t status)
+{
+    const bool hasData = ptr && size != 0 && size != kStatusOnlySize;
+    const bool jpeg = s->adv_setting.JpegTransferInfo.JpegScan != 0;
+    if (!jpeg) {
+        s->lXferStatus = hasData && !Append(s, ptr, size) ? kXferFailure : status;
+    } else if (lines == -1) {  // a piece of compressed data: the page goes on
+        if (hasData && !Append(s, ptr, size))
+            s->lXferStatus = kXferFailure;
+    } else if (status != kEndOfPage && status != kEndOfPiece) {
+        s->lXferStatus = status;
+    } else if (hasData && !Append(s, ptr, size)) {
+        s->lXferStatus = kXferFailure;
+    } else {
+        s->lXferStatus = DecodeJpegPage(s, status);
+    }
+    return s->lXferStatus;
+}
+
+}  // namespace
+
+int64_t DeliveryStatus(const STATUSLIST_VER200* pStatusList)
+{
+    if (!pStatusList)
+        return 0;
+    int64_t status = 0;
+    for (int i = 0; i < 6; ++i) {
+        const int64_t code = pStatusList->Status[i];
+        if (code == 0)
+            break;
+        status = code;
+    }
+    return status;
+}
+
+long GetXferImage(DWORD APID, void* HDevice, BYTE* ptr, DWORD size, long lines, long pixels,
+                  STATUSLIST_VER200* pStatusList)
+{
+    (void)APID;
+    (void)HDevice;
+    DBG(3, "=>GetXferImage()\n");
+    const int64_t status = DeliveryStatus(pStatusList);
+    DBG(3, "status = %ld, size = %u, lines = %ld, pixels = %ld\n", static_cast<long>(status),
+        size, lines, pixels);
+    MutexLock lock(&g_Mutex);
+    Qorvane_Scanner* s = g_pCurrentScanner;
+    if (!s)
+        return 2;  // nobody to take the page: cancel the job
+    // A page that has failed keeps its failure until sane_start has seen it.
+    const int64_t stored =
+        s->lXferStatus == kXferFailure ? kXferFailure : StoreDelivery(s, ptr, size, lines, status);
+    DBG(3, "<=GetXferImage(), status = %ld, size = %u, lines = %ld, pixels = %ld\n",
+        static_cast<long>(stored), size, lines, pixels);
+    s->bXferDone = 1;
+    WakeScanCall();
+    return static_cast<long>(stored);
+}

@@ -1,0 +1,178 @@
+// Loading and binding of the driver and image libraries (see library_binding.h).
+#include "backend/binding/library_binding.h"
+
+#include <dlfcn.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "backend/acquisition/qv_image_proc.h"
+#include "backend/backend_globals.h"
+#include "backend/sanei/sanei_debug.h"
+#include "build_settings.h"
+
+QvApiTable g_QvApi;
+OlderApiTable g_OlderApi;
+ImageLibTable g_Veltro;
+
+const char* g_LibraryFolders[2] = {PELVOX_DRIVER_DIR_1, PELVOX_DRIVER_DIR_2};
+
+namespace {
+
+template <class Proc>
+void Bind(void* handle, const char* name, Proc* slot)
+{
+    *slot = reinterpret_cast<Proc>(dlsym(handle, name));
+}
+
+// Tries each file name in the fixed folders, then each through the loader's own
+// search. lastPath receives the last path tried.
+void* OpenFirst(const std::string* names, size_t count, std::string* lastPath)
+{
+    for (size_t n = 0; n < count; ++n) {
+        for (const char* folder : g_LibraryFolders) {
+            if (!folder || !*folder)
+                continue;
+            std::string path = folder;
+            if (path.back() != '/')
+                path += '/';
+            path += names[n];
+            if (path.size() >= PATH_MAX)
+                continue;
+            *lastPath = path;
+            if (void* handle = dlopen(path.c_str(), RTLD_LAZY))
+                return handle;
+        }
+    }
+    for (size_t n = 0; n < count; ++n) {
+        *lastPath = names[n];
+        if (void* handle = dlopen(names[n].c_str(), RTLD_LAZY))
+            return handle;
+    }
+    return nullptr;
+}
+
+void LogLoadFailure()
+{
+    const char* why = dlerror();
+    DBG(3, "dlerror: %s\n", why ? why : "(none)");
+}
+
+void Unload(void** handle, const char* what)
+{
+    if (!*handle)
+        return;
+    if (dlclose(*handle) != 0) {
+        DBG(2, "dlclose(%s<%p>), status = %s\n", what, *handle, "SANE_STATUS_IO_ERROR");
+        return;
+    }
+    DBG(2, "dlclose(%s<%p>), status = %s\n", what, *handle, "SANE_STATUS_GOOD");
+    *handle = nullptr;
+}
+
+}  // namespace
+
+int LoadLLD(const char* modelName)
+{
+    DBG(2, "=>LoadLLD(), modelName = %s\n", modelName);
+    // The file name comes from the model name; a name with a folder in it is refused.
+    if (!modelName || !*modelName || std::strchr(modelName, '/')) {
+        DBG(2, "<=LoadLLD()\n");
+        return 0;
+    }
+    std::string names[2];
+    size_t count = 0;
+    if (g_bSupportLibusb_1_0)
+        names[count++] = std::string(modelName) + "_x64.so.1.0";
+    if (g_bSupportLibusb_0_1)
+        names[count++] = std::string(modelName) + "_x64.so";
+    std::string lastPath;
+    g_hDLL = OpenFirst(names, count, &lastPath);
+    DBG(2, "LLD Path = %s\n", lastPath.c_str());
+    DBG(2, "dlopen(g_hDLL<%p>)\n", g_hDLL);
+    if (!g_hDLL) {
+        LogLoadFailure();
+        return 0;
+    }
+
+    // A rebinding must not keep a pointer into another library.
+    g_QvApi = QvApiTable{};
+    g_OlderApi = OlderApiTable{};
+    if (dlsym(g_hDLL, "QVInitializeDriver")) {
+        g_bNewQvApi = 1;
+#define PELVOX_BIND(name) Bind(g_hDLL, #name, &g_QvApi.name);
+        PELVOX_QV_API_NAMES(PELVOX_BIND)
+#undef PELVOX_BIND
+    } else {
+        g_bNewQvApi = 0;
+#define PELVOX_BIND(name) Bind(g_hDLL, #name, &g_OlderApi.name);
+        PELVOX_OLDER_API_NAMES(PELVOX_BIND, PELVOX_BIND)
+#undef PELVOX_BIND
+    }
+    DBG(2, "<=LoadLLD()\n");
+    return 1;
+}
+
+int LoadVeltro()
+{
+    const std::string name = kVeltroFileName;
+    std::string lastPath;
+    g_hVeltroLib = OpenFirst(&name, 1, &lastPath);
+    DBG(2, "Veltro Path = %s\n", lastPath.c_str());
+    DBG(2, "dlopen(g_hVeltroLib<%p>)\n", g_hVeltroLib);
+    if (!g_hVeltroLib) {
+        LogLoadFailure();
+        return 0;
+    }
+    g_Veltro = ImageLibTable{};
+#define PELVOX_BIND(name) Bind(g_hVeltroLib, #name, &g_Veltro.name);
+    PELVOX_IMAGE_LIB_NAMES(PELVOX_BIND, PELVOX_BIND)
+#undef PELVOX_BIND
+    return 1;
+}
+
+void FreeLLD() { Unload(&g_hDLL, "g_hDLL"); }
+
+void FreeVeltro() { Unload(&g_hVeltroLib, "g_hVeltroLib"); }
+
+void CloseDriver()
+{
+    InitStatusStuff* st = g_pInitStatus;
+    if (!st)
+        return;
+    if (st->init_KZ_success) {
+        DBG(3, "=>KZ_TerminateLib()\n");
+        const long rc = static_cast<long>(KZ_TerminateLib());
+        DBG(3, "<=KZ_TerminateLib(), status = %ld\n", rc);
+        st->init_KZ_success = SANE_FALSE;
+    }
+    if (st->init_device_success && g_bNewQvApi && g_QvApi.QVTerminateDevice) {
+        DBG(3, "=>QVTerminateDevice()\n");
+        const long rc = g_QvApi.QVTerminateDevice(kCallerId, &g_HDevice);
+        DBG(3, "<=QVTerminateDevice(), lRet = %ld\n", rc);
+        st->init_device_success = SANE_FALSE;
+    }
+    if (st->init_driver_success) {
+        if (g_bNewQvApi && g_QvApi.QVTerminateDriver) {
+            DBG(3, "=>QVTerminateDriver()\n");
+            const long rc = g_QvApi.QVTerminateDriver(kCallerId);
+            DBG(3, "<=QVTerminateDriver(), lRet = %ld\n", rc);
+            st->init_driver_success = SANE_FALSE;
+        } else if (!g_bNewQvApi && g_OlderApi.TerminateDriver) {
+            DBG(3, "=>TerminateDriver()\n");
+            const int rc = g_OlderApi.TerminateDriver();
+            DBG(3, "<=TerminateDriver(), ret = %d\n", rc);
+            st->init_driver_success = SANE_FALSE;
+        }
+    }
+    if (st->loadKZ_success) {
+        FreeVeltro();
+        st->loadKZ_success = SANE_FALSE;
+    }
+    if (st->loadLLD_success) {
+        FreeLLD();
+        st->loadLLD_success = SANE_FALSE;
+    }
+}

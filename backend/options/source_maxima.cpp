@@ -1,0 +1,43 @@
+// Source maxima (see source_maxima.h).
+#include "backend/options/source_maxima.h"
+
+#include <algorithm>
+
+#include "backend/backend_globals.h"
+
+namespace {
+
+constexpr uint32_t kOlderUnitRes = 300;
+
+}  // namespace
+
+SourceMaxima MaximaOfSource(const Qorvane_Scanner& s, int mode)
+{
+    uint32_t fbW, fbL, adfW, adfL, unit;
+    if (g_bNewQvApi) {
+        fbW = s.newAbility.FlatbedMaxWidth;
+        fbL = s.newAbility.FlatbedMaxLength;
+        adfW = s.newAbility.ADFMaxWidth;
+        adfL = s.newAbility.ADFMaxLength;
+        unit = s.newAbility.BaseRes;
+    } else {
+        fbW = s.ability_ex.FlatbedMaxWidth;
+        fbL = s.ability_ex.FlatbedMaxLength;
+        adfW = s.ability_ex.ADFMaxWidth;
+        adfL = s.ability_ex.ADFMaxLength;
+        unit = kOlderUnitRes;
+    }
+    if (mode == QV_NORMAL)
+        return {fbW, fbL, unit};
+    if (mode == QV_AUTOMATIC)
+        return {std::max(fbW, adfW), std::max(fbL, adfL), unit};
+    return {adfW, adfL, unit};
+}
+
+SANE_Fixed UnitsToFixedMm(uint32_t value, uint32_t unitRes)
+{
+    if (unitRes == 0)
+        return 0;
+    const double fixed = static_cast<double>(value) * 25.4 / unitRes * 65536.0;
+    return static_cast<SANE_Fixed>(std::min(fixed, 2147483647.0));
+}

@@ -1,0 +1,80 @@
+// Start-up, device listing and shut-down of the backend.
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+#include "backend/backend_globals.h"
+#include "backend/binding/device_discovery.h"
+#include "backend/binding/library_binding.h"
+#include "backend/sane/open_close.h"
+#include "backend/sane/sane_entry_points.h"
+#include "backend/sane/status_mapping.h"
+#include "backend/sane/version.h"
+#include "backend/sanei/sanei_debug.h"
+#include "backend/sanei/sanei_usb.h"
+
+namespace {
+
+// Whether the loader finds the library: this also counts a stand-in libusb that
+// LD_LIBRARY_PATH brings in, and runs no shell.
+bool LibraryInstalled(const char* fileName)
+{
+    void* handle = dlopen(fileName, RTLD_LAZY | RTLD_LOCAL);
+    if (!handle)
+        return false;
+    dlclose(handle);
+    return true;
+}
+
+const char* YesNo(int flag) { return flag ? "YES" : "NO"; }
+
+}  // namespace
+
+extern "C" SANE_Status sane_pelvox_adv_init(SANE_Int* version_code, SANE_Auth_Callback authorize)
+{
+    (void)authorize;
+    sanei_init_debug("pelvox_adv", &sanei_debug_pelvox_adv);
+    DBG(2, "=>sane_init()\n");
+    sanei_usb_init();
+    DBG(2, "sane_init: (Version: %i.%i Build: %i)\n", pelvox::kBackendVersionMajor,
+        pelvox::kBackendVersionMinor, pelvox::kBackendBuild);
+    if (version_code)
+        *version_code = SANE_VERSION_CODE(pelvox::kBackendVersionMajor,
+                                          pelvox::kBackendVersionMinor, pelvox::kBackendBuild);
+    if (!g_pInitStatus)
+        g_pInitStatus = static_cast<InitStatusStuff*>(std::calloc(1, sizeof(InitStatusStuff)));
+
+    if (LibraryInstalled("libusb-1.0.so.0"))
+        g_bSupportLibusb_1_0 = 1;
+    if (LibraryInstalled("libusb-0.1.so.4"))
+        g_bSupportLibusb_0_1 = 1;
+    DBG(3, "libusb v1.0 : [ %s ]\n", YesNo(g_bSupportLibusb_1_0));
+    DBG(3, "libusb v0.1 : [ %s ]\n", YesNo(g_bSupportLibusb_0_1));
+    DBG(3, "This SANE uses libusb-1.0\n");
+    DBG(2, "<=sane_init(), status = %s\n", get_error_string(SANE_STATUS_GOOD));
+    return SANE_STATUS_GOOD;
+}
+
+extern "C" SANE_Status sane_pelvox_adv_get_devices(const SANE_Device*** device_list,
+                                                   SANE_Bool local_only)
+{
+    (void)local_only;
+    DBG(2, "=>sane_get_devices()\n");
+    const SANE_Status status = UpdateScannerList();
+    if (status == SANE_STATUS_GOOD && device_list)
+        *device_list = const_cast<const SANE_Device**>(g_pDeviceList);
+    DBG(2, "<=sane_get_devices(), status = %s\n", get_error_string(status));
+    return status;
+}
+
+extern "C" void sane_pelvox_adv_exit(void)
+{
+    DBG(2, "=>sane_exit()\n");
+    CloseDriver();
+    FreeCurrentDevice();
+    FreeDeviceList();
+    std::free(g_pInitStatus);
+    g_pInitStatus = nullptr;
+    sanei_usb_exit();
+    DBG(2, "<=sane_exit()\n");
+}

@@ -1,0 +1,459 @@
+// Opening and closing a scanner (see open_close.h).
+//
+// An open raises the InitStatusStuff flags step by step; a failure leaves them, and the
+// loaded libraries, for CloseDriver to undo at close or exit. The handle record is
+// freed exactly once on every failure after it was allocated.
+#include "backend/sane/open_close.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "backend/acquisition/job_end.h"
+#include "backend/acquisition/qv_image_proc.h"
+#include "backend/backend_globals.h"
+#include "backend/binding/device_discovery.h"
+#include "backend/binding/device_target.h"
+#include "backend/binding/image_lib_log.h"
+#include "backend/binding/library_binding.h"
+#include "backend/binding/nvm_conversion.h"
+#include "backend/binding/record_logging.h"
+#include "backend/binding/usb_access.h"
+#include "backend/options/option_table.h"
+#include "backend/options/scanner_capabilities.h"
+#include "backend/options/string_lists.h"
+#include "backend/sane/status_mapping.h"
+#include "backend/sanei/sanei_debug.h"
+
+namespace {
+
+constexpr BYTE kReadOperation = 1;
+constexpr int kDataTypeWord = 7;
+constexpr int kDataTypeBytes = 6;
+constexpr int kDataTypeDword = 8;
+constexpr int kTagAdfHardMaximumLength = 11;
+
+void FreeScanner(Qorvane_Scanner* s)
+{
+    if (!s)
+        return;
+    FreeSANEOptions(s);
+    std::free(s->pLongPageIndex);
+    std::free(s);
+}
+
+SANE_Status QvFailure(long result)
+{
+    int64_t code = result;
+    return GetSaneStatus(ERR_TYPE_NEWAPI, &code);
+}
+
+SANE_Status OlderFailure() { return GetSaneStatus(ERR_TYPE_API, nullptr); }
+
+// The driver reports a device it may not open, or one another program holds, as not
+// found (or leaves it out of its list); USB itself tells the user which it is.
+SANE_Status DeviceRefusal(SANE_Status otherwise)
+{
+    const SANE_Status access = UsbAccessStatus(g_pCurrentDev ? g_pCurrentDev->sane.name : nullptr);
+    return access != SANE_STATUS_GOOD ? access : otherwise;
+}
+
+void FreeDeviceRecord(Qorvane_Device* dev)
+{
+    if (!dev)
+        return;
+    std::free(const_cast<char*>(dev->sane.name));
+    std::free(const_cast<char*>(dev->sane.vendor));
+    std::free(const_cast<char*>(dev->sane.model));
+    std::free(const_cast<char*>(dev->sane.type));
+    FreeDeviceStringLists(dev);
+    std::free(dev);
+}
+
+Qorvane_Device* NewDeviceRecord(const SANE_Device& entry)
+{
+    auto* dev = static_cast<Qorvane_Device*>(std::calloc(1, sizeof(Qorvane_Device)));
+    if (!dev)
+        return nullptr;
+    dev->sane.name = strdup(entry.name);
+    dev->sane.vendor = strdup(entry.vendor);
+    dev->sane.model = strdup(entry.model);
+    dev->sane.type = strdup(entry.type);
+    if (!dev->sane.name || !dev->sane.vendor || !dev->sane.model || !dev->sane.type) {
+        FreeDeviceRecord(dev);
+        return nullptr;
+    }
+    return dev;
+}
+
+// QV API: driver, the listed device and abilities. 0 or the failing call's SANE status.
+SANE_Status InitializeQvDevice(Qorvane_Scanner* s, const ListedDevice& listed)
+{
+    InitStatusStuff* st = g_pInitStatus;
+    if (g_QvApi.QVInitializeDriver) {
+        DBG(3, "=>QVInitializeDriver()\n");
+        const long rc = g_QvApi.QVInitializeDriver(kCallerId);
+        DBG(3, "<=QVInitializeDriver(), ret = %ld\n", rc);
+        if (rc != 0)
+            return QvFailure(rc);
+        st->init_driver_success = SANE_TRUE;
+    }
+    if (g_QvApi.QVInitializeDevice) {
+        // The driver's name of the chosen device; without one it opens its first device.
+        if (HasEarlierTwin(listed))
+            return SANE_STATUS_INVAL;
+        char target[256];
+        const SANE_Status found = FindDriverTarget(listed, target, sizeof target);
+        if (found != SANE_STATUS_GOOD)
+            return DeviceRefusal(found);
+        DBG(3, "=>QVInitializeDevice()\n");
+        const long rc =
+            g_QvApi.QVInitializeDevice(kCallerId, target[0] ? target : nullptr, &g_HDevice);
+        DBG(3, "<=QVInitializeDevice(), ret = %ld\n", rc);
+        if (rc != 0)
+            return DeviceRefusal(QvFailure(rc));
+        st->init_device_success = SANE_TRUE;
+    }
+    if (g_QvApi.QVGetDeviceAbility) {
+        void* record = nullptr;
+        DBG(3, "=>QVGetDeviceAbility()\n");
+        const long rc = g_QvApi.QVGetDeviceAbility(kCallerId, &g_HDevice, &record);
+        DBG(3, "<=QVGetDeviceAbility(), ret = %ld\n", rc);
+        if (rc != 0)
+            return QvFailure(rc);
+        if (record)
+            std::memcpy(&s->newAbility, record, sizeof s->newAbility);
+        if (record && g_QvApi.QVMemFree) {
+            DBG(3, "=>QVMemFree()\n");
+            g_QvApi.QVMemFree(kCallerId, record);
+            DBG(3, "<=QVMemFree()\n");
+        }
+        LogDeviceAbility(s->newAbility);
+    }
+    return SANE_STATUS_GOOD;
+}
+
+// Older interface: driver, scanner and abilities.
+SANE_Status InitializeOlderDevice(Qorvane_Scanner* s)
+{
+    InitStatusStuff* st = g_pInitStatus;
+    if (g_OlderApi.InitializeDriver) {
+        DBG(3, "=>InitializeDriver()\n");
+        const int rc = g_OlderApi.InitializeDriver();
+        DBG(3, "<=InitializeDriver(), ret = %d\n", rc);
+        if (rc == 0)
+            return OlderFailure();
+        st->init_driver_success = SANE_TRUE;
+    }
+    if (g_OlderApi.InitializeScanner) {
+        DBG(3, "=>InitializeScanner()\n");
+        const int rc = g_OlderApi.InitializeScanner();
+        DBG(3, "<=InitializeScanner(), ret = %d\n", rc);
+        if (rc == 0)
+            return OlderFailure();
+        st->init_device_success = SANE_TRUE;
+    }
+    if (g_OlderApi.GetScannerAbility && g_OlderApi.GetScannerAbility(&s->ability) == 0)
+        return OlderFailure();
+    if (g_OlderApi.GetScannerAbilityEx && g_OlderApi.GetScannerAbilityEx(&s->ability_ex) == 0)
+        return OlderFailure();
+    LogOlderAbility(s->ability_ex);
+    return SANE_STATUS_GOOD;
+}
+
+// Reads one 16-bit overscan limit; false with *status set when the read fails.
+bool ReadOverscanTag(DWORD tag, const char* tagName, uint16_t* value, SANE_Status* status)
+{
+    *value = 0;
+    if (g_bNewQvApi) {
+        if (!g_QvApi.QVGeneralOperation)
+            return true;
+        DBG(3, "=>QVGeneralOperation()\n");
+        const long rc = g_QvApi.QVGeneralOperation(kCallerId, &g_HDevice, kReadOperation, tag,
+                                                   kDataTypeWord, 1, value);
+        DBG(3, "<=QVGeneralOperation(), ret = %ld\n", rc);
+        if (rc != 0) {
+            *status = QvFailure(rc);
+            return false;
+        }
+    } else if (g_OlderApi.GeneralOperation) {
+        DBG(3, "=>GeneralOperation()\n");
+        const int rc = g_OlderApi.GeneralOperation(kReadOperation, static_cast<int>(tag),
+                                                   kDataTypeWord, 1, value);
+        DBG(3, "<=GeneralOperation(), ret = %d\n", rc);
+        if (rc == 0) {
+            *status = OlderFailure();
+            return false;
+        }
+    }
+    DBG(3, "%s = %d\n", tagName, *value);
+    return true;
+}
+
+// Reads the attach and truncate limits of one edge into its range.
+bool ReadOverscanEdge(DWORD attachTag, const char* attachName, DWORD truncateTag,
+                      const char* truncateName, uint16_t opticalRes, SANE_Range* range,
+                      SANE_Status* status)
+{
+    uint16_t attach = 0, truncate = 0;
+    if (!ReadOverscanTag(attachTag, attachName, &attach, status) ||
+        !ReadOverscanTag(truncateTag, truncateName, &truncate, status))
+        return false;
+    *range = OverscanRange(attach, truncate, opticalRes);
+    return true;
+}
+
+SANE_Status ReadOverscanLimits(Qorvane_Scanner* s, Qorvane_Device* dev, const ScannerFunctions& f)
+{
+    const uint16_t opticalRes = g_bNewQvApi ? s->newAbility.OpticalRes : s->ability_ex.OpticalRes;
+    SANE_Status status = SANE_STATUS_GOOD;
+    s->bSupportVertOverScan = 0;
+    s->bSupportHorzOverScan = 0;
+    if (f.vertOverscan) {
+        s->bSupportVertOverScan = 1;
+        if (!ReadOverscanEdge(TAG_OVERSCAN_MAX_HEAD_ATTACH, "TAG_OVERSCAN_MAX_HEAD_ATTACH",
+                              TAG_OVERSCAN_MAX_HEAD_TRUNCATE, "TAG_OVERSCAN_MAX_HEAD_TRUNCATE",
+                              opticalRes, &dev->overscan_top_range, &status) ||
+            !ReadOverscanEdge(TAG_OVERSCAN_MAX_TAIL_ATTACH, "TAG_OVERSCAN_MAX_TAIL_ATTACH",
+                              TAG_OVERSCAN_MAX_TAIL_TRUNCATE, "TAG_OVERSCAN_MAX_TAIL_TRUNCATE",
+                              opticalRes, &dev->overscan_bottom_range, &status))
+            return status;
+    }
+    if (f.horzOverscan) {
+        s->bSupportHorzOverScan = 1;
+        if (!ReadOverscanEdge(TAG_OVERSCAN_MAX_LEFT_ATTACH, "TAG_OVERSCAN_MAX_LEFT_ATTACH",
+                              TAG_OVERSCAN_MAX_LEFT_TRUNCATE, "TAG_OVERSCAN_MAX_LEFT_TRUNCATE",
+                              opticalRes, &dev->overscan_left_range, &status) ||
+            !ReadOverscanEdge(TAG_OVERSCAN_MAX_RIGHT_ATTACH, "TAG_OVERSCAN_MAX_RIGHT_ATTACH",
+                              TAG_OVERSCAN_MAX_RIGHT_TRUNCATE, "TAG_OVERSCAN_MAX_RIGHT_TRUNCATE",
+                              opticalRes, &dev->overscan_right_range, &status))
+            return status;
+    }
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status ReadQvLongPageTable(Qorvane_Scanner* s)
+{
+    const DWORD entries = s->newAbility.LongPageLengthIndex;
+    if (entries == 0 || !g_QvApi.QVGeneralOperation) {
+        s->bSupportLongPageScan = 0;
+        return SANE_STATUS_GOOD;
+    }
+    std::free(s->pLongPageIndex);
+    s->pLongPageIndex =
+        static_cast<LONGPAGELENGTHINDEX*>(std::calloc(entries, sizeof(LONGPAGELENGTHINDEX)));
+    if (!s->pLongPageIndex)
+        return SANE_STATUS_NO_MEM;
+    DBG(3, "=>QVGeneralOperation()\n");
+    const long rc = g_QvApi.QVGeneralOperation(kCallerId, &g_HDevice, kReadOperation,
+                                               TAG_LONG_PAGE_LENGTH_TABLE, kDataTypeBytes,
+                                               entries * sizeof(LONGPAGELENGTHINDEX),
+                                               s->pLongPageIndex);
+    DBG(3, "<=QVGeneralOperation(), ret = %ld\n", rc);
+    if (rc != 0) {
+        std::free(s->pLongPageIndex);
+        s->pLongPageIndex = nullptr;
+        return QvFailure(rc);
+    }
+    for (DWORD i = 0; i < entries; ++i) {
+        const LONGPAGELENGTHINDEX& e = s->pLongPageIndex[i];
+        DBG(3, "Long page length index : Mode = %d, Resolution = %d, Pixels = %d\n",
+            e.Description, e.ResDivideTen * 10, static_cast<int>(e.Length));
+    }
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status ReadOlderLongPageLength(Qorvane_Scanner* s)
+{
+    if (g_OlderApi.GeneralOperation) {
+        DBG(3, "=>GeneralOperation()\n");
+        const int rc = g_OlderApi.GeneralOperation(kReadOperation, kTagAdfHardMaximumLength,
+                                                   kDataTypeDword, 1, &s->dwLongPageLength);
+        DBG(3, "<=GeneralOperation(), ret = %d\n", rc);
+        if (rc == 0)
+            return OlderFailure();
+    }
+    if (s->dwLongPageLength <= s->ability_ex.ADFMaxLength)
+        s->bSupportLongPageScan = 0;
+    DBG(3, "dwLongPageLength = %u\n", s->dwLongPageLength);
+    return SANE_STATUS_GOOD;
+}
+
+// Steps after the abilities and the NVM: lists, overscan limits, long-page table.
+SANE_Status DescribeScanner(Qorvane_Scanner* s, Qorvane_Device* dev)
+{
+    s->pipe = -1;
+    s->hw = dev;
+    for (auto& table : s->gamma_table)
+        for (int i = 0; i < 256; ++i)
+            table[i] = i;
+
+    const bool qvApi = g_bNewQvApi != 0;
+    const ScannerFunctions f = ReadScannerFunctions(*s, qvApi);
+    SANE_Status st = add_color_mode(dev, QV_THRESHOLDED, "Lineart");
+    if (st == SANE_STATUS_GOOD)
+        st = add_color_mode(dev, QV_GRAYSCALE, "Gray");
+    if (st == SANE_STATUS_GOOD)
+        st = add_color_mode(dev, QV_TRUECOLOR, "Color");
+    if (st == SANE_STATUS_GOOD)
+        st = Init_ultrasonic_status_list(dev, f.ultrasonic);
+    if (st == SANE_STATUS_GOOD)
+        st = Init_powersaving_status_list(dev, f.powerSaving);
+    if (st == SANE_STATUS_GOOD)
+        st = Init_poweroff_status_list(dev, f.powerOff);
+    if (st != SANE_STATUS_GOOD)
+        return st;
+    s->bSupportPowerSaving = f.powerSaving;
+    s->bSupportPoweroff = f.powerOff;
+
+    st = ReadOverscanLimits(s, dev, f);
+    if (st != SANE_STATUS_GOOD)
+        return st;
+
+    s->bSupportLongPageScan = qvApi ? 0 : f.longPage;
+    st = BuildSourceList(dev, s, qvApi);
+    if (st != SANE_STATUS_GOOD)
+        return st;
+    if (s->bSupportLongPageScan) {
+        st = qvApi ? ReadQvLongPageTable(s) : ReadOlderLongPageLength(s);
+        if (st != SANE_STATUS_GOOD)
+            return st;
+    }
+    DBG(3, "bSupportLongPageScan = %d\n", s->bSupportLongPageScan);
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status OpenScanner(SANE_String_Const name, SANE_Handle* handle)
+{
+    if (!g_pInitStatus)
+        return SANE_STATUS_INVAL;
+    if (g_NumOfDevices == 0) {
+        DBG(2, "Empty device list.\n");
+        UpdateScannerList();
+    }
+    const ListedDevice* listed = FindListedDevice(name);
+    if (!listed)
+        return SANE_STATUS_INVAL;
+    const SANE_Device* entry = &listed->sane;
+
+    char modelName[128];
+    std::snprintf(modelName, sizeof modelName, "%s", entry->model);
+    Qorvane_Device* dev = NewDeviceRecord(*entry);
+    if (!dev)
+        return SANE_STATUS_NO_MEM;
+    // The record of an earlier open goes, unless a scanner still uses it.
+    if (!g_pCurrentScanner)
+        FreeCurrentDevice();
+    g_pCurrentDev = dev;
+
+    InitStatusStuff* st = g_pInitStatus;
+    if (!LoadLLD(modelName)) {
+        DBG(2, "Failed to load LLD.\n");
+        return SANE_STATUS_INVAL;
+    }
+    st->loadLLD_success = SANE_TRUE;
+    if (!LoadVeltro()) {
+        DBG(2, "Failed to load Veltro.\n");
+        return SANE_STATUS_INVAL;
+    }
+    st->loadKZ_success = SANE_TRUE;
+
+    auto* s = static_cast<Qorvane_Scanner*>(std::calloc(1, sizeof(Qorvane_Scanner)));
+    if (!s)
+        return SANE_STATUS_NO_MEM;
+
+    DBG(3, "=>KZ_InitializeLib()\n");
+    const long kzResult = static_cast<long>(KZ_InitializeLib());
+    DBG(3, "<=KZ_InitializeLib(), status = %ld\n", kzResult);
+    if (kzResult < 0) {
+        FreeScanner(s);
+        return SANE_STATUS_IO_ERROR;
+    }
+    SwitchOnImageLibLog();
+    st->init_KZ_success = SANE_TRUE;
+
+    SANE_Status status = g_bNewQvApi ? InitializeQvDevice(s, *listed) : InitializeOlderDevice(s);
+    if (status == SANE_STATUS_GOOD)
+        ReadScannerNVRAM(s, &status);
+    if (status == SANE_STATUS_GOOD)
+        status = DescribeScanner(s, dev);
+    // Option access comes with the option table; the open builds what it needs.
+    if (status == SANE_STATUS_GOOD)
+        status = InitSANEOptions(s);
+    if (status != SANE_STATUS_GOOD) {
+        FreeScanner(s);
+        return status;
+    }
+    *handle = s;
+    g_pCurrentScanner = s;
+    return SANE_STATUS_GOOD;
+}
+
+}  // namespace
+
+void FreeCurrentDevice()
+{
+    FreeDeviceRecord(g_pCurrentDev);
+    g_pCurrentDev = nullptr;
+}
+
+int ReadScannerNVRAM(Qorvane_Scanner* s, SANE_Status* status)
+{
+    DBG(3, "=>ReadScannerNVRAM()\n");
+    *status = SANE_STATUS_GOOD;
+    if (g_bNewQvApi && g_QvApi.QVReadNVMData) {
+        void* block = nullptr;
+        DBG(3, "=>QVReadNVMData()\n");
+        const long rc = g_QvApi.QVReadNVMData(kCallerId, &g_HDevice, &block, 0);
+        DBG(3, "<=QVReadNVMData(), ret = %ld\n", rc);
+        if (rc != 0) {
+            *status = QvFailure(rc);
+            DBG(3, "<=ReadScannerNVRAM(), status = %s\n", get_error_string(*status));
+            return 0;
+        }
+        std::memset(&s->newNvmdata200, 0, sizeof s->newNvmdata200);
+        if (block) {
+            ConvertNvmBlock(block, &s->newNvmdata200);
+            if (g_QvApi.QVMemFree)
+                g_QvApi.QVMemFree(kCallerId, block);
+        }
+        LogNvmData(s->newNvmdata200);
+    } else if (!g_bNewQvApi && g_OlderApi.ReadNVMData) {
+        if (g_OlderApi.ReadNVMData(&s->nvmdata) == 0) {
+            *status = OlderFailure();
+            DBG(3, "<=ReadScannerNVRAM(), status = %s\n", get_error_string(*status));
+            return 0;
+        }
+        LogOlderNvmData(s->nvmdata);
+    }
+    DBG(3, "<=ReadScannerNVRAM(), status = %s\n", get_error_string(*status));
+    return 1;
+}
+
+extern "C" SANE_Status sane_pelvox_adv_open(SANE_String_Const name, SANE_Handle* handle)
+{
+    DBG(2, "=>sane_open(), %s\n", name ? name : "(null)");
+    SANE_Status status = SANE_STATUS_INVAL;
+    if (handle) {
+        *handle = nullptr;
+        status = OpenScanner(name, handle);
+    }
+    DBG(2, "<=sane_open(), status = %s\n", get_error_string(status));
+    return status;
+}
+
+extern "C" void sane_pelvox_adv_close(SANE_Handle handle)
+{
+    DBG(2, "=>sane_close()\n");
+    auto* s = static_cast<Qorvane_Scanner*>(handle);
+    if (s) {
+        DoEndJob(s);
+        FreeDriverBuffer(s);
+    }
+    CloseDriver();
+    if (s) {
+        if (g_pCurrentScanner == s)
+            g_pCurrentScanner = nullptr;
+        FreeScanner(s);
+    }
+    DBG(2, "<=sane_close()\n");
+}
