@@ -140,6 +140,9 @@ long AOP_Main(const void* pSrc, int32_t width, int32_t height, int32_t resolutio
     ctx.resolution = resolution;
     ctx.search = SearchArea(mode, search, width, height);
     ctx.exclusion = ExclusionArea(mode, exclusion);
+    // 1 and 15 mm in page pixels, yet held against bitmap pixels: where windows sample every
+    // s-th pixel (600 dpi and up) only glyphs of s to 15 s mm count, so small print there
+    // leaves the matcher and the line direction without glyphs.
     ctx.minGlyph = int32_t(resolution / 25.4);
     ctx.maxGlyph = int32_t(resolution * 15 / 25.4);
     ctx.threshold = (mode & kAOExhaustive) ? 10000000 : 60;
