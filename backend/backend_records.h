@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "backend/binding/older_driver_api.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 
 // What has been loaded and initialised; each flag rises when its step succeeds and
 // falls when CloseDriver undoes the step.

@@ -1,9 +1,12 @@
 # pelvox_module(NAME SOURCES ...): a static, position-independent library of one module
 # (one folder). Deliverables link modules whole, and export only what their
-# version script names.
+# version script names. Its sources see the public headers, which its users see too,
+# and, privately, the header roots of PELVOX_PRIVATE_HEADER_ROOTS.
 function(pelvox_module name)
   add_library(${name} STATIC ${ARGN})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${name} PRIVATE ${PELVOX_PRIVATE_HEADER_ROOTS})
+  target_link_libraries(${name} PUBLIC qv_api_headers veltro_headers)
 endfunction()
 
 # pelvox_add_subdirs(dir ...): add each listed sub-folder that has a CMakeLists.txt, so

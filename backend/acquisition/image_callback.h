@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 
 // The status a page that did not fit its buffer, or a JPEG page that could not be
 // decoded, ends with (SANE_STATUS_IO_ERROR).

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "backend/backend_records.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // Turns the page in the scanner's page buffer into lineart when lineart is the only
 // output it still owes (bDestMode: bit 0 lineart, bit 1 gray, bit 2 colour) and it is

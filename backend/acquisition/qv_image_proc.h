@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 constexpr int64_t kImageLibMissingCall = -4005;
 

@@ -11,7 +11,7 @@
 #include "backend/binding/library_binding.h"
 #include "backend/sanei/sanei_debug.h"
 #include "build_settings.h"
-#include "imagelib/interface/services/trusted_file.h"
+#include "pelvox/trusted_file.h"
 
 namespace {
 constexpr uint32_t kDebugLevel5WithImages = 0x40000005;

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "backend/binding/older_driver_api.h"
-#include "driver/api/qv_api.h"
-#include "imagelib/interface/services/nidata.h"
+#include "qv/qv_api.h"
+#include "veltro/nidata.h"
 
 // Image-library exports that the backend calls.
 typedef int64_t (*InitializeLibProc)(const char* id);

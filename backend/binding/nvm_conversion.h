@@ -1,7 +1,7 @@
 // NVM blocks arrive in version 100 or 200; the backend keeps version 200.
 #pragma once
 
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 
 // Fills *out from the driver's block. A version 100 block keeps its CtrlID and its
 // fields from PadScanCount to PowerOnTime, which follow in the same order in version

@@ -4,7 +4,7 @@
 // expect, and leave the rest reserved.
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 #pragma pack(push, 1)
 

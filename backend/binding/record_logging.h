@@ -4,7 +4,7 @@
 
 #include "backend/backend_records.h"
 #include "backend/binding/older_driver_api.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 
 void LogDeviceAbility(const DEVICEABILITY_VER200& a);
 void LogOlderAbility(const SCANNERABILITYEX& a);

@@ -4,7 +4,7 @@
 #include "backend/backend_globals.h"
 #include "backend/binding/library_binding.h"
 #include "backend/sanei/sanei_debug.h"
-#include "driver/support/qv_obj.h"
+#include "qv/qv_obj.h"
 
 SANE_Status QvApiCodeToSane(int64_t code)
 {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "bench/pages/peer_pages.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 #include "tests/pages/pnm_file.h"
 
 extern "C" int64_t lThreshold(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);

@@ -7,7 +7,7 @@
 
 #include "driver/api/scanner_manager.h"
 #include "driver/support/status_codes.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 // The scanner manager, from QVInitializeDriver to QVTerminateDriver.
 extern CScannerManager* pManager;

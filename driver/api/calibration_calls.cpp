@@ -1,7 +1,7 @@
 // QVResetCalibrationData and QVDoCalibrationData: a device-side calibration that service
 // tools start and then poll until it ends.
 #include "driver/api/device_call.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/device/transport/wire_bytes.h"
 #include "driver/support/debug_log.h"
 

@@ -2,7 +2,7 @@
 // (quantisation tables in natural row order, Huffman tables as DHT counts and values).
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 struct CScannerManagerScannerItem;
 

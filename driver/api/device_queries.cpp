@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "driver/api/device_call.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/build_identity.h"
 #include "driver/device/models/device_data_offsets.h"
 #include "driver/support/debug_log.h"

@@ -1,7 +1,7 @@
 // QVResetDevice: ends any job, sets the scanner up anew and sends it the reset command.
 #include "driver/api/device_call.h"
 #include "driver/api/device_lifetime.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "driver/api/device_call.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/api/scan_control.h"
 #include "driver/device/models/device_data_offsets.h"
 #include "driver/support/debug_log.h"

@@ -2,8 +2,8 @@
 // the job context's JPEG tables and device records, and device records written.
 #pragma once
 
-#include "driver/api/qv_api.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_api.h"
+#include "qv/qv_types.h"
 
 struct CScannerManagerScannerItem;
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "driver/api/device_call.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/api/service_records.h"
 #include "driver/device/transport/wire_bytes.h"
 

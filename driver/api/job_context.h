@@ -5,12 +5,12 @@
 #pragma once
 
 #include "driver/api/job_signals.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/device/transport/device_information.h"
 #include "driver/device/models/device_state.h"
 #include "driver/job/job_plan.h"
 #include "driver/support/qv_thread.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CImprinter;
 class CExtPipe;

@@ -6,7 +6,7 @@
 #include <atomic>
 
 #include "driver/support/qv_thread.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 struct JobSignals {
     // Cancel. Set by DoCancel (QVStopScan, QVStopJob; any caller thread) under csCancel;

@@ -3,7 +3,7 @@
 // the QV exports.
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 struct CScannerManagerScannerItem;
 

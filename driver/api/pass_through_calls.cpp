@@ -1,7 +1,7 @@
 // QVSCSICommand and QVUSBBypass: pass-through transfers for service tools. They reach
 // IoObject::DoIoPass, which moves nothing in this system, so both answer success.
 #include "driver/api/device_call.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 
 namespace {
 

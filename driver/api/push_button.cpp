@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "driver/api/device_call.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/api/service_records.h"
 #include "driver/support/memory_table.h"
 

@@ -3,7 +3,7 @@
 
 #include "driver/api/api_frame.h"
 #include "driver/api/device_lifetime.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/device/transport/io_object.h"
 #include "driver/support/debug_log.h"
 

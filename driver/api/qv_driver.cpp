@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "driver/api/api_frame.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/device/transport/io_object.h"
 #include "driver/device/transport/wire_bytes.h"
 #include "driver/pipeline/bridge/veltro_bridge.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "driver/api/device_call.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/api/service_records.h"
 #include "driver/device/transport/wire_bytes.h"
 #include "driver/support/debug_log.h"

@@ -7,7 +7,7 @@
 #include "driver/api/device_call.h"
 #include "driver/api/job_steps.h"
 #include "driver/api/page_mode_event.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/pipeline/imprinter/imprinter_job.h"
 #include "driver/support/debug_log.h"
 

@@ -4,7 +4,7 @@
 
 #include "driver/api/job_context.h"
 #include "driver/device/models/scanner.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 // Copy a version-200 caller record into the driver's union; 1, or 0 with "Not support
 // version = %d" for any other version (the union is then unchanged).

@@ -9,10 +9,10 @@
 #pragma once
 
 #include "driver/api/job_context.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/device/transport/device_information.h"
 #include "driver/support/qv_thread.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class IoObject;
 class CScanner;

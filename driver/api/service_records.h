@@ -2,7 +2,7 @@
 // (packed, host order unless said).
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 #pragma pack(push, 1)
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "driver/device/models/scanner.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 struct CScannerManagerScannerItem;
 

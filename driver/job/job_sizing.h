@@ -3,8 +3,8 @@
 // arithmetic on the scan parameters, so job start can be checked without a device.
 #pragma once
 
-#include "driver/api/qv_api.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_api.h"
+#include "qv/qv_types.h"
 
 constexpr long long kJobSizeLimit = 150000000000LL;  // bytes of one page at most
 constexpr long long kAPBufferCap = 0x3200000;        // 50 MiB delivery buffer

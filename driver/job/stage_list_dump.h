@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/pipeline/stages/image_process.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 // One line per stage ("ImageProcess Stage %d : %s", "?" for an id without a name)
 // followed by one line per field of its record (" -> Pixel : %d").

@@ -12,7 +12,7 @@
 
 #include "driver/job/job_plan.h"
 #include "driver/job/job_sizing.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 struct CScannerManagerScannerItem;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 namespace byte_order_detail {
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "build_settings.h"
-#include "imagelib/interface/services/trusted_file.h"
+#include "pelvox/trusted_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 struct DebugFolders {
     std::string drvLog;     // Debug.conf and the default save path; ends with '/'

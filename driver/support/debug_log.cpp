@@ -13,7 +13,7 @@
 #include "driver/support/debug_config.h"
 #include "driver/support/debug_print.h"
 #include "driver/support/qv_thread.h"
-#include "imagelib/interface/services/trusted_file.h"
+#include "pelvox/trusted_file.h"
 
 DWORD gdwDebugLevel = 0;
 char szSavePath[256] = PELVOX_DRVLOG_DIR;

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CDbgPrint;
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "driver/support/debug_log.h"
-#include "imagelib/interface/services/trusted_file.h"
+#include "pelvox/trusted_file.h"
 
 namespace {
 const unsigned kRingPollMicroseconds = 10;

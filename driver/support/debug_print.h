@@ -10,7 +10,7 @@
 
 #include "driver/support/log_ring.h"
 #include "driver/support/qv_thread.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CDbgPrint {
 public:

@@ -5,7 +5,7 @@
 // ring happen outside it (the producer touches free space only, the drainer data only).
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CLogRing {
 public:

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "driver/support/qv_thread.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CLLDMemoryManager {
 public:

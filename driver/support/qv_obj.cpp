@@ -1,6 +1,6 @@
 // The text table of the common driver codes, shown next to a code; the driver itself
 // logs and returns codes as numbers.
-#include "driver/support/qv_obj.h"
+#include "qv/qv_obj.h"
 
 const QvErrorText QVObj::ErrorTable[32] = {
     {0, "OK"},

@@ -7,7 +7,7 @@
 
 #include <pthread.h>
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 // A thread handle is the POSIX thread identifier; 0 means there is no thread.
 typedef QWORD QV_THREAD;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // Results of blank_page2.
 enum BlankPageResult : int32_t {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // A point (nNum unused, nX/nY its thumbnail position) or a class (point count, start
 // position, bounding box in thumbnail coordinates).

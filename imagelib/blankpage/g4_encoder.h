@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // The code of `height` rows of `width` pixels (rows `stride` bytes apart, first pixel in
 // the most significant bit, a set bit white) followed by the end-of-facsimile block,

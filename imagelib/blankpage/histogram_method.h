@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // Returns 1 blank, 0 not blank, -4000 no usable histogram or thumbnail, -4001 memory.
 int32_t HistogramBlankTest(const uint8_t* pSrc, int32_t BytesPerLine, int32_t width, int32_t height,

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // Whole-degree skew search on a work image about 300 pixels on its shorter side.
 int32_t CropDeskewForCameraFindArea(const uint8_t* ucpSrcImg, int32_t iW, int32_t iH, uint16_t usR,

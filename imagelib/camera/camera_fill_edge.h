@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // Reduction of a camera image so its shorter side is about `target` pixels: 1 for
 // small images, the quotient up to 20, and 10 beyond that.

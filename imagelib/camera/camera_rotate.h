@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // Turns src (srcWidth x srcHeight) by angle radians into the output rectangle
 // [left, right) x [top, bottom) of turned coordinates, each shifted by (shiftX, shiftY)

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 constexpr int32_t kWarpWidth = 1172, kWarpHeight = 1046;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 struct PackedBitmap {
     uint8_t* data;  // one zero-filled AllocateMemory block

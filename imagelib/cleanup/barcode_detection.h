@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "imagelib/interface/exports/barcode_param.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // Given the packed bitmap, its size, the search region (left, top, right, bottom) and
 // the wanted type, returns a packed answer from AllocateMemory, or NULL for none:

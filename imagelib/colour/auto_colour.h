@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imagelib/colour/colour_hsv.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 struct PixelHsv {
     uint16_t h, s, v;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // mode 1..3 red, green, blue printing; 4 the caller's colours (R, G, B triplets in
 // `colours` ended by 255, 255, 255, at most five); 5 the dominant printing colour.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // Gray output for OutMode bit 1 (Pixel x Line bytes), else 1-bit output for bit 0
 // (BW.BytesPerLine x Line bytes), through the dynamic threshold when BW.Mode is 1.

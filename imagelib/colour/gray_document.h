@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // Maps the page that pNi->InImage describes (8-bit gray below 24 bits a pixel, else
 // colour reduced by OutImage.Gray.ColorFilter) into `dst`, Pixel x Line gray bytes

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // Copies the page into `dst` when it is another buffer (Line x BytesPerLine bytes), then
 // fills Edge.Top and Edge.Bottom rows whole and Edge.Left and Edge.Right pixels at both

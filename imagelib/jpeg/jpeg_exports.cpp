@@ -1,6 +1,6 @@
 // This file holds the library's JPEG exports: the export frame (entry and exit lines,
 // argument checks, debug dumps, NIDATA write-back) around the codec's interface layer.
-#include "imagelib/jpeg/jpeg_exports.h"
+#include "veltro/jpeg_exports.h"
 
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/logger.h"

@@ -4,14 +4,9 @@
 #pragma once
 
 #include "imagelib/jpeg/jpg_job.h"
+#include "veltro/exif_info.h"
 
 #include <cstdint>
-
-// The two text fields of the Exif APP1 segment (tags 305 and 315).
-struct EXIFInfo {
-    char Software[256];
-    char Artist[256];
-};
 
 // Big-endian ("MM") and little-endian ("II") readers and the big-endian writer; each
 // reads or writes at *pos and advances it.

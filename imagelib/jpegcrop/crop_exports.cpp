@@ -1,7 +1,7 @@
 // This file holds the JPEG crop exports: the export frame (entry and exit lines) around
 // the job id of the page, the release of the job on failure and at the page's end, and
 // the crop jobs.
-#include "imagelib/jpegcrop/crop_exports.h"
+#include "veltro/jpeg_crop_exports.h"
 
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/logger.h"

@@ -7,7 +7,7 @@
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/result_codes.h"
 #include "imagelib/jpegcrop/crop_stream_header.h"
-#include "imagelib/jpeg/jpeg_exports.h"
+#include "veltro/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"

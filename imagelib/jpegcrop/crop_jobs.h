@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 constexpr uint8_t kKZMaxJobId = 8;
 constexpr int32_t kKZMaxBlockLines = 65520;  // the SOF0 height field is 16 bits wide

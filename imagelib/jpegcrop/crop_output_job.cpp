@@ -5,7 +5,7 @@
 #include "imagelib/jpegcrop/crop_jobs.h"
 
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/doc_info.h"
+#include "veltro/doc_info.h"
 #include "imagelib/jpegcrop/content_range_crop.h"
 #include "imagelib/jpegcrop/crop_output_raster.h"
 #include "imagelib/jpeg/jpg_interface.h"

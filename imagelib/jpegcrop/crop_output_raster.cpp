@@ -2,9 +2,9 @@
 #include "imagelib/jpegcrop/crop_output_raster.h"
 
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/doc_info.h"
-#include "imagelib/jpegcrop/crop_engine_calls.h"
-#include "imagelib/jpeg/jpeg_exports.h"
+#include "veltro/doc_info.h"
+#include "veltro/deskew_crop_exports.h"
+#include "veltro/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 #include "imagelib/jpeg/jpg_tables.h"

@@ -3,7 +3,7 @@
 // the exports, raster and stream hand-out, and the edge clean-up of a raster output.
 #pragma once
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 #include "imagelib/interface/services/result_codes.h"
 
 #include <cstdint>

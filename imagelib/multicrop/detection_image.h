@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 constexpr int32_t kMcdNoMemory = 2;       // an output image could not be allocated
 constexpr int32_t kMcdMarginsDontFit = -1;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 struct McdPageImage {
   const uint8_t* pixels;

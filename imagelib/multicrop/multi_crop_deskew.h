@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 extern "C" {
 

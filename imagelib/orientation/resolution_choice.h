@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 constexpr int32_t kArNoMemory = -4001;
 constexpr int32_t kArNotCovered = -4002;

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // Binarises the page that pNi->InImage describes (`src`, rows InImage.BytesPerLine
 // apart, or the least row length when that is larger) into `dst`: OutImage.BW

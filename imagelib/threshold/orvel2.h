@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // Binarises the 8-bit gray or 24/32-bit colour page of pNi->InImage into `dst`
 // (OutImage.BW.BytesPerLine bytes a line, 0 on entry: (Pixel + 2m) / 8; bit 1 white).

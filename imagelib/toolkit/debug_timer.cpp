@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "imagelib/interface/services/trusted_file.h"
+#include "pelvox/trusted_file.h"
 #include "imagelib/toolkit/debug_output.h"
 
 namespace {

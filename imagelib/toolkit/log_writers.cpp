@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "imagelib/interface/services/debug_paths.h"
-#include "imagelib/interface/services/trusted_file.h"
+#include "pelvox/trusted_file.h"
 #include "imagelib/toolkit/debug_output.h"
 #include "imagelib/toolkit/text_conversion.h"
 

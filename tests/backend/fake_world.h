@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backend/binding/older_driver_api.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "tests/backend/fakes/fake_hooks.h"
 
 // One call of the image call-back: bytes (or a status-only call), lines, pixels and

@@ -20,7 +20,7 @@ mkdir -p "$work/corpus"
 cp "$src/tests/parsers_fuzz/corpus/$target/"* "$work/corpus/"
 # shellcheck disable=SC2086
 clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$src" -I"$generated" \
+  -I"$src" -I"$src/include" -I"$generated" \
   "$src/tests/parsers_fuzz/fuzz_$target.cpp" $sources \
   -ldl -lpthread -o "$work/fuzz_$target"
 "$work/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=4096 \

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "tests/emulator/emulator_control.h"
 #include "tests/pages/page_render.h"
 

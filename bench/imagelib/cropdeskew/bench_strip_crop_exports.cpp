@@ -7,9 +7,9 @@
 
 #include "bench/imagelib/cropdeskew/a4_colour_side.h"
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/doc_info.h"
+#include "veltro/doc_info.h"
 #include "imagelib/interface/services/library_state.h"
-#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "veltro/deskew_crop_exports.h"
 
 namespace {
 

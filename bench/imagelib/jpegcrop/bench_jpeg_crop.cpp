@@ -5,7 +5,7 @@
 // and deskew calls are the pass-through ones, so the figures are the pipeline's own.
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/jpegcrop/content_range_crop.h"
-#include "imagelib/jpegcrop/crop_exports.h"
+#include "veltro/jpeg_crop_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
 
 #include <benchmark/benchmark.h>

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "imagelib/interface/exports/orientation_entry.h"
-#include "imagelib/interface/exports/page_output_exports.h"
+#include "veltro/page_output_exports.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/library_state.h"
-#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "veltro/deskew_crop_exports.h"
 #include "imagelib/multicrop/multi_crop_deskew.h"
 #include "imagelib/multicrop/result_store.h"
 #include "tests/imagelib/multicrop/page_fixture.h"

@@ -12,7 +12,7 @@
 
 #include "imagelib/interface/exports/orientation_entry.h"
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 #include "tests/imagelib/threshold/text_page.h"
 
 extern "C" int64_t AutoResolution(const void*, void**, NIDATA*, void*, int64_t*);

@@ -2,7 +2,7 @@
 // the application's format, read before a feeder scan (driver/job/background_capture.h).
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 // The raster a device keeps between jobs; its scanner object holds it, so it lives as
 // long as the device's job context.

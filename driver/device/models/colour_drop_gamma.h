@@ -2,7 +2,7 @@
 // point to white, shifted by an offset, applied on top of the table the caller built.
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 // pResult[k] = pSource[r(k)] for the 256 levels, where r is the ramp from the black point
 // (plus nShift) to the white point, nOffset added and clamped to 0..255, then raised to

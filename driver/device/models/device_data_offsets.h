@@ -5,7 +5,7 @@
 #pragma once
 
 #include "driver/device/models/inquiry_view.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 // A flag of the inquiry data: bit nBit of byte dwByte.
 struct InquiryBit {

@@ -9,7 +9,7 @@
 
 #include "driver/device/transport/device_information.h"
 #include "driver/device/models/model_classes.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CDeviceDescription {
 public:

@@ -2,7 +2,7 @@
 // model files), and a number's meaning never changes, so each name is fixed to its number.
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 enum DeviceFeature : DWORD {
     // Any of these lets the scan-parameter check accept the YCC modes.

@@ -16,7 +16,7 @@
 #include "driver/device/models/scan_format.h"
 #include "driver/device/models/scanner.h"
 #include "driver/support/debug_config.h"
-#include "imagelib/interface/services/trusted_file.h"
+#include "pelvox/trusted_file.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "driver/device/models/background_raster.h"
 #include "driver/device/models/device_features.h"
 #include "driver/device/models/stage_parameters.h"
-#include "driver/support/qv_obj.h"
-#include "driver/support/qv_types.h"
-#include "driver/support/scan_request_records.h"
+#include "qv/qv_obj.h"
+#include "qv/qv_types.h"
+#include "qv/scan_request_records.h"
 
 struct DeviceState;
 

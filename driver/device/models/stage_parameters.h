@@ -7,7 +7,7 @@
 // bit first, 1 for black.
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 // Stage ids, the row ids of CImageProcess_FunctionTable.
 enum CImageProcess_StageId : DWORD {

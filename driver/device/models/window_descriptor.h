@@ -2,7 +2,7 @@
 // and image format, built from a scan request (every multi-byte field big-endian).
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 constexpr DWORD kWindowDescriptorSize = 96;
 

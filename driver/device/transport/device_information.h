@@ -3,7 +3,7 @@
 // reopen the device.
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 // How a device is attached.
 enum QvDrvInterfaceType : DWORD {

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "driver/device/transport/device_information.h"
-#include "driver/support/qv_obj.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_obj.h"
+#include "qv/qv_types.h"
 
 // Pipe kinds of the pass-through transfers.
 enum QVUSBIOTYPE : DWORD {

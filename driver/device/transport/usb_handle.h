@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 struct LibUsbIoHandleStructure {
     libusb_device* pDevice;               // referenced while the structure lives

@@ -2,7 +2,7 @@
 // with explicit offsets, never by casting a struct over the received bytes.
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 inline WORD GetBigEndian16(const BYTE* p)
 {

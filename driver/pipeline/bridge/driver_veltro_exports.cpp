@@ -11,7 +11,7 @@
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/library_state.h"
 #include "imagelib/interface/services/logger.h"
-#include "imagelib/jpeg/jpeg_exports.h"
+#include "veltro/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpegcrop/crop_jobs.h"
 #include "driver/build_identity.h"

@@ -9,24 +9,27 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/lifecycle_exports.h"
+#include "veltro/nidata.h"
+
+// The driver's own definitions of the lifecycle exports (prototypes in
+// veltro/lifecycle_exports.h) behave so:
+// - InitializeLib is counted: the first call (count 0 or below) resets the JPEG codec
+//   and its crop jobs. 0.
+// - TerminateLib counts down; reaching 0 (or at 0 already) resets the codec again. 0.
+// - SetDebugMode sets the library's debug word and folder ('/' appended; empty or NULL:
+//   "./"; a non-zero word creates the folder). 0.
+// - IdentifyProductSetting: no product settings in the driver, logs "Bypass"; 0,
+//   *pStatus 0.
+// - GetVeltroVersion copies min(size, length) characters of the build's version text
+//   into a cleared buffer and returns that count (terminated only when size exceeds the
+//   length); 0 for NULL or size below 1.
+// FreeMemory is the image library's own, compiled in with its services.
 
 extern "C" {
-// Counted: the first call (count 0 or below) resets the JPEG codec and its crop jobs. 0.
-int64_t InitializeLib(const char* pReserved);
-// Counts down; reaching 0 (or at 0 already) resets the codec again. 0.
-int64_t TerminateLib();
-// The library's debug word and folder ('/' appended; empty or NULL: "./"; a non-zero
-// word creates the folder). 0.
-int64_t SetDebugMode(uint32_t level, const char* path);
-// No product settings in the driver: logs "Bypass"; 0, *pStatus 0.
-int64_t IdentifyProductSetting(const char* id, void* dataFile, int64_t* pStatus);
-// Copies min(size, length) characters of the build's version text into a cleared buffer and
-// returns that count (terminated only when size exceeds the length); 0 for NULL or
-// size below 1.
-int32_t GetVeltroVersion(int32_t size, char* buffer);
-// JpegDecoder, then (on success, with a source, a size and pExif) the stream's Exif
-// Software and Artist texts into pExif (an EXIFInfo, 512 bytes).
+// The driver's export only, so declared here: JpegDecoder, then (on success, with a
+// source, a size and pExif) the stream's Exif Software and Artist texts into pExif (an
+// EXIFInfo, 512 bytes, handed in as plain bytes).
 int64_t JpegDecoderEXIF(const void* pSrc, void** pDes, NIDATA* pNi, char* pExif, uint64_t* pulJpegSize,
                         int64_t* pStatus);
 }

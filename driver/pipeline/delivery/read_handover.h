@@ -11,7 +11,7 @@
 #pragma once
 
 #include "driver/pipeline/pipe/packet_header.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CExtPipe;
 struct CScannerManagerScannerItem;

@@ -2,7 +2,7 @@
 // call-back.
 #pragma once
 
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 
 // Fills the whole list: Version 200, Size 88, then up to six codes in the order status,
 // message, end of scan (QV_STATUS_END_OF_SCAN), end of file (QV_STATUS_END_OF_FILE), end of page (-MOKU_END_OF_PAGE). Zero codes are

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "driver/device/models/scanner.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CExtPipe;
 class CImageProcess;

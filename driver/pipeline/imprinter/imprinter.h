@@ -6,7 +6,7 @@
 #pragma once
 
 #include "driver/pipeline/imprinter/imprinter_blocks.h"
-#include "driver/support/qv_obj.h"
+#include "qv/qv_obj.h"
 
 class IoObject;
 

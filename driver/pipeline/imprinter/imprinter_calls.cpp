@@ -3,7 +3,7 @@
 #include <new>
 
 #include "driver/api/device_call.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/pipeline/imprinter/imprinter.h"
 #include "driver/pipeline/imprinter/imprinter_job.h"
 #include "driver/support/debug_log.h"

@@ -3,7 +3,7 @@
 // of the imprinter's own NVM record. Each runs under the caller's device lock.
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 struct CScannerManagerScannerItem;
 class CImprinter;

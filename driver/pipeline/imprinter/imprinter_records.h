@@ -3,7 +3,7 @@
 // QVGetImprinterAbility. Byte-packed, numbers in host order.
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 #pragma pack(push, 1)
 

@@ -8,7 +8,7 @@
 #include "driver/device/models/inquiry_view.h"
 #include "driver/device/models/scanner.h"
 #include "driver/pipeline/pipe/packet_header.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CExtPipe;
 class IoObject;

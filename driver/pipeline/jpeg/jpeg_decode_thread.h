@@ -7,7 +7,7 @@
 #include <string>
 
 #include "driver/device/models/scanner.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CExtPipe;
 class CVeltro;

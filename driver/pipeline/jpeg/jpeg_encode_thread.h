@@ -6,8 +6,8 @@
 #include <string>
 
 #include "driver/device/models/scanner.h"
-#include "driver/support/qv_types.h"
-#include "imagelib/interface/services/nidata.h"
+#include "qv/qv_types.h"
+#include "veltro/nidata.h"
 
 class CExtPipe;
 class CVeltro;

@@ -9,9 +9,9 @@ struct CScannerManagerScannerItem;
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/pipe/packet_header.h"
 #include "driver/support/qv_thread.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 #include "driver/support/debug_log.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // "<prefix>-Jpeg<szKind>Src<page>.<szExtension>", the page with three digits.
 std::string JpegPageDumpName(const std::string& prefix, const char* szKind, const char* szExtension, DWORD dwPage);

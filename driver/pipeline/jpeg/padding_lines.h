@@ -4,7 +4,7 @@
 #pragma once
 
 #include "driver/device/models/device_data_offsets.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 enum BGPADDINGTYPE : int {
     BG_PADDING_FRONT = 0,    // feeder front

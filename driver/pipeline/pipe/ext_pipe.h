@@ -23,7 +23,7 @@
 #include <new>
 
 #include "driver/support/qv_thread.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 constexpr long long kPipeBlockSize = 2 * 1024 * 1024;
 

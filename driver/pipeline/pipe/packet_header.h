@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CExtPipe;
 struct CScannerManagerScannerItem;

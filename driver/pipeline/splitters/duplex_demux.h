@@ -4,7 +4,7 @@
 // front headers).
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CExtPipe;
 struct CScannerManagerScannerItem;

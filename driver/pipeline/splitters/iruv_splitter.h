@@ -3,7 +3,7 @@
 // pages: the normal page, the IR page and the UV page of each sheet.
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CExtPipe;
 struct CScannerManagerScannerItem;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/pipeline/pipe/packet_header.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 class CExtPipe;
 struct CScannerManagerScannerItem;

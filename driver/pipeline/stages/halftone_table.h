@@ -1,7 +1,7 @@
 // The built-in 8 x 8 threshold patterns of the ordered-dither stage.
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 constexpr unsigned kHalftonePatternCount = 16;
 

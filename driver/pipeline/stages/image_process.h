@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "driver/device/models/stage_parameters.h"
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 // The state of one stage inside a chain, handed to each of the stage's operations.
 // A stage reports failure only through lError, which stays set once set.

@@ -6,6 +6,7 @@
 #include "imagelib/interface/exports/background_settings.h"
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/logger.h"
+#include "veltro/colour_exports.h"
 
 BackgroundSettings DeriveBackgroundSettings(uint8_t smooth, uint8_t sensitivity)
 {

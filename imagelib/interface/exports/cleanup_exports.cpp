@@ -10,6 +10,7 @@
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/toolkit/debug_output.h"
 #include "imagelib/toolkit/form_line_removal.h"
+#include "veltro/cleanup_exports.h"
 
 namespace {
 

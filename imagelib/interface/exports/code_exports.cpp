@@ -3,7 +3,7 @@
 #include "imagelib/cleanup/barcode_detection.h"
 #include "imagelib/cleanup/patch_code.h"
 #include "imagelib/interface/exports/barcode_param.h"
-#include "imagelib/interface/exports/code_exports.h"
+#include "veltro/code_exports.h"
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/logger.h"
 

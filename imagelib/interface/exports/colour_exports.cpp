@@ -8,6 +8,7 @@
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/colour_conversion.h"
 #include "imagelib/interface/services/logger.h"
+#include "veltro/colour_exports.h"
 
 namespace {
 

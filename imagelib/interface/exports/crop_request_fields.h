@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "imagelib/interface/exports/crop_scanner_settings.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // The engines measure every length in pixels at this resolution.
 constexpr int64_t kCropResolutionUnit = 300;

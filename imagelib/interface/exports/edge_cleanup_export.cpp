@@ -8,7 +8,7 @@
 #include "imagelib/interface/exports/crop_request_fields.h"
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/logger.h"
-#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "veltro/deskew_crop_exports.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <exception>
 #include <new>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 #include "imagelib/interface/services/result_codes.h"
 
 // Usual translation of an engine result (1 or more success, -2 wrong parameters,

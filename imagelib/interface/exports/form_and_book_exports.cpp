@@ -4,11 +4,11 @@
 
 #include "imagelib/cropdeskew/cfp_front_end.h"
 #include "imagelib/interface/exports/export_frame.h"
-#include "imagelib/interface/exports/form_and_book_exports.h"
+#include "veltro/form_and_book_exports.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/configuration.h"
 #include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 #include "imagelib/interface/services/result_codes.h"
 #include "imagelib/utilkit/book_scan.h"
 

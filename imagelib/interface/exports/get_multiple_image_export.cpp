@@ -6,7 +6,7 @@
 
 #include "imagelib/interface/exports/multi_crop_flatbed.h"
 #include "imagelib/interface/exports/multi_stream_list.h"
-#include "imagelib/interface/exports/page_output_exports.h"
+#include "veltro/page_output_exports.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
 

@@ -1,7 +1,7 @@
 // Merge2Side: the front and rear image of one duplex sheet merged into one image, side
 // by side or one above the other, inside a carrier sheet or not, with its own cached
 // scanner settings. Holds the crop engine's busy flag for the whole call.
-#include "imagelib/interface/exports/merge_two_sides_export.h"
+#include "veltro/merge_two_sides_export.h"
 
 #include "imagelib/cropdeskew/carrier_entries.h"
 #include "imagelib/interface/exports/crop_engine_hold.h"

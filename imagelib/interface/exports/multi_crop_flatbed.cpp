@@ -5,12 +5,11 @@
 
 #include "imagelib/interface/exports/crop_request_fields.h"
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/doc_info.h"
+#include "veltro/doc_info.h"
 #include "imagelib/interface/services/library_state.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/multicrop/multi_crop_deskew.h"
-
-extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+#include "veltro/deskew_crop_exports.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "imagelib/colour/gray_document.h"
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/exports/multi_stream_list.h"
-#include "imagelib/interface/exports/page_output_exports.h"
+#include "veltro/page_output_exports.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/colour_conversion.h"
 #include "imagelib/interface/services/logger.h"

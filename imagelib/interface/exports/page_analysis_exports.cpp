@@ -11,6 +11,7 @@
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/rotation.h"
 #include "imagelib/orientation/resolution_choice.h"
+#include "veltro/page_analysis_exports.h"
 
 namespace {
 

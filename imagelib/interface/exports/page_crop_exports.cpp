@@ -10,10 +10,10 @@
 #include "imagelib/interface/exports/crop_engine_hold.h"
 #include "imagelib/interface/exports/crop_request_fields.h"
 #include "imagelib/interface/exports/multi_crop_flatbed.h"
-#include "imagelib/interface/exports/page_output_exports.h"
-#include "imagelib/interface/services/doc_info.h"
+#include "veltro/page_output_exports.h"
+#include "veltro/doc_info.h"
 #include "imagelib/interface/services/logger.h"
-#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "veltro/deskew_crop_exports.h"
 
 namespace {
 

@@ -9,9 +9,10 @@
 #include "imagelib/cropdeskew/output_step.h"
 #include "imagelib/interface/exports/crop_engine_hold.h"
 #include "imagelib/interface/exports/strip_crop_request.h"
-#include "imagelib/interface/services/doc_info.h"
+#include "veltro/doc_info.h"
 #include "imagelib/interface/services/library_state.h"
 #include "imagelib/interface/services/logger.h"
+#include "veltro/deskew_crop_exports.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/interface/exports/multi_crop_flatbed.h"
-#include "imagelib/interface/exports/page_output_exports.h"
+#include "veltro/page_output_exports.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/product_settings.h"
-#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "veltro/deskew_crop_exports.h"
 
 namespace {
 

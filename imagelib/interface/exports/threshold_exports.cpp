@@ -1,7 +1,7 @@
 // lThreshold: adaptive binarisation of a gray or colour page into the caller's buffer.
 #include "imagelib/blankpage/g4_encoder.h"
 #include "imagelib/interface/exports/export_frame.h"
-#include "imagelib/interface/exports/threshold_exports.h"
+#include "veltro/threshold_exports.h"
 #include "imagelib/threshold/orvel.h"
 
 // pDes: address of the caller's output buffer, at least OutImage.BW.BytesPerLine x

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 inline uint8_t Luma(uint32_t r, uint32_t g, uint32_t b)
 {

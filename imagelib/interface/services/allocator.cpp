@@ -9,6 +9,7 @@
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/library_state.h"
 #include "imagelib/interface/services/logger.h"
+#include "veltro/lifecycle_exports.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "veltro/lifecycle_exports.h"  // FreeMemory
+
 constexpr uint64_t kAllocZeroFill = 0x40;  // the block is all zero on return
 
 // Requests above this fail as if memory ran out (the usage statistics count in 32 bits).
@@ -46,9 +48,3 @@ void MemoryUsage_Sub(void* block);
 uint32_t MemoryUsage_Current();
 uint32_t MemoryUsage_Max();
 void MemoryUsage_Reset();
-
-extern "C" {
-// Exported: releases a block that the library allocated; NULL is allowed; always 0.
-// The caller's pointer is not cleared.
-int64_t FreeMemory(void* block);
-}

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // Packs `lines` rows of 8-bit pixels (inBytes pixels a row, rows inBytes apart) into
 // rows of outBytes bytes. A last partial byte is filled with background bits (set when

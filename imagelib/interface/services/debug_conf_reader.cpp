@@ -14,7 +14,7 @@
 #include <string>
 
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/interface/services/trusted_file.h"
+#include "pelvox/trusted_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "imagelib/interface/services/debug_paths.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/tiff_by_mode.h"
-#include "imagelib/interface/services/trusted_file.h"
+#include "pelvox/trusted_file.h"
 
 namespace {
 

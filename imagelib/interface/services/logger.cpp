@@ -11,7 +11,7 @@
 
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/debug_paths.h"
-#include "imagelib/interface/services/trusted_file.h"
+#include "pelvox/trusted_file.h"
 
 namespace {
 

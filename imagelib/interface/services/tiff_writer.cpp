@@ -8,7 +8,7 @@
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/result_codes.h"
 #include "imagelib/interface/services/tiff_header.h"
-#include "imagelib/interface/services/trusted_file.h"
+#include "pelvox/trusted_file.h"
 
 namespace {
 

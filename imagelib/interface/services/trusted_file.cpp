@@ -1,5 +1,5 @@
 // Ownership- and link-checked file access for the log and dump files.
-#include "imagelib/interface/services/trusted_file.h"
+#include "pelvox/trusted_file.h"
 
 #include <cerrno>
 #include <cstring>

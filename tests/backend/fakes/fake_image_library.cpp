@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 #include "tests/backend/fakes/fake_hooks.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "tests/backend/fakes/fake_hooks.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "driver/api/api_frame.h"
 #include "driver/api/device_lifetime.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/device/models/scanner.h"
 #include "driver/support/memory_table.h"
 #include "tests/driver/device/fake_io.h"

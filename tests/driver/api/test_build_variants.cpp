@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "tests/emulator/emulator_control.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "tests/emulator/emulator_control.h"
 
 namespace {

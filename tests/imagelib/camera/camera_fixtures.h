@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 namespace cameratest {
 

@@ -8,7 +8,7 @@
 
 #include "imagelib/cleanup/filter_entries.h"
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 #include "imagelib/interface/services/result_codes.h"
 #include "tests/imagelib/cleanup/cleanup_reference.h"
 

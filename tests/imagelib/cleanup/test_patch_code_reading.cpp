@@ -7,7 +7,7 @@
 
 #include "imagelib/cleanup/patch_code_runs.h"
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 #include "imagelib/interface/services/result_codes.h"
 #include "tests/imagelib/cleanup/patch_sheets.h"
 

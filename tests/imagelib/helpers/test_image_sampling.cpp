@@ -6,7 +6,7 @@
 #include "imagelib/interface/helpers/image_sampling.h"
 #include "imagelib/interface/helpers/matrix_alloc.h"
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/doc_info.h"
-#include "imagelib/jpegcrop/crop_engine_calls.h"
-#include "imagelib/jpegcrop/crop_exports.h"
+#include "veltro/doc_info.h"
+#include "veltro/deskew_crop_exports.h"
+#include "veltro/jpeg_crop_exports.h"
 
 namespace {
 

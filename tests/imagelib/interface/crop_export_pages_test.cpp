@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
-#include "imagelib/interface/exports/merge_two_sides_export.h"
+#include "veltro/merge_two_sides_export.h"
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "veltro/deskew_crop_exports.h"
 #include "tests/imagelib/interface/crop_export_fixture.h"
 #include "tests/pages/synth/page_families.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/jpegcrop/crop_exports.h"
+#include "veltro/jpeg_crop_exports.h"
 #include "tests/imagelib/interface/turned_sheet_record.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "imagelib/interface/exports/page_output_exports.h"
+#include "veltro/page_output_exports.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "veltro/deskew_crop_exports.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 #include "tests/imagelib/multicrop/document_truth.h"
 #include "tests/pages/synth/page_families.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 #include "imagelib/interface/services/result_codes.h"
 #include "imagelib/utilkit/book_scan.h"
 #include "tests/imagelib/utilkit/book_spreads.h"

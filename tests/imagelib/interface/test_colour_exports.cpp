@@ -7,7 +7,7 @@
 
 #include "imagelib/interface/exports/background_settings.h"
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 #include "imagelib/interface/services/result_codes.h"
 
 extern "C" {

@@ -8,7 +8,7 @@
 #include "imagelib/interface/exports/lifecycle.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/library_state.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 #include "imagelib/interface/services/result_codes.h"
 
 extern "C" int64_t ContFormPaper(const void*, void**, NIDATA*, int64_t*, int64_t*, int64_t, float, int64_t, float,

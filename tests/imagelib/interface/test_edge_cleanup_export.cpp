@@ -2,10 +2,10 @@
 #include <cstring>
 #include <vector>
 
-#include "imagelib/interface/exports/page_output_exports.h"
+#include "veltro/page_output_exports.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "veltro/deskew_crop_exports.h"
 #include "tests/imagelib/interface/flatbed_page_record.h"
 
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "imagelib/interface/exports/barcode_param.h"
-#include "imagelib/interface/exports/code_exports.h"
-#include "imagelib/interface/exports/form_and_book_exports.h"
-#include "imagelib/interface/exports/threshold_exports.h"
+#include "veltro/code_exports.h"
+#include "veltro/form_and_book_exports.h"
+#include "veltro/threshold_exports.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpeg/jpeg_exports.h"
+#include "veltro/jpeg_exports.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 
 namespace {

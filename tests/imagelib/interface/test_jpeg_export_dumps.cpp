@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpeg/jpeg_exports.h"
+#include "veltro/jpeg_exports.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 
 namespace {

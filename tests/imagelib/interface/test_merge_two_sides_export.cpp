@@ -8,7 +8,7 @@
 
 #include "imagelib/cropdeskew/cdc_records.h"
 #include "imagelib/cropdeskew/engine_state.h"
-#include "imagelib/interface/exports/merge_two_sides_export.h"
+#include "veltro/merge_two_sides_export.h"
 #include "imagelib/interface/exports/orientation_entry.h"
 #include "tests/imagelib/interface/crop_export_fixture.h"
 

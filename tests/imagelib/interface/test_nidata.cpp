@@ -2,7 +2,7 @@
 // positions that follow from their widths, and the record's derived rules.
 #include <cstring>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 #include <gtest/gtest.h>
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "imagelib/interface/exports/page_output_exports.h"
-#include "imagelib/interface/services/doc_info.h"
+#include "veltro/page_output_exports.h"
+#include "veltro/doc_info.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "veltro/deskew_crop_exports.h"
 #include "tests/imagelib/interface/flatbed_page_record.h"
 #include "tests/imagelib/toolkit/counting_allocator.h"
 

@@ -17,8 +17,8 @@
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/interface/exports/orientation_entry.h"
 #include "imagelib/interface/exports/strip_crop_request.h"
-#include "imagelib/interface/services/doc_info.h"
-#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "veltro/doc_info.h"
+#include "veltro/deskew_crop_exports.h"
 #include "tests/imagelib/interface/crop_export_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include "imagelib/blankpage/g4_encoder.h"
 #include "imagelib/interface/exports/barcode_param.h"
-#include "imagelib/interface/exports/code_exports.h"
-#include "imagelib/interface/exports/form_and_book_exports.h"
-#include "imagelib/interface/exports/threshold_exports.h"
+#include "veltro/code_exports.h"
+#include "veltro/form_and_book_exports.h"
+#include "veltro/threshold_exports.h"
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/result_codes.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 #include "tests/imagelib/cropdeskew/turned_sheet.h"
 
 // The sheet's gray page with every pixel spread to `bytes` equal bytes (1, 3 or 4).

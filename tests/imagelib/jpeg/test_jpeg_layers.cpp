@@ -1,6 +1,6 @@
 // Tables, stream layout, jobs and the exports: known answers from the standard and from
 // libjpeg's own copies of the Annex K tables, and the contracts of the job layer.
-#include "imagelib/jpeg/jpeg_exports.h"
+#include "veltro/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_jobs.h"
 #include "tests/imagelib/jpeg/jpeg_test_support.h"

@@ -1,10 +1,10 @@
-// The crop and deskew calls of crop_engine_calls.h for the JPEG crop tests: instead of
-// the engine, each call answers as the test's script says; a crop copies the page's
-// top-left corner of the scripted size.
+// The crop and deskew calls of veltro/deskew_crop_exports.h for the JPEG crop tests:
+// instead of the engine, each call answers as the test's script says; a crop copies the
+// page's top-left corner of the scripted size.
 #include "tests/imagelib/jpegcrop/crop_engine_standin.h"
 
 #include "imagelib/interface/services/allocator.h"
-#include "imagelib/jpegcrop/crop_engine_calls.h"
+#include "veltro/deskew_crop_exports.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // codec, whole decodes, and parameter records for JFIF and raster pages.
 #pragma once
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 #include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpegcrop/crop_mode.h"
 #include "imagelib/jpeg/jpg_interface.h"

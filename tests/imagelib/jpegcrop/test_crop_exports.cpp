@@ -5,7 +5,7 @@
 
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpegcrop/crop_exports.h"
+#include "veltro/jpeg_crop_exports.h"
 
 #include <filesystem>
 #include <fstream>

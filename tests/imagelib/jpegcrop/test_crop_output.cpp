@@ -4,9 +4,9 @@
 // part, and where the edge clean-up runs.
 #include "tests/imagelib/jpegcrop/crop_test_support.h"
 
-#include "imagelib/interface/services/doc_info.h"
+#include "veltro/doc_info.h"
 #include "imagelib/interface/services/result_codes.h"
-#include "imagelib/jpegcrop/crop_exports.h"
+#include "veltro/jpeg_crop_exports.h"
 
 #include <vector>
 

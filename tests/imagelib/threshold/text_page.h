@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 struct TextPage {
     int width = 0;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/support/status_codes.h"
 #include "tests/emulator/emulator_control.h"
 

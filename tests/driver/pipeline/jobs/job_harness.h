@@ -16,7 +16,7 @@
 #include "driver/api/api_frame.h"
 #include "driver/api/job_context.h"
 #include "driver/api/job_steps.h"
-#include "driver/api/qv_api.h"
+#include "qv/qv_api.h"
 #include "driver/device/models/scanner.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/pipe/packet_header.h"

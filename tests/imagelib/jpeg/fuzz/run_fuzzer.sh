@@ -18,7 +18,7 @@ rm -rf "$work"
 mkdir -p "$work/corpus"
 cp "$here/$corpus/"* "$work/corpus/"
 clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$src" -I"$work" \
+  -I"$src" -I"$src/include" -I"$work" \
   "$here/$target.cpp" \
   "$src"/imagelib/jpeg/jpg_*.cpp $modules \
   "$src"/imagelib/interface/services/*.cpp "$src"/imagelib/interface/exports/export_frame.cpp \

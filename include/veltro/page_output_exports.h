@@ -1,10 +1,10 @@
-// The whole-page exports beside DeskewCrop and EdgeCleanup (crop_engine_calls.h): angle
+// The whole-page exports beside DeskewCrop and EdgeCleanup (deskew_crop_exports.h): angle
 // detection, background switch, MultiStream and GetMultipleImage.
 #pragma once
 
 #include <cstdint>
 
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/nidata.h"
 
 // One element of the caller's array of DeskewCropOnlyDetectAngle.
 struct CropAngleItem {

@@ -4,8 +4,8 @@
 // (crop_passthrough_exports.inc, crop_cont_passthrough_exports.inc).
 #pragma once
 
-#include "imagelib/interface/services/doc_info.h"
-#include "imagelib/interface/services/nidata.h"
+#include "veltro/doc_info.h"
+#include "veltro/nidata.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // The caller's scan request and hardware image-process records as they cross the driver
 // library's boundary (byte-packed). They belong to the QV API (qv_api.h includes them);
-// they live here because the device builds its scan window from them.
+// a header of their own because the device builds its scan window from them.
 #pragma once
 
-#include "driver/support/qv_types.h"
+#include "qv/qv_types.h"
 
 #pragma pack(push, 1)
 

@@ -12,8 +12,8 @@
 // invalid after QVTerminateDriver.
 #pragma once
 
-#include "driver/support/qv_types.h"
-#include "driver/support/scan_request_records.h"
+#include "qv/qv_types.h"
+#include "qv/scan_request_records.h"
 
 #pragma pack(push, 1)
 

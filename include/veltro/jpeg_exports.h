@@ -3,8 +3,8 @@
 // released with FreeMemory.
 #pragma once
 
-#include "imagelib/interface/services/nidata.h"
-#include "imagelib/jpeg/jpg_stream.h"
+#include "veltro/exif_info.h"
+#include "veltro/nidata.h"
 
 #include <cstdint>
 

@@ -1,0 +1,14 @@
+// The clean-up exports: filter, form lines and punch holes; their codes are written
+// beside each definition. The dot-removal export of the same family (veltro.map) is
+// declared at its definition only.
+#pragma once
+
+#include <cstdint>
+
+#include "veltro/nidata.h"
+
+extern "C" {
+int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+}

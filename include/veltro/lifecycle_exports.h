@@ -1,0 +1,28 @@
+// The library's lifecycle, version and memory exports. Opening and closing are
+// counted: only the first InitializeLib reads Veltro.ini and resets the engines, only
+// the last TerminateLib resets them again and drops the memory statistics. No lock:
+// callers serialise these calls and the image exports.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Always 0. The text argument is accepted and not read.
+int64_t InitializeLib(const char* arg);
+// Always 0. Releases the engines' caches on every call.
+int64_t TerminateLib();
+// Sets the debug word and directory ('/' appended; empty: the library's directory; a
+// new directory is created with mode 0700 while the word is not 0). 0, or
+// SS_BITSUNSUPPORTED for a NULL path (nothing changed).
+int64_t SetDebugMode(uint32_t level, const char* path);
+// Resets the product settings and hands the carrier-sheet type to its engine. 0;
+// *pStatus (when given) becomes 0.
+int64_t IdentifyProductSetting(const char* id, void* dataFile, int64_t* pStatus);
+// Writes the version text cut to size - 1 characters and a zero; returns the bytes
+// written including the zero, 0 for a NULL buffer, a size below 1, or size 1.
+int32_t GetVeltroVersion(int32_t size, char* buffer);
+// Releases a block that the library allocated; NULL is allowed; always 0. The
+// caller's pointer is not cleared.
+int64_t FreeMemory(void* block);
+}
