@@ -64,15 +64,23 @@ ModelTables BuildModelTables(const std::vector<ModelSource>& sources, FILE* log)
                 if (!Trace(*font, s.codes[i], kReferenceEm, 0, ref) || ref.holes >= kAOHoleTables ||
                     int(tables[ref.holes].size()) >= s.tableSizes[ref.holes] || ref.points.size() < 32)
                     continue;
-                std::vector<Traced> samples;
+                std::vector<Traced> samples, halfTurned;
                 for (int em : kSampleEms)
                     for (double turn : kSampleTurns) {
                         Traced t;
                         if (Trace(*font, s.codes[i], em, turn, t)) samples.push_back(t);
                     }
+                for (int em : {kReferenceEm, kSampleEms[0], kSampleEms[2]}) {
+                    Traced t;
+                    if (Trace(*font, s.codes[i], em, 180.0, t)) halfTurned.push_back(t);
+                }
                 AOShapeTemplate t;
                 if (!MakeTemplate(ref, samples, s.codes[i], fs.label, int(m), t) || Duplicate(tables[ref.holes], t))
                     continue;
+                if (AcceptsUnturned(t, halfTurned, int(m))) {
+                    if (log) std::fprintf(log, "half-turn alike: %s U+%04X %s\n", s.name, s.codes[i], fs.label);
+                    continue;
+                }
                 tables[ref.holes].push_back(t);
             }
         }

@@ -70,6 +70,7 @@ Comparison Compare(const AOShapeTemplate& t, const std::vector<ZRPoint>& points,
         double d;
         if (AOStartAngle(points[j], centre.dX, centre.dY, t.ucStartFlag, &d) && AOAligned(0.0, d, model)) {
             idx = j;
+            c.vote = AOVoteAngle(0.0, d);
             break;
         }
     }
@@ -88,6 +89,16 @@ bool Accepts(const AOShapeTemplate& t, const Comparison& c)
 {
     return c.measured && c.aligned && c.projection < t.dProjLimit && c.l1 < t.uiL1Limit &&
            c.turnNeed <= t.iTurnLimit && c.ratio >= t.iMinRatio && c.ratio <= t.iMaxRatio;
+}
+
+bool AcceptsUnturned(const AOShapeTemplate& t, const std::vector<Traced>& halfTurned, int model)
+{
+    for (const Traced& s : halfTurned) {
+        if (s.holes != t.iHoles) continue;
+        const Comparison c = Compare(t, s.points, model);
+        if (Accepts(t, c) && c.vote != 180) return true;
+    }
+    return false;
 }
 
 bool MakeTemplate(const Traced& reference, const std::vector<Traced>& samples, uint32_t code, const char* label,

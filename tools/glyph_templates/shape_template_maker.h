@@ -18,6 +18,7 @@ struct Comparison {
     bool aligned = false;   // a start found within the alignment band of an upright line
     int64_t turnNeed = 0;   // smallest turn limit that passes
     double ratio = 0;       // width x 10000 / height at the start (0 when too thin)
+    int32_t vote = -1;      // the angle the classifier would vote on an upright page
 };
 
 Comparison Compare(const AOShapeTemplate& t, const std::vector<ZRPoint>& points, int model);
@@ -28,5 +29,9 @@ bool MakeTemplate(const Traced& reference, const std::vector<Traced>& samples, u
 
 // Whether the template's checks accept the comparison (the classifier's tests).
 bool Accepts(const AOShapeTemplate& t, const Comparison& c);
+
+// Whether the template accepts its glyph turned half a turn without voting 180: a glyph
+// that looks the same that way up votes the same angle whatever the page's turn.
+bool AcceptsUnturned(const AOShapeTemplate& t, const std::vector<Traced>& halfTurned, int model);
 
 }  // namespace glyphs

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "imagelib/orientation/shape_classifier.h"
@@ -107,6 +108,43 @@ TEST(ShapeClassifier, RecordsHitsUpToTheLimit)
     AOShapeClassify(both.m, 0, 0, &g.candidate, 1, 10, 0.0, 32, h.data(), kAORecordHits);
     EXPECT_EQ(both.m[kAOLatinModel].iHitCount, 0);
     EXPECT_EQ(both.m[0].iHitCount, 20);
+}
+
+// Clockwise on the page, one pixel at a time: an upright bar like I or l, and a ring like o.
+std::vector<ZRPoint> Walk(double halfWidth, double halfHeight, bool ring)
+{
+    std::vector<ZRPoint> out;
+    for (int k = 0; k < 4000; ++k) {
+        const double t = k * 6.283185307179586 / 4000;
+        const double s = std::sin(t), c = std::cos(t);
+        // The ring's ellipse, or the bar's rectangle through the same directions.
+        const double f = ring ? 1.0 : 1.0 / std::max(std::abs(s), std::abs(c) * halfWidth / halfHeight);
+        const ZRPoint p{int(std::lround(200 + halfWidth * s * f)), int(std::lround(200 - halfHeight * c * f))};
+        if (out.empty() || p.x != out.back().x || p.y != out.back().y) out.push_back(p);
+    }
+    if (out.back().x == out.front().x && out.back().y == out.front().y) out.pop_back();
+    return out;
+}
+
+// A glyph that looks the same turned half a turn cannot tell 0 from 180, so the
+// library's own templates must not vote for it either way up.
+TEST(ShapeModels, HalfTurnAlikeGlyphsGetNoVote)
+{
+    struct Case {
+        const char* name;
+        std::vector<ZRPoint> outline;
+        int holes;
+    };
+    const Case cases[] = {{"bar", Walk(4, 23, false), 0}, {"ring", Walk(17, 18, true), 1}};
+    for (const Case& c : cases)
+        for (const int quarters : {0, 2}) {
+            AOScriptModel m[kAOScriptModels];
+            std::memcpy(m, AOModels(), sizeof m);
+            Glyph g(Turned(c.outline, quarters), c.holes);
+            std::vector<int32_t> h(360, 0);
+            AOShapeClassify(m, 0, 0, &g.candidate, 1, 10, 0.0, 32, h.data(), kAODirectVotes);
+            EXPECT_EQ(*std::max_element(h.begin(), h.end()), 0) << c.name << " turned " << quarters * 90;
+        }
 }
 
 void Hit(AOScriptModel& m, int angle) { m.aiHitAngle[m.iHitCount++] = angle; }
