@@ -6,17 +6,19 @@
 
 #include "backend/binding/older_driver_api.h"
 #include "qv/qv_api.h"
+#include "veltro/jpeg_exports.h"
+#include "veltro/lifecycle_exports.h"
 #include "veltro/nidata.h"
+#include "veltro/threshold_exports.h"
 
-// Image-library exports that the backend calls.
-typedef int64_t (*InitializeLibProc)(const char* id);
-typedef int64_t (*TerminateLibProc)(void);
-typedef int64_t (*SetDebugModeProc)(uint32_t level, const char* path);
-typedef int64_t (*FreeMemoryProc)(void* block);
-typedef int64_t (*lThresholdProc)(void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
-                                  int64_t* pStatus);
-typedef int64_t (*JpegDecoderProc)(void* pSrc, void** pDes, NIDATA* pNi,
-                                   unsigned long* pulJpegSize, int64_t* pStatus);
+// Image-library exports that the backend calls: pointer types of the library's own
+// prototypes, so a change of either side fails the build.
+using InitializeLibProc = decltype(&InitializeLib);
+using TerminateLibProc = decltype(&TerminateLib);
+using SetDebugModeProc = decltype(&SetDebugMode);
+using FreeMemoryProc = decltype(&FreeMemory);
+using lThresholdProc = decltype(&lThreshold);
+using JpegDecoderProc = decltype(&JpegDecoder);
 // Exports that are bound but never called keep an untyped pointer.
 typedef void (*ImageLibUncalledProc)(void);
 

@@ -11,7 +11,7 @@ namespace {
 
 NIDATA g_seen;
 
-int64_t RecordThreshold(void*, void**, NIDATA* pNi, void* pExtra, int64_t* pStatus)
+int64_t RecordThreshold(const void*, void**, NIDATA* pNi, void* pExtra, int64_t* pStatus)
 {
     g_seen = *pNi;
     *pStatus = pExtra ? -1 : 0;

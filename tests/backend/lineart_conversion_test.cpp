@@ -145,7 +145,7 @@ struct ThresholdScript {
 };
 ThresholdScript g_script;
 
-int64_t ScriptedThreshold(void*, void**, NIDATA* pNi, void*, int64_t* pStatus)
+int64_t ScriptedThreshold(const void*, void**, NIDATA* pNi, void*, int64_t* pStatus)
 {
     g_script.sensitivity = Field(pNi->OutImage.BW.DyThreshold);
     pNi->OutImage.ImageWidth = 8 * Field(pNi->OutImage.BW.BytesPerLine);
