@@ -40,7 +40,7 @@ void NothingElse(Qorvane_Scanner*) {}
 template <void (*OnChange)(Qorvane_Scanner*), SANE_Int Reload>
 SANE_Status SetWordThen(Qorvane_Scanner* s, int option, void* value, SANE_Int* reload)
 {
-    s->val[option].w = WordOf(value);
+    SetWord(s, option, value, reload);
     OnChange(s);
     *reload |= Reload;
     return SANE_STATUS_GOOD;
@@ -49,7 +49,7 @@ SANE_Status SetWordThen(Qorvane_Scanner* s, int option, void* value, SANE_Int* r
 template <void (*OnChange)(Qorvane_Scanner*), SANE_Int Reload>
 SANE_Status SetStringThen(Qorvane_Scanner* s, int option, void* value, SANE_Int* reload)
 {
-    const SANE_Status st = ReplaceStringValue(s, option, static_cast<const char*>(value));
+    const SANE_Status st = SetString(s, option, value, reload);
     if (st != SANE_STATUS_GOOD)
         return st;
     OnChange(s);
