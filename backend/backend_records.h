@@ -163,6 +163,7 @@ struct Qorvane_Scanner {
     SCANNERABILITY ability;
     SCANNERABILITYEX ability_ex;
     NVMDATA nvmdata;
+    SCANPARAMETER scanParam;
     BUFFER driver_buffer;
     uint32_t window_remain_size;
     int bSupportPoweroff;

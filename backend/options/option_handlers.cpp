@@ -14,7 +14,6 @@
 namespace {
 
 // Older-interface calls made here, with the signatures that interface gives them.
-typedef int (*GetADFStatusCall)(BYTE* status);
 typedef int (*MinutesCall)(WORD minutes);
 
 constexpr long kTagPowerSavingTime = 6;

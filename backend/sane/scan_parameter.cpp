@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 #include "backend/backend_globals.h"
+#include "backend/binding/library_binding.h"
 #include "backend/options/source_maxima.h"
 #include "backend/sanei/sanei_debug.h"
 
@@ -49,38 +51,76 @@ struct Area {
     }
 };
 
+bool LongPaperOn(const Qorvane_Scanner* s)
+{
+    return s->val[OPT_LONG_PAPER_SCAN].w && (s->opt[OPT_LONG_PAPER_SCAN].cap & SANE_CAP_SOFT_SELECT);
+}
+
 // The automatic source picked the feeder or the flatbed after the area was chosen
 // against both: an area beyond the picked source's maximum is cut to that maximum.
 void FitAreaToResolvedSource(const Qorvane_Scanner* s, Area* a, bool longPaper)
 {
-    const DEVICEABILITY_VER200& ab = s->newAbility;
-    const long base = ab.BaseRes;
+    const bool feeder = s->source_mode != QV_NORMAL;
+    const SourceMaxima mine = MaximaOfSource(*s, feeder ? QV_ADF : QV_NORMAL);
+    const SourceMaxima other = MaximaOfSource(*s, feeder ? QV_NORMAL : QV_ADF);
+    const long base = mine.unitRes;
     const long width = MicronsToPixels(a->brx, base) - MicronsToPixels(a->tlx, base);
     const long height = MicronsToPixels(a->bry, base) - MicronsToPixels(a->tly, base);
-    const bool feeder = s->source_mode != QV_NORMAL;
-    const uint32_t maxW = feeder ? ab.ADFMaxWidth : ab.FlatbedMaxWidth;
-    const uint32_t maxL = feeder ? ab.ADFMaxLength : ab.FlatbedMaxLength;
-    const uint32_t otherW = feeder ? ab.FlatbedMaxWidth : ab.ADFMaxWidth;
-    const uint32_t otherL = feeder ? ab.FlatbedMaxLength : ab.ADFMaxLength;
     // The maximum as the area range holds it.
     const auto cutTo = [base](uint32_t max) {
         return AreaMicrons(UnitsToFixedMm(max, static_cast<uint32_t>(base)));
     };
-    if (maxW < otherW && width > static_cast<long>(maxW)) {
+    if (mine.width < other.width && width > static_cast<long>(mine.width)) {
         DBG(3, "dwCurrentWidth = %u\n", static_cast<unsigned>(width));
         DBG(3, "dwCurrentHeight = %u\n", static_cast<unsigned>(height));
         DBG(3, feeder ? "dwCurrentWidth > s->newAbility.ADFMaxWidth\n"
                       : "dwCurrentWidth > s->newAbility.FlatbedMaxWidth\n");
         a->tlx = 0;
-        a->brx = cutTo(maxW);
+        a->brx = cutTo(mine.width);
     }
-    const bool checkLength = maxL < otherL || (!feeder && longPaper);
-    if (checkLength && height > static_cast<long>(maxL)) {
+    const bool checkLength = mine.length < other.length || (!feeder && longPaper);
+    if (checkLength && height > static_cast<long>(mine.length)) {
         DBG(3, feeder ? "dwCurrentHeight > s->newAbility.ADFMaxLength\n"
                       : "dwCurrentHeight > s->newAbility.FlatbedMaxLength\n");
         a->tly = 0;
-        a->bry = cutTo(maxL);
+        a->bry = cutTo(mine.length);
     }
+}
+
+// The area of the request at the scan resolution (pixels, lines) and in the ability
+// record's unit (the rest), shared by both interfaces' records.
+struct Geometry {
+    long pixels = 0, lines = 0;
+    long left = 0, top = 0, width = 0, length = 0;
+};
+
+// False when the area is empty at either resolution.
+bool ComputeGeometry(const Qorvane_Scanner* s, long res, int bound, Geometry* g)
+{
+    const SourceMaxima max = MaximaOfSource(*s, s->source_mode == QV_NORMAL ? QV_NORMAL : QV_ADF);
+    const long unit = max.unitRes;
+    Area a(s);
+    const char* sourceName = s->val[OPT_SOURCE].s;
+    if (unit > 0 && sourceName && std::strcmp(sourceName, "Automatic") == 0)
+        FitAreaToResolvedSource(s, &a, LongPaperOn(s));
+
+    const long x1 = MicronsToPixels(a.tlx, res);
+    const long x2 = MicronsToPixels(a.brx, res);
+    const long y1 = MicronsToPixels(a.tly, res);
+    const long y2 = MicronsToPixels(a.bry, res);
+    // An inverted area (top-left beyond bottom-right) is as empty as a zero one.
+    g->pixels = x2 > x1 ? (x2 - x1) / bound * bound : 0;
+    g->lines = y2 > y1 ? y2 - y1 : 0;
+    g->width = x2 > x1 ? (x2 - x1) * unit / res : 0;
+    g->length = g->lines * unit / res;
+    g->left = MicronsToPixels(a.tlx, unit);
+    g->top = MicronsToPixels(a.tly, unit);
+    if (s->bCenterAlignment) {
+        DBG(3, "center image turn on\n");
+        g->left = static_cast<long>(std::labs(static_cast<long>(max.width) - g->width) * 0.5);
+    }
+    DBG(3, "c_mode = %d\n", s->c_mode);
+    return g->pixels != 0 && g->lines != 0 && g->width != 0 && g->length != 0;
 }
 
 const char* ScanMethodName(int source)
@@ -159,15 +199,25 @@ long MicronsToPixels(long microns, long res)
     return (2 * static_cast<int64_t>(microns) + 1) * res / (2 * kMicronsPerInch);
 }
 
-int get_pixel_boundary(const Qorvane_Scanner* s)
+namespace {
+
+template <class Ability>
+int PixelBoundOf(const Ability& a, int mode)
 {
-    const DEVICEABILITY_VER200& a = s->newAbility;
     int bound = a.LineartPixelBound;
-    if (s->c_mode == QV_GRAYSCALE)
+    if (mode == QV_GRAYSCALE)
         bound = a.GrayPixelBound;
-    else if (s->c_mode == QV_TRUECOLOR)
+    else if (mode == QV_TRUECOLOR)
         bound = a.ColorPixelBound;
     return bound > 0 ? bound : 1;
+}
+
+}  // namespace
+
+int get_pixel_boundary(const Qorvane_Scanner* s)
+{
+    return g_bNewQvApi ? PixelBoundOf(s->newAbility, s->c_mode)
+                       : PixelBoundOf(s->ability_ex, s->c_mode);
 }
 
 int ScannerCanDoJpegScan(const Qorvane_Scanner* s)
@@ -183,50 +233,27 @@ int BuildNewScanParameter(Qorvane_Scanner* s, SCANPARAMETER_VER200* p, int mode,
     const DEVICEABILITY_VER200& ab = s->newAbility;
     const int source = s->source_mode;
     const bool feeder = source != QV_NORMAL;
-    const uint32_t maxWidth = feeder ? ab.ADFMaxWidth : ab.FlatbedMaxWidth;
-    DBG(3, "Max_Width = %u\n", maxWidth);
+    DBG(3, "Max_Width = %u\n", feeder ? ab.ADFMaxWidth : ab.FlatbedMaxWidth);
     DBG(3, "Max_Length = %u\n", feeder ? ab.ADFMaxLength : ab.FlatbedMaxLength);
 
     const long res = s->val[OPT_RESOLUTION].w > ab.MinimumRes ? s->val[OPT_RESOLUTION].w
                                                                 : ab.MinimumRes;
-    const long base = ab.BaseRes;
     if (res <= 0 || res > 0xFFFF)
         return Fail(status);
-    Area a(s);
-    const bool longPaper = s->val[OPT_LONG_PAPER_SCAN].w &&
-                           (s->opt[OPT_LONG_PAPER_SCAN].cap & SANE_CAP_SOFT_SELECT);
-    const char* sourceName = s->val[OPT_SOURCE].s;
-    if (base > 0 && sourceName && std::strcmp(sourceName, "Automatic") == 0)
-        FitAreaToResolvedSource(s, &a, longPaper);
-
-    const long x1 = MicronsToPixels(a.tlx, res);
-    const long x2 = MicronsToPixels(a.brx, res);
-    const long y1 = MicronsToPixels(a.tly, res);
-    const long y2 = MicronsToPixels(a.bry, res);
-    const int bound = get_pixel_boundary(s);
-    // An inverted area (top-left beyond bottom-right) is as empty as a zero one.
-    const long pixels = x2 > x1 ? (x2 - x1) / bound * bound : 0;
-    const long lines = y2 > y1 ? y2 - y1 : 0;
-    const long width = x2 > x1 ? (x2 - x1) * base / res : 0;
-    const long length = lines * base / res;
-
+    Geometry g;
+    const bool area = ComputeGeometry(s, res, get_pixel_boundary(s), &g);
     p->Version = 200;
     p->Size = sizeof *p;
     p->BaseRes = ab.BaseRes;
-    p->Left = static_cast<DWORD>(MicronsToPixels(a.tlx, base));
-    p->Top = static_cast<DWORD>(MicronsToPixels(a.tly, base));
-    p->Width = static_cast<DWORD>(width);
-    p->Length = static_cast<DWORD>(length);
+    p->Left = static_cast<DWORD>(g.left);
+    p->Top = static_cast<DWORD>(g.top);
+    p->Width = static_cast<DWORD>(g.width);
+    p->Length = static_cast<DWORD>(g.length);
     p->XRes = p->YRes = static_cast<WORD>(res);
-    p->PixelNum = static_cast<DWORD>(pixels);
-    p->LineNum = static_cast<DWORD>(lines);
-    if (s->bCenterAlignment) {
-        DBG(3, "center image turn on\n");
-        p->Left = static_cast<DWORD>(std::labs(static_cast<long>(maxWidth) - width) * 0.5);
-    }
-    DBG(3, "c_mode = %d\n", s->c_mode);
+    p->PixelNum = static_cast<DWORD>(g.pixels);
+    p->LineNum = static_cast<DWORD>(g.lines);
     DBG(3, "scan_color_mode = %d\n", mode);
-    if (pixels == 0 || lines == 0 || width == 0 || length == 0)
+    if (!area)
         return Fail(status);
 
     const bool jpeg = g_bNewApiSupportJpegScan != 0;
@@ -272,7 +299,7 @@ int BuildNewScanParameter(Qorvane_Scanner* s, SCANPARAMETER_VER200* p, int mode,
     }
     if (s->val[OPT_EJECT_TO_OPPOSITE].w)
         p->ExtParam0 |= kExtEjectOpposite;
-    if (longPaper)
+    if (LongPaperOn(s))
         p->ExtParam0 |= kExtLongPaper;
     if (s->val[OPT_STOP_EJECT_AFTER_SCAN_LENGTH].w) {
         p->CtrlMode |= kCtrlPageByPage;
@@ -280,5 +307,118 @@ int BuildNewScanParameter(Qorvane_Scanner* s, SCANPARAMETER_VER200* p, int mode,
     }
     LogScanParameter(*p);
     *status = SANE_STATUS_GOOD;
+    return 1;
+}
+
+namespace {
+
+constexpr BYTE kOlderModeLineart = 0;
+constexpr BYTE kOlderModeGray = 2;
+constexpr BYTE kOlderModeColour = 4;
+constexpr WORD kOlderExtBase = 0x9000;
+constexpr WORD kOlderExtPreview = 0x4000;
+constexpr WORD kOlderExtUltrasonic = 0x18;
+constexpr WORD kOlderExposure = 100;
+
+// Overscan edges as the older interface numbers them.
+void TuneOlderOverscan(const Qorvane_Scanner* s)
+{
+    if (!g_OlderApi.TuneScanLength)
+        return;
+    const auto tune = reinterpret_cast<TuneScanLengthCall>(g_OlderApi.TuneScanLength);
+    // The tuning lengths are the optical resolution times 0: the edges stay where they are.
+    if (s->bSupportVertOverScan) {
+        tune(1, 0, 1);
+        tune(1, 0, 0);
+    }
+    if (s->bSupportHorzOverScan) {
+        tune(1, 0, 2);
+        tune(1, 0, 3);
+    }
+}
+
+void LogOlderScanParameter(const SCANPARAMETER& p)
+{
+    DBG(3, "Left = %u\n", p.Left);
+    DBG(3, "Top = %u\n", p.Top);
+    DBG(3, "Width = %u\n", p.Width);
+    DBG(3, "Length = %u\n", p.Length);
+    DBG(3, "PixelNum = %u\n", p.PixelNum);
+    DBG(3, "LineNum = %u\n", p.LineNum);
+    DBG(3, "ScanMode = %d\n", p.ScanMode);
+    DBG(3, "ScanMethod = %d\n", p.ScanMethod);
+    DBG(3, "BitsPerPixel = %d\n", p.BitsPerPixel);
+    DBG(3, "ExtScanParam = 0x%X\n", p.ExtScanParam);
+    DBG(3, "XRes = %d\n", p.XRes);
+    DBG(3, "YRes = %d\n", p.YRes);
+    DBG(3, "byTotalpages = %d\n", p.byTotalpages);
+    DBG(3, "HiWordLength = %u\n", p.HiWordLength);
+    DBG(3, "HiWordLineNum = %u\n", p.HiWordLineNum);
+    DBG(3, "EnableBatchScan = %d\n", p.EnableBatchScan);
+}
+
+}  // namespace
+
+int BuildScanParameter(Qorvane_Scanner* s, SCANPARAMETER* p, int mode, SANE_Status* status)
+{
+    DBG(3, "=>BuildScanParameter()\n");
+    std::memset(p, 0, sizeof *p);
+    const int source = s->source_mode;
+    const long res = s->val[OPT_RESOLUTION].w;
+    if (res <= 0 || res > 0xFFFF)
+        return Fail(status);
+    Geometry g;
+    int bound = get_pixel_boundary(s);
+    // A lineart row is whole bytes.
+    if (mode == QV_THRESHOLDED)
+        bound = std::lcm(bound, 8);
+    if (!ComputeGeometry(s, res, bound, &g) || g.pixels > 0xFFFF || g.width > 0xFFFF ||
+        g.left > 0xFFFF || g.top > 0xFFFF)
+        return Fail(status);
+    p->Left = static_cast<WORD>(g.left);
+    p->Top = static_cast<WORD>(g.top);
+    p->Width = static_cast<WORD>(g.width);
+    p->Length = static_cast<WORD>(g.length & 0xFFFF);
+    p->HiWordLength = static_cast<WORD>(static_cast<uint32_t>(g.length) >> 16);
+    p->PixelNum = static_cast<WORD>(g.pixels);
+    p->LineNum = static_cast<WORD>(g.lines & 0xFFFF);
+    p->HiWordLineNum = static_cast<WORD>(static_cast<uint32_t>(g.lines) >> 16);
+    p->XRes = p->YRes = static_cast<WORD>(res);
+    DBG(3, "scan_color_mode = %d\n", mode);
+    switch (mode) {
+    case QV_THRESHOLDED: p->ScanMode = kOlderModeLineart; p->BitsPerPixel = 1; break;
+    case QV_GRAYSCALE: p->ScanMode = kOlderModeGray; p->BitsPerPixel = 8; break;
+    case QV_TRUECOLOR: p->ScanMode = kOlderModeColour; p->BitsPerPixel = 24; break;
+    default:
+        DBG(1, "Invalid mode. %d\n", mode);
+        return Fail(status);
+    }
+    p->ScanMethod = static_cast<BYTE>(ScanMethodOf(source));
+    DBG(3, "ScanMethod is %s\n", ScanMethodName(source));
+    p->HTPatternNo = 1;
+    p->Highlight = 255;
+    p->ExtScanParam = kOlderExtBase;
+    p->RExposure = p->GExposure = p->BExposure = kOlderExposure;
+    p->EnableBatchScan = 1;
+    const BYTE sides = source == QV_ADF_DUPLEX ? 2 : 1;
+    if (s->val[OPT_PREVIEW].w) {
+        DBG(3, "preview scan\n");
+        p->ExtScanParam |= kOlderExtPreview;
+        p->EnableBatchScan = 0;
+        p->byTotalpages = sides;
+    }
+    const char* ultrasonic = s->val[OPT_ULTRASONIC].s;
+    if (ultrasonic && std::strcmp(ultrasonic, "Enable") == 0) {
+        DBG(3, "enable ultrasonic\n");
+        p->ExtScanParam |= kOlderExtUltrasonic;
+    }
+    if (s->adv_setting.CacheMode.Mode == 0) {
+        p->EnableBatchScan = 0;
+        p->byTotalpages = sides;
+    }
+    TuneOlderOverscan(s);
+    LogOlderScanParameter(*p);
+    *status = SANE_STATUS_GOOD;
+    DBG(3, "<=BuildScanParameter(), ret = %d\n", 1);
     return 1;
 }

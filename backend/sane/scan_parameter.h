@@ -1,5 +1,5 @@
 // The scan request of a job: the options become one SCANPARAMETER_VER200 for the QV
-// API, plus the helpers that sane_get_parameters shares with it.
+// API (SCANPARAMETER for the older interface), plus the helpers that sane_get_parameters shares with it.
 #pragma once
 
 #include <sane/sane.h>
@@ -11,6 +11,10 @@
 // colour mode outside the three.
 int BuildNewScanParameter(Qorvane_Scanner* s, SCANPARAMETER_VER200* p, int mode,
                           SANE_Status* status);
+
+// The same for the older interface's SCANPARAMETER: area in 1/300 inch, the asked
+// resolution itself, lineart scanned as 1 bit. Tunes the overscan edges the scanner has.
+int BuildScanParameter(Qorvane_Scanner* s, SCANPARAMETER* p, int mode, SANE_Status* status);
 
 // round(value x resolution) / resolution, halves away from zero.
 double FloatRound(int resolution, double value);

@@ -359,3 +359,104 @@ TEST(GammaTable, FrontEndTablesWithBrightnessAndLineartSendsIdentity)
 }
 
 }  // namespace
+
+// The older interface's request: the same area in 1/300 inch, the asked resolution,
+// lineart as 1 bit, and the batch and preview bits of that interface.
+struct OlderCase {
+    const char* label;
+    Settings in;
+    SANE_Status status;
+    uint16_t pixelNum = 0, lineNum = 0, hiLineNum = 0, width = 0, length = 0, xres = 0;
+    uint8_t scanMode = 0, scanMethod = 0, bitsPerPixel = 0;
+    uint16_t extScanParam = 0;
+    uint8_t totalPages = 0, enableBatch = 0;
+};
+
+void PrintTo(const OlderCase& c, std::ostream* os) { *os << c.label; }
+
+class OlderScanParameter : public testing::TestWithParam<OlderCase> {};
+
+Settings OlderGray()
+{
+    Settings s = Cache(2, 0);
+    s.resolution = 200;
+    return s;
+}
+
+Settings OlderLineartPreview()
+{
+    Settings s = LineartDuplexWithEveryBit();
+    s.cacheMode = 1;
+    return s;
+}
+
+Settings OlderColourUncached()
+{
+    Settings s = Cache(0, 0);
+    s.mode = "Color";
+    s.source = "ADF Duplex";
+    s.resolved = QV_ADF_DUPLEX;
+    s.resolution = 600;
+    s.bry = 3000;  // a roll of 3 m: more lines than 16 bits hold
+    return s;
+}
+
+TEST_P(OlderScanParameter, FieldsFromOptions)
+{
+    const OlderCase& c = GetParam();
+    TestScanner t;
+    Qorvane_Scanner* s = t.s;
+    SCANPARAMETER_VER200 unused;
+    Build(t, c.in, &unused);
+    s->val[OPT_BR_Y].w = SANE_FIX(c.in.bry);  // past the option's range, as a driver may allow
+    const int saved = g_bNewQvApi;
+    g_bNewQvApi = 0;
+    s->ability_ex.FlatbedMaxWidth = s->ability_ex.ADFMaxWidth = 2550;
+    s->ability_ex.FlatbedMaxLength = 3508;
+    s->ability_ex.ADFMaxLength = 4200;
+    s->ability_ex.LineartPixelBound = 4;  // a lineart row is still whole bytes
+    s->ability_ex.GrayPixelBound = 4;
+    s->ability_ex.ColorPixelBound = 1;
+    SCANPARAMETER p;
+    std::memset(&p, 0xCD, sizeof p);
+    SANE_Status st = SANE_STATUS_GOOD;
+    const int ok = BuildScanParameter(s, &p, s->c_mode, &st);
+    g_bNewQvApi = saved;
+    ASSERT_EQ(st, c.status);
+    ASSERT_EQ(ok == 1, st == SANE_STATUS_GOOD);
+    if (st != SANE_STATUS_GOOD)
+        return;
+    EXPECT_EQ(Field(p.PixelNum), c.pixelNum);
+    EXPECT_EQ(Field(p.LineNum), c.lineNum);
+    EXPECT_EQ(Field(p.HiWordLineNum), c.hiLineNum);
+    EXPECT_EQ(Field(p.Width), c.width);
+    EXPECT_EQ(Field(p.Length), c.length);
+    EXPECT_EQ(Field(p.XRes), c.xres);
+    EXPECT_EQ(Field(p.YRes), c.xres);
+    EXPECT_EQ(Field(p.ScanMode), c.scanMode);
+    EXPECT_EQ(Field(p.ScanMethod), c.scanMethod);
+    EXPECT_EQ(Field(p.BitsPerPixel), c.bitsPerPixel);
+    EXPECT_EQ(Field(p.ExtScanParam), c.extScanParam);
+    EXPECT_EQ(Field(p.byTotalpages), c.totalPages);
+    EXPECT_EQ(Field(p.EnableBatchScan), c.enableBatch);
+    EXPECT_EQ(Field(p.HTPatternNo), 1);
+    EXPECT_EQ(Field(p.Highlight), 255);
+    EXPECT_EQ(Field(p.RExposure), 100);
+    EXPECT_EQ(Field(p.BExposure), 100);
+    EXPECT_EQ(Field(p.HiWordLength), 0);
+    EXPECT_EQ(Field(p.ExtScanParam2), 0u);
+}
+
+// 100 x 150 mm: 787 x 1181 at 200 dpi, 1180 x 1771 in 1/300 inch. At 600 dpi 3 m are
+// 70866 lines, 5330 over 65536.
+INSTANTIATE_TEST_SUITE_P(
+    Settings, OlderScanParameter,
+    testing::Values(
+        OlderCase{"GrayFeederAtTheAskedResolution", OlderGray(), SANE_STATUS_GOOD, 784, 1181, 0,
+                  1180, 1771, 200, 2, 1, 8, 0x9000, 0, 1},
+        OlderCase{"LineartDuplexPreviewWithUltrasonic", OlderLineartPreview(), SANE_STATUS_GOOD,
+                  1176, 1771, 0, 1181, 1771, 300, 0, 4, 1, 0xD018, 2, 0},
+        OlderCase{"UncachedColourLongerThanSixteenBits", OlderColourUncached(), SANE_STATUS_GOOD,
+                  2362, 5330, 1, 1181, 35433, 600, 4, 4, 24, 0x9000, 2, 0},
+        OlderCase{"InvertedArea", Area(80, 20), SANE_STATUS_INVAL}),
+    [](const testing::TestParamInfo<OlderCase>& info) { return info.param.label; });
