@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "backend/acquisition/older_page_acquisition.h"
 #include "backend/backend_globals.h"
 #include "backend/binding/library_binding.h"
 #include "backend/sanei/sanei_debug.h"
@@ -10,6 +11,11 @@
 void DoEndJob(Qorvane_Scanner* s, bool userCancel)
 {
     DBG(3, "=>DoEndJob()\n");
+    if (!g_bNewQvApi) {
+        EndOlderScanJob(s, userCancel);
+        DBG(3, "<=DoEndJob(), ret = %d\n", 0);
+        return;
+    }
     long ret = 0;
     if (s->start_scan && g_QvApi.QVStopScan) {
         long cancel = 0;

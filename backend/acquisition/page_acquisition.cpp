@@ -13,6 +13,7 @@
 #include "backend/acquisition/image_callback.h"
 #include "backend/acquisition/lineart_conversion.h"
 #include "backend/acquisition/min_max.h"
+#include "backend/acquisition/older_page_acquisition.h"
 #include "backend/acquisition/resolution_change.h"
 #include "backend/backend_globals.h"
 #include "backend/binding/library_binding.h"
@@ -179,6 +180,16 @@ SANE_Status ChangeResolution(Qorvane_Scanner* s, Image_Info* info)
     return SANE_STATUS_GOOD;
 }
 
+SANE_Status StartQvJob()
+{
+    if (!g_QvApi.QVStartJob)
+        return SANE_STATUS_GOOD;
+    DBG(3, "=>QVStartJob()\n");
+    const long rc = g_QvApi.QVStartJob(kCallerId, &g_HDevice);
+    DBG(3, "<=QVStartJob(), ret = %ld\n", rc);
+    return rc != 0 ? QvStatus(rc) : SANE_STATUS_GOOD;
+}
+
 uint8_t OutputBit(uint16_t bitsPerPixel)
 {
     switch (bitsPerPixel) {
@@ -287,23 +298,30 @@ SANE_Status StartScanJob(Qorvane_Scanner* s, uint8_t sentGamma[4][256])
     }
     InitMultiStreamMode(s);
 
-    if (!BuildNewScanParameter(s, &s->newScanParam, s->c_mode, &st))
+    const int built = g_bNewQvApi ? BuildNewScanParameter(s, &s->newScanParam, s->c_mode, &st)
+                                  : BuildScanParameter(s, &s->scanParam, s->c_mode, &st);
+    if (!built)
         return st;
     BuildJobGammaTables(s, sentGamma);
 
-    if (g_QvApi.QVStartJob) {
-        DBG(3, "=>QVStartJob()\n");
-        const long rc = g_QvApi.QVStartJob(kCallerId, &g_HDevice);
-        DBG(3, "<=QVStartJob(), ret = %ld\n", rc);
-        if (rc != 0)
-            return QvStatus(rc);
-    }
+    st = g_bNewQvApi ? StartQvJob() : StartOlderScanJob();
+    if (st != SANE_STATUS_GOOD)
+        return st;
     s->start_scan_job = SANE_TRUE;
     s->page = 0;
     s->page_mode_count = 1;
     s->bRemainOutputMode = 0;
     s->bFrontScan = s->source_mode == QV_ADF_REAR ? 0 : 1;
     return SANE_STATUS_GOOD;
+}
+
+SANE_Status StepToNextPage(Qorvane_Scanner* s)
+{
+    s->start_scan = SANE_FALSE;
+    ++s->page;
+    if (s->source_mode == QV_NORMAL)
+        return SANE_STATUS_NO_DOCS;
+    return ScanCallCancelled() ? SANE_STATUS_CANCELLED : SANE_STATUS_GOOD;
 }
 
 int SetParameterAndStartScan(Qorvane_Scanner* s, SCANPARAMETER_VER200* p,
@@ -316,12 +334,9 @@ int SetParameterAndStartScan(Qorvane_Scanner* s, SCANPARAMETER_VER200* p,
         const long rc = StopScan(0);
         if (rc != 0)
             return Failed(status, QvStatus(rc));
-        s->start_scan = SANE_FALSE;
-        ++s->page;
-        if (s->source_mode == QV_NORMAL)
-            return Failed(status, SANE_STATUS_NO_DOCS);
-        if (ScanCallCancelled())
-            return Failed(status, SANE_STATUS_CANCELLED);
+        const SANE_Status next = StepToNextPage(s);
+        if (next != SANE_STATUS_GOOD)
+            return Failed(status, next);
     }
     if (s->source_mode != QV_NORMAL && g_QvApi.QVSensorStatus) {
         long sensor = 0;
@@ -438,12 +453,20 @@ SANE_Status AcquirePage(Qorvane_Scanner* s, const uint8_t sentGamma[4][256])
     const bool newPage = s->bRemainOutputMode == 0;
     if (newPage) {
         SANE_Status st = SANE_STATUS_GOOD;
-        if (!SetParameterAndStartScan(s, &s->newScanParam, sentGamma, &st))
+        const int started = g_bNewQvApi
+                                ? SetParameterAndStartScan(s, &s->newScanParam, sentGamma, &st)
+                                : SetOlderParameterAndStartScan(s, sentGamma, &st);
+        if (!started)
             return st;
         DBG(3, "[ Page %u ]\n", s->page);
         DBG(3, "======================================\n");
-        InitialImageInfo(s, &info);
-        st = GetDataFromScanner(s, &info);
+        if (g_bNewQvApi) {
+            InitialImageInfo(s, &info);
+            st = GetDataFromScanner(s, &info);
+        } else {
+            InitialOlderImageInfo(s, &info);
+            st = GetOlderDataFromScanner(s, info);
+        }
         if (st != SANE_STATUS_GOOD)
             return st;
         DecideSide(s);

@@ -33,6 +33,10 @@ SANE_Status AcquirePage(Qorvane_Scanner* s, const uint8_t sentGamma[4][256]);
 int SetParameterAndStartScan(Qorvane_Scanner* s, SCANPARAMETER_VER200* p,
                              const uint8_t sentGamma[4][256], SANE_Status* status);
 
+// After the previous page was stopped: counts it; SANE_STATUS_NO_DOCS on the flatbed
+// (one page a job), SANE_STATUS_CANCELLED when a cancel came, else SANE_STATUS_GOOD.
+SANE_Status StepToNextPage(Qorvane_Scanner* s);
+
 // Waits for the page's end (restarting the page for each piece of a long page);
 // SANE_STATUS_GOOD when the page is in the buffer, else the mapped driver status.
 SANE_Status GetDataFromScanner(Qorvane_Scanner* s, Image_Info* info);

@@ -29,8 +29,6 @@ double NowMs()
 
 SANE_Status StartPage(Qorvane_Scanner* s)
 {
-    if (!g_bNewQvApi)
-        return SANE_STATUS_UNSUPPORTED;  // the older interface's scanning is not offered
     uint8_t sentGamma[4][256] = {};
     if (!s->start_scan_job) {
         const SANE_Status st = StartScanJob(s, sentGamma);

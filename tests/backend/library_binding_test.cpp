@@ -84,7 +84,7 @@ TEST(DriverBinding, LibraryWithoutQvApiIsBoundAsOlderInterface)
     EXPECT_EQ(g_bNewQvApi, 0);
     EXPECT_NE(g_OlderApi.InitializeDriver, nullptr);
     EXPECT_NE(g_OlderApi.GeneralOperation, nullptr);
-    EXPECT_EQ(g_OlderApi.ReadScan, nullptr);
+    EXPECT_EQ(g_OlderApi.ReadScanEx2, nullptr);
     EXPECT_EQ(g_QvApi.QVInitializeDriver, nullptr);
     FreeLLD();
     EXPECT_EQ(g_hDLL, nullptr);

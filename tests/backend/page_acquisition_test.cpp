@@ -23,6 +23,7 @@
 #include "tests/backend/fake_world.h"
 #include "tests/backend/packed_field.h"
 #include "tests/backend/scan_settings.h"
+#include "tests/pages/page_render.h"
 
 namespace {
 
@@ -544,3 +545,50 @@ TEST_F(Scan, ResolutionBelowTheMinimumIsReducedAfterTheScan)
 }
 
 }  // namespace
+
+// A driver of the older interface: the job's calls in their order, the parameter sent
+// again while the scanner warms up, the page read by the front end's thread, and a
+// cancel with data left.
+TEST_F(Scan, OlderInterfaceJobFromStartToCancel)
+{
+    SCANNERABILITYEX& a = g_world.abilityEx;
+    a.ScanMethod = 0x04 | 0x10;
+    a.ADFMaxWidth = 2550;
+    a.ADFMaxLength = 4200;
+    a.GrayPixelBound = 1;
+    ASSERT_EQ(AppendDevice("libusb:001:003", "Pelvox", "fakeolder", "Scanner"), SANE_STATUS_GOOD);
+    ASSERT_EQ(sane_pelvox_adv_open("libusb:001:003", &h_), SANE_STATUS_GOOD);
+    s_ = static_cast<Qorvane_Scanner*>(h_);
+    SetScanSettings(h_, "Gray", "ADF Duplex", 100, 30, 20);
+    ASSERT_EQ(sane_pelvox_adv_get_parameters(h_, &params_), SANE_STATUS_GOOD);
+    ASSERT_EQ(setenv("PELVOX_FAKE_OLDER_SHEETS", "count=1 salt=3", 1), 0);
+    g_world.resultSequences["SetScanParameter"] = {2009, -2000, 0};
+    g_world.journal.clear();
+
+    ASSERT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_GOOD);
+    EXPECT_EQ(Journal(),
+              "StartScanJob GetADFStatus SetBatchScanParameter SetScanParameter SetScanParameter "
+              "SetScanParameter SetGammaTable SetGammaTable SetGammaTable StartScan ReadScan");
+    const std::vector<uint8_t> front = ReadPage();
+    ASSERT_EQ(front.size(), PageBytes());
+    const auto width = static_cast<uint32_t>(params_.bytes_per_line);
+    for (size_t i = 0; i < front.size(); ++i)
+        ASSERT_EQ(front[i], pelvox::pages::PatternSample(3, 1, 0, i % width, i / width, 0)) << i;
+    EXPECT_EQ(g_world.recordsIn["gamma 3"].size(), 256u);
+
+    g_world.journal.clear();
+    ASSERT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_GOOD);
+    EXPECT_EQ(s_->bFrontScan, 0);
+    EXPECT_EQ(Journal(), "StopScan GetADFStatus StartScan ReadScan");
+    SANE_Byte byte;
+    SANE_Int length = 0;
+    ASSERT_EQ(sane_pelvox_adv_read(h_, &byte, 1, &length), SANE_STATUS_GOOD);
+    EXPECT_EQ(byte, pelvox::pages::PatternSample(3, 1, 1, 0, 0, 0));
+
+    g_world.journal.clear();
+    sane_pelvox_adv_cancel(h_);
+    EXPECT_EQ(Journal(), "DoCancel StopScan EndScanJob");
+    EXPECT_FALSE(s_->start_scan_job);
+    EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);
+    unsetenv("PELVOX_FAKE_OLDER_SHEETS");
+}
