@@ -3,6 +3,7 @@
 // end-of-page, end-of-file and multifeed handling.
 #include "driver/device/transport/io_object.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -93,6 +94,26 @@ bool IoObject::CheckDevice()
 bool IoObject::GetCtrlID(WORD* pwCtrlID) const
 {
     *pwCtrlID = wCtrlID;
+    return true;
+}
+
+void IoObject::CheckAndFixString(char* szText, DWORD dwLength)
+{
+    if (szText && !std::memchr(szText, 0, dwLength))
+        std::memset(szText, 0, dwLength);
+}
+
+bool IoObject::GetLockName(const char* szText, char* szName, DWORD dwSize)
+{
+    static const char kPrefix[] = "QVLock_";
+    if (!szName || dwSize < sizeof kPrefix)
+        return false;
+    std::memcpy(szName, kPrefix, sizeof kPrefix);
+    DWORD n = sizeof kPrefix - 1;
+    for (const char* p = szText; p && *p && n + 1 < dwSize; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            szName[n++] = *p;
+    szName[n] = 0;
     return true;
 }
 

@@ -100,6 +100,11 @@ public:
     virtual void ResumeWaiting();
 
     bool GetCtrlID(WORD* pwCtrlID) const;
+    // Clears the whole of szText when no terminating zero lies within dwLength bytes.
+    static void CheckAndFixString(char* szText, DWORD dwLength);
+    // "QVLock_" and the letters and digits of szText, cut to fit dwSize bytes with its
+    // zero; false when szName has no room for the prefix.
+    static bool GetLockName(const char* szText, char* szName, DWORD dwSize);
     long GetStatus() const { return lLastStatusCode; }
     void SetStatus(long lStatus) { lLastStatusCode = static_cast<int32_t>(lStatus); }
 

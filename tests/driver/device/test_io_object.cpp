@@ -2,6 +2,8 @@
 // the window's multifeed switch and the front/rear image read with its page events.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "driver/device/transport/wire_bytes.h"
 #include "tests/driver/device/fake_io.h"
 
@@ -162,3 +164,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReadImageCase>& info) { return info.param.szName; });
 
 }  // namespace
+
+TEST(IoStrings, UnterminatedTextIsClearedAndLockNamesKeepLettersAndDigits)
+{
+    char terminated[8] = "abc";
+    IoObject::CheckAndFixString(terminated, sizeof terminated);
+    EXPECT_STREQ(terminated, "abc");
+    char full[4] = {'a', 'b', 'c', 'd'};
+    IoObject::CheckAndFixString(full, sizeof full);
+    EXPECT_EQ(std::string(full, 4), std::string(4, '\0'));
+
+    struct Case {
+        const char* text;
+        DWORD size;
+        bool ok;
+        const char* name;
+    } const cases[] = {{"usb:001/005", 32, true, "QVLock_usb001005"},
+                       {"PVX-0042", 10, true, "QVLock_PV"},
+                       {nullptr, 8, true, "QVLock_"},
+                       {"x", 7, false, ""}};
+    for (const Case& c : cases) {
+        char name[32] = "";
+        EXPECT_EQ(IoObject::GetLockName(c.text, name, c.size), c.ok) << c.size;
+        EXPECT_STREQ(name, c.name) << c.size;
+    }
+}
