@@ -30,6 +30,44 @@ int32_t search(double dLong, double dShort, double borderL, double borderS, cons
     return kCdcOk;
 }
 
+struct FoundRect {
+    int64_t found = 0, x = 0, y = 0, sizeX = 0, sizeY = 0;
+};
+
+// The search for lType's mode and the mapping of its result: nothing found gives the
+// whole image with status -1024. clipToImage cuts the rectangle at the image's right
+// and bottom. False, with the message that ends the call in *result, on a failure.
+bool locateDocument(const uint8_t* pSrc, int64_t bits, int64_t seq, int64_t width, int64_t height, int64_t bpl,
+                    double dDocLong, double dDocShort, double dBorderL, double dBorderS, int64_t xRes, int64_t yRes,
+                    int32_t clip, int64_t lType, bool clipToImage, FoundRect* out, CdcMessage* result)
+{
+    const int32_t mode = (lType & 3) == 3 ? 3 : int32_t(lType & 1);
+    FoundRect& r = *out;
+    const int32_t rc = KZLaminatorFixedSize(dDocLong, dDocShort, dBorderL, dBorderS, pSrc, 8, bits / 8, seq, width,
+                                            height, bpl, xRes, yRes, &r.found, &r.x, &r.y, &r.sizeX, &r.sizeY, clip,
+                                            mode);
+    const bool unprocessed = rc == 2 || rc == 102 || rc == -102 ||
+                             (rc >= 0 && rc != kCdcRectangleOutOfImage && (r.sizeX <= 0 || r.sizeY <= 0));
+    if (rc < 0 && !unprocessed) {
+        *result = cdcFailureMessage(rc);
+        return false;
+    }
+    if (unprocessed) CDC_LOG(kCdcLogError, "[%s:%d] %s Warning!! Unprocessed\n");
+    if (unprocessed || rc == kCdcRectangleOutOfImage) {
+        r.x = r.y = 0;
+        r.sizeX = width;
+        r.sizeY = height;
+        result->status = unprocessed ? -1024 : 0;
+    }
+    r.x = std::max<int64_t>(0, r.x);
+    r.y = std::max<int64_t>(0, r.y);
+    if (clipToImage) {
+        r.sizeX = std::min(width, r.x + r.sizeX) - r.x;
+        r.sizeY = std::min(height, r.y + r.sizeY) - r.y;
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t KZLaminatorFixedSize(double dDocLong, double dDocShort, double dDetectBorderL, double dDetectBorderS,
@@ -123,30 +161,15 @@ int64_t cdcLaminatorFixedSize(const uint8_t* pSrc, uint8_t** pDst, int64_t lSrcB
         CDC_LOG(kCdcLogError, "[%s:%d] %s Warning!! Wrong size. Disable the mode to set size.\n");
         lDoSetSize = 0;
     }
-    const int32_t mode = (lType & 3) == 3 ? 3 : int32_t(lType & 1);
-    const int32_t srcChannels = int32_t(lSrcBitsPerPixel / 8);
-    int64_t found = 0, x = 0, y = 0, sizeX = 0, sizeY = 0;
-    const int32_t rc = KZLaminatorFixedSize(dDocLong, dDocShort, dDetectBorderL, dDetectBorderS, pSrc, 8, srcChannels,
-                                            lSrcChannelSeq, lSrcWidth, lSrcHeight, lSrcBytesPerLine, lResolutionX,
-                                            lResolutionY, &found, &x, &y, &sizeX, &sizeY, 0, mode);
-    const bool unprocessed = rc == 2 || rc == 102 || rc == -102 ||
-                             (rc >= 0 && rc != kCdcRectangleOutOfImage && (sizeX <= 0 || sizeY <= 0));
-    if (rc < 0 && !unprocessed) {
-        result = cdcFailureMessage(rc);
+    FoundRect r;
+    if (!locateDocument(pSrc, lSrcBitsPerPixel, lSrcChannelSeq, lSrcWidth, lSrcHeight, lSrcBytesPerLine, dDocLong,
+                        dDocShort, dDetectBorderL, dDetectBorderS, lResolutionX, lResolutionY, 0, lType, true, &r,
+                        &result)) {
         *plStatus = result.status;
         return result.message;
     }
-    if (unprocessed) CDC_LOG(kCdcLogError, "[%s:%d] %s Warning!! Unprocessed\n");
-    if (unprocessed || rc == kCdcRectangleOutOfImage) {
-        x = y = 0;
-        sizeX = lSrcWidth;
-        sizeY = lSrcHeight;
-        result.status = unprocessed ? -1024 : 0;
-    }
-    x = std::max<int64_t>(0, x);
-    y = std::max<int64_t>(0, y);
-    sizeX = std::min(lSrcWidth, x + sizeX) - x;
-    sizeY = std::min(lSrcHeight, y + sizeY) - y;
+    int64_t x = r.x, y = r.y, sizeX = r.sizeX, sizeY = r.sizeY;
+    const int32_t srcChannels = int32_t(lSrcBitsPerPixel / 8);
     if (lDoSetSize) {
         const int64_t sx = std::max<int64_t>(0, x - (lSetWidth - sizeX) / 2);
         const int64_t sy = y - std::min(y, (lSetHeight - sizeY) / 2);
@@ -174,6 +197,45 @@ int64_t cdcLaminatorFixedSize(const uint8_t* pSrc, uint8_t** pDst, int64_t lSrcB
     *plStatus = result.status;
     CDC_LOG(kLogEntry, "[%s:%d] %s Out: *plDstWidth=%ld, *plDstHeight=%ld\n", long(sizeX), long(sizeY));
     CDC_LOG(kLogEntry, "[%s:%d] %s Out: *plStatus=%d\n", int(result.status));
+    CDC_LOG(kLogEntry, "[%s:%d] %s MSGOut: %d\n", 0);
+    return 0;
+}
+
+int64_t cdcGetLaminatorFixedSize(const uint8_t* pSrc, int64_t lSrcBitsPerPixel, int64_t lSrcChannelSeq,
+                                 int64_t lSrcWidth, int64_t lSrcHeight, int64_t lSrcBytesPerLine, double dDocLong,
+                                 double dDocShort, double dDetectBorderL, double dDetectBorderS, int64_t* plDoGetDoc,
+                                 int64_t* plDstX, int64_t* plDstY, int64_t* plDstSizeX, int64_t* plDstSizeY,
+                                 int64_t lResolutionX, int64_t lResolutionY, int32_t clip, int64_t lType,
+                                 int64_t* plStatus)
+{
+    CDC_LOG(kLogEntry, "[%s:%d] %s In\n");
+    if (!plStatus) return -4003;
+    for (int64_t* out : {plDoGetDoc, plDstX, plDstY, plDstSizeX, plDstSizeY})
+        if (out) *out = 0;
+    CdcMessage result{0, 0};
+    if (!plDstX || !pSrc || !plDstSizeX || !plDstSizeY) {
+        CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! Wrong parameters.\n");
+        result = kCdcNullArgument;
+    } else {
+        // Only the source is checked: an output sequence that every source depth takes.
+        const CdcImageCall call{lSrcBitsPerPixel, lSrcChannelSeq, lSrcBitsPerPixel == 8 ? 0 : 1, lSrcWidth,
+                                lSrcHeight, lSrcBytesPerLine, lResolutionX, lResolutionY, 0, 0};
+        int64_t dstBits = 0;
+        result = cdcCheckImageCall(call, &dstBits);
+    }
+    FoundRect r;
+    if (result.message == 0)  // a failure of the search is left in result
+        locateDocument(pSrc, lSrcBitsPerPixel, lSrcChannelSeq, lSrcWidth, lSrcHeight, lSrcBytesPerLine, dDocLong,
+                       dDocShort, dDetectBorderL, dDetectBorderS, lResolutionX, lResolutionY, clip, lType, clip != 0,
+                       &r, &result);
+    *plStatus = result.status;
+    if (result.message != 0)
+        return result.message;
+    if (plDoGetDoc) *plDoGetDoc = r.found ? 1 : 0;
+    *plDstX = r.x;
+    if (plDstY) *plDstY = r.y;
+    *plDstSizeX = r.sizeX;
+    *plDstSizeY = r.sizeY;
     CDC_LOG(kLogEntry, "[%s:%d] %s MSGOut: %d\n", 0);
     return 0;
 }

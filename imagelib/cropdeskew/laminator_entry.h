@@ -24,3 +24,14 @@ int64_t cdcLaminatorFixedSize(const uint8_t* pSrc, uint8_t** pDst, int64_t lSrcB
                               int64_t* plDstWidth, int64_t* plDstHeight, int64_t lResolutionX, int64_t lResolutionY,
                               int64_t lType, int64_t lDoSetSize, int64_t lSetWidth, int64_t lSetHeight,
                               int64_t* plStatus);
+
+// The rectangle cdcLaminatorFixedSize would cut, without copying it: found (0 or 1) and
+// the rectangle, clipped to the image when clip is set; all zero after a failure. The
+// optional outputs are plDoGetDoc and plDstY. Returns the message code, status in
+// *plStatus. Nothing in the library calls it.
+int64_t cdcGetLaminatorFixedSize(const uint8_t* pSrc, int64_t lSrcBitsPerPixel, int64_t lSrcChannelSeq,
+                                 int64_t lSrcWidth, int64_t lSrcHeight, int64_t lSrcBytesPerLine, double dDocLong,
+                                 double dDocShort, double dDetectBorderL, double dDetectBorderS, int64_t* plDoGetDoc,
+                                 int64_t* plDstX, int64_t* plDstY, int64_t* plDstSizeX, int64_t* plDstSizeY,
+                                 int64_t lResolutionX, int64_t lResolutionY, int32_t clip, int64_t lType,
+                                 int64_t* plStatus);

@@ -77,6 +77,45 @@ TEST(LaminatorEntry, NoCardOnAGrayPageDeliversTheWholeImage)
     FreeMemory(out);
 }
 
+// The query gives the rectangle the cut-out copies, and all zeros when it refuses.
+TEST(LaminatorEntry, QueryGivesTheRectangleOfTheCutOut)
+{
+    const std::vector<uint8_t> gray(size_t(kW * kH), 200);
+    uint8_t* out = nullptr;
+    int64_t w = 0, h = 0, status = 1;
+    ASSERT_EQ(cdcLaminatorFixedSize(gray.data(), &out, 8, 0, kW, kH, 0, 0, 0, 0, kW, 0, 0, 0, &w, &h, kDpi, kDpi, 1,
+                                    0, 0, 0, &status),
+              0);
+    FreeMemory(out);
+    int64_t found = -1, x = -1, y = -1, sx = -1, sy = -1, queried = 1;
+    ASSERT_EQ(cdcGetLaminatorFixedSize(gray.data(), 8, 0, kW, kH, kW, 0, 0, 0, 0, &found, &x, &y, &sx, &sy, kDpi, kDpi,
+                                       1, 1, &queried),
+              0);
+    EXPECT_EQ(queried, status);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(sx, w);
+    EXPECT_EQ(sy, h);
+
+    struct Refusal {
+        const char* label;
+        const uint8_t* source;
+        int64_t bits, width, message, status;
+    } const refusals[] = {{"no source", nullptr, 8, kW, -4003, -1013},
+                          {"16 bits", gray.data(), 16, kW, -4002, -1006},
+                          {"no width", gray.data(), 8, 0, -4003, -1007}};
+    for (const Refusal& c : refusals) {
+        found = x = y = sx = sy = -1;
+        EXPECT_EQ(cdcGetLaminatorFixedSize(c.source, c.bits, 0, c.width, kH, kW, 0, 0, 0, 0, &found, &x, &y, &sx, &sy,
+                                           kDpi, kDpi, 1, 1, &queried),
+                  c.message)
+            << c.label;
+        EXPECT_EQ(queried, c.status) << c.label;
+        EXPECT_EQ(found | x | y | sx | sy, 0) << c.label;
+    }
+}
+
 int64_t edgeClean(const std::vector<uint8_t>& page, double fill, std::vector<uint8_t>& out, int64_t srcBits = 24,
                   int64_t dstSeq = 1)
 {
