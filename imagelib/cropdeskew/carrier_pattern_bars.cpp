@@ -321,3 +321,21 @@ int cdcsCSRecognition_T1T2(int nIsSecondPass, int nIsRearSide, int nIsDuplex, in
                    CSOutputs{IsCarrierSheet, IsCSInvert, CSLeftX, CSLeftY, CSRightX, CSRightY, CSPtnHeight},
                    "Type 1 & 2");
 }
+
+namespace {
+
+int g_moduleFlag = 0;
+
+}  // namespace
+
+int cdcsSetModuleFlag()
+{
+    g_moduleFlag = 1;
+    return g_moduleFlag;
+}
+
+int cdcsClearModuleFlag()
+{
+    g_moduleFlag = 0;
+    return g_moduleFlag;
+}

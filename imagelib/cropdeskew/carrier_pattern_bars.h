@@ -11,3 +11,8 @@ int cdcsCSRecognition_T5(int nIsSecondPass, int nIsRearSide, int nIsDuplex, int 
 int cdcsCSRecognition_T1T2(int nIsSecondPass, int nIsRearSide, int nIsDuplex, int CSType, int32_t* IsCarrierSheet,
                            int32_t* IsCSInvert, int32_t* CSLeftX, int32_t* CSLeftY, int32_t* CSRightX,
                            int32_t* CSRightY, double* CSPtnHeight);
+
+// The recognition module's flag: set to 1, cleared to 0; each returns the flag's new
+// value. No engine calls them and nothing reads the flag.
+int cdcsSetModuleFlag();
+int cdcsClearModuleFlag();

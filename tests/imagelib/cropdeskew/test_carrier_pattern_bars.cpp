@@ -145,4 +145,19 @@ TEST_F(BarPatternTest, MemoryFailureInFirstPassFallsBackToTheSecond)
     EXPECT_EQ(r.isCS, 1);
 }
 
+// The module flag no recogniser reads: a recognition runs the same with it set.
+TEST_F(BarPatternTest, ModuleFlagChangesNoRecognition)
+{
+    SheetDrawing d;
+    sample = std::make_unique<CarrierSheetSample>(d);
+    sample->install(info());
+    const RecognitionOut plain = run(t1t2(1));
+    EXPECT_EQ(cdcsSetModuleFlag(), 1);
+    sample->install(info());
+    const RecognitionOut flagged = run(t1t2(1));
+    EXPECT_EQ(cdcsClearModuleFlag(), 0);
+    EXPECT_EQ(flagged.isCS, plain.isCS);
+    EXPECT_EQ(flagged.leftX, plain.leftX);
+}
+
 }  // namespace
