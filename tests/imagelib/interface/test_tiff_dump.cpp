@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "imagelib/interface/services/result_codes.h"
+#include "imagelib/interface/services/tiff_header.h"
+#include "imagelib/interface/services/tiff_reader.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 
 namespace {
@@ -145,6 +147,66 @@ TEST_F(LibraryStateTest, TiffinfoReadsEveryDumpKindWithItsPixels)
         EXPECT_NE(info.find(e.geometry), std::string::npos);
         EXPECT_NE(info.find(e.data), std::string::npos);
     }
+}
+
+// What the writer writes, the reader reads back: the record and every row, at each depth
+// and at odd widths whose rows end inside a byte.
+TEST_F(LibraryStateTest, TiffReaderReadsBackWhatTheWriterWrote)
+{
+    struct Case {
+        int32_t width, lines, bits, samples;
+        uint8_t scanMode;
+    } const cases[] = {{35, 39, 1, 1, 1}, {41, 35, 8, 1, 2}, {39, 41, 24, 3, 4}};
+    for (const Case& c : cases) {
+        const int32_t bytesPerLine = (c.width * c.bits + 7) / 8;
+        std::vector<uint8_t> image(size_t(bytesPerLine) * c.lines);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 13 + 5);
+        if (c.bits == 1)  // the writer leaves the padding bits of a row as they are
+            for (int32_t y = 0; y < c.lines; ++y) image[size_t(y + 1) * bytesPerLine - 1] &= 0xE0;
+        const std::string path = folder.file("round.tif");
+        ASSERT_EQ(WriteTiff(image.data(), c.width, c.lines, bytesPerLine, c.bits, c.samples, 200, 300, path.c_str()), 0);
+        NIDATA record{};
+        uint8_t* raster = nullptr;
+        for (auto read : {ReadTiff, ReadTiff2}) {
+            ASSERT_EQ(read(path.c_str(), &record, &raster), 0) << c.bits;
+            EXPECT_EQ(record.InImage.Pixel, uint32_t(c.width));
+            EXPECT_EQ(record.InImage.Line, uint32_t(c.lines));
+            EXPECT_EQ(record.InImage.BitsPerPixel, c.bits);
+            EXPECT_EQ(record.InImage.SamplePerPixel, c.samples);
+            EXPECT_EQ(record.InImage.ScanMode, c.scanMode);
+            EXPECT_EQ(record.InImage.BytesPerLine, uint32_t(bytesPerLine));
+            EXPECT_EQ(record.InImage.XRes, 200);
+            EXPECT_EQ(record.InImage.YRes, 300);
+            EXPECT_EQ(std::vector<uint8_t>(raster, raster + image.size()), image) << c.bits;
+            FreeMemory(raster);
+        }
+    }
+}
+
+// Files the reader refuses: compressed, one pixel wide, not a TIFF, missing.
+TEST_F(LibraryStateTest, TiffReaderRefusesWhatItCannotRead)
+{
+    uint8_t header[kTiffHeaderSize + 16] = {};
+    const auto write = [&](const char* name, uint16_t compression, uint32_t width) {
+        FillTiffHeader(header, {width, 4, 8, 1, compression, 1, 16, 100, 100});
+        const std::string path = folder.file(name);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(header, 1, sizeof header, f);
+        std::fclose(f);
+        return path;
+    };
+    NIDATA record{};
+    uint8_t* raster = nullptr;
+    EXPECT_EQ(ReadTiff(write("g4.tif", 4, 4).c_str(), &record, &raster), -1);
+    EXPECT_EQ(ReadTiff(write("narrow.tif", 1, 1).c_str(), &record, &raster), -1);
+    header[0] = 'X';
+    const std::string path = folder.file("x.tif");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(header, 1, sizeof header, f);
+    std::fclose(f);
+    EXPECT_EQ(ReadTiff(path.c_str(), &record, &raster), -1);
+    EXPECT_EQ(ReadTiff(folder.file("missing.tif").c_str(), &record, &raster), -1);
+    EXPECT_EQ(raster, nullptr);
 }
 
 }  // namespace
