@@ -314,3 +314,19 @@ bool LibUsb_GetDeviceString(LibUsbIoHandleStructure* pHandle, char* szVendor, in
     }
     return !blFailed;
 }
+
+bool LibUsb_Interrupt_Write(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize)
+{
+    if (!pHandle || !pHandle->pDeviceHandle || pHandle->dwInterruptInPipe == 0) return false;
+    int nTransferred = 0;
+    return libusb_interrupt_transfer(pHandle->pDeviceHandle, static_cast<unsigned char>(pHandle->dwInterruptInPipe),
+                                     pData, static_cast<int>(dwSize), &nTransferred, 1) == LIBUSB_SUCCESS;
+}
+
+const char* LibUsb_GetUSBSpeed()
+{
+    static const char szUSB[] = "USB";
+    return szUSB;
+}
+
+bool LibUsb_CheckDevice() { return true; }

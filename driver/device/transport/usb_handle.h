@@ -57,6 +57,14 @@ bool LibUsb_WriteFile(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSiz
 bool LibUsb_ReadFile(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);
 // Interrupt-in transfers of 70 ms each until dwSize bytes arrived.
 bool LibUsb_Interrupt_Read(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);
+// One interrupt transfer of dwSize bytes on the interrupt-in address with a time-out of
+// 1 ms; true unless the transfer fails. Nothing in the driver calls it.
+bool LibUsb_Interrupt_Write(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);
+// The port's speed text, "USB". Nothing in the driver calls it.
+const char* LibUsb_GetUSBSpeed();
+// True: the device is not probed. Nothing in the driver calls it.
+bool LibUsb_CheckDevice();
+
 // Reads the manufacturer, product and serial-number strings into buffers of the given
 // sizes; a null buffer skips that string. True when every requested string was read;
 // after a failure that string and the later ones stay empty.

@@ -291,3 +291,19 @@ bool CUsbIO::GetButtonStatus(BYTE* pReport)
     std::memcpy(pReport, bReport, 7);
     return blResult;
 }
+
+bool DoSimpleIo(LibUsbIoHandleStructure* pHandle, BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend)
+{
+    if (!pHandle || !pHandle->pDeviceHandle || !pCommand || ((dwReceive || dwSend) && !pBuffer)) return false;
+    const WORD wID = GetBigEndian16(pCommand + 1);
+    if (!LibUsb_ControlOut(pHandle, pCommand, kCommandBlockSize)) return false;
+    if (dwReceive) {
+        if (!LibUsb_ReadFile(pHandle, pBuffer, dwReceive)) return false;
+        if (dwReceive < 2 || GetBigEndian16(pBuffer) != wID) return false;
+    } else if (dwSend) {
+        if (!LibUsb_WriteFile(pHandle, pBuffer, dwSend)) return false;
+    }
+    BYTE bStatus[kStatusBlockSize] = {};
+    if (!LibUsb_ReadFile(pHandle, bStatus, kStatusBlockSize)) return false;
+    return GetBigEndian16(bStatus) == wID && (bStatus[2] == 0 || bStatus[2] == 2);
+}

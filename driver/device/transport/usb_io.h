@@ -40,3 +40,9 @@ private:
     LibUsbIoHandleStructure* pLibUsbHandle;
     libusb_context* pUsbContext;  // the reference this object holds while open
 };
+
+// One exchange of the command protocol without sense handling: the command block, a
+// receive phase of dwReceive bytes into pBuffer (whose first two bytes must carry the
+// command's control ID) or a send phase of dwSend bytes, then the status, which
+// succeeds as 0 (good) and as 2 (check condition) alike. Nothing in the driver calls it.
+bool DoSimpleIo(LibUsbIoHandleStructure* pHandle, BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend);
