@@ -36,8 +36,28 @@ int ReduceEnlarge(const uint8_t* in, uint8_t* out, uint64_t width, uint64_t heig
 // Subsampling by the steps with a light smoothing (centre one half, each neighbour one
 // sixteenth); border pixels are taken as they are. *outH and *outW receive the size;
 // when they enter non-zero they bound the rows and columns written (out's capacity).
+// type 8 (gray) or 24 (three bytes a pixel, each byte smoothed with its neighbours'
+// same byte); other types write nothing.
 void ShrinkingOri(const uint8_t* in, uint8_t* out, uint16_t type, int64_t width, int64_t height,
                   int64_t* outH, int64_t* outW, uint64_t ystep, uint64_t xstep, int32_t reserve);
+
+// An image held as row pointers. The first member is neither read nor written here.
+struct PGImage {
+    uint64_t reserved;
+    uint8_t** Data2;  // one pointer a row
+    uint16_t bits;    // 8 gray, 24 three bytes a pixel
+    uint64_t width;   // pixels
+    uint64_t height;  // rows
+};
+
+// Row-pointer resamplers that nothing in the library calls. Shrinking takes every
+// ystep-th row and xstep-th column (sizes rounded up), each sample the 3 x 3 mean
+// around it (border samples as they are); Zooming repeats each pixel xfactor times and
+// each row yfactor times. The output rows are one AllocByteMatrix block that the caller
+// releases with FreeByteMatrix; other bits, zero steps or factors, an empty input or a
+// size beyond 32 bits leave outData without rows.
+void Shrinking(const PGImage* inData, PGImage* outData, uint32_t ystep, uint32_t xstep, int32_t reserve);
+void Zooming(const PGImage* inData, PGImage* outData, uint32_t yfactor, uint32_t xfactor, int32_t reserve);
 
 // Histogram of levels 1..254 and the level state; option 0 first analysis (also marks
 // and whitens the uniform bottom rows), 1 re-analysis.

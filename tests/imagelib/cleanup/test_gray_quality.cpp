@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <numeric>
+#include <vector>
 
 #include "imagelib/cleanup/gray_quality.h"
 #include "imagelib/cleanup/gray_quality_steps.h"
+#include "imagelib/interface/helpers/matrix_alloc.h"
 #include "tests/imagelib/cleanup/gray_pages.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 
@@ -43,6 +45,78 @@ TEST(GrayQualitySteps, ResamplingReplicatesAndSmooths)
     EXPECT_EQ(half[0], page[0]);
     const int around = page[17] + page[18] + page[19] + page[33] + page[35] + page[49] + page[50] + page[51];
     EXPECT_EQ(half[9], (around / 8 + page[34]) / 2);
+}
+
+// Three bytes a pixel are each subsampled as their own gray plane.
+TEST(GrayQualitySteps, ColourSubsamplingMatchesEachChannelAlone)
+{
+    constexpr int64_t w = 9, h = 7;
+    std::vector<uint8_t> colour(w * h * 3), plane[3];
+    for (int64_t i = 0; i < w * h; ++i)
+        for (int k = 0; k < 3; ++k) {
+            colour[i * 3 + k] = uint8_t(i * (11 + k) % 251);
+            plane[k].push_back(colour[i * 3 + k]);
+        }
+    std::vector<uint8_t> out(w * h * 3);
+    int64_t oh = 0, ow = 0;
+    ShrinkingOri(colour.data(), out.data(), 24, w, h, &oh, &ow, 2, 2, 0);
+    ASSERT_EQ(oh, 3);
+    ASSERT_EQ(ow, 4);
+    for (int k = 0; k < 3; ++k) {
+        std::vector<uint8_t> gray(w * h);
+        int64_t gh = 0, gw = 0;
+        ShrinkingOri(plane[k].data(), gray.data(), 8, w, h, &gh, &gw, 2, 2, 0);
+        for (int64_t i = 0; i < oh * ow; ++i) EXPECT_EQ(out[i * 3 + k], gray[i]) << "channel " << k << ", sample " << i;
+    }
+}
+
+// The row-pointer resamplers: rounded-up sizes when shrinking, whole repeats when
+// zooming, a uniform image stays uniform, and unknown depths give no rows.
+TEST(GrayQualitySteps, RowPointerShrinkingAndZooming)
+{
+    for (uint16_t bits : {uint16_t(8), uint16_t(24)}) {
+        const uint64_t n = bits / 8;
+        uint8_t** rows = nullptr;
+        ASSERT_EQ(AllocByteMatrix(5, int32_t(5 * n), &rows), 1);
+        for (int y = 0; y < 5; ++y)
+            for (uint64_t x = 0; x < 5 * n; ++x) rows[y][x] = uint8_t(y * 40 + x);
+        const PGImage in{7, rows, bits, 5, 5};
+        PGImage shrunk{}, zoomed{};
+        Shrinking(&in, &shrunk, 2, 2, 0);
+        ASSERT_NE(shrunk.Data2, nullptr);
+        EXPECT_EQ(shrunk.width, 3u);
+        EXPECT_EQ(shrunk.height, 3u);
+        EXPECT_EQ(shrunk.Data2[0][0], rows[0][0]);  // a border sample as it is
+        int sum = 0;
+        for (int dy = 1; dy <= 3; ++dy)
+            for (int dx = 1; dx <= 3; ++dx) sum += rows[dy][dx * n];
+        EXPECT_EQ(shrunk.Data2[1][n], uint8_t(sum / 9)) << bits;
+        Zooming(&in, &zoomed, 2, 3, 0);
+        ASSERT_NE(zoomed.Data2, nullptr);
+        EXPECT_EQ(zoomed.width, 15u);
+        EXPECT_EQ(zoomed.height, 10u);
+        for (uint64_t y = 0; y < 10; ++y)
+            for (uint64_t x = 0; x < 15; ++x)
+                for (uint64_t k = 0; k < n; ++k) ASSERT_EQ(zoomed.Data2[y][x * n + k], rows[y / 2][(x / 3) * n + k]);
+        FreeByteMatrix(&shrunk.Data2);
+        FreeByteMatrix(&zoomed.Data2);
+        FreeByteMatrix(&rows);
+    }
+    uint8_t** flat = nullptr;
+    ASSERT_EQ(AllocByteMatrix(4, 6, &flat), 1);
+    for (int y = 0; y < 4; ++y) std::memset(flat[y], 77, 6);
+    const PGImage uniform{0, flat, 8, 6, 4};
+    PGImage out{};
+    Shrinking(&uniform, &out, 3, 2, 0);
+    for (uint64_t y = 0; y < out.height; ++y)
+        for (uint64_t x = 0; x < out.width; ++x) EXPECT_EQ(out.Data2[y][x], 77);
+    FreeByteMatrix(&out.Data2);
+    const PGImage sixteen{0, flat, 16, 3, 4};
+    Zooming(&sixteen, &out, 2, 2, 0);
+    EXPECT_EQ(out.Data2, nullptr);
+    Shrinking(&uniform, &out, 0, 2, 0);
+    EXPECT_EQ(out.Data2, nullptr);
+    FreeByteMatrix(&flat);
 }
 
 TEST(GrayQualitySteps, AutoLevelStretchAndKeep)
