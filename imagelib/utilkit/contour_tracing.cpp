@@ -218,3 +218,75 @@ int64_t scFindContoursFiltered(uint8_t* mask, int64_t width, int64_t height, uin
     Pass pass{mask, width, height, {nullptr}, {}, allowGrowth, set, &filter};
     return RunPass(pass);
 }
+
+namespace {
+
+constexpr int64_t kAloneGrowth = 0x10000;
+
+// Appends a point, growing the caller's array when allowed. 0 or -4001.
+int64_t PutAlone(SCPoint** points, int64_t* count, int64_t* capacity, uint8_t allowGrowth, int64_t x, int64_t y)
+{
+    if (*count >= *capacity) {
+        if (!allowGrowth) {
+            MDBG(0x80000002, "", "", "[%s:%d] Warning! Points buffer is full.\n", kSCModule, __LINE__);
+            return -4001;
+        }
+        auto* grown = static_cast<SCPoint*>(
+            AllocateMemory(nullptr, uint64_t(*capacity + kAloneGrowth) * sizeof(SCPoint), 0));
+        if (!grown) {
+            MDBG(kLogExport, "", "", "[%s:%d] Error! Allocate memory failed.\n", kSCModule, __LINE__);
+            return -4001;
+        }
+        if (*count > 0) std::memcpy(grown, *points, size_t(*count) * sizeof(SCPoint));
+        FreeMemory(*points);
+        *points = grown;
+        *capacity += kAloneGrowth;
+    }
+    (*points)[(*count)++] = {int32_t(x), int32_t(y)};
+    return 0;
+}
+
+}  // namespace
+
+int64_t scTraceContourAlone(int64_t x, int64_t y, const uint8_t* mask, int64_t width, int64_t height,
+                            uint8_t startDirection, SCPoint** points, int64_t* count, int64_t* capacity,
+                            uint8_t allowGrowth)
+{
+    if (!points || !count || !capacity || !mask || x < 0 || y < 0 || x >= width || y >= height) {
+        MDBG(kLogExport, "", "", "[%s:%d] Error! NULL buffer pointer.\n", kSCModule, __LINE__);
+        return -4003;
+    }
+    if (allowGrowth && (!*points || *capacity < 1)) {
+        *points = static_cast<SCPoint*>(AllocateMemory(nullptr, uint64_t(kAloneGrowth) * sizeof(SCPoint), 0));
+        if (!*points) {
+            MDBG(kLogExport, "", "", "[%s:%d] Error! Allocate memory failed.\n", kSCModule, __LINE__);
+            return -4001;
+        }
+        *capacity = kAloneGrowth;
+    }
+    *count = 0;
+    const auto at = [&](int64_t px, int64_t py) {
+        return px >= 0 && py >= 0 && px < width && py < height && mask[py * width + px] != 0;
+    };
+    if (!at(x, y)) return 0;
+    const int from = startDirection & 7;
+    if ((from == 1 && at(x, y - 1)) || (from == 5 && at(x, y + 1))) return -4005;
+    const auto next = [&](int64_t px, int64_t py, int dir) {
+        for (int k = 0; k < 8; ++k) {
+            const int d = (dir + k) & 7;
+            if (at(px + kDx[d], py + kDy[d])) return d;
+        }
+        return -1;
+    };
+    if (int64_t r = PutAlone(points, count, capacity, allowGrowth, x, y)) return r;
+    const int first = next(x, y, from);
+    if (first < 0) return *count;
+    int64_t px = x, py = y;
+    for (int d = first;;) {
+        px += kDx[d], py += kDy[d];
+        if (int64_t r = PutAlone(points, count, capacity, allowGrowth, px, py)) return r;
+        const int following = next(px, py, kResume[d]);
+        if (px == x && py == y && following == first) return *count;
+        d = following;
+    }
+}

@@ -31,3 +31,16 @@ int64_t scFindContours(uint8_t* mask, int64_t width, int64_t height, uint8_t all
 // Keeps only the contours that pass the filter; a full record array drops the contour.
 int64_t scFindContoursFiltered(uint8_t* mask, int64_t width, int64_t height, uint8_t allowGrowth,
                                SCContourSet* set, const SCContourFilter& filter);
+
+// Walks one contour from (x, y) on a mask without a cleared frame (a probe outside the
+// width x height image counts as background) and without a visited map, writing its
+// points from index 0 of *points (the library's allocator; released with FreeMemory),
+// *count raised with every point. With allowGrowth the array is created when absent
+// and grows by 65,536 points when full. startDirection 0..7 is used as given. Returns
+// the number of points with the closing repeat of the start (1 for an isolated pixel),
+// 0 for a background start, -4003 for a null pointer or a start outside the image,
+// -4005 for a start under foreground (direction 1) or above it (direction 5), -4001
+// when the array is full and may not grow or cannot grow. Nothing in the library calls it.
+int64_t scTraceContourAlone(int64_t x, int64_t y, const uint8_t* mask, int64_t width, int64_t height,
+                            uint8_t startDirection, SCPoint** points, int64_t* count, int64_t* capacity,
+                            uint8_t allowGrowth);

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "imagelib/interface/services/allocator.h"
 #include "traced_masks.h"
 
 namespace {
@@ -312,6 +313,50 @@ TEST(ContourSet, AppendGrowRemoveAndReport)
     scRemoveContour(kSCInner, 0, nullptr, &set);
     EXPECT_EQ(set.innerCount, 0);
     scFreeContourSet(&set);
+}
+
+// The stand-alone walk: the pass's outer contour plus the closing repeat, on shapes
+// that touch the image's edge too, and its refusals.
+TEST(ContourTracing, StandAloneWalkNeedsNoFrame)
+{
+    const std::vector<std::string> ring = {".....", ".###.", ".#.#.", ".###.", "....."};
+    Bytes mask = Mask(5, ring);
+    Traced t(25);
+    ASSERT_EQ(scFindContours(mask.data(), 5, 5, 0, &t.set), 0);
+    SCPoint* points = nullptr;
+    int64_t count = -1, capacity = 0;
+    ASSERT_EQ(scTraceContourAlone(1, 1, mask.data(), 5, 5, 1, &points, &count, &capacity, 1), 9);
+    EXPECT_EQ(count, 9);
+    EXPECT_EQ(capacity, 0x10000);
+    for (int64_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(points[k].x, t.set.outer[0].points[k].x) << k;
+        EXPECT_EQ(points[k].y, t.set.outer[0].points[k].y) << k;
+    }
+    EXPECT_EQ(points[8].x, 1);
+    EXPECT_EQ(points[8].y, 1);
+
+    // A block filling the whole image: its edge pixels are walked as they are.
+    Bytes full(3 * 2, 1);
+    EXPECT_EQ(scTraceContourAlone(0, 0, full.data(), 3, 2, 1, &points, &count, &capacity, 1), 7);
+
+    struct Refusal {
+        const char* label;
+        int64_t x, y;
+        uint8_t direction, grow;
+        int64_t capacity, result;
+    } const refusals[] = {{"background start", 0, 0, 1, 1, 0x10000, 0},
+                          {"foreground above", 1, 2, 1, 1, 0x10000, -4005},
+                          {"foreground below", 1, 2, 5, 1, 0x10000, -4005},
+                          {"outside the image", 5, 0, 1, 1, 0x10000, -4003},
+                          {"full array", 1, 1, 1, 0, 4, -4001}};
+    for (const Refusal& r : refusals) {
+        capacity = r.capacity;
+        EXPECT_EQ(scTraceContourAlone(r.x, r.y, mask.data(), 5, 5, r.direction, &points, &count, &capacity, r.grow),
+                  r.result)
+            << r.label;
+    }
+    EXPECT_EQ(scTraceContourAlone(1, 1, mask.data(), 5, 5, 1, nullptr, &count, &capacity, 1), -4003);
+    FreeMemory(points);
 }
 
 }  // namespace
