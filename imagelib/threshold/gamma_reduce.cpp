@@ -179,6 +179,12 @@ uint8_t Convert600dpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t*
     return convertLogged("Convert600dpiGamma", page, 4, gammaImage, reducedImage, level, percent, forceGamma);
 }
 
+uint8_t Convert100dpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage,
+                           uint8_t level, uint32_t percent, uint32_t forceGamma)
+{
+    return convertLogged("Convert100dpiGamma", page, 1, gammaImage, reducedImage, level, percent, forceGamma);
+}
+
 uint8_t ConvertNdpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage,
                          uint8_t level, uint32_t percent, int blockSize, uint32_t forceGamma)
 {

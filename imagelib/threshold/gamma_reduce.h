@@ -27,5 +27,8 @@ uint8_t Convert600dpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t*
                            uint8_t level, uint32_t percent, uint32_t forceGamma);
 uint8_t ConvertNdpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage,
                          uint8_t level, uint32_t percent, int blockSize, uint32_t forceGamma);
+// No reduction: each cell is one pixel. No resolution class of the engine uses it.
+uint8_t Convert100dpiGamma(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage,
+                           uint8_t level, uint32_t percent, uint32_t forceGamma);
 
 }  // namespace orvel

@@ -2,10 +2,13 @@
 // kernel, the gamma curve and reduction, the background level and the edge map.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "imagelib/threshold/background_level.h"
 #include "imagelib/threshold/block_threshold.h"
+#include "imagelib/threshold/cell_paint.h"
+#include "imagelib/threshold/cell_paint_sets.h"
 #include "imagelib/threshold/edge_map.h"
 #include "imagelib/threshold/engine_state.h"
 #include "imagelib/threshold/gamma_reduce.h"
@@ -121,6 +124,79 @@ TEST(GammaReduction, PathsAndDarkLevel)
     std::vector<uint8_t> g2(2), r2(2);
     ConvertGamma(cp, 2, 200, 100, 0, g2.data(), r2.data());
     EXPECT_EQ(g2, (std::vector<uint8_t>{3, 6}));
+}
+
+// Without reduction every cell is its pixel: the thumbnail is the gray image itself.
+TEST(GammaReduction, NoReductionKeepsEveryPixelAsACell)
+{
+    std::vector<uint8_t> src(5 * 3);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(90 + 7 * i);
+    std::vector<uint8_t> gamma(15), reduced(15);
+    Convert100dpiGamma(grayPage(src, 5, 3, 5), gamma.data(), reduced.data(), 200, 100, 0);
+    EXPECT_EQ(gamma, src);
+    EXPECT_EQ(reduced, src);
+}
+
+// Each area of a paint takes its own byte; with five equal bytes the crosses are the
+// families' one-threshold crosses.
+TEST(CellPaints, EachAreaWithItsByte)
+{
+    constexpr int kSide = 24, kAt = 10;
+    std::vector<uint8_t> gray(kSide * kSide);
+    for (size_t i = 0; i < gray.size(); ++i) gray[i] = uint8_t(i * 37 % 200 + 20);
+    const ThresholdBytes bytes{60, 90, 120, 150, 180};
+    using Paint = void (*)(const uint8_t*, uint8_t*, int64_t, const ThresholdBytes&);
+    // The byte each painted pixel must meet, by offset from the cell's first pixel.
+    struct Case {
+        const char* name;
+        Paint paint;
+        uint8_t (*byteAt)(int dy, int dx);  // 0: outside the shape
+    } const cases[] = {
+        {"pixel cross", PaintPixelCross,
+         [](int dy, int dx) -> uint8_t {
+             if (dy == 0) return dx == -1 ? 60 : dx == 0 ? 180 : dx == 1 ? 90 : 0;
+             if (dx == 0) return dy == -1 ? 120 : dy == 1 ? 150 : 0;
+             return 0;
+         }},
+        {"3x3 block", PaintPixelBlock3x3,
+         [](int dy, int dx) -> uint8_t {
+             if (dx < -1 || dx > 1 || dy < -1 || dy > 1) return 0;
+             if (dy == -1) return 120;
+             if (dy == 1) return 150;
+             return dx == -1 ? 60 : dx == 0 ? 180 : 90;
+         }},
+        {"6x6 block", PaintBlock6x6,
+         [](int dy, int dx) -> uint8_t {
+             if (dx < -2 || dx > 3 || dy < -2 || dy > 3) return 0;
+             if (dy < 0) return 120;
+             if (dy > 1) return dx == 0 || dx == 1 ? 150 : 120;
+             return dx < 0 ? 60 : dx < 2 ? 180 : 90;
+         }},
+        {"cross of 4x4 cells", PaintCross600,
+         [](int dy, int dx) -> uint8_t {
+             if (dy >= 0 && dy <= 3) return dx >= -4 && dx <= 7 ? 60 : 0;
+             if (dx < 0 || dx > 3) return 0;
+             return dy >= -4 && dy < 0 ? 120 : dy >= 4 && dy <= 7 ? 150 : 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out(gray.size(), 255);
+        c.paint(&gray[kAt * kSide + kAt], &out[kAt * kSide + kAt], kSide, bytes);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const uint8_t limit = c.byteAt(y - kAt, x - kAt);
+                const bool black = limit != 0 && gray[y * kSide + x] <= limit;
+                ASSERT_EQ(out[y * kSide + x], black ? 0 : 255) << c.name << " at " << x << "," << y;
+            }
+    }
+    const ThresholdBytes same{111, 111, 111, 111, 111};
+    for (const auto& [n, paint] : {std::pair<int, Paint>{1, PaintPixelCross}, {2, PaintCellCross2x2},
+                                   {3, PaintCross300}}) {
+        std::vector<uint8_t> named(gray.size(), 255), generic(gray.size(), 255);
+        paint(&gray[kAt * kSide + kAt], &named[kAt * kSide + kAt], kSide, same);
+        PaintCross(&gray[kAt * kSide + kAt], &generic[kAt * kSide + kAt], kSide, n, 111);
+        EXPECT_EQ(named, generic) << n;
+    }
 }
 
 struct BackgroundCase {
