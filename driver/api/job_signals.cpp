@@ -8,6 +8,7 @@ void OpenJobSignals(JobSignals* pSignals)
     pSignals->blBackgroundReady = 0;
     pSignals->blBackgroundRequest = 0;
     pSignals->blStopAPRead = 0;
+    pSignals->blJobLive = 0;
     CreateQvMutex(&pSignals->mtxBackground);
     CreateQvCondition(&pSignals->condBackground);
     CreateQvCriticalSection(&pSignals->csCancel);
@@ -30,4 +31,5 @@ void ClearPageModeSignals(JobSignals* pSignals)
     pSignals->blIOThreadWaiting = 0;
     pSignals->blIOThreadAck = 0;
     pSignals->blIOThreadEnded = 0;
+    pSignals->blNoMorePages = 0;
 }

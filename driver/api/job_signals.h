@@ -25,12 +25,18 @@ struct JobSignals {
     std::atomic<BYTE> blIOThreadWaiting;  // set by the I/O thread, cleared by the releasing page start
     std::atomic<BYTE> blIOThreadAck;      // set by the woken I/O thread, cleared by the releasing page start
     std::atomic<BYTE> blIOThreadEnded;    // set by the ending I/O thread; read by the releasing page start
+    std::atomic<BYTE> blNoMorePages;      // set by a cancel or the job end: no page start will come; cleared
+                                          // by the job end once its threads are joined
 
     // Background event, guarded by mtxBackground and announced on condBackground.
     QV_MUTEX mtxBackground;
     QV_CONDITION condBackground;
     BYTE blBackgroundReady;    // set by the background capture of the I/O thread's set-up; cleared by the job start
     BYTE blBackgroundRequest;  // a waiter for the background asks to be woken
+
+    // From the job start until its job end has finished, under csCancel: a cancel then
+    // has waits of the job to stop. Set by QVStartScan, cleared by the job end.
+    BYTE blJobLive;
 
     // QVStopScan asks the delivery thread to stop; QVStartScan clears it before it starts
     // the thread. Read by the delivery thread between its reads.

@@ -22,8 +22,9 @@ void WaitForPageStart(CScannerManagerScannerItem* pItem)
     Announce(pItem, &pItem->blIOThreadWaiting, 1);
     // The releasing side clears the flag before it wakes us: a wake-up with it still set
     // is spurious, or meant for the releasing side.
-    while (pItem->blIOThreadWaiting && lock.Wait(&pItem->condPageMode)) {
+    while (pItem->blIOThreadWaiting && !pItem->blNoMorePages && lock.Wait(&pItem->condPageMode)) {
     }
+    pItem->blIOThreadWaiting = 0;
     Announce(pItem, &pItem->blIOThreadAck, 1);
 }
 
@@ -38,13 +39,22 @@ void ReleasePageModeWait(CScannerManagerScannerItem* pItem)
 {
     QvLock lock(&pItem->mtxPageMode);
     if (!lock.Held()) return;
-    while (!pItem->blIOThreadWaiting && !pItem->blIOThreadEnded && lock.Wait(&pItem->condPageMode)) {
+    while (!pItem->blIOThreadWaiting && !pItem->blIOThreadEnded && !pItem->blNoMorePages &&
+           lock.Wait(&pItem->condPageMode)) {
     }
     if (pItem->blIOThreadWaiting) {
         Announce(pItem, &pItem->blIOThreadWaiting, 0);
         // An I/O thread that ends instead of waking never acknowledges.
-        while (!pItem->blIOThreadAck && !pItem->blIOThreadEnded && lock.Wait(&pItem->condPageMode)) {
+        while (!pItem->blIOThreadAck && !pItem->blIOThreadEnded && !pItem->blNoMorePages &&
+               lock.Wait(&pItem->condPageMode)) {
         }
         pItem->blIOThreadAck = 0;
     }
+}
+
+void EndPageModeWaits(CScannerManagerScannerItem* pItem)
+{
+    QvLock lock(&pItem->mtxPageMode);
+    // Announced even without the lock: the I/O thread must not wait on.
+    Announce(pItem, &pItem->blNoMorePages, 1);
 }

@@ -82,6 +82,10 @@ long StartScanSteps(CScannerManagerScannerItem* pItem, DWORD callerId, void* pHD
                               pItem->pScanner->blHWProcessMayDeform;
     ReleaseNextPage(pItem, parameter);
 
+    if (!pItem->blScanning) {
+        QvLock lock(&pItem->csCancel);
+        pItem->blJobLive = 1;
+    }
     if (!pItem->blScanning && !StartJob(pItem)) {
         EndJob(pItem);
         pItem->dwPageCount = pItem->dwPageEndCount = 0;
@@ -140,19 +144,18 @@ long StopJobSteps(CScannerManagerScannerItem* pItem, DWORD callerId, void* pHDev
 void DoCancel(CScannerManagerScannerItem* pItem)
 {
     DbgPrintf(1, "=> DoCancel");
-    bool blJobRunning;
-    {
-        // The I/O thread reads a broken cancel lock as a cancel; the stop below still runs.
-        QvLock lock(&pItem->csCancel);
-        blJobRunning = pItem->dwPageCount != 0;
-        if (blJobRunning && lock.Held()) pItem->blCancel = 1;
-    }
-    // The I/O thread may wait on a device that no longer answers; the cancel must
-    // still reach it.
-    if (blJobRunning && pItem->pIoObject) pItem->pIoObject->StopWaiting();
-    if (PageModeWaiting(pItem, APParameterOf(pItem))) {
-        DbgPrintf(1, " Page mode set event to let IOThread continue scan.");
-        ReleasePageModeWait(pItem);
+    // The I/O thread reads a broken cancel lock as a cancel; the stop below still runs.
+    QvLock lock(&pItem->csCancel);
+    // Whatever page the job is on, from its start (a media check, the first sheet) to its
+    // end (a release): the job's side of the device may wait on a scanner that no longer
+    // answers, and the I/O thread for a page start that will not come. Between jobs
+    // nothing waits, and a stop left set would give up the next job's slow moments.
+    const bool blJobLive = !lock.Held() || pItem->blJobLive;
+    if (blJobLive) {
+        pItem->blCancel = 1;
+        if (pItem->pIoObject) pItem->pIoObject->StopWaiting();
+        DbgPrintf(1, " Page mode set event to let IOThread end the job.");
+        EndPageModeWaits(pItem);
     }
     DbgPrintf(1, "<= DoCancel ");
 }

@@ -7,10 +7,14 @@
 // (they are empty then, so the writes cannot block). A thread may still wait on a pipe
 // whose other side has stopped, so the job end closes the pipes (CExtPipe::Close): a
 // waiting writer returns, a waiting reader takes what is left and then reads the end of
-// the job. Threads are joined from the source of the data to its end, and only then is
+// the job. A job may also end while its I/O thread still runs (a page failed after its
+// sheet was read, a stop with sheets left): no page start will come, so the job end
+// cancels the thread and ends each of its waits (the next page start, a silent device, a
+// full pipe) before it joins it. Threads are joined from the source of the data to its end, and only then is
 // anything they use freed.
 #include "driver/api/device_call.h"
 #include "driver/api/job_steps.h"
+#include "driver/api/page_mode_event.h"
 #include "driver/device/transport/io_object.h"
 #include "driver/device/models/scanner.h"
 #include "driver/pipeline/delivery/read_handover.h"
@@ -47,6 +51,21 @@ void ClosePipes(CScannerManagerScannerItem* pItem)
         if (!pPipe) break;
         pPipe->Close();
     }
+}
+
+// The I/O thread has not finished the job: it is cancelled, and whatever it waits on
+// returns. What is left in the pipes is the abandoned job's; nothing reads it.
+void AbandonIOThread(CScannerManagerScannerItem* pItem)
+{
+    DbgPrintf(1, "  EndJob cancels the I/O thread, which has not finished the job.");
+    {
+        // Without the lock the I/O thread reads a cancel anyway (ReadCancelFlag).
+        QvLock lock(&pItem->csCancel);
+        pItem->blCancel = 1;
+    }
+    pItem->pIoObject->StopWaiting();
+    EndPageModeWaits(pItem);
+    ClosePipes(pItem);
 }
 
 // A continuous scan leaves the rest of its stream in the read pipes up to the release
@@ -138,6 +157,8 @@ int EndJob(CScannerManagerScannerItem* pItem)
     const bool blIOThread = IsValidQvThread(pItem->hIOThread);
     if (!blIOThread) EndThreadsWithoutSource(pItem);
     if (pItem->blContinuousScan && blIOThread && pItem->pFrontReadPipe) nResult = WithdrawContinuousScan(pItem);
+    const bool blUserCancel = pItem->blCancel != 0;
+    if (blIOThread && !pItem->blIOThreadEnded) AbandonIOThread(pItem);
     // Nobody reads the read pipes any more: a thread that waits to write into them goes
     // on, so what lies behind it drains and the I/O thread can finish.
     ClosePipe(pItem->pFrontReadPipe);
@@ -157,7 +178,7 @@ int EndJob(CScannerManagerScannerItem* pItem)
     SCANPARAMETER_UNION device;
     pItem->pScanner->GetNewScanParameter(&device);
     const bool blKeepUnit = (device.V200.ExtParam0 & kStopAndEjectMask) == kStopAndEject && pItem->blDuplex &&
-                            !pItem->blDuplexInterleave && !pItem->blCancel &&
+                            !pItem->blDuplexInterleave && !blUserCancel &&
                             pItem->lStatusCode == -MOKU_MULTI_FEED;
     FreeJobMemory(pItem);
     if (!EndImprinterForJob(pItem)) {
@@ -173,7 +194,12 @@ int EndJob(CScannerManagerScannerItem* pItem)
     }
     pItem->pIoObject->FinishReadImage();
     // A cancel's stop reached the job's last exchange above; the next job waits again.
-    pItem->pIoObject->ResumeWaiting();
+    {
+        QvLock lock(&pItem->csCancel);
+        pItem->pIoObject->ResumeWaiting();
+        pItem->blJobLive = 0;
+        pItem->blNoMorePages = 0;
+    }
     DbgPrintf(1, "<=EndJob() ret=%d", nResult);
     return nResult;
 }

@@ -216,6 +216,9 @@ void SetJobFlags(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& 
     pItem->blSkewDetect = (device.ExtParam0 & 0x1C0) == 0x40;
     pItem->blBatchScan = device.LineNum == 0xFFFFFFFF;
     pItem->blDeviceJpeg = IsJpegFormat(dwHigh);
+    // The chains and features of this job decide the codec threads; a flag left from the
+    // job before would plan threads this job has no pipes for.
+    pItem->blJpegDecode = pItem->blJpegEncode = 0;
     pItem->blDirectJpeg =
         pScanner->GetFeature(kFeatureJpegInsideDriver) && !IsJpegFormat(dwAppHigh) && pItem->blDeviceJpeg;
     pItem->blIRUV = dwHigh >= 8 && dwHigh <= 10;

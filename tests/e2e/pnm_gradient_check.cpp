@@ -1,6 +1,7 @@
-// Checks a page that scanimage wrote against the emulator's gradient content when the page
-// travelled as lossy JPEG: the image's size, and the mean difference of the samples.
-//   pnm_gradient_check FILE WIDTH HEIGHT BITS MAX_MEAN_DIFFERENCE
+// Checks a page that scanimage wrote against the emulator's content when the page travelled
+// as lossy JPEG: the image's size, and the mean difference of the samples. CONTENT is a
+// sheet content as a profile writes it (gradient, flat:LEVEL, ...), gradient when left out.
+//   pnm_gradient_check FILE WIDTH HEIGHT BITS MAX_MEAN_DIFFERENCE [CONTENT]
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -10,8 +11,10 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s FILE WIDTH HEIGHT BITS MAX_MEAN_DIFFERENCE\n", argv[0]);
+    pelvox::pages::ContentChoice content;
+    content.kind = pelvox::pages::ContentKind::kGradient;
+    if ((argc != 6 && argc != 7) || (argc == 7 && !pelvox::pages::ParseContent(argv[6], &content))) {
+        std::fprintf(stderr, "usage: %s FILE WIDTH HEIGHT BITS MAX_MEAN_DIFFERENCE [CONTENT]\n", argv[0]);
         return 2;
     }
     pelvox::pages::Geometry geometry;
@@ -33,9 +36,7 @@ int main(int argc, char** argv)
                      geometry.lines, geometry.bitsPerPixel);
         return 1;
     }
-    pelvox::pages::ContentChoice gradient;
-    gradient.kind = pelvox::pages::ContentKind::kGradient;
-    const std::vector<uint8_t> want = pelvox::pages::RenderPage(gradient, geometry, 1, 0);
+    const std::vector<uint8_t> want = pelvox::pages::RenderPage(content, geometry, 1, 0);
     if (want.size() != image.data.size()) {
         std::fprintf(stderr, "%s: %zu bytes, expected %zu\n", argv[1], image.data.size(), want.size());
         return 1;

@@ -39,13 +39,7 @@ ended() { ! kill -0 "$pid" 2>/dev/null; }
 
 # check_pages PREFIX COUNT: exactly COUNT pages, each what the scanner sent (front, rear).
 check_pages() {
-  local found
-  found=$(find "$work" -name "$1*.pnm" | wc -l)
-  if [ "$found" -ne "$2" ]; then
-    echo "expected $2 whole pages, found $found" >&2
-    cat "$work/stderr" >&2
-    exit 1
-  fi
+  expect_pages "$1" "$2" "$work/stderr"
   for ((n = 1; n <= $2; n++)); do
     "$checker" "$(printf "%s/%s%02d.pnm" "$work" "$1" "$n")" "$width" "$height" 8 "$salt" \
       $(((n + 1) / 2)) $(((n + 1) % 2))
@@ -63,16 +57,7 @@ case $moment in
   *) echo "unknown moment $moment" >&2; kill -KILL "$pid"; exit 2 ;;
 esac
 kill -INT "$pid"
-if ! wait_for ended; then
-  echo "scanimage still runs after SIGINT ($moment):" >&2
-  cat "$work/stderr" >&2
-  kill -KILL "$pid"
-  exit 1
-fi
-set +e
-wait "$pid"
-status=$?
-set -e
+end_status "$pid" "$watchdog_tenths" "$work/stderr" "after SIGINT, $moment"
 if [ "$status" -ne 2 ] || ! grep -q "Operation was cancel" "$work/stderr"; then
   echo "expected the cancelled status (2), scanimage exited with $status:" >&2
   cat "$work/stderr" >&2

@@ -140,7 +140,7 @@ bool PageModeCheck(IoJob& job)
     }
     DbgPrintf(1, "IOTHREAD: waiting for StartScan");
     WaitForPageStart(pItem);
-    if (!ReadCancelFlag(pItem)) return true;
+    if (!ReadCancelFlag(pItem) && !pItem->blNoMorePages) return true;
     DbgPrintf(1, "IOTHREAD: Do End Job , Reason=(User/IoError) Cancel");
     WriteToSides(job, JobFinishedPacket(), false);
     return false;

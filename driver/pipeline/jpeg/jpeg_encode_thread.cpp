@@ -42,7 +42,8 @@ void TraceParameters(const NIDATA& ni)
 
 class JpegEncodeLoop {
 public:
-    explicit JpegEncodeLoop(const JpegEncodeSetup& setup) : s_(setup), ni_(JpegEncodeParameters(setup.application))
+    explicit JpegEncodeLoop(const JpegEncodeSetup& setup)
+        : s_(setup), jobNi_(JpegEncodeParameters(setup.application)), ni_(jobNi_)
     {
         TraceParameters(ni_);
     }
@@ -80,7 +81,13 @@ private:
 
     std::string DumpName() const { return JpegPageDumpName(s_.dumpName, "Encode", "raw", dwPage_); }
 
-    void StartPage() { StartJpegPage(&ni_, s_.blDuplex, dwPage_, DumpName()); }
+    // The crop job writes the encoded page's description back into the record it was
+    // given, so every page starts again from the job's raw-input record.
+    void StartPage()
+    {
+        ni_ = jobNi_;
+        StartJpegPage(&ni_, s_.blDuplex, dwPage_, DumpName());
+    }
 
     // Gives one strip to the page's crop job; false when the library refused it.
     bool AddStrip(const CExtPipe_PacketHeader& header)
@@ -168,6 +175,7 @@ private:
     }
 
     const JpegEncodeSetup& s_;
+    const NIDATA jobNi_;
     NIDATA ni_;
     PacketBuffer buffer_;
     int64_t lResult_ = 0;

@@ -75,5 +75,45 @@ TEST(EmulatedStop, CancelEndsTheReadOfAScannerThatNoLongerAnswers)
     s.Close();
 }
 
+// The job start checks the feeder before any page has started: a cancel from another
+// thread must end that wait too, so the start returns with the job ended.
+TEST(EmulatedStop, CancelEndsAHungMediaCheckOfTheJobStart)
+{
+    setenv("PELVOX_EMULATOR_TIMEOUT_MS", "900000", 1);
+    CallerSession s;
+    ASSERT_TRUE(s.Open("device serial=PVXHUNGSTART\nsheets count=2 sides=duplex front=pattern rear=pattern\n"
+                       "fault hang at=media\n"));
+    ASSERT_EQ(s.SetParameter(Request(4, 400, 300, 8)), 0);
+    ASSERT_EQ(s.StartJob(), 0);
+    long lStart = 0;
+    std::thread starter([&s, &lStart] {
+        ASSERT_TRUE(ReturnsAtAll(
+            [&s] {
+                return s.qv->StartScan(kCallerId, &s.dwHandle,
+                                       [](DWORD, void*, BYTE*, DWORD, long, long, STATUSLIST_VER200*) -> long { return 0; },
+                                       0);
+            },
+            &lStart))
+            << "the job start waits for the hung media check";
+    });
+    ASSERT_TRUE(LogShows("hang")) << emu::Log();
+    long lStop = 0;
+    ASSERT_TRUE(ReturnsAtAll([&s] { return s.qv->StopScan(kCallerId, &s.dwHandle, 1); }, &lStop));
+    starter.join();
+    EXPECT_NE(lStart, 0);
+    long lStopJob = -1;
+    ASSERT_TRUE(ReturnsAtAll([&s] { return s.StopJob(); }, &lStopJob));
+
+    // The next job on the open device scans.
+    ASSERT_EQ(s.SetParameter(Request(4, 400, 300, 8)), 0);
+    ASSERT_EQ(s.StartJob(), 0);
+    Page page;
+    ASSERT_EQ(s.ScanPage(0, &page, &lStop, 1), 0);
+    EXPECT_TRUE(page.blEnded);
+    EXPECT_EQ(page.bytes.size(), 400u * 300u);
+    EXPECT_EQ(s.StopJob(), 0);
+    s.Close();
+}
+
 }  // namespace
 }  // namespace delivery
