@@ -497,6 +497,24 @@ TEST_F(JpegScan, PageIsDecodedInPlace)
         << Journal();
 }
 
+// The decoder's page is as large as its stream: a device that reports more lines, or more
+// colours, than the stream holds has no such page to copy.
+TEST_F(JpegScan, PageTheStreamDoesNotHoldIsAnIoError)
+{
+    Open("Color", "ADF Front");
+    DescribePage();
+    const std::vector<uint8_t> jpeg = Pattern(500, 14);
+    const uint32_t width = static_cast<uint32_t>(params_.pixels_per_line);
+    const uint32_t lines = static_cast<uint32_t>(params_.lines);
+    for (const auto stream : {FakeWorld::StreamFacts{width, lines / 2, 24},
+                              FakeWorld::StreamFacts{width, lines, 8}}) {
+        g_world.jpegStream = stream;
+        g_world.pages = {{Compressed(jpeg, 0, 500, params_.lines, {kEndOfPage})}};
+        EXPECT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_IO_ERROR) << stream.lines << " " << stream.bits;
+        ExpectJobEnded();
+    }
+}
+
 TEST_F(JpegScan, UndecodablePageOrOneLargerThanItsBufferIsAnIoError)
 {
     Open("Gray", "ADF Front");
