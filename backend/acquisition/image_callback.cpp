@@ -77,8 +77,9 @@ int64_t DecodeJpegPage(Qorvane_Scanner* s, int64_t status)
     unsigned long jpegSize = s->nJpegRecvSize;
     void* raw = nullptr;
     int64_t kzStatus = 0;
+    JPEGRAWINFO held{};
     DBG(3, "=>KZ_JpegDecoder()\n");
-    const int64_t result = KZ_JpegDecoder(start, &jpegSize, &raw, geometry, &kzStatus);
+    const int64_t result = KZ_JpegDecoder(start, &jpegSize, &raw, geometry, &kzStatus, &held);
     DBG(3, "<=KZ_JpegDecoder(), status = %ld, %ld\n", static_cast<long>(result),
         static_cast<long>(kzStatus));
     // A damaged stream decodes with result 0 and a page whose lost part is flat: only its
@@ -88,10 +89,19 @@ int64_t DecodeJpegPage(Qorvane_Scanner* s, int64_t status)
             KZ_FreeMemory(raw);
         return kXferFailure;
     }
-    const uint64_t decoded = uint64_t{info.Width} * info.Height * (geometry.nBPP == 24 ? 3 : 1);
+    // The decoder sized its buffer by the stream: a page the device reports taller, wider
+    // or in more colours than the stream holds is not there to copy.
+    const uint32_t channels = geometry.nBPP == 24 ? 3 : 1;
+    const uint64_t decoded = uint64_t{info.Width} * info.Height * channels;
+    const bool agrees = held.nWidth == info.Width && held.nHeight == info.Height &&
+                        held.nBPP == 8 * channels &&
+                        decoded <= uint64_t{held.nJPEGBytesPerLine} * held.nHeight;
     const size_t room = static_cast<size_t>(b.pBuffer + b.dwBufferSize - start);
     const bool fits = decoded <= room;
-    if (fits) {
+    if (!agrees) {
+        DBG(1, "GetXferImage: the stream holds %ux%u at %u bits, the device reported %ux%u at %u\n",
+            held.nWidth, held.nHeight, held.nBPP, info.Width, info.Height, 8 * channels);
+    } else if (fits) {
         std::memcpy(start, raw, decoded);
         b.pData = start + decoded;
     } else {
@@ -101,7 +111,7 @@ int64_t DecodeJpegPage(Qorvane_Scanner* s, int64_t status)
     DBG(3, "=>KZ_FreeMemory()\n");
     const int64_t freed = KZ_FreeMemory(raw);
     DBG(3, "<=KZ_FreeMemory(), status = %ld\n", static_cast<long>(freed));
-    return fits && freed == 0 ? status : kXferFailure;
+    return agrees && fits && freed == 0 ? status : kXferFailure;
 }
 
 int64_t StoreDelivery(Qorvane_Scanner* s, const BYTE* ptr, DWORD size, long lines, int64_t status)

@@ -74,21 +74,31 @@ long StopScan(long cancel)
     return rc;
 }
 
-// The scan parameter, resent while the scanner warms up.
-long SendParameter(SCANPARAMETER_VER200* p)
+// Runs a step of the page start again, one pause apart, while the scanner answers that it
+// is warming up: at most kMaxParameterSends runs, fewer when the scan call is cancelled.
+template <typename Step>
+long WhileWarmingUp(Step step)
 {
-    if (!g_QvApi.QVSetParameter)
-        return 0;
     long rc = 0;
     for (int send = 1; send <= kMaxParameterSends; ++send) {
-        DBG(3, "=>QVSetParameter()\n");
-        rc = g_QvApi.QVSetParameter(kCallerId, &g_HDevice, p);
-        DBG(3, "<=QVSetParameter(), ret = %ld\n", rc);
+        rc = step();
         if (rc != kWarmingUp || send == kMaxParameterSends ||
             !PauseUnlessCancelled(g_uWarmUpRetryMicroseconds))
             break;
     }
     return rc;
+}
+
+long SendParameter(SCANPARAMETER_VER200* p)
+{
+    if (!g_QvApi.QVSetParameter)
+        return 0;
+    return WhileWarmingUp([p] {
+        DBG(3, "=>QVSetParameter()\n");
+        const long rc = g_QvApi.QVSetParameter(kCallerId, &g_HDevice, p);
+        DBG(3, "<=QVSetParameter(), ret = %ld\n", rc);
+        return rc;
+    });
 }
 
 long SendGammaTables(const uint8_t sentGamma[4][256])
@@ -381,7 +391,10 @@ int SetParameterAndStartScan(Qorvane_Scanner* s, SCANPARAMETER_VER200* p,
     DropStaleWakes();
     if (ScanCallCancelled())
         return Failed(status, SANE_STATUS_CANCELLED);
-    const long rc = StartScan();
+    // The job's first page starts the scanner's lamp, which may still be warming up.
+    const long rc = WhileWarmingUp(StartScan);
+    if (rc == kWarmingUp && ScanCallCancelled())
+        return Failed(status, SANE_STATUS_CANCELLED);
     if (rc != 0)
         return Failed(status, QvStatus(rc));
     s->start_scan = SANE_TRUE;

@@ -64,10 +64,15 @@ NIDATA DescribeJpegPage(const JPEGRAWINFO& JpegInfo)
 }
 
 int64_t KZ_JpegDecoder(void* pJpegData, unsigned long* pJPEGSize, void** pRawBuffer,
-                       const JPEGRAWINFO& JpegInfo, int64_t* pStatus)
+                       const JPEGRAWINFO& JpegInfo, int64_t* pStatus, JPEGRAWINFO* pDecoded)
 {
     if (!g_Veltro.JpegDecoder)
         return kImageLibMissingCall;
     NIDATA ni = DescribeJpegPage(JpegInfo);
-    return g_Veltro.JpegDecoder(pJpegData, pRawBuffer, &ni, pJPEGSize, pStatus);
+    const int64_t result = g_Veltro.JpegDecoder(pJpegData, pRawBuffer, &ni, pJPEGSize, pStatus);
+    // The decoder writes the stream's own facts back into the description.
+    if (pDecoded)
+        *pDecoded = JPEGRAWINFO{ni.InImage.Pixel, ni.InImage.Line, ni.InImage.BytesPerLine,
+                                JpegInfo.nDPI, ni.InImage.BitsPerPixel};
+    return result;
 }

@@ -28,9 +28,12 @@ int64_t KZ_FreeMemory(void* pBuffer);
 int64_t KZ_lThreshold(void* pInData, void** pOutData, NIDATA* pNidata, int nSensitivity,
                       int64_t* pStatus);
 // Decodes a whole JPEG page into a buffer that the library allocates and stores in
-// *pRawBuffer; release it with KZ_FreeMemory.
+// *pRawBuffer; release it with KZ_FreeMemory. *pDecoded, when given, receives what the
+// stream itself holds (width, height, bytes per line and bits per pixel; nDPI as asked):
+// the buffer is sized by it, not by JpegInfo.
 int64_t KZ_JpegDecoder(void* pJpegData, unsigned long* pJPEGSize, void** pRawBuffer,
-                       const JPEGRAWINFO& JpegInfo, int64_t* pStatus);
+                       const JPEGRAWINFO& JpegInfo, int64_t* pStatus,
+                       JPEGRAWINFO* pDecoded = nullptr);
 
 // The decoder's description of a JPEG page (zeroed record, then the geometry).
 NIDATA DescribeJpegPage(const JPEGRAWINFO& JpegInfo);

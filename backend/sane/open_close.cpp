@@ -47,6 +47,8 @@ SANE_Status QvFailure(long result)
     return GetSaneStatus(ERR_TYPE_NEWAPI, &code);
 }
 
+constexpr long kDriverNotFound = -2019;
+
 SANE_Status OlderFailure() { return GetSaneStatus(ERR_TYPE_API, nullptr); }
 
 // The driver reports a device it may not open, or one another program holds, as not
@@ -109,8 +111,12 @@ SANE_Status InitializeQvDevice(Qorvane_Scanner* s, const ListedDevice& listed)
         const long rc =
             g_QvApi.QVInitializeDevice(kCallerId, target[0] ? target : nullptr, &g_HDevice);
         DBG(3, "<=QVInitializeDevice(), ret = %ld\n", rc);
-        if (rc != 0)
+        // A driver that reached the device holds it itself: only a device it could not
+        // reach is asked about at the USB level.
+        if (rc == kDriverNotFound)
             return DeviceRefusal(QvFailure(rc));
+        if (rc != 0)
+            return QvFailure(rc);
         st->init_device_success = SANE_TRUE;
     }
     if (g_QvApi.QVGetDeviceAbility) {

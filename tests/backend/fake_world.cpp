@@ -103,6 +103,10 @@ const void* FakeLibraryRecord(const char* name, size_t* size)
         *size = sizeof g_world.imageInfo;
         return &g_world.imageInfo;
     }
+    if (which == "jpeg_stream" && g_world.jpegStream.width != 0) {
+        *size = sizeof g_world.jpegStream;
+        return &g_world.jpegStream;
+    }
     if (which == "older_nvm") {
         *size = sizeof g_world.olderNvm;
         return &g_world.olderNvm;

@@ -41,6 +41,11 @@ struct FakeWorld {
     std::deque<ScriptedPage> pages;  // what each QVStartScan delivers
     int feederPaper = -1;            // -1: paper while scripted pages remain
     IMAGEINFORMATION_VER200 imageInfo{};
+    // What the next JPEG stream holds (width, lines, bits per pixel); width 0: the page
+    // the caller describes.
+    struct StreamFacts {
+        uint32_t width, lines, bits;
+    } jpegStream{};
     // The page being delivered (the stand-in driver's thread reads it).
     std::vector<FakeDelivery> delivering;
     ScriptedPage deliveringPage;

@@ -303,23 +303,33 @@ TEST_F(Scan, LongPageArrivesInPiecesIntoOnePage)
     EXPECT_NE(Journal().find("QVStartScan QVStopScan 0 QVStartScan"), std::string::npos) << Journal();
 }
 
-TEST_F(Scan, WarmUpResendsTheParameterUpTo32Times)
+// While the scanner warms up, the parameter step and the page start are each run again one
+// pause apart, at most 32 times in all; a warm-up that outlasts them is a busy device.
+class WarmUp : public Scan, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WarmUp, StepRunsAgainUpTo32Times)
 {
+    const std::string step = GetParam();
     Open("Gray", "ADF Front");
-    g_world.resultSequences["QVSetParameter"] = {-2009, -2009, -2009, -2009};
-    g_world.pages = {RawPage(Pattern(PageBytes(), 7), params_.bytes_per_line, 1)};
+    g_world.resultSequences[step] = {-2009, -2009, -2009, -2009};
+    const std::vector<uint8_t> bytes = Pattern(PageBytes(), 7);
+    g_world.pages = {RawPage(bytes, params_.bytes_per_line, 1)};
     ASSERT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_GOOD);
-    EXPECT_EQ(Count("QVSetParameter"), 5);
+    EXPECT_EQ(Count(step), 5);
+    EXPECT_EQ(ReadPage(), bytes);
     sane_pelvox_adv_cancel(h_);
 
     g_world.journal.clear();
-    g_world.results["QVSetParameter"] = -2009;
-    g_world.pages = {RawPage(Pattern(PageBytes(), 7), params_.bytes_per_line, 1)};
+    g_world.results[step] = -2009;
+    g_world.pages = {RawPage(bytes, params_.bytes_per_line, 1)};
     EXPECT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_DEVICE_BUSY);
-    EXPECT_EQ(Count("QVSetParameter"), kMaxParameterSends);
-    EXPECT_EQ(Count("QVStartScan"), 0);
+    EXPECT_EQ(Count(step), kMaxParameterSends);
+    if (step == "QVSetParameter")
+        EXPECT_EQ(Count("QVStartScan"), 0);
     ExpectJobEnded();
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, WarmUp, testing::Values("QVSetParameter", "QVStartScan"));
 
 TEST_F(Scan, CancelStopsThePageWithCancelOnlyWhenDataRemain)
 {
@@ -486,6 +496,24 @@ TEST_F(JpegScan, PageIsDecodedInPlace)
     EXPECT_EQ(ReadPage(), expected);
     EXPECT_NE(Journal().find("QVRequestImageInfo QVMemFree JpegDecoder FreeMemory"), std::string::npos)
         << Journal();
+}
+
+// The decoder's page is as large as its stream: a device that reports more lines, or more
+// colours, than the stream holds has no such page to copy.
+TEST_F(JpegScan, PageTheStreamDoesNotHoldIsAnIoError)
+{
+    Open("Color", "ADF Front");
+    DescribePage();
+    const std::vector<uint8_t> jpeg = Pattern(500, 14);
+    const uint32_t width = static_cast<uint32_t>(params_.pixels_per_line);
+    const uint32_t lines = static_cast<uint32_t>(params_.lines);
+    for (const auto stream : {FakeWorld::StreamFacts{width, lines / 2, 24},
+                              FakeWorld::StreamFacts{width, lines, 8}}) {
+        g_world.jpegStream = stream;
+        g_world.pages = {{Compressed(jpeg, 0, 500, params_.lines, {kEndOfPage})}};
+        EXPECT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_IO_ERROR) << stream.lines << " " << stream.bits;
+        ExpectJobEnded();
+    }
 }
 
 TEST_F(JpegScan, UndecodablePageOrOneLargerThanItsBufferIsAnIoError)

@@ -97,6 +97,8 @@ const NamedFault kNamedFaults[] = {
     {"jpeg_tall", FaultAction::kJpegTall, FaultSite::kRead, 0, 0, true},
     {"jpeg_truncate", FaultAction::kJpegTruncate, FaultSite::kRead, 0, 0, true},
     {"jpeg_corrupt", FaultAction::kJpegCorrupt, FaultSite::kRead, 0, 0, true},
+    {"jpeg_short", FaultAction::kJpegShort, FaultSite::kRead, 0, 0, true},
+    {"jpeg_gray", FaultAction::kJpegGray, FaultSite::kRead, 0, 0, true},
 };
 
 FaultSite Site(const std::string& v)

@@ -27,6 +27,7 @@ enum class FaultAction {
     kUsbError,       // a libusb error on an endpoint
     kDisconnect,     // the device leaves the bus
     kJpegBplZero, kJpegTall, kJpegTruncate, kJpegCorrupt,
+    kJpegShort, kJpegGray,  // the stream holds fewer lines, or one colour, of the page it reports
 };
 
 struct Fault {

@@ -78,12 +78,13 @@ ScannerDevice::Reply ScannerDevice::Check(uint8_t key, uint16_t ascq)
     return r;
 }
 
-int ScannerDevice::UsbFault(const char* endpoint)
+int ScannerDevice::UsbFault(const char* endpoint, const uint8_t* cmd)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     for (Fault& f : profile_.faults) {
         if (f.action != FaultAction::kUsbError || !FaultLive(f)) continue;
         if (f.endpoint != "any" && f.endpoint != endpoint) continue;
+        if (cmd && !SiteMatches(f, cmd)) continue;
         if (TakeFault(f)) {
             ExchangeLog::Instance().Add(profile_.serial, std::string("usb-fault endpoint=") + endpoint +
                                                              " error=" + libusb_error_name(f.usbError));

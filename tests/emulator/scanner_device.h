@@ -38,8 +38,9 @@ public:
     // The usual USB reset: the protocol state returns to idle, the feeder keeps its sheets.
     void Reset();
 
-    // Checks a libusb-level fault for the endpoint kind ("control", "bulk_in", ...).
-    int UsbFault(const char* endpoint);
+    // Checks a libusb-level fault for the endpoint kind ("control", "bulk_in", ...); a
+    // command block given (the control transfer of a command) must also match the place.
+    int UsbFault(const char* endpoint, const uint8_t* cmd = nullptr);
 
     int SheetsLeft();
     void QueueButton(const std::vector<uint8_t>& report);

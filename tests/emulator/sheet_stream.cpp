@@ -41,7 +41,7 @@ SideStream BuildSide(const pages::ContentChoice& content, int64_t length, int nu
     const ScanWindow& w = s.window;
     const uint32_t fullLines = LinesFor(-1, w);
     uint32_t lines = LinesFor(length, w);
-    bool tall = false, bplZero = false, truncate = false, corrupt = false;
+    bool tall = false, bplZero = false, truncate = false, corrupt = false, shortStream = false, grayStream = false;
     uint16_t endCode = 0x8004;
     Fault* endFault = nullptr;
     // Faults that shape the whole side are counted once per side they change.
@@ -52,6 +52,8 @@ SideStream BuildSide(const pages::ContentChoice& content, int64_t length, int nu
         case FaultAction::kJpegBplZero: bplZero = bplZero || TakeFault(f); break;
         case FaultAction::kJpegTruncate: truncate = truncate || TakeFault(f); break;
         case FaultAction::kJpegCorrupt: corrupt = corrupt || TakeFault(f); break;
+        case FaultAction::kJpegShort: shortStream = shortStream || TakeFault(f); break;
+        case FaultAction::kJpegGray: grayStream = grayStream || TakeFault(f); break;
         case FaultAction::kEndMark:
             if ((f.ascq != 0x8026 || side == 0) && !endFault && TakeFault(f)) {
                 endFault = &f;
@@ -82,6 +84,9 @@ SideStream BuildSide(const pages::ContentChoice& content, int64_t length, int nu
         r.width = w.pixels;
         r.height = lines;
         r.components = bpp == 8 ? 1 : 3;
+        // The page values still report the whole page: the stream holds less than they say.
+        if (shortStream) r.height = lines / 2;
+        if (grayStream) r.components = 1;
         VariantSampling(w.variant, &r.hSampling, &r.vSampling);
         r.lumaTable = s.lumaTable;
         r.chromaTable = s.chromaTable;

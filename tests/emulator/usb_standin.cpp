@@ -5,11 +5,13 @@
 #include <libusb-1.0/libusb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "tests/emulator/emulator_control.h"
 #include "tests/emulator/exchange_log.h"
@@ -26,6 +28,13 @@ unsigned Bound(unsigned timeout)
 {
     const unsigned bound = UsbBus::Instance().WaitBound();
     return timeout == 0 || timeout > bound ? bound : timeout;
+}
+
+// A time-out fault is a device that does not answer: the transfer waits its time first.
+int Answer(int rc, unsigned timeout)
+{
+    if (rc == LIBUSB_ERROR_TIMEOUT) std::this_thread::sleep_for(std::chrono::milliseconds(Bound(timeout)));
+    return rc;
 }
 
 const pelvox::emulator::EndpointLayout* FindEndpoint(BusDevice* d, unsigned char address)
@@ -529,15 +538,17 @@ void libusb_transfer_set_stream_id(struct libusb_transfer*, uint32_t) {}
 uint32_t libusb_transfer_get_stream_id(struct libusb_transfer*) { return 0; }
 
 int libusb_control_transfer(libusb_device_handle* handle, uint8_t requestType, uint8_t request, uint16_t value,
-                            uint16_t index, unsigned char* data, uint16_t length, unsigned int)
+                            uint16_t index, unsigned char* data, uint16_t length, unsigned int timeout)
 {
     (void)index;
     BusDevice* d = DeviceOf(handle);
     if (!d) return LIBUSB_ERROR_INVALID_PARAM;
     if (d->scanner.Disconnected()) return LIBUSB_ERROR_NO_DEVICE;
-    if (int rc = d->scanner.UsbFault("control")) return rc;
-    if ((requestType & LIBUSB_REQUEST_TYPE_VENDOR) == LIBUSB_REQUEST_TYPE_VENDOR && !(requestType & 0x80))
-        return d->scanner.ControlOut(requestType, request, data, length);
+    const bool command = (requestType & LIBUSB_REQUEST_TYPE_VENDOR) == LIBUSB_REQUEST_TYPE_VENDOR &&
+                         !(requestType & 0x80);
+    const bool block = command && data && length == 12;
+    if (int rc = d->scanner.UsbFault("control", block ? data : nullptr)) return Answer(rc, timeout);
+    if (command) return d->scanner.ControlOut(requestType, request, data, length);
     return StandardControl(d, requestType, request, value, data, length);
 }
 
@@ -551,7 +562,7 @@ int libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint, u
     if (!d || length < 0 || (!data && length > 0)) return LIBUSB_ERROR_INVALID_PARAM;
     if (!FindEndpoint(d, endpoint)) return LIBUSB_ERROR_NOT_FOUND;
     const bool in = endpoint & LIBUSB_ENDPOINT_IN;
-    if (int rc = d->scanner.UsbFault(in ? "bulk_in" : "bulk_out")) return rc;
+    if (int rc = d->scanner.UsbFault(in ? "bulk_in" : "bulk_out")) return Answer(rc, timeout);
     if (in) return d->scanner.BulkIn(data, length, transferred, Bound(timeout));
     return d->scanner.BulkOut(data, length, transferred);
 }
@@ -565,7 +576,7 @@ int libusb_interrupt_transfer(libusb_device_handle* handle, unsigned char endpoi
     BusDevice* d = DeviceOf(handle);
     if (!d || length < 0 || (!data && length > 0)) return LIBUSB_ERROR_INVALID_PARAM;
     if (!FindEndpoint(d, endpoint)) return LIBUSB_ERROR_NOT_FOUND;
-    if (int rc = d->scanner.UsbFault("interrupt")) return rc;
+    if (int rc = d->scanner.UsbFault("interrupt")) return Answer(rc, timeout);
     if (!(endpoint & LIBUSB_ENDPOINT_IN)) {
         *transferred = length;
         return LIBUSB_SUCCESS;

@@ -1,9 +1,11 @@
 // libusb-1.0 access for the USB transport: the counted process context, the per-device
 // handle structure, interface set-up and the control, bulk and interrupt transfers.
-// The command transfer uses no time-out; data and status transfers wait in bounded
-// slices that a stop can end; the interrupt read is bounded.
+// Data and status transfers wait in slices that a stop can end; a device silent for the
+// silence bound, or the command transfer running into it, is given up; the interrupt read
+// is bounded.
 #include "driver/device/transport/usb_handle.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -23,6 +25,30 @@ constexpr unsigned int kWaitSliceMs = 250;
 // After a stop, how long a device may stay silent before its transfer is given up: a
 // device that still answers finishes the exchange, so the protocol stays in step.
 constexpr unsigned int kStopGraceMs = 3000;
+// The longest a scanner may stay silent in the middle of an exchange before it is given
+// up. A slow scanner may hold back its answer while its lamp warms up (the parameter step
+// itself waits up to half a minute for that) and then while it feeds a long page that it
+// buffers before sending; a minute and a half covers both with room to spare.
+constexpr unsigned int kSilenceBoundMs = 90000;
+// Environment variable that replaces the bound (milliseconds), for tests.
+constexpr const char* kSilenceBoundVariable = "PELVOX_ADV_SILENCE_MS";
+
+unsigned int ReadSilenceBound()
+{
+    const char* szValue = std::getenv(kSilenceBoundVariable);
+    if (!szValue || !*szValue) return kSilenceBoundMs;
+    char* pEnd = nullptr;
+    const unsigned long ulValue = std::strtoul(szValue, &pEnd, 10);
+    if (*pEnd != '\0' || ulValue == 0 || ulValue > kSilenceBoundMs) return kSilenceBoundMs;
+    return static_cast<unsigned int>(ulValue);
+}
+
+// Read once: every transfer of the process waits by the same bound.
+unsigned int SilenceBoundMs()
+{
+    static const unsigned int nBound = ReadSilenceBound();
+    return nBound;
+}
 
 bool TransferFailed(int nResult, int nTransferred, DWORD dwAsked)
 {
@@ -30,13 +56,14 @@ bool TransferFailed(int nResult, int nTransferred, DWORD dwAsked)
 }
 
 // A bulk transfer of dwSize bytes in slices of kWaitSliceMs; bytes moved by a slice that
-// timed out count. False on an error, after an empty answer, or when a stop gave the
-// silent device up.
+// timed out count. False on an error, after an empty answer, or when the device stayed
+// silent for the silence bound, or for the grace time after a stop.
 bool BulkTransfer(LibUsbIoHandleStructure* pHandle, DWORD dwEndpoint, BYTE* pData, DWORD dwSize,
                   const char* szError)
 {
     DWORD dwDone = 0;
     unsigned int nSilentMs = 0;
+    unsigned int nSilentSinceStopMs = 0;
     while (dwDone < dwSize) {
         if (pHandle->blOutOfStep.load()) {
             DbgPrintf(1, "%sdevice out of step after a given-up transfer", szError);
@@ -53,13 +80,16 @@ bool BulkTransfer(LibUsbIoHandleStructure* pHandle, DWORD dwEndpoint, BYTE* pDat
             return false;
         }
         dwDone += static_cast<DWORD>(nTransferred);
-        if (nTransferred > 0 || !pHandle->blStopWaiting.load()) {
-            nSilentMs = 0;
+        if (nTransferred > 0) {
+            nSilentMs = nSilentSinceStopMs = 0;
             continue;
         }
         nSilentMs += kWaitSliceMs;
-        if (nSilentMs >= kStopGraceMs) {
-            DbgPrintf(1, "%s%d (silent device given up after a stop)", szError, nResult);
+        if (pHandle->blStopWaiting.load()) nSilentSinceStopMs += kWaitSliceMs;
+        const bool blStopped = nSilentSinceStopMs >= kStopGraceMs;
+        if (blStopped || nSilentMs >= SilenceBoundMs()) {
+            DbgPrintf(1, "%s%d (device silent for %u ms%s: given up)", szError, nResult, nSilentMs,
+                      blStopped ? " after a stop" : "");
             pHandle->blOutOfStep.store(true);
             return false;
         }
@@ -221,9 +251,20 @@ bool LibUsb_InitializeInterface(LibUsbIoHandleStructure* pHandle)
 
 bool LibUsb_ControlOut(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwLength)
 {
+    if (pHandle->blOutOfStep.load()) {
+        DbgPrintf(1, "LibUsb_ControlOut: device out of step after a given-up transfer");
+        return false;
+    }
     int nResult = libusb_control_transfer(pHandle->pDeviceHandle,
                                           LIBUSB_ENDPOINT_OUT | LIBUSB_REQUEST_TYPE_VENDOR | LIBUSB_RECIPIENT_DEVICE,
-                                          0x04, 0, 0, pData, static_cast<uint16_t>(dwLength), 0);
+                                          0x04, 0, 0, pData, static_cast<uint16_t>(dwLength), SilenceBoundMs());
+    if (nResult == LIBUSB_ERROR_TIMEOUT) {
+        // The command may have reached the device all the same: sending it again could run
+        // it twice, so the connection is given up and the device reset before its next use.
+        DbgPrintf(1, "LibUsb_ControlOut: command not taken within %u ms: given up", SilenceBoundMs());
+        pHandle->blOutOfStep.store(true);
+        return false;
+    }
     if (nResult != static_cast<int>(dwLength)) {
         DbgPrintf(1, "LibUsb_ControlOut: Out command to pipe error = %d", nResult);
         return false;

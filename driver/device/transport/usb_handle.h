@@ -43,17 +43,18 @@ void LibUsb_CloseDeviceHandle(LibUsbIoHandleStructure* pHandle);
 bool LibUsb_InitializeInterface(LibUsbIoHandleStructure* pHandle);
 
 // The 12-byte command as a vendor control transfer; true when all bytes went out. It
-// waits as long as the device takes: a timed-out control transfer may or may not have
-// reached the device, so it could not be sent again safely.
+// waits up to the silence bound: a timed-out control transfer may or may not have reached
+// the device, so it is not sent again; the structure is left out of step instead.
 bool LibUsb_ControlOut(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwLength);
 // Bulk-out transfers until the whole buffer went out; true when it did.
 bool LibUsb_WriteFile(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);
 // Bulk-in transfers until dwSize bytes arrived; true when all arrived.
 //
 // Bulk transfers wait in bounded slices, each picking up where the last ended (a slice
-// that times out may still have moved bytes), for as long as the device needs. Once a
-// stop has set blStopWaiting, a device that sends or takes nothing for a grace time is
-// given up: the transfer fails and the structure is left out of step.
+// that times out may still have moved bytes). A device that sends or takes nothing for the
+// silence bound (90 s; PELVOX_ADV_SILENCE_MS, read once, shortens it), or for a grace time
+// once a stop has set blStopWaiting, is given up: the transfer fails and the structure is
+// left out of step.
 bool LibUsb_ReadFile(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);
 // Interrupt-in transfers of 70 ms each until dwSize bytes arrived.
 bool LibUsb_Interrupt_Read(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);

@@ -41,6 +41,16 @@ int64_t JpegDecoder(void* pSrc, void** pDes, NIDATA* pNi, unsigned long* pulJpeg
     }
     if (rc != 0)
         return rc;
+    // Like the library, the decoder sizes the page by the stream and writes its facts back.
+    size_t factsSize = 0;
+    if (const auto* facts = static_cast<const uint32_t*>(fake::Record("jpeg_stream", &factsSize))) {
+        NIInImage& in = pNi->InImage;
+        in.Pixel = facts[0];
+        in.Line = facts[1];
+        in.BitsPerPixel = static_cast<uint8_t>(facts[2]);
+        in.ScanMode = facts[2] == 24 ? kModeRGB : kModeGray;
+        in.BytesPerLine = facts[0] * facts[2] / 8;
+    }
     const size_t samples = pNi->InImage.ScanMode == kModeRGB ? 3 : 1;
     const size_t bytes = size_t{pNi->InImage.Pixel} * pNi->InImage.Line * samples;
     auto* out = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));

@@ -1,38 +1,13 @@
 // A scanner that stops answering in the middle of a job, through the whole driver on the
 // emulated scanner: a cancel ends the transfer the I/O thread waits in, so that the stop
 // returns and the job ends, and the next job on the same open device scans again.
-#include <chrono>
 #include <cstdlib>
-#include <future>
-#include <thread>
 
+#include "tests/driver/pipeline/delivery/bounded_wait.h"
 #include "tests/driver/pipeline/delivery/caller_session.h"
 
 namespace delivery {
 namespace {
-
-// Polls the exchange log for a line; false when it does not come within a minute.
-bool LogShows(const std::string& text)
-{
-    for (int i = 0; i < 600; ++i) {
-        if (emu::Log().find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-// Runs a stop call on a thread of its own; false when it has not returned within a
-// minute (the thread is then left behind and the process ended by the test's failure).
-template <typename F>
-bool ReturnsAtAll(F stop, long* plResult)
-{
-    auto pending = std::make_shared<std::packaged_task<long()>>(stop);
-    std::future<long> result = pending->get_future();
-    std::thread([pending] { (*pending)(); }).detach();
-    if (result.wait_for(std::chrono::minutes(1)) != std::future_status::ready) return false;
-    *plResult = result.get();
-    return true;
-}
 
 TEST(EmulatedStop, CancelEndsTheReadOfAScannerThatNoLongerAnswers)
 {
