@@ -173,6 +173,18 @@ TEST(CodeExports, PatchCodeCreateOrRead)
     EXPECT_EQ(status, ERR_NULLDESCRIPTOR);
 }
 
+// A sheet too small for the bars is still written: blank, nothing of what the block held.
+TEST(CodeExports, PatchCodeTooSmallGivesABlankSheet)
+{
+    NIDATA ni = grayPage(10, 10);
+    int64_t status = 0, type = -1025;
+    std::vector<uint8_t> given(10 * 10, 0x5A);
+    void* out = given.data();
+    EXPECT_EQ(PatchCode(nullptr, &out, &ni, &type, &status), SS_SUCCESS);
+    EXPECT_EQ(status, -1024);
+    EXPECT_EQ(given, std::vector<uint8_t>(10 * 10, 0xFF));
+}
+
 TEST(SpecialPaperExports, ChecksAndResets)
 {
     const uint8_t px[4] = {};
