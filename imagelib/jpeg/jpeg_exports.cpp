@@ -195,7 +195,8 @@ extern "C" int64_t JpegEncoder(const void* pSrc, void** pDes, NIDATA* pNi, uint6
     EncoderSettings settings;
     if (frame.CheckBuffers() && frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW)) {
         *pulJFIFSize = 0;
-        if (CheckEncoderSettings(frame, *pNi, &settings)) EncodeRaster(frame, pSrc, pDes, *pNi, settings, pulJFIFSize);
+        if (CheckEncoderSettings(frame, *pNi, &settings) && frame.CheckShape())
+            EncodeRaster(frame, pSrc, pDes, *pNi, settings, pulJFIFSize);
     }
     EXPORT_LOG(kLogExport, "Out: OutImage.ImageWidth=%d, OutImage.ImageHeight=%d, ulJFIFSize=%ld\n", out.ImageWidth,
                out.ImageHeight, long(*pulJFIFSize));

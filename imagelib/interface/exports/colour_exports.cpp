@@ -26,7 +26,7 @@ bool CheckColourCall(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA* 
         return false;
     }
     const uint8_t bits = pNi->InImage.BitsPerPixel;
-    return frame.CheckBits(bits == 24 || (fourBytes && bits == 32));
+    return frame.CheckBits(bits == 24 || (fourBytes && bits == 32)) && frame.CheckShape();
 }
 
 // An engine's message with the status it left, or the usual status of that message.
@@ -172,7 +172,7 @@ extern "C" int64_t GrayQuality(const void* pSrc, void** pDes, NIDATA* pNi, void*
     }
     NIInImage& in = pNi->InImage;
     if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW) ||
-        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24))
+        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape())
         return frame.Finish();
     const auto* src = static_cast<const uint8_t*>(pSrc);
     auto* dst = static_cast<uint8_t*>(*pDes);
