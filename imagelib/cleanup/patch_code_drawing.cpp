@@ -136,9 +136,6 @@ int KZPCRPatchCodeCreator(int pattern, uint8_t* image, int depth, int channels, 
         CLEANUP_ERROR(" Not support!!");
         code = -4;
     } else if (height < lengthOf(3.45, yResolution) || width < lengthOf(3.45, xResolution)) {
-        // Too small for the bars: the sheet is handed out blank, not as the block was.
-        if (bytesPerLine >= (int64_t(channels) * depth * width + 7) / 8)
-            paintBackground({image, depth, channels, sequence, width, height, bytesPerLine});
         code = 2;
     } else if (bytesPerLine < (int64_t(channels) * depth * width + 7) / 8) {
         CLEANUP_ERROR(" Wrong parameters!!");
