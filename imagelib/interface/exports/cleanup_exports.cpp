@@ -149,8 +149,7 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
     ExportFrame frame("FormLinesRemoval", "FLR", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
     const NIInImage& in = pNi->InImage;
-    if (!frame.CheckParameter(in.ScanMode == kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode) ||
-        !frame.CheckShape())
+    if (!frame.CheckParameter(in.ScanMode == kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode))
         return frame.Finish();
     const NIFormLineRemoval& lines = pNi->OutImage.FormLineRemoval;
     const uint8_t type = lines.byteLineTypeBeRemoved;
@@ -166,6 +165,7 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
         frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
         return frame.Finish();
     }
+    if (!frame.CheckShape({SS_ILLEGALDATA, ERR_ILLEGALDATA})) return frame.Finish();
     const int32_t dump = NextFormLineDump();
     char name[64];
     std::snprintf(name, sizeof(name), "FLR_%04d_IN.tif", dump);

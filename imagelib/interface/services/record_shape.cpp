@@ -22,8 +22,7 @@ bool SamplesFitBits(uint8_t samples, uint8_t bits)
     case 1:
     case 8: return samples == 1;
     case 24: return samples == 3;
-    case 32: return samples == 3 || samples == 4;  // the pad byte is counted by some callers
-    default: return true;
+    default: return samples == 3 || samples == 4;  // 32 bits: the pad byte is counted by some callers
     }
 }
 
@@ -36,10 +35,15 @@ const char* RecordShapeFault(const NIInImage& in)
     // The region's rows start x pixels into the caller's rows: they must end inside them.
     if (in.x && MinBytesPerLine(uint64_t(in.x) + in.Pixel, in.BitsPerPixel) > in.BytesPerLine)
         return "region beyond the row";
+    // A depth no engine knows is left to each export's own depth check, which refuses it
+    // with its codes; its rows must still hold what the mode makes an engine read.
     const int modeBits = BitsOfColorMode(in.ScanMode);
-    if (modeBits && in.BitsPerPixel != modeBits) return "ScanMode and BitsPerPixel disagree";
-    if (!SamplesFitBits(in.SamplePerPixel, in.BitsPerPixel)) return "SamplePerPixel and BitsPerPixel disagree";
-    if (in.BytesPerLine && in.BytesPerLine < MinBytesPerLine(in.Pixel, in.BitsPerPixel))
-        return "BytesPerLine shorter than a row";
+    const bool knownDepth = in.BitsPerPixel == 1 || in.BitsPerPixel == 8 || in.BitsPerPixel == 24 ||
+                            in.BitsPerPixel == 32;
+    if (knownDepth && modeBits && in.BitsPerPixel != modeBits) return "ScanMode and BitsPerPixel disagree";
+    if (knownDepth && !SamplesFitBits(in.SamplePerPixel, in.BitsPerPixel))
+        return "SamplePerPixel and BitsPerPixel disagree";
+    const int rowBits = knownDepth || !modeBits ? in.BitsPerPixel : modeBits;
+    if (in.BytesPerLine && in.BytesPerLine < MinBytesPerLine(in.Pixel, rowBits)) return "BytesPerLine shorter than a row";
     return nullptr;
 }
