@@ -174,6 +174,10 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
         frame.Fail(SS_BITSUNSUPPORTED, ERR_ILLEGALDATA);
         return frame.Finish();
     }
+    // Upright or upside down, the page keeps the caller's stride; its padding is written
+    // (a 1-bit page's padding is part of its width).
+    if (in.BitsPerPixel != 1 && uint64_t(outBytes) == StrideOf(in) && outLines == int64_t(in.Line))
+        frame.ClearOutputPadding();
     frame.WriteBack(uint32_t(outWidth), uint32_t(outLines));
     if (in.BitsPerPixel == 1) pNi->OutImage.BW.BytesPerLine = uint16_t(outBytes);
     return frame.Finish();

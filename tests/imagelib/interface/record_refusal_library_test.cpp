@@ -118,7 +118,7 @@ TEST(OutputPadding, IsWrittenNotLeftAsTheBlockHeldIt)
     struct Case {
         const char* name;
         Export call;
-    } cases[] = {{"DoFilter", DoFilter}, {"BackgroundProcess", BackgroundProcess}};
+    } cases[] = {{"DoFilter", DoFilter}, {"BackgroundProcess", BackgroundProcess}, {"AutoOrientation", AutoOrientation}};
     for (const Case& c : cases) {
         NIDATA ni = Record(kModeGray, 8, 64, 48);
         ni.InImage.BytesPerLine = 64 + 7;
@@ -167,6 +167,8 @@ protected:
         ni.OutImage.OutMode = c.outMode;
         ni.OutImage.Noise.ratio = 50;
         ni.OutImage.Noise.dotsNumber = 3;
+        ni.OutImage.BW.BytesPerLine = uint16_t((c.width + 7) / 8);
+        ni.OutImage.Gray.ColorFilter = 1;
         const uint32_t tight = ni.InImage.BytesPerLine, stride = tight + padding;
         ni.InImage.BytesPerLine = stride;
         std::vector<uint8_t> page(uint64_t(stride) * c.lines, 0x5A);
@@ -176,7 +178,9 @@ protected:
                 seed = seed * 1103515245u + 12345u;
                 page[uint64_t(y) * stride + x] = uint8_t((seed >> 16) & 0xF0 ? 230 : 20);
             }
-        void* out = nullptr;
+        // A caller's buffer, which some exports require; others may hand out their own.
+        std::vector<uint8_t> given(uint64_t(c.width) * c.lines * 4, 0x77);
+        void* out = given.data();
         Output o;
         o.msg = c.call(page.data(), &out, &ni, nullptr, &o.status);
         o.width = ni.OutImage.ImageWidth;
@@ -184,7 +188,7 @@ protected:
         const uint64_t row = c.outMode == kModeBW ? (uint64_t(o.width) + 7) / 8
                                                   : MinBytesPerLine(o.width, c.outMode == kModeGray ? 8 : c.bits);
         if (out) o.bytes.assign(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + row * o.lines);
-        FreeMemory(out);
+        if (out != given.data()) FreeMemory(out);
         return o;
     }
 };
@@ -205,12 +209,14 @@ TEST_P(PaddedRows, GiveThePictureOfTightRows)
     }
 }
 
-// The exports whose engines take a page as rows back to back.
+// The exports whose engines do not step by the record's stride.
 INSTANTIATE_TEST_SUITE_P(
     Exports, PaddedRows,
     ::testing::Values(StrideCase{"PunchHoleRemoval", PunchHoleRemoval, kModeGray, 8, 0, 300, 400, 200},
                       StrideCase{"AutoResolution", AutoResolution, kModeGray, 8, kModeGray, 90, 120, 300},
-                      StrideCase{"DoDespeckle", DoDespeckle, kModeBW, 1, kModeBW, 75, 60, 300}),
+                      StrideCase{"DoDespeckle", DoDespeckle, kModeBW, 1, kModeBW, 75, 60, 300},
+                      StrideCase{"AdvColorDrop", AdvColorDrop, kModeRGB, 24, kModeBW, 80, 60, 300},
+                      StrideCase{"AdvColorKeep", AdvColorKeep, kModeRGB, 24, kModeGray, 80, 60, 300}),
     [](const ::testing::TestParamInfo<StrideCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
