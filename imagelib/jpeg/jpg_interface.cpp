@@ -8,7 +8,6 @@
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 
-#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -122,9 +121,6 @@ int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, 
                 }
             }
             if (msg == SS_SUCCESS) {
-                // A cut stream ends before the strip does: its missing rows are white, not
-                // whatever the block held.
-                std::memset(raster, 0xFF, size_t(uint64_t(std::min(lines, height - lPosY)) * uint64_t(bpl)));
                 r = KZJPGJpegDecoderStrip(&id, raster, int32_t(bits), code, int32_t(lPosY), int32_t(lines),
                                           int32_t(bpl));
                 msg = jpgGetKZMessage(r, &status);

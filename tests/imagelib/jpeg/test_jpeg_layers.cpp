@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <jpeglib.h>
@@ -183,24 +182,6 @@ TEST(StreamLayout, JfifDensityByItsUnits)
         FreeMemory(raster);
     }
     EXPECT_TRUE(rasters[0] == rasters[1]);
-}
-
-// A stream cut in the middle is decoded as far as it goes; the rows it cannot give are
-// white, never what the buffer held before.
-TEST(StripDecoder, RowsPastACutStreamAreWhite)
-{
-    Image img{64, 64, 1, Bytes(64 * 64, 60)};
-    Bytes s = encode(img, 0x0A);
-    s.resize(s.size() / 2);
-    uint8_t id = 0;
-    Bytes given(64 * 64, 0x5A);
-    uint8_t* raster = given.data();
-    int64_t bits, w, h, bpl, xr, yr, status;
-    EXPECT_EQ(jpgDecoder(&id, s.data(), &raster, s.size(), 0, 0, 1, &bits, &w, &h, &bpl, &xr, &yr, &status), 0);
-    EXPECT_EQ(std::count(given.begin(), given.end(), 0x5A), 0);
-    EXPECT_EQ(given.back(), 0xFF);
-    int32_t job = id;  // a job left open by a failure is dropped
-    KZJPGResetJpeg(&job);
 }
 
 TEST(Jobs, IdsRunOutAndResetReleasesThem)
