@@ -1,6 +1,7 @@
 // pcrPatchCodeCreator and pcrPatchCodeReader: argument checks, the buffer of a new
 // sheet, and the engine codes turned into message and status.
 #include <climits>
+#include <cstring>
 
 #include "imagelib/cleanup/cleanup_log.h"
 #include "imagelib/cleanup/patch_code.h"
@@ -51,8 +52,12 @@ long pcrPatchCodeCreator(long lType, uint8_t** pDst, long* plBytesPerLine, long 
     if (lChannelSeq < 0 || lChannelSeq > 5) return finishFrontEnd({SS_NOTSUPPORT, ERR_BADSCANMODE}, pStatus);
     const bool ours = *pDst == nullptr;
     if (ours) {
-        *pDst = static_cast<uint8_t*>(pcrAllocateRetryExt(nullptr, uint64_t(lHeight) * uint64_t(rowBytes)));
+        const uint64_t size = uint64_t(lHeight) * uint64_t(rowBytes);
+        *pDst = static_cast<uint8_t*>(pcrAllocateRetryExt(nullptr, size));
         if (!*pDst) return finishFrontEnd({SS_LOWMEMORY, ERR_LOWMEMORY}, pStatus);
+        // A page too small for the bars is not drawn; it is handed out blank, not as the
+        // heap held it. A caller's own block is left as it was.
+        std::memset(*pDst, 0xFF, size_t(size));
     }
     const int code = KZPCRPatchCodeCreator(pattern, *pDst, depth, channels, int(lChannelSeq), int(lWidth),
                                            int(lHeight), int(rowBytes), resolutionOr200(lXResolution),

@@ -161,6 +161,14 @@ int phrPunchHoleRemoval(const uint8_t* src, int width, int height, uint16_t reso
         PHR_LOG("Error! Bad value of image size or resolution.\n", kModule, __LINE__);
         return -4003;
     }
+    // The page is worked at 200 dpi, and the circle templates address that image with
+    // 32-bit offsets of up to a diameter of rows: an empty or a far too wide working image
+    // cannot be searched.
+    const int64_t workWidth = int64_t(width) * 200 / resolution, workHeight = int64_t(height) * 200 / resolution;
+    if (workWidth <= 0 || workHeight <= 0 || workWidth * (kPhrMaxDiameter + 1) > INT32_MAX) {
+        PHR_LOG("Error! Bad value of image size or resolution.\n", kModule, __LINE__);
+        return -4003;
+    }
     const int background = ikLuminance(backgroundR, backgroundG, backgroundB);
     int result;
     {

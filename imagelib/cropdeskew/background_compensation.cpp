@@ -64,7 +64,9 @@ int Compensate(CDCBackground& bg, const CDCIn& in, const CDCInfo& info, const ui
 
     int32_t& value = cdcHalf(side, bg.backgroundValA, bg.backgroundValB);
     const int32_t tolerance = cdcHalf(side, bg.BackgroundLumDiffA, bg.BackgroundLumDiffB) + 6;
-    const uint8_t* usable = in.pPOIData;  // 255 usable, 0 a bad pixel column
+    // 255 usable, 0 a bad pixel column. Flags made for another width are not read; a
+    // length of 0 is a set handed in without one, taken as the call's width.
+    const uint8_t* usable = (in.nPOILength == width || in.nPOILength == 0) ? in.pPOIData : nullptr;
     BandMean band;
     for (int32_t i = 0; i < h; ++i) {
         const int32_t row = y0 + i;

@@ -1,6 +1,8 @@
 // The carrier-sheet layer's two output steps: one side's image, or the merged page.
 #include "imagelib/cropdeskew/carrier_algorithm.h"
 
+#include <algorithm>
+
 #include "imagelib/cropdeskew/carrier_merge_compose.h"
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/cdc_log.h"
@@ -36,8 +38,12 @@ int32_t readSide(const uint8_t* pSrc, const uint8_t* pSrcReq, uint8_t* pDst, int
     }
     if (cdcsSettings().nIsPassThrough) {
         CDC_LOG(kCdcLogInner, "[%s:%d] %s cdcResetCDCPage\n");
-        return cdcResetCDCPage(pSrc, pDst, 8, channels, srcChannelSeq, dstChannelSeq, width, height, srcBytesPerLine,
-                               dstBytesPerLine);
+        // The output block holds the page size stored by the strip call; a fetch that
+        // brings a larger page gets only that much of it copied.
+        const int32_t columns = int32_t(std::min<int64_t>(width, cdcsDstWidth()));
+        const int32_t lines = int32_t(std::min<int64_t>(height, cdcsDstHeight()));
+        return cdcResetCDCPage(pSrc, pDst, 8, channels, srcChannelSeq, dstChannelSeq, columns, lines,
+                               srcBytesPerLine, dstBytesPerLine);
     }
     int64_t w = 0, h = 0;
     int32_t corners = 0;

@@ -155,6 +155,17 @@ struct PageSize {
 };
 
 // Cuts lines 0 .. W - 1 with the overlaps into a page and moves the rest up.
+// A caller may hand the buffer of one page back for the next, so it is made for the
+// tallest page of the request at the strip's full width (and never under 16 inches and
+// 32 lines, the size callers are told to expect), not for the page at hand.
+uint64_t PageBufferBytes(const CFPSide& s, const CFPInfo& info, int bpp, const CfpLengths& len)
+{
+    const int64_t tallest =
+        cfpTallestPage(info.nPaperLength, info.nHolesNum, info.nOverlappedT, info.nOverlappedB, len.resY);
+    const int64_t lines = std::max<int64_t>(tallest, int64_t(16.0f * float(len.resY) + 0.5f) + 32);
+    return uint64_t(std::max(0, s.nWidth)) * uint64_t(bpp) * uint64_t(lines);
+}
+
 int HandOutPage(CfpCut& cut, int W, const CfpPageOut& out, PageSize* size, bool* gotPage)
 {
     CFPSide& s = *cut.side;
@@ -166,10 +177,9 @@ int HandOutPage(CfpCut& cut, int W, const CfpPageOut& out, PageSize* size, bool*
     W = int(std::min<int64_t>({int64_t(W), int64_t(s.nLines), tallest}));
     const int top = std::min(info.nOverlappedT, s.nLinesAbove), bottom = std::min(info.nOverlappedB, s.nLines - W);
     const int height = top + W + bottom;
-    const uint64_t bytes = uint64_t(height) * uint64_t(width) * uint64_t(bpp);
     uint8_t* page = *out.pDes;
     const bool allocated = page == nullptr;
-    if (allocated) page = static_cast<uint8_t*>(AllocateMemory(nullptr, bytes, 0));
+    if (allocated) page = static_cast<uint8_t*>(AllocateMemory(nullptr, PageBufferBytes(s, info, bpp, cut.len), 0));
     if (!page) return Refuse(kCdcNoMemory, "- Memory allocated.");
     const int rc = CopyPage(s, -top, height, first, width, bpp, int(seqDes), page);
     if (rc < 1) {

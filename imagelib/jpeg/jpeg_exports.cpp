@@ -195,7 +195,9 @@ extern "C" int64_t JpegEncoder(const void* pSrc, void** pDes, NIDATA* pNi, uint6
     EncoderSettings settings;
     if (frame.CheckBuffers() && frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW)) {
         *pulJFIFSize = 0;
-        if (CheckEncoderSettings(frame, *pNi, &settings)) EncodeRaster(frame, pSrc, pDes, *pNi, settings, pulJFIFSize);
+        // A layout the pixels cannot have is refused as the encoder refuses a layout.
+        if (CheckEncoderSettings(frame, *pNi, &settings) && frame.CheckShape({SS_NOTSUPPORT, ERR_BADSCANMODE}))
+            EncodeRaster(frame, pSrc, pDes, *pNi, settings, pulJFIFSize);
     }
     EXPORT_LOG(kLogExport, "Out: OutImage.ImageWidth=%d, OutImage.ImageHeight=%d, ulJFIFSize=%ld\n", out.ImageWidth,
                out.ImageHeight, long(*pulJFIFSize));

@@ -3,6 +3,7 @@
 // the crop jobs.
 #include "veltro/jpeg_crop_exports.h"
 
+#include "imagelib/interface/services/record_shape.h"
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/result_codes.h"
@@ -65,6 +66,11 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
         CROP_LOG(kLogExport, "Error!! Out=%d, Status=%d\n", int32_t(SS_NOTSUPPORT), int32_t(ERR_ILLEGALDATA));
         releaseJob(frame, c.firstDoc, pNi);
         return {SS_NOTSUPPORT, ERR_ILLEGALDATA};
+    }
+    if (pSrc && RecordShapeFault(in)) {
+        CROP_LOG(kLogExport, "Error!!Bad value: %s\n", RecordShapeFault(in));
+        releaseJob(frame, c.firstDoc, pNi);
+        return {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED};
     }
     const int64_t bits = in.BitsPerPixel;
     const bool jpegOut = (bits == 8 && out.Gray.Compression == 2) ||

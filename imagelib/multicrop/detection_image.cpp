@@ -106,8 +106,12 @@ int32_t MCDReduceTestArea(const uint8_t* scale_image, uint64_t scale_Width,
   McdTrace trace(2, "\t", "MCDReduce", MCD_FILE, __LINE__);
   const double t = top / 25.4 * resolution_Y, b = bottom / 25.4 * resolution_Y;
   const double l = left / 25.4 * resolution_X, r = right / 25.4 * resolution_X;
+  // Each margin on its own must lie on the page: a negative one would start the area
+  // before it, and NaN or a huge one cannot be converted to a count of pixels.
   const auto fits = [](double lo, double hi, uint64_t size) {
-    return static_cast<int64_t>(lo) + static_cast<int64_t>(hi) <= static_cast<int64_t>(size) - 1;
+    const auto onPage = [size](double v) { return v >= 0 && v <= static_cast<double>(size); };
+    return onPage(lo) && onPage(hi) &&
+           static_cast<int64_t>(lo) + static_cast<int64_t>(hi) <= static_cast<int64_t>(size) - 1;
   };
   // Rounding up can still take a pair past the page; such margins do not fit either.
   const bool rounded = RoundMargin(t) + RoundMargin(b) <= static_cast<double>(scale_Height) &&

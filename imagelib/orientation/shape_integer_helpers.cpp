@@ -46,7 +46,7 @@ int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, I
 
 ZRResult GrowInts(ZRBuf* out, int32_t count, int32_t dataNumber)
 {
-    if (ZRResult r = zrGrowBuf(0, out, uint32_t(count) * 4, kZrZeroFill, 0)) return r;
+    if (ZRResult r = zrGrowBuf(0, out, uint64_t(uint32_t(count)) * 4, kZrZeroFill, 0)) return r;
     out->iDataNumber = dataNumber;
     return ZR_SUCCESS;
 }

@@ -21,7 +21,7 @@ constexpr double kFourPi = 12.566370614359172;
 
 ZRResult GrowDoubles(ZRBuf* out, int32_t n)
 {
-    if (ZRResult r = zrGrowBuf(0, out, uint32_t(n) * 8, kZrZeroFill, 0)) return r;
+    if (ZRResult r = zrGrowBuf(0, out, uint64_t(uint32_t(n)) * 8, kZrZeroFill, 0)) return r;
     out->iDataNumber = n;
     return ZR_SUCCESS;
 }

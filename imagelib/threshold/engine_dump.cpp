@@ -6,6 +6,8 @@ namespace orvel {
 
 void DumpEngineInput(const uint8_t* src, const NIInImage& in)
 {
+    // The dump describes its rows in 32 bits; a page too wide for that is not dumped.
+    if (uint64_t(in.Pixel) * 3 > INT32_MAX || in.Line > INT32_MAX) return;
     const int32_t w = static_cast<int32_t>(in.Pixel), h = static_cast<int32_t>(in.Line);
     switch (in.ScanMode) {
     case kModeGray:

@@ -4,10 +4,10 @@
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/toolkit/tracked_memory.h"
 
-ZRResult zrGrowBlock(int32_t pool, void** block, int32_t* capacity, uint32_t bytes,
+ZRResult zrGrowBlock(int32_t pool, void** block, int32_t* capacity, uint64_t bytes,
                      uint32_t kind, ZROwnerTag tag, uint16_t flags, ZRResult otherKind)
 {
-    if (bytes > uint32_t(INT32_MAX)) return ZR_ERR_NOMEM;
+    if (bytes > uint64_t(INT32_MAX)) return ZR_ERR_NOMEM;
     if (*capacity >= int32_t(bytes) && *block) return ZR_SUCCESS;
     void* grown;
     if (kind == ZR_STORAGE_TRACKED)
@@ -22,7 +22,7 @@ ZRResult zrGrowBlock(int32_t pool, void** block, int32_t* capacity, uint32_t byt
     return ZR_SUCCESS;
 }
 
-ZRResult zrGrowBuf(int32_t pool, ZRBuf* buf, uint32_t bytes, uint16_t flags, ZRResult otherKind)
+ZRResult zrGrowBuf(int32_t pool, ZRBuf* buf, uint64_t bytes, uint16_t flags, ZRResult otherKind)
 {
     return zrGrowBlock(pool, &buf->cpBuf, &buf->iBufSize, bytes, buf->iStorageKind,
                        buf->pOwnerTag, flags, otherKind);

@@ -8,12 +8,13 @@
 // Grows *block (capacity in bytes in *capacity) to bytes when it is smaller: kind 1
 // through TrackedAlloc under tag, kind 2 through AllocateMemory; another kind returns
 // otherKind, or allocates as kind 2 when otherKind is 0. A failed allocation returns -2
-// and keeps the old block and capacity, so nothing is lost or leaked.
-ZRResult zrGrowBlock(int32_t pool, void** block, int32_t* capacity, uint32_t bytes,
+// and keeps the old block and capacity, so nothing is lost or leaked. Sizes are 64-bit
+// so a caller's product cannot wrap; what a capacity cannot hold is refused with -2.
+ZRResult zrGrowBlock(int32_t pool, void** block, int32_t* capacity, uint64_t bytes,
                      uint32_t kind, ZROwnerTag tag, uint16_t flags, ZRResult otherKind);
 
 // zrGrowBlock on a ZRBuf's block and capacity under its own tag and kind.
-ZRResult zrGrowBuf(int32_t pool, ZRBuf* buf, uint32_t bytes, uint16_t flags, ZRResult otherKind);
+ZRResult zrGrowBuf(int32_t pool, ZRBuf* buf, uint64_t bytes, uint16_t flags, ZRResult otherKind);
 
 // Storage modes of the bare-array operations for an output buffer of bytes bytes.
 enum ZRProjStorage : int32_t {

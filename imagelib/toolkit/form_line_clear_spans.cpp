@@ -156,7 +156,7 @@ ZRResult flrNarrowClearSpans(const ZRImage* copy, const ZRRect* box, const ZRLis
     const int32_t width = (rows ? box->iRight : box->iBottom) - base + 1;
     if (width <= 0) return ZR_ERR_PARAM;
     if (counts->iStorageKind != ZR_STORAGE_TRACKED && counts->iStorageKind != ZR_STORAGE_PLAIN) return ZR_ERR_RANGE;
-    ZRResult rc = zrGrowBuf(kFlrPool, counts, 2u * uint32_t(width), 0, ZR_ERR_RANGE);
+    ZRResult rc = zrGrowBuf(kFlrPool, counts, 2 * uint64_t(uint32_t(width)), 0, ZR_ERR_RANGE);
     if (rc != ZR_SUCCESS) return rc;
     const Copy px{copy, axis};
     auto* c = static_cast<int16_t*>(counts->cpBuf);

@@ -24,7 +24,7 @@ bool TouchesLabel(const ZRImage& img, int32_t x, int32_t y, uint8_t label)
 ZRResult Grow(ZRBuf* buf, int32_t entries, ZRResult otherKind)
 {
     buf->iDataNumber = entries;
-    return zrGrowBuf(kFlrPool, buf, 4u * uint32_t(entries), 0, otherKind);
+    return zrGrowBuf(kFlrPool, buf, 4 * uint64_t(uint32_t(entries)), 0, otherKind);
 }
 
 struct PartBufs {

@@ -39,7 +39,7 @@ ZRResult flrBuildProbeBand(const ZRImage* image, int32_t a, int32_t b, FLRProbeB
     // The sign of the step is E; its size the other factor's magnitude.
     const int32_t step = int32_t(std::fabs(columns ? s : co) * 100000);
     const int32_t e = band->iAngle < (columns ? 45001 : 90001) ? 1 : -1;
-    const uint32_t bytes = 8u * uint32_t(back + ahead + 1);
+    const uint64_t bytes = 8 * uint64_t(uint32_t(back + ahead + 1));
     void* block = band->piEntries;
     ZRResult res = zrGrowBlock(kFlrPool, &block, &band->iEntryCapacity, bytes, band->iStorageKind,
                                band->pOwnerTag, 0x40, ZR_ERR_RANGE);

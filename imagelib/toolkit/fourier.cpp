@@ -144,7 +144,7 @@ ZRResult zrMagnitudes(int32_t pool, const ZRBuf* input, ZRBuf* output)
 {
     if (!output || !input || (input->iDataNumber > 1 && !input->cpBuf)) return ZR_ERR_PARAM;
     const int32_t count = input->iDataNumber > 0 ? input->iDataNumber / 2 : 0;
-    ZRResult r = zrGrowBuf(pool, output, 8u * uint32_t(count), kZrZeroFill, 0);
+    ZRResult r = zrGrowBuf(pool, output, 8 * uint64_t(uint32_t(count)), kZrZeroFill, 0);
     if (r != ZR_SUCCESS) return r;
     output->iDataNumber = count;
     const auto* in = static_cast<const ZRComplex*>(input->cpBuf);

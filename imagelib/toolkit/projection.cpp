@@ -56,7 +56,7 @@ ZRResult GrowZeroed(int32_t pool, ZRBuf* buf, int32_t entries, int32_t** block)
 {
     buf->iDataNumber = entries;
     if (!block) return ZR_SUCCESS;
-    ZRResult res = zrGrowBuf(pool, buf, 4u * uint32_t(entries), 0, 0);
+    ZRResult res = zrGrowBuf(pool, buf, 4 * uint64_t(uint32_t(entries)), 0, 0);
     if (res != ZR_SUCCESS) return res;
     std::memset(buf->cpBuf, 0, size_t(buf->iBufSize));
     *block = static_cast<int32_t*>(buf->cpBuf);
@@ -120,7 +120,7 @@ ZRResult PlaneOutput(int32_t pool, const ZRProjOutput& out, int32_t entries, ZRO
     if (!block) return ZR_SUCCESS;
     int32_t scratchCapacity = 0;
     ZRStorageRequest req{pool, out.data, out.capacity ? out.capacity : &scratchCapacity, out.mode,
-                         4u * uint32_t(entries), ownerTag, ownTag, ZR_ERR_SMALLBUF, false};
+                         4 * uint64_t(uint32_t(entries)), ownerTag, ownTag, ZR_ERR_SMALLBUF, false};
     void* p = nullptr;
     ZRResult res = zrStorageBuffer(req, &p);
     if (res != ZR_SUCCESS) return res;

@@ -57,7 +57,7 @@ ZRResult zrResampleSignal(int32_t pool, ZRSignal* target, const ZRSignal* source
     if (!source->dpBuf) return ZR_ERR_PARAM;
     if (uint64_t(n) * 8 > INT32_MAX) return ZR_ERR_NOMEM;
     void* block = target->dpBuf;
-    if (ZRResult r = zrGrowBlock(pool, &block, &target->iBufSize, uint32_t(n) * 8, target->iStorageKind,
+    if (ZRResult r = zrGrowBlock(pool, &block, &target->iBufSize, uint64_t(uint32_t(n)) * 8, target->iStorageKind,
                                  target->pOwnerTag, kZrZeroFill, 0))
         return r;
     double* v = target->dpBuf = static_cast<double*>(block);
@@ -93,7 +93,7 @@ ZRResult zrResampleIntSignal(int32_t pool, ZRIntSignal* target, const ZRIntSigna
     if (!source->ipBuf) return ZR_ERR_PARAM;
     const ZROwnerTag own = ZR_OWN_TAG();
     if (uint64_t(n) * 8 > INT32_MAX) return ZR_ERR_NOMEM;
-    auto* wide = static_cast<int64_t*>(ZR_ALLOC(pool, nullptr, uint32_t(n) * 8, 0, own));
+    auto* wide = static_cast<int64_t*>(ZR_ALLOC(pool, nullptr, uint64_t(uint32_t(n)) * 8, 0, own));
     if (!wide) return ZR_ERR_NOMEM;
     Resample(wide, n, source->ipBuf, N);
 
@@ -128,7 +128,7 @@ ZRResult zrResampleIntSignal(int32_t pool, ZRIntSignal* target, const ZRIntSigna
         if (wide[i] < INT32_MIN || wide[i] > INT32_MAX) return FreeOwnerBlocks(pool, ZR_ERR_RANGE, own);
 
     void* block = target->ipBuf;
-    if (ZRResult r = zrGrowBlock(pool, &block, &target->iBufSize, uint32_t(n) * 4, target->iStorageKind,
+    if (ZRResult r = zrGrowBlock(pool, &block, &target->iBufSize, uint64_t(uint32_t(n)) * 4, target->iStorageKind,
                                  target->pOwnerTag, kZrZeroFill, 0))
         return FreeOwnerBlocks(pool, r, own);
     target->ipBuf = static_cast<int32_t*>(block);

@@ -47,7 +47,7 @@ extern "C" int64_t BackgroundProcess(const void* pSrc, void** pDes, NIDATA* pNi,
         frame.DumpInput();
         frame.LogDetail();
         const NIInImage& in = pNi->InImage;
-        if (frame.CheckBuffers() && frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW)) {
+        if (frame.CheckBuffers() && frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW) && frame.CheckShape()) {
             const BackgroundSettings b = DeriveBackgroundSettings(pNi->OutImage.BackgroundSmooth,
                                                                   pNi->OutImage.Mask.BackgroundSensitivity);
             const bool gray = in.BitsPerPixel == 8;
@@ -63,6 +63,7 @@ extern "C" int64_t BackgroundProcess(const void* pSrc, void** pDes, NIDATA* pNi,
                     100, b.foreground, b.background, r, g, bl, &status);
                 return {msg, status};
             });
+            frame.ClearOutputPadding();
             frame.WriteBack(in.Pixel, in.Line);
             if (!frame.Failed()) frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
         }

@@ -7,6 +7,7 @@
 #include "imagelib/cleanup/filter_entries.h"
 #include "imagelib/cleanup/punch_hole_removal.h"
 #include "imagelib/interface/exports/export_frame.h"
+#include "imagelib/interface/services/tight_page.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/toolkit/debug_output.h"
 #include "imagelib/toolkit/form_line_removal.h"
@@ -79,7 +80,8 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
     frame.DumpInput();
     frame.LogDetail();
     const NIInImage& in = pNi->InImage;
-    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW)) return frame.Finish();
+    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW) || !frame.CheckShape())
+        return frame.Finish();
     const auto* source = static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in);
     auto** destination = reinterpret_cast<uint8_t**>(pDes);
     const uint64_t sequence = uint64_t(ChannelSeqPlain(in.ScanMode));
@@ -105,6 +107,7 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
         }
         return {msg, status};
     });
+    frame.ClearOutputPadding();
     frame.WriteBack(in.Pixel, in.Line);
     if (pNi->OutImage.Filter >= kFilterBlur && pNi->OutImage.Filter <= kFilterUnsharpMask)
         frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
@@ -119,11 +122,14 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
     ExportFrame frame("DoDespeckle", "KZN", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
     NIInImage& in = pNi->InImage;
-    if (!frame.CheckParameter(in.ScanMode <= kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode))
+    if (!frame.CheckParameter(in.ScanMode <= kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode) ||
+        !frame.CheckShape())
         return frame.Finish();
     const NINoise& noise = pNi->OutImage.Noise;
-    frame.Run([&] {
-        return MapDotRemovalResult(bwRemoveDots(static_cast<const uint8_t*>(pSrc), reinterpret_cast<uint8_t**>(pDes),
+    const TightPage page(pSrc, in);  // the engine reads rows back to back
+    frame.Run([&]() -> ImageResult {
+        if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        return MapDotRemovalResult(bwRemoveDots(page.pixels(), reinterpret_cast<uint8_t**>(pDes),
                                               in.Pixel, in.Line, noise.ratio, noise.dotsNumber, kDotRemovalBW,
                                               noise.isZeroBlack != 0 ? 1 : 0));
     });
@@ -159,6 +165,7 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
         frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
         return frame.Finish();
     }
+    if (!frame.CheckShape({SS_ILLEGALDATA, ERR_ILLEGALDATA})) return frame.Finish();
     const int32_t dump = NextFormLineDump();
     char name[64];
     std::snprintf(name, sizeof(name), "FLR_%04d_IN.tif", dump);
@@ -194,12 +201,14 @@ extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
     frame.LogDetail();
     const NIInImage& in = pNi->InImage;
     if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) >= kModeGray) ||
-        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24))
+        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape())
         return frame.Finish();
     frame.DumpInput();
     const uint8_t background = in.BackgroundColor;
+    const TightPage page(pSrc, in);  // the engine reads rows back to back
     frame.Run([&]() -> ImageResult {
-        const int r = phrPunchHoleRemoval(static_cast<const uint8_t*>(pSrc), int(in.Pixel), int(in.Line), in.XRes,
+        if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        const int r = phrPunchHoleRemoval(page.pixels(), int(in.Pixel), int(in.Line), in.XRes,
                                           uint8_t(in.ScanMode & 0x7F), background, background, background, 50,
                                           reinterpret_cast<uint8_t**>(pDes));
         return {r, r ? ERR_UNKNOWNFAIL : ERR_NONE};

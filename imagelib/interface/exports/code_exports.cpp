@@ -52,7 +52,7 @@ extern "C" int64_t BarcodeDetection(const void* pSrc, void** pDes, NIDATA* pNi, 
                       {ExportLines::Entry::kPlainIn, ExportLines::Exit::kPlainOut});
     auto* param = static_cast<BarcodeParam*>(pExtra);
     if (!frame.CheckPointer(pStatus, "pStatus") || !frame.CheckRecord() || !frame.CheckPointer(param, "pExtra") ||
-        !frame.CheckBuffers())
+        !frame.CheckBuffers() || !frame.CheckShape())
         return frame.Finish();
     // -1 searches the whole width or height; any other negative value is too large.
     const NIInImage& in = pNi->InImage;
@@ -95,6 +95,7 @@ extern "C" int64_t PatchCode(const void* pSrc, void** pDes, NIDATA* pNi, int64_t
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
         return frame.Finish();
     }
+    if (!frame.CheckShape()) return frame.Finish();
     pcrAcquire();
     frame.Run([&] { return create ? createSheet(pDes, pNi, *plCreateType) : readSheet(pSrc, pNi); });
     pcrRelease();

@@ -8,6 +8,7 @@
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/colour_conversion.h"
 #include "imagelib/interface/services/logger.h"
+#include "imagelib/interface/services/tight_page.h"
 #include "veltro/colour_exports.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool CheckColourCall(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA* 
         return false;
     }
     const uint8_t bits = pNi->InImage.BitsPerPixel;
-    return frame.CheckBits(bits == 24 || (fourBytes && bits == 32));
+    return frame.CheckBits(bits == 24 || (fourBytes && bits == 32)) && frame.CheckShape();
 }
 
 // An engine's message with the status it left, or the usual status of that message.
@@ -66,8 +67,16 @@ int64_t RunColourEngine(ExportFrame& frame, NIDATA* pNi, void** pDes, int64_t (*
                         const void* pSrc)
 {
     frame.Run([&]() -> ImageResult {
+        // The engines do not all step by the record's stride: a padded page is given to
+        // them with tight rows, so it gives the picture of the same page unpadded.
+        NIInImage& in = pNi->InImage;
+        const TightPage page(pSrc, in);
+        if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        const uint32_t given = in.BytesPerLine;
+        if (page.pixels() != pSrc) in.BytesPerLine = uint32_t(MinBytesPerLine(in.Pixel, in.BitsPerPixel));
         int64_t status = 0;
-        const int64_t rc = engine(static_cast<const uint8_t*>(pSrc), static_cast<uint8_t*>(*pDes), pNi, &status);
+        const int64_t rc = engine(page.pixels(), static_cast<uint8_t*>(*pDes), pNi, &status);
+        in.BytesPerLine = given;
         return EngineResult(rc, status);
     });
     return frame.Result().msg;
@@ -172,7 +181,7 @@ extern "C" int64_t GrayQuality(const void* pSrc, void** pDes, NIDATA* pNi, void*
     }
     NIInImage& in = pNi->InImage;
     if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW) ||
-        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24))
+        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape())
         return frame.Finish();
     const auto* src = static_cast<const uint8_t*>(pSrc);
     auto* dst = static_cast<uint8_t*>(*pDes);

@@ -93,7 +93,7 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
     const NIInImage& in = ni.InImage;
     const NIOutImage& out = ni.OutImage;
     frame.WriteBack(in.Pixel, in.Line);
-    if (!CheckModes(frame, ni)) return frame.Finish();
+    if (!CheckModes(frame, ni) || !frame.CheckShape()) return frame.Finish();
     const SourceRegion source = SourceRegionOf(pSrc, in);
     const OutputLayout layout = OutputLayoutOf(ni);
     const int64_t xRes = in.XRes ? in.XRes : kCropResolutionUnit, yRes = in.YRes ? in.YRes : kCropResolutionUnit;

@@ -1,8 +1,10 @@
 // The common frame of the image exports (see export_frame.h).
 #include <cstdio>
+#include <cstring>
 
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/services/logger.h"
+#include "imagelib/interface/services/record_shape.h"
 
 ImageResult MapEngineResult(int64_t engineResult, bool hasSpecialResult)
 {
@@ -117,6 +119,19 @@ bool ExportFrame::CheckBits(bool accepted, bool asNotSupported, int line)
     return false;
 }
 
+bool ExportFrame::CheckShape(ImageResult refusal, int line)
+{
+    const char* fault = pNi_ ? RecordShapeFault(pNi_->InImage) : nullptr;
+    if (!fault) return true;
+    const NIInImage& in = pNi_->InImage;
+    MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: %s (ScanMode=%d, BitsPerPixel=%d, SamplePerPixel=%d, "
+         "Pixel=%u, Line=%u, BytesPerLine=%u, x=%d, y=%d)\n", file_, line, name_, fault, int(in.ScanMode),
+         int(in.BitsPerPixel), int(in.SamplePerPixel), unsigned(in.Pixel), unsigned(in.Line),
+         unsigned(in.BytesPerLine), int(in.x), int(in.y));
+    SetResult(refusal);
+    return false;
+}
+
 bool ExportFrame::CheckParameter(bool accepted, int64_t status, const char* field, int64_t value,
                                  int line)
 {
@@ -149,6 +164,15 @@ void ExportFrame::LogDetail(bool withOutMode, int line)
     if (withOutMode)
         MDBG(kLogDetail, "", "", "[%s:%d] %s In: pNi->OutImage.OutMode=%d\n", file_, line, name_,
              pNi_->OutImage.OutMode);
+}
+
+void ExportFrame::ClearOutputPadding()
+{
+    if (Failed() || !pNi_ || !pDes_ || !*pDes_) return;
+    const NIInImage& in = pNi_->InImage;
+    const uint64_t stride = StrideOf(in), row = MinBytesPerLine(in.Pixel, in.BitsPerPixel);
+    auto* out = static_cast<uint8_t*>(*pDes_);
+    for (uint64_t y = 0; stride > row && y < in.Line; ++y) std::memset(out + y * stride + row, 0, stride - row);
 }
 
 void ExportFrame::WriteBack(uint32_t width, uint32_t height, int line)

@@ -84,6 +84,12 @@ public:
     bool CheckScanMode(bool accepted, int line = __builtin_LINE());
     // Bit depth not accepted: -4003 / -1008, or with asNotSupported -4002 / -1014.
     bool CheckBits(bool accepted, bool asNotSupported = false, int line = __builtin_LINE());
+    // A record that contradicts itself (ScanMode, BitsPerPixel, SamplePerPixel and a
+    // BytesPerLine shorter than a row) or whose region starts outside the page: refused
+    // with the export's own codes for a bad record. A JPEG-flagged source is a stream and
+    // only its region is checked.
+    bool CheckShape(ImageResult refusal = {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
+                    int line = __builtin_LINE());
     // A parameter out of range: -4003 with status ERR_BADVALUE or ERR_ILLEGALDATA;
     // field names the field in the log line.
     bool CheckParameter(bool accepted, int64_t status, const char* field, int64_t value,
@@ -117,6 +123,9 @@ public:
 
     // Writes OutImage.ImageWidth/ImageHeight and logs them with *pDes.
     void WriteBack(uint32_t width, uint32_t height, int line = __builtin_LINE());
+    // An output handed back at the source's padded stride gets its padding cleared: no
+    // byte of it is left as the block held it. Nothing after a failure.
+    void ClearOutputPadding();
     // Output dump <prefix>_<page>_pDes.tif of a successful call with an output image.
     void DumpOutput(uint32_t bitsPerPixel, uint32_t colourKind);
     // Writes the status, logs the exit line and returns the message code.

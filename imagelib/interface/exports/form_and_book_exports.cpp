@@ -10,6 +10,7 @@
 #include "imagelib/interface/services/logger.h"
 #include "veltro/nidata.h"
 #include "imagelib/interface/services/result_codes.h"
+#include "imagelib/interface/services/tight_page.h"
 #include "imagelib/utilkit/book_scan.h"
 
 namespace {
@@ -83,6 +84,7 @@ extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int
         frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);
         return frame.Finish();
     }
+    if (pSrc && !frame.CheckShape()) return frame.Finish();
     ReadFormDisableCutting(*pNi, side);
     if (!pDes && pSrc) return frame.Finish();
     if (!pDes) {
@@ -113,33 +115,20 @@ extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int
 
 namespace {
 
-// The page with tight lines: the source itself, or a copy when its lines are padded.
-const uint8_t* TightPage(const void* pSrc, const NIInImage& in, uint64_t tight, uint8_t** copy)
-{
-    *copy = nullptr;
-    if (in.BytesPerLine <= tight) return static_cast<const uint8_t*>(pSrc);
-    *copy = static_cast<uint8_t*>(AllocateMemory(nullptr, tight * in.Line, 0));
-    for (uint64_t y = 0; *copy && y < in.Line; ++y)
-        std::memcpy(*copy + y * tight, static_cast<const uint8_t*>(pSrc) + y * in.BytesPerLine, tight);
-    return *copy;
-}
-
 // The shadow along the binding is removed (processing mode 1) in the page's own mode.
 ImageResult CorrectBookPage(const void* pSrc, void** pDes, NIDATA* ni)
 {
     const NIInImage& in = ni->InImage;
     const int32_t mode = in.ScanMode & 7;
-    const uint64_t tight = uint64_t(in.Pixel) * (in.BitsPerPixel / 8);
     // The mode's pixel size must match the buffer's, or the engine would read past it.
     if ((mode == kModeGray) != (in.BitsPerPixel == 8) || in.Pixel > INT32_MAX || in.Line > INT32_MAX)
         return {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED};
-    uint8_t* copy = nullptr;
-    const uint8_t* page = TightPage(pSrc, in, tight, &copy);
+    const TightPage tight(pSrc, in);
+    const uint8_t* page = tight.pixels();
     if (!page) return {SS_LOWMEMORY, ERR_LOWMEMORY};
     uint32_t width = 0, height = 0;
     const int32_t rc = bscBookScanCorrection(page, int32_t(in.Pixel), int32_t(in.Line), mode, mode, in.XRes,
                                              kBSCShadow, reinterpret_cast<uint8_t**>(pDes), &width, &height);
-    FreeMemory(copy);
     ni->OutImage.ImageWidth = width;
     ni->OutImage.ImageHeight = height;
     if (rc) return {rc, ERR_UNKNOWNFAIL};
@@ -165,7 +154,7 @@ extern "C" int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi
     }
     if (!frame.CheckRecord() || !frame.CheckPointer(pDes, "pDes") || !frame.CheckBuffers() ||
         !frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > kModeBW) ||
-        !frame.CheckBits(pNi->InImage.BitsPerPixel == 8 || pNi->InImage.BitsPerPixel == 24))
+        !frame.CheckBits(pNi->InImage.BitsPerPixel == 8 || pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape())
         return frame.Finish();
     frame.Run([&] { return CorrectBookPage(pSrc, pDes, pNi); });
     return frame.Finish();

@@ -116,7 +116,7 @@ extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const 
         if (!frame.Failed()) frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
         return hold.Finish(&state.called);
     }
-    if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1)) return hold.Finish(&state.called);
+    if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape()) return hold.Finish(&state.called);
     ReadCarrierSheetTypeOnce(ni.Model, &state.sheetTypeRead);
     if (!(ni.OutImage.Merge2Side & 0x01)) {
         frame.CheckBits(false);

@@ -84,7 +84,7 @@ bool CheckWholePage(ExportFrame& frame, const void* pSrc, const NIDATA* pNi)
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
         return false;
     }
-    return frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > 1);
+    return frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > 1) && frame.CheckShape();
 }
 
 bool CheckFlatbedPage(ExportFrame& frame, const NIDATA& ni, const char* name)

@@ -169,7 +169,8 @@ extern "C" int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void*
         frame.Fail(SS_BITSUNSUPPORTED, ERR_NODATA);
         return frame.Finish();
     }
-    if (!frame.CheckBits(pNi->InImage.BitsPerPixel == 8 || pNi->InImage.BitsPerPixel == 24)) return frame.Finish();
+    if (!frame.CheckBits(pNi->InImage.BitsPerPixel == 8 || pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape())
+        return frame.Finish();
     frame.DumpInput();
     int64_t made = 0;
     frame.Run([&] { return RunMultiStream(static_cast<const uint8_t*>(pSrc), *pNi, &made); });

@@ -10,6 +10,7 @@
 #include "imagelib/interface/services/library_state.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/rotation.h"
+#include "imagelib/interface/services/tight_page.h"
 #include "imagelib/orientation/resolution_choice.h"
 #include "veltro/page_analysis_exports.h"
 
@@ -67,6 +68,7 @@ extern "C" int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi
         frame.Fail(SS_BITSUNSUPPORTED, ERR_ILLEGALDATA);
         return frame.Finish();
     }
+    if (!frame.CheckShape({SS_BITSUNSUPPORTED, ERR_ILLEGALDATA})) return frame.Finish();
     const NIInImage& in = pNi->InImage;
     MDBG(1, "", "", "[%s:%d] %s in(new): TH= %d \n", VELTRO_HERE, pNi->OutImage.BlankThreshold);
     frame.DumpInput();
@@ -101,7 +103,7 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
         frame.Fail(SS_BITSUNSUPPORTED, ERR_ILLEGALDATA);
     else if (pNi->InImage.ScanMode < kModeRGB)
         frame.Fail(SS_BITSUNSUPPORTED, ERR_BADVALUE);
-    else if (!frame.CheckBits(pNi->InImage.BitsPerPixel == 24))
+    else if (!frame.CheckBits(pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape())
         ;
     else {
         MDBG(kLogExport, "", "", "[%s:%d] %s ACThreshold=%d\n", VELTRO_HERE, pNi->OutImage.ACThreshold);
@@ -111,7 +113,7 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
                                          &status);
             if (rc < 0) return {SS_ILLEGALDATA, status};
             if (status == ERR_COLORFOUND && pDes && *pDes && *pDes != pSrc)
-                std::memcpy(*pDes, pSrc, uint64_t(pNi->InImage.BytesPerLine) * pNi->InImage.Line);
+                std::memcpy(*pDes, pSrc, StrideOf(pNi->InImage) * pNi->InImage.Line);  // BytesPerLine 0: tight
             return {SS_SUCCESS, status};
         });
     }
@@ -136,6 +138,7 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
         frame.SetResult(kNoEngine);
         return frame.Finish();
     }
+    if (!frame.CheckShape()) return frame.Finish();
     const NIInImage& in = pNi->InImage;
     const NIOrientation& ao = pNi->OutImage.AO;
     int64_t angle = 0;
@@ -171,6 +174,10 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
         frame.Fail(SS_BITSUNSUPPORTED, ERR_ILLEGALDATA);
         return frame.Finish();
     }
+    // Upright or upside down, the page keeps the caller's stride; its padding is written
+    // (a 1-bit page's padding is part of its width).
+    if (in.BitsPerPixel != 1 && uint64_t(outBytes) == StrideOf(in) && outLines == int64_t(in.Line))
+        frame.ClearOutputPadding();
     frame.WriteBack(uint32_t(outWidth), uint32_t(outLines));
     if (in.BitsPerPixel == 1) pNi->OutImage.BW.BytesPerLine = uint16_t(outBytes);
     return frame.Finish();
@@ -190,21 +197,26 @@ extern "C" int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, vo
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
         return frame.Finish();
     }
+    if (!frame.CheckShape()) return frame.Finish();
     const NIInImage& in = pNi->InImage;
     int64_t dpi = 0;
     uint32_t width = pNi->OutImage.ImageWidth, lines = pNi->OutImage.ImageHeight;  // packed record: no addresses
-    const int32_t r = ArPickResolution(static_cast<const uint8_t*>(pSrc), int32_t(in.Pixel), int32_t(in.Line), 300,
-                                       in.BitsPerPixel, in.CurPages, reinterpret_cast<uint8_t**>(pDes),
-                                       &width, &lines, pNi->OutImage.OutMode & 0x7F, pNi, &dpi);
+    const TightPage page(pSrc, in);  // the picker reads rows back to back
+    const int32_t r = !page.pixels() ? kArNoMemory
+                                     : ArPickResolution(page.pixels(), int32_t(in.Pixel), int32_t(in.Line), 300,
+                                                        in.BitsPerPixel, in.CurPages, reinterpret_cast<uint8_t**>(pDes),
+                                                        &width, &lines, pNi->OutImage.OutMode & 0x7F, pNi, &dpi);
     pNi->OutImage.ImageWidth = width;
     pNi->OutImage.ImageHeight = lines;
+    // Colour asked of an 8-bit page hands the page back unchanged: -4002 with the
+    // resolution it keeps. The resizer's own codes come out as the message, also with the
+    // resolution chosen before it ran.
+    const bool grayKeptForColour = r == kArNotCovered && (pNi->OutImage.OutMode & 0x7F) == 4 && in.BitsPerPixel == 8;
     if (r == kArNoMemory)
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
-    else if (r == kArNotCovered)
+    else if (r == kArNotCovered && !grayKeptForColour)
         frame.SetResult(kNoEngine);
-    else if (r != 0)
-        frame.Fail(SS_UNKNOWNFAIL, r);
     else
-        frame.SetResult({SS_SUCCESS, dpi});
+        frame.SetResult({r == 0 ? SS_SUCCESS : int64_t(r), dpi});
     return frame.Finish();
 }

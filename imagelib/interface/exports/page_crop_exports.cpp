@@ -158,7 +158,7 @@ extern "C" int64_t DeskewCropOnlyDetectAngle(const void* pSrc, void** pDes, NIDA
         frame.Fail(SS_BITSUNSUPPORTED, ERR_ILLEGALDATA);
         return frame.Finish();
     }
-    if (!frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > 1)) return frame.Finish();
+    if (!frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > 1) || !frame.CheckShape()) return frame.Finish();
     auto* items = static_cast<CropAngleItem*>(*pDes);
     if (pNi->InImage.ScanType != 0) {
         return FeederDetectAngle(frame, pSrc, *pNi, items);

@@ -73,7 +73,7 @@ extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, vo
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
         return hold.Finish(&state.called);
     }
-    if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1)) return hold.Finish(&state.called);
+    if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape()) return hold.Finish(&state.called);
     ReadCarrierSheetTypeOnce(pNi->Model, &state.sheetTypeRead);
     if (!StripSideOf(*pNi, state.imageNum, &side)) {
         frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);
@@ -117,7 +117,8 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
     const int64_t requestLines = std::max<int64_t>(0, lSrcRequestLines);
     DumpSourceLines("KZCDC", "pSrcRequest", pSrcRequest, in, requestLines);
     frame.LogDetail();
-    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1)) return hold.Finish();
+    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape())
+        return hold.Finish();
     const OutputLayout layout = OutputLayoutOf(ni);
     if (in.ScanType < 1 || in.ScanType > 3) {
         frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);

@@ -24,7 +24,8 @@ extern "C" int64_t lThreshold(const void* pSrc, void** pDes, NIDATA* pNi, void* 
                       {ExportLines::Entry::kIn, ExportLines::Exit::kMsg});
     if (!frame.CheckRecord() || !frame.CheckPointer(pStatus, "pStatus") || !frame.CheckBuffers(true) ||
         !frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > kModeBW) ||
-        !frame.CheckBits(pNi->InImage.ScanMode & kModeGrayOrColorBits))
+        !frame.CheckBits(pNi->InImage.ScanMode & kModeGrayOrColorBits) ||
+        !frame.CheckShape({SS_NOTSUPPORT, ERR_BITSUNSUPPORTED}))  // the engine's own refusal of a depth
         return frame.Finish();
     frame.Run([&]() -> ImageResult {
         int64_t status = ERR_NONE;

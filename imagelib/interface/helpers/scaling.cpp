@@ -230,6 +230,9 @@ int32_t KZScaling(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32
 {
     if (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) return ERR_BADSCANMODE;
     if (bitsPerPixel == 32 && dstMode != 4 && dstMode != srcMode) return ERR_ILLEGALDATA;
+    // The source positions are found by dividing by the output size, and an empty page
+    // has none to give.
+    if (srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0) return ERR_ILLEGALDATA;
 
     bool own = false;
     if (!*pDst) {

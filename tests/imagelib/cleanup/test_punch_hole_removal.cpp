@@ -145,6 +145,10 @@ TEST(PunchHoleRemoval, RefusalsAndCallersBuffer)
     uint8_t* out = nullptr;
     EXPECT_EQ(phrPunchHoleRemoval(gray.data(), 64, 64, 300, 3, 255, 255, 255, 50, &out), -4003);
     EXPECT_EQ(phrPunchHoleRemoval(gray.data(), 64, 64, 0, 2, 255, 255, 255, 50, &out), -4003);
+    // Pages whose 200-dpi working image is empty, or too wide for the templates' offsets
+    // (refused before a byte of the page is read).
+    EXPECT_EQ(phrPunchHoleRemoval(gray.data(), 1, 64, 300, 2, 255, 255, 255, 50, &out), -4003);
+    EXPECT_EQ(phrPunchHoleRemoval(gray.data(), 1 << 30, 1, 300, 2, 255, 255, 255, 50, &out), -4003);
     EXPECT_EQ(out, nullptr);
     Bytes rgbx(64 * 64 * 4);
     for (size_t i = 0; i < rgbx.size(); ++i) rgbx[i] = uint8_t(i * 13);

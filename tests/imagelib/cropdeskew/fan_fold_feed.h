@@ -23,19 +23,23 @@ struct FeedRequest {
     long holes = 22, side = 0, crop = 0, disableCutting = 0;
     bool keepPixels = false;
     uint64_t callerBufferBytes = 0;  // a buffer of this size given on every call, else none
+    bool handBack = false;           // the buffer the front end made is given back on later calls
 };
 
 struct FeedResult {
     std::vector<FedPage> pages;
     std::vector<long> messages;  // one per call that failed
     bool sideIdleAfter = false;
+    uint8_t* handedBack = nullptr;  // with handBack, the front end's buffer between calls
 };
 
 // One call of the front end with the stream's gray geometry; a page goes to result.
 inline long FeedCall(const synth::FanFoldStream& s, const FeedRequest& q, const uint8_t* strip, long lines,
                      long finished, FeedResult* result)
 {
-    uint8_t* page = q.callerBufferBytes ? static_cast<uint8_t*>(AllocateMemory(nullptr, q.callerBufferBytes, 0)) : nullptr;
+    uint8_t* page = q.handBack            ? result->handedBack
+                    : q.callerBufferBytes ? static_cast<uint8_t*>(AllocateMemory(nullptr, q.callerBufferBytes, 0))
+                                          : nullptr;
     long doGet = 0, w = 0, h = 0, bpl = 0, status = 0;
     const long msg = cfpContFormPaper(q.side, finished, q.crop, q.disableCutting, strip, &page, 8, 0, 0, s.width,
                                       lines, s.width, s.dpi, s.dpi, &doGet, &w, &h, &bpl, q.pageInches, q.holes,
@@ -46,7 +50,10 @@ inline long FeedCall(const synth::FanFoldStream& s, const FeedRequest& q, const 
         if (q.keepPixels) p.pixels.assign(page, page + size_t(h) * size_t(bpl));
         result->pages.push_back(std::move(p));
     }
-    FreeMemory(page);
+    if (q.handBack)
+        result->handedBack = page;
+    else
+        FreeMemory(page);
     return msg;
 }
 
@@ -61,6 +68,8 @@ inline FeedResult FeedStream(const synth::FanFoldStream& s, const FeedRequest& q
     for (int flush = 0; flush < 64 && cfpCheckImage(int(q.side)) != 0; ++flush)
         FeedCall(s, q, nullptr, 0, 1, &result);
     result.sideIdleAfter = cfpCheckImage(int(q.side)) == 0;
+    FreeMemory(result.handedBack);
+    result.handedBack = nullptr;
     return result;
 }
 

@@ -65,6 +65,17 @@ TEST(BackgroundCompensation, MiddleOfThePageAndBadColumnsNeverSampled)
     EXPECT_EQ(far.bg.backgroundValA, 200);
 }
 
+// Flags made for a narrower strip are not read past their end (nor used).
+TEST(BackgroundCompensation, ColumnFlagsOfAnotherWidthAreNotRead)
+{
+    Strip s;
+    std::vector<uint8_t> narrow(100, 0);
+    s.in.pPOIData = narrow.data();
+    s.in.nPOILength = 100;
+    ASSERT_EQ(s.run(), 1);
+    EXPECT_EQ(s.bg.backgroundValA, 194);
+}
+
 TEST(BackgroundCompensation, StripsItDoesNotApplyTo)
 {
     struct Case {

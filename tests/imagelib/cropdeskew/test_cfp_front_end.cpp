@@ -128,6 +128,22 @@ TEST_F(CfpFrontEnd, APageCutFromFarHolesFitsTheBufferItIsGiven)
     }
 }
 
+// A caller that gives the buffer of its first page back for the next ones: the first
+// page is the shortest (it starts at the paper's top, with no overlap above), so each
+// later page must still fit the buffer the front end made.
+TEST_F(CfpFrontEnd, ABufferHandedBackHoldsEveryLaterPage)
+{
+    FanFoldRequest q;
+    q.pages = 4;
+    const FanFoldStream s = MakeFanFoldStream(q);
+    FeedRequest f;
+    f.overlapTop = 1, f.overlapBottom = 1, f.stripLines = 300, f.handBack = true, f.keepPixels = true;
+    const FeedResult r = FeedStream(s, f);
+    ASSERT_GE(r.pages.size(), 3u);
+    EXPECT_GT(r.pages[1].height, r.pages[0].height);
+    EXPECT_TRUE(r.messages.empty());
+}
+
 struct FeedCase {
     const char* name;
     double widthInches;

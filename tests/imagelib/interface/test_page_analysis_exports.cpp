@@ -97,6 +97,21 @@ TEST(BlankPageDetection, OutOfMemory)
     EXPECT_EQ(status, ERR_NONE);
 }
 
+// A colour page whose record leaves BytesPerLine 0 (tight rows) is copied whole.
+TEST(PageAnalysisExports, AColourPageWithTightRowsIsCopied)
+{
+    NIDATA ni = Page(kModeRGB, 24, 64, 48);
+    ni.InImage.BytesPerLine = 0;
+    Bytes px(64 * 48 * 3);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i % 3 == 0 ? 250 : 10 + (i / 3) % 40);
+    Bytes given(px.size(), 0);
+    void* out = given.data();
+    int64_t status = 0;
+    ASSERT_EQ(AutoColorDetection(px.data(), &out, &ni, nullptr, &status), SS_SUCCESS);
+    ASSERT_EQ(status, ERR_COLORFOUND);
+    EXPECT_TRUE(given == px);
+}
+
 TEST(PageAnalysisExports, ChecksAndCodes)
 {
     const Bytes px(64 * 64 * 4, 128);

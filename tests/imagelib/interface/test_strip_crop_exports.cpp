@@ -68,6 +68,28 @@ TEST_F(StripCropExports, ATurnedSheetComesOutStraightAndCropped)
     EXPECT_FALSE(cdcIsBusy());
 }
 
+// The read may bring more lines than the strip call announced, which sized the output
+// block: the page handed out is the announced one and nothing is written past its block.
+TEST_F(StripCropExports, AReadOfMoreLinesThanAnnouncedStaysInTheOutputBlock)
+{
+    constexpr uint32_t kWidth = 1200, kLines = 400;
+    const std::vector<uint8_t> page(size_t(kWidth) * 2 * kLines, 200);
+    NIDATA ni = SheetRecord(kModeGray, 1);
+    ni.InImage.Pixel = ni.InImage.BytesPerLine = kWidth;
+    ni.InImage.Line = kLines;
+    ni.OutImage.AutoCrop = 0;  // neither crop nor deskew: the page passes through
+    ni.OutImage.Rotate = 0;
+    int64_t status = 0, lines = -1;
+    ASSERT_EQ(DeskewCropCont(page.data(), nullptr, &ni, nullptr, &status, &lines), 0);
+    ni.InImage.Line = 2 * kLines;
+    void* out = nullptr;
+    EXPECT_EQ(GetDeskewCropContImage(page.data(), &out, &ni, nullptr, &status, lines), 0);
+    EXPECT_EQ(uint32_t{ni.OutImage.ImageWidth}, kWidth);
+    EXPECT_EQ(uint32_t{ni.OutImage.ImageHeight}, kLines);
+    FreeMemory(out);
+    EXPECT_FALSE(cdcIsBusy());
+}
+
 TEST_F(StripCropExports, DuplexCallsAlternateSidesAndReloadOnTheFirstSheetOnly)
 {
     const TurnedSheet sheet(0.0);

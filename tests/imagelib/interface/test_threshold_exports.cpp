@@ -173,6 +173,21 @@ TEST(CodeExports, PatchCodeCreateOrRead)
     EXPECT_EQ(status, ERR_NULLDESCRIPTOR);
 }
 
+// A sheet too small for the bars, in a block the library makes: handed out blank, not
+// as the heap held it.
+TEST(CodeExports, PatchCodeTooSmallGivesABlankSheet)
+{
+    NIDATA ni = grayPage(10, 10);
+    int64_t status = 0, type = -1025;
+    void* out = nullptr;
+    EXPECT_EQ(PatchCode(nullptr, &out, &ni, &type, &status), SS_SUCCESS);
+    EXPECT_EQ(status, -1024);
+    ASSERT_NE(out, nullptr);
+    const auto* sheet = static_cast<const uint8_t*>(out);
+    EXPECT_EQ(std::vector<uint8_t>(sheet, sheet + 100), std::vector<uint8_t>(100, 0xFF));
+    FreeMemory(out);
+}
+
 TEST(SpecialPaperExports, ChecksAndResets)
 {
     const uint8_t px[4] = {};

@@ -112,8 +112,10 @@ TEST(DetectionImage, ReduceCutsRoundedMargins) {
 TEST(DetectionImage, MarginsThatDontFitLeaveAnEmptyImage) {
   const uint64_t sw = 10, sh = 10;
   const auto scale = Ramp(sw, sh);
-  // Truncated 4 + 5 fits into 9 rows but the rounded 5 + 6 does not; 10 + 0 never does.
-  for (auto [top, bottom] : {std::pair{4.6, 5.6}, std::pair{10.0, 0.0}}) {
+  // Truncated 4 + 5 fits into 9 rows but the rounded 5 + 6 does not; 10 + 0 never does;
+  // a negative margin would start outside the page and NaN or 1e300 are no pixel count.
+  for (auto [top, bottom] : {std::pair{4.6, 5.6}, std::pair{10.0, 0.0}, std::pair{-3.0, 5.0},
+                             std::pair{std::nan(""), 1.0}, std::pair{1e300, 0.0}}) {
     uint8_t* out = nullptr;
     uint64_t rw = 7, rh = 7;
     double l = 1, t = 1, r = 1, b = 1;

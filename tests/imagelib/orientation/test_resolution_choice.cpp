@@ -86,4 +86,31 @@ TEST(ResolutionChoice, UncoveredModesAndDepthsAreRefused)
     }
 }
 
+// Answers of the export beside success: the chosen resolution stays the status.
+TEST(ResolutionChoice, AutoResolutionKeepsTheResolutionBesideItsCodes)
+{
+    struct Case {
+        const char* name;
+        uint8_t scanMode, bits;
+        uint16_t outMode;
+        uint32_t width, lines;
+        int64_t msg, status;
+    } cases[] = {
+        // The page handed back unchanged at the resolution it keeps.
+        {"colour of a gray page", 2, 8, 4, 40, 1900, kArNotCovered, 300},
+        // One pixel at 200 dpi is no pixel: the resizer refuses it instead of dividing by it.
+        {"one column, tall", 2, 8, 2, 1, 1855, ERR_ILLEGALDATA, 200},
+        {"one column, tall, black and white", 4, 24, 1, 1, 1900, ERR_ILLEGALDATA, 200},
+    };
+    for (const Case& k : cases) {
+        NIDATA ni = Page(k.scanMode, k.bits, k.width, k.lines, k.outMode);
+        std::vector<uint8_t> src(size_t(k.width) * k.lines * (k.bits / 8), 100);
+        void* out = nullptr;
+        int64_t status = 0;
+        EXPECT_EQ(AutoResolution(src.data(), &out, &ni, nullptr, &status), k.msg) << k.name;
+        EXPECT_EQ(status, k.status) << k.name;
+        FreeMemory(out);
+    }
+}
+
 }  // namespace

@@ -85,4 +85,19 @@ TEST(FormLineEdgeProjection, RefusesMissingBuffersForeignKindsAndBoxesOutside)
     EXPECT_EQ(e.Run(image, {0, 7, 0, 7}, 0, 1), 0);
 }
 
+// A column of 2^30 lines needs 4 GiB of shifts: the request must be refused, not wrap
+// to a small block that the shifts are then written past. The rows are never read.
+TEST(FormLineEdgeProjection, RefusesTablesPastTheSizeABufferCanHold)
+{
+    std::vector<uint8_t> pixels(8, 1);
+    ZRImage image = GrayView(pixels, 1, 8);
+    image.iHeight = 1 << 30;
+    const ZRRect column{0, 0, 0, (1 << 30) - 1};
+    Bufs e;
+    EXPECT_EQ(e.Run(image, column, 0, 1, 1), ZR_ERR_NOMEM);
+    ZRBuf p[4] = {PlainBuf(), PlainBuf(), PlainBuf(), PlainBuf()};
+    EXPECT_EQ(zrProjectAlongAngle(1, &image, &column, 0, 1, 1, &p[0], &p[1], &p[2], &p[3], 1), ZR_ERR_NOMEM);
+    for (ZRBuf& x : p) FreeMemory(x.cpBuf);
+}
+
 }  // namespace

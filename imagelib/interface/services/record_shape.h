@@ -1,0 +1,14 @@
+// Whether an image record describes a raster it can be trusted for: the mode, depth,
+// samples and stride agree, and the region to process starts on the page. The exports
+// refuse a record that fails, so no engine reads memory the record does not cover.
+#pragma once
+
+#include "veltro/nidata.h"
+
+// Bits per pixel a colour mode stands for (1, 8, 24 or 32), 0 for a mode that names none.
+int BitsOfColorMode(uint8_t mode);
+
+// nullptr for a sound record, else a short text naming what contradicts itself.
+// BytesPerLine 0 means tight rows. A region (x, y) must start on the page and its rows end
+// inside the caller's rows; a JPEG-flagged source is a stream, so only its y is judged.
+const char* RecordShapeFault(const NIInImage& in);

@@ -1,0 +1,222 @@
+// The page exports of the built library, called with records that contradict themselves
+// or point outside the page, as a hostile caller would: each is refused with the
+// export's own codes and nothing is read past the buffer the record describes (the
+// buffers are exact, so the address sanitizer sees any read past them).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "imagelib/interface/services/allocator.h"
+#include "imagelib/interface/services/result_codes.h"
+#include "veltro/cleanup_exports.h"
+#include "veltro/code_exports.h"
+#include "veltro/colour_exports.h"
+#include "veltro/deskew_crop_exports.h"
+#include "veltro/lifecycle_exports.h"
+#include "veltro/page_analysis_exports.h"
+#include "veltro/page_output_exports.h"
+
+// Exported by the library without a public prototype.
+extern "C" int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
+
+namespace {
+
+using Export = int64_t (*)(const void*, void**, NIDATA*, void*, int64_t*);
+
+NIDATA Record(uint8_t mode, uint8_t bits, uint32_t width, uint32_t lines)
+{
+    NIDATA ni{};
+    ni.InImage.ScanType = 1;
+    ni.InImage.ScanMode = mode;
+    ni.InImage.BitsPerPixel = bits;
+    ni.InImage.Pixel = width;
+    ni.InImage.Line = lines;
+    ni.InImage.BytesPerLine = uint32_t((uint64_t(width) * bits + 7) / 8);
+    ni.InImage.XRes = ni.InImage.YRes = 300;
+    ni.InImage.BackgroundColor = 255;
+    ni.InImage.CurPages = 1;
+    return ni;
+}
+
+// The record's fault, applied to a sound record of the export's own kind.
+struct Fault {
+    const char* name;
+    std::function<void(NIInImage&)> apply;
+};
+
+struct RefusalCase {
+    const char* name;
+    Export call;
+    uint8_t mode, bits;
+    int64_t msg, status;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+const Fault kFaults[] = {
+    {"mode_says_32_bits", [](NIInImage& in) { in.ScanMode = kModePadRGB; }},
+    {"mode_says_another_depth", [](NIInImage& in) { in.ScanMode = in.BitsPerPixel == 8 ? kModeRGB : kModeRGBPad; }},
+    {"samples_disagree", [](NIInImage& in) { in.SamplePerPixel = in.BitsPerPixel == 8 ? 3 : 1; }},
+    {"short_rows", [](NIInImage& in) { in.BytesPerLine -= 1; }},
+    {"region_past_the_row", [](NIInImage& in) { in.x = 40; }},
+    {"region_below_the_page", [](NIInImage& in) { in.y = uint16_t(in.Line); }},
+};
+
+class RecordRefusal : public ::testing::TestWithParam<RefusalCase> {
+protected:
+    static void SetUpTestSuite() { InitializeLib(nullptr); }
+    static void TearDownTestSuite() { TerminateLib(); }
+};
+
+TEST_P(RecordRefusal, EveryContradictionIsRefusedWithTheExportsCodes)
+{
+    const RefusalCase& c = GetParam();
+    for (const Fault& fault : kFaults) {
+        NIDATA ni = Record(c.mode, c.bits, 64, 48);
+        fault.apply(ni.InImage);
+        // Exactly the bytes the record covers when its rows are read BytesPerLine apart.
+        std::vector<uint8_t> page(uint64_t(ni.InImage.BytesPerLine) * ni.InImage.Line, 200);
+        std::vector<uint8_t> output(64 * 48 * 4 * 2, 0);
+        void* out = output.data();
+        int64_t status = 77;
+        EXPECT_EQ(c.call(page.data(), &out, &ni, nullptr, &status), c.msg) << fault.name;
+        EXPECT_EQ(status, c.status) << fault.name;
+    }
+}
+
+int64_t DeskewCropContNoRequest(const void* src, void** des, NIDATA* ni, void*, int64_t* status)
+{
+    int64_t requestLines = 0;
+    return DeskewCropCont(src, des, ni, nullptr, status, &requestLines);
+}
+
+// The page exports whose Part reads the record's rows; the codes are each export's own
+// for a record it cannot take.
+INSTANTIATE_TEST_SUITE_P(
+    Exports, RecordRefusal,
+    ::testing::Values(
+        RefusalCase{"BlankPageDetection", BlankPageDetection, kModeGray, 8, SS_BITSUNSUPPORTED, ERR_ILLEGALDATA},
+        RefusalCase{"GrayQuality", GrayQuality, kModeGray, 8, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
+        RefusalCase{"MultiStream", MultiStream, kModeGray, 8, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
+        RefusalCase{"PunchHoleRemoval", PunchHoleRemoval, kModeGray, 8, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
+        RefusalCase{"AutoOrientation", AutoOrientation, kModeRGB, 24, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
+        RefusalCase{"AutoColorDetection", AutoColorDetection, kModeRGB, 24, SS_BITSUNSUPPORTED,
+                    ERR_BITSUNSUPPORTED},
+        RefusalCase{"AdvColorDrop", AdvColorDrop, kModeRGB, 24, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
+        RefusalCase{"DoFilter", DoFilter, kModeGray, 8, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
+        RefusalCase{"BackgroundProcess", BackgroundProcess, kModeGray, 8, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
+        RefusalCase{"DeskewCropCont", DeskewCropContNoRequest, kModeGray, 8, SS_BITSUNSUPPORTED,
+                    ERR_BITSUNSUPPORTED}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// Exports that hand the page back at the caller's padded stride write the padding too.
+TEST(OutputPadding, IsWrittenNotLeftAsTheBlockHeldIt)
+{
+    InitializeLib(nullptr);
+    struct Case {
+        const char* name;
+        Export call;
+    } cases[] = {{"DoFilter", DoFilter}, {"BackgroundProcess", BackgroundProcess}, {"AutoOrientation", AutoOrientation}};
+    for (const Case& c : cases) {
+        NIDATA ni = Record(kModeGray, 8, 64, 48);
+        ni.InImage.BytesPerLine = 64 + 7;
+        ni.OutImage.Filter = 1;
+        ni.OutImage.Mask.FilterMaskSize = 3;
+        std::vector<uint8_t> page(uint64_t(71) * 48, 180), output(page.size(), 0x5A);
+        for (size_t i = 0; i < page.size(); i += 5) page[i] = 40;
+        void* out = output.data();
+        int64_t status = 0;
+        ASSERT_EQ(c.call(page.data(), &out, &ni, nullptr, &status), SS_SUCCESS) << c.name;
+        ASSERT_EQ(out, output.data()) << c.name;
+        for (uint32_t y = 0; y < 48; ++y)
+            for (uint32_t x = 64; x < 71; ++x) ASSERT_NE(output[y * 71 + x], 0x5A) << c.name << " " << x << "," << y;
+    }
+    TerminateLib();
+}
+
+// A page with its rows padded must give what the same page gives with tight rows.
+struct StrideCase {
+    const char* name;
+    Export call;
+    uint8_t mode, bits;
+    uint16_t outMode;
+    uint32_t width, lines;
+    uint16_t xRes;
+};
+
+void PrintTo(const StrideCase& c, std::ostream* os) { *os << c.name; }
+
+struct Output {
+    int64_t msg = 0, status = 0;
+    uint32_t width = 0, lines = 0;
+    std::vector<uint8_t> bytes;
+};
+
+class PaddedRows : public ::testing::TestWithParam<StrideCase> {
+protected:
+    static void SetUpTestSuite() { InitializeLib(nullptr); }
+    static void TearDownTestSuite() { TerminateLib(); }
+
+    // The page's pixels at the given stride; the padding holds bytes no picture has.
+    static Output Run(const StrideCase& c, uint32_t padding)
+    {
+        NIDATA ni = Record(c.mode, c.bits, c.width, c.lines);
+        ni.InImage.XRes = ni.InImage.YRes = c.xRes;
+        ni.OutImage.OutMode = c.outMode;
+        ni.OutImage.Noise.ratio = 50;
+        ni.OutImage.Noise.dotsNumber = 3;
+        ni.OutImage.BW.BytesPerLine = uint16_t((c.width + 7) / 8);
+        ni.OutImage.Gray.ColorFilter = 1;
+        const uint32_t tight = ni.InImage.BytesPerLine, stride = tight + padding;
+        ni.InImage.BytesPerLine = stride;
+        std::vector<uint8_t> page(uint64_t(stride) * c.lines, 0x5A);
+        uint32_t seed = 12345;
+        for (uint32_t y = 0; y < c.lines; ++y)
+            for (uint32_t x = 0; x < tight; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                page[uint64_t(y) * stride + x] = uint8_t((seed >> 16) & 0xF0 ? 230 : 20);
+            }
+        // A caller's buffer, which some exports require; others may hand out their own.
+        std::vector<uint8_t> given(uint64_t(c.width) * c.lines * 4, 0x77);
+        void* out = given.data();
+        Output o;
+        o.msg = c.call(page.data(), &out, &ni, nullptr, &o.status);
+        o.width = ni.OutImage.ImageWidth;
+        o.lines = ni.OutImage.ImageHeight;
+        const uint64_t row = c.outMode == kModeBW ? (uint64_t(o.width) + 7) / 8
+                                                  : MinBytesPerLine(o.width, c.outMode == kModeGray ? 8 : c.bits);
+        if (out) o.bytes.assign(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + row * o.lines);
+        if (out != given.data()) FreeMemory(out);
+        return o;
+    }
+};
+
+TEST_P(PaddedRows, GiveThePictureOfTightRows)
+{
+    const StrideCase& c = GetParam();
+    const Output tight = Run(c, 0);
+    ASSERT_EQ(tight.msg, SS_SUCCESS);
+    ASSERT_FALSE(tight.bytes.empty());
+    for (uint32_t padding : {1u, 13u}) {
+        const Output padded = Run(c, padding);
+        EXPECT_EQ(padded.msg, tight.msg) << padding;
+        EXPECT_EQ(padded.status, tight.status) << padding;
+        EXPECT_EQ(padded.width, tight.width) << padding;
+        EXPECT_EQ(padded.lines, tight.lines) << padding;
+        EXPECT_TRUE(padded.bytes == tight.bytes) << "padding " << padding;
+    }
+}
+
+// The exports whose engines do not step by the record's stride.
+INSTANTIATE_TEST_SUITE_P(
+    Exports, PaddedRows,
+    ::testing::Values(StrideCase{"PunchHoleRemoval", PunchHoleRemoval, kModeGray, 8, 0, 300, 400, 200},
+                      StrideCase{"AutoResolution", AutoResolution, kModeGray, 8, kModeGray, 90, 120, 300},
+                      StrideCase{"DoDespeckle", DoDespeckle, kModeBW, 1, kModeBW, 75, 60, 300},
+                      StrideCase{"AdvColorDrop", AdvColorDrop, kModeRGB, 24, kModeBW, 80, 60, 300},
+                      StrideCase{"AdvColorKeep", AdvColorKeep, kModeRGB, 24, kModeGray, 80, 60, 300}),
+    [](const ::testing::TestParamInfo<StrideCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
