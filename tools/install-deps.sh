@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what building, testing and the demo need on Debian 12.
+# Installs what building, testing and the demo need on Debian 12 (clang and its
+# runtime for the bounded libFuzzer runs of the fuzz targets).
 set -euo pipefail
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config clang libclang-rt-14-dev
   libusb-1.0-0-dev libsane-dev sane-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs jpeginfo libtiff-tools libtiff-dev

@@ -63,19 +63,24 @@ int cdcSetBackgroundInfo(int32_t isRearSide, int32_t doDetectSide, int32_t doDet
 
     int32_t*& comp = cdcHalf(side, bg->pBgPixelCompA, bg->pBgPixelCompB);
     cdcFree(comp, side == CdcSide::Rear ? "pBg->pBgPixelCompB" : "pBg->pBgPixelCompA");
+    int32_t& compWidth = cdcHalf(side, bg->nBgCompWidthA, bg->nBgCompWidthB);
+    compWidth = 0;
     if (width > 0) {
         comp = static_cast<int32_t*>(cdcAllocateRetry(nullptr, uint64_t(width) * 4));
         if (!comp) return out(NoMemory(uint64_t(width) * 4));
         if (compLine) std::memcpy(comp, compLine, size_t(width) * 4);
         else std::fill(comp, comp + width, 0);
+        compWidth = width;
     }
 
     int32_t*& line = cdcHalf(side, bg->pBgLineA, bg->pBgLineB);
     int32_t*& line2 = cdcHalf(side, bg->pBgLine2A, bg->pBgLine2B);
     int32_t& linePair = cdcHalf(side, bg->IsLinePairA, bg->IsLinePairB);
     cdcFree(line, side == CdcSide::Rear ? "pBg->pBgLineB" : "pBg->pBgLineA");
+    int32_t& lineColumns = cdcHalf(side, bg->nBgLineSizeA, bg->nBgLineSizeB);
     line2 = nullptr;
     linePair = 0;
+    lineColumns = 0;
     if (isLinePair && (!bgLine || lineSize <= 0)) {
         CDC_LOG(kCdcLogError, "[%s:%d] %s Warning!! - Use the wrong line pairs background info, pBgLine=%p, nLineSize=%d\n",
                 static_cast<const void*>(bgLine), lineSize);
@@ -86,6 +91,7 @@ int cdcSetBackgroundInfo(int32_t isRearSide, int32_t doDetectSide, int32_t doDet
         std::memcpy(line + lineSize, bgLine, size_t(lineSize) * 4);
         line2 = line + lineSize;
         linePair = 1;
+        lineColumns = lineSize;
     }
 
     cdcHalf(side, bg->backgroundValA, bg->backgroundValB) = backgroundVal;

@@ -27,17 +27,19 @@ public:
     int referFront(bool sheet, int32_t margin, int32_t srcWidth, int32_t* requestHeight)
     {
         if (sheet) {
-            const CroppingInfo& f = info_.FrontCroppingInfo;
+            // The front's box already holds the margin.
+            const CroppingInfo& f = info_.CsFrontCroppingInfo;
             c_.nBorderPos_T_X = srcWidth - f.nBorderPos_T_X, c_.nBorderPos_T_Y = f.nBorderPos_T_Y;
             c_.nBorderPos_L_X = srcWidth - f.nBorderPos_R_X, c_.nBorderPos_L_Y = f.nBorderPos_R_Y;
             c_.nBorderPos_R_X = srcWidth - f.nBorderPos_L_X, c_.nBorderPos_R_Y = f.nBorderPos_L_Y;
             c_.nBorderPos_B_X = srcWidth - f.nBorderPos_B_X, c_.nBorderPos_B_Y = f.nBorderPos_B_Y;
-            info_.dTopOffset = info_.dTopOffsetFront;
-            *requestHeight = info_.nRequestHeightLastFront;
+            info_.dTopOffset = info_.dCsTopOffsetFront;
+            *requestHeight = info_.nCsRequestHeightFront;
             csDetectFailed(info_, side_) = info_.nErrorA;
-        } else {
-            scale();
+            return kCdcOk;
         }
+        // The engine mirrored the front's sample box onto this side.
+        scale();
         if (margin > 0) {
             const double f = double(info_.fScaleX) * margin;
             grow(Rnd(k_.c * f), Rnd(k_.s * f), double(res_) * info_.fScaleX);
@@ -179,9 +181,9 @@ int cdcsSetCSParameters(int nIsRearSide, int IsCarrierSheet, int IsCSInvert, int
     }
     if (pnRequestHeight) *pnRequestHeight = requestHeight;
     if (!nIsRearSide && info.DoCropReferFront) {
-        info.FrontCroppingInfo = info.CroppingInfo;
-        info.dTopOffsetFront = info.dTopOffset;
-        info.nRequestHeightLastFront = requestHeight;
+        info.CsFrontCroppingInfo = info.CroppingInfo;
+        info.dCsTopOffsetFront = info.dTopOffset;
+        info.nCsRequestHeightFront = requestHeight;
     }
     CDC_LOG(kCdcLogCall, "[%s:%d] %s Out: Deskewing-Angle=%f\n", csSideAngle(info, side));
     CS_LOG_BORDER_POINTS("Out", info.CroppingInfo);

@@ -163,7 +163,10 @@ void CarrierSideCall::takeSettings()
         sideInvert_ = sideGiven_ && opt_.has(O::CarrierSheetOption19) ? 1 : 0;
         vertical_ = opt_.flag(O::CarrierSheetOption11);
     }
-    mergeMargin_ = merge() && !opt_.has(O::DoSwitchBackground) ? 2.0 : 0.0;
+    // The margin lets the shorter side of a merge show its page instead of fill. Only a
+    // box cut out of the page holds it: without a crop, or with a crop within the image,
+    // the side's image never had it, and taking it off would cut into the page.
+    mergeMargin_ = merge() && !opt_.has(O::DoSwitchBackground) && opt_.has(O::DoCrop) && !cropWithinImage_ ? 2.0 : 0.0;
 
     if (!merge() || (!isRear_ && isDuplex_)) {
         st.nOrientationAngle = cdcOutAngleFromOrientation(req_->lOrientationAngle);

@@ -190,6 +190,12 @@ struct CDCInfo {
     int32_t nLastImageBottomPosB = 0;
     ::CroppingInfo CroppingInfo;
     ::CroppingInfo FrontCroppingInfo;
+    // The carrier-sheet layer's front box, at full resolution and with the merge margin,
+    // for a rear cropped from it. Kept apart from FrontCroppingInfo, which the engine's
+    // own mirror of the rear reads in sample pixels.
+    ::CroppingInfo CsFrontCroppingInfo;
+    double dCsTopOffsetFront = 0;
+    int32_t nCsRequestHeightFront = 0;
     int32_t nSideBorderCandidates[10] = {};  // carrier-sheet mode: left/right before and after
     int32_t nDocPos_Top = 0;
     int32_t nDocPos_Left = 0;
@@ -276,6 +282,10 @@ struct CDCBackground {
     int32_t* pBgLineB = nullptr;       // owned
     int32_t* pBgLine2A = nullptr;      // second line inside pBgLineA
     int32_t* pBgLine2B = nullptr;      // second line inside pBgLineB
+    int32_t nBgCompWidthA = 0;         // columns pBgPixelCompA holds
+    int32_t nBgCompWidthB = 0;
+    int32_t nBgLineSizeA = 0;          // columns each line of pBgLineA holds
+    int32_t nBgLineSizeB = 0;
     int32_t backgroundValA = 0;
     int32_t backgroundValB = 0;
     int32_t BackgroundLumDiffA = 0;

@@ -1,6 +1,7 @@
 // Scan info, page-start reset, deletes and record-set reset of the engine records.
 #include "imagelib/cropdeskew/scan_info.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,6 +66,35 @@ int CarryOver(CdcSide side, int32_t bytesPerLine, CDCIn& in, CDCInfo& info)
     return kCdcOk;
 }
 
+// The backing's per-column values were measured on an earlier sheet of the job. A wider
+// sheet must not read past them: the compensation grows with none for the new columns,
+// and a line pair that does not cover the sheet is not used.
+int FitBackingToWidth(CDCBackground& bg, CdcSide side, int32_t width, CDCInfo& info)
+{
+    int32_t*& comp = cdcHalf(side, bg.pBgPixelCompA, bg.pBgPixelCompB);
+    int32_t& compWidth = cdcHalf(side, bg.nBgCompWidthA, bg.nBgCompWidthB);
+    if (comp && compWidth < width) {
+        const uint64_t size = uint64_t(width) * 4;
+        auto* wider = static_cast<int32_t*>(cdcAllocateRetry(nullptr, size));
+        if (!wider) return MemoryFailure(info, side, size);
+        std::memcpy(wider, comp, size_t(compWidth) * 4);
+        std::fill(wider + compWidth, wider + width, 0);
+        cdcFree(comp, "pBg->pBgPixelComp");
+        comp = wider;
+        compWidth = width;
+    }
+    int32_t*& line = cdcHalf(side, bg.pBgLineA, bg.pBgLineB);
+    int32_t& lineSize = cdcHalf(side, bg.nBgLineSizeA, bg.nBgLineSizeB);
+    if (line && lineSize < width) {
+        CDC_LOG(kCdcLogCall, "[%s:%d] %s The line pairs background is narrower than the page: not used.\n");
+        cdcFree(line, "pBg->pBgLine");
+        cdcHalf(side, bg.pBgLine2A, bg.pBgLine2B) = nullptr;
+        cdcHalf(side, bg.IsLinePairA, bg.IsLinePairB) = 0;
+        lineSize = 0;
+    }
+    return kCdcOk;
+}
+
 }  // namespace
 
 int cdcSetScanInfo(const CDCScanInfoArgs& a, CDCBackground& bg, CDCIn& in, CDCInfo& info)
@@ -89,7 +119,9 @@ int cdcSetScanInfo(const CDCScanInfoArgs& a, CDCBackground& bg, CDCIn& in, CDCIn
         comp = static_cast<int32_t*>(cdcAllocateRetry(nullptr, size));
         if (!comp) return MemoryFailure(info, side, size);
         std::memset(comp, 0, size);
+        cdcHalf(side, bg.nBgCompWidthA, bg.nBgCompWidthB) = a.Width > 0 ? a.Width : 0;
     }
+    if (const int rc = FitBackingToWidth(bg, side, a.Width, info); rc != kCdcOk) return rc;
     if (!cdcHalf(side, bg.IsLinePairA, bg.IsLinePairB)) {
         const int32_t left = cdcHalf(side, bg.backgroundValLA, bg.backgroundValLB);
         const int32_t right = cdcHalf(side, bg.backgroundValRA, bg.backgroundValRB);
@@ -240,9 +272,11 @@ void cdcResetInfo(CdcSide side, CDCBackground& bg, CDCIn& in, CDCInfo& info, CDC
     cdcHalf(side, bg.DoDetectSideA, bg.DoDetectSideB) = 0;
     cdcHalf(side, bg.DoDetectHorizontalA, bg.DoDetectHorizontalB) = 1;
     cdcFree(cdcHalf(side, bg.pBgPixelCompA, bg.pBgPixelCompB), "pBg->pBgPixelComp");
+    cdcHalf(side, bg.nBgCompWidthA, bg.nBgCompWidthB) = 0;
     cdcHalf(side, bg.IsLinePairA, bg.IsLinePairB) = 0;
     cdcFree(cdcHalf(side, bg.pBgLineA, bg.pBgLineB), "pBg->pBgLine");
     cdcHalf(side, bg.pBgLine2A, bg.pBgLine2B) = nullptr;
+    cdcHalf(side, bg.nBgLineSizeA, bg.nBgLineSizeB) = 0;
     cdcHalf(side, bg.backgroundValA, bg.backgroundValB) = 0;
     const int32_t lumDiff = cdcDefaultBackgroundLumDiff(0, 0, 0);
     cdcHalf(side, bg.BackgroundLumDiffA, bg.BackgroundLumDiffB) = lumDiff;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imagelib/cropdeskew/backing_store.h"
 #include "imagelib/cropdeskew/scan_info.h"
 #include "imagelib/interface/services/allocator.h"
 
@@ -77,12 +78,12 @@ protected:
         return p;
     }
 
-    int ScanInfo(CdcSide side, double gap = 0.0, int pageMode = 0)
+    int ScanInfo(CdcSide side, double gap = 0.0, int pageMode = 0, int32_t width = 8)
     {
         CDCScanInfoArgs a;
         a.side = side;
-        a.Width = 8;
-        a.WidthStep = 8;
+        a.Width = width;
+        a.WidthStep = width;
         a.SzEOPGap = gap;
         a.IsPageMode = pageMode;
         a.DoUseBackgroundLum = 1;
@@ -234,6 +235,27 @@ TEST_F(CdcRecordLifecycle, UnevenBackingEndsTurnOffLuminance)
     s.bg.IsLinePairA = 1;
     ASSERT_EQ(ScanInfo(CdcSide::Front), 1);
     EXPECT_EQ(s.bg.DoUseBackgroundLum, 1);
+}
+
+// The backing is measured once per job; a later, wider sheet reads its columns through
+// the compensation and the line pair (the sanitizer sees any read past them).
+TEST_F(CdcRecordLifecycle, AWiderSheetNeverReadsPastTheBackingOfANarrowerOne)
+{
+    CDCRecordSet& s = set();
+    const std::vector<int32_t> comp(8, 5), line(8, 200);
+    ASSERT_EQ(cdcSetBackgroundInfo(0, 1, 1, 1, comp.data(), 8, 1, line.data(), 8, &s.bg, &s.in, 200, 18, 18, 0, 0,
+                                   128, 200, 200, 0, 0, 0, 0),
+              1);
+    ASSERT_EQ(ScanInfo(CdcSide::Front, 0.0, 0, 8), 1);
+    EXPECT_EQ(s.bg.IsLinePairA, 1) << "a sheet of the measured width keeps the line pair";
+
+    ASSERT_EQ(ScanInfo(CdcSide::Front, 0.0, 0, 16), 1);
+    ASSERT_NE(s.bg.pBgPixelCompA, nullptr);
+    EXPECT_EQ(s.bg.pBgPixelCompA[7], 5) << "the measured columns keep their compensation";
+    EXPECT_EQ(s.bg.pBgPixelCompA[15], 0) << "the new columns get none";
+    EXPECT_EQ(s.bg.IsLinePairA, 0);
+    EXPECT_EQ(s.bg.pBgLineA, nullptr);
+    EXPECT_EQ(s.bg.pBgLine2A, nullptr);
 }
 
 TEST(CdcChannelSequence, PositionsPerSequence)

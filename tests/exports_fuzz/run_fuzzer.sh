@@ -1,0 +1,27 @@
+#!/bin/sh
+# Builds the image library and the page exports' libFuzzer target with clang (ASan,
+# UBSan and the fuzzer's coverage) in WORK_DIR/build, kept between runs so only what
+# changed is rebuilt, and runs the target for a bounded time on a fresh copy of its
+# starting corpus. What it finds lands in WORK_DIR as crash-* or timeout-* files.
+# Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR [SECONDS]
+set -eu
+src=$1
+work=$2
+seconds=${3:-60}
+jobs=${PELVOX_FUZZ_JOBS:-3}
+launcher=""
+command -v ccache >/dev/null && launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+mkdir -p "$work"
+# shellcheck disable=SC2086
+cmake -S "$src" -B "$work/build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $launcher \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" \
+  -DPELVOX_SANITIZE=address -DPELVOX_BUILD_BENCH=OFF -DPELVOX_EXPORTS_LIBFUZZER=ON >"$work/configure.log"
+cmake --build "$work/build" -j "$jobs" --target exports_fuzz_libfuzzer >"$work/build.log"
+# A fresh copy each run: what one run adds must not make the next one longer.
+rm -rf "$work/corpus" "$work"/crash-* "$work"/timeout-* "$work"/oom-*
+mkdir -p "$work/corpus"
+cp "$src/tests/exports_fuzz/corpus/"* "$work/corpus/"
+UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+"$work/build/tests/exports_fuzz/exports_fuzz_libfuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  -max_len=65536 -timeout=60 -artifact_prefix="$work/" "$work/corpus"
