@@ -1,7 +1,6 @@
 #include "imagelib/threshold/engine_state.h"
 
 #include "imagelib/threshold/orvel.h"
-#include "imagelib/interface/services/allocator.h"
 
 namespace orvel {
 
@@ -11,23 +10,9 @@ EngineState& engineState()
     return state;
 }
 
-uint8_t* acquireWorkArea(uint64_t size)
-{
-    EngineState& st = engineState();
-    if (st.workArea && st.workAreaSize >= size)
-        return st.workArea;
-    void* grown = AllocateMemory(st.workArea, size, 0);
-    if (!grown)
-        return nullptr;  // the old area stays allocated and recorded
-    st.workArea = static_cast<uint8_t*>(grown);
-    st.workAreaSize = size;
-    return st.workArea;
-}
-
 }  // namespace orvel
 
 void OrvelResetEngine()
 {
-    FreeMemory(orvel::engineState().workArea);
     orvel::engineState() = orvel::EngineState{};
 }

@@ -11,15 +11,7 @@ struct EngineState {
     int32_t bkmax = 0;
     int32_t engineBkMargin = 0;     // extra band width; only the second generation sets it
     int32_t engineDyDouble = 0;     // twice the second generation's sensitivity
-    // Working images of the last run, kept for the next one so a run does not pay for
-    // fresh pages; every run initialises what it uses. Released by OrvelResetEngine.
-    uint8_t* workArea = nullptr;
-    uint64_t workAreaSize = 0;
 };
-
-// A working area of at least `size` bytes (grown as needed), or NULL when memory runs
-// out; its contents are left from the previous run.
-uint8_t* acquireWorkArea(uint64_t size);
 
 EngineState& engineState();
 

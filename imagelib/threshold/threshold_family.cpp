@@ -62,8 +62,13 @@ private:
         uint8_t* out = img_.result + at;
         const uint8_t edge = img_.edges[cell];
         if (edge == 0) {
-            if (args_.flag >= 0 && img_.reduced[cell] < args_.level)
-                paintFlat(g, out);
+            if (args_.flag < 0)
+                return;
+            // A tint behind text keeps only what is darker than the tint itself.
+            if (img_.shade && img_.shade[cell])
+                paintFlat(g, out, shadeLevel(cell) - args_.shadeContrast / 2);
+            else if (img_.reduced[cell] < args_.level)
+                paintFlat(g, out, args_.level);
             return;
         }
         const uint8_t* red = img_.reduced + cell;
@@ -82,13 +87,26 @@ private:
             PaintCross(g, out, img_.pixel, size(), set.centre);
     }
 
-    void paintFlat(const uint8_t* g, uint8_t* out) const
+    void paintFlat(const uint8_t* g, uint8_t* out, int64_t below) const
     {
         const int n = size();
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c)
-                if (g[r * img_.pixel + c] < args_.level)
+                if (g[r * img_.pixel + c] < below)
                     out[r * img_.pixel + c] = 0;
+    }
+
+    // The tint around a shade cell: its lightest shade neighbour, so a cell that a mark
+    // darkens is still judged against the tint beside it.
+    int64_t shadeLevel(int64_t cell) const
+    {
+        const int64_t cols = img_.cols;
+        int64_t level = img_.reduced[cell];
+        for (int64_t at : {cell - cols - 1, cell - cols, cell - cols + 1, cell - 1, cell + 1, cell + cols - 1,
+                           cell + cols, cell + cols + 1})
+            if (img_.shade[at] && img_.reduced[at] > level)
+                level = img_.reduced[at];
+        return level;
     }
 
     // Columns past the last whole cell belong to no cell: they follow the page level.
