@@ -1,6 +1,7 @@
 #include "imagelib/threshold/engine_state.h"
 
 #include "imagelib/threshold/orvel.h"
+#include "imagelib/interface/services/allocator.h"
 
 namespace orvel {
 
@@ -10,9 +11,21 @@ EngineState& engineState()
     return state;
 }
 
+uint8_t* acquireWorkArea(uint64_t size)
+{
+    EngineState& st = engineState();
+    if (st.workArea && st.workAreaSize == size)
+        return st.workArea;
+    FreeMemory(st.workArea);
+    st.workArea = static_cast<uint8_t*>(AllocateMemory(nullptr, size, 0));
+    st.workAreaSize = st.workArea ? size : 0;
+    return st.workArea;
+}
+
 }  // namespace orvel
 
 void OrvelResetEngine()
 {
+    FreeMemory(orvel::engineState().workArea);
     orvel::engineState() = orvel::EngineState{};
 }

@@ -4,8 +4,8 @@
 //  3. edge map and page class from the reduced image;
 //  4. the resolution class's threshold family paints black into the result image;
 //  5. the result is packed into 1-bit lines in the caller's buffer.
-// The working images live in one block of the library allocator, released before the
-// run returns.
+// The working images live in one block of the library allocator, kept only for a next
+// run of the same page size (engine_state.h).
 #include "imagelib/threshold/orvel.h"
 
 #include "imagelib/interface/services/allocator.h"
@@ -21,7 +21,6 @@
 #include "imagelib/threshold/paper_edge.h"
 #include "imagelib/threshold/shade_cells.h"
 #include "imagelib/threshold/threshold_family.h"
-#include "imagelib/threshold/work_block.h"
 
 #include <cstring>
 
@@ -137,11 +136,11 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
     const uint64_t mapSize = uint64_t(img.rows + 1) * uint64_t(img.cols);
     const uint64_t cells = uint64_t(img.rows) * uint64_t(img.cols);
     // The shade queue first, where the block's alignment holds for its entries.
-    orvel::WorkBlock block(4 * cells + 2 * pageSize + 3 * mapSize, 0);
-    if (!block.get())
+    uint8_t* area = orvel::acquireWorkArea(4 * cells + 2 * pageSize + 3 * mapSize);
+    if (!area)
         return fail(pStatus, ERR_LOWMEMORY, SS_LOWMEMORY);
-    uint32_t* shadeQueue = reinterpret_cast<uint32_t*>(block.get());
-    uint8_t* gamma = block.get() + 4 * cells;  // fully written by the reduction
+    uint32_t* shadeQueue = reinterpret_cast<uint32_t*>(area);
+    uint8_t* gamma = area + 4 * cells;  // fully written by the reduction
     uint8_t* result = gamma + pageSize;
     uint8_t* reduced = result + pageSize;
     uint8_t* edges = reduced + mapSize;

@@ -1,5 +1,6 @@
 // Threshold families. Each cell of the N x N reduced image is decided on its own:
-// flat cells from the page level, strong-edge cells from the five-point mean of the
+// flat cells from the page level (flat cells of a tint behind text from the tint's
+// level, shade_cells.h), strong-edge cells from the five-point mean of the
 // reduced image, weak-edge cells by the cell kernel when their neighbourhood in the
 // edge map holds enough edges for the page class. Decisions read only the gray image
 // and the maps, never the result, so the cell order does not matter. The families of

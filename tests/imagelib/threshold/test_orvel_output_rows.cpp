@@ -1,6 +1,6 @@
 // Both engine generations against the caller's buffer: rows sized as the record says
-// (BW.BytesPerLine 0 meaning Pixel / 8), every byte of a wider row written, and no
-// working memory left behind when a run returns.
+// (BW.BytesPerLine 0 meaning Pixel / 8), every byte of a wider row written, and what
+// working memory a run leaves behind.
 #include "imagelib/threshold/orvel.h"
 
 #include <gtest/gtest.h>
@@ -57,40 +57,56 @@ TEST_P(OrvelRows, EveryByteOfAWiderRowIsWritten)
     EXPECT_EQ(results[0], results[1]);
 }
 
-int64_t liveBlocks = 0;
+int64_t liveBytes = 0;
 void* countedAlloc(size_t size)
 {
-    ++liveBlocks;
-    return std::malloc(size);
+    void* block = std::malloc(size);
+    liveBytes += int64_t(malloc_usable_size(block));
+    return block;
 }
 void countedFree(void* block)
 {
-    if (block)
-        --liveBlocks;
+    liveBytes -= int64_t(malloc_usable_size(block));
     std::free(block);
 }
 void* countedRealloc(void* block, size_t size)
 {
-    if (!block)
-        ++liveBlocks;
-    return std::realloc(block, size);
+    liveBytes -= int64_t(malloc_usable_size(block));
+    void* grown = std::realloc(block, size);
+    liveBytes += int64_t(malloc_usable_size(grown));
+    return grown;
 }
 size_t usableSize(void* block) { return malloc_usable_size(block); }
 
-// A driver binarises page after page for its whole life: nothing of a run may stay.
-TEST_P(OrvelRows, NoWorkingMemoryOutlivesTheRun)
+// A driver binarises page after page for its whole life: the first engine keeps one
+// block for a next page of the same size, never a larger page's block for a smaller
+// one; the second keeps nothing.
+TEST_P(OrvelRows, WorkingMemoryKeptOnlyForAPageOfTheSameSize)
 {
+    OrvelResetEngine();  // an earlier test's block goes back under the allocator it came from
     ASSERT_EQ(SetAllocFunctions(countedAlloc, countedFree, countedRealloc, usableSize), 1);
-    liveBlocks = 0;
-    NIDATA ni = record(kWidth / 8);
-    std::vector<uint8_t> out(size_t(kWidth / 8) * kHeight);
-    int64_t status = 0;
-    const int64_t msg = DoOrvel(out.data(), page_.gray.data(), &ni, kHeight, &status, 0);
-    const int64_t live = liveBlocks;
+    liveBytes = 0;
+    int64_t kept[2] = {};
+    const int widths[2] = {kWidth, kWidth / 4};
+    for (int k = 0; k < 2; ++k) {
+        NIDATA ni = record(uint16_t(widths[k] / 8));
+        ni.InImage.Pixel = uint32_t(widths[k]);
+        std::vector<uint8_t> out(size_t(widths[k] / 8) * kHeight);
+        int64_t status = 0;
+        EXPECT_EQ(DoOrvel(out.data(), page_.gray.data(), &ni, kHeight, &status, 0), 0);
+        kept[k] = liveBytes;
+    }
     OrvelResetEngine();
+    const int64_t afterReset = liveBytes;
     SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(msg, 0);
-    EXPECT_EQ(live, 0);
+    if (GetParam() == 10) {
+        EXPECT_EQ(kept[0], 0);
+        EXPECT_EQ(kept[1], 0);
+    } else {
+        EXPECT_GT(kept[0], 2 * kWidth * kHeight);  // the page's working images
+        EXPECT_LT(kept[1], kept[0] / 2);           // the small page's own block only
+    }
+    EXPECT_EQ(afterReset, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, OrvelRows, ::testing::Values(uint8_t(1), uint8_t(10)),
