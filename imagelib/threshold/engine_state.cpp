@@ -14,13 +14,11 @@ EngineState& engineState()
 uint8_t* acquireWorkArea(uint64_t size)
 {
     EngineState& st = engineState();
-    if (st.workArea && st.workAreaSize >= size)
+    if (st.workArea && st.workAreaSize == size)
         return st.workArea;
-    void* grown = AllocateMemory(st.workArea, size, 0);
-    if (!grown)
-        return nullptr;  // the old area stays allocated and recorded
-    st.workArea = static_cast<uint8_t*>(grown);
-    st.workAreaSize = size;
+    FreeMemory(st.workArea);
+    st.workArea = static_cast<uint8_t*>(AllocateMemory(nullptr, size, 0));
+    st.workAreaSize = st.workArea ? size : 0;
     return st.workArea;
 }
 

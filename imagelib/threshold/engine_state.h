@@ -11,14 +11,16 @@ struct EngineState {
     int32_t bkmax = 0;
     int32_t engineBkMargin = 0;     // extra band width; only the second generation sets it
     int32_t engineDyDouble = 0;     // twice the second generation's sensitivity
-    // Working images of the last run, kept for the next one so a run does not pay for
-    // fresh pages; every run initialises what it uses. Released by OrvelResetEngine.
+    // The first engine's working block of the last run, kept for a next run of the same
+    // size (a scanner sends page after page alike): a fresh block of a 600-dpi page costs
+    // more in page faults than the run itself. Released by OrvelResetEngine.
     uint8_t* workArea = nullptr;
     uint64_t workAreaSize = 0;
 };
 
-// A working area of at least `size` bytes (grown as needed), or NULL when memory runs
-// out; its contents are left from the previous run.
+// A working block of exactly `size` bytes: the kept one when the size matches, else a
+// new one after the kept one is released, so at most one page's block outlives a run.
+// NULL when memory runs out (nothing is kept then). Its contents are left from before.
 uint8_t* acquireWorkArea(uint64_t size);
 
 EngineState& engineState();

@@ -21,10 +21,11 @@
 //   -4001 / -1012  working memory could not be had (also for pages too large for it)
 // XRes picks the cell size N: 2 below 250 dpi, 3 up to 499, 4 up to 899, 8 from 900.
 // Works for pages of any other size; below 3N x 7N pixels only the band passes paint.
-// The working images stay allocated for the next run until OrvelResetEngine.
+// Working memory (about twice the page's pixels) is kept after the run only for a next
+// run of the same page size; a run of another size releases it first.
 int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, int64_t* pStatus,
                 int32_t flag);
 
-// Brings the engine's process-wide state back to its start and releases its working
-// area (first InitializeLib and last TerminateLib).
+// Brings the engine's process-wide state back to its start and releases the kept
+// working block (first InitializeLib and last TerminateLib).
 void OrvelResetEngine();

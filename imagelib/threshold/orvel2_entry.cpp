@@ -20,6 +20,7 @@
 #include "imagelib/threshold/orvel2_plan.h"
 #include "imagelib/threshold/orvel2_work_image.h"
 #include "imagelib/threshold/paper_edge.h"
+#include "imagelib/threshold/work_block.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,18 +46,6 @@ private:
     NIInImage& in_;
     uint32_t pixel_, line_;
     uint8_t background_;
-};
-
-class BlockGuard {
-public:
-    explicit BlockGuard(uint64_t size) : block_(static_cast<uint8_t*>(AllocateMemory(nullptr, size, kAllocZeroFill))) {}
-    ~BlockGuard() { FreeMemory(block_); }
-    BlockGuard(const BlockGuard&) = delete;
-    BlockGuard& operator=(const BlockGuard&) = delete;
-    uint8_t* get() const { return block_; }
-
-private:
-    uint8_t* block_;
 };
 
 int64_t fail(int64_t* pStatus, int64_t status, int64_t msg)
@@ -126,9 +115,9 @@ void packBlank(uint8_t* dst, const uint8_t* src, NIDATA& ni, uint8_t background)
     NIBWOutput& bw = ni.OutImage.BW;
     ni.OutImage.ImageHeight = in.Line;
     if (in.ScanMode == kModeRGB)
-        Color2BW(dst, src, in.Line, in.BytesPerLine, bw.BytesPerLine, 128, 0, 0);
+        Color2BW(dst, src, in.Line, StrideOf(in), bw.BytesPerLine, 128, 0, 0);
     else if (in.ScanMode == kModeGray)
-        Gray2BW(dst, src, in.Line, in.BytesPerLine, bw.BytesPerLine, 128, background);
+        Gray2BW(dst, src, in.Line, StrideOf(in), bw.BytesPerLine, 128, background);
     ni.OutImage.ImageWidth = uint32_t(bw.BytesPerLine) * 8;
 }
 
@@ -167,15 +156,16 @@ int64_t DoOrvel2(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*
     const orvel2::Geometry g = orvel2::GeometryOf(in.Pixel, in.Line, rc);
     int32_t d = sensitivityOf(bw);
     st.engineDyThreshold = d;
+    // The caller sized its buffer by the page's own width, not the margined one.
     if (bw.BytesPerLine == 0)
-        bw.BytesPerLine = static_cast<uint16_t>(g.W / 8);
+        bw.BytesPerLine = static_cast<uint16_t>(in.Pixel >> 3);
 
     const orvel2::BlockPlan plan = orvel2::PlanBlock(g);
     ORVEL_LOG("%d:[%s:%d]$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$ free memory : %u Bytes\n",
               static_cast<unsigned>(orvel2::kBlockLimit));
     ORVEL_LOG("%d:[%s:%d]$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$ memory allocated : %u Bytes\n",
               static_cast<unsigned>(plan.size));
-    BlockGuard block(plan.size);
+    orvel::WorkBlock block(plan.size, kAllocZeroFill);
     if (!block.get()) {
         ORVEL_LOG("%d:[%s:%d]####################################### failure to allocate memory\n");
         return fail(pStatus, ERR_LOWMEMORY, SS_LOWMEMORY);

@@ -42,8 +42,9 @@ LevelTable levelTable(const LevelList& A, const LevelList& B, uint8_t absBlack, 
             ++t.K;
         }
     }
-    if (t.K > 0)
-        --t.K;
+    // K indexes v[]: a list without a level above 127 stops at its last entry, even
+    // after the inserted level pushed it one further.
+    t.K = std::clamp(t.K - 1, 0, 9);
     return t;
 }
 

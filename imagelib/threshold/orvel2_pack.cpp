@@ -21,6 +21,16 @@ int64_t GraySubArea2BW(uint8_t* dst, const uint8_t* gray, int64_t length, int64_
                 bits = static_cast<uint8_t>((bits << 1) | (in[8 * b + k] >= threshold ? 1 : 0));
             out[b] = bits;
         }
+        // Past the page's last whole byte: its last pixels, then white, so no byte of
+        // the caller's row is left as it was.
+        for (int64_t b = packed; b < outBytes; ++b) {
+            uint8_t bits = 0;
+            for (int k = 0; k < 8; ++k) {
+                const int64_t x = 8 * b + k;
+                bits = static_cast<uint8_t>((bits << 1) | (x >= inBytes || in[x] >= threshold ? 1 : 0));
+            }
+            out[b] = bits;
+        }
     }
     ORVEL_LOG("%d:[%s:%d] %s Out: Success\n", "GraySubArea2BW");
     return 0;

@@ -4,8 +4,8 @@
 //  3. edge map and page class from the reduced image;
 //  4. the resolution class's threshold family paints black into the result image;
 //  5. the result is packed into 1-bit lines in the caller's buffer.
-// The working images live in one area of the library allocator that the engine keeps
-// for its next run; OrvelResetEngine releases it.
+// The working images live in one block of the library allocator, kept only for a next
+// run of the same page size (engine_state.h).
 #include "imagelib/threshold/orvel.h"
 
 #include "imagelib/interface/services/allocator.h"
@@ -19,6 +19,7 @@
 #include "imagelib/threshold/gamma_reduce.h"
 #include "imagelib/threshold/orvel2.h"
 #include "imagelib/threshold/paper_edge.h"
+#include "imagelib/threshold/shade_cells.h"
 #include "imagelib/threshold/threshold_family.h"
 
 #include <cstring>
@@ -133,13 +134,17 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
     img.rows = in.Line / cell;
     const uint64_t pageSize = uint64_t(in.Pixel) * in.Line;
     const uint64_t mapSize = uint64_t(img.rows + 1) * uint64_t(img.cols);
-    uint8_t* area = orvel::acquireWorkArea(2 * pageSize + 2 * mapSize);
+    const uint64_t cells = uint64_t(img.rows) * uint64_t(img.cols);
+    // The shade queue first, where the block's alignment holds for its entries.
+    uint8_t* area = orvel::acquireWorkArea(4 * cells + 2 * pageSize + 3 * mapSize);
     if (!area)
         return fail(pStatus, ERR_LOWMEMORY, SS_LOWMEMORY);
-    uint8_t* gamma = area;  // fully written by the reduction
+    uint32_t* shadeQueue = reinterpret_cast<uint32_t*>(area);
+    uint8_t* gamma = area + 4 * cells;  // fully written by the reduction
     uint8_t* result = gamma + pageSize;
     uint8_t* reduced = result + pageSize;
     uint8_t* edges = reduced + mapSize;
+    uint8_t* shade = edges + mapSize;
     std::memset(result, 255, pageSize);
     std::memset(reduced, 0, 2 * mapSize);
 
@@ -159,6 +164,8 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
         args.level = kMaxLevel;
     if (img.rows > 2)
         orvel::BuildEdgeMap(reduced, edges, img.cols, img.rows, S);
+    orvel::MarkShadeCells(reduced, edges, img.cols, img.rows, args.level, S & 0x7F, shade, shadeQueue);
+    args.shadeContrast = S & 0x7F;
     args.pageClass = orvel::PageClassOf(edges, img.cols, img.rows);
     args.flag = flag;
     args.skipCellPass = (bw.DyThreshold & 0x80) != 0;
@@ -167,6 +174,7 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
     img.result = result;
     img.reduced = reduced;
     img.edges = edges;
+    img.shade = shade;
     runFamily(cell, img, args);
 
     pNi->OutImage.ImageHeight = in.Line;

@@ -1,5 +1,6 @@
 // Threshold families. Each cell of the N x N reduced image is decided on its own:
-// flat cells from the page level, strong-edge cells from the five-point mean of the
+// flat cells from the page level (flat cells of a tint behind text from the tint's
+// level, shade_cells.h), strong-edge cells from the five-point mean of the
 // reduced image, weak-edge cells by the cell kernel when their neighbourhood in the
 // edge map holds enough edges for the page class. Decisions read only the gray image
 // and the maps, never the result, so the cell order does not matter. The families of
@@ -62,8 +63,13 @@ private:
         uint8_t* out = img_.result + at;
         const uint8_t edge = img_.edges[cell];
         if (edge == 0) {
-            if (args_.flag >= 0 && img_.reduced[cell] < args_.level)
-                paintFlat(g, out);
+            if (args_.flag < 0)
+                return;
+            // A tint behind text keeps only what is darker than the tint itself.
+            if (img_.shade && img_.shade[cell])
+                paintFlat(g, out, shadeLevel(cell) - args_.shadeContrast / 2);
+            else if (img_.reduced[cell] < args_.level)
+                paintFlat(g, out, args_.level);
             return;
         }
         const uint8_t* red = img_.reduced + cell;
@@ -82,13 +88,26 @@ private:
             PaintCross(g, out, img_.pixel, size(), set.centre);
     }
 
-    void paintFlat(const uint8_t* g, uint8_t* out) const
+    void paintFlat(const uint8_t* g, uint8_t* out, int64_t below) const
     {
         const int n = size();
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c)
-                if (g[r * img_.pixel + c] < args_.level)
+                if (g[r * img_.pixel + c] < below)
                     out[r * img_.pixel + c] = 0;
+    }
+
+    // The tint around a shade cell: its lightest shade neighbour, so a cell that a mark
+    // darkens is still judged against the tint beside it.
+    int64_t shadeLevel(int64_t cell) const
+    {
+        const int64_t cols = img_.cols;
+        int64_t level = img_.reduced[cell];
+        for (int64_t at : {cell - cols - 1, cell - cols, cell - cols + 1, cell - 1, cell + 1, cell + cols - 1,
+                           cell + cols, cell + cols + 1})
+            if (img_.shade[at] && img_.reduced[at] > level)
+                level = img_.reduced[at];
+        return level;
     }
 
     // Columns past the last whole cell belong to no cell: they follow the page level.

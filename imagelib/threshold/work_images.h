@@ -9,6 +9,7 @@ struct WorkImages {
     uint8_t* result = nullptr;         // 255 on entry; families write 0 for black
     const uint8_t* reduced = nullptr;  // one cell per N x N block, cols x rows (+1 spare row)
     const uint8_t* edges = nullptr;    // edge marks per cell, same geometry as reduced
+    const uint8_t* shade = nullptr;    // 1 per flat cell that is tint behind marks; NULL: none
     int64_t pixel = 0;
     int64_t line = 0;
     int64_t cols = 0;
@@ -21,6 +22,7 @@ struct FamilyArgs {
     int pageClass = 30;      // 1, 30 or 40 (other values fold onto these)
     int flag = 0;            // negative: flat cells stay white
     bool skipCellPass = false;  // only the band passes paint
+    int shadeContrast = 0;   // a shade cell paints pixels this much below its own level
 };
 
 // Edge-map cell with a strength 2 or 3 mark in either direction.

@@ -5,7 +5,7 @@
 #include "imagelib/threshold/orvel.h"
 
 // pDes: address of the caller's output buffer, at least OutImage.BW.BytesPerLine x
-// InImage.Line bytes (BytesPerLine 0: Pixel / 8); it may be pSrc itself. Without Group 4
+// InImage.Line bytes (BytesPerLine 0: Pixel / 8, in both engines); it may be pSrc itself. Without Group 4
 // output it is neither allocated nor released. With OutImage.BW.Compression 1 (TIFF) or
 // 2 (bare code) the 1-bit result is coded and *pDes replaced by a block of the library
 // allocator holding the code (the old block is released with FreeMemory, so it must come
@@ -14,6 +14,7 @@
 //   -4007 / -1018  pSrc, pDes or *pDes NULL
 //   -4003 / -1006  a black-and-white ScanMode; -4003 / -1008 no gray or colour bit
 //   -4003 / -1013  pNi NULL (nothing else is written; no status without pStatus)
+//   -4002 / -1014  an OutMode without bit 0 (0 is taken as 1, lineart, and written back)
 //   the engine's codes otherwise (0 / 0 on success), then the encoder's message (its
 //   failures -4001 / -1012 memory, -4002 / -1014 a code too large for the size bytes).
 //   On failure *pDes is unchanged.
@@ -27,6 +28,14 @@ extern "C" int64_t lThreshold(const void* pSrc, void** pDes, NIDATA* pNi, void* 
         !frame.CheckBits(pNi->InImage.ScanMode & kModeGrayOrColorBits) ||
         !frame.CheckShape({SS_NOTSUPPORT, ERR_BITSUNSUPPORTED}))  // the engine's own refusal of a depth
         return frame.Finish();
+    // Lineart is the only output this export makes: a zeroed OutMode asks for it, any
+    // other mode without bit 0 would be answered with success and nothing written.
+    if (pNi->OutImage.OutMode == 0)
+        pNi->OutImage.OutMode = 1;
+    if (!(pNi->OutImage.OutMode & 1)) {
+        frame.Fail(SS_NOTSUPPORT, ERR_NOTSUPPORT);
+        return frame.Finish();
+    }
     frame.Run([&]() -> ImageResult {
         int64_t status = ERR_NONE;
         int64_t msg = DoOrvel(static_cast<uint8_t*>(*pDes), static_cast<const uint8_t*>(pSrc), pNi,

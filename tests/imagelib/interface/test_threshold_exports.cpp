@@ -129,6 +129,37 @@ TEST(ThresholdExport, RefusedCalls)
     EXPECT_EQ(lThreshold(page.data(), &dst, &ni, nullptr, nullptr), SS_BITSUNSUPPORTED);
 }
 
+// Lineart is all the export makes: a zeroed OutMode asks for it, a gray or colour
+// OutMode is refused instead of answered with success and an unwritten buffer.
+TEST(ThresholdExport, OutModeWithoutTheLineartBit)
+{
+    const std::vector<uint8_t> page = stripes(300, 120);
+    const size_t size = size_t(300 / 8) * 120;
+    std::vector<uint8_t> lineart(size);
+    void* dst = lineart.data();
+    NIDATA ref = grayPage(300, 120);
+    int64_t status = 0;
+    ASSERT_EQ(lThreshold(page.data(), &dst, &ref, nullptr, &status), 0);
+    const struct {
+        uint16_t outMode;
+        int64_t msg, status;
+    } cases[] = {{0, SS_SUCCESS, ERR_NONE}, {2, SS_NOTSUPPORT, ERR_NOTSUPPORT}, {4, SS_NOTSUPPORT, ERR_NOTSUPPORT}};
+    for (const auto& c : cases) {
+        NIDATA ni = grayPage(300, 120);
+        ni.OutImage.OutMode = c.outMode;
+        std::vector<uint8_t> out(size, 0x5A);
+        void* p = out.data();
+        EXPECT_EQ(lThreshold(page.data(), &p, &ni, nullptr, &status), c.msg) << c.outMode;
+        EXPECT_EQ(status, c.status) << c.outMode;
+        if (c.msg == SS_SUCCESS) {
+            EXPECT_EQ(out, lineart);
+            EXPECT_EQ(ni.OutImage.OutMode, 1);
+        } else {
+            EXPECT_EQ(out, std::vector<uint8_t>(size, 0x5A)) << c.outMode;
+        }
+    }
+}
+
 TEST(CodeExports, BarcodeSearchSizeMustFitThePage)
 {
     const std::vector<uint8_t> page(100 * 50, 255);

@@ -108,16 +108,17 @@ TEST(Orvel2, RefusalsKeepTheRecord)
     }
 }
 
-// In place gives the same bits; a zero line length defaults to the enlarged width; a
-// tall narrow page and the 750-dpi class run through.
+// In place gives the same bits; a zero line length defaults to the page's own Pixel / 8
+// (what the caller sized its buffer by); a tall narrow page and the 750-dpi class run
+// through.
 TEST(Orvel2, InPlaceDefaultsAndOddShapes)
 {
     const TextPage page = RenderTextPage(640, 480, 5, 230, 160, 1.0);
     NIDATA ni = secondGenerationRecord(640, 480, 300);
     ni.OutImage.BW.BytesPerLine = 0;
-    const Result2 r = binarise2(page.gray, ni, size_t(82) * 480);
+    const Result2 r = binarise2(page.gray, ni, size_t(80) * 480);
     ASSERT_EQ(r.msg, 0);
-    EXPECT_EQ(+r.ni.OutImage.BW.BytesPerLine, (640 + 16) / 8);
+    EXPECT_EQ(+r.ni.OutImage.BW.BytesPerLine, 640 / 8);
     EXPECT_EQ(r.ni.InImage.BackgroundColor, ni.InImage.BackgroundColor);
 
     std::vector<uint8_t> inPlace = page.gray;
@@ -125,8 +126,7 @@ TEST(Orvel2, InPlaceDefaultsAndOddShapes)
     int64_t status = 0;
     OrvelResetEngine();
     ASSERT_EQ(DoOrvel(inPlace.data(), inPlace.data(), &same, 480, &status, 0), 0);
-    for (int y = 0; y < 480; ++y)  // 640 pixels pack 80 bytes; the rest of a line is left alone
-        ASSERT_TRUE(std::equal(r.out.begin() + 82 * y, r.out.begin() + 82 * y + 80, inPlace.begin() + 82 * y)) << y;
+    EXPECT_TRUE(std::equal(r.out.begin(), r.out.end(), inPlace.begin()));
 
     const struct {
         int width, height;

@@ -120,6 +120,24 @@ TEST(Orvel2FlatMap, PassTableAndGrayPlane)
     EXPECT_EQ(plane2[1], 129);
 }
 
+// Paper levels without one above 127 whose first level is split in two (A[1] above
+// 163): a dark cell still takes the first level, which keeps the look-up inside the
+// ten levels (UBSan reports a read past them).
+TEST(Orvel2FlatMap, LevelsWithoutALightOneStayInTheList)
+{
+    OrvelResetEngine();
+    const Geometry g = GeometryOf(24, 24, ResolutionClassOf(150));
+    const std::vector<uint8_t> thumb(g.TW * g.TH, 40);
+    const uint64_t fw = 12, fh = 12;
+    std::vector<uint8_t> plane2(fw * fh, 100), plane1(fw * fh);
+    const LevelList A = {100, 170, 180, 190, 200, 210, 220, 230, 240, 250};
+    const LevelList B = {50, 60, 70, 80, 90, 100, 110, 115, 120, 125};
+    BackgroundSeparation(plane2.data(), plane1.data(), thumb.data(), g, A, B, 60, 255);
+    for (uint64_t y = 1; y + 1 < fh; ++y)
+        for (uint64_t x = 0; x < fw; ++x)
+            ASSERT_EQ(plane1[y * fw + x], 50) << x << "," << y;
+}
+
 // The class map turns a centre flat when its bit is clear or at most one of its 24
 // neighbours is set; the isolated-cell table says the same for every group count.
 TEST(Orvel2Gradient, IsolatedCellTableMatchesNeighbourCount)
@@ -137,8 +155,8 @@ TEST(Orvel2Gradient, IsolatedCellTableMatchesNeighbourCount)
 TEST(Orvel2Pack, GraySubArea)
 {
     const struct {
-        int64_t inBytes, outBytes, packed;
-    } cases[] = {{1000, 125, 125}, {1000, 130, 125}, {1001, 126, 125}};
+        int64_t inBytes, outBytes;
+    } cases[] = {{1000, 125}, {1000, 130}, {1001, 126}};
     for (const auto& c : cases) {
         std::vector<uint8_t> gray(size_t(c.inBytes) * 2);
         for (size_t i = 0; i < gray.size(); ++i)
@@ -147,11 +165,11 @@ TEST(Orvel2Pack, GraySubArea)
         EXPECT_EQ(GraySubArea2BW(out.data(), gray.data(), 2, c.inBytes, c.outBytes, 128, 255, 0), 0);
         for (int64_t y = 0; y < 2; ++y)
             for (int64_t b = 0; b < c.outBytes; ++b) {
-                uint8_t want = 0x5A;
-                if (b < c.packed) {
-                    want = 0;
-                    for (int k = 0; k < 8; ++k)
-                        want = uint8_t((want << 1) | ((8 * b + k) % 3 ? 1 : 0));
+                // Every byte of the row is written: past the page's pixels the bits are white.
+                uint8_t want = 0;
+                for (int k = 0; k < 8; ++k) {
+                    const int64_t x = 8 * b + k;
+                    want = uint8_t((want << 1) | (x >= c.inBytes || x % 3 ? 1 : 0));
                 }
                 ASSERT_EQ(out[size_t(y * c.outBytes + b)], want) << c.inBytes << "/" << c.outBytes << " line " << y;
             }
