@@ -52,7 +52,7 @@ foreach(line IN LISTS lines)
   list(APPEND seen "${vid}:${pid}")
   string(APPEND rules "# ${model}\n"
     "ATTR{idVendor}==\"${vid}\", ATTR{idProduct}==\"${pid}\", MODE=\"0664\", GROUP=\"scanner\", "
-    "ENV{libsane_matched}=\"yes\", TAG+=\"uaccess\"\n")
+    "ENV{libsane_matched}=\"yes\", TAG+=\"uaccess\", GOTO=\"pelvox_adv_scanner\"\n")
 endforeach()
 
 file(WRITE "${RULE_FILE}"
@@ -61,5 +61,9 @@ file(WRITE "${RULE_FILE}"
   "ACTION!=\"add|change\", GOTO=\"pelvox_adv_end\"\n"
   "SUBSYSTEM!=\"usb\", GOTO=\"pelvox_adv_end\"\n"
   "ENV{DEVTYPE}!=\"usb_device\", GOTO=\"pelvox_adv_end\"\n\n"
-  "${rules}\n"
+  "${rules}GOTO=\"pelvox_adv_end\"\n\n"
+  "# A scanner put to sleep by USB autosuspend between pages may not wake; set here too,\n"
+  "# for systems without SANE's own rule.\n"
+  "LABEL=\"pelvox_adv_scanner\"\n"
+  "TEST==\"power/control\", ATTR{power/control}=\"on\"\n\n"
   "LABEL=\"pelvox_adv_end\"\n")

@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs what building, testing and the demo need on Debian 12 (clang and its
-# runtime for the bounded libFuzzer runs of the fuzz targets).
+# Installs the Debian 12 packages that one use of the source tree needs:
+#   install-deps.sh build   building and installing the libraries (tests and benchmarks off)
+#   install-deps.sh demo    tools/demo.sh: a Release build tree with the scanner emulator,
+#                           a rendered page and scanimage
+#   install-deps.sh test    (the default) everything the test suite and benchmarks use
 set -euo pipefail
-packages=(
-  cmake g++ make pkg-config clang libclang-rt-14-dev
-  libusb-1.0-0-dev libsane-dev sane-utils
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libjpeg62-turbo-dev libjpeg-turbo-progs jpeginfo libtiff-tools libtiff-dev
-  imagemagick man-db libzbar-dev
-  libfreetype-dev fonts-dejavu-core fonts-liberation fonts-urw-base35
-  fonts-wqy-microhei fonts-nanum zint
-)
+set_name=${1:-test}
+
+build=(cmake g++ make pkg-config libusb-1.0-0-dev libsane-dev)
+# The test tree, which holds the emulator and the page renderer, configures with these.
+test_tree=(libgtest-dev libgmock-dev googletest libjpeg62-turbo-dev libtiff-dev libfreetype-dev)
+page_fonts=(fonts-dejavu-core fonts-liberation fonts-urw-base35)
+demo=("${build[@]}" "${test_tree[@]}" "${page_fonts[@]}" sane-utils imagemagick)
+# Test oracles, the manual page's rendering, the fonts of the orientation pages in other
+# scripts (Chinese, Japanese, Korean), and clang with its runtime for the bounded
+# libFuzzer runs of the fuzz targets.
+test=("${demo[@]}" libbenchmark-dev libjpeg-turbo-progs jpeginfo libtiff-tools man-db
+  libzbar-dev zint fonts-wqy-microhei fonts-ipafont-gothic fonts-nanum clang libclang-rt-14-dev)
+
+case $set_name in
+  build) packages=("${build[@]}") ;;
+  demo) packages=("${demo[@]}") ;;
+  test) packages=("${test[@]}") ;;
+  *) echo "usage: $0 [build|demo|test]" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -3,7 +3,7 @@
 # and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+bash tools/install-deps.sh test
 build=${BUILD_DIR:-build-asan}
 jobs=$(nproc)
 # -O1 with line tables keeps the sanitizer build quick on small machines and its reports

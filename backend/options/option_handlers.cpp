@@ -5,6 +5,7 @@
 
 #include "backend/backend_globals.h"
 #include "backend/binding/library_binding.h"
+#include "backend/options/cache_option_texts.h"
 #include "backend/options/option_caps.h"
 #include "backend/options/option_table.h"
 #include "backend/options/source_maxima.h"
@@ -129,8 +130,9 @@ void OnColorModeChange(Qorvane_Scanner* s)
     SetOptionActive(s->opt[OPT_GAMMA_VECTOR], colour || gray);
     for (int option = OPT_GAMMA_VECTOR_R; option <= OPT_GAMMA_VECTOR_B; ++option)
         SetOptionActive(s->opt[option], colour);
-    SetOptionSettable(s->opt[OPT_BRIGHTNESS], colour || gray);
-    SetOptionSettable(s->opt[OPT_CONTRAST], colour || gray);
+    // Lineart pages are thresholded from gray with fixed tables: the two do not apply.
+    SetOptionActive(s->opt[OPT_BRIGHTNESS], colour || gray);
+    SetOptionActive(s->opt[OPT_CONTRAST], colour || gray);
 }
 
 void OnSourceModeChange(Qorvane_Scanner* s)
@@ -256,22 +258,26 @@ void UpdateCacheModeInfo(Qorvane_Scanner* s)
     SANE_Range& range = s->hw->cache_mode_setting_2_range;
     const char* mode = s->val[OPT_CACHE_MODE].s ? s->val[OPT_CACHE_MODE].s : "";
     if (std::strcmp(mode, "None") == 0) {
-        useDefault.title = useDefault.desc = "Infinite";
-        value.title = value.desc = "Image Count";
+        useDefault.title = kNoPageLimitTitle;
+        useDefault.desc = kNoPageLimitDesc;
+        value.title = kPageLimitTitle;
+        value.desc = kPageLimitDesc;
         range = {1, 100, 1};
         s->val[OPT_CACHE_MODE_SETTING_1].w = SANE_TRUE;
         s->val[OPT_CACHE_MODE_SETTING_2].w = 1;
         s->adv_setting.CacheMode.Mode = 0;
     } else if (std::strcmp(mode, "Page Number") == 0) {
-        value.title = value.desc = "Page Number";
+        value.title = kReadAheadTitle;
+        value.desc = kReadAheadDesc;
         range = {1, 25, 1};
         s->val[OPT_CACHE_MODE_SETTING_1].w = SANE_FALSE;
         s->val[OPT_CACHE_MODE_SETTING_2].w = 3;
         s->adv_setting.CacheMode.Mode = 1;
     } else if (std::strcmp(mode, "Memory Size") == 0) {
-        useDefault.title = useDefault.desc = "Default";
-        value.title = "Memory Size";
-        value.desc = "Memory Size (MB)";
+        useDefault.title = kDefaultMemoryTitle;
+        useDefault.desc = kDefaultMemoryDesc;
+        value.title = kMemorySizeTitle;
+        value.desc = kMemorySizeDesc;
         range = {1, AvailableMemoryMiB(), 1};
         s->val[OPT_CACHE_MODE_SETTING_1].w = SANE_TRUE;
         s->val[OPT_CACHE_MODE_SETTING_2].w = 1;

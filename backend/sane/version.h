@@ -1,8 +1,10 @@
-// The backend's SANE version: 1.0, build 300.
+// The backend's SANE version (major.minor, build), from the project version of the build.
 #pragma once
 
+#include "build_settings.h"
+
 namespace pelvox {
-constexpr int kBackendVersionMajor = 1;
-constexpr int kBackendVersionMinor = 0;
-constexpr int kBackendBuild = 300;
+constexpr int kBackendVersionMajor = PELVOX_VERSION_MAJOR;
+constexpr int kBackendVersionMinor = PELVOX_VERSION_MINOR;
+constexpr int kBackendBuild = PELVOX_VERSION_BUILD;
 }  // namespace pelvox

@@ -36,11 +36,11 @@ struct Analysis {
     FLRParam* param;
     const FLRLineRequest* request;
     FLRLineList* list;
-    FLRObject o;
-    FLRSegmentStore store;
-    FLRWorkBufs bufs;
-    FLRStraightened s;
-    FLRLengths lengths;
+    FLRObject o{};
+    FLRSegmentStore store{};
+    FLRWorkBufs bufs{};
+    FLRStraightened s{};
+    FLRLengths lengths{};
     int32_t partialCounter = 0;  // the budget counts over the whole page
     int32_t x = 0, y = 0;
 

@@ -43,12 +43,12 @@ struct Parts {
     int32_t* counter;
     uint8_t label;  // the part's label
     FLRLengths lengths;
-    FLRObject part;
-    ZRImage sheared;
-    ZRList lines, gaps;
-    FLRProbeBand a, b;
-    ZRRect box;  // the part's widened box
-    int32_t x, y;  // where the part was met
+    FLRObject part{};
+    ZRImage sheared{};
+    ZRList lines{}, gaps{};
+    FLRProbeBand a{}, b{};
+    ZRRect box{};  // the part's widened box
+    int32_t x = 0, y = 0;  // where the part was met
     ZRResult error = ZR_SUCCESS;
 
     Outcome EndCheck() const { return part.iNumOfLinePixels ? Outcome::Stop : Outcome::Next; }

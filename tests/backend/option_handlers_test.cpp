@@ -29,18 +29,23 @@ TEST(ColorMode, GammaTablesAndEnhancementFollowTheMode)
     EXPECT_EQ(s->c_mode, QV_THRESHOLDED);
     for (int o = OPT_GAMMA_VECTOR; o <= OPT_GAMMA_VECTOR_B; ++o)
         EXPECT_TRUE(Inactive(s, o)) << o;
-    EXPECT_FALSE(Settable(s, OPT_BRIGHTNESS));
+    // Front ends hide options that do not apply only when they are inactive; read-only
+    // ones are shown greyed with a value that does nothing.
+    for (int o : {OPT_BRIGHTNESS, OPT_CONTRAST}) {
+        EXPECT_TRUE(Inactive(s, o)) << o;
+        EXPECT_TRUE(Settable(s, o)) << o;
+    }
     EXPECT_EQ(t.SetWord(OPT_BRIGHTNESS, SANE_FIX(10)), SANE_STATUS_INVAL);
     SANE_Word w = -1;
     EXPECT_EQ(sane_pelvox_adv_control_option(s, OPT_CONTRAST, SANE_ACTION_GET_VALUE, &w, nullptr),
-              SANE_STATUS_GOOD);
-    EXPECT_EQ(w, 0);
+              SANE_STATUS_INVAL);
 
     ASSERT_EQ(t.SetString(OPT_MODE, "Gray"), SANE_STATUS_GOOD);
     EXPECT_FALSE(Inactive(s, OPT_GAMMA_VECTOR));
     for (int o = OPT_GAMMA_VECTOR_R; o <= OPT_GAMMA_VECTOR_B; ++o)
         EXPECT_TRUE(Inactive(s, o)) << o;
-    EXPECT_TRUE(Settable(s, OPT_BRIGHTNESS) && Settable(s, OPT_CONTRAST));
+    EXPECT_FALSE(Inactive(s, OPT_BRIGHTNESS) || Inactive(s, OPT_CONTRAST));
+    EXPECT_EQ(t.SetWord(OPT_BRIGHTNESS, SANE_FIX(10)), SANE_STATUS_GOOD);
 }
 
 struct LongPageCase {
@@ -127,19 +132,25 @@ TEST(CacheMode, EachModeSetsItsTitlesRangeAndValues)
     EXPECT_TRUE(Settable(s, OPT_CACHE_MODE_SETTING_2));
     EXPECT_EQ(s->val[OPT_CACHE_MODE_SETTING_2].w, 3);
     EXPECT_EQ(s->hw->cache_mode_setting_2_range.max, 25);
-    EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_2].title, "Page Number");
+    EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_2].title, "Pages read ahead");
     EXPECT_EQ(s->adv_setting.CacheMode.Mode, 1);
     EXPECT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_2, 40, &info), SANE_STATUS_GOOD);
     EXPECT_EQ(s->val[OPT_CACHE_MODE_SETTING_2].w, 25);
 
     ASSERT_EQ(t.SetString(OPT_CACHE_MODE, "None"), SANE_STATUS_GOOD);
     EXPECT_FALSE(Inactive(s, OPT_CACHE_MODE_SETTING_1));
-    EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_1].title, "Infinite");
+    // In this mode the value is a page limit, and the titles say so.
+    EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_1].title, "No page limit");
+    EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_2].title, "Page limit [images]");
     EXPECT_EQ(s->hw->cache_mode_setting_2_range.max, 100);
     EXPECT_FALSE(Settable(s, OPT_CACHE_MODE_SETTING_2));
     ASSERT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_1, SANE_FALSE), SANE_STATUS_GOOD);
     EXPECT_TRUE(Settable(s, OPT_CACHE_MODE_SETTING_2));
     EXPECT_EQ(s->adv_setting.CacheMode.Mode, 0);
+
+    ASSERT_EQ(t.SetString(OPT_CACHE_MODE, "Memory Size"), SANE_STATUS_GOOD);
+    EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_1].title, "Default memory size");
+    EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_2].title, "Memory size [MiB]");
 }
 
 TEST(EjectPaper, DirectionFollowsTheOppositeSideOption)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs "scanimage -A" against the backend in the build tree and checks that the open
-# scanner shows its options in their eight groups, in order.
+# scanner shows its options in their eight groups, in order, and those that do not apply
+# in Lineart as inactive.
 #   scanimage_options.sh BACKEND_DIR DRIVER_DIR VELTRO_DIR MODEL_FILE
 set -euo pipefail
 backend_dir=$1
@@ -38,4 +39,15 @@ if [ "$options" != "$expected_options" ]; then
   echo "expected: $expected_options" >&2
   exit 1
 fi
-echo "scanimage -A showed the options in their groups"
+
+# In Lineart, brightness and contrast do not apply: front ends are told they are inactive,
+# not shown a read-only value that does nothing.
+lineart=$(scanimage -A --mode Lineart 2>"$work/stderr") || { cat "$work/stderr" >&2; exit 1; }
+for option in brightness contrast; do
+  if ! grep -qE "^    --$option .*\[inactive\]$" <<<"$lineart"; then
+    echo "--$option is not inactive in Lineart:" >&2
+    grep -E "^    --$option " <<<"$lineart" >&2
+    exit 1
+  fi
+done
+echo "scanimage -A showed the options in their groups, brightness and contrast inactive in Lineart"

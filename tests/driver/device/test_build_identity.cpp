@@ -4,6 +4,6 @@
 
 namespace qvlld {
 
-const BuildIdentity kBuildIdentity = {"pelvox_lima", "CLima", 0xFE11, 0x0A01};
+const BuildIdentity kBuildIdentity = {"pelvox_lima", "CLima", 0xFE11, 0x0A01, BuildVariant::kReference};
 
 }  // namespace qvlld

@@ -104,7 +104,7 @@ TEST_F(ReadHandover, EmptyFeederGivesAZeroRequestWithoutReading)
     StartPage(&item);
     item.bReadADFStatus = 0;
     std::vector<BYTE> buffer(1000, 0xEE);
-    READSCAN_PARAM read{buffer.data(), nullptr, 1000, 0, 0, 0, 0, 0, 0};
+    READSCAN_PARAM read{buffer.data(), nullptr, 1000, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr};
     EXPECT_EQ(ReadScanInternal(&item, &read), 1);
     EXPECT_EQ(read.dwEffectiveSize, 0u);
     EXPECT_EQ(buffer, std::vector<BYTE>(1000, 0));
@@ -259,7 +259,9 @@ TEST_F(DeliveryThread, RawPageWithoutBlockSizeIsHandedOverInPlace)
             ASSERT_EQ(d.dwSize % dwLine, 0u);
             EXPECT_EQ(d.lLines, static_cast<long>(d.dwSize / dwLine));
             (d.blFromBuffer ? nThroughBuffer : nInPlace) += 1;
-            if (d.blFromBuffer) EXPECT_EQ(d.dwSize, dwLine);
+            if (d.blFromBuffer) {
+                EXPECT_EQ(d.dwSize, dwLine);
+            }
         }
         EXPECT_GT(nInPlace, nThroughBuffer);
         EXPECT_GE(nThroughBuffer, 1u) << "a line lies across a block's end";

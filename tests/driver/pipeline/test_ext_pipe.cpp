@@ -259,7 +259,9 @@ TEST(ExtPipeClose, WakesTheBlockedReaderAndWriter)
         ItemWithLimit item(64 * kMiB);
         CExtPipe pipe(&item, 0, 3 * kMiB);  // a ring of 4 MiB that cannot grow
         const auto data = Pattern(static_cast<size_t>(c.llPrefill), 6);
-        if (c.llPrefill) ASSERT_EQ(pipe.Write(static_cast<unsigned>(c.llPrefill), data.data()), 1);
+        if (c.llPrefill) {
+            ASSERT_EQ(pipe.Write(static_cast<unsigned>(c.llPrefill), data.data()), 1);
+        }
         std::atomic<bool> blReturned{false};
         std::atomic<int> nAnswer{-1};
         std::thread waiter([&] {

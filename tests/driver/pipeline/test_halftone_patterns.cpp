@@ -123,9 +123,10 @@ TEST(HalftonePatterns, DesignedPatternsDifferAndRepeatsFollowTheirSource)
     const unsigned all[] = {0, 1, 2, 3, 4, 5, 6, 7, 13, 14, 15};
     for (unsigned a : all)
         for (unsigned b : all)
-            if (a < b)
+            if (a < b) {
                 EXPECT_NE(std::memcmp(&CImageProcess_HalftoneTable[a], &CImageProcess_HalftoneTable[b], 64), 0)
                     << a << " and " << b;
+            }
     const unsigned source[] = {3, 4, 5, 6, 0};
     for (unsigned k = 0; k < 5; ++k)
         EXPECT_EQ(std::memcmp(&CImageProcess_HalftoneTable[8 + k], &CImageProcess_HalftoneTable[source[k]], 64), 0)

@@ -98,8 +98,9 @@ TEST(PatchCodeSheets, RefusalsAndTooSmallPages)
         const DrawnSheet s = DrawSheet(c.type, c.bits, c.width, c.height, c.res, -1, c.sequence, 0x55);
         EXPECT_EQ(s.msg, c.msg) << c.type << " " << c.width << "x" << c.height << " @" << c.res;
         EXPECT_EQ(s.status, c.status) << c.type << " " << c.width << "x" << c.height << " @" << c.res;
-        if (c.status != 0)  // a refused or too small page is not drawn
+        if (c.status != 0) {  // a refused or too small page is not drawn
             for (uint8_t b : s.pixels) ASSERT_EQ(b, 0x55);
+        }
     }
 }
 

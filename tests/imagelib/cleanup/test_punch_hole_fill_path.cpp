@@ -67,12 +67,13 @@ TEST(PunchHoleFillPath, WhichSquaresAreHoles)
         page.Hole(100, 20, c.side, int(std::lround(c.side * c.side * (1 - c.dark))));
         const std::vector<uint8_t> out = RemoveHoles(page);
         EXPECT_EQ(SquareFilled(out, page.w, 100, 20, c.side), c.filled) << c.name;
-        if (!c.filled) EXPECT_EQ(out, page.px) << c.name;
+        if (!c.filled) { EXPECT_EQ(out, page.px) << c.name; }
         // Nothing outside the box and its one-pixel margin changes.
         for (int y = 0; y < page.h; ++y)
             for (int x = 0; x < page.w; ++x)
-                if (x < 98 || x > 101 + c.side || y < 18 || y > 21 + c.side)
+                if (x < 98 || x > 101 + c.side || y < 18 || y > 21 + c.side) {
                     ASSERT_EQ(out[size_t(y * page.w + x)], page.px[size_t(y * page.w + x)]) << c.name;
+                }
     }
 }
 

@@ -56,7 +56,7 @@ TEST(BadPixelColumns, StreaksOfOneToThreeColumnsReadFromAUsableNeighbour)
             EXPECT_NE(c.flags[c.map[x]], 0) << width << " " << x;
             EXPECT_LE(std::abs(c.map[x] - x), width) << width << " " << x;
         }
-        if (width == 1) EXPECT_EQ(c.map[200], 201);  // right before left
+        if (width == 1) { EXPECT_EQ(c.map[200], 201); }  // right before left
     }
 }
 

@@ -48,7 +48,7 @@ TEST_F(CarrierEntriesTest, RefusedStripCallsWriteZeros)
         o.status = -1;
         o = c.call.run(c.image);
         EXPECT_EQ(o.message, c.message) << c.what;
-        if (c.call.withStatus) EXPECT_EQ(o.status, c.status) << c.what;
+        if (c.call.withStatus) { EXPECT_EQ(o.status, c.status) << c.what; }
         EXPECT_EQ(o.width, 0) << c.what;
         EXPECT_EQ(o.height, 0) << c.what;
         EXPECT_EQ(o.lines, 0) << c.what;

@@ -102,7 +102,7 @@ TEST(CfpSeekHolePos, NeedsTheHoleAfterThePageAndEvenSpacing)
         int found = 0, position = 0, length = 0;
         EXPECT_EQ(cfpSeekHolePos(v.data(), 400, c.holes, 1, 3, 8, &found, &position, &length), 1);
         EXPECT_EQ(found, c.found);
-        if (c.found) EXPECT_EQ(position, c.position);
+        if (c.found) { EXPECT_EQ(position, c.position); }
     }
     int found = 0, position = 0, length = 0;
     const std::vector<int> v(10, 0);

@@ -248,8 +248,8 @@ TEST(RemoveLastEdgeBottom, FullRowsBelowOneDegreeTiltedFromOne)
             for (int y = 0; y < 60; ++y) {
                 const bool above = y < line && y < 40;
                 const bool belowOrLimit = y > line || y >= 40;
-                if (above) ASSERT_EQ(map.at(y, x), 0) << angle << " " << y << " " << x;
-                if (belowOrLimit) ASSERT_EQ(map.at(y, x), 0xFF) << angle << " " << y << " " << x;
+                if (above) { ASSERT_EQ(map.at(y, x), 0) << angle << " " << y << " " << x; }
+                if (belowOrLimit) { ASSERT_EQ(map.at(y, x), 0xFF) << angle << " " << y << " " << x; }
             }
         }
     }
@@ -265,8 +265,8 @@ TEST(RemoveLastEdgeBottom, SteepLineStopsAtThePerpendicular)
     for (int x = 0; x < 120; ++x)
         for (int y = 0; y < 60; ++y) {
             const long line = 60 + ((k * x + 2048) >> 12);
-            if (y >= 40 || (y > line && y >= top)) ASSERT_EQ(map.at(y, x), 0xFF) << y << " " << x;
-            if (y < top) ASSERT_EQ(map.at(y, x), 0) << y << " " << x;
+            if (y >= 40 || (y > line && y >= top)) { ASSERT_EQ(map.at(y, x), 0xFF) << y << " " << x; }
+            if (y < top) { ASSERT_EQ(map.at(y, x), 0) << y << " " << x; }
         }
     // Above the line but beyond the perpendicular through (34, 40): kept.
     EXPECT_EQ(map.at(39, 0), 0xFF);

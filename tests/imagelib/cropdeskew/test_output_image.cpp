@@ -171,7 +171,7 @@ TEST(OutputImage, ChannelOrdersAreKeptOrConvertedAndTheFourthByteIsZero)
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 48; ++x) {
                 const uint8_t* px = f.dst.data() + (size_t(y) * 48 + x) * c.dstChannels;
-                if (c.dstChannels == 4) ASSERT_EQ(px[out[3]], 0);
+                if (c.dstChannels == 4) { ASSERT_EQ(px[out[3]], 0); }
                 const uint8_t* src = (x < 4 || x >= 44) ? nullptr : f.line(y) + (x - 4) * c.srcChannels;
                 for (int k = 0; k < 3; ++k) ASSERT_EQ(px[out[k]], src ? src[in[k]] : 200 + k) << x << "," << y;
             }

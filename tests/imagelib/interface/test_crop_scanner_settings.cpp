@@ -54,7 +54,7 @@ TEST_F(CropScannerSettingsTest, KeysOverrideTheirMembers)
         SCOPED_TRACE(c.keys);
         const LoadedCropSettings l = Load(c.keys);
         EXPECT_EQ(bool(l.overrides.backgroundColour), c.backing);
-        if (c.backing) EXPECT_EQ(*l.overrides.backgroundColour, c.backingValue);
+        if (c.backing) { EXPECT_EQ(*l.overrides.backgroundColour, c.backingValue); }
         EXPECT_EQ(l.settings.badPixelThreshold[0], c.thresholdFront);
     }
 }

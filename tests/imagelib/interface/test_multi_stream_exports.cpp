@@ -148,7 +148,7 @@ TEST_F(MultiStreamTest, GroupFourOutputHandsOutTheCodedLength)
         ASSERT_LT(coded, 32u * 200u);
         ASSERT_EQ(SS_SUCCESS, Fetch(ni));
         EXPECT_EQ(256u, +ni.OutImage.ImageWidth);
-        if (compression == 1) EXPECT_EQ('I', static_cast<char*>(out)[0]);  // a TIFF file
+        if (compression == 1) { EXPECT_EQ('I', static_cast<char*>(out)[0]); }  // a TIFF file
     }
 }
 

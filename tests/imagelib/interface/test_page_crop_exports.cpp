@@ -123,7 +123,7 @@ TEST_F(PageCropTest, AngleDetectionFillsTheCallersItems)
         void* array = items.data();
         int64_t status = 0;
         ASSERT_EQ(SS_SUCCESS, DeskewCropOnlyDetectAngle(pg.gray.data(), &array, &ni, &capacity, &status));
-        EXPECT_EQ(capacity < 5 ? ERR_MULTIIMAGE : 5, status);
+        EXPECT_EQ(capacity < 5 ? static_cast<int>(ERR_MULTIIMAGE) : 5, status);
         const int64_t written = capacity < 5 ? capacity : 5;
         for (int64_t i = 0; i < 8; ++i) {
             if (i < written) {

@@ -48,7 +48,9 @@ TEST(DocumentOutput, UnturnedCutIsACopyButForTheLastColumnAndRow) {
           const uint8_t want = edge ? (c.inBytes == 1 ? back.gray : (&back.R)[ch]) : page[(size_t(y) * w + x) * c.inBytes + ch];
           ASSERT_EQ(want, o[lead + ch]) << x << "," << y;
         }
-        if (c.outBytes == 4) ASSERT_EQ(0, o[c.out == 16 ? 0 : 3]);
+        if (c.outBytes == 4) {
+            ASSERT_EQ(0, o[c.out == 16 ? 0 : 3]);
+        }
       }
   }
 }

@@ -115,7 +115,7 @@ TEST(IntRefineStart, MatchesTheFloatingSearch)
         signal.iDataNumber = n;
         for (int32_t guess : {0, 5, n - 1}) {
             EXPECT_EQ(AORefineStartInt(&ints.buf, t, guess), AORefineStart(signal, t, guess)) << n << " " << guess;
-            if (n < 128) EXPECT_EQ(AORefineStartInt(&ints.buf, t, guess), guess);
+            if (n < 128) { EXPECT_EQ(AORefineStartInt(&ints.buf, t, guess), guess); }
         }
     }
 }

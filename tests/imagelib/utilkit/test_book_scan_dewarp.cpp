@@ -87,8 +87,9 @@ TEST(BookScanDewarp, LaysOutPagesByTheirOffset)
         FreeMemory(out);
         EXPECT_EQ(image[size_t(c.farY) * ow + c.farX], 90);
         EXPECT_EQ(image[size_t(c.farY + 39) * ow + c.farX + 39], 90);
-        if (c.shift > 0)  // the gap before the far page
+        if (c.shift > 0) {  // the gap before the far page
             EXPECT_EQ(c.steep ? image[size_t(c.farY - 1) * ow + c.farX] : image[size_t(c.farY) * ow + c.farX - 1], 0);
+        }
     }
 }
 

@@ -106,7 +106,9 @@ TEST_P(MarkJob, MarksAndWarningsTravelAsTheJobIsSetToReportThem)
     const std::vector<Packet> s = Sheet();
     ASSERT_EQ(Types(s), c.types);
     for (size_t i = 1; i < s.size(); ++i)
-        if (s[i - 1].h.dwType == PIPE_PACKET_PAGE_INFO) EXPECT_EQ(s[i].h.lMessageStatusLong, c.lBoundaryMessage);
+        if (s[i - 1].h.dwType == PIPE_PACKET_PAGE_INFO) {
+            EXPECT_EQ(s[i].h.lMessageStatusLong, c.lBoundaryMessage);
+        }
     EXPECT_EQ(s[0].h.lMessageStatusLong, c.lImageMessage);
     EXPECT_EQ(s.back().h.lStatusLong, c.lReleaseStatus);
     EXPECT_EQ(s.back().h.lMessageStatusLong, c.lReleaseMessage);
