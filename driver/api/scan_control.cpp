@@ -150,7 +150,7 @@ void DoCancel(CScannerManagerScannerItem* pItem)
     // end (a release): the job's side of the device may wait on a scanner that no longer
     // answers, and the I/O thread for a page start that will not come. Between jobs
     // nothing waits, and a stop left set would give up the next job's slow moments.
-    const bool blJobLive = !lock.Held() || pItem->blJobLive;
+    const bool blJobLive = !lock.Held() || pItem->blJobLive || pItem->dwPageCount != 0;
     if (blJobLive) {
         pItem->blCancel = 1;
         if (pItem->pIoObject) pItem->pIoObject->StopWaiting();
