@@ -3,6 +3,7 @@
 // and thumbnails too small for the centre columns and bands.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "blank_test_pages.h"
@@ -107,6 +108,34 @@ TEST(HistogramMethod, LightAndDarkPagesBlankOrWithContent)
         NIDATA ni = PageRecord(200, kModeGray, 255);
         EXPECT_EQ(blank_page2(page.px.data(), page.width, page.width, page.height, 200, 8, 10, 1.0, &ni), c.result)
             << c.name;
+    }
+}
+
+// Pages whose histogram holds no ordinary paper peak: white paper that clipped to 255
+// under a quarter of ink, in a few exact levels (each a spike the cleaning flattens), and
+// levels spread evenly over the whole range.
+TEST(HistogramMethod, PagesWithoutAPlainPaperPeakAreNotBlank)
+{
+    struct Case {
+        const char* name;
+        int32_t w, h;
+        bool noise;
+    } cases[] = {
+        {"a quarter of ink on white, 600 x 900", 600, 900, false},
+        {"a quarter of ink on white, 2000 x 3000", 2000, 3000, false},
+        {"gray noise, 600 x 900", 600, 900, true},
+    };
+    for (const Case& c : cases) {
+        GrayPage page(c.w, c.h, 255, 0, 1);
+        std::mt19937 rng(5);
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x)
+                if (c.noise)
+                    page.at(x, y) = uint8_t(rng() % 256);
+                else if ((y / 8) % 2 == 0 && (x / 8) % 2 == 0)
+                    page.at(x, y) = 20;
+        NIDATA ni = PageRecord(300, kModeGray, 255);
+        EXPECT_EQ(blank_page2(page.px.data(), c.w, c.w, c.h, 300, 8, 10, 1.0, &ni), kBlankNotBlank) << c.name;
     }
 }
 
