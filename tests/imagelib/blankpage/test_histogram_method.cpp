@@ -43,16 +43,17 @@ TEST(HistogramLevels, TwoDarkBackingPeaksMergeIntoOne)
     EXPECT_EQ(t.work.NumOfPeak, 2);
 }
 
-TEST(HistogramLevels, FlatHistogramHasNoPeak)
+// Levels spread evenly with no peak: no paper shows, so the page is not blank (no failure).
+TEST(HistogramLevels, FlatHistogramIsNotBlank)
 {
     Thumb t(64, 64, 0, 0);
     for (size_t i = 0; i < t.px.size(); ++i) t.px[i] = uint8_t(i % 256);
-    EXPECT_EQ(HistogramLevels(t.work), SS_UNKNOWNFAIL);
+    EXPECT_EQ(HistogramLevels(t.work), kBlankNotBlank);
 
     // The same as a page at 50 dpi, whose thumbnail is the page itself.
     NIDATA ni{};
     ni.InImage.XRes = 50;
-    EXPECT_EQ(blank_page2(t.px.data(), 64, 64, 64, 50, 8, 10, 1.0, &ni), SS_UNKNOWNFAIL);
+    EXPECT_EQ(blank_page2(t.px.data(), 64, 64, 64, 50, 8, 10, 1.0, &ni), kBlankNotBlank);
 }
 
 TEST(BackingWhitening, DarkBackingAroundThePaperTurnsWhite)
