@@ -17,19 +17,19 @@ struct EdgeLines {
     int32_t rows = 0, columns = 0;
 };
 
-// Lines a in [a0, a1) with at least 4 steps above `step` between s(a, b) and s(a, b + 1),
+// Lines a in [a0, a1) with at least 4 steps above `step` between s(a, b) and s(a, b + gap),
 // b in [b0, b1). A pair whose first sample lies above brightLimit does not count, so
 // paper texture brighter than that gives no steps while the edges of ink on it do.
 template <class Sample>
 int32_t CountEdgeLinesAlong(Sample&& s, int32_t a0, int32_t a1, int32_t b0, int32_t b1, int32_t step,
-                            int32_t brightLimit)
+                            int32_t brightLimit, int32_t gap)
 {
     int32_t lines = 0;
     for (int32_t a = a0; a < a1; ++a) {
         int32_t steps = 0;
         for (int32_t b = b0; b < b1 && steps < 4; ++b) {
             const int32_t v = s(a, b);
-            steps += v <= brightLimit && std::abs(v - s(a, b + 1)) > step;
+            steps += v <= brightLimit && std::abs(v - s(a, b + gap)) > step;
         }
         lines += steps >= 4;
     }
@@ -38,13 +38,19 @@ int32_t CountEdgeLinesAlong(Sample&& s, int32_t a0, int32_t a1, int32_t b0, int3
 
 // Edge rows and edge columns of the box [x0, x1) x [y0, y1).
 template <class Sample>
-EdgeLines CountEdgeLines(Sample&& s, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t step, int32_t brightLimit)
+EdgeLines CountEdgeLines(Sample&& s, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t step, int32_t brightLimit,
+                         int32_t gap = 1)
 {
     EdgeLines e;
-    e.rows = CountEdgeLinesAlong([&](int32_t y, int32_t x) { return s(x, y); }, y0, y1, x0, x1, step, brightLimit);
-    e.columns = CountEdgeLinesAlong(s, x0, x1, y0, y1, step, brightLimit);
+    e.rows = CountEdgeLinesAlong([&](int32_t y, int32_t x) { return s(x, y); }, y0, y1, x0, x1, step, brightLimit, gap);
+    e.columns = CountEdgeLinesAlong(s, x0, x1, y0, y1, step, brightLimit, gap);
     return e;
 }
+
+// The optics spread an ink edge over more pixels the finer the scan, so the steps are
+// taken between pixels 1/300 in apart (neighbours up to 599 dpi): a faint stroke at
+// 600 dpi steps as far as at 300 dpi.
+int32_t EdgeGap(const BlankPageWork& work) { return work.scale / 6 > 1 ? work.scale / 6 : 1; }
 
 // A byte of the page (the second of the pixel at (x, y), as the thumbnail's luminance
 // stands for it), every position clamped into the page.
@@ -135,11 +141,12 @@ int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
 
     const PageSampler s{work};
     int64_t area = 0;
-    // Judges one class; `first` for the largest, with the page's density scale.
+    // Judges one class; `first` for the largest. Every class is held to the page's density
+    // scale: a mark beside a larger group (a sheet edge left on the page) is content too.
     auto passes = [&](const InfoData& cls, bool first) {
         const PageBox b = BoxOnPage(work, cls);
         const int32_t state = StripState(work, s, b);
-        const EdgeLines e = CountEdgeLines(s, b.x0, b.x1, b.y0, b.y1, work.nEdgeStep, 240);
+        const EdgeLines e = CountEdgeLines(s, b.x0, b.x1, b.y0, b.y1, work.nEdgeStep, 240, EdgeGap(work));
         const bool denseColumns = e.columns >= b.qW && b.qW >= work.MinWidth;
         const bool denseRows = e.rows >= b.qH && b.qH >= work.MinWidth;
         if (state == 1) return denseColumns;
@@ -152,7 +159,7 @@ int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
             area += boxArea;
         bool pass = false;
         if (dense && area > work.AreaTH && area > 0) {
-            const double factor = first ? work.nDensityScale : 100;
+            const double factor = work.nDensityScale;
             pass = int64_t(double(cls.nNum) / double(area) * factor) >= 1;
         }
         if (first && !pass && !dense) area = 0;

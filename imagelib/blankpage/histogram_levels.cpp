@@ -1,9 +1,11 @@
 // Histogram stage of the histogram method: the thumbnail's histogram gives the paper
 // level, the level of the backing around it and the valley between them.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 
+#include "imagelib/blankpage/blank_page.h"
 #include "imagelib/blankpage/blank_page_work.h"
 #include "imagelib/interface/services/logger.h"
 #include "imagelib/interface/services/result_codes.h"
@@ -16,13 +18,16 @@ struct Peak {
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// Bins 0 and 255 and single spikes of more than 20000 over both neighbours are
-// flattened; returns the level of the last spike, 255 when none.
+// Bins past the last level stand below every count, so that white paper that clipped
+// to 254 or 255 is a peak.
+constexpr int kBins = 258;
+
+// Bin 0 and single spikes of more than 20000 over both neighbours are flattened;
+// returns the level of the last spike, 255 when none.
 int32_t CleanHistogram(int32_t* h)
 {
     if (h[0] - h[1] > 20000) h[0] = h[1] > 0 ? h[1] - 1 : 0;
     int32_t spike = 255;
-    h[255] = h[254];
     for (int i = 1; i <= 254; ++i) {
         if (h[i] - h[i - 1] > 20000 && h[i] - h[i + 1] > 20000) {
             h[i] = (h[i - 1] + h[i + 1]) / 2;
@@ -32,13 +37,15 @@ int32_t CleanHistogram(int32_t* h)
     return spike;
 }
 
-// Peaks, the valley after the first peak and the maximum, bins 1..253.
+// Peaks, the valley after the first peak and the maximum, bins 1..255.
 void ScanPeaks(const int32_t* h, BlankPageWork& work, Peak& third)
 {
     bool valleyFound = false;
-    for (int p = 1; p <= 253; ++p) {
+    for (int p = 1; p <= 255; ++p) {
+        // A peak at 254 or 255 is white paper that clipped, or the white backing: it is
+        // wanted only when no paper and backing have been found below it.
         if (p >= 2 && h[p - 1] > h[p - 2] && h[p] >= h[p - 1] && h[p] > h[p + 1] && h[p + 1] > h[p + 2] &&
-            h[p] > 100) {
+            h[p] > 100 && (p <= 253 || work.NumOfPeak < 2)) {
             ++work.NumOfPeak;
             if (work.NumOfPeak == 1) {
                 work.FirstPeakLevel = p;
@@ -70,6 +77,19 @@ void ScanPeaks(const int32_t* h, BlankPageWork& work, Peak& third)
             work.ValleyLevel = 0;
         }
     }
+}
+
+// Smooths bins 2..252 twice, and on to 255 when the most frequent level is a white that
+// clipped (nothing lies past 255), then scans the peaks.
+void FindPeaks(int32_t* h, BlankPageWork& work, Peak& third)
+{
+    const int32_t last = std::max_element(h, h + 256) - h >= 254 ? 255 : 252;
+    h[256] = h[257] = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 2; i <= last; ++i) h[i] = (h[i - 2] + h[i - 1] + h[i] + h[i + 1] + h[i + 2]) / 5;
+    h[256] = -1;
+    h[257] = -2;
+    ScanPeaks(h, work, third);
 }
 
 // Three peaks of which the first two both belong to the backing become two.
@@ -166,7 +186,7 @@ int32_t HistogramLevels(BlankPageWork& work)
 {
     const int64_t size = int64_t(work.nThumbWidth) * work.nThumbHeight;
     MDBG(1, "", "", "[%s:%d] in , nSize= %d\n", VeltroSourceName(__FILE__), __LINE__, int(size));
-    int32_t h[256] = {};
+    int32_t h[kBins] = {};
     for (int64_t i = 0; i + 1 < size; ++i) ++h[work.pThumb[i]];
     int64_t extreme = h[0] + h[1] + h[2];
     for (int i = 240; i < 256; ++i) extreme += h[i];
@@ -183,12 +203,19 @@ int32_t HistogramLevels(BlankPageWork& work)
         return kStageGoOn;
     }
 
-    const int32_t spike = CleanHistogram(h);
-    for (int pass = 0; pass < 2; ++pass)
-        for (int i = 2; i <= 252; ++i) h[i] = (h[i - 2] + h[i - 1] + h[i] + h[i + 1] + h[i + 2]) / 5;
+    int32_t raw[kBins];
+    std::copy(h, h + kBins, raw);
+    int32_t spike = CleanHistogram(h);
     Peak third;
-    ScanPeaks(h, work, third);
-    if (work.NumOfPeak == 0) return SS_UNKNOWNFAIL;
+    FindPeaks(h, work, third);
+    if (work.NumOfPeak == 0 && spike != 255) {
+        // The page is made of a few exact levels (each a spike): those are its peaks.
+        std::copy(raw, raw + kBins, h);
+        spike = 255;
+        FindPeaks(h, work, third);
+    }
+    // Levels spread over the whole range without any peak: no paper shows, only content.
+    if (work.NumOfPeak == 0) return kBlankNotBlank;
     MergeThreePeaks(work, third);
     MDBG(1, "", "", "[%s:%d] in , FirstPeakLevel= %d, SecondPeakLevel= %d, ValleyLevel= %d, NumOfPeak= %d\n",
          VeltroSourceName(__FILE__), __LINE__, work.FirstPeakLevel, work.SecondPeakLevel, work.ValleyLevel,

@@ -105,6 +105,17 @@ int32_t MakeThumbnail(BlankPageWork& work, int32_t bytesPerLine, uint8_t mode, c
     return 1;
 }
 
+// White samples mark what the whitening painted out, and no information point is taken
+// beside one. Paper that clipped to white must not read as painted out, or nothing on
+// it could ever count: its samples step down to 254.
+void KeepPaperApartFromWhite(BlankPageWork& work)
+{
+    if (work.IsSaturated || work.PaperLevel < work.BackLevel) return;
+    uint8_t* t = work.pThumb;
+    const int64_t size = int64_t(work.nThumbWidth) * work.nThumbHeight;
+    for (int64_t j = 0; j < size; ++j) t[j] = t[j] == 255 ? 254 : t[j];
+}
+
 }  // namespace
 
 int32_t HistogramBlankTest(const uint8_t* pSrc, int32_t BytesPerLine, int32_t width, int32_t height,
@@ -133,7 +144,10 @@ int32_t HistogramBlankTest(const uint8_t* pSrc, int32_t BytesPerLine, int32_t wi
     Owned<uint8_t> thumb(work.pThumb);
     try {
         int32_t step = HistogramLevels(work);
-        if (step == kStageGoOn) step = WhitenBacking(work);
+        if (step == kStageGoOn) {
+            KeepPaperApartFromWhite(work);
+            step = WhitenBacking(work);
+        }
         if (step != kStageGoOn) return step;
         const int32_t verdict = InformationVerdict(work);
         MDBG(1, "", "", "[%s:%d] %s out \n", VeltroSourceName(__FILE__), __LINE__, "blank_page");

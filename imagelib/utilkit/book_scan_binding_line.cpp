@@ -68,12 +68,23 @@ int BestLine(const Family& f, bool rows, int w, int h, BSCLine* best)
                 const int64_t left = -c / b, right = ((1 - int64_t(w)) * a - c) / b;
                 if (left < 0 || left >= h || right < 0 || right >= h) continue;
             }
+            // A binding has a page either side: it crosses the middle half of the image.
+            if (rows) {
+                const int64_t middle = (-b * (h / 2) - c) / a;
+                if (middle < w / 4 || middle > w - w / 4) continue;
+            } else {
+                const int64_t middle = (-a * (w / 2) - c) / b;
+                if (middle < h / 4 || middle > h - h / 4) continue;
+            }
             const int64_t tolerance = 3 * int64_t(std::sqrt(double(a * a + b * b)));
-            int support = 0;
+            int support = 0, firstHalf = 0;
             for (int k = 0; k < kSamples; ++k) {
                 const int64_t x = rows ? f.found[k] : f.position[k], y = rows ? f.position[k] : f.found[k];
-                if (std::llabs(a * x + b * y + c) < tolerance) ++support;
+                if (std::llabs(a * x + b * y + c) < tolerance) ++support, firstHalf += k < kSamples / 2;
             }
+            // ... and runs the length of the page: dark points along one half only are
+            // some other edge (a backdrop's, a column of text), and no binding.
+            if (firstHalf < kLeastSupport / 2 || support - firstHalf < kLeastSupport / 2) continue;
             if (support > bestSupport) bestSupport = support, *best = l;
         }
     return bestSupport;

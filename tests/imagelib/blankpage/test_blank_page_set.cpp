@@ -33,8 +33,13 @@ uint8_t BackingSetting(const GeneratedPage& page)
 
 TEST(BlankPageSet, NoPageWithContentIsCalledBlank)
 {
-    for (int index : {1, 7, 9}) {  // a text line, a stamp, a pencil note
-        const GeneratedPage page = pelvox::synth::MakePage({Family::kBlank, 1, index, true});
+    // A text line, a stamp, a pencil note; then a pencil note, page numbers and a pencil
+    // note again on white paper that clipped to 255, on black and white backing.
+    const struct {
+        int salt, index;
+    } pages[] = {{1, 1}, {1, 7}, {1, 9}, {3, 9}, {3, 23}, {3, 39}, {3, 43}};
+    for (const auto [salt, index] : pages) {
+        const GeneratedPage page = pelvox::synth::MakePage({Family::kBlank, uint64_t(salt), index, true});
         NIDATA ni{};
         ni.InImage.XRes = ni.InImage.YRes = uint16_t(page.dpi);
         ni.InImage.ScanMode = page.colour ? kModeRGB : kModeGray;

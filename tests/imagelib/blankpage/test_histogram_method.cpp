@@ -3,6 +3,7 @@
 // and thumbnails too small for the centre columns and bands.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "blank_test_pages.h"
@@ -42,16 +43,17 @@ TEST(HistogramLevels, TwoDarkBackingPeaksMergeIntoOne)
     EXPECT_EQ(t.work.NumOfPeak, 2);
 }
 
-TEST(HistogramLevels, FlatHistogramHasNoPeak)
+// Levels spread evenly with no peak: no paper shows, so the page is not blank (no failure).
+TEST(HistogramLevels, FlatHistogramIsNotBlank)
 {
     Thumb t(64, 64, 0, 0);
     for (size_t i = 0; i < t.px.size(); ++i) t.px[i] = uint8_t(i % 256);
-    EXPECT_EQ(HistogramLevels(t.work), SS_UNKNOWNFAIL);
+    EXPECT_EQ(HistogramLevels(t.work), kBlankNotBlank);
 
     // The same as a page at 50 dpi, whose thumbnail is the page itself.
     NIDATA ni{};
     ni.InImage.XRes = 50;
-    EXPECT_EQ(blank_page2(t.px.data(), 64, 64, 64, 50, 8, 10, 1.0, &ni), SS_UNKNOWNFAIL);
+    EXPECT_EQ(blank_page2(t.px.data(), 64, 64, 64, 50, 8, 10, 1.0, &ni), kBlankNotBlank);
 }
 
 TEST(BackingWhitening, DarkBackingAroundThePaperTurnsWhite)
@@ -107,6 +109,34 @@ TEST(HistogramMethod, LightAndDarkPagesBlankOrWithContent)
         NIDATA ni = PageRecord(200, kModeGray, 255);
         EXPECT_EQ(blank_page2(page.px.data(), page.width, page.width, page.height, 200, 8, 10, 1.0, &ni), c.result)
             << c.name;
+    }
+}
+
+// Pages whose histogram holds no ordinary paper peak: white paper that clipped to 255
+// under a quarter of ink, in a few exact levels (each a spike the cleaning flattens), and
+// levels spread evenly over the whole range.
+TEST(HistogramMethod, PagesWithoutAPlainPaperPeakAreNotBlank)
+{
+    struct Case {
+        const char* name;
+        int32_t w, h;
+        bool noise;
+    } cases[] = {
+        {"a quarter of ink on white, 600 x 900", 600, 900, false},
+        {"a quarter of ink on white, 2000 x 3000", 2000, 3000, false},
+        {"gray noise, 600 x 900", 600, 900, true},
+    };
+    for (const Case& c : cases) {
+        GrayPage page(c.w, c.h, 255, 0, 1);
+        std::mt19937 rng(5);
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x)
+                if (c.noise)
+                    page.at(x, y) = uint8_t(rng() % 256);
+                else if ((y / 8) % 2 == 0 && (x / 8) % 2 == 0)
+                    page.at(x, y) = 20;
+        NIDATA ni = PageRecord(300, kModeGray, 255);
+        EXPECT_EQ(blank_page2(page.px.data(), c.w, c.w, c.h, 300, 8, 10, 1.0, &ni), kBlankNotBlank) << c.name;
     }
 }
 

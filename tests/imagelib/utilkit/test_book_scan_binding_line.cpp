@@ -6,6 +6,7 @@
 
 #include "book_spreads.h"
 #include "imagelib/utilkit/book_scan.h"
+#include "imagelib/utilkit/kit_pixels.h"
 
 namespace {
 
@@ -45,6 +46,34 @@ TEST(BookScanBindingLine, SupportTieGivesSteepLine)
     ASSERT_EQ(bscDetectBindingLine(px.data(), n, n, &l), 0);
     EXPECT_EQ(l.steep, 1);
     EXPECT_NEAR(LineAtMiddle(l, n, n), n / 2, 3);
+}
+
+// A spread whose gutter has no dark fold, on a gray backdrop showing along the top or
+// down one side: the backdrop's edge is no binding, and the spread goes back as it came.
+TEST(BookScanBindingLine, BackdropEdgeIsNoBinding)
+{
+    struct Case {
+        const char* name;
+        int x0, y0, x1, y1;  // the backdrop
+    } cases[] = {{"along the top", 0, 0, 400, 28}, {"down the left side", 0, 0, 40, 280}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spread s;
+        s.depth = 0;
+        std::vector<uint8_t> px = MakeSpread(s);
+        for (int y = c.y0; y < c.y1; ++y)
+            for (int x = c.x0; x < c.x1; ++x) px[size_t(y) * s.width + x] = 128;
+        BSCLine l{};
+        EXPECT_EQ(bscDetectBindingLine(px.data(), s.width, s.height, &l), -1)
+            << "steep " << int(l.steep) << " at " << LineAtMiddle(l, s.width, s.height);
+        std::vector<uint8_t> out(px.size(), 0);
+        uint8_t* dest = out.data();
+        uint32_t w = 0, h = 0;
+        ASSERT_EQ(bscBookScanCorrection(px.data(), s.width, s.height, kKitGray, kKitGray, 100, kBSCShadow, &dest, &w,
+                                        &h),
+                  0);
+        EXPECT_EQ(out, px);
+    }
 }
 
 TEST(BookScanBindingLine, NoLineOnBlankOrSmallImages)
