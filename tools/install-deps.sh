@@ -12,11 +12,10 @@ build=(cmake g++ make pkg-config libusb-1.0-0-dev libsane-dev)
 test_tree=(libgtest-dev libgmock-dev googletest libjpeg62-turbo-dev libtiff-dev libfreetype-dev)
 page_fonts=(fonts-dejavu-core fonts-liberation fonts-urw-base35)
 demo=("${build[@]}" "${test_tree[@]}" "${page_fonts[@]}" sane-utils imagemagick)
-# Test oracles, the manual page's rendering, the fonts of the orientation pages in other
-# scripts (Chinese, Japanese, Korean), and clang with its runtime for the bounded
-# libFuzzer runs of the fuzz targets.
+# Test oracles, the manual page's rendering, and the fonts of the orientation pages in
+# other scripts (Chinese, Japanese, Korean).
 test=("${demo[@]}" libbenchmark-dev libjpeg-turbo-progs jpeginfo libtiff-tools man-db
-  libzbar-dev zint fonts-wqy-microhei fonts-ipafont-gothic fonts-nanum clang libclang-rt-14-dev)
+  libzbar-dev zint fonts-wqy-microhei fonts-ipafont-gothic fonts-nanum)
 
 case $set_name in
   build) packages=("${build[@]}") ;;
