@@ -229,6 +229,10 @@ int DetectionStep::strip()
     side.isBgUniform = side.doDetectSide ? cdcHalf(side_, bg.IsBgUniformA, bg.IsBgUniformB) : 0;
     side.noShadow[0] = a_.nNoShadow_T, side.noShadow[1] = a_.nNoShadow_L;
     side.noShadow[2] = a_.nNoShadow_R, side.noShadow[3] = a_.nNoShadow_B;
+    if (!carrier_ && cdcPixelLayoutOf(8, s_.channels, s_.channelSeq, side.source.layout) == kCdcOk) {
+        side.source.pixels = s_.src;
+        side.source.width = s_.width, side.source.height = scanned, side.source.bytesPerLine = s_.bytesPerLine;
+    }
     int32_t lines = 0;
     rc = cdcCropDeskew(side, &info, &lines, s_.width, scanned);
     o_.requestLines = (rc == kCdcOk && !in.IsPageMode) ? lines : 0;

@@ -71,10 +71,12 @@ private:
         doc_.dDocAngle = angle_;
         s_ = std::sin(-angle_ * 0.01745329), c_ = std::cos(-angle_ * 0.01745329);
         const double s = s_, k = c_;
-        yt_ = int32_t(c.nBorderPos_T_Y * k - c.nBorderPos_T_X * s);
-        yb_ = int32_t(c.nBorderPos_B_Y * k - c.nBorderPos_B_X * s);
-        xl_ = int32_t(c.nBorderPos_L_Y * s + c.nBorderPos_L_X * k);
-        xr_ = int32_t(c.nBorderPos_R_Y * s + c.nBorderPos_R_X * k);
+        // Rounded: truncation moved every turned border up to a pixel towards the top left,
+        // a line of backing along the left and top, a pixel of the sheet lost right and below.
+        yt_ = int32_t(std::lround(c.nBorderPos_T_Y * k - c.nBorderPos_T_X * s));
+        yb_ = int32_t(std::lround(c.nBorderPos_B_Y * k - c.nBorderPos_B_X * s));
+        xl_ = int32_t(std::lround(c.nBorderPos_L_Y * s + c.nBorderPos_L_X * k));
+        xr_ = int32_t(std::lround(c.nBorderPos_R_Y * s + c.nBorderPos_R_X * k));
         doc_.nDocWidth = xr_ - xl_, doc_.nDocHeight = yb_ - yt_;
         const int32_t w = turned() ? doc_.nDocHeight : doc_.nDocWidth;
         const int32_t h = turned() ? doc_.nDocWidth : doc_.nDocHeight;

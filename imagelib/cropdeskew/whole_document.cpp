@@ -2,6 +2,7 @@
 #include "imagelib/cropdeskew/whole_document.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -366,6 +367,7 @@ private:
             if (carrier_) moveCandidates(cut[1], cut[1], -cut[2], -cut[2]);
         }
         in_.dTopOffset = 0;
+        const CroppingInfo searched = c_;
         tbDone_ = int32_t(std::sqrt(float(Sq(c_.nBorderPos_T_Y - c_.nBorderPos_B_Y) +
                                           Sq(c_.nBorderPos_T_X - c_.nBorderPos_B_X)))) >= int32_t(t_.factorA * res_);
         if (tbDone_) topAndBottom(mT, mB);
@@ -376,6 +378,7 @@ private:
             CDC_LOG(kCdcLogError, "[%s:%d] %s Warning!! Too small document.\n");
             return kTooSmall;
         }
+        if (!carrier_) placeOnSource(searched, {mT, mL, mR, mB});
         if (!carrier_) {
             CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcFindBottomCorner\n");
             cdcFindBottomCorner(&in_, &request_, srcW_, srcH_, angle_);
@@ -391,9 +394,13 @@ private:
         for (int i : {kFirstR, kTopGroup + 2, kBottomGroup + 2}) cand_[i] += W_ - cand_[i] <= 3 ? rightAtSide : right;
     }
 
+    // The trim of 0.02 inch into the sheet (e) stays in carrier-sheet mode only: on a
+    // feeder page the border found is the sheet's edge, and a trim cut its content.
+    int32_t trim() const { return carrier_ ? int32_t(res_ * -0.02) : 0; }
+
     void topAndBottom(int32_t mT, int32_t mB)
     {
-        const int32_t e = int32_t(res_ * -0.02);
+        const int32_t e = trim();
         const double tn = tan_;
         c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - e - mT;
         c_.nBorderPos_B_Y = c_.nBorderPos_B_Y + mB + e;
@@ -421,7 +428,7 @@ private:
 
     void leftAndRight(int32_t mL, int32_t mR)
     {
-        const int32_t e = int32_t(res_ * -0.02);
+        const int32_t e = trim();
         const int32_t edge = int32_t(0.15 * res_);
         if (c_.nBorderPos_L_X >= edge) c_.nBorderPos_L_X -= e;
         if (c_.nBorderPos_R_X < W_ - edge) c_.nBorderPos_R_X += e;
@@ -446,6 +453,47 @@ private:
         if (carrier_) return;
         c_.nBorderPos_L_X = ToSourceX(c_.nBorderPos_L_X), c_.nBorderPos_L_Y = ToSourceY(c_.nBorderPos_L_Y);
         c_.nBorderPos_R_X = ToSourceX(c_.nBorderPos_R_X), c_.nBorderPos_R_Y = ToSourceY(c_.nBorderPos_R_Y);
+    }
+
+    // Moves each border by what the source shows between the sheet's edge and the border
+    // as the searches found it (`searched`, sample pixels). The requested margins applied
+    // since stay; a detected shadow (a negative margin) does not: the edge found in the
+    // source is the paper's own, the shadow lies outside it.
+    void placeOnSource(const CroppingInfo& searched, const std::array<int32_t, 4>& margins)
+    {
+        if (!s_.source.pixels) return;
+        const BorderLines found = LinesOf(ToSource(searched), angle_);
+        BorderLines edge = found;
+        // A fifth of an inch each way covers a cast shadow's width; paper at least two
+        // sample steps deep.
+        const double scale = std::max(in_.fScaleX, in_.fScaleY);
+        const int moved = cdcRefineBorderLines(s_.source, angle_, 0.2 * res_ * scale, 2 * scale, &edge);
+        const double c = std::cos(-angle_ * 0.01745329);
+        // A side moves by the edge's offset and back over a detected shadow (inward for
+        // the top and left, outward for the right and bottom, so the sign follows).
+        auto shift = [&](int bit, double to, double from, int32_t margin, float scale, int sign) {
+            if (!(moved & bit)) return int32_t(0);
+            return int32_t(std::lround((to - from) / c + (margin < 0 ? sign * margin * double(scale) : 0.0)));
+        };
+        c_.nBorderPos_T_Y += shift(1, edge.top, found.top, margins[0], in_.fScaleY, 1);
+        c_.nBorderPos_L_X += shift(2, edge.left, found.left, margins[1], in_.fScaleX, 1);
+        c_.nBorderPos_R_X += shift(4, edge.right, found.right, margins[2], in_.fScaleX, -1);
+        c_.nBorderPos_B_Y += shift(8, edge.bottom, found.bottom, margins[3], in_.fScaleY, -1);
+    }
+
+    // The borders as lines of the deskewed frame (the output geometry's).
+    static BorderLines LinesOf(const CroppingInfo& p, double angle)
+    {
+        const double s = std::sin(-angle * 0.01745329), c = std::cos(-angle * 0.01745329);
+        return {p.nBorderPos_T_Y * c - p.nBorderPos_T_X * s, p.nBorderPos_L_Y * s + p.nBorderPos_L_X * c,
+                p.nBorderPos_R_Y * s + p.nBorderPos_R_X * c, p.nBorderPos_B_Y * c - p.nBorderPos_B_X * s};
+    }
+
+    CroppingInfo ToSource(CroppingInfo p) const
+    {
+        for (int32_t* x : {&p.nBorderPos_T_X, &p.nBorderPos_L_X, &p.nBorderPos_R_X, &p.nBorderPos_B_X}) *x = ToSourceX(*x);
+        for (int32_t* y : {&p.nBorderPos_T_Y, &p.nBorderPos_L_Y, &p.nBorderPos_R_Y, &p.nBorderPos_B_Y}) *y = ToSourceY(*y);
+        return p;
     }
 
     static int64_t Sq(int64_t v) { return v * v; }

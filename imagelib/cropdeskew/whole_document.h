@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "imagelib/cropdeskew/border_refinement.h"
 #include "imagelib/cropdeskew/cdc_records.h"
 
 struct CropDeskewSide {
@@ -29,6 +30,7 @@ struct CropDeskewSide {
     int32_t doDetectSide = 0;
     int32_t isBgUniform = 0;
     int32_t noShadow[4] = {0, 0, 0, 0};  // top, left, right, bottom: edges the dark-border cut may measure
+    BorderSource source;  // the strip itself, where the borders are placed to a pixel; none: sample steps
 };
 
 int cdcCropDeskew(const CropDeskewSide& side, CDCInfo* info, int32_t* requestHeight, int32_t sourceWidth,

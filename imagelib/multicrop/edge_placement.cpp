@@ -169,7 +169,10 @@ void BorderRecheck(const McdPage& page, McdEdgeState* s) {
 }  // namespace
 
 void McdPlaceEdges(const McdPage& page, McdDocuments* docs, int32_t i, McdEdgeState* s) {
-  const int32_t tol = static_cast<int32_t>(page.resolution_Y * 0.07874015748031496);
+  // Candidates agree within 1 mm. At 2 mm the point on a rounded card corner (1.6 mm
+  // inside its edge at 600 dpi) agreed with the two on the edge and, the nearest, placed
+  // the edge through the card.
+  const int32_t tol = static_cast<int32_t>(page.resolution_Y * 0.03937007874015748);
   if ((s->outcome == McdSkew::kMean || s->outcome == McdSkew::kSingle) && s->angle != 0) {
     RebuildSlopes(s);
     docs->theta[i] = s->angle;

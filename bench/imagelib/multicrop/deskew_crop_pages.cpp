@@ -3,10 +3,14 @@
 // output's size against its document's, the skew left in it by leptonica's pixFindSkew,
 // and tiffinfo over every dump. A dark lid (the page's corner) goes in as the black
 // backing, a gray or white one at its level, so those pages are refused as the export
-// refuses them.
+// refuses them. With --layouts the pages are the wider flatbed layouts (one to six
+// documents: cards, receipts, photos, notes); a document counts as whole when its size is
+// within 2 px of its document's and its angle within 0.3 degree.
 //
-//   deskew_crop_pages [--pages N] [--salt N] [--small]
+//   deskew_crop_pages [--pages N] [--salt N] [--small] [--layouts]
+#ifdef PELVOX_BENCH_LEPTONICA
 #include <leptonica/allheaders.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -20,18 +24,26 @@
 #include "imagelib/interface/services/allocator.h"
 #include "imagelib/interface/services/logger.h"
 #include "veltro/deskew_crop_exports.h"
+#include "bench/imagelib/multicrop/flatbed_layouts.h"
 #include "tests/imagelib/multicrop/document_truth.h"
 #include "tests/pages/synth/page_families.h"
 
 namespace {
 
 struct Tally {
-  int refusedPages = 0, documents = 0, handedOut = 0, sizeWithin2 = 0, sizeWithin4 = 0, skewMeasured = 0, skewWithin02 = 0;
+  int refusedPages = 0, documents = 0, handedOut = 0, sizeWithin2 = 0, sizeWithin4 = 0, skewMeasured = 0, skewWithin02 = 0,
+      whole = 0;
   double worstSize = 0, worstSkew = 0;
 };
 
-// The output's luminance as an 8-bit Pix, then its skew on the 1-bit version.
+// The output's luminance as an 8-bit Pix, then its skew on the 1-bit version (without
+// leptonica: not measured).
 bool RemainingSkew(const uint8_t* image, int w, int h, bool colour, double* degrees) {
+#ifndef PELVOX_BENCH_LEPTONICA
+  (void)image, (void)w, (void)h, (void)colour;
+  *degrees = 0;
+  return false;
+#else
   PIX* gray = pixCreate(w, h, 8);
   l_uint32* data = pixGetData(gray);
   const int wpl = pixGetWpl(gray);
@@ -47,6 +59,7 @@ bool RemainingSkew(const uint8_t* image, int w, int h, bool colour, double* degr
   pixDestroy(&gray);
   *degrees = angle;
   return found;
+#endif
 }
 
 int TiffinfoFailures(const std::string& folder) {
@@ -61,24 +74,44 @@ int TiffinfoFailures(const std::string& folder) {
   return failures;
 }
 
+std::vector<double> TruthAngles(const pelvox::synth::GeneratedPage& page) {
+  std::vector<double> angles;
+  for (const auto& [key, values] : page.truth)
+    if (key.rfind("angle.", 0) == 0) angles.push_back(std::atof(values.c_str()));
+  return angles;
+}
+
+// The nearest truth angle to the document's (both clockwise as shown), up to quarter turns.
+double AngleError(std::vector<double>* angles, float engine) {
+  double best = 1e9;
+  for (double a : *angles) {
+    double d = std::fmod(std::fabs(a - engine), 90.0);
+    best = std::min(best, std::min(d, 90.0 - d));
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows page by page
   int pages = 20;
   uint64_t salt = 11;
-  bool small = false;
+  bool small = false, layouts = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--pages") && i + 1 < argc) pages = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--salt") && i + 1 < argc) salt = std::strtoull(argv[++i], nullptr, 10);
     else if (!std::strcmp(argv[i], "--small")) small = true;
+    else if (!std::strcmp(argv[i], "--layouts")) layouts = true;
   }
   using namespace pelvox::synth;
   Tally t;
   char folder[] = "/tmp/deskew-crop-dumps-XXXXXX";
   if (!mkdtemp(folder)) return 2;
   SetDebugPath(folder);
+  if (layouts) pages = std::min(pages, kFlatbedLayouts);
   for (int index = 0; index < pages; ++index) {
-    const GeneratedPage page = MakePage({Family::kMultiDocument, salt, index, small});
+    const GeneratedPage page = layouts ? MakeFlatbedLayout(index) : MakePage({Family::kMultiDocument, salt, index, small});
     NIDATA ni{};
     ni.InImage.ScanMode = page.colour ? kModeRGB : kModeGray;
     ni.InImage.BitsPerPixel = page.colour ? 24 : 8;
@@ -93,10 +126,12 @@ int main(int argc, char** argv) {
     ni.OutImage.AutoCrop = 0x80;
     ni.OutImage.Rotate = 1;
     std::vector<mcd_test::TruthSize> truth = mcd_test::TruthSizes(page);
+    std::vector<double> angles = TruthAngles(page);
     void* out = nullptr;
     int64_t status = 0;
+    DocInfo info{};
     SetDebugLevel(kDebugImages | 1);
-    int64_t msg = DeskewCrop(page.pixels.data(), &out, &ni, nullptr, &status);
+    int64_t msg = DeskewCrop(page.pixels.data(), &out, &ni, &info, &status);
     if (msg != 0) {
       std::printf("%s: refused (%d / %d), lid level %d\n", page.name.c_str(), int(msg), int(status), page.pixels[0]);
       ++t.refusedPages;
@@ -104,7 +139,7 @@ int main(int argc, char** argv) {
       continue;
     }
     t.documents += int(truth.size());
-    for (int n = 0; msg == 0 && !truth.empty(); msg = GetMultipleImage(nullptr, &out, &ni, nullptr, &status), ++n) {
+    for (int n = 0; msg == 0 && !truth.empty(); msg = GetMultipleImage(nullptr, &out, &ni, &info, &status), ++n) {
       ++t.handedOut;
       const int w = int(ni.OutImage.ImageWidth), h = int(ni.OutImage.ImageHeight);
       const mcd_test::TruthSize near = mcd_test::TakeNearest(&truth, w, h);
@@ -118,8 +153,10 @@ int main(int argc, char** argv) {
         t.worstSkew = std::max(t.worstSkew, std::fabs(skew));
         if (std::fabs(skew) <= 0.2) ++t.skewWithin02;
       }
-      std::printf("%s doc %d: %d x %d (truth %.1f x %.1f), skew left %.2f\n", page.name.c_str(), n, w, h, near.w,
-                  near.h, skew);
+      const double angleErr = AngleError(&angles, info.SkewedAngle);
+      if (err <= 2.0 && angleErr <= 0.3) ++t.whole;
+      std::printf("%s (%d dpi) doc %d: %d x %d (truth %.1f x %.1f), angle off %.2f, skew left %.2f\n", page.name.c_str(),
+                  page.dpi, n, w, h, near.w, near.h, angleErr, skew);
     }
     SetDebugLevel(0);
     FreeMemory(out);
@@ -131,9 +168,10 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\npages refused %d; on the others: documents %d, handed out %d, size within 2 px %d, within 4 px "
-              "%d (worst %.1f px), skew measured on %d, within 0.2 deg %d (worst %.2f deg)\n",
-              t.refusedPages, t.documents, t.handedOut, t.sizeWithin2, t.sizeWithin4, t.worstSize, t.skewMeasured,
-              t.skewWithin02, t.worstSkew);
+              "%d (worst %.1f px), whole (size within 2 px, angle within 0.3 deg) %d, skew measured on %d, within "
+              "0.2 deg %d (worst %.2f deg)\n",
+              t.refusedPages, t.documents, t.handedOut, t.sizeWithin2, t.sizeWithin4, t.worstSize, t.whole,
+              t.skewMeasured, t.skewWithin02, t.worstSkew);
   const int unreadable = TiffinfoFailures(folder);
   std::filesystem::remove_all(folder);
   return unreadable == 0 ? 0 : 1;

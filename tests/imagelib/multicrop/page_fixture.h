@@ -16,6 +16,7 @@ struct Doc {
   double cx, cy, width, height;
   double degrees;  // counter-clockwise on the screen
   uint8_t level = 200;
+  double radius = 0;  // rounded corners, pixels
 };
 
 struct Page {
@@ -34,7 +35,11 @@ inline Page Render(uint64_t w, uint64_t h, uint16_t dpi, const std::vector<Doc>&
         // Into the document's own frame (screen y down, counter-clockwise turn).
         const double dx = x + 0.5 - d.cx, dy = y + 0.5 - d.cy;
         const double u = dx * c - dy * s, v = dx * s + dy * c;
-        if (std::fabs(u) <= d.width / 2 && std::fabs(v) <= d.height / 2) p.gray[y * w + x] = d.level;
+        if (std::fabs(u) > d.width / 2 || std::fabs(v) > d.height / 2) continue;
+        // Beyond a corner's quarter circle the card is cut away.
+        const double cu = std::fabs(u) - (d.width / 2 - d.radius), cv = std::fabs(v) - (d.height / 2 - d.radius);
+        if (cu > 0 && cv > 0 && cu * cu + cv * cv > d.radius * d.radius) continue;
+        p.gray[y * w + x] = d.level;
       }
   }
   return p;

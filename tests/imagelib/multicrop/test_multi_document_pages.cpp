@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "tests/imagelib/multicrop/document_truth.h"
 #include "tests/imagelib/multicrop/multi_crop_run.h"
@@ -31,5 +32,39 @@ TEST(MultiDocumentPages, EveryDocumentAtItsSize) {
     }
   }
 }
+
+// Cards with rounded corners (ID-1, 3.18 mm radius): at 600 dpi the corner's points lie
+// up to 2 mm inside the edge, and a side placed through one of them cut the card short
+// (by 42 px at 600 dpi). Each card comes out at its full size.
+struct RoundedCase {
+  const char* name;
+  uint16_t dpi;
+  double degrees;
+};
+
+class RoundedCards : public ::testing::TestWithParam<RoundedCase> {};
+
+TEST_P(RoundedCards, ComeOutWhole) {
+  const RoundedCase& c = GetParam();
+  const double px = c.dpi / 25.4, w = 85.6 * px, h = 53.98 * px;
+  const uint64_t pw = static_cast<uint64_t>(9 * c.dpi), ph = static_cast<uint64_t>(3.4 * c.dpi);
+  const mcd_test::Page pg =
+      mcd_test::Render(pw, ph, c.dpi,
+                       {{pw * 0.25, ph * 0.5, w, h, c.degrees, 210, 3.18 * px},
+                        {pw * 0.75, ph * 0.5, w, h, -c.degrees / 2, 190, 3.18 * px}});
+  mcd_test::CropResult r;
+  mcd_test::RunCrop(pg.gray.data(), pg.w, pg.h, pg.dpi, {}, &r);
+  ASSERT_EQ(0, r.result);
+  ASSERT_EQ(2, r.count);
+  for (int i = 0; i < r.count; ++i) {
+    EXPECT_NEAR(w, static_cast<double>(r.store.width[i]), 2.0) << "card " << i;
+    EXPECT_NEAR(h, static_cast<double>(r.store.height[i]), 2.0) << "card " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MultiDocumentPages, RoundedCards,
+                         ::testing::Values(RoundedCase{"skewed_600dpi", 600, 7.0}, RoundedCase{"skewed_300dpi", 300, 12.0},
+                                           RoundedCase{"skewed_200dpi", 200, -4.0}),
+                         [](const ::testing::TestParamInfo<RoundedCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -1,0 +1,115 @@
+// The sheet's edges placed in the source image, a border at a time.
+#include "imagelib/cropdeskew/border_refinement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kStretches = 15;       // profiles along a border's middle
+constexpr double kMiddle = 0.2;      // the border's ends left out, each side (corners, dog-ears)
+constexpr int32_t kLeastStep = 24;   // paper and what lies outside it differ by at least this
+
+// The deskewed frame of the output geometry: x' = x c + y s, y' = y c - x s.
+struct Frame {
+    double s, c;
+    explicit Frame(double angleDegrees) : s(std::sin(-angleDegrees * 0.01745329)), c(std::cos(-angleDegrees * 0.01745329)) {}
+};
+
+class Refiner {
+public:
+    Refiner(const BorderSource& src, const Frame& f, double reach, double hold)
+        : src_(src), f_(f), reach_(int32_t(std::ceil(reach))), hold_(std::max<int32_t>(1, int32_t(std::ceil(hold))))
+    {
+    }
+
+    // The edge of one border: `across` true for top and bottom (the profile runs along y'),
+    // `inward` +1 when the sheet lies towards larger values. `from`..`to` is the border's
+    // extent along it. False when too few stretches show a clear edge.
+    bool edge(bool across, int inward, double at, double from, double to, double* found) const
+    {
+        const double length = to - from;
+        if (length <= 0) return false;
+        const double lo = from + kMiddle * length, span = (1 - 2 * kMiddle) * length;
+        const double spacing = span / kStretches;
+        const int32_t half = std::max<int32_t>(1, int32_t(std::min(spacing / 2, double(reach_))));
+        std::vector<double> edges;
+        for (int k = 0; k < kStretches; ++k) {
+            double e;
+            if (stretch(across, inward, at, lo + (k + 0.5) * spacing, half, &e)) edges.push_back(e);
+        }
+        if (int(edges.size()) < std::max(3, kStretches / 3)) return false;
+        std::nth_element(edges.begin(), edges.begin() + edges.size() / 2, edges.end());
+        *found = edges[edges.size() / 2];
+        return std::fabs(*found - at) <= reach_;
+    }
+
+private:
+    // Mean luminance of the cells centred on (q along the profile, u along the border).
+    bool cell(bool across, double q, double u, int32_t half, int32_t* mean) const
+    {
+        int32_t sum = 0, n = 0;
+        for (int32_t j = -half; j <= half; ++j) {
+            const double xd = across ? u + j : q, yd = across ? q : u + j;
+            const int32_t x = int32_t(std::floor(xd * f_.c - yd * f_.s));
+            const int32_t y = int32_t(std::floor(xd * f_.s + yd * f_.c));
+            if (x < 0 || y < 0 || x >= src_.width || y >= src_.height) return false;
+            const uint8_t* px = src_.pixels + int64_t(y) * src_.bytesPerLine + int64_t(x) * src_.layout.channels;
+            sum += src_.layout.lumaRounded(px), ++n;
+        }
+        *mean = sum / n;
+        return true;
+    }
+
+    // One profile across the border, from outside in: the first place where it rises to
+    // halfway between the darkest it shows and the paper, and stays there for `hold`
+    // cells. Looking from outside, a shadow cast around the sheet or a line-pair backing
+    // is passed, and a line printed near the edge is not mistaken for it.
+    bool stretch(bool across, int inward, double at, double u, int32_t half, double* edge) const
+    {
+        const int32_t n = 2 * reach_ + 1;
+        const int32_t first = int32_t(std::floor(at)) - inward * reach_;
+        std::vector<int32_t> level(size_t(n), 0);
+        for (int32_t i = 0; i < n; ++i)
+            if (!cell(across, first + inward * i + 0.5, u + 0.5, half, &level[size_t(i)])) return false;
+        std::vector<int32_t> paper(level.end() - (reach_ / 2 + 1), level.end());
+        std::nth_element(paper.begin(), paper.begin() + paper.size() / 2, paper.end());
+        const int32_t p = paper[paper.size() / 2];
+        const int32_t drop = p - *std::min_element(level.begin(), level.end());
+        if (drop < kLeastStep) return false;
+        const double halfWay = p - drop / 2.0;
+        for (int32_t i = 0; i + 1 < n; ++i) {
+            if (level[size_t(i)] >= halfWay || level[size_t(i + 1)] < halfWay) continue;
+            int32_t j = i + 1;
+            while (j < n && j <= i + hold_ && level[size_t(j)] >= halfWay) ++j;
+            if (j <= i + hold_ && j < n) continue;
+            const double t = (halfWay - level[size_t(i)]) / double(level[size_t(i + 1)] - level[size_t(i)]);
+            *edge = first + inward * i + 0.5 + inward * t;
+            return true;
+        }
+        return false;
+    }
+
+    const BorderSource& src_;
+    const Frame& f_;
+    int32_t reach_, hold_;
+};
+
+}  // namespace
+
+int cdcRefineBorderLines(const BorderSource& source, double angleDegrees, double reach, double hold, BorderLines* lines)
+{
+    if (!source.pixels || !lines || source.width < 1 || source.height < 1 || reach < 1) return 0;
+    const Frame f(angleDegrees);
+    const Refiner r(source, f, reach, hold);
+    BorderLines& b = *lines;
+    const BorderLines was = b;
+    int moved = 0;
+    double e;
+    if (r.edge(true, 1, was.top, was.left, was.right, &e)) b.top = e, moved |= 1;
+    if (r.edge(false, 1, was.left, was.top, was.bottom, &e)) b.left = e, moved |= 2;
+    if (r.edge(false, -1, was.right, was.top, was.bottom, &e)) b.right = e, moved |= 4;
+    if (r.edge(true, -1, was.bottom, was.left, was.right, &e)) b.bottom = e, moved |= 8;
+    return moved;
+}
