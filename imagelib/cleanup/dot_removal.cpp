@@ -25,7 +25,7 @@ void AddRow(uint16_t* columnCounts, const uint8_t* black, uint32_t width, int si
 
 }  // namespace
 
-int bwRemoveDots(const uint8_t* source, uint8_t** destination, uint32_t width, uint32_t height,
+int bwDespeckle(const uint8_t* source, uint8_t** destination, uint32_t width, uint32_t height,
                 uint8_t radius, uint8_t dotsNumber, char mode, int zeroIsBlack)
 {
     if (mode != kDotRemovalBW) return -4;

@@ -11,5 +11,5 @@ constexpr char kDotRemovalBW = 'b';
 // *destination == source: the result replaces the source. Otherwise *destination (NULL
 // or the caller's block) is grown or reused by AllocateMemory and receives the result.
 // Returns 0, -2 out of memory (*destination as it was), -4 a mode other than 'b'.
-int bwRemoveDots(const uint8_t* source, uint8_t** destination, uint32_t width, uint32_t height,
+int bwDespeckle(const uint8_t* source, uint8_t** destination, uint32_t width, uint32_t height,
                 uint8_t radius, uint8_t dotsNumber, char mode, int zeroIsBlack);

@@ -60,7 +60,7 @@ const AOShapeTemplate* Verify(const Match& m, const AOShapeTemplate* table, cons
         if (!FindStart(m, a, query, &idx, &d)) continue;
         ZRCentroid centre = m.scratch->centre;
         double xy[2] = {centre.dX, centre.dY};
-        if (!AOCheckSignature(m.points, m.n, &centre, idx, a) || !AOCheckProportions(m.points, m.n, xy, idx, a))
+        if (!AOCheckSignature(m.points, m.n, &centre, idx, a) || !AOCheckAspect(m.points, m.n, xy, idx, a))
             continue;
         *vote = AOVoteAngle(m.hint, d);
         return &a;

@@ -36,7 +36,7 @@ ZRResult AOMeasureShape(AOShapeScratch& s, const ZRPoint* points, int32_t n, AOS
     if (ZRResult r = zrResampleSignal(0, &s.resampled, &s.radius, 4)) return r;
     for (int j = 0; j < kSamples; ++j) query.aucRadius[j] = uint8_t(int32_t(s.resampled.dpBuf[j]));
     if (ZRResult r = zrFFT(0, &s.resampled, &s.coefficients, 7, 1, 1, &s.cosines, &s.sines, &s.work)) return r;
-    if (ZRResult r = zrRelativeMagnitudes(0, &s.coefficients, &s.magnitudes, 10000.0)) return r;
+    if (ZRResult r = zrSpectrumMagnitudes(0, &s.coefficients, &s.magnitudes, 10000.0)) return r;
     const double* m = static_cast<const double*>(s.magnitudes.cpBuf);
     for (int j = 0; j < 16; ++j) query.aiFeature[j] = int32_t(m[j]);
     return ZR_SUCCESS;

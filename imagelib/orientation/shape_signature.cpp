@@ -190,7 +190,7 @@ bool AOTurnedProportions(const ZRPoint* points, int32_t n, const double* centre,
     return true;
 }
 
-int32_t AOCheckProportions(const ZRPoint* points, int32_t n, double* centre, int32_t start, const AOShapeTemplate& t)
+int32_t AOCheckAspect(const ZRPoint* points, int32_t n, double* centre, int32_t start, const AOShapeTemplate& t)
 {
     if (!points || n < 1 || !centre || start < 0 || start >= n) return 0;
     if (centre[0] == -1.0 || centre[1] == -1.0)

@@ -29,4 +29,4 @@ int32_t AOCheckSignature(const ZRPoint* points, int32_t n, ZRCentroid* centre, i
 // point j is vertical; false when an extent is below 2 pixels.
 bool AOTurnedProportions(const ZRPoint* points, int32_t n, const double* centre, int32_t j, ZRPointD** work,
                     ZROwnerTag tag, double* width, double* height);
-int32_t AOCheckProportions(const ZRPoint* points, int32_t n, double* centre, int32_t start, const AOShapeTemplate& t);
+int32_t AOCheckAspect(const ZRPoint* points, int32_t n, double* centre, int32_t start, const AOShapeTemplate& t);

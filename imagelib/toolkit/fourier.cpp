@@ -153,7 +153,7 @@ ZRResult zrMagnitudes(int32_t pool, const ZRBuf* input, ZRBuf* output)
     return ZR_SUCCESS;
 }
 
-ZRResult zrRelativeMagnitudes(int32_t pool, const ZRBuf* input, ZRBuf* output, double factor)
+ZRResult zrSpectrumMagnitudes(int32_t pool, const ZRBuf* input, ZRBuf* output, double factor)
 {
     ZRResult r = zrMagnitudes(pool, input, output);
     if (r != ZR_SUCCESS) return r;

@@ -27,4 +27,4 @@ ZRResult zrDFT(int32_t pool, const double* input, ZRComplex** output, int32_t n,
 // out[m] = |in[m]| for iDataNumber / 2 values.
 ZRResult zrMagnitudes(int32_t pool, const ZRBuf* input, ZRBuf* output);
 // Magnitudes divided by the first, times factor. -6 when the first is zero (or absent).
-ZRResult zrRelativeMagnitudes(int32_t pool, const ZRBuf* input, ZRBuf* output, double factor);
+ZRResult zrSpectrumMagnitudes(int32_t pool, const ZRBuf* input, ZRBuf* output, double factor);

@@ -28,7 +28,7 @@ int ikSolveHomography(int x1, int y1, int x2, int y2, int x3, int y3, int x4, in
 // The output spans columns min(width, Qx..) to max(0, Qx..) and rows min(height, Qy..)
 // to max(0, Qy..), both ends included; released with
 // FreeMemory. 0, -4002 for another mode, -4001 out of memory.
-int ikWarpProjective(const uint8_t* image, int width, int height, int mode, int p1x, int p1y,
+int ikWarpPerspective(const uint8_t* image, int width, int height, int mode, int p1x, int p1y,
                       int p2x, int p2y, int p3x, int p3y, int p4x, int p4y, int q1x, int q1y,
                       int q2x, int q2y, int q3x, int q3y, int q4x, int q4y, uint8_t** out,
                       int* outWidth, int* outHeight);

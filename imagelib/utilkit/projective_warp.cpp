@@ -23,7 +23,7 @@ bool ToInt(double q, double k, int64_t* v)
 
 }  // namespace
 
-int ikWarpProjective(const uint8_t* image, int width, int height, int mode, int p1x, int p1y,
+int ikWarpPerspective(const uint8_t* image, int width, int height, int mode, int p1x, int p1y,
                       int p2x, int p2y, int p3x, int p3y, int p4x, int p4y, int q1x, int q1y,
                       int q2x, int q2y, int q3x, int q3y, int q4x, int q4y, uint8_t** out,
                       int* outWidth, int* outHeight)

@@ -47,7 +47,7 @@ BENCHMARK(BM_UnsharpMask_Ours)->Unit(benchmark::kMillisecond);
 void BM_DotRemoval_Ours(benchmark::State& state)
 {
     uint8_t* out = nullptr;
-    for (auto _ : state) bwRemoveDots(Bits().data(), &out, kA4Width, kA4Height, 1, 1, kDotRemovalBW, 1);
+    for (auto _ : state) bwDespeckle(Bits().data(), &out, kA4Width, kA4Height, 1, 1, kDotRemovalBW, 1);
     FreeMemory(out);
 }
 BENCHMARK(BM_DotRemoval_Ours)->Unit(benchmark::kMillisecond);

@@ -169,7 +169,7 @@ Image OursDotRemoval(const Image& noisy)
         for (int x = 0; x < noisy.width; ++x)
             if (noisy.pixels[size_t(y) * noisy.width + x]) bits[size_t(y) * row + x / 8] &= uint8_t(~(0x80 >> (x % 8)));
     uint8_t* out = nullptr;
-    bwRemoveDots(bits.data(), &out, uint32_t(noisy.width), uint32_t(noisy.height), 1, 1, kDotRemovalBW, 1);
+    bwDespeckle(bits.data(), &out, uint32_t(noisy.width), uint32_t(noisy.height), 1, 1, kDotRemovalBW, 1);
     Image r{noisy.width, noisy.height, std::vector<uint8_t>(noisy.pixels.size())};
     for (int y = 0; y < noisy.height; ++y)
         for (int x = 0; x < noisy.width; ++x)

@@ -129,7 +129,7 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
     const TightPage page(pSrc, in);  // the engine reads rows back to back
     frame.Run([&]() -> ImageResult {
         if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
-        return MapDotRemovalResult(bwRemoveDots(page.pixels(), reinterpret_cast<uint8_t**>(pDes),
+        return MapDotRemovalResult(bwDespeckle(page.pixels(), reinterpret_cast<uint8_t**>(pDes),
                                               in.Pixel, in.Line, noise.ratio, noise.dotsNumber, kDotRemovalBW,
                                               noise.isZeroBlack != 0 ? 1 : 0));
     });

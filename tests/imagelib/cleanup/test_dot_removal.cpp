@@ -43,7 +43,7 @@ std::vector<uint8_t> ReferenceDotRemoval(const Page& page, int r, int dots)
 std::vector<uint8_t> DotRemoval(const Page& page, int r, int dots, int zeroIsBlack = 1)
 {
     uint8_t* out = nullptr;
-    EXPECT_EQ(bwRemoveDots(page.bits.data(), &out, page.width, page.height, uint8_t(r), uint8_t(dots), 'b', zeroIsBlack), 0);
+    EXPECT_EQ(bwDespeckle(page.bits.data(), &out, page.width, page.height, uint8_t(r), uint8_t(dots), 'b', zeroIsBlack), 0);
     std::vector<uint8_t> result(out, out + page.bits.size());
     FreeMemory(out);
     return result;
@@ -106,7 +106,7 @@ TEST(DotRemoval, PolarityAndInPlace)
     auto* buffer = static_cast<uint8_t*>(AllocateMemory(nullptr, page.bits.size(), 0));
     std::memcpy(buffer, page.bits.data(), page.bits.size());
     uint8_t* same = buffer;
-    ASSERT_EQ(bwRemoveDots(buffer, &same, 16, 4, 1, 1, 'b', 1), 0);
+    ASSERT_EQ(bwDespeckle(buffer, &same, 16, 4, 1, 1, 'b', 1), 0);
     EXPECT_EQ(same, buffer);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + page.bits.size()), expected);
     FreeMemory(buffer);
@@ -117,13 +117,13 @@ TEST(DotRemoval, CallerBlockGrownAndBadModeTouchesNothing)
     Page page(40, 30);
     page.Black(20, 20);
     uint8_t* small = static_cast<uint8_t*>(AllocateMemory(nullptr, 4, 0));
-    ASSERT_EQ(bwRemoveDots(page.bits.data(), &small, 40, 30, 1, 1, 'b', 1), 0);
+    ASSERT_EQ(bwDespeckle(page.bits.data(), &small, 40, 30, 1, 1, 'b', 1), 0);
     EXPECT_EQ(std::vector<uint8_t>(small, small + page.bits.size()), std::vector<uint8_t>(page.bits.size() / 5 * 5, 0xFF));
     FreeMemory(small);
 
     auto before = page.bits;
     uint8_t* same = page.bits.data();
-    EXPECT_EQ(bwRemoveDots(page.bits.data(), &same, 40, 30, 1, 1, 'x', 1), -4);
+    EXPECT_EQ(bwDespeckle(page.bits.data(), &same, 40, 30, 1, 1, 'x', 1), -4);
     EXPECT_EQ(page.bits, before);
 }
 
@@ -132,7 +132,7 @@ TEST(DotRemoval, HugePageFailsForMemory)
 {
     uint8_t tiny[8] = {};
     uint8_t* out = nullptr;
-    EXPECT_EQ(bwRemoveDots(tiny, &out, 500000, 70000, 1, 1, 'b', 1), -2);
+    EXPECT_EQ(bwDespeckle(tiny, &out, 500000, 70000, 1, 1, 'b', 1), -2);
     EXPECT_EQ(out, nullptr);
 }
 

@@ -82,10 +82,10 @@ TEST(ShapeSignature, ChecksAtTheStartPoint)
     EXPECT_EQ(AOCheckSignature(f.data(), n, &c, start, t), 0);
 
     double centre[2] = {-1.0, -1.0};
-    EXPECT_EQ(AOCheckProportions(f.data(), n, centre, start, t), 1);
+    EXPECT_EQ(AOCheckAspect(f.data(), n, centre, start, t), 1);
     EXPECT_DOUBLE_EQ(centre[0], c.dX);
     t.iMinRatio = t.iMaxRatio = 1;  // about 0.6 wide per tall: outside
-    EXPECT_EQ(AOCheckProportions(f.data(), n, centre, start, t), 0);
+    EXPECT_EQ(AOCheckAspect(f.data(), n, centre, start, t), 0);
 
     // A one-pixel stroke has no width once turned upright, whatever the ratios.
     std::vector<ZRPoint> line;
@@ -94,7 +94,7 @@ TEST(ShapeSignature, ChecksAtTheStartPoint)
     double lineCentre[2] = {-1.0, -1.0};
     t.iMinRatio = 0;
     t.iMaxRatio = INT_MAX;
-    EXPECT_EQ(AOCheckProportions(line.data(), int32_t(line.size()), lineCentre, 0, t), 0);
+    EXPECT_EQ(AOCheckAspect(line.data(), int32_t(line.size()), lineCentre, 0, t), 0);
 }
 
 TEST(ShapeSignature, StartOnTheCentreIsSafe)

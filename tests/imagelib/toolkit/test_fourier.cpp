@@ -153,14 +153,14 @@ TEST(Magnitudes, OfA128PointTransformAndTheZeroReference)
     ZRSignal sig = Signal(samples);
     ASSERT_EQ(zrFFT(0, &sig, &d.out, 7, 1, 1, &d.c, &d.s, &d.w), 0);
     ZRBuf mags{nullptr, 0, 0, kTag, 1};
-    ASSERT_EQ(zrRelativeMagnitudes(0, &d.out, &mags, 10000), 0);
+    ASSERT_EQ(zrSpectrumMagnitudes(0, &d.out, &mags, 10000), 0);
     EXPECT_EQ(mags.iDataNumber, 128);
     const double* m = static_cast<const double*>(mags.cpBuf);
     EXPECT_EQ(m[0], 10000);
     EXPECT_NEAR(m[3], 5000, 1e-8);
     ZRComplex zero[2] = {{0, 0}, {1, 1}};
     ZRBuf frequencies{zero, 32, 4, 0, 2};
-    EXPECT_EQ(zrRelativeMagnitudes(0, &frequencies, &mags, 1), ZR_ERR_ZERO);
+    EXPECT_EQ(zrSpectrumMagnitudes(0, &frequencies, &mags, 1), ZR_ERR_ZERO);
     EXPECT_NEAR(static_cast<const double*>(mags.cpBuf)[1], std::sqrt(2.0), 1e-15);
     EXPECT_EQ(zrMagnitudes(0, &frequencies, nullptr), ZR_ERR_PARAM);
 }

@@ -52,7 +52,7 @@ TEST(ProjectiveWarpBesideOpenCv, SamePixels)
             const int* q = quad.q;
             uint8_t* out = nullptr;
             int ow = 0, oh = 0;
-            ASSERT_EQ(ikWarpProjective(source.data, w, h, channels == 1 ? 2 : 4, p[0], p[1], p[2], p[3],
+            ASSERT_EQ(ikWarpPerspective(source.data, w, h, channels == 1 ? 2 : 4, p[0], p[1], p[2], p[3],
                                        p[4], p[5], p[6], p[7], q[0], q[1], q[2], q[3], q[4], q[5],
                                        q[6], q[7], &out, &ow, &oh),
                       0);

@@ -18,7 +18,7 @@ Warped Warp(const Bytes& image, int width, int height, int mode, const std::vect
 {
     Warped r;
     uint8_t* out = nullptr;
-    r.result = ikWarpProjective(image.data(), width, height, mode, c[0], c[1], c[2], c[3], c[4], c[5],
+    r.result = ikWarpPerspective(image.data(), width, height, mode, c[0], c[1], c[2], c[3], c[4], c[5],
                                 c[6], c[7], c[8], c[9], c[10], c[11], c[12], c[13], c[14], c[15],
                                 &out, &r.w, &r.h);
     const int bpp = (mode & 0xff) == 4 ? 3 : 1;
@@ -85,7 +85,7 @@ TEST(ProjectiveWarp, RefusedModes)
         SCOPED_TRACE(mode);
         uint8_t* out = reinterpret_cast<uint8_t*>(&mode);
         int ow = -5, oh = -6;
-        EXPECT_EQ(ikWarpProjective(image.data(), 4, 4, mode, 0, 0, 3, 0, 3, 3, 0, 3, 0, 0, 3, 0, 3, 3,
+        EXPECT_EQ(ikWarpPerspective(image.data(), 4, 4, mode, 0, 0, 3, 0, 3, 3, 0, 3, 0, 0, 3, 0, 3, 3,
                                    0, 3, &out, &ow, &oh),
                   -4002);
         EXPECT_EQ(out, reinterpret_cast<uint8_t*>(&mode));
