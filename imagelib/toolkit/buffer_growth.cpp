@@ -30,7 +30,7 @@ ZRResult zrGrowBuf(int32_t pool, ZRBuf* buf, uint64_t bytes, uint16_t flags, ZRR
 
 ZRResult zrStorageBuffer(const ZRStorageRequest& r, void** out)
 {
-    if (r.bytes > uint32_t(INT32_MAX)) return ZR_ERR_NOMEM;
+    if (r.bytes > uint64_t(INT32_MAX)) return ZR_ERR_NOMEM;
     switch (r.mode) {
     case ZR_STORE_GROW: {
         if (!r.arg || !r.capacity) return ZR_ERR_PARAM;

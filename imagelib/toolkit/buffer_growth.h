@@ -30,7 +30,7 @@ struct ZRStorageRequest {
     void* arg;             // pointer slot (mode 1) or the block (modes 2, 4)
     int32_t* capacity;     // in/out bytes (may be NULL for mode 8)
     int32_t mode;
-    uint32_t bytes;
+    uint64_t bytes;        // above INT32_MAX refused
     ZROwnerTag callerTag;  // mode 1
     ZROwnerTag ownTag;     // mode 8
     ZRResult tooSmall;     // the code for a fixed block below bytes

@@ -324,8 +324,9 @@ TEST_P(WarmUp, StepRunsAgainUpTo32Times)
     g_world.pages = {RawPage(bytes, params_.bytes_per_line, 1)};
     EXPECT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_DEVICE_BUSY);
     EXPECT_EQ(Count(step), kMaxParameterSends);
-    if (step == "QVSetParameter")
+    if (step == "QVSetParameter") {
         EXPECT_EQ(Count("QVStartScan"), 0);
+    }
     ExpectJobEnded();
 }
 

@@ -66,7 +66,9 @@ TEST(BookScanMeshTools, CurvedMeshLiesBetweenItsEdges)
     bscCurvedMesh(100, 0, 600, 30, 200, kHeight - 1, 640, kHeight - 60, kHeight, &curved);
     for (int a = 0; a <= 16; ++a) {
         const SCPoint bottom = curved.at(a, 16);
-        if (bottom.x > 200) EXPECT_LT(bottom.y, kHeight - 1) << a;
+        if (bottom.x > 200) {
+            EXPECT_LT(bottom.y, kHeight - 1) << a;
+        }
         if (a > 0) {
             EXPECT_GE(curved.at(a, 0).x, curved.at(a - 1, 0).x) << a;
             EXPECT_GE(bottom.x, curved.at(a - 1, 16).x) << a;
