@@ -86,9 +86,9 @@ TEST_F(CarrierGeometryTest, RearTakesTheFrontsBoxMirroredAtTheSourceWidth)
     box().nBorderPos_L_X = 130;  // asymmetric, so the left-right swap shows
     info().dTopOffset = 0.25;
     ASSERT_EQ(run(0, 1), 1);
-    const CroppingInfo front = info().FrontCroppingInfo;
+    const CroppingInfo front = info().CsFrontCroppingInfo;
     EXPECT_EQ(front.nBorderPos_L_X, 390);
-    info().nRequestHeightLastFront = 17;
+    info().nCsRequestHeightFront = 17;
     info().nErrorA = 1;
     info().nCSTerminateState = 0;
 

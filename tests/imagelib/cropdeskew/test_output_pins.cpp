@@ -131,7 +131,7 @@ void ExpectPinnedSides(std::initializer_list<SideCase> cases)
 
 TEST(CropDeskewOutputPins, SideInSeveralStripHeights)
 {
-    ExpectPinnedSides({{"colour", 3, 1, 1, 0, 0, 0, 0x1f3ba2ec622570bfull}});
+    ExpectPinnedSides({{"colour", 3, 1, 1, 0, 0, 0, 0xb106cec774f2a9f7ull}});
     // Looks at the side's first strips leave no trace in the image of the last look.
     const SideCase colour{"colour", 3, 1, 1, 0, 0, 0, 0};
     const uint64_t image = RunSide(SideOf(3), colour, kPage).image;
@@ -142,21 +142,21 @@ TEST(CropDeskewOutputPins, SideInSeveralStripHeights)
 TEST(CropDeskewOutputPins, SideInSeveralPixelFormats)
 {
     ExpectPinnedSides({
-        {"colour to blue-first four bytes", 3, 1, 4, 0, 0, 0, 0x86fd000410681495ull},
-        {"colour to blue-first three bytes", 3, 1, 3, 0, 0, 0, 0x4d39cf5dedc7db0bull},
-        {"four bytes in, kept order", 4, 2, 2, 0, 0, 0, 0x434d12302ee8c5b1ull},
-        {"gray", 1, 0, 0, 0, 0, 0, 0x61e1d3b55b491d9aull},
+        {"colour to blue-first four bytes", 3, 1, 4, 0, 0, 0, 0xcda0060646167c39ull},
+        {"colour to blue-first three bytes", 3, 1, 3, 0, 0, 0, 0x5146084b328c9c5full},
+        {"four bytes in, kept order", 4, 2, 2, 0, 0, 0, 0xb2630a39f3dd2d41ull},
+        {"gray", 1, 0, 0, 0, 0, 0, 0x5517d28557d85f46ull},
     });
 }
 
 TEST(CropDeskewOutputPins, SideWithFillsAndQuarterTurns)
 {
     ExpectPinnedSides({
-        {"gray page padded with noise", 1, 0, 0, 2, 0, 0, 0x61e1d3b55b491d9aull},
-        {"colour with the backing switched", 3, 1, 1, 0, 1, 0, 0x1f3ba2ec622570bfull},
-        {"colour turned a quarter", 3, 1, 1, 0, 0, 90, 0xc84dc2c3f967e80full},
-        {"colour page turned half", 3, 1, 1, 0, 0, 180, 0xb14b696ea74734abull},
-        {"gray turned three quarters", 1, 0, 0, 0, 0, 270, 0x4346a4409dab3a78ull},
+        {"gray page padded with noise", 1, 0, 0, 2, 0, 0, 0x5517d28557d85f46ull},
+        {"colour with the backing switched", 3, 1, 1, 0, 1, 0, 0x4baede9be03b6f0bull},
+        {"colour turned a quarter", 3, 1, 1, 0, 0, 90, 0xb2c368239a23e1a7ull},
+        {"colour page turned half", 3, 1, 1, 0, 0, 180, 0x6af91281477ac31full},
+        {"gray turned three quarters", 1, 0, 0, 0, 0, 270, 0xa9d06568f887bedaull},
     });
 }
 

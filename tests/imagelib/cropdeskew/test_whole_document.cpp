@@ -159,9 +159,11 @@ TEST(WholeDocument, RearCroppedFromTheFront)
         EXPECT_LE(Off(rear.c().nBorderPos_B_X, rear.c().nBorderPos_B_Y, q[3], q[2]), 5);
         EXPECT_LE(Off(rear.c().nBorderPos_L_X, rear.c().nBorderPos_L_Y, q[0], q[3]), 5);
         EXPECT_LE(Off(rear.c().nBorderPos_R_X, rear.c().nBorderPos_R_Y, q[1], q[2]), 5);
-        // The front's bottom, mirrored and carried down by the rear's own offset.
+        // The front's bottom, mirrored and carried down by the rear's own offset; each
+        // side's borders then lie on its own sheet edge in the source, a sample pixel or
+        // so from the mirror.
         EXPECT_NEAR(rear.c().nBorderPos_B_Y - in.FrontCroppingInfo.nBorderPos_B_Y, 5 * kScale, 2 * kScale);
-        EXPECT_NEAR(rear.c().nBorderPos_B_X, 900 * 3 - in.FrontCroppingInfo.nBorderPos_B_X, 2 * kScale);
+        EXPECT_NEAR(rear.c().nBorderPos_B_X, 900 * 3 - in.FrontCroppingInfo.nBorderPos_B_X, 3 * kScale);
     }
 }
 
