@@ -115,9 +115,9 @@ TEST(TrackedMemory, ThreadTagSparesOtherThreadsAndAllTagEmptiesThePool)
 TEST(TrackedMemory, ForeignAddressesAndBadPoolsAreRefusedQuietly)
 {
     CountingAllocator counter;
-    int local = 0;
+    int local[8] = {};
     EXPECT_EQ(TrackedFree(1, nullptr), 0);
-    EXPECT_EQ(TrackedFree(1, &local + 4), 0);  // no entry of this thread: nothing read
+    EXPECT_EQ(TrackedFree(1, &local[4]), 0);  // no entry of this thread: nothing read
     EXPECT_EQ(ZR_ALLOC(3, nullptr, 8, 0, kTag), nullptr);
     EXPECT_EQ(ZR_ALLOC(-1, nullptr, 8, 0, kTag), nullptr);
     EXPECT_EQ(CountingAllocator::Live(), 0);
