@@ -27,12 +27,12 @@ void MarkShadeCells(const uint8_t* reduced, const uint8_t* edges, int64_t cols, 
     auto candidate = [&](uint64_t i) { return edges[i] == 0 && reduced[i] < level; };
     const int64_t step[4] = {-1, 1, -cols, cols};
     const int minStep = contrast / 4 > 1 ? contrast / 4 : 1;
-    for (uint64_t seed = 0; seed < cells; ++seed) {
-        if (shade[seed] != kUnseen || !candidate(seed))
+    for (uint64_t first = 0; first < cells; ++first) {
+        if (shade[first] != kUnseen || !candidate(first))
             continue;
         uint64_t head = 0, tail = 0;
-        queue[tail++] = uint32_t(seed);
-        shade[seed] = kDark;
+        queue[tail++] = uint32_t(first);
+        shade[first] = kDark;
         int64_t darker = 0, other = 0;
         while (head < tail) {
             const uint64_t i = queue[head++];

@@ -131,7 +131,7 @@ Page Repitch(const Page& from, uint32_t tight, uint32_t pitch)
     return p;
 }
 
-Page MakePage(const Shape& s, const NIDATA& base, const Bytes& in, size_t seed)
+Page MakePage(const Shape& s, const NIDATA& base, const Bytes& in, size_t offset)
 {
     const uint32_t tight = uint32_t(MinBytesPerLine(s.width, s.bits));
     Page p;
@@ -144,7 +144,7 @@ Page MakePage(const Shape& s, const NIDATA& base, const Bytes& in, size_t seed)
     const size_t n = in.restSize();
     if (n) {
         const uint8_t* src = in.rest();
-        for (size_t i = 0; i < p.size && i < n * 64; ++i) p.px[i] ^= src[(i + seed) % n];
+        for (size_t i = 0; i < p.size && i < n * 64; ++i) p.px[i] ^= src[(i + offset) % n];
     }
     return p;
 }

@@ -35,7 +35,7 @@ def out_record(name, mode):
     return o
 
 
-def seed(name, stride, mode, width, height, dpi, calls=1, grow=False):
+def corpus_entry(name, stride, mode, width, height, dpi, calls=1, grow=False):
     job = stride | ((calls - 1) << 2) | (0x80 if grow else 0)
     b = bytearray([EXPORTS.index(name), job, 4, 3])
     b += out_record(name, mode)
@@ -56,9 +56,9 @@ def main():
     os.makedirs(folder, exist_ok=True)
     for name in names:
         calls = 3 if name in JOBS else 1
-        for tag, data in (("tight", seed(name, 0, 2, 200, 160, 100, calls, True)),
-                          ("compare", seed(name, 1, 4, 120, 100, 150, calls)),
-                          ("short", seed(name, 2, 1, 96, 80, 75))):
+        for tag, data in (("tight", corpus_entry(name, 0, 2, 200, 160, 100, calls, True)),
+                          ("compare", corpus_entry(name, 1, 4, 120, 100, 150, calls)),
+                          ("short", corpus_entry(name, 2, 1, 96, 80, 75))):
             with open(os.path.join(folder, f"{name}_{tag}"), "wb") as f:
                 f.write(data)
 

@@ -172,11 +172,11 @@ protected:
         const uint32_t tight = ni.InImage.BytesPerLine, stride = tight + padding;
         ni.InImage.BytesPerLine = stride;
         std::vector<uint8_t> page(uint64_t(stride) * c.lines, 0x5A);
-        uint32_t seed = 12345;
+        uint32_t state = 12345;
         for (uint32_t y = 0; y < c.lines; ++y)
             for (uint32_t x = 0; x < tight; ++x) {
-                seed = seed * 1103515245u + 12345u;
-                page[uint64_t(y) * stride + x] = uint8_t((seed >> 16) & 0xF0 ? 230 : 20);
+                state = state * 1103515245u + 12345u;
+                page[uint64_t(y) * stride + x] = uint8_t((state >> 16) & 0xF0 ? 230 : 20);
             }
         // A caller's buffer, which some exports require; others may hand out their own.
         std::vector<uint8_t> given(uint64_t(c.width) * c.lines * 4, 0x77);

@@ -22,11 +22,11 @@ struct PlainSide {
     std::vector<uint8_t> px;
 };
 
-PlainSide MakeSide(int width, int height, int docW, int docH, int seed)
+PlainSide MakeSide(int width, int height, int docW, int docH, int variant)
 {
     PlainSide s{width, height, std::vector<uint8_t>(size_t(width) * size_t(height))};
     const int docX = (width - docW) / 2, docY = (height - docH) / 2;
-    uint32_t noise = 12345u + uint32_t(seed);
+    uint32_t noise = 12345u + uint32_t(variant);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             // A little sensor noise: no row of a scan is one flat value.
@@ -34,7 +34,7 @@ PlainSide MakeSide(int width, int height, int docW, int docH, int seed)
             const int grain = int(noise >> 29);
             const int u = x - docX, v = y - docY;
             const bool doc = u >= 0 && u < docW && v >= 0 && v < docH;
-            const bool bar = doc && (v / 40) % 3 == 1 && u > docW / 8 && u < docW * 7 / 8 && (u / (20 + seed)) % 4 != 3;
+            const bool bar = doc && (v / 40) % 3 == 1 && u > docW / 8 && u < docW * 7 / 8 && (u / (20 + variant)) % 4 != 3;
             s.px[size_t(y) * size_t(width) + size_t(x)] = uint8_t(!doc ? 24 + grain : bar ? 40 + grain : 225 - grain);
         }
     return s;
