@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "bench/pages/peer_pages.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/form_line_removal.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "imagelib/blankpage/blank_page_work.h"
-#include "imagelib/interface/helpers/binary_mask.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/helpers/binary_mask.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "imagelib/blankpage/blank_page.h"
 #include "imagelib/blankpage/histogram_method.h"
 #include "imagelib/blankpage/small_page_rule.h"
-#include "imagelib/interface/helpers/image_sampling.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/helpers/image_sampling.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "imagelib/blankpage/information_points.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "imagelib/blankpage/changing_elements.h"
 #include "imagelib/blankpage/g4_bit_sinks.h"
 #include "imagelib/blankpage/g4_row_coder.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // above 36, then the fix-up of an empty range.
 #include "imagelib/blankpage/older_blank_state.h"
 #include "imagelib/blankpage/older_code_size.h"
-#include "imagelib/interface/helpers/matrix_alloc.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/helpers/matrix_alloc.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "imagelib/blankpage/changing_elements.h"
 #include "imagelib/blankpage/g4_bit_sinks.h"
 #include "imagelib/blankpage/g4_row_coder.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
-#include "imagelib/interface/services/tiff_header.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
+#include "imagelib/services/tiff_header.h"
 
 namespace {
 

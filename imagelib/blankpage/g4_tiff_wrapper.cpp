@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "imagelib/blankpage/g4_encoder.h"
-#include "imagelib/interface/services/result_codes.h"
-#include "imagelib/interface/services/tiff_header.h"
+#include "imagelib/services/result_codes.h"
+#include "imagelib/services/tiff_header.h"
 
 int32_t WriteG4Tiff(const uint8_t* code, int32_t width, int32_t height, int32_t BytesPerLine,
                     uint16_t bits, uint16_t samples, uint32_t XRes, uint32_t YRes, uint8_t* out,

@@ -2,7 +2,7 @@
 // every xstep-th pixel of each.
 #include "imagelib/blankpage/ground_detection.h"
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

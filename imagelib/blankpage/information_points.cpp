@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "imagelib/interface/helpers/histogram_peaks.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/helpers/histogram_peaks.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

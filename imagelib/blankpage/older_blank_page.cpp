@@ -9,10 +9,10 @@
 #include "imagelib/blankpage/older_code_size.h"
 #include "imagelib/blankpage/small_page_rule.h"
 #include "imagelib/blankpage/transition_analysis.h"
-#include "imagelib/interface/helpers/image_sampling.h"
-#include "imagelib/interface/helpers/matrix_alloc.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/helpers/image_sampling.h"
+#include "imagelib/helpers/matrix_alloc.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "imagelib/blankpage/older_blank_page.h"
 #include "imagelib/blankpage/older_blank_state.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

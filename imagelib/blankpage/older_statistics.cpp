@@ -7,8 +7,8 @@
 #include "imagelib/blankpage/older_blank_state.h"
 #include "imagelib/blankpage/older_code_size.h"
 #include "imagelib/blankpage/t4_codes.h"
-#include "imagelib/interface/helpers/matrix_alloc.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/helpers/matrix_alloc.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "imagelib/blankpage/small_page_rule.h"
 
 #include "imagelib/blankpage/blank_page.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "imagelib/blankpage/ground_detection.h"
 #include "imagelib/blankpage/older_blank_state.h"
 #include "imagelib/blankpage/transition_strips.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

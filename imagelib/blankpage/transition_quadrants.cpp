@@ -4,7 +4,7 @@
 // counted, and a dense block means content.
 #include "imagelib/blankpage/transition_analysis.h"
 #include "imagelib/blankpage/transition_page.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

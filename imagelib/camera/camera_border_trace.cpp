@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 

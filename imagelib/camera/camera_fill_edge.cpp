@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "imagelib/camera/camera_rotate.h"
-#include "imagelib/interface/helpers/binary_mask.h"
-#include "imagelib/interface/helpers/histogram_peaks.h"
-#include "imagelib/interface/helpers/scaling.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/helpers/binary_mask.h"
+#include "imagelib/helpers/histogram_peaks.h"
+#include "imagelib/helpers/scaling.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 

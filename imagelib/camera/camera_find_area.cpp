@@ -6,8 +6,8 @@
 #include "imagelib/camera/camera_frame.h"
 #include "imagelib/camera/camera_rotate.h"
 #include "imagelib/camera/camera_search_choice.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "imagelib/camera/camera_fill_edge.h"
 #include "imagelib/camera/camera_geometry.h"
 #include "imagelib/camera/camera_rotate.h"
-#include "imagelib/interface/helpers/scaling.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/helpers/scaling.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/orientation/orientation_main.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 
 int32_t CDFCMinToFront(int32_t* v)
 {

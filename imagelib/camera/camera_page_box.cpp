@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "imagelib/interface/helpers/histogram_peaks.h"
+#include "imagelib/helpers/histogram_peaks.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 

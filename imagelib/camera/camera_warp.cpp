@@ -1,8 +1,8 @@
 #include "imagelib/camera/camera_warp.h"
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 
 int32_t CDFCWarpQuad(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, uint16_t resolution, int32_t xTL,
                      int32_t xTR, int32_t xBL, int32_t xBR, int32_t yTL, int32_t yTR, int32_t yBL, int32_t yBR,

@@ -4,8 +4,8 @@
 
 #include "imagelib/cleanup/barcode_bitmap.h"
 #include "imagelib/cleanup/barcode_results.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 
 BarcodeRecognizer BarcodeRecognizerHook = nullptr;
 BarcodeRecognizer2 BarcodeRecognizerHook2 = nullptr;

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "imagelib/cleanup/barcode_detection.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

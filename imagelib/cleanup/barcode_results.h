@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 
 // Fills *pDes (grown and cleared, or made) from the answer. -4005 / -1007 leaves *pDes
 // alone for a negative count or text length or a list over 32 bits; -4001 / -1012

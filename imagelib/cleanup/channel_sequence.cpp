@@ -1,7 +1,7 @@
 // Channel-sequence table and the common module's allocation wrappers.
 #include "imagelib/cleanup/cleanup_log.h"
 #include "imagelib/cleanup/common_helpers.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 constexpr ChannelPositions kPositions[6] = {

@@ -1,7 +1,7 @@
 // Trace lines shared by the clean-up tools: "[file:line] routine ..." at a depth level.
 #pragma once
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 constexpr uint32_t kLogCleanupEntry = 0x80000002;   // entries of the front ends
 constexpr uint32_t kLogCleanupWorker = 0x80000003;  // workers and dispatchers

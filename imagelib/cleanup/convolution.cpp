@@ -7,7 +7,7 @@
 #include "imagelib/cleanup/cleanup_log.h"
 #include "imagelib/cleanup/convolution_rows.h"
 #include "imagelib/cleanup/filter_settings.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

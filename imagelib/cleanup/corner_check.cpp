@@ -1,6 +1,6 @@
 // White and black corner areas of the work image (traced only).
 #include "imagelib/cleanup/gray_quality_steps.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "imagelib/cleanup/dot_removal.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "imagelib/cleanup/gray_quality_steps.h"
-#include "imagelib/interface/helpers/matrix_alloc.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/helpers/matrix_alloc.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

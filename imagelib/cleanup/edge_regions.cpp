@@ -11,7 +11,7 @@
 
 #include "imagelib/cleanup/cleanup_log.h"
 #include "imagelib/cleanup/gray_morphology.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

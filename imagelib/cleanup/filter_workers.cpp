@@ -8,7 +8,7 @@
 #include "imagelib/cleanup/common_helpers.h"
 #include "imagelib/cleanup/filter_settings.h"
 #include "imagelib/cleanup/filter_workers.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

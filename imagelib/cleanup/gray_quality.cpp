@@ -8,8 +8,8 @@
 
 #include "imagelib/cleanup/gray_quality.h"
 #include "imagelib/cleanup/gray_quality_steps.h"
-#include "imagelib/interface/helpers/matrix_alloc.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/helpers/matrix_alloc.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

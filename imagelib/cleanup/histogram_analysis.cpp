@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "imagelib/cleanup/gray_quality_steps.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

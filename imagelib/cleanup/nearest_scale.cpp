@@ -1,7 +1,7 @@
 // Nearest-neighbour position tables and the colour-aware rescale built on them.
 #include "imagelib/cleanup/cleanup_log.h"
 #include "imagelib/cleanup/common_helpers.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 constexpr unsigned kScaleGuard = 16;

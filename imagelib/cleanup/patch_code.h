@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 
 constexpr long kPatchCodeNone = 0;
 constexpr long kPatchCodeTooSmall = -1024;

@@ -5,7 +5,7 @@
 
 #include "imagelib/cleanup/cleanup_log.h"
 #include "imagelib/cleanup/patch_code.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "imagelib/cleanup/patch_code.h"
 #include "imagelib/cleanup/patch_code_runs.h"
 #include "imagelib/colour/bgp_module.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Sheet types, bar patterns, the busy flag, allocation wrappers and the code map the
 // creator and the reader share.
 #include "imagelib/cleanup/patch_code.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 // Patterns of Patch 1 .. Patch 10.

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "imagelib/cleanup/punch_hole_shapes.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

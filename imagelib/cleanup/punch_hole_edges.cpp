@@ -3,7 +3,7 @@
 #include "imagelib/cleanup/punch_hole_edges.h"
 
 #include "imagelib/cleanup/punch_hole_records.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/kit_masks.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "imagelib/cleanup/punch_hole_fill_path.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

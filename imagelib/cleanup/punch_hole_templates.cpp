@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "imagelib/cleanup/punch_hole_records.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

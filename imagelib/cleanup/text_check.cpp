@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "imagelib/cleanup/gray_quality_steps.h"
-#include "imagelib/interface/helpers/matrix_alloc.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/helpers/matrix_alloc.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

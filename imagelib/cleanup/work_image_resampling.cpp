@@ -1,7 +1,7 @@
 // The gray-quality work image: replication up, smoothed subsampling down.
 #include "imagelib/cleanup/gray_quality_steps.h"
-#include "imagelib/interface/helpers/matrix_alloc.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/helpers/matrix_alloc.h"
+#include "imagelib/services/logger.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/product_settings.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/product_settings.h"
 
 namespace {
 

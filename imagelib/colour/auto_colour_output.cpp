@@ -3,7 +3,7 @@
 #include "imagelib/cleanup/gray_quality.h"
 #include "imagelib/colour/auto_colour.h"
 #include "imagelib/colour/gray_document.h"
-#include "imagelib/interface/services/colour_conversion.h"
+#include "imagelib/services/colour_conversion.h"
 #include "imagelib/threshold/orvel.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "imagelib/colour/auto_dropout_run.h"
-#include "imagelib/interface/helpers/background_estimate.h"
-#include "imagelib/interface/helpers/scaling.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/helpers/background_estimate.h"
+#include "imagelib/helpers/scaling.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

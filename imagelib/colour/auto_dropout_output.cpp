@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "imagelib/colour/auto_dropout_run.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/threshold/orvel.h"
 
 DropBlock::~DropBlock() { FreeMemory(p_); }

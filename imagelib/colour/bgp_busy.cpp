@@ -1,6 +1,6 @@
 // The background module's busy mark and allocation wrappers.
 #include "imagelib/colour/bgp_module.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

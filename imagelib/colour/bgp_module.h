@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 
 // Results of the module's engines and steps: 1 success (0 or more other than 2 counts
 // as success for the wrappers).

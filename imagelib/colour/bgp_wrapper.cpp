@@ -1,7 +1,7 @@
 // bgpBackgroundProcess: the background module's entry with its checks and result codes.
 #include "imagelib/colour/bgp_module.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 
 ImageResult bgpMapResult(int32_t rc)
 {

@@ -8,8 +8,8 @@
 
 #include "imagelib/colour/drop_colour_distance.h"
 #include "imagelib/colour/drop_colour_levels.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/threshold/orvel.h"
 
 namespace {

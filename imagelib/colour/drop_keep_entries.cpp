@@ -5,9 +5,9 @@
 #include "imagelib/cleanup/gray_quality.h"
 #include "imagelib/colour/drop_keep.h"
 #include "imagelib/colour/gray_document.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/colour_conversion.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/colour_conversion.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/threshold/orvel.h"
 
 namespace {

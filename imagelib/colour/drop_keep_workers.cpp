@@ -4,9 +4,9 @@
 
 #include "imagelib/colour/drop_keep.h"
 #include "imagelib/colour/drop_keep_rules.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/colour_conversion.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/colour_conversion.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

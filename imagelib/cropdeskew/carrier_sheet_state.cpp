@@ -8,7 +8,7 @@
 #include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/cropdeskew/cdc_records.h"
 #include "imagelib/cropdeskew/scan_info.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 CDCSSettings gSettings;

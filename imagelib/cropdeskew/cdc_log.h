@@ -1,6 +1,6 @@
 // Log lines of the crop and deskew engine, each headed "[file:line] function".
 #pragma once
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 constexpr uint32_t kCdcLogError = 0x80000001;
 constexpr uint32_t kCdcLogInner = 0x80000004;

@@ -2,7 +2,7 @@
 #include "imagelib/cropdeskew/cdc_memory.h"
 
 #include "imagelib/cropdeskew/cdc_log.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 void* cdcAllocateRetryExt(void* block, uint64_t size) { return AllocateMemory(block, size, 0); }
 

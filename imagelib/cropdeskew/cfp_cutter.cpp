@@ -7,7 +7,7 @@
 #include "imagelib/cleanup/common_helpers.h"
 #include "imagelib/cropdeskew/cfp_cut_position.h"
 #include "imagelib/cropdeskew/cfp_log.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "imagelib/cropdeskew/cfp_cutter.h"
 #include "imagelib/cropdeskew/cfp_log.h"
 #include "imagelib/cropdeskew/cfp_side_state.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 

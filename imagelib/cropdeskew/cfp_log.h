@@ -2,7 +2,7 @@
 // engine's (kCdcOk, kCdcWrongParameters, kCdcNotSupported, kCdcNoMemory).
 #pragma once
 #include "imagelib/cropdeskew/cdc_log.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 constexpr uint32_t kCfpLogError = 0x80000001;
 constexpr uint32_t kCfpLogEntry = 0x80000002;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "imagelib/cropdeskew/cfp_log.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 class CfpProfile {
 public:

@@ -6,7 +6,7 @@
 
 #include "imagelib/cropdeskew/cfp_cutter.h"
 #include "imagelib/cropdeskew/cfp_log.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 CFPSide g_sides[2];

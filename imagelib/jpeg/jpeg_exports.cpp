@@ -3,8 +3,8 @@
 #include "veltro/jpeg_exports.h"
 
 #include "imagelib/interface/exports/export_frame.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/jpeg/jpg_interface.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // turning the job layer's internal results into the library's message and status.
 #include "imagelib/jpeg/jpg_interface.h"
 
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"

@@ -2,7 +2,7 @@
 // strip calls around the decoder and encoder cores, and the message mapping.
 #include "imagelib/jpeg/jpg_jobs.h"
 
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/jpeg/jpg_decoder.h"
 #include "imagelib/jpeg/jpg_encoder.h"
 #include "imagelib/jpeg/jpg_log.h"

@@ -2,7 +2,7 @@
 // the inner functions, each with the "[file:line] function " head of the library.
 #pragma once
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 #define JPG_LOG(level, fmt, ...) MDBG(level, "", "", "[%s:%d] %s " fmt, VELTRO_HERE, ##__VA_ARGS__)
 #define JPG_LOG_ERROR(fmt, ...) JPG_LOG(kLogExport, fmt, ##__VA_ARGS__)

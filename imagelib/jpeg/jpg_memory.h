@@ -4,7 +4,7 @@
 // 64-bit so that a request that does not fit is refused instead of wrapping.
 #pragma once
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // for in-place use, the detection walk and the output walk.
 #include "imagelib/jpegcrop/content_range_crop.h"
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/jpegcrop/content_range_walk.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_jobs.h"

@@ -3,8 +3,8 @@
 // raster, with the position kept in the job.
 #include "imagelib/jpegcrop/content_range_crop.h"
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/jpegcrop/content_range_walk.h"
 #include "imagelib/jpegcrop/crop_mode.h"
 #include "imagelib/jpeg/jpg_jobs.h"

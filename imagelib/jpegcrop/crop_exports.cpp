@@ -3,10 +3,10 @@
 // the crop jobs.
 #include "veltro/jpeg_crop_exports.h"
 
-#include "imagelib/interface/services/record_shape.h"
+#include "imagelib/services/record_shape.h"
 #include "imagelib/interface/exports/export_frame.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpegcrop/crop_mode.h"
 

@@ -4,8 +4,8 @@
 // lines are kept raw, or gathered into batches that the encoder turns into JPEG strips.
 #include "imagelib/jpegcrop/crop_jobs.h"
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/jpegcrop/crop_stream_header.h"
 #include "veltro/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"

@@ -2,7 +2,7 @@
 // job records with their lists of input blocks, and the block allocation.
 #include "imagelib/jpegcrop/crop_jobs.h"
 
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 

@@ -4,7 +4,7 @@
 // of the job where the kind changes, a crop is asked for or JFIF is encoded again.
 #include "imagelib/jpegcrop/crop_jobs.h"
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/doc_info.h"
 #include "imagelib/jpegcrop/content_range_crop.h"
 #include "imagelib/jpegcrop/crop_output_raster.h"

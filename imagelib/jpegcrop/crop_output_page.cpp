@@ -4,7 +4,7 @@
 // engine or short of memory.
 #include "imagelib/jpegcrop/crop_jobs.h"
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/doc_info.h"
 #include "imagelib/jpegcrop/content_range_crop.h"
 #include "veltro/deskew_crop_exports.h"

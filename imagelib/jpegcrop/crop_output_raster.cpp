@@ -1,7 +1,7 @@
 // This file holds the raster and stream steps that the JPEG crop's output paths share.
 #include "imagelib/jpegcrop/crop_output_raster.h"
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/doc_info.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/jpeg_exports.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "veltro/nidata.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 
 #include <cstdint>
 

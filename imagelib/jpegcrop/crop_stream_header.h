@@ -3,7 +3,7 @@
 // alone, so that the entropy-coded data is never parsed just to learn the page's size.
 #pragma once
 
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 
 #include <cstdint>
 

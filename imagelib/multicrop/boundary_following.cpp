@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/multicrop/detection_image.h"
 #include "imagelib/multicrop/document_merge.h"
 #include "imagelib/multicrop/edge_partition.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/multicrop/mcd_log.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/multicrop/mcd_log.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 constexpr uint32_t kMcdLogTime = 0x80000000;
 

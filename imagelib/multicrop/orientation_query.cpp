@@ -1,6 +1,6 @@
 #include "imagelib/multicrop/orientation_query.h"
 
-#include "imagelib/interface/services/library_state.h"
+#include "imagelib/services/library_state.h"
 #include "imagelib/multicrop/mcd_log.h"
 
 int64_t McdAskOrientation(const McdCall& c, const uint8_t* image, uint64_t w, uint64_t h, long angle_type,

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/orientation/cjk_region_prepare.h"
 #include "imagelib/orientation/cjk_stroke_width.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "imagelib/interface/helpers/image_sampling.h"
-#include "imagelib/interface/helpers/matrix_alloc.h"
+#include "imagelib/helpers/image_sampling.h"
+#include "imagelib/helpers/matrix_alloc.h"
 #include "imagelib/orientation/cjk_region_kernels.h"
 
 namespace {

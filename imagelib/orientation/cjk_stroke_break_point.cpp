@@ -1,7 +1,7 @@
 // Whether a point of a walked stroke is a place to cut it.
 #include <cstdlib>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/orientation/cjk_stroke_contour_walk.h"
 
 namespace {

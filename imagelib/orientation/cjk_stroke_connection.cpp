@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/orientation/cjk_stroke_contour_map.h"
 #include "imagelib/orientation/cjk_stroke_measure.h"
 

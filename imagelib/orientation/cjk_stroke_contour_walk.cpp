@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/orientation/cjk_stroke_assign.h"
 #include "imagelib/orientation/cjk_stroke_contour_map.h"
 

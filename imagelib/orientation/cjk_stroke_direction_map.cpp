@@ -1,7 +1,7 @@
 #include "imagelib/orientation/cjk_stroke_direction_map.h"
 
-#include "imagelib/interface/helpers/matrix_alloc.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/helpers/matrix_alloc.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/orientation/cjk_stroke_records.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 int StrokeLineFit(const uint8_t* a, const uint8_t* b, int step, int n, double* slope, double* intercept)
 {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/orientation/cjk_stroke_geometry.h"
 #include "imagelib/orientation/cjk_stroke_measure.h"
 

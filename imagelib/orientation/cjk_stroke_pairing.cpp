@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "imagelib/interface/helpers/matrix_alloc.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/helpers/matrix_alloc.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/orientation/cjk_stroke_views.h"
 
 namespace {

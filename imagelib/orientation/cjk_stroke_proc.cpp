@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/orientation/cjk_stroke_decide.h"
 #include "imagelib/orientation/cjk_stroke_trace.h"
 #include "imagelib/orientation/cjk_stroke_turn.h"

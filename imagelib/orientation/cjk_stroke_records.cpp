@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 void InitialStroke(AOStroke* stroke, int v)
 {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imagelib/interface/helpers/matrix_alloc.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/helpers/matrix_alloc.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "imagelib/interface/helpers/matrix_alloc.h"
+#include "imagelib/helpers/matrix_alloc.h"
 #include "imagelib/orientation/cjk_region_kernels.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "imagelib/interface/exports/orientation_entry.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/orientation/hook_angle.h"
 #include "imagelib/orientation/orientation_main.h"
 

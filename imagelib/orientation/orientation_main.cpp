@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/orientation/pick_angle.h"
 #include "imagelib/orientation/region_recognition.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/orientation/contour_matcher.h"
 #include "imagelib/orientation/line_direction.h"
 #include "imagelib/orientation/pick_angle.h"

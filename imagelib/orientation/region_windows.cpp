@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

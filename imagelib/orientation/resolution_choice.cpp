@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "imagelib/interface/helpers/scaling.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/colour_conversion.h"
+#include "imagelib/helpers/scaling.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/colour_conversion.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <atomic>
 #include <cstdio>
 
-#include "imagelib/interface/services/debug_paths.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/tiff_by_mode.h"
+#include "imagelib/services/debug_paths.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/tiff_by_mode.h"
 #include "imagelib/orientation/resolution_analysis.h"
 
 ZRResult ArDumpImage(const uint8_t* image, int32_t w, int32_t h, int32_t resolution, int32_t bitsPerPixel)

@@ -3,7 +3,7 @@
 // blocks of the result are looked at.
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/orientation/resolution_analysis.h"
 #include "imagelib/orientation/resolution_planes.h"
 #include "imagelib/toolkit/contours.h"

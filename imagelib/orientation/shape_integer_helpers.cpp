@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "imagelib/interface/helpers/geometry.h"
+#include "imagelib/helpers/geometry.h"
 #include "imagelib/orientation/start_refinement.h"
 #include "imagelib/orientation/turn_accumulation.h"
 #include "imagelib/toolkit/buffer_growth.h"

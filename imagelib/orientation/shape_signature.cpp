@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imagelib/interface/helpers/geometry.h"
+#include "imagelib/helpers/geometry.h"
 #include "imagelib/toolkit/buffer_growth.h"
 #include "imagelib/toolkit/centroids.h"
 #include "imagelib/toolkit/point_rotation.h"

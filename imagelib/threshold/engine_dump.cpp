@@ -1,6 +1,6 @@
 #include "imagelib/threshold/engine_dump.h"
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 namespace orvel {
 

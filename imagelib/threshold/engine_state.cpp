@@ -1,7 +1,7 @@
 #include "imagelib/threshold/engine_state.h"
 
 #include "imagelib/threshold/orvel.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace orvel {
 

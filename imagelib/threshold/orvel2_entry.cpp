@@ -4,10 +4,10 @@
 // path). Everything lives in one zero-filled block for the length of the call.
 #include "imagelib/threshold/orvel2.h"
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/colour_conversion.h"
-#include "imagelib/interface/services/product_settings.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/colour_conversion.h"
+#include "imagelib/services/product_settings.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/threshold/engine_dump.h"
 #include "imagelib/threshold/engine_log.h"
 #include "imagelib/threshold/engine_state.h"

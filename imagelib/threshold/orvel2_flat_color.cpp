@@ -1,6 +1,6 @@
 #include "imagelib/threshold/orvel2_flat_color.h"
 
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/threshold/engine_log.h"
 #include "imagelib/threshold/engine_state.h"
 #include "imagelib/threshold/orvel2_flat_map.h"

@@ -1,6 +1,6 @@
 #include "imagelib/threshold/orvel2_region_fill.h"
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/threshold/orvel2_flat_map.h"
 #include "imagelib/threshold/orvel2_gradient.h"
 

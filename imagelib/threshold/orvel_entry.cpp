@@ -8,10 +8,10 @@
 // run of the same page size (engine_state.h).
 #include "imagelib/threshold/orvel.h"
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/colour_conversion.h"
-#include "imagelib/interface/services/product_settings.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/colour_conversion.h"
+#include "imagelib/services/product_settings.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/threshold/edge_map.h"
 #include "imagelib/threshold/engine_dump.h"
 #include "imagelib/threshold/engine_log.h"

@@ -12,8 +12,8 @@
 #include "imagelib/threshold/background_level.h"
 #include "imagelib/threshold/engine_log.h"
 #include "imagelib/threshold/engine_state.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace orvel {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/tracked_memory.h"
 
 ZRResult zrCopyToBuffer(int32_t pool, const void* source, uint32_t length, void** destination,

@@ -1,7 +1,7 @@
 // Growth of descriptors and storage-mode buffers.
 #include "imagelib/toolkit/buffer_growth.h"
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/tracked_memory.h"
 
 ZRResult zrGrowBlock(int32_t pool, void** block, int32_t* capacity, uint64_t bytes,

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "imagelib/interface/helpers/geometry.h"
+#include "imagelib/helpers/geometry.h"
 #include "imagelib/toolkit/buffer_growth.h"
 #include "imagelib/toolkit/tracked_memory.h"
 

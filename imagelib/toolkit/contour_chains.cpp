@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

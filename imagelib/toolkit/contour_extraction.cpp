@@ -2,7 +2,7 @@
 // foreground pixel runs the event-table row of its neighbourhood.
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/contour_chains.h"
 #include "imagelib/toolkit/contour_event_table.h"
 #include "imagelib/toolkit/contours.h"

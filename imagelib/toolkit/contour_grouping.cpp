@@ -2,7 +2,7 @@
 // bounding boxes lie within its own. A hole inside several regions is copied into each.
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/contours.h"
 #include "imagelib/toolkit/tracked_memory.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "imagelib/interface/services/debug_paths.h"
+#include "imagelib/services/debug_paths.h"
 #include "imagelib/toolkit/debug_output.h"
 
 char* zrDebugFileName(char* buffer, int32_t mode, int32_t number, const char* name)

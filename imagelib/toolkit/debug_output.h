@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/toolkit/records.h"
 
 // 1 when more than limitMs x 1000 clock ticks passed since the slot's previous call

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/tracked_memory.h"
 
 namespace {

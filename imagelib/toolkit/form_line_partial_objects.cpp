@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/toolkit/component_fill.h"
 #include "imagelib/toolkit/form_line_band_difference.h"
 #include "imagelib/toolkit/form_line_band_labelling.h"

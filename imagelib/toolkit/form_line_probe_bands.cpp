@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "imagelib/interface/helpers/geometry.h"
+#include "imagelib/helpers/geometry.h"
 #include "imagelib/toolkit/buffer_growth.h"
 #include "imagelib/toolkit/form_line_candidates.h"
 

@@ -1,8 +1,8 @@
 // Form-line removal driver.
 #include "imagelib/toolkit/form_line_removal.h"
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/toolkit/debug_output.h"
 #include "imagelib/toolkit/form_line_analysis.h"
 #include "imagelib/toolkit/form_line_dense_runs.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/toolkit/buffer_growth.h"
 #include "imagelib/toolkit/form_line_candidates.h"
 

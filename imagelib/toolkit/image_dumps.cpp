@@ -1,7 +1,7 @@
 // TIFF dumps of the toolkit and their callback slots.
 #include <cstring>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/toolkit/buffer_copy.h"
 #include "imagelib/toolkit/debug_output.h"
 

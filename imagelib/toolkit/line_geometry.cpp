@@ -1,7 +1,7 @@
 // Line fit, intersection, direction and stepping along a line.
 #include <cmath>
 
-#include "imagelib/interface/helpers/geometry.h"
+#include "imagelib/helpers/geometry.h"
 #include "imagelib/toolkit/geometry_helpers.h"
 
 namespace {

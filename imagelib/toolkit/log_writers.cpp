@@ -4,7 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "imagelib/interface/services/debug_paths.h"
+#include "imagelib/services/debug_paths.h"
 #include "pelvox/trusted_file.h"
 #include "imagelib/toolkit/debug_output.h"
 #include "imagelib/toolkit/text_conversion.h"

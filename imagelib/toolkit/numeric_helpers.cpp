@@ -1,7 +1,7 @@
 // Integer resampling, 2x2 eigen-analysis and point lists.
 #include <cmath>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/geometry_helpers.h"
 
 ZRResult zrResampleToInt(int32_t* out, int32_t m, int32_t target, const double* in, int32_t k,

@@ -1,6 +1,6 @@
 #include "imagelib/toolkit/point_rotation.h"
 
-#include "imagelib/interface/helpers/geometry.h"
+#include "imagelib/helpers/geometry.h"
 #include "imagelib/toolkit/tracked_memory.h"
 
 ZRResult zrRotatePoints(int32_t pool, const ZRPoint* points, int32_t count, ZRPointD** output,

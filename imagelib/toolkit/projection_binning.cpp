@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "imagelib/interface/helpers/geometry.h"
+#include "imagelib/helpers/geometry.h"
 #include "imagelib/toolkit/angle_steps.h"
 
 ZRProjDirections zrProjDirections(int32_t angle)

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/tracked_memory.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "imagelib/interface/helpers/geometry.h"
+#include "imagelib/helpers/geometry.h"
 #include "imagelib/toolkit/angle_steps.h"
 #include "imagelib/toolkit/buffer_growth.h"
 #include "imagelib/toolkit/tracked_memory.h"

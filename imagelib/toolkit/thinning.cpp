@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/records.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <malloc.h>
 #include <pthread.h>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The book-scan driver: argument checks, the gray work image, the binding line, the edge
 // and far-page flags, then the shadow and dewarping stages.
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/utilkit/book_scan.h"
 #include "imagelib/utilkit/book_scan_job.h"
 #include "imagelib/utilkit/kit_geometry_ops.h"

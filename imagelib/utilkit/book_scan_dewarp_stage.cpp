@@ -1,6 +1,6 @@
 // The dewarping stage of book-scan correction: contours of the edge pixels, the page
 // angles, the page grids at the input's scale, and the resampled two-page result.
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/utilkit/book_scan_dewarp.h"
 #include "imagelib/utilkit/book_scan_job.h"
 #include "imagelib/utilkit/contour_tracing.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/book_scan_job.h"
 #include "imagelib/utilkit/book_scan_shadow.h"
 #include "imagelib/utilkit/kit_histograms.h"

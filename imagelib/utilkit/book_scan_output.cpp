@@ -2,8 +2,8 @@
 // conversion that hands a page over in the wanted colour mode.
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/utilkit/book_scan_job.h"
 #include "imagelib/utilkit/kit_output.h"
 #include "imagelib/utilkit/kit_pixels.h"

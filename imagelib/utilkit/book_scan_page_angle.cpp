@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/book_scan_dewarp.h"
 #include "imagelib/utilkit/book_scan_job.h"
 

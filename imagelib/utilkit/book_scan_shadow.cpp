@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/utilkit/book_scan_job.h"
 #include "imagelib/utilkit/book_scan_shadow.h"
 #include "imagelib/utilkit/kit_masks.h"

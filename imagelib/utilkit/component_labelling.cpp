@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/kit_pixels.h"
 
 namespace {

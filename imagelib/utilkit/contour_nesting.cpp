@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 
 int64_t scPointInContour(int64_t x, int64_t y, const SCPoint* points, int64_t count)
 {

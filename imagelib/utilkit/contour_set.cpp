@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Erosion and dilation of one flag of a byte mask.
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/kit_masks.h"
 #include "imagelib/utilkit/kit_output.h"
 #include "imagelib/utilkit/kit_pixels.h"

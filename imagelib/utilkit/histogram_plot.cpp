@@ -1,6 +1,6 @@
 // Debug plot of a 256-bin histogram with its peaks and valleys marked.
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/utilkit/kit_histograms.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Filling of masked pixels from the nearest unmasked pixels of their row and column.
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/kit_masks.h"
 #include "imagelib/utilkit/kit_output.h"
 #include "imagelib/utilkit/kit_pixels.h"

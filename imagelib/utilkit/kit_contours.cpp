@@ -1,7 +1,7 @@
 // The kit's contour extractor on a zero-padded flag image.
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/kit_contours.h"
 
 namespace {

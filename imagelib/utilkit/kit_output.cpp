@@ -1,7 +1,7 @@
 // The output-pointer rule of the kit.
 #include "imagelib/utilkit/kit_output.h"
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 uint8_t* ikResolveOutput(uint8_t* source, uint8_t** out, uint64_t bytes, bool zeroFill)
 {

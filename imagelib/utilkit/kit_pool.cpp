@@ -1,5 +1,5 @@
 // Block pool of the kit's contour records: space comes back a whole block at a time.
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/kit_contours.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/kit_pixels.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/kit_projective.h"
 #include "imagelib/utilkit/kit_pixels.h"
 

@@ -1,5 +1,5 @@
 // Bilinear and nearest-neighbour resizing with a mode conversion on the way.
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/kit_geometry_ops.h"
 #include "imagelib/utilkit/kit_output.h"
 #include "imagelib/utilkit/kit_pixels.h"

@@ -1,5 +1,5 @@
 // Quarter and half turns with a mode conversion; the pad byte is written (0 from RGB).
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/kit_geometry_ops.h"
 #include "imagelib/utilkit/kit_output.h"
 #include "imagelib/utilkit/kit_pixels.h"

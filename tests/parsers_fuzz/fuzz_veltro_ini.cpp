@@ -1,7 +1,7 @@
 // libFuzzer target of the image library's Veltro.ini reader: the input is written as
 // the configuration file of a private library folder and looked up the way
 // InitializeLib and the per-scanner settings read it, with integer and text values.
-#include "imagelib/interface/services/configuration.h"
+#include "imagelib/services/configuration.h"
 
 #include <cstdint>
 #include <cstring>

@@ -7,7 +7,7 @@
 
 #include "bench/imagelib/camera/photo_scene.h"
 #include "imagelib/camera/camera_entries.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 #ifdef PELVOX_BENCH_OPENCV
 #include "bench/imagelib/camera/opencv_page_rect.h"

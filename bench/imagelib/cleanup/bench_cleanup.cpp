@@ -12,7 +12,7 @@
 #include "imagelib/cleanup/filter_entries.h"
 #include "imagelib/cleanup/filter_settings.h"
 #include "imagelib/cleanup/gray_quality.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 #ifdef PELVOX_BENCH_OPENCV
 #include <opencv2/core.hpp>

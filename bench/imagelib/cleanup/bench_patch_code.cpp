@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imagelib/cleanup/patch_code.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 #ifdef PELVOX_HAVE_ZBAR
 #include "bench/imagelib/cleanup/zbar_recogniser.h"

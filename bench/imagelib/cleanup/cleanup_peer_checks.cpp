@@ -18,7 +18,7 @@
 #include "imagelib/cleanup/dot_removal.h"
 #include "imagelib/cleanup/filter_settings.h"
 #include "imagelib/cleanup/gray_quality.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 #ifdef PELVOX_BENCH_OPENCV
 #include <opencv2/core.hpp>

@@ -15,7 +15,7 @@
 #include "bench/imagelib/cleanup/page_degrade.h"
 #include "imagelib/cleanup/barcode_detection.h"
 #include "imagelib/cleanup/patch_code.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 #ifdef PELVOX_HAVE_ZBAR
 #include "bench/imagelib/cleanup/zbar_recogniser.h"

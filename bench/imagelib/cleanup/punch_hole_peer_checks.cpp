@@ -14,7 +14,7 @@
 #include "bench/imagelib/cleanup/changed_regions.h"
 #include "bench/imagelib/cleanup/sheet_crop.h"
 #include "imagelib/cleanup/punch_hole_removal.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/pages/score/page_score.h"
 #include "tests/pages/synth/page_families.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 using namespace zbar;  // the C interface lives in this namespace under C++
 

@@ -14,7 +14,7 @@
 #include "imagelib/colour/bgp_module.h"
 #include "imagelib/colour/drop_keep.h"
 #include "imagelib/colour/gray_document.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

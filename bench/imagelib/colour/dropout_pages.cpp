@@ -18,7 +18,7 @@
 #include "imagelib/colour/auto_dropout.h"
 #include "imagelib/colour/bgp_module.h"
 #include "imagelib/colour/drop_keep.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/pages/pnm_file.h"
 #include "tests/pages/score/page_score.h"
 

@@ -12,7 +12,7 @@
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/output_step.h"
 #include "imagelib/cropdeskew/strip_entry.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "bench/imagelib/cropdeskew/a4_colour_side.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/doc_info.h"
-#include "imagelib/interface/services/library_state.h"
+#include "imagelib/services/library_state.h"
 #include "veltro/deskew_crop_exports.h"
 
 namespace {

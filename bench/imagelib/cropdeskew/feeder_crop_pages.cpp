@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/interface/feeder_page_record.h"
 #include "tests/pages/synth/page_families.h"
 #include "veltro/deskew_crop_exports.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "imagelib/interface/helpers/scaling.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/helpers/scaling.h"
+#include "imagelib/services/allocator.h"
 
 #ifdef PELVOX_BENCH_OPENCV
 #include <opencv2/core.hpp>

@@ -2,7 +2,7 @@
 // library's codec and with libjpeg-turbo side by side, on the same pixels and streams.
 // libjpeg-turbo runs with the fast integer DCT and, when decoding, box up-sampling: the
 // same work the library's codec does.
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/jpeg/jpg_interface.h"
 
 #include <benchmark/benchmark.h>

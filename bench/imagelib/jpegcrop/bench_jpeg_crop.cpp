@@ -3,7 +3,7 @@
 // whole-page crop (decode, crop and deskew calls, encode) beside one decode and one
 // encode alone; the content-range crop with and without its detection pass. The crop
 // and deskew calls are the pass-through ones, so the figures are the pipeline's own.
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/jpegcrop/content_range_crop.h"
 #include "veltro/jpeg_crop_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"

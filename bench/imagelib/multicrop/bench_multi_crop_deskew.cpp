@@ -11,8 +11,8 @@
 
 #include "imagelib/interface/exports/orientation_entry.h"
 #include "veltro/page_output_exports.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/library_state.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/library_state.h"
 #include "veltro/deskew_crop_exports.h"
 #include "imagelib/multicrop/multi_crop_deskew.h"
 #include "imagelib/multicrop/result_store.h"

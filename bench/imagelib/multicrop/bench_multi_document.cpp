@@ -12,7 +12,7 @@
 
 #include "bench/imagelib/multicrop/flatbed_layouts.h"
 #include "bench/imagelib/multicrop/quad_overlap.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/multicrop/background_mark.h"
 #include "imagelib/multicrop/boundary_following.h"
 #include "imagelib/multicrop/detection_image.h"

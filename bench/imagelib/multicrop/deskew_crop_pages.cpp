@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "veltro/page_output_exports.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 #include "veltro/deskew_crop_exports.h"
 #include "bench/imagelib/multicrop/flatbed_layouts.h"
 #include "tests/imagelib/multicrop/document_truth.h"

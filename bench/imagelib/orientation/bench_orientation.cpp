@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "imagelib/interface/exports/orientation_entry.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/nidata.h"
 #include "tests/imagelib/threshold/text_page.h"
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/form_line_removal.h"
 #include "tests/pages/synth/page_families.h"
 

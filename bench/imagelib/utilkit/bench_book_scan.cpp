@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/book_scan.h"
 #include "imagelib/utilkit/kit_pixels.h"
 #include "tests/imagelib/utilkit/book_spreads.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imagelib/cleanup/punch_hole_removal.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/contour_tracing.h"
 #include "imagelib/utilkit/kit_masks.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/pages/peer_pages.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/book_scan.h"
 #include "imagelib/utilkit/kit_geometry_ops.h"
 #include "imagelib/utilkit/kit_pixels.h"

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/library_state.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/library_state.h"
+#include "imagelib/services/logger.h"
 #include "veltro/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpegcrop/crop_jobs.h"

@@ -6,7 +6,7 @@
 
 #include "driver/pipeline/bridge/driver_veltro_exports.h"
 #include "driver/support/debug_log.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/jpeg_exports.h"
 #include "veltro/jpeg_crop_exports.h"
 #include "imagelib/jpegcrop/crop_mode.h"

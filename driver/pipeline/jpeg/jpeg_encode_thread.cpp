@@ -14,7 +14,7 @@
 #include "driver/support/debug_log.h"
 #include "driver/support/qv_thread.h"
 #include "driver/support/status_codes.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "imagelib/colour/bgp_module.h"
 #include "imagelib/interface/exports/background_settings.h"
 #include "imagelib/interface/exports/export_frame.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "veltro/colour_exports.h"
 
 BackgroundSettings DeriveBackgroundSettings(uint8_t smooth, uint8_t sensitivity)

@@ -5,7 +5,7 @@
 #include "imagelib/interface/exports/barcode_param.h"
 #include "veltro/code_exports.h"
 #include "imagelib/interface/exports/export_frame.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "imagelib/colour/drop_keep.h"
 #include "imagelib/colour/gray_document.h"
 #include "imagelib/interface/exports/export_frame.h"
-#include "imagelib/interface/services/colour_conversion.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/tight_page.h"
+#include "imagelib/services/colour_conversion.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/tight_page.h"
 #include "veltro/colour_exports.h"
 
 namespace {

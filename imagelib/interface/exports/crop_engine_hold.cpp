@@ -3,7 +3,7 @@
 
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/engine_state.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 CropEngineHold::CropEngineHold(ExportFrame& frame) : frame_(frame)
 {

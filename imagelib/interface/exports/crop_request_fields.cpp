@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "imagelib/interface/exports/export_frame.h"
-#include "imagelib/interface/services/library_state.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/library_state.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/engine_state.h"
-#include "imagelib/interface/services/configuration.h"
-#include "imagelib/interface/services/product_settings.h"
+#include "imagelib/services/configuration.h"
+#include "imagelib/services/product_settings.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "imagelib/interface/exports/lifecycle.h"
-#include "imagelib/interface/services/configuration.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/configuration.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 
 extern "C" int64_t SetDebugMode(uint32_t level, const char* path)
 {

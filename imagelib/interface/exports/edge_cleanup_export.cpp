@@ -7,7 +7,7 @@
 #include "imagelib/cropdeskew/laminator_entry.h"
 #include "imagelib/interface/exports/crop_request_fields.h"
 #include "imagelib/interface/exports/export_frame.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "veltro/deskew_crop_exports.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "imagelib/cropdeskew/cfp_front_end.h"
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/interface/exports/multi_stream_list.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
 #include "imagelib/orientation/template_db.h"

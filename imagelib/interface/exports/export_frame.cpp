@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "imagelib/interface/exports/export_frame.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/record_shape.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/record_shape.h"
 
 ImageResult MapEngineResult(int64_t engineResult, bool hasSpecialResult)
 {

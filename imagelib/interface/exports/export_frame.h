@@ -24,7 +24,7 @@
 #include <new>
 
 #include "veltro/nidata.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 
 // Usual translation of an engine result (1 or more success, -2 wrong parameters,
 // -3 failed step, -4 unsupported, -9 memory, -10 missing buffer). With

@@ -5,12 +5,12 @@
 #include "imagelib/cropdeskew/cfp_front_end.h"
 #include "imagelib/interface/exports/export_frame.h"
 #include "veltro/form_and_book_exports.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/configuration.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/configuration.h"
+#include "imagelib/services/logger.h"
 #include "veltro/nidata.h"
-#include "imagelib/interface/services/result_codes.h"
-#include "imagelib/interface/services/tight_page.h"
+#include "imagelib/services/result_codes.h"
+#include "imagelib/services/tight_page.h"
 #include "imagelib/utilkit/book_scan.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "imagelib/interface/exports/multi_crop_flatbed.h"
 #include "imagelib/interface/exports/multi_stream_list.h"
 #include "veltro/page_output_exports.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

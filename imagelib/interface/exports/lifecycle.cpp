@@ -4,10 +4,10 @@
 #include "imagelib/interface/exports/engine_resets.h"
 #include "imagelib/interface/exports/lifecycle.h"
 #include "imagelib/interface/exports/orientation_entry.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/configuration.h"
-#include "imagelib/interface/services/library_state.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/configuration.h"
+#include "imagelib/services/library_state.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "imagelib/interface/exports/crop_engine_hold.h"
 #include "imagelib/interface/exports/crop_request_fields.h"
 #include "imagelib/interface/exports/merge_rotation.h"
-#include "imagelib/interface/services/library_state.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/library_state.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "imagelib/interface/exports/crop_request_fields.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/doc_info.h"
-#include "imagelib/interface/services/library_state.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/library_state.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/multicrop/multi_crop_deskew.h"
 #include "veltro/deskew_crop_exports.h"
 

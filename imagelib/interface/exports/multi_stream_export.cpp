@@ -9,9 +9,9 @@
 #include "imagelib/interface/exports/export_frame.h"
 #include "imagelib/interface/exports/multi_stream_list.h"
 #include "veltro/page_output_exports.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/colour_conversion.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/colour_conversion.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/threshold/orvel.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "imagelib/interface/exports/multi_stream_list.h"
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 std::list<MultiStreamNode>& MultiStreamList()
 {

@@ -12,7 +12,7 @@
 #include "imagelib/interface/exports/multi_crop_flatbed.h"
 #include "veltro/page_output_exports.h"
 #include "veltro/doc_info.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "veltro/deskew_crop_exports.h"
 
 namespace {

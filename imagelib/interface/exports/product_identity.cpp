@@ -2,8 +2,8 @@
 // type from the (empty) product-value store.
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/interface/exports/lifecycle.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/product_settings.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/product_settings.h"
 
 extern "C" int64_t IdentifyProductSetting(const char* id, void* dataFile, int64_t* pStatus)
 {

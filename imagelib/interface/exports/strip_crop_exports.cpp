@@ -10,8 +10,8 @@
 #include "imagelib/interface/exports/crop_engine_hold.h"
 #include "imagelib/interface/exports/strip_crop_request.h"
 #include "veltro/doc_info.h"
-#include "imagelib/interface/services/library_state.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/library_state.h"
+#include "imagelib/services/logger.h"
 #include "veltro/deskew_crop_exports.h"
 
 namespace {

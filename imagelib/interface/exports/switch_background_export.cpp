@@ -7,9 +7,9 @@
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/interface/exports/multi_crop_flatbed.h"
 #include "veltro/page_output_exports.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/product_settings.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/product_settings.h"
 #include "veltro/deskew_crop_exports.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "imagelib/interface/exports/lifecycle.h"
-#include "imagelib/interface/services/configuration.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/configuration.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 constexpr char kVersionMarkerHead[] = "Veltro Version:";

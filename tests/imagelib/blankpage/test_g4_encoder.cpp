@@ -11,8 +11,8 @@
 #include "imagelib/blankpage/g4_bit_sinks.h"
 #include "imagelib/blankpage/g4_row_coder.h"
 #include "imagelib/blankpage/t4_codes.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 

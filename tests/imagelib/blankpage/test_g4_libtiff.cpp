@@ -15,7 +15,7 @@
 
 #include "g4_test_pages.h"
 #include "imagelib/blankpage/g4_encoder.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

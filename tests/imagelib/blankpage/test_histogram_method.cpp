@@ -10,7 +10,7 @@
 #include "g4_test_pages.h"
 #include "imagelib/blankpage/blank_page.h"
 #include "imagelib/blankpage/blank_page_work.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 

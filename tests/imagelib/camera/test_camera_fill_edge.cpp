@@ -4,7 +4,7 @@
 
 #include "camera_fixtures.h"
 #include "imagelib/camera/camera_fill_edge.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "camera_fixtures.h"
 #include "imagelib/camera/camera_entries.h"
 #include "imagelib/camera/camera_frame.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

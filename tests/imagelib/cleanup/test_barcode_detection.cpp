@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imagelib/cleanup/barcode_detection.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/toolkit/counting_allocator.h"
 
 namespace {

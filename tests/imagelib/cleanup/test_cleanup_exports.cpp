@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "imagelib/cleanup/filter_entries.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/nidata.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 #include "tests/imagelib/cleanup/cleanup_reference.h"
 
 extern "C" {

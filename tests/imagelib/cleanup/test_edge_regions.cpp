@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imagelib/cleanup/edge_regions.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "imagelib/cleanup/gray_quality.h"
 #include "imagelib/cleanup/gray_quality_steps.h"
-#include "imagelib/interface/helpers/matrix_alloc.h"
+#include "imagelib/helpers/matrix_alloc.h"
 #include "tests/imagelib/cleanup/gray_pages.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 

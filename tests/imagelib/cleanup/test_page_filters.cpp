@@ -7,8 +7,8 @@
 #include "imagelib/cleanup/filter_entries.h"
 #include "imagelib/cleanup/filter_settings.h"
 #include "imagelib/cleanup/filter_workers.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 #include "tests/imagelib/cleanup/cleanup_reference.h"
 
 namespace {

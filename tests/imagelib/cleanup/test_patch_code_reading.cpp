@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "imagelib/cleanup/patch_code_runs.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/nidata.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 #include "tests/imagelib/cleanup/patch_sheets.h"
 
 extern "C" int64_t PatchCode(const void*, void**, NIDATA*, int64_t*, int64_t*);

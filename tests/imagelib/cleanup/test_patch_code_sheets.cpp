@@ -5,7 +5,7 @@
 #include <set>
 
 #include "imagelib/interface/exports/engine_resets.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/cleanup/patch_sheets.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imagelib/cleanup/punch_hole_fill_path.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

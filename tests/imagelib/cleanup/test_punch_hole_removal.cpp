@@ -6,7 +6,7 @@
 
 #include "imagelib/cleanup/punch_hole_removal.h"
 #include "imagelib/cleanup/punch_hole_repair.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

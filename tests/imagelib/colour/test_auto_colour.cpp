@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "imagelib/colour/auto_colour.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/colour_conversion.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/colour_conversion.h"
+#include "imagelib/services/result_codes.h"
 
 extern "C" int64_t AutoColorDetection(const void*, void**, NIDATA*, void*, int64_t*);
 

@@ -7,7 +7,7 @@
 
 #include "imagelib/colour/auto_dropout.h"
 #include "imagelib/colour/auto_dropout_run.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

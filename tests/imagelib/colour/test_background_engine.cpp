@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "imagelib/colour/bgp_module.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "imagelib/colour/bgp_steps.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "imagelib/colour/auto_dropout.h"
 #include "imagelib/colour/bgp_module.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "imagelib/colour/gray_document.h"
-#include "imagelib/interface/services/tone_table.h"
+#include "imagelib/services/tone_table.h"
 
 namespace {
 

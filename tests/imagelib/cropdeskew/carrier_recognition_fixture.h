@@ -12,7 +12,7 @@
 
 #include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/cropdeskew/cdc_records.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "tests/imagelib/cropdeskew/carrier_sheet_sample.h"
 
 struct RecognitionOut {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imagelib/cropdeskew/cfp_front_end.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/pages/synth/fan_fold_stream.h"
 
 namespace pelvox::cfp {

@@ -14,7 +14,7 @@
 #include "imagelib/cropdeskew/carrier_sheet_level.h"
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "tests/imagelib/cropdeskew/carrier_document_sample.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "imagelib/cropdeskew/carrier_entry_requests.h"
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/engine_state.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/cropdeskew/carrier_entry_calls.h"
 
 namespace {

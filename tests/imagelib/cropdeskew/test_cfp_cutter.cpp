@@ -6,7 +6,7 @@
 
 #include "imagelib/cropdeskew/cfp_cutter.h"
 #include "imagelib/cropdeskew/cfp_side_state.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/cropdeskew/fan_fold_feed.h"
 
 namespace {

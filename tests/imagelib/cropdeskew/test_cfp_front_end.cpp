@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "imagelib/cropdeskew/cfp_front_end.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 #include "tests/imagelib/cropdeskew/fan_fold_feed.h"
 
 namespace {

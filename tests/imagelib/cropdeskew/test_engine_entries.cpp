@@ -12,7 +12,7 @@
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/output_step.h"
 #include "imagelib/cropdeskew/scan_info.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/cropdeskew/strip_call.h"
 #include "tests/imagelib/cropdeskew/turned_sheet.h"
 

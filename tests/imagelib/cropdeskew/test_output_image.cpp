@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "imagelib/cropdeskew/cdc_random.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/rotation.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/rotation.h"
 #include "output_fixture.h"
 
 namespace {

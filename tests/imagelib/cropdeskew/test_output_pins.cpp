@@ -12,7 +12,7 @@
 
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/output_step.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/cropdeskew/output_fixture.h"
 #include "tests/imagelib/cropdeskew/strip_call.h"
 

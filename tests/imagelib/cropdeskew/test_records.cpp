@@ -6,7 +6,7 @@
 
 #include "imagelib/cropdeskew/backing_store.h"
 #include "imagelib/cropdeskew/scan_info.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "imagelib/cropdeskew/cdc_random.h"
 #include "imagelib/cropdeskew/edge_clean.h"
 #include "imagelib/cropdeskew/laminator_entry.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

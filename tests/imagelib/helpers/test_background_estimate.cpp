@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imagelib/interface/helpers/background_estimate.h"
+#include "imagelib/helpers/background_estimate.h"
 
 namespace {
 

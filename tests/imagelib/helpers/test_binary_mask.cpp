@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "imagelib/interface/helpers/binary_mask.h"
+#include "imagelib/helpers/binary_mask.h"
 
 namespace {
 

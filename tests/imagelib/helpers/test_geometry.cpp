@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "imagelib/interface/helpers/geometry.h"
-#include "imagelib/interface/helpers/resampling_tables.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/helpers/geometry.h"
+#include "imagelib/helpers/resampling_tables.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 

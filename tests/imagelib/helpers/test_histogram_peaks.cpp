@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "imagelib/interface/helpers/histogram_peaks.h"
-#include "imagelib/interface/helpers/peak_pass.h"
+#include "imagelib/helpers/histogram_peaks.h"
+#include "imagelib/helpers/peak_pass.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "imagelib/interface/helpers/image_sampling.h"
-#include "imagelib/interface/helpers/matrix_alloc.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/helpers/image_sampling.h"
+#include "imagelib/helpers/matrix_alloc.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/nidata.h"
 
 namespace {

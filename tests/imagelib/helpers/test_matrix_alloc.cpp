@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "imagelib/interface/helpers/matrix_alloc.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/library_state.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/helpers/matrix_alloc.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/library_state.h"
+#include "imagelib/services/logger.h"
 
 namespace {
 

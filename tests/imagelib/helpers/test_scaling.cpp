@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "imagelib/interface/helpers/scale_positions.h"
-#include "imagelib/interface/helpers/scaling.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/helpers/scale_positions.h"
+#include "imagelib/helpers/scaling.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/helpers/scaling_reference.h"
 
 namespace {

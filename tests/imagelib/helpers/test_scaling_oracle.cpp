@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "imagelib/interface/helpers/scaling.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/helpers/scaling.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/jpeg/jpeg_test_support.h"
 
 namespace {

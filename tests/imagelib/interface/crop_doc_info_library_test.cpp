@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/doc_info.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/jpeg_crop_exports.h"

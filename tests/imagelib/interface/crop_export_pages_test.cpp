@@ -8,7 +8,7 @@
 
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "veltro/merge_two_sides_export.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/deskew_crop_exports.h"
 #include "tests/imagelib/interface/crop_export_fixture.h"
 #include "tests/pages/synth/page_families.h"

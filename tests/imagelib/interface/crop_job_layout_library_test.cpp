@@ -2,7 +2,7 @@
 // asks of the job's output, the job reads the engine's image in the page's own layout.
 #include <gtest/gtest.h>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/jpeg_crop_exports.h"
 #include "tests/imagelib/interface/turned_sheet_record.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/interface/crop_export_fixture.h"
 #include "tests/imagelib/interface/feeder_page_record.h"
 #include "tests/pages/synth/page_families.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/nidata.h"
 #include "imagelib/multicrop/result_store.h"
 #include "tests/imagelib/multicrop/multi_crop_run.h"

@@ -12,10 +12,10 @@
 #include <sstream>
 #include <string>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/configuration.h"
-#include "imagelib/interface/services/library_state.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/configuration.h"
+#include "imagelib/services/library_state.h"
+#include "imagelib/services/logger.h"
 
 class TempFolder {
 public:

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "veltro/page_output_exports.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 #include "veltro/deskew_crop_exports.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 #include "tests/imagelib/multicrop/document_truth.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 #include "veltro/cleanup_exports.h"
 #include "veltro/code_exports.h"
 #include "veltro/colour_exports.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/nidata.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/utilkit/book_scan.h"
 #include "tests/imagelib/utilkit/book_spreads.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "imagelib/interface/exports/background_settings.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/nidata.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 
 extern "C" {
 int64_t AdvColorKeep(const void*, void**, NIDATA*, void*, int64_t*);

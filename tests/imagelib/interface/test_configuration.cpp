@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstring>
 
-#include "imagelib/interface/services/product_settings.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/product_settings.h"
+#include "imagelib/services/result_codes.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 
 namespace {

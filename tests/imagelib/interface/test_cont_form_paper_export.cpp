@@ -6,10 +6,10 @@
 
 #include "imagelib/cropdeskew/cfp_front_end.h"
 #include "imagelib/interface/exports/lifecycle.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/library_state.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/library_state.h"
 #include "veltro/nidata.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 
 extern "C" int64_t ContFormPaper(const void*, void**, NIDATA*, int64_t*, int64_t*, int64_t, float, int64_t, float,
                                  float);

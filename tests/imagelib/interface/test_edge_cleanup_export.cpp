@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "veltro/page_output_exports.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 #include "veltro/deskew_crop_exports.h"
 #include "tests/imagelib/interface/flatbed_page_record.h"
 

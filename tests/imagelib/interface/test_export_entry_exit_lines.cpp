@@ -8,7 +8,7 @@
 #include "veltro/code_exports.h"
 #include "veltro/form_and_book_exports.h"
 #include "veltro/threshold_exports.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 #include "veltro/jpeg_exports.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 

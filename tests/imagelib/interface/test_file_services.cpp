@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <string>
 
-#include "imagelib/interface/services/debug_conf_reader.h"
-#include "imagelib/interface/services/idle_entries.h"
-#include "imagelib/interface/services/old_file_cleanup.h"
-#include "imagelib/interface/services/result_codes.h"
-#include "imagelib/interface/services/tiff_by_mode.h"
+#include "imagelib/services/debug_conf_reader.h"
+#include "imagelib/services/idle_entries.h"
+#include "imagelib/services/old_file_cleanup.h"
+#include "imagelib/services/result_codes.h"
+#include "imagelib/services/tiff_by_mode.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // record's JPEG bit says), the decoder's stream and its whole decoded raster.
 #include <cstring>
 
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 #include "veltro/jpeg_exports.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 

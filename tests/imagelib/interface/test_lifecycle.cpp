@@ -9,8 +9,8 @@
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/interface/exports/engine_resets.h"
 #include "imagelib/interface/exports/lifecycle.h"
-#include "imagelib/interface/services/product_settings.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/product_settings.h"
+#include "imagelib/services/result_codes.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 
 namespace {

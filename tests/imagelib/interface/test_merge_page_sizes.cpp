@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/interface/crop_export_fixture.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/merge_two_sides_export.h"

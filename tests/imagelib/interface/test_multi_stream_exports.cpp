@@ -6,8 +6,8 @@
 #include "imagelib/interface/exports/engine_resets.h"
 #include "imagelib/interface/exports/multi_stream_list.h"
 #include "veltro/page_output_exports.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/multicrop/result_store.h"
 #include "tests/imagelib/toolkit/counting_allocator.h"
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/library_state.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/library_state.h"
 #include "veltro/nidata.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 
 extern "C" {
 int64_t BlankPageDetection(const void*, void**, NIDATA*, void*, int64_t*);

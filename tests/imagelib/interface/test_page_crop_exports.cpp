@@ -6,7 +6,7 @@
 
 #include "veltro/page_output_exports.h"
 #include "veltro/doc_info.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 #include "veltro/deskew_crop_exports.h"
 #include "tests/imagelib/interface/flatbed_page_record.h"
 #include "tests/imagelib/toolkit/counting_allocator.h"

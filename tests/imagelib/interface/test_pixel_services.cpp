@@ -4,10 +4,10 @@
 #include <numeric>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/colour_conversion.h"
-#include "imagelib/interface/services/rotation.h"
-#include "imagelib/interface/services/tone_table.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/colour_conversion.h"
+#include "imagelib/services/rotation.h"
+#include "imagelib/services/tone_table.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "veltro/code_exports.h"
 #include "veltro/form_and_book_exports.h"
 #include "veltro/threshold_exports.h"
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "imagelib/interface/services/result_codes.h"
-#include "imagelib/interface/services/tiff_header.h"
-#include "imagelib/interface/services/tiff_reader.h"
+#include "imagelib/services/result_codes.h"
+#include "imagelib/services/tiff_header.h"
+#include "imagelib/services/tiff_reader.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 
 namespace {

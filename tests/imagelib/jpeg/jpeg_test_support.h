@@ -2,7 +2,7 @@
 // libjpeg-turbo command-line tools (cjpeg, djpeg, jpegtran) as outside references.
 #pragma once
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // page's top-left corner of the scripted size.
 #include "tests/imagelib/jpegcrop/crop_engine_standin.h"
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "veltro/deskew_crop_exports.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // Content-range detection and the content-range crop, whole page and part by part.
 #include "tests/imagelib/jpegcrop/crop_test_support.h"
 
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/jpegcrop/content_range.h"
 #include "imagelib/jpegcrop/content_range_crop.h"
 #include "imagelib/jpeg/jpg_tables.h"

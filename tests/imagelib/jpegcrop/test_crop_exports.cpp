@@ -3,8 +3,8 @@
 // of several blocks handed out block by block.
 #include "tests/imagelib/jpegcrop/crop_test_support.h"
 
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 #include "veltro/jpeg_crop_exports.h"
 
 #include <filesystem>

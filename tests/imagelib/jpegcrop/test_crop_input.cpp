@@ -2,7 +2,7 @@
 // sealed by strip heights, raw pages turned into JPEG batches, short strips refused.
 #include "tests/imagelib/jpegcrop/crop_test_support.h"
 
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 
 #include <vector>
 

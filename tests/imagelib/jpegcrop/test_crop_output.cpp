@@ -5,7 +5,7 @@
 #include "tests/imagelib/jpegcrop/crop_test_support.h"
 
 #include "veltro/doc_info.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 #include "veltro/jpeg_crop_exports.h"
 
 #include <vector>

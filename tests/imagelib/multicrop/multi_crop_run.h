@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/multicrop/multi_crop_deskew.h"
 #include "imagelib/multicrop/result_store.h"
 #include "tests/imagelib/multicrop/page_fixture.h"

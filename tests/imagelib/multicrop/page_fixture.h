@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/multicrop/background_mark.h"
 #include "imagelib/multicrop/boundary_following.h"
 #include "imagelib/multicrop/detection_image.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/multicrop/background_mark.h"
 #include "imagelib/multicrop/detection_image.h"
 

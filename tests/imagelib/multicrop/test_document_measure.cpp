@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 
 #include "imagelib/multicrop/edge_partition.h"
 #include "imagelib/multicrop/edge_state.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "imagelib/interface/services/library_state.h"
+#include "imagelib/services/library_state.h"
 #include "imagelib/multicrop/image_turn.h"
 #include "tests/imagelib/multicrop/multi_crop_run.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/multicrop/result_store.h"
 
 namespace {

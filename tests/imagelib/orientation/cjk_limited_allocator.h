@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 namespace cjktest {
 

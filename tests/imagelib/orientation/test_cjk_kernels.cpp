@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/orientation/cjk_region_kernels.h"
 #include "imagelib/orientation/cjk_window_kernels.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/orientation/cjk_orientation_entry.h"
 #include "cjk_glyph_fixture.h"
 #include "cjk_limited_allocator.h"

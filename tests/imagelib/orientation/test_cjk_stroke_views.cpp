@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cjk_stroke_fixtures.h"
-#include "imagelib/interface/services/logger.h"
-#include "imagelib/interface/services/tiff_header.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/tiff_header.h"
 #include "imagelib/orientation/cjk_stroke_pairing.h"
 #include "imagelib/orientation/cjk_stroke_views.h"
 #include "tests/imagelib/interface/interface_test_support.h"

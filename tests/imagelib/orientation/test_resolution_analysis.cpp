@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/orientation/resolution_analysis.h"
 #include "imagelib/toolkit/tracked_memory.h"
 #include "tests/imagelib/interface/interface_test_support.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/orientation/resolution_choice.h"
 
 extern "C" int64_t AutoResolution(const void*, void**, NIDATA*, void*, int64_t*);

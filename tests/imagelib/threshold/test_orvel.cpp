@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "imagelib/interface/services/product_settings.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/product_settings.h"
+#include "imagelib/services/result_codes.h"
 #include "tests/imagelib/threshold/text_page.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "imagelib/interface/services/colour_conversion.h"
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/colour_conversion.h"
+#include "imagelib/services/result_codes.h"
 #include "tests/imagelib/threshold/text_page.h"
 
 namespace {

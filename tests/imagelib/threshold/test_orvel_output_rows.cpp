@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/threshold/text_page.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 class CountingAllocator {
 public:

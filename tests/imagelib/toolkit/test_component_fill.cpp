@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "component_reference.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/component_fill.h"
 #include "imagelib/toolkit/tracked_memory.h"
 #include "toolkit_test_images.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/form_line_classification.h"
 #include "toolkit_test_images.h"
 

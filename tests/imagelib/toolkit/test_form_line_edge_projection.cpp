@@ -2,7 +2,7 @@
 // counts of line pixels that touch the label.
 #include <gtest/gtest.h>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/form_line_edge_projection.h"
 #include "imagelib/toolkit/projection.h"
 #include "toolkit_test_images.h"

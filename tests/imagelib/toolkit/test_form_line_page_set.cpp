@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bilevel_page.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/form_line_removal.h"
 #include "tests/pages/synth/page_families.h"
 

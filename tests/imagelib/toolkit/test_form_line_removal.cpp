@@ -7,7 +7,7 @@
 
 #include "bilevel_page.h"
 #include "counting_allocator.h"
-#include "imagelib/interface/services/logger.h"
+#include "imagelib/services/logger.h"
 #include "imagelib/toolkit/form_line_removal.h"
 #include "tests/imagelib/interface/interface_test_support.h"
 

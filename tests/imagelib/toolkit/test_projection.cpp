@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/projection.h"
 #include "toolkit_test_images.h"
 

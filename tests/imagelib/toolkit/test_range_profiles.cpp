@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/hsi_conversion.h"
 #include "imagelib/toolkit/range_profiles.h"
 

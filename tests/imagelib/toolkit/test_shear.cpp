@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/shear.h"
 #include "toolkit_test_images.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/toolkit/records.h"
 #include "imagelib/toolkit/thinning.h"
 

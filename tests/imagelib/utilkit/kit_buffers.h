@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "book_spreads.h"
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/book_scan.h"
 #include "imagelib/utilkit/book_scan_shadow.h"
 #include "imagelib/utilkit/kit_pixels.h"

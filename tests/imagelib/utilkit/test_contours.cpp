@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "traced_masks.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/utilkit/kit_smoothing.h"
 
 namespace {

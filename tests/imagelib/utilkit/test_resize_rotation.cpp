@@ -1,7 +1,7 @@
 // Resizers and quarter turns of the kit.
 #include <gtest/gtest.h>
 
-#include "imagelib/interface/services/rotation.h"
+#include "imagelib/services/rotation.h"
 #include "imagelib/utilkit/kit_geometry_ops.h"
 #include "imagelib/utilkit/kit_pixels.h"
 #include "kit_buffers.h"

@@ -2,7 +2,7 @@
 // JFIF strip (the second time spliced behind the first as a restart interval), the
 // input closed, and the job's content range handed out as JFIF, each on an exact-size
 // copy of the input.
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/jpegcrop/content_range_crop.h"
 #include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpeg/jpg_interface.h"

@@ -1,7 +1,7 @@
 // libFuzzer target of the decoder: the header parser, whole-image and strip decoding,
 // and the Exif reader, each on an exact-size copy of the input so that a one-byte
 // over-read is seen by the address sanitizer.
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/jpeg/jpg_interface.h"
 
 #include <cstdint>

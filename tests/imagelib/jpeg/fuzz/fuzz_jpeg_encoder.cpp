@@ -5,7 +5,7 @@
 // our decoder and from libjpeg-turbo at its size without damage, encode the same in
 // strips, and carry the Exif texts through a round trip; parameters it refuses must
 // leave no stream.
-#include "imagelib/interface/services/allocator.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_jobs.h"
 #include "tests/imagelib/jpeg/fuzz/libjpeg_reference.h"

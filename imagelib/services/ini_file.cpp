@@ -1,0 +1,178 @@
+// Reader of Veltro.ini: no comments and no trimming; a key matches a line that begins
+// with it (letters compared without case) and holds a '=' after its first character;
+// the value is everything after the line's last '='. Lines longer than 259 characters
+// are read in pieces.
+#include <cstdio>
+#include <cstring>
+
+#include "imagelib/services/configuration.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
+
+namespace {
+
+constexpr int kLineMax = 260;
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool BeginsWithNoCase(const char* text, const char* prefix)
+{
+    for (; *prefix; ++text, ++prefix)
+        if (AsciiLower(*text) != AsciiLower(*prefix)) return false;
+    return true;
+}
+
+bool IsHeader(const char* line)
+{
+    size_t len = std::strlen(line);
+    return len >= 2 && line[0] == '[' && line[len - 1] == ']';
+}
+
+// Sign from '-' and '+' anywhere before the first digit, then the decimal number there.
+bool ParseIniInteger(const char* value, int32_t& out)
+{
+    int64_t sign = 1;
+    for (; *value; ++value) {
+        if (*value == '-') sign = -1;
+        else if (*value == '+') sign = 1;
+        else if (*value >= '0' && *value <= '9') break;
+    }
+    if (!*value) return false;
+    int64_t number = 0;
+    for (; *value >= '0' && *value <= '9'; ++value)
+        if (number <= INT32_MAX) number = number * 10 + (*value - '0');
+    number *= sign;
+    out = int32_t(number > INT32_MAX ? INT32_MAX : number < INT32_MIN ? INT32_MIN : number);
+    return true;
+}
+
+// Takes the value of a key line; false passes the line over.
+bool TakeValue(const char* value, void* pValue, int32_t* pLen, int32_t limit, char cType)
+{
+    if (cType == 'i') {
+        int32_t number = 0;
+        if (!ParseIniInteger(value, number)) return false;
+        std::memcpy(pValue, &number, sizeof(number));
+        *pLen = 4;
+        return true;
+    }
+    size_t len = std::strlen(value);
+    if (len == 0 || limit <= 0) return false;
+    if (len > size_t(limit)) len = size_t(limit);
+    std::memcpy(pValue, value, len);
+    static_cast<char*>(pValue)[len] = '\0';
+    *pLen = int32_t(len);
+    return true;
+}
+
+bool ReadLine(FILE* file, char* line)
+{
+    if (!std::fgets(line, kLineMax, file)) return false;
+    size_t len = std::strlen(line);
+    if (len > 0 && line[len - 1] == '\n') line[len - 1] = '\0';
+    return true;
+}
+
+bool SearchFile(FILE* file, const char* sectionName, const char* keyName, void* pValue,
+                int32_t* pLen, char cType)
+{
+    const int32_t limit = *pLen;
+    const bool anySection = !sectionName || !sectionName[0];
+    bool inSection = anySection;
+    char line[kLineMax];
+    while (ReadLine(file, line)) {
+        if (IsHeader(line)) {
+            inSection = anySection || BeginsWithNoCase(line + 1, sectionName);
+            continue;
+        }
+        if (!inSection) continue;
+        const char* eq = std::strchr(line + (line[0] ? 1 : 0), '=');
+        if (!eq || !BeginsWithNoCase(line, keyName)) continue;
+        if (TakeValue(std::strrchr(line, '=') + 1, pValue, pLen, limit, cType)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int64_t ReadIniFile(const char* fileName, const char* sectionName, const char* keyName,
+                    void* pValue, int32_t* pLen, char cType)
+{
+    MDBG(kLogConfig, "", "", "[%s:%d] %s In: fileName=%s\n", VELTRO_HERE, fileName ? fileName : "");
+    MDBG(kLogConfig, "", "", "[%s:%d] %s In: sectionName=%s, keyName=%s, cType=%c\n", VELTRO_HERE,
+         sectionName ? sectionName : "", keyName ? keyName : "", cType ? cType : ' ');
+    int64_t out = ERR_NODATA;
+    if (!pValue || !keyName || !pLen || (cType != 'i' && cType != 's') || !fileName) {
+        out = SS_BITSUNSUPPORTED;
+        MDBG(kLogExport, "", "", "[%s:%d] %s Wrong input argv, Out=%d.\n", VELTRO_HERE, int(out));
+        return out;
+    }
+    char dir[kIniTextMax + 1];
+    if (GetLibraryDirectory(sizeof(dir), dir) == 0) {
+        out = SS_ILLEGALDATA;
+        MDBG(kLogConfig, "", "", "[%s:%d] %s Open INI file failed and can't get current path! Out=%d.\n",
+             VELTRO_HERE, int(out));
+        return out;
+    }
+    size_t len = std::strlen(dir);
+    bool slash = dir[len - 1] != '/' && dir[len - 1] != '\\';
+    char path[kDebugPathMax];
+    int n = std::snprintf(path, sizeof(path), "%s%s%s", dir, slash ? "/" : "", fileName);
+    FILE* file = (n > 0 && n < int(sizeof(path))) ? std::fopen(path, "r") : nullptr;
+    if (!file) {
+        out = SS_ILLEGALDATA;
+        MDBG(kLogConfig, "", "", "[%s:%d] %s Open INI file failed! Out=%d, Path=%s.\n", VELTRO_HERE,
+             int(out), path);
+        return out;
+    }
+    bool found = SearchFile(file, sectionName, keyName, pValue, pLen, cType);
+    std::fclose(file);
+    if (found) out = 0;
+    MDBG(kLogConfig, "", "", "[%s:%d] %s Out: lOut=%d, nDoGetKey=%d\n", VELTRO_HERE, int(out),
+         found ? 1 : 0);
+    return out;
+}
+
+int64_t ReadScannerSettings(const char* strFileName, const char* strPIDVID,
+                            const char* strKeyName, void* pValue, int32_t* pLen, char cType)
+{
+    MDBG(kLogSettings, "", "", "[%s:%d] %s In: strFileName=%s\n", VELTRO_HERE,
+         strFileName ? strFileName : "");
+    MDBG(kLogSettings, "", "", "[%s:%d] %s In: strPIDVID=%s, strKeyName=%s, cType=%c\n", VELTRO_HERE,
+         strPIDVID ? strPIDVID : "", strKeyName ? strKeyName : "", cType ? cType : ' ');
+    if (!pValue || !strKeyName || !pLen) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Wrong input argv, Out=%d.\n", VELTRO_HERE,
+             int(SS_ILLEGALINPUTBUFFER));
+        return SS_ILLEGALINPUTBUFFER;
+    }
+    const int32_t limit = *pLen;
+    int64_t out = ERR_NODATA;
+    const bool hasModel = strPIDVID && strPIDVID[0];
+    if (hasModel) {
+        char series[kIniTextMax + 1] = "";
+        int32_t seriesLen = kIniTextMax;
+        if (ReadIniFile(strFileName, strPIDVID, "ModelSeries", series, &seriesLen, 's') == 0 &&
+            series[0]) {
+            out = ReadIniFile(strFileName, series, strKeyName, pValue, pLen, cType);
+        }
+        if (out != 0) {
+            *pLen = limit;
+            out = ReadIniFile(strFileName, strPIDVID, strKeyName, pValue, pLen, cType);
+        }
+    }
+    if (out != 0) {
+        *pLen = limit;
+        out = ReadIniFile(strFileName, kVeltroSection, strKeyName, pValue, pLen, cType);
+    }
+    MDBG(kLogSettings, "", "", "[%s:%d] %s Out: lOut=%d, nDoGetKey=%d\n", VELTRO_HERE, int(out),
+         out == 0 ? 1 : 0);
+    return out;
+}
+
+ModelName ModelNameOf(const char (&model)[24])
+{
+    ModelName name{};
+    std::memcpy(name.text, model, sizeof(model));
+    name.text[sizeof(model)] = '\0';
+    return name;
+}

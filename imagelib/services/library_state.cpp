@@ -1,0 +1,32 @@
+// Lifecycle count and orientation hooks shared by the library's exports and engines.
+#include "imagelib/services/library_state.h"
+
+namespace {
+
+struct LibraryState {
+    int32_t KZInitializeCount = 0;
+    DetectAngleFunc detectAngle = nullptr;
+    DetectAngleCompanionFunc companion = nullptr;
+};
+
+LibraryState& State()
+{
+    static LibraryState state;
+    return state;
+}
+
+}  // namespace
+
+int32_t GetInitializeStatus() { return State().KZInitializeCount; }
+
+void SetInitializeStatus(int32_t count) { State().KZInitializeCount = count; }
+
+void InstallOrientationHooks(DetectAngleFunc detectAngle, DetectAngleCompanionFunc companion)
+{
+    State().detectAngle = detectAngle;
+    State().companion = companion;
+}
+
+DetectAngleFunc GetDetectAngleHook() { return State().detectAngle; }
+
+DetectAngleCompanionFunc GetDetectAngleCompanionHook() { return State().companion; }
