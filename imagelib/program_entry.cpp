@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "imagelib/interface/exports/lifecycle.h"
+#include "imagelib/exports/lifecycle.h"
 
 // The shared object carries no interpreter of its own; naming one lets the
 // kernel start it like an executable.

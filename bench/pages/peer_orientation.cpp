@@ -3,7 +3,7 @@
 // orientation pages (gray or colour as delivered), answered as the nearest quarter turn.
 //   peer_orientation PAGES ANSWERS
 #include "bench/pages/peer_pages.h"
-#include "imagelib/interface/exports/orientation_entry.h"
+#include "imagelib/orientation/orientation_entry.h"
 #include "tests/pages/pnm_file.h"
 
 int main(int argc, char** argv)

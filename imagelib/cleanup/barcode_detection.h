@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "imagelib/interface/exports/barcode_param.h"
+#include "imagelib/cleanup/barcode_param.h"
 #include "veltro/nidata.h"
 
 // Given the packed bitmap, its size, the search region (left, top, right, bottom) and

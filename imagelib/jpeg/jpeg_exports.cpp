@@ -2,7 +2,7 @@
 // argument checks, debug dumps, NIDATA write-back) around the codec's interface layer.
 #include "veltro/jpeg_exports.h"
 
-#include "imagelib/interface/exports/export_frame.h"
+#include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpeg/jpg_interface.h"

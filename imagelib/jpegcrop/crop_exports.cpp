@@ -4,7 +4,7 @@
 #include "veltro/jpeg_crop_exports.h"
 
 #include "imagelib/services/record_shape.h"
-#include "imagelib/interface/exports/export_frame.h"
+#include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpegcrop/crop_jobs.h"

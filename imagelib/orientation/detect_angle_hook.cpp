@@ -2,7 +2,7 @@
 // turns its degree into 1/128 degree, or quarter turns for angle type 0.
 #include <climits>
 
-#include "imagelib/interface/exports/orientation_entry.h"
+#include "imagelib/orientation/orientation_entry.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/orientation/hook_angle.h"
 #include "imagelib/orientation/orientation_main.h"

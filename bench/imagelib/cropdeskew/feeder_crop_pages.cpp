@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "imagelib/services/allocator.h"
-#include "tests/imagelib/interface/feeder_page_record.h"
+#include "tests/imagelib/exports/feeder_page_record.h"
 #include "tests/pages/synth/page_families.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/page_output_exports.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imagelib/interface/exports/orientation_entry.h"
+#include "imagelib/orientation/orientation_entry.h"
 #include "veltro/page_output_exports.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/library_state.h"

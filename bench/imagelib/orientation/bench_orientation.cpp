@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "imagelib/interface/exports/orientation_entry.h"
+#include "imagelib/orientation/orientation_entry.h"
 #include "imagelib/services/allocator.h"
 #include "veltro/nidata.h"
 #include "tests/imagelib/threshold/text_page.h"

@@ -8,7 +8,7 @@
 
 #include "imagelib/cleanup/edge_regions.h"
 #include "imagelib/services/allocator.h"
-#include "tests/imagelib/interface/interface_test_support.h"
+#include "tests/imagelib/exports/interface_test_support.h"
 
 namespace {
 

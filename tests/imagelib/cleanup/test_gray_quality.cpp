@@ -10,7 +10,7 @@
 #include "imagelib/cleanup/gray_quality_steps.h"
 #include "imagelib/helpers/matrix_alloc.h"
 #include "tests/imagelib/cleanup/gray_pages.h"
-#include "tests/imagelib/interface/interface_test_support.h"
+#include "tests/imagelib/exports/interface_test_support.h"
 
 namespace {
 

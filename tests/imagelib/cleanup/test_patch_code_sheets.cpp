@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "imagelib/interface/exports/engine_resets.h"
+#include "imagelib/exports/engine_resets.h"
 #include "imagelib/services/allocator.h"
 #include "tests/imagelib/cleanup/patch_sheets.h"
 

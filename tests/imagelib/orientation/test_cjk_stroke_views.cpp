@@ -11,7 +11,7 @@
 #include "imagelib/services/tiff_header.h"
 #include "imagelib/orientation/cjk_stroke_pairing.h"
 #include "imagelib/orientation/cjk_stroke_views.h"
-#include "tests/imagelib/interface/interface_test_support.h"
+#include "tests/imagelib/exports/interface_test_support.h"
 
 namespace {
 

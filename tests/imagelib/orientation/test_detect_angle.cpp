@@ -4,7 +4,7 @@
 
 #include "../toolkit/counting_allocator.h"
 #include "glyph_page.h"
-#include "imagelib/interface/exports/orientation_entry.h"
+#include "imagelib/orientation/orientation_entry.h"
 #include "imagelib/orientation/template_db.h"
 
 namespace {

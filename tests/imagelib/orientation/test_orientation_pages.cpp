@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "imagelib/interface/exports/orientation_entry.h"
+#include "imagelib/orientation/orientation_entry.h"
 #include "imagelib/utilkit/kit_geometry_ops.h"
 #include "imagelib/utilkit/kit_pixels.h"
 #include "tests/pages/synth/page_families.h"

@@ -11,7 +11,7 @@
 #include "imagelib/services/logger.h"
 #include "imagelib/orientation/resolution_analysis.h"
 #include "imagelib/toolkit/tracked_memory.h"
-#include "tests/imagelib/interface/interface_test_support.h"
+#include "tests/imagelib/exports/interface_test_support.h"
 
 namespace {
 

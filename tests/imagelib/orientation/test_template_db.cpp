@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "imagelib/interface/exports/engine_resets.h"
+#include "imagelib/exports/engine_resets.h"
 #include "imagelib/orientation/template_db.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "counting_allocator.h"
 #include "imagelib/toolkit/debug_output.h"
 #include "imagelib/toolkit/tracked_memory.h"
-#include "tests/imagelib/interface/interface_test_support.h"
+#include "tests/imagelib/exports/interface_test_support.h"
 
 namespace {
 

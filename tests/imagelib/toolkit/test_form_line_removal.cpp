@@ -9,7 +9,7 @@
 #include "counting_allocator.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/toolkit/form_line_removal.h"
-#include "tests/imagelib/interface/interface_test_support.h"
+#include "tests/imagelib/exports/interface_test_support.h"
 
 namespace {
 

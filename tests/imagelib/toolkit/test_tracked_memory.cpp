@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "counting_allocator.h"
-#include "imagelib/interface/exports/engine_resets.h"
+#include "imagelib/exports/engine_resets.h"
 #include "imagelib/toolkit/buffer_copy.h"
 #include "imagelib/toolkit/node_pool.h"
 #include "imagelib/toolkit/tracked_memory.h"

@@ -21,7 +21,7 @@ clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   -I"$src" -I"$src/include" -I"$work" \
   "$here/$target.cpp" \
   "$src"/imagelib/jpeg/jpg_*.cpp $modules \
-  "$src"/imagelib/services/*.cpp "$src"/imagelib/interface/exports/export_frame.cpp \
+  "$src"/imagelib/services/*.cpp \
   -ljpeg -ldl -lpthread -o "$work/$target"
 "$work/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
   -artifact_prefix="$work/" "$work/corpus"

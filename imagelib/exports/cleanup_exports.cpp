@@ -1,0 +1,220 @@
+// The clean-up exports: DoFilter, DoDespeckle and PunchHoleRemoval with their engines;
+// FormLinesRemoval hands a checked black-and-white page to the form-line engine.
+#include <algorithm>
+#include <cstdio>
+
+#include "imagelib/cleanup/dot_removal.h"
+#include "imagelib/cleanup/filter_entries.h"
+#include "imagelib/cleanup/punch_hole_removal.h"
+#include "imagelib/services/export_frame.h"
+#include "imagelib/services/tight_page.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/toolkit/debug_output.h"
+#include "imagelib/toolkit/form_line_removal.h"
+#include "veltro/cleanup_exports.h"
+
+namespace {
+
+enum FilterKind : uint8_t { kFilterBlur = 1, kFilterSharpen = 2, kFilterUnsharpMask = 3 };
+constexpr uint8_t kFilterMaxStrength = 15;
+
+ImageResult MapDotRemovalResult(int engineResult)
+{
+    switch (engineResult) {
+    case -2: return {SS_LOWMEMORY, ERR_LOWMEMORY};
+    case -3: return {SS_NOTSUPPORT, ERR_NOTSUPPORT};
+    case -4: return {SS_ILLEGALDATA, ERR_ILLEGALDATA};
+    default: return {SS_SUCCESS, ERR_NONE};
+    }
+}
+
+// Bit 0 horizontal, bit 1 vertical lines from OutImage.FormLineRemoval's line type.
+uint8_t FormLineMask(uint8_t type)
+{
+    return type == 1 ? 3 : type == 2 ? 1 : 2;
+}
+
+// The engine keeps 16-bit row distances and 32-bit plane sizes.
+bool FormLinePageFits(const NIInImage& in)
+{
+    const uint64_t w = in.Pixel, h = in.Line, bpl = in.BytesPerLine;
+    return w > 0 && h > 0 && w <= INT32_MAX && h <= INT32_MAX && bpl >= MinBytesPerLine(w, 1) && bpl <= 65535 &&
+           w <= 65535 && w * h <= UINT32_MAX && bpl * h <= UINT32_MAX;
+}
+
+ImageResult MapFormLineResult(int32_t engineResult)
+{
+    switch (engineResult) {
+    case 0:
+        MDBG(kLogExport, "", "", "[FLR] (%d): Success: OUT  <=== \n", __LINE__);
+        return {SS_SUCCESS, ERR_NONE};
+    case -2:
+        MDBG(kLogExport, "", "", "[FLR] (%d): SS_LOWMEMORY: OUT  <=== \n", __LINE__);
+        return {SS_LOWMEMORY, ERR_LOWMEMORY};
+    case -4:
+        MDBG(kLogExport, "", "", "[FLR] (%d): SS_ILLEGALDATA: OUT  <=== \n", __LINE__);
+        return {SS_ILLEGALDATA, ERR_ILLEGALDATA};
+    default:
+        MDBG(kLogExport, "", "", "[FLR] (%d): Other ERROR: %d OUT  <=== \n", __LINE__, engineResult);
+        return {engineResult, engineResult};
+    }
+}
+
+// FLR_<n>_IN.tif and FLR_<n>_OUT.tif; n starts again at 1 after a pause of 5 s.
+int32_t NextFormLineDump()
+{
+    static int32_t number = 0;
+    number = zrTimerExpired(1, 5000) ? 1 : number + 1;
+    return number;
+}
+
+}  // namespace
+
+// pNi NULL: -4003 / -1013; pSrc or pDes NULL: -4007 / -1018; a black-and-white page:
+// -4003 / -1006; the filter's codes otherwise. OutImage.Filter other than 1, 2, 3 does
+// nothing and succeeds. The strength is OutImage.Mask, capped at 15.
+extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
+{
+    ExportFrame frame("DoFilter", "KZF", pSrc, pDes, pNi, pStatus);
+    if (!frame.CheckRecord()) return frame.Finish();
+    frame.DumpInput();
+    frame.LogDetail();
+    const NIInImage& in = pNi->InImage;
+    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW) || !frame.CheckShape())
+        return frame.Finish();
+    const auto* source = static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in);
+    auto** destination = reinterpret_cast<uint8_t**>(pDes);
+    const uint64_t sequence = uint64_t(ChannelSeqPlain(in.ScanMode));
+    const int64_t stride = int64_t(StrideOf(in));
+    const uint8_t strength = std::min(pNi->OutImage.Mask.FilterMaskSize, kFilterMaxStrength);
+    frame.Run([&]() -> ImageResult {
+        int64_t status = ERR_NONE, msg = SS_SUCCESS;
+        switch (pNi->OutImage.Filter) {
+        case kFilterBlur:
+            msg = fBlur(source, destination, in.BitsPerPixel, sequence, in.Pixel, in.Line, stride, in.XRes,
+                        in.YRes, strength, &status);
+            break;
+        case kFilterSharpen:
+            msg = fSharpen(source, destination, in.BitsPerPixel, sequence, in.Pixel, in.Line, stride, in.XRes,
+                           in.YRes, strength, &status);
+            break;
+        case kFilterUnsharpMask:
+            msg = fUnsharpMask(source, destination, in.BitsPerPixel, sequence, in.Pixel, in.Line, stride,
+                               in.XRes, in.YRes, strength, &status);
+            break;
+        default:
+            break;
+        }
+        return {msg, status};
+    });
+    frame.ClearOutputPadding();
+    frame.WriteBack(in.Pixel, in.Line);
+    if (pNi->OutImage.Filter >= kFilterBlur && pNi->OutImage.Filter <= kFilterUnsharpMask)
+        frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
+    return frame.Finish();
+}
+
+// pNi NULL: -4003 / -1013; pSrc or pDes NULL: -4007 / -1018; ScanMode above 1:
+// -4003 / -1008; the engine's codes otherwise. The output geometry is written whatever
+// the engine's result.
+extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
+{
+    ExportFrame frame("DoDespeckle", "KZN", pSrc, pDes, pNi, pStatus);
+    if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
+    NIInImage& in = pNi->InImage;
+    if (!frame.CheckParameter(in.ScanMode <= kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode) ||
+        !frame.CheckShape())
+        return frame.Finish();
+    const NINoise& noise = pNi->OutImage.Noise;
+    const TightPage page(pSrc, in);  // the engine reads rows back to back
+    frame.Run([&]() -> ImageResult {
+        if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        return MapDotRemovalResult(bwDespeckle(page.pixels(), reinterpret_cast<uint8_t**>(pDes),
+                                              in.Pixel, in.Line, noise.ratio, noise.dotsNumber, kDotRemovalBW,
+                                              noise.isZeroBlack != 0 ? 1 : 0));
+    });
+    frame.WriteBack(in.Pixel, in.Line);
+    pNi->OutImage.BW.BytesPerLine = uint16_t(MinBytesPerLine(in.Pixel, 1));
+    return frame.Finish();
+}
+
+// pNi NULL: -4003 / -1013; pSrc or pDes NULL: -4007 / -1018; ScanMode not exactly 1:
+// -4003 / -1008; a line type other than 1, 2, 3, a length below -1, Pixel or Line 0, a
+// BytesPerLine short of the width or above 65535, or sizes past 4 GiB: -4005 / -1007;
+// otherwise the engine's result (-2: -4001 / -1012, -4: -4005 / -1007, others as they
+// are). The output is allocated only when *pDes is NULL.
+extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
+                                    int64_t* pStatus)
+{
+    ExportFrame frame("FormLinesRemoval", "FLR", pSrc, pDes, pNi, pStatus);
+    if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
+    const NIInImage& in = pNi->InImage;
+    if (!frame.CheckParameter(in.ScanMode == kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode))
+        return frame.Finish();
+    const NIFormLineRemoval& lines = pNi->OutImage.FormLineRemoval;
+    const uint8_t type = lines.byteLineTypeBeRemoved;
+    if (type < 1 || type > 3 || lines.sLinePixelLengthIn300Dpi < -1) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal data: LineType=%d, Length=%d\n", VELTRO_HERE, type,
+             lines.sLinePixelLengthIn300Dpi);
+        frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
+        return frame.Finish();
+    }
+    if (!FormLinePageFits(in)) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal size: Pixel=%u, Line=%u, BytesPerLine=%u\n", VELTRO_HERE,
+             in.Pixel, in.Line, in.BytesPerLine);
+        frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
+        return frame.Finish();
+    }
+    if (!frame.CheckShape({SS_ILLEGALDATA, ERR_ILLEGALDATA})) return frame.Finish();
+    const int32_t dump = NextFormLineDump();
+    char name[64];
+    std::snprintf(name, sizeof(name), "FLR_%04d_IN.tif", dump);
+    MDBG_IMG(kLogPlain, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), 1, in.XRes, in.YRes, name);
+    uint16_t outBytesPerLine = 0;
+    const int32_t rc = flrFormLinesRemoval(static_cast<const uint8_t*>(pSrc), int32_t(in.Pixel), int32_t(in.Line),
+                                           int32_t(in.BytesPerLine), in.XRes, reinterpret_cast<uint8_t**>(pDes),
+                                           &outBytesPerLine, FormLineMask(type), lines.sLinePixelLengthIn300Dpi);
+    pNi->OutImage.BW.BytesPerLine = outBytesPerLine;
+    pNi->OutImage.ImageWidth = in.Pixel;
+    pNi->OutImage.ImageHeight = in.Line;
+    frame.SetResult(MapFormLineResult(rc));
+    if (rc == 0) {
+        std::snprintf(name, sizeof(name), "FLR_%04d_OUT.tif", dump);
+        MDBG_IMG(kLogPlain, *pDes, int32_t(in.Pixel), int32_t(in.Line), outBytesPerLine, 1, in.XRes, in.YRes, name);
+    }
+    return frame.Finish();
+}
+
+// pStatus NULL: -4003 (nothing written); pNi NULL: -4003 / -1013; pSrc or pDes NULL:
+// -4007 / -1018; a black-and-white page: -4003 / -1006; BitsPerPixel not 8 or 24:
+// -4003 / -1008; otherwise the engine's result with status -1015 when it is not 0. The
+// holes are filled from their surroundings.
+extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
+                                    int64_t* pStatus)
+{
+    ExportFrame frame("PunchHoleRemoval", "PunchHole", pSrc, pDes, pNi, pStatus);
+    if (!pStatus) {
+        frame.Fail(SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR);
+        return frame.Finish();
+    }
+    if (!frame.CheckRecord()) return frame.Finish();
+    frame.LogDetail();
+    const NIInImage& in = pNi->InImage;
+    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) >= kModeGray) ||
+        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape())
+        return frame.Finish();
+    frame.DumpInput();
+    const uint8_t background = in.BackgroundColor;
+    const TightPage page(pSrc, in);  // the engine reads rows back to back
+    frame.Run([&]() -> ImageResult {
+        if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        const int r = phrPunchHoleRemoval(page.pixels(), int(in.Pixel), int(in.Line), in.XRes,
+                                          uint8_t(in.ScanMode & 0x7F), background, background, background, 50,
+                                          reinterpret_cast<uint8_t**>(pDes));
+        return {r, r ? ERR_UNKNOWNFAIL : ERR_NONE};
+    });
+    if (frame.Failed()) return frame.Finish();
+    frame.WriteBack(in.Pixel, in.Line);
+    frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
+    return frame.Finish();
+}

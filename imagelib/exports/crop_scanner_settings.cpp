@@ -1,0 +1,112 @@
+// Reading the crop and merge settings of one scanner from Veltro.ini, key by key.
+#include "imagelib/exports/crop_scanner_settings.h"
+
+#include <string>
+
+#include "imagelib/cropdeskew/carrier_sheet_state.h"
+#include "imagelib/cropdeskew/engine_state.h"
+#include "imagelib/services/configuration.h"
+#include "imagelib/services/product_settings.h"
+
+namespace {
+
+// The highest backing level that counts as a known dark backing.
+constexpr int32_t kDarkBackingMax = 23;
+
+class ScannerKeys {
+public:
+    explicit ScannerKeys(const char (&model)[24]) : section_(ModelNameOf(model)) {}
+
+    std::optional<int32_t> Read(const char* key) const
+    {
+        int32_t value = 0, len = sizeof(value);
+        if (ReadScannerSettings(kVeltroIniName, section_.text, key, &value, &len, 'i') != 0) return std::nullopt;
+        return value;
+    }
+    void Flag(const char* key, int32_t& member) const
+    {
+        if (auto v = Read(key)) member = *v != 0 ? 1 : 0;
+    }
+    template <class T>
+    void Value(const char* key, T& member) const
+    {
+        if (auto v = Read(key)) member = T(*v);
+    }
+    void Sides(const char* prefix, SideLengths& sides) const
+    {
+        const std::string p(prefix);
+        Value((p + "_Top").c_str(), sides.top);
+        Value((p + "_Left").c_str(), sides.left);
+        Value((p + "_Right").c_str(), sides.right);
+        Value((p + "_Bottom").c_str(), sides.bottom);
+    }
+    void Threshold(const char* key, uint8_t& member) const
+    {
+        if (auto v = Read(key)) member = (*v >= 0 && *v < 256) ? uint8_t(*v) : 0;
+    }
+
+private:
+    ModelName section_;
+};
+
+}  // namespace
+
+LoadedCropSettings LoadCropScannerSettings(const char (&model)[24], CropSettingsUse use)
+{
+    const ScannerKeys keys(model);
+    const bool strip = use == CropSettingsUse::StripCrop;
+    LoadedCropSettings loaded;
+    CropScannerSettings& s = loaded.settings;
+    if (strip) keys.Flag("KeepShadow", s.keepShadow);
+    keys.Flag("SwitchBackground", s.switchBackground);
+    if (strip) keys.Flag("PageMode", s.pageMode);
+    const auto enable = keys.Read("DoEnableBackgroundColor");
+    const auto colour = keys.Read("DoSetBackgroundColor");
+    if (enable && *enable != 0 && colour && *colour >= 0 && *colour <= kDarkBackingMax)
+        loaded.overrides.backgroundColour = uint8_t(*colour);
+    keys.Flag("UseBackgroundLum", s.useBackgroundLum);
+    if (strip) keys.Flag("UseBackgroundChr", s.useBackgroundChr);
+    keys.Flag("FillBadPixels", s.fillBadPixels);
+    loaded.overrides.erodeDarkBorder = keys.Read("ErodeDarkBorder");
+    keys.Sides("ExtraAdjCrop", s.extraCrop);
+    keys.Sides("ShadowAdjCropFront", s.shadowFront);
+    keys.Sides("ShadowAdjCropRear", s.shadowRear);
+    keys.Sides("EdgeCleanup", s.edgeFill);
+    keys.Value("DetectSideRange_F", s.sideRangeFront);
+    keys.Value("DetectSideRange_R", s.sideRangeRear);
+    keys.Value("BackgroundLumDiffStep", s.steps.lum);
+    keys.Value("BackgroundLumVDiffStep", s.steps.lumV);
+    keys.Value("BlackBackgroundLumDiffStep", s.steps.blackLum);
+    keys.Value("BlackBackgroundLumVDiffStep", s.steps.blackLumV);
+    keys.Value("BackgroundChrDiffStep", s.steps.chr);
+    keys.Flag("BadPixelsAdaptiveMode_F", s.badPixelAdaptive[0]);
+    keys.Flag("BadPixelsAdaptiveMode_R", s.badPixelAdaptive[1]);
+    keys.Threshold("BadPixelsSetRegionThr_F", s.badPixelThreshold[0]);
+    keys.Threshold("BadPixelsSetRegionThr_R", s.badPixelThreshold[1]);
+    return loaded;
+}
+
+void ApplyCropScannerSettings(const CropScannerSettings& s)
+{
+    for (int32_t side = 0; side < 2; ++side)
+        cdcAdjustBgSettings(side, s.steps.lum, s.steps.lumV, s.steps.blackLum, s.steps.blackLumV, s.steps.chr);
+    for (int32_t side = 0; side < 2; ++side)
+        cdcSetBadPixelsSettings(side, s.badPixelAdaptive[side], s.badPixelThreshold[side]);
+}
+
+ReloadOverrides ReloadCropScannerSettings(const char (&model)[24], CropSettingsUse use, CropScannerSettings* cache)
+{
+    const LoadedCropSettings loaded = LoadCropScannerSettings(model, use);
+    *cache = loaded.settings;
+    ApplyCropScannerSettings(*cache);
+    return loaded.overrides;
+}
+
+void ReadCarrierSheetTypeOnce(const char (&model)[24], bool* done)
+{
+    if (*done) return;
+    uint32_t type = 0;
+    if (ReadProductValue(ModelNameOf(model).text, "M2SSHEETTYPE", &type, 0, sizeof(type)) != 0) type = 0;
+    m2sSetCarrierSheetType(1, type);
+    *done = true;
+}

@@ -1,0 +1,222 @@
+// Page analysis exports: BlankPageDetection and AutoColorDetection with their engines;
+// AutoOrientation and AutoResolution with their checks and codes, answering "not
+// supported" where an engine this build does not carry would run. *pStatus is written
+// only when it is given.
+#include <cstring>
+
+#include "imagelib/blankpage/blank_page.h"
+#include "imagelib/colour/auto_colour.h"
+#include "imagelib/services/export_frame.h"
+#include "imagelib/services/library_state.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/rotation.h"
+#include "imagelib/services/tight_page.h"
+#include "imagelib/orientation/resolution_choice.h"
+#include "veltro/page_analysis_exports.h"
+
+namespace {
+
+// Depth of a scan mode as the blank-page engine takes it; the whole byte is used, so
+// a JPEG-flagged mode stays an unsupported depth.
+uint8_t BlankPageDepth(uint8_t scanMode)
+{
+    switch (scanMode) {
+    case kModeGray: return 8;
+    case kModeRGB: return 24;
+    case kModeRGBPad:
+    case kModePadRGB: return 32;
+    default: return scanMode;
+    }
+}
+
+ImageResult BlankPageResultCodes(int32_t engine)
+{
+    switch (engine) {
+    case kBlankBlank:
+        MDBG(1, "", "", "[%s:%d] %s out(Success-blank) \n", VeltroSourceName(__FILE__), __LINE__, "BlankPageDetection");
+        return {SS_SUCCESS, ERR_BLANKPAGE};
+    case kBlankNotBlank:
+        MDBG(1, "", "", "[%s:%d] %s out(Success-Not blank) \n", VeltroSourceName(__FILE__), __LINE__,
+             "BlankPageDetection");
+        return {SS_SUCCESS, ERR_NONE};
+    case kBlankNoMemory:
+        MDBG(1, "", "", "[%s:%d] %s out(Fail-low memory) \n", VeltroSourceName(__FILE__), __LINE__,
+             "BlankPageDetection");
+        return {SS_LOWMEMORY, ERR_NONE};
+    default:
+        MDBG(1, "", "", "[%s:%d] %s out(Fail-unknow) \n", VeltroSourceName(__FILE__), __LINE__, "BlankPageDetection");
+        return {SS_UNKNOWNFAIL, ERR_NONE};
+    }
+}
+
+constexpr ImageResult kNoEngine{SS_NOTSUPPORT, ERR_NOTSUPPORT};
+
+}  // namespace
+
+// Status -1003 blank, 0 not blank, with message 0. pSrc NULL -4007 / -1018, pNi NULL
+// -4003 / -1007; out of memory -4001, any other failure -4000 (status 0).
+// Writes OutImage.ImageWidth / ImageHeight = InImage.Pixel / Line.
+extern "C" int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
+                                      int64_t* pStatus)
+{
+    ExportFrame frame("BlankPageDetection", "Blank", pSrc, pDes, pNi, pStatus);
+    if (!pSrc) {
+        frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+        return frame.Finish();
+    }
+    if (!pNi) {
+        frame.Fail(SS_BITSUNSUPPORTED, ERR_ILLEGALDATA);
+        return frame.Finish();
+    }
+    if (!frame.CheckShape({SS_BITSUNSUPPORTED, ERR_ILLEGALDATA})) return frame.Finish();
+    const NIInImage& in = pNi->InImage;
+    MDBG(1, "", "", "[%s:%d] %s in(new): TH= %d \n", VELTRO_HERE, pNi->OutImage.BlankThreshold);
+    frame.DumpInput();
+    const uint8_t depth = BlankPageDepth(in.ScanMode);
+    MDBG(1, "", "",
+         "[%s:%d]  pNi->InImage.BytesPerLine=%d, pNi->InImage.Pixel=%d, pNi->InImage.Line=%d, "
+         "pNi->InImage.XRes=%d,mode=%d\n",
+         VeltroSourceName(__FILE__), __LINE__, int(in.BytesPerLine), int(in.Pixel), int(in.Line), in.XRes, depth);
+    frame.Run([&] {
+        return BlankPageResultCodes(blank_page2(static_cast<const uint8_t*>(pSrc), int32_t(in.BytesPerLine),
+                                                int32_t(in.Pixel), int32_t(in.Line), in.XRes, depth,
+                                                double(pNi->OutImage.BlankThreshold), 1.0, pNi));
+    });
+    if (frame.Result().status == ERR_LOWMEMORY || frame.Result().status == ERR_UNKNOWNFAIL)
+        frame.SetResult({frame.Result().msg, ERR_NONE});
+    frame.WriteBack(in.Pixel, in.Line);
+    return frame.Finish();
+}
+
+// Checks: pSrc NULL -4007 / -1018, pNi NULL -4003 / -1007, ScanMode below 4 -4003 / -1004,
+// BitsPerPixel not 24 -4003 / -1008. Then AutoColor with OutImage.ACThreshold: status
+// -1002 for a colour page, whose source is copied into *pDes (Line x BytesPerLine bytes),
+// -1001 for one that is not, converted into *pDes (Group 4 replacing the caller's block);
+// a failure of the engine gives -4005 with its status.
+extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
+                                      int64_t* pStatus)
+{
+    ExportFrame frame("AutoColorDetection", "AutoColor", pSrc, pDes, pNi, pStatus);
+    if (!pSrc)
+        frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+    else if (!pNi)
+        frame.Fail(SS_BITSUNSUPPORTED, ERR_ILLEGALDATA);
+    else if (pNi->InImage.ScanMode < kModeRGB)
+        frame.Fail(SS_BITSUNSUPPORTED, ERR_BADVALUE);
+    else if (!frame.CheckBits(pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape())
+        ;
+    else {
+        MDBG(kLogExport, "", "", "[%s:%d] %s ACThreshold=%d\n", VELTRO_HERE, pNi->OutImage.ACThreshold);
+        frame.Run([&]() -> ImageResult {
+            int64_t status = ERR_NONE;
+            const int64_t rc = AutoColor(static_cast<const uint8_t*>(pSrc), pDes, pNi, pNi->OutImage.ACThreshold,
+                                         &status);
+            if (rc < 0) return {SS_ILLEGALDATA, status};
+            if (status == ERR_COLORFOUND && pDes && *pDes && *pDes != pSrc)
+                std::memcpy(*pDes, pSrc, StrideOf(pNi->InImage) * pNi->InImage.Line);  // BytesPerLine 0: tight
+            return {SS_SUCCESS, status};
+        });
+    }
+    return frame.Finish();
+}
+
+// Checks: pNi NULL -4003 / -1013, pSrc NULL -4007 / -1018, orientation hooks missing
+// -4002 / -1014. The hook's answer: 0 gives the orientation status (-1019 upright,
+// -1022 90, -1021 180, -1020 270 degrees) and, unless OutImage.Rotate is 6, the page
+// turned back into *pDes with its size; -4005 status -1010, -4003 status -1008, other
+// failures status 0; its message is returned.
+extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
+{
+    ExportFrame frame("AutoOrientation", "AutoOri", pSrc, pDes, pNi, pStatus);
+    const DetectAngleFunc detect = GetDetectAngleHook();
+    if (!frame.CheckRecord()) return frame.Finish();
+    if (!pSrc) {
+        frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+        return frame.Finish();
+    }
+    if (!detect || !GetDetectAngleCompanionHook()) {
+        frame.SetResult(kNoEngine);
+        return frame.Finish();
+    }
+    if (!frame.CheckShape()) return frame.Finish();
+    const NIInImage& in = pNi->InImage;
+    const NIOrientation& ao = pNi->OutImage.AO;
+    int64_t angle = 0;
+    const long result = detect(pSrc, &angle, in.BitsPerPixel, long(in.Pixel), long(in.Line), long(in.BytesPerLine),
+                               in.XRes, nullptr, nullptr, 0, ao.AOMode, ao.AreaLeft, ao.AreaTop, ao.AreaRight,
+                               ao.AreaBottom);
+    if (result != 0) {
+        const int64_t status = result == SS_ILLEGALDATA ? ERR_ORIENTATIONFAIL
+                               : result == SS_BITSUNSUPPORTED ? ERR_BITSUNSUPPORTED
+                                                              : ERR_NONE;
+        frame.SetResult({result, status});
+        return frame.Finish();
+    }
+    const int64_t status = angle == 34560 ? ERR_ORIENTATION270
+                           : angle == 23040 ? ERR_ORIENTATION180
+                           : angle == 11520 ? ERR_ORIENTATION90
+                                            : ERR_ORIENTATION0;
+    frame.SetResult({SS_SUCCESS, status});
+    if (pNi->OutImage.Rotate == 6) return frame.Finish();
+    if (!pDes) {
+        frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+        return frame.Finish();
+    }
+    int64_t outBytes = 0, outWidth = 0, outLines = 0;
+    uint8_t** out = reinterpret_cast<uint8_t**>(pDes);
+    const int64_t turned = RotateImage(static_cast<const uint8_t*>(pSrc), out, in.BitsPerPixel, in.Pixel, in.Line,
+                                       in.BytesPerLine, &outBytes, &outWidth, &outLines, angle);
+    if (turned == ERR_LOWMEMORY) {
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+        return frame.Finish();
+    }
+    if (turned != 0) {
+        frame.Fail(SS_BITSUNSUPPORTED, ERR_ILLEGALDATA);
+        return frame.Finish();
+    }
+    // Upright or upside down, the page keeps the caller's stride; its padding is written
+    // (a 1-bit page's padding is part of its width).
+    if (in.BitsPerPixel != 1 && uint64_t(outBytes) == StrideOf(in) && outLines == int64_t(in.Line))
+        frame.ClearOutputPadding();
+    frame.WriteBack(uint32_t(outWidth), uint32_t(outLines));
+    if (in.BitsPerPixel == 1) pNi->OutImage.BW.BytesPerLine = uint16_t(outBytes);
+    return frame.Finish();
+}
+
+// Checks: pNi NULL -4003 / -1013, XRes other than 300 -4002 / -1014 (before the source),
+// pSrc NULL -4007 / -1018. Then the resolution choice: the status carries the chosen dpi.
+extern "C" int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
+{
+    ExportFrame frame("AutoResolution", "AutoResolution", pSrc, pDes, pNi, pStatus);
+    if (!frame.CheckRecord()) return frame.Finish();
+    if (pNi->InImage.XRes != 300) {
+        frame.SetResult(kNoEngine);
+        return frame.Finish();
+    }
+    if (!pSrc || !pDes) {
+        frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+        return frame.Finish();
+    }
+    if (!frame.CheckShape()) return frame.Finish();
+    const NIInImage& in = pNi->InImage;
+    int64_t dpi = 0;
+    uint32_t width = pNi->OutImage.ImageWidth, lines = pNi->OutImage.ImageHeight;  // packed record: no addresses
+    const TightPage page(pSrc, in);  // the picker reads rows back to back
+    const int32_t r = !page.pixels() ? kArNoMemory
+                                     : ArPickResolution(page.pixels(), int32_t(in.Pixel), int32_t(in.Line), 300,
+                                                        in.BitsPerPixel, in.CurPages, reinterpret_cast<uint8_t**>(pDes),
+                                                        &width, &lines, pNi->OutImage.OutMode & 0x7F, pNi, &dpi);
+    pNi->OutImage.ImageWidth = width;
+    pNi->OutImage.ImageHeight = lines;
+    // Colour asked of an 8-bit page hands the page back unchanged: -4002 with the
+    // resolution it keeps. The resizer's own codes come out as the message, also with the
+    // resolution chosen before it ran.
+    const bool grayKeptForColour = r == kArNotCovered && (pNi->OutImage.OutMode & 0x7F) == 4 && in.BitsPerPixel == 8;
+    if (r == kArNoMemory)
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+    else if (r == kArNotCovered && !grayKeptForColour)
+        frame.SetResult(kNoEngine);
+    else
+        frame.SetResult({r == 0 ? SS_SUCCESS : int64_t(r), dpi});
+    return frame.Finish();
+}

@@ -1,0 +1,153 @@
+// DeskewCropCont and GetDeskewCropContImage: one page side cropped and deskewed strip
+// by strip, through the carrier-sheet layer or, with AutoCrop bit 0x10, the plain crop
+// and deskew engine. Both hold the engine's busy flag for the whole call, and a failure
+// resets both engines so the caller starts the side again.
+#include <algorithm>
+
+#include "imagelib/cropdeskew/carrier_entries.h"
+#include "imagelib/cropdeskew/carrier_sheet_state.h"
+#include "imagelib/cropdeskew/output_step.h"
+#include "imagelib/exports/crop_engine_hold.h"
+#include "imagelib/exports/strip_crop_request.h"
+#include "veltro/doc_info.h"
+#include "imagelib/services/library_state.h"
+#include "imagelib/services/logger.h"
+#include "veltro/deskew_crop_exports.h"
+
+namespace {
+
+constexpr uint8_t kPlainEngine = 0x10;  // AutoCrop: the plain engine, no carrier sheets
+
+struct StripCropState : CropExportMemory {
+    int32_t imageNum = 1;
+};
+
+StripCropState& State()
+{
+    static StripCropState state;
+    return state;
+}
+
+// A duplex page merged by the carrier-sheet layer: its front has no image of its own,
+// the merged page comes with the rear.
+bool MergedByCarrierSheet(const NIDATA& ni)
+{
+    return ni.InImage.ScanType == 2 && (ni.OutImage.Merge2Side & 0x01) && !(ni.OutImage.AutoCrop & kPlainEngine) &&
+           m2sIsCarrierSheet();
+}
+
+void WriteDocInfo(void* pDocInfo, const StripCropAnswer& answer)
+{
+    auto* info = static_cast<DocInfo*>(pDocInfo);
+    if (!info) return;
+    info->SkewedAngle = answer.skewAngle;
+    info->BadPixelsCount = int16_t(std::clamp<int64_t>(answer.badPixels, 0, INT16_MAX));
+}
+
+}  // namespace
+
+// pNi or plSrcRequestLines NULL -4003 / -1013; pSrc NULL -4007 / -1018; ScanMode 0 or 1
+// -4003 / -1006; ScanType not 1, 2 or 3 -4002 / -1007; the engine's codes otherwise.
+// Writes the output size and the source lines the engine asks for below this strip.
+extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
+                                  int64_t* plSrcRequestLines)
+{
+    ExportFrame frame("DeskewCropCont", "KZCDC", pSrc, pDes, pNi, pStatus);
+    CropEngineHold hold(frame);
+    StripCropState& state = State();
+    if (!pNi || !plSrcRequestLines) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: pNi=%p, plSrcRequestLines=%p\n", VELTRO_HERE,
+             static_cast<void*>(pNi), static_cast<void*>(plSrcRequestLines));
+        frame.Fail(SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR);
+        return hold.Finish(&state.called);
+    }
+    *plSrcRequestLines = 0;
+    frame.DumpInput();
+    frame.LogDetail();
+    const NIInImage& in = pNi->InImage;
+    state.imageNum = in.CurPages <= 1 ? 1 : state.imageNum + 1;
+    MDBG(kLogExport, "", "", "[%s:%d] %s nImageNum=%d\n", VELTRO_HERE, state.imageNum);
+    StripSide side;
+    if (!pSrc) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal input buffer: pSrc=%p\n", VELTRO_HERE, pSrc);
+        frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+        return hold.Finish(&state.called);
+    }
+    if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape()) return hold.Finish(&state.called);
+    ReadCarrierSheetTypeOnce(pNi->Model, &state.sheetTypeRead);
+    if (!StripSideOf(*pNi, state.imageNum, &side)) {
+        frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);
+        return hold.Finish(&state.called);
+    }
+    if (!state.called || GetInitializeStatus() <= 0) side.isFirstDoc = 1;
+    const ReloadOverrides overrides = side.isFirstDoc
+                                          ? ReloadCropScannerSettings(pNi->Model, CropSettingsUse::StripCrop, &state.settings)
+                                          : ReloadOverrides{};
+    const StripCropRequest request = BuildStripCropRequest(pSrc, *pNi, side, state.settings, overrides);
+    const bool plain = pNi->OutImage.AutoCrop & kPlainEngine;
+    StripCropAnswer answer;
+    frame.Run([&]() -> ImageResult {
+        answer = plain ? RunPlainStripCrop(request) : RunCarrierStripCrop(request);
+        return {answer.message, answer.status};
+    });
+    WriteDocInfo(pDocInfo, answer);
+    *plSrcRequestLines = answer.requestLines;
+    if (!frame.Failed() && !side.isRear && MergedByCarrierSheet(*pNi)) {
+        frame.SetResult({answer.message, ERR_BLANKPAGE});
+        answer.width = answer.height = 0;
+    }
+    MDBG(kLogExport, "", "", "[%s:%d] %s Out: pfSkewedAngle=%f, plSrcRequestLines=%d\n", VELTRO_HERE,
+         double(answer.skewAngle), int(answer.requestLines));
+    frame.WriteBack(uint32_t(answer.width), uint32_t(answer.height));
+    return hold.Finish(&state.called);
+}
+
+// pNi NULL -4003 / -1013; pSrc or pDes NULL -4007 / -1018; ScanMode 0 or 1 -4003 /
+// -1006; ScanType not 1, 2 or 3 -4002 / -1007; the reader's codes otherwise. *pDes
+// receives the side's image (allocated when NULL; the caller frees it with FreeMemory);
+// the front of a page the carrier-sheet layer merges has none (status -1003, 0 x 0).
+extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrcRequest,
+                                          int64_t* pStatus, int64_t lSrcRequestLines)
+{
+    ExportFrame frame("GetDeskewCropContImage", "KZCDC", pSrc, pDes, pNi, pStatus);
+    CropEngineHold hold(frame);
+    if (!frame.CheckRecord()) return hold.Finish();
+    NIDATA& ni = *pNi;
+    const NIInImage& in = ni.InImage;
+    const int64_t requestLines = std::max<int64_t>(0, lSrcRequestLines);
+    DumpSourceLines("KZCDC", "pSrcRequest", pSrcRequest, in, requestLines);
+    frame.LogDetail();
+    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape())
+        return hold.Finish();
+    const OutputLayout layout = OutputLayoutOf(ni);
+    if (in.ScanType < 1 || in.ScanType > 3) {
+        frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);
+        return hold.Finish();
+    }
+    const SourceRegion source = SourceRegionOf(pSrc, in);
+    const auto* request = static_cast<const uint8_t*>(pSrcRequest);
+    auto** out = reinterpret_cast<uint8_t**>(pDes);
+    const bool merged = MergedByCarrierSheet(ni), rear = SideOf(in) == 1;
+    int64_t width = ni.OutImage.ImageWidth, height = ni.OutImage.ImageHeight;
+    frame.Run([&]() -> ImageResult {
+        int64_t status = 0, message;
+        if (merged && !rear) {
+            width = height = 0;
+            return {SS_SUCCESS, ERR_BLANKPAGE};
+        }
+        if (ni.OutImage.AutoCrop & kPlainEngine)
+            message = cdcReadImage(source.pixels, request, out, in.BitsPerPixel, source.channelSeq, layout.channelSeq,
+                                   in.Pixel, in.Line, requestLines, source.bytesPerLine, in.XRes, in.YRes, &width,
+                                   &height, &status);
+        else if (merged)
+            message = m2sCSReadMergedImage(out, layout.bits, layout.channelSeq, &width, &height, &status);
+        else
+            message = m2sCSReadImage(source.pixels, request, out, in.BitsPerPixel, source.channelSeq,
+                                     layout.channelSeq, in.Pixel, in.Line, requestLines, source.bytesPerLine, in.XRes,
+                                     in.YRes, &width, &height, &status);
+        return {message, status};
+    });
+    if (!frame.Failed()) frame.WriteBack(uint32_t(width), uint32_t(height));
+    frame.DumpOutput(uint32_t(layout.bits), DumpKindOf(layout.bits));
+    return hold.Finish();
+}

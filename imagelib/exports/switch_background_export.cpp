@@ -1,0 +1,97 @@
+// SwitchBackground: the scanner's backing around the document replaced. A feeder page
+// goes through the strip-wise pair in page mode with background switching on; on a
+// flatbed page the multi-document engine cuts the documents off the black background
+// and the first one is delivered.
+#include <cstring>
+
+#include "imagelib/cropdeskew/engine_state.h"
+#include "imagelib/exports/multi_crop_flatbed.h"
+#include "veltro/page_output_exports.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/product_settings.h"
+#include "veltro/deskew_crop_exports.h"
+
+namespace {
+
+constexpr int32_t kChangeBackground = 1;
+constexpr uint32_t kFirstMarginSetting = 35;  // top, bottom, left, right, between: 35-39
+
+void FeederSwitch(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra)
+{
+    int64_t status = 0, requestLines = 0;
+    cdcSetPageMode(1);
+    cdcSetBgSwitchMode(1);
+    int64_t msg = DeskewCropCont(pSrc, pDes, pNi, pExtra, &status, &requestLines);
+    if (msg >= 0) {
+        cdcSetPageMode(1);
+        cdcSetBgSwitchMode(1);
+        msg = GetDeskewCropContImage(pSrc, pDes, pNi, nullptr, &status, 0);
+    }
+    MDBG(kLogExport, "", "", "[%s:%d] %s Out: Msg=%d, Status=%d\n", VELTRO_HERE, int(msg), int(status));
+    frame.SetResult({msg, status});
+}
+
+MultiCropMargins ProductMargins()
+{
+    MultiCropMargins m;
+    double* fields[] = {&m.top, &m.bottom, &m.left, &m.right, &m.between};
+    for (uint32_t i = 0; i < 5; ++i) GetProductSetting(nullptr, nullptr, kFirstMarginSetting + i, fields[i]);
+    return m;
+}
+
+// Bytes a pixel of the documents the engine made from this page.
+uint64_t DocumentPixelBytes(const NIDATA& ni)
+{
+    const uint8_t mode = ColorModeOf(uint8_t(ni.OutImage.OutMode)) ? ColorModeOf(uint8_t(ni.OutImage.OutMode))
+                                                                   : ColorModeOf(ni.InImage.ScanMode);
+    return mode == kModeGray ? 1 : mode == kModeRGB ? 3 : 4;
+}
+
+void FlatbedSwitch(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni)
+{
+    static const char kName[] = "SwitchBackground";
+    if (!frame.CheckBuffers() || !CheckFlatbedPage(frame, ni, kName)) return;
+    McdResultStore store;  // this call's own; the library's store is left alone
+    const int32_t result = RunMultiCrop(pSrc, ni, kChangeBackground, ProductMargins(), &store);
+    if (result != 0) return frame.SetResult(MultiCropFailure(result, kName));
+    CleanDocumentEdges(&store, ni, kName);
+    const uint64_t width = store.width[0], height = store.height[0];
+    const uint64_t bytes = width * height * DocumentPixelBytes(ni);
+    // The caller's page is not a library block to grow.
+    void* held = *pDes == pSrc ? nullptr : *pDes;
+    void* block = AllocateMemory(held, bytes, kAllocZeroFill);
+    if (!block) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s SwitchBackground out(Fail-Low Memory)\n", VELTRO_HERE);
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+    } else {
+        *pDes = block;
+        if (store.images[0]) std::memcpy(block, store.images[0], bytes);
+        frame.WriteBack(uint32_t(width), uint32_t(height));
+        frame.SetResult({SS_SUCCESS, store.count - 1});
+        MDBG(kLogExport, "", "", "[%s:%d] %s SwitchBackground out(Success)\n", VELTRO_HERE);
+        DumpDocument(ni, block, "SwitchBackground_FB_out.tif");
+    }
+    McdFreeStore(&store);
+}
+
+}  // namespace
+
+// pNi NULL -4003 / -1013; pSrc NULL -4007 / -1018; ScanMode 0 or 1 -4003 / -1006.
+// Feeder: the strip-wise exports' codes, *pStatus written when given. Flatbed: as
+// DeskewCrop's flatbed checks and engine failures; on success *pDes (NULL or a library
+// block, grown here) holds the first document and *pStatus the number of the others,
+// which are not delivered.
+extern "C" int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
+{
+    ExportFrame frame("SwitchBackground", "KZSB", pSrc, pDes, pNi, pStatus);
+    if (!CheckWholePage(frame, pSrc, pNi)) return frame.Finish();
+    const NIInImage& in = pNi->InImage;
+    MDBG_IMG(kLogPlain, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), ColorModeOf(in.ScanMode),
+             in.XRes, in.YRes, "SwitchBackground_in.tif");
+    if (in.ScanType != 0)
+        FeederSwitch(frame, pSrc, pDes, pNi, pExtra);
+    else
+        FlatbedSwitch(frame, pSrc, pDes, *pNi);
+    return frame.Finish();
+}

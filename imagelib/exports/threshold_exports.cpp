@@ -1,0 +1,52 @@
+// lThreshold: adaptive binarisation of a gray or colour page into the caller's buffer.
+#include "imagelib/blankpage/g4_encoder.h"
+#include "imagelib/services/export_frame.h"
+#include "veltro/threshold_exports.h"
+#include "imagelib/threshold/orvel.h"
+
+// pDes: address of the caller's output buffer, at least OutImage.BW.BytesPerLine x
+// InImage.Line bytes (BytesPerLine 0: Pixel / 8, in both engines); it may be pSrc itself. Without Group 4
+// output it is neither allocated nor released. With OutImage.BW.Compression 1 (TIFF) or
+// 2 (bare code) the 1-bit result is coded and *pDes replaced by a block of the library
+// allocator holding the code (the old block is released with FreeMemory, so it must come
+// from the library allocator too), its size in the G4 size bytes. pExtra is not read.
+// Returns the engine's message, with *pStatus:
+//   -4007 / -1018  pSrc, pDes or *pDes NULL
+//   -4003 / -1006  a black-and-white ScanMode; -4003 / -1008 no gray or colour bit
+//   -4003 / -1013  pNi NULL (nothing else is written; no status without pStatus)
+//   -4002 / -1014  an OutMode without bit 0 (0 is taken as 1, lineart, and written back)
+//   the engine's codes otherwise (0 / 0 on success), then the encoder's message (its
+//   failures -4001 / -1012 memory, -4002 / -1014 a code too large for the size bytes).
+//   On failure *pDes is unchanged.
+extern "C" int64_t lThreshold(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
+                              int64_t* pStatus)
+{
+    ExportFrame frame("lThreshold", "", pSrc, pDes, pNi, pStatus,
+                      {ExportLines::Entry::kIn, ExportLines::Exit::kMsg});
+    if (!frame.CheckRecord() || !frame.CheckPointer(pStatus, "pStatus") || !frame.CheckBuffers(true) ||
+        !frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > kModeBW) ||
+        !frame.CheckBits(pNi->InImage.ScanMode & kModeGrayOrColorBits) ||
+        !frame.CheckShape({SS_NOTSUPPORT, ERR_BITSUNSUPPORTED}))  // the engine's own refusal of a depth
+        return frame.Finish();
+    // Lineart is the only output this export makes: a zeroed OutMode asks for it, any
+    // other mode without bit 0 would be answered with success and nothing written.
+    if (pNi->OutImage.OutMode == 0)
+        pNi->OutImage.OutMode = 1;
+    if (!(pNi->OutImage.OutMode & 1)) {
+        frame.Fail(SS_NOTSUPPORT, ERR_NOTSUPPORT);
+        return frame.Finish();
+    }
+    frame.Run([&]() -> ImageResult {
+        int64_t status = ERR_NONE;
+        int64_t msg = DoOrvel(static_cast<uint8_t*>(*pDes), static_cast<const uint8_t*>(pSrc), pNi,
+                              pNi->InImage.Line, &status, 0);
+        const uint8_t form = pNi->OutImage.BW.Compression;
+        if (msg != SS_SUCCESS || (form != 1 && form != 2)) return {msg, status};
+        msg = SaveBWToG4Tiff(static_cast<const uint8_t*>(*pDes), &pNi->OutImage.ImageWidth,
+                             &pNi->OutImage.ImageHeight, pNi->OutImage.BW.BytesPerLine, pNi->InImage.XRes,
+                             pNi->InImage.YRes, pNi, pDes);
+        if (msg == SS_SUCCESS) return {msg, status};
+        return {msg, msg == SS_LOWMEMORY ? ERR_LOWMEMORY : msg == SS_NOTSUPPORT ? ERR_NOTSUPPORT : ERR_BADVALUE};
+    });
+    return frame.Finish();
+}

@@ -1,0 +1,64 @@
+// Rendered feeder pages of CI's small set (A6 and cards at 150 dpi, skewed) over each
+// backing through the whole-page crop as an outside caller runs it: DeskewCrop hands out
+// the sheet at its own size, and the rectangle DeskewCropOnlyDetectAngle reports lies on
+// the sheet's edges. Found on the 100-dpi sample alone, the borders sat a step or two
+// inside the sheet at the top and bottom (content cut) and outside it at the sides (a
+// line of backing), and on a white backing outside the shadow the sheet casts.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "imagelib/services/allocator.h"
+#include "tests/imagelib/exports/crop_export_fixture.h"
+#include "tests/imagelib/exports/feeder_page_record.h"
+#include "tests/pages/synth/page_families.h"
+#include "veltro/deskew_crop_exports.h"
+#include "veltro/page_output_exports.h"
+
+namespace {
+
+using pelvox::synth::GeneratedPage;
+
+struct FeederCase {
+    const char* name;
+    int index;  // of the small deskew set: the backing is index % 4
+};
+
+class FeederCropPages : public CropExportTest, public ::testing::WithParamInterface<FeederCase> {};
+
+TEST_P(FeederCropPages, SheetComesOutAtItsOwnSize)
+{
+    const GeneratedPage page = pelvox::synth::MakePage({pelvox::synth::Family::kDeskew, 1, GetParam().index, true});
+    const std::vector<double> size = TruthNumbers(page, "output"), corners = TruthNumbers(page, "corners");
+
+    NIDATA ni = FeederRecord(page);
+    void* out = nullptr;
+    int64_t status = 0;
+    ASSERT_EQ(0, DeskewCrop(page.pixels.data(), &out, &ni, nullptr, &status)) << status;
+    FreeMemory(out);
+    EXPECT_NEAR(size.at(0), double(ni.OutImage.ImageWidth), 2.0);
+    EXPECT_NEAR(size.at(1), double(ni.OutImage.ImageHeight), 2.0);
+
+    // The reported rectangle: origin (its top left), size and angle; its corners against
+    // the sheet's, in the same order.
+    ni = FeederRecord(page);
+    CropAngleItem item{};
+    void* array = &item;
+    int64_t capacity = 1;
+    ASSERT_EQ(0, DeskewCropOnlyDetectAngle(page.pixels.data(), &array, &ni, &capacity, &status));
+    ASSERT_EQ(1, status);
+    const std::array<double, 8> q = ItemCorners(item);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_LE(std::hypot(q[2 * k] - corners.at(2 * k), q[2 * k + 1] - corners.at(2 * k + 1)), 2.0) << "corner " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backings, FeederCropPages,
+                         ::testing::Values(FeederCase{"black", 0}, FeederCase{"gray", 1},
+                                           FeederCase{"white_with_shadow", 2}, FeederCase{"line_pairs", 3},
+                                           FeederCase{"gray_skewed_5_degrees", 5}, FeederCase{"black_skewed_10_degrees", 8}),
+                         [](const ::testing::TestParamInfo<FeederCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The library allocator with the system allocator and with application functions, its
+// 64-bit size checks and the memory statistics.
+#include <malloc.h>
+
+#include <cstring>
+#include <map>
+
+#include "imagelib/exports/lifecycle.h"
+#include "tests/imagelib/exports/interface_test_support.h"
+
+namespace {
+
+// Application functions that count their calls and remember their blocks' sizes.
+struct AppCalls {
+    int alloc = 0, release = 0, realloc = 0, usable = 0;
+    std::map<void*, size_t> sizes;
+};
+AppCalls gApp;
+
+void* AppAlloc(size_t size)
+{
+    ++gApp.alloc;
+    void* p = std::malloc(size);
+    std::memset(p, 0xEE, size);
+    gApp.sizes[p] = size;
+    return p;
+}
+void AppFree(void* p)
+{
+    ++gApp.release;
+    gApp.sizes.erase(p);
+    std::free(p);
+}
+void* AppRealloc(void* p, size_t size)
+{
+    ++gApp.realloc;
+    gApp.sizes.erase(p);
+    void* q = std::realloc(p, size);
+    gApp.sizes[q] = size;
+    return q;
+}
+size_t AppUsable(void* p)
+{
+    ++gApp.usable;
+    return gApp.sizes[p];
+}
+
+class AllocatorTest : public LibraryStateTest {
+protected:
+    void SetUp() override
+    {
+        LibraryStateTest::SetUp();
+        gApp = AppCalls{};
+    }
+};
+
+bool AllZero(const void* p, size_t n)
+{
+    auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i]) return false;
+    return true;
+}
+
+TEST_F(AllocatorTest, ZeroFillCoversNewGrownAndReusedBlocks)
+{
+    auto* p = static_cast<uint8_t*>(AllocateMemory(nullptr, 100, kAllocZeroFill));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(AllZero(p, 100));
+    std::memset(p, 0xAB, 100);
+    // A block large enough is reused and zeroed over the request only.
+    EXPECT_EQ(AllocateMemory(p, 50, kAllocZeroFill), p);
+    EXPECT_TRUE(AllZero(p, 50));
+    EXPECT_EQ(p[50], 0xAB);
+    std::memset(p, 0xAB, 100);
+    p = static_cast<uint8_t*>(AllocateMemory(p, 100000, kAllocZeroFill));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(AllZero(p, 100000));
+    EXPECT_EQ(FreeMemory(p), 0);
+    EXPECT_EQ(FreeMemory(nullptr), 0);
+}
+
+TEST_F(AllocatorTest, SizesThatDoNotFitFailInsteadOfWrapping)
+{
+    // 4 GiB + 16 would be 16 bytes when cut to 32 bits.
+    const uint64_t wraps = (uint64_t(1) << 32) + 16;
+    void* small = AllocateMemory(nullptr, 16, 0);
+    ASSERT_NE(small, nullptr);
+    for (uint64_t size : {wraps, kAllocMaxSize + 1, ~uint64_t(0)}) {
+        EXPECT_EQ(AllocateMemory(nullptr, size, kAllocZeroFill), nullptr) << size;
+        EXPECT_EQ(AllocateMemory(small, size, kAllocZeroFill), nullptr) << size;
+        EXPECT_EQ(AllocateMemoryInternal(nullptr, size, 0), nullptr) << size;
+    }
+    EXPECT_GE(malloc_usable_size(small), 16u);  // the old block is still allocated
+    FreeMemory(small);
+
+    ASSERT_EQ(SetAllocFunctions(AppAlloc, AppFree, AppRealloc, AppUsable), 1);
+    EXPECT_EQ(AllocateMemory(nullptr, wraps, 0), nullptr);
+    EXPECT_EQ(gApp.alloc, 0);
+}
+
+TEST_F(AllocatorTest, ApplicationFunctionsServeEveryCallWhenAllFourAreSet)
+{
+    ASSERT_EQ(SetAllocFunctions(AppAlloc, AppFree, AppRealloc, AppUsable), 1);
+    auto* p = static_cast<uint8_t*>(AllocateMemory(nullptr, 64, kAllocZeroFill));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(gApp.alloc, 1);
+    EXPECT_TRUE(AllZero(p, 64));
+    EXPECT_EQ(AllocateMemory(p, 32, 0), p);  // fits: kept
+    EXPECT_EQ(gApp.realloc, 0);
+    p = static_cast<uint8_t*>(AllocateMemory(p, 128, kAllocZeroFill));
+    EXPECT_EQ(gApp.realloc, 1);
+    EXPECT_TRUE(AllZero(p, 128));
+    FreeMemory(p);
+    FreeMemory(nullptr);
+    EXPECT_EQ(gApp.release, 1);
+    EXPECT_TRUE(gApp.sizes.empty());
+}
+
+TEST_F(AllocatorTest, APartialSetOfFunctionsRefusesToWork)
+{
+    void* before = AllocateMemory(nullptr, 8, 0);
+    EXPECT_EQ(SetAllocFunctions(AppAlloc, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(AllocateMemory(nullptr, 8, 0), nullptr);
+    EXPECT_EQ(gApp.alloc, 0);
+    EXPECT_EQ(FreeMemory(before), 0);  // releases nothing
+    EXPECT_EQ(UsableMemorySize(before), 0u);
+    SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_GE(UsableMemorySize(before), 8u);
+    FreeMemory(before);
+}
+
+TEST_F(AllocatorTest, StatisticsTrackBlocksWithTheirNodeSize)
+{
+    void* untracked = AllocateMemory(nullptr, 1000, 0);
+    SetDebugLevel(kDebugMemoryStats);
+    void* a = AllocateMemory(nullptr, 100, 0);
+    EXPECT_EQ(MemoryUsage_Current(), 124u);
+    EXPECT_EQ(AllocateMemory(a, 50, kAllocZeroFill), a);  // reuse keeps the tracked size
+    EXPECT_EQ(MemoryUsage_Current(), 124u);
+    a = AllocateMemory(a, 200, 0);  // growth adds the difference
+    EXPECT_EQ(MemoryUsage_Current(), 224u);
+    void* b = AllocateMemory(nullptr, 10, 0);
+    EXPECT_EQ(MemoryUsage_Current(), 258u);
+    FreeMemory(a);
+    EXPECT_EQ(MemoryUsage_Current(), 34u);
+    EXPECT_EQ(MemoryUsage_Max(), 258u);
+    FreeMemory(untracked);  // allocated before tracking: no change
+    EXPECT_EQ(MemoryUsage_Current(), 34u);
+    FreeMemory(b);
+    EXPECT_EQ(MemoryUsage_Current(), 0u);
+}
+
+TEST_F(AllocatorTest, LastTerminateLogsAndClearsTheStatistics)
+{
+    LogInto(kDebugMemoryStats | 1);
+    SetInitializeStatus(2);
+    void* p = AllocateMemory(nullptr, 76, 0);
+    TerminateLib();
+    EXPECT_EQ(MemoryUsage_Current(), 100u);
+    TerminateLib();
+    EXPECT_EQ(MemoryUsage_Current(), 0u);
+    EXPECT_EQ(MemoryUsage_Max(), 0u);
+    std::string log = Log();
+    EXPECT_NE(log.find("Out: Current memory usage: 100\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Out: Maximum memory usage: 100\n"), std::string::npos);
+    FreeMemory(p);
+}
+
+TEST_F(AllocatorTest, SettingFunctionsOnAnOpenLibraryWarnsButInstalls)
+{
+    LogInto(1);
+    SetInitializeStatus(1);
+    EXPECT_EQ(SetAllocFunctions(AppAlloc, AppFree, AppRealloc, AppUsable), 1);
+    EXPECT_NE(Log().find("Warning!!Should be called before InitializeLib() and after TerminateLib()."),
+              std::string::npos);
+    FreeMemory(AllocateMemory(nullptr, 4, 0));
+    EXPECT_EQ(gApp.alloc, 1);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// EdgeCleanup's steps and refusals, and SwitchBackground on flatbed pages.
+#include <cstring>
+#include <vector>
+
+#include "veltro/page_output_exports.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
+#include "veltro/deskew_crop_exports.h"
+#include "tests/imagelib/exports/flatbed_page_record.h"
+
+
+namespace {
+
+NIDATA Image(uint8_t mode, uint8_t bits, uint32_t width, uint32_t lines, uint8_t steps)
+{
+    NIDATA ni{};
+    ni.InImage.ScanType = 1;
+    ni.InImage.ScanMode = mode;
+    ni.InImage.BitsPerPixel = bits;
+    ni.InImage.SamplePerPixel = uint8_t((bits + 7) / 8);
+    ni.InImage.Pixel = width;
+    ni.InImage.Line = lines;
+    ni.InImage.BytesPerLine = uint32_t((width * bits + 7) / 8);
+    ni.InImage.XRes = ni.InImage.YRes = 100;
+    ni.InImage.CurPages = 1;
+    ni.OutImage.EdgeCleanup = steps;
+    ni.OutImage.Gray.BackgroundColor = 255;
+    ni.OutImage.BW.BackgroundColor = 255;
+    ni.OutImage.Color.BackgroundColorR = ni.OutImage.Color.BackgroundColorG = ni.OutImage.Color.BackgroundColorB = 255;
+    return ni;
+}
+
+TEST(EdgeCleanupExport, Refusals)
+{
+    std::vector<uint8_t> px(64 * 48 * 4, 100);
+    struct Case {
+        const char* name;
+        NIDATA ni;
+        int64_t msg, status;
+    } cases[] = {
+        {"JPEG source", Image(0x82, 8, 64, 48, 2), SS_BITSUNSUPPORTED, ERR_NOTSUPPORT},
+        {"1-bit with the edge clean", Image(kModeBW, 1, 64, 48, 2), SS_BITSUNSUPPORTED, ERR_BADSCANMODE},
+        {"margin fill of 32 bits", Image(kModeRGBPad, 32, 64, 48, 1), SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* out = px.data();
+        int64_t status = 0;
+        EXPECT_EQ(c.msg, EdgeCleanup(px.data(), &out, &c.ni, nullptr, &status));
+        EXPECT_EQ(c.status, status);
+    }
+    NIDATA ni = Image(kModeGray, 8, 64, 48, 1);
+    void* out = nullptr;
+    int64_t status = 77;
+    EXPECT_EQ(SS_BITSUNSUPPORTED, EdgeCleanup(px.data(), &out, nullptr, nullptr, &status));
+    EXPECT_EQ(77, status);
+    EXPECT_EQ(SS_BITSUNSUPPORTED, EdgeCleanup(px.data(), &out, &ni, nullptr, nullptr));
+    EXPECT_EQ(SS_ILLEGALINPUTBUFFER, EdgeCleanup(nullptr, &out, &ni, nullptr, &status));
+    EXPECT_EQ(ERR_ILLEGALINPUTBUFFER, status);
+    // The margin fill writes into the caller's buffer, so it needs one.
+    EXPECT_EQ(SS_LOWMEMORY, EdgeCleanup(px.data(), &out, &ni, nullptr, &status));
+    EXPECT_EQ(ERR_NULLDESCRIPTOR, status);
+}
+
+TEST(EdgeCleanupExport, NoStepOnlyWritesTheSize)
+{
+    for (uint8_t steps : {0, 8}) {
+        std::vector<uint8_t> px(30 * 20, 9);
+        NIDATA ni = Image(kModeGray, 8, 30, 20, steps);
+        void* out = nullptr;
+        int64_t status = 5;
+        EXPECT_EQ(SS_SUCCESS, EdgeCleanup(px.data(), &out, &ni, nullptr, &status));
+        EXPECT_EQ(0, status);
+        EXPECT_EQ(nullptr, out);
+        EXPECT_EQ(30u, +ni.OutImage.ImageWidth);
+        EXPECT_EQ(20u, +ni.OutImage.ImageHeight);
+        EXPECT_EQ(kModeGray, +ni.OutImage.OutMode);
+    }
+}
+
+TEST(EdgeCleanupExport, MarginFillOfAOneBitImageInPlace)
+{
+    std::vector<uint8_t> px(4 * 16, 0x00);  // 32 x 16, all black
+    NIDATA ni = Image(kModeBW, 1, 32, 16, 1);
+    ni.OutImage.Edge = {8, 2, 0, 0};  // left, top, right, bottom
+    void* out = px.data();
+    int64_t status = 0;
+    ASSERT_EQ(SS_SUCCESS, EdgeCleanup(px.data(), &out, &ni, nullptr, &status));
+    EXPECT_EQ(px.data(), out);
+    EXPECT_EQ(0xFF, px[0]);           // top rows white
+    EXPECT_EQ(0xFF, px[2 * 4 + 0]);   // left byte of a middle row white
+    EXPECT_EQ(0x00, px[2 * 4 + 1]);   // the rest left alone
+    EXPECT_EQ(0x00, px[15 * 4 + 3]);
+}
+
+// A dark rim around a bright page: the engine's edge clean gives a new image whose rim
+// is painted over.
+TEST(EdgeCleanupExport, EngineEdgeCleanMakesANewImage)
+{
+    const uint32_t w = 120, h = 90;
+    std::vector<uint8_t> px(w * h * 3, 230);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            if (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) std::memset(&px[(y * w + x) * 3], 10, 3);
+    NIDATA ni = Image(kModeRGB, 24, w, h, 2);
+    ni.OutImage.Edge = {8, 8, 8, 8};
+    void* out = nullptr;
+    int64_t status = 0;
+    ASSERT_EQ(SS_SUCCESS, EdgeCleanup(px.data(), &out, &ni, nullptr, &status));
+    ASSERT_NE(nullptr, out);
+    EXPECT_EQ(w, +ni.OutImage.ImageWidth);
+    EXPECT_GT(static_cast<uint8_t*>(out)[(2 * w + 2) * 3], 100);
+    EXPECT_EQ(10, px[(2 * w + 2) * 3]);  // the source is left alone
+    FreeMemory(out);
+}
+
+// The engine keeps every document on one page-size image and paints the black backing
+// around them in the background colour.
+TEST(SwitchBackgroundExport, FlatbedDeliversThePageWithItsBackingReplaced)
+{
+    const mcd_test::Page pg = mcd_test::Render(500, 320, 100, {{130, 140, 160, 110, 0}, {370, 170, 120, 200, 0}});
+    const std::vector<uint8_t> rgb = mcd_test::Colour(pg.gray);
+    NIDATA ni = FlatbedRecord(pg, true);
+    void* out = AllocateMemory(nullptr, 16, 0);  // an earlier library block is grown
+    int64_t status = -1;
+    ASSERT_EQ(SS_SUCCESS, SwitchBackground(rgb.data(), &out, &ni, nullptr, &status));
+    EXPECT_EQ(0, status);
+    ASSERT_EQ(500u, +ni.OutImage.ImageWidth);
+    ASSERT_EQ(320u, +ni.OutImage.ImageHeight);
+    ASSERT_GE(UsableMemorySize(out), size_t(500) * 320 * 3);
+    const uint8_t* px = static_cast<uint8_t*>(out);
+    const auto at = [&](size_t x, size_t y, size_t c) { return px[(y * 500 + x) * 3 + c]; };
+    for (size_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(255, at(2, 2, c));       // backing
+        EXPECT_EQ(255, at(499, 319, c));   // down to the last pixel
+        EXPECT_EQ(200, at(130, 140, c));   // first card
+        EXPECT_EQ(200, at(370, 170, c));   // second card
+    }
+    EXPECT_EQ(nullptr, McdLibraryStore().images);  // the library's store is not used
+    FreeMemory(out);
+    EXPECT_EQ(SS_BITSUNSUPPORTED, SwitchBackground(rgb.data(), &out, nullptr, nullptr, &status));
+    EXPECT_EQ(ERR_NULLDESCRIPTOR, status);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// Merge2Side: refused calls (a missing rear image among them) leave the engine free and
+// reset, a simplex record is refused only after the orientation was asked, and two
+// cropped sides come out merged side by side or one above the other.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imagelib/cropdeskew/cdc_records.h"
+#include "imagelib/cropdeskew/engine_state.h"
+#include "veltro/merge_two_sides_export.h"
+#include "imagelib/orientation/orientation_entry.h"
+#include "tests/imagelib/exports/crop_export_fixture.h"
+
+namespace {
+
+class MergeTwoSidesExport : public CropExportTest {
+protected:
+    static NIDATA Duplex()
+    {
+        NIDATA ni = SheetRecord(kModeGray, 1);
+        ni.InImage.ScanType = 2;
+        ni.OutImage.Merge2Side = 0x01;
+        return ni;
+    }
+};
+
+TEST_F(MergeTwoSidesExport, RefusedCallsLeaveTheEngineFreeAndReset)
+{
+    const std::vector<uint8_t> side(64 * 48, 0x80);
+    const void* src = side.data();
+    void* out = nullptr;
+    struct Case {
+        std::string name;
+        std::function<int64_t(NIDATA*, int64_t*)> call;
+        int64_t msg, status;
+    };
+    const std::vector<Case> cases = {
+        {"no record", [&](NIDATA*, int64_t* st) { return Merge2Side(src, &out, nullptr, src, st); }, -4003, -1013},
+        {"no front", [&](NIDATA* n, int64_t* st) { return Merge2Side(nullptr, &out, n, src, st); }, -4007, -1018},
+        {"no rear", [&](NIDATA* n, int64_t* st) { return Merge2Side(src, &out, n, nullptr, st); }, -4007, -1018},
+        {"no output place", [&](NIDATA* n, int64_t* st) { return Merge2Side(src, nullptr, n, src, st); }, -4007, -1018},
+        {"bilevel", [&](NIDATA* n, int64_t* st) { n->InImage.ScanMode = kModeBW; return Merge2Side(src, &out, n, src, st); }, -4003, -1006},
+        {"merge bit clear", [&](NIDATA* n, int64_t* st) { n->OutImage.Merge2Side = 0x22; return Merge2Side(src, &out, n, src, st); }, -4003, -1008},
+        {"simplex", [&](NIDATA* n, int64_t* st) { n->InImage.ScanType = 1; return Merge2Side(src, &out, n, src, st); }, -4002, -1007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NIDATA ni = Duplex();
+        int64_t status = 0;
+        cdcStoreBadPixelsSettings(1, 1, 9);
+        EXPECT_EQ(c.call(&ni, &status), c.msg);
+        EXPECT_EQ(status, c.status);
+        EXPECT_FALSE(cdcIsBusy());
+        EXPECT_EQ(cdcModule().badPixelSetRegionThreshold[1], 0) << "the engine was not reset";
+        EXPECT_EQ(out, nullptr);
+    }
+}
+
+int gDetections = 0;
+
+long CountDetection(const void*, int64_t* angle, long, long, long, long, long, long*, long*, long, long, long, long,
+                    long, long)
+{
+    ++gDetections;
+    *angle = 0;
+    return 0;
+}
+
+TEST_F(MergeTwoSidesExport, ASimplexRecordIsRefusedAfterBothSidesWereDetected)
+{
+    const std::vector<uint8_t> side(64 * 48, 0x80);
+    InstallOrientationHooks(CountDetection, AOAuxProc);
+    NIDATA ni = Duplex();
+    ni.InImage.ScanType = 1;
+    ni.OutImage.Rotate = 2;
+    ni.OutImage.Merge2Side = 0x21;
+    gDetections = 0;
+    void* out = nullptr;
+    int64_t status = 0;
+    EXPECT_EQ(Merge2Side(side.data(), &out, &ni, side.data(), &status), -4002);
+    EXPECT_EQ(status, -1007);
+    EXPECT_EQ(gDetections, 2);
+}
+
+}  // namespace
