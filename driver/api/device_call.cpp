@@ -10,8 +10,7 @@ long LastStatusOf(const CScannerManagerScannerItem* pItem)
 
 long RecordIoFailure(CScannerManagerScannerItem* pItem)
 {
-    const long lStatus = pItem->pIoObject->GetStatus();
-    pItem->lStatusCode = lStatus != 0 ? lStatus : -MOKU_SYSTEM_ERROR;
+    pItem->lStatusCode = IoFailureStatus(pItem);
     return pItem->lStatusCode;
 }
 

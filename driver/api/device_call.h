@@ -1,11 +1,12 @@
 // Pieces of the frame shared by the exported device calls: the look-up that answers
-// -MOKU_NOT_FOUND_SCANNER for an unknown handle, the device-lock bracket, and the recording of a failed
-// exchange in the job context.
+// -MOKU_NOT_FOUND_SCANNER for an unknown handle and the recording of a failed exchange in
+// the job context. The device-lock bracket is the device layer's (device_lock.h).
 #pragma once
 
 #include "driver/api/api_frame.h"
 #include "driver/api/job_context.h"
 #include "driver/device/models/inquiry_view.h"
+#include "driver/device/transport/device_lock.h"
 #include "driver/device/transport/io_object.h"
 #include "driver/device/models/scanner.h"
 #include "driver/support/debug_log.h"
@@ -36,34 +37,11 @@ long LoggedDeviceCall(const char* pszName, const void* pHDevice, Steps&& steps)
 // The context's last status: lStatusCode, else lMessageCode.
 long LastStatusOf(const CScannerManagerScannerItem* pItem);
 
-// Copies the I/O object's status into lStatusCode and returns the last status. An
-// exchange that failed without a status (a refused answer) records -MOKU_SYSTEM_ERROR, so that a
-// failure never reads as success.
+// Records the status of a failed exchange (IoFailureStatus) in lStatusCode and returns it.
 long RecordIoFailure(CScannerManagerScannerItem* pItem);
 
 // Records a refusal (-MOKU_PARAMETER_CHECK_ERROR unless told otherwise) in lStatusCode and returns it.
 long RecordRefusal(CScannerManagerScannerItem* pItem, long lStatus = -MOKU_PARAMETER_CHECK_ERROR);
-
-// IoLockStart for the life of the object, IoLockEnd exactly once at its end (also when
-// the start failed). Held() tells whether the start succeeded.
-class DeviceLock {
-public:
-    explicit DeviceLock(CScannerManagerScannerItem* pItem, bool blTake = true)
-        : pIo_(blTake ? pItem->pIoObject : nullptr), blHeld_(pIo_ && pIo_->IoLockStart())
-    {
-    }
-    ~DeviceLock()
-    {
-        if (pIo_) pIo_->IoLockEnd();
-    }
-    DeviceLock(const DeviceLock&) = delete;
-    DeviceLock& operator=(const DeviceLock&) = delete;
-    bool Held() const { return blHeld_; }
-
-private:
-    IoObject* pIo_;
-    bool blHeld_;
-};
 
 // The inquiry data that the context's model object keeps.
 inline InquiryView InquiryOf(const CScannerManagerScannerItem* pItem)

@@ -10,7 +10,7 @@
 #include "driver/device/models/inquiry_view.h"
 #include "driver/device/transport/io_object.h"
 #include "driver/device/models/scanner.h"
-#include "driver/pipeline/imprinter/imprinter_job.h"
+#include "driver/job/imprinter_job.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
 

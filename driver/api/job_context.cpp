@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "driver/api/default_jpeg_tables.h"
-#include "driver/pipeline/imprinter/imprinter_job.h"
+#include "driver/job/imprinter_job.h"
 
 void InternalInitializeItem(CScannerManagerScannerItem* pItem)
 {

@@ -10,7 +10,7 @@
 #include "driver/build_identity.h"
 #include "driver/device/models/device_data_offsets.h"
 #include "driver/device/transport/wire_bytes.h"
-#include "driver/pipeline/imprinter/imprinter_job.h"
+#include "driver/job/imprinter_job.h"
 #include "driver/support/byte_order.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/memory_table.h"

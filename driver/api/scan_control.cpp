@@ -8,7 +8,7 @@
 #include "driver/api/job_steps.h"
 #include "driver/api/page_mode_event.h"
 #include "qv/qv_api.h"
-#include "driver/pipeline/imprinter/imprinter_job.h"
+#include "driver/job/imprinter_job.h"
 #include "driver/support/debug_log.h"
 
 namespace {

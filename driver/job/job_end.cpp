@@ -12,13 +12,13 @@
 // cancels the thread and ends each of its waits (the next page start, a silent device, a
 // full pipe) before it joins it. Threads are joined from the source of the data to its end, and only then is
 // anything they use freed.
-#include "driver/api/device_call.h"
 #include "driver/api/job_steps.h"
 #include "driver/api/page_mode_event.h"
+#include "driver/device/transport/device_lock.h"
 #include "driver/device/transport/io_object.h"
 #include "driver/device/models/scanner.h"
 #include "driver/pipeline/delivery/read_handover.h"
-#include "driver/pipeline/imprinter/imprinter_job.h"
+#include "driver/job/imprinter_job.h"
 #include "driver/job/page_packets.h"
 #include "driver/job/thread_plan.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
@@ -182,7 +182,7 @@ int EndJob(CScannerManagerScannerItem* pItem)
                             pItem->lStatusCode == -MOKU_MULTI_FEED;
     FreeJobMemory(pItem);
     if (!EndImprinterForJob(pItem)) {
-        RecordIoFailure(pItem);
+        pItem->lStatusCode = IoFailureStatus(pItem);
         nResult = 0;
     }
     // Whatever ended the job, the next QVStartScan starts a new one.

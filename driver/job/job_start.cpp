@@ -19,7 +19,7 @@
 #include "driver/device/transport/wire_bytes.h"
 #include "driver/device/models/window_descriptor.h"
 #include "driver/pipeline/image_threads/image_process_thread.h"
-#include "driver/pipeline/imprinter/imprinter_job.h"
+#include "driver/job/imprinter_job.h"
 #include "driver/pipeline/io_thread/io_thread.h"
 #include "driver/job/job_sizing.h"
 #include "driver/job/stage_list_dump.h"

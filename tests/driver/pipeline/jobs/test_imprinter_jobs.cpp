@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/pipeline/imprinter/imprinter.h"
-#include "driver/pipeline/imprinter/imprinter_records.h"
+#include "driver/device/imprinter/imprinter.h"
+#include "driver/device/imprinter/imprinter_records.h"
 #include "tests/driver/pipeline/jobs/job_harness.h"
 
 using namespace jobs;

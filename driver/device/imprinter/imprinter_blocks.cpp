@@ -1,5 +1,5 @@
 // Building the post-imprinter's device blocks from the caller's settings.
-#include "driver/pipeline/imprinter/imprinter_blocks.h"
+#include "driver/device/imprinter/imprinter_blocks.h"
 
 #include <cstring>
 

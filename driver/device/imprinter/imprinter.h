@@ -5,7 +5,7 @@
 // object.
 #pragma once
 
-#include "driver/pipeline/imprinter/imprinter_blocks.h"
+#include "driver/device/imprinter/imprinter_blocks.h"
 #include "qv/qv_obj.h"
 
 class IoObject;

@@ -1,5 +1,5 @@
 // The post-imprinter's device operations and how its print settings reach the device.
-#include "driver/pipeline/imprinter/imprinter.h"
+#include "driver/device/imprinter/imprinter.h"
 
 #include <cstring>
 #include <ctime>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "driver/pipeline/imprinter/imprinter_records.h"
+#include "driver/device/imprinter/imprinter_records.h"
 
 using ImprinterBlock = std::vector<BYTE>;
 

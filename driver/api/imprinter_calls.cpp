@@ -4,8 +4,8 @@
 
 #include "driver/api/device_call.h"
 #include "qv/qv_api.h"
-#include "driver/pipeline/imprinter/imprinter.h"
-#include "driver/pipeline/imprinter/imprinter_job.h"
+#include "driver/device/imprinter/imprinter.h"
+#include "driver/job/imprinter_job.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/memory_table.h"
 

@@ -1,17 +1,18 @@
 // The post-imprinter's steps in the device set-up, job start and end, QVStopJob and the
 // NVM initialisation.
-#include "driver/pipeline/imprinter/imprinter_job.h"
+#include "driver/job/imprinter_job.h"
 
 #include <cstring>
 #include <ctime>
 #include <vector>
 
-#include "driver/api/device_call.h"
+#include "driver/api/job_context.h"
 #include "driver/build_identity.h"
+#include "driver/device/transport/device_lock.h"
 #include "driver/device/transport/io_object.h"
 #include "driver/device/models/scanner.h"
 #include "driver/device/transport/wire_bytes.h"
-#include "driver/pipeline/imprinter/imprinter.h"
+#include "driver/device/imprinter/imprinter.h"
 #include "driver/support/debug_log.h"
 
 namespace {
@@ -130,7 +131,9 @@ long StopImprinterAtStopJob(CScannerManagerScannerItem* pItem)
         blDone = blDone && pImprinter->DisableImprinterHead() && pImprinter->StopImprinterMotor(true);
     }
     pImprinter->blJobInUse = 0;
-    return blDone ? 0 : RecordIoFailure(pItem);
+    if (blDone) return 0;
+    pItem->lStatusCode = IoFailureStatus(pItem);
+    return pItem->lStatusCode;
 }
 
 void ResetImprinterNVM(CScannerManagerScannerItem* pItem, const char* pszSerial, DWORD dwSerialSize)
