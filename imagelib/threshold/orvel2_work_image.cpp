@@ -92,17 +92,18 @@ void buildReduced(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, 
     }
 }
 
-void buildFull(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
-               const PixelReader& rd)
+}  // namespace
+
+void BuildMarginImage(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
+                      int channel)
 {
+    const PixelReader rd = readerOf(src, channel);
     for (uint64_t y = 0; y < g.line; ++y) {
         uint8_t* row = buffer + (g.m + y) * g.W;
         writeRow(row, src.data + y * src.stride, rd, g);
         std::memcpy(thumbnail + (g.m + y) * g.TW, row, g.W);
     }
 }
-
-}  // namespace
 
 int PickChannel(const ColourSource& src, const orvel::PaperRect& rect, LevelList& B)
 {
@@ -148,11 +149,10 @@ uint32_t WorkImageStage2(uint8_t* buffer, ColourSource src, uint8_t* thumbnail, 
         if (channel)
             orvel::engineState().engineDyThreshold += 5;
     }
-    const PixelReader rd = readerOf(src, channel);
     if (g.r == 1)
-        buildFull(buffer, src, thumbnail, g, rd);
+        BuildMarginImage(buffer, src, thumbnail, g, channel);
     else
-        buildReduced(buffer, src, thumbnail, g, rd);
+        buildReduced(buffer, src, thumbnail, g, readerOf(src, channel));
 
     // The paper area of the page inside the buffer's margins; the bottom margin is
     // not filled yet, so the page's own height bounds the rows.

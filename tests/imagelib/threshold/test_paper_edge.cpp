@@ -2,7 +2,9 @@
 // the light-backing border scans and the banded paper mean.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ struct PeakStepCase {
     int lastOut;
 };
 
+void PrintTo(const PeakStepCase& c, std::ostream* os) { *os << c.name; }
+
 class PeakStep : public ::testing::TestWithParam<PeakStepCase> {};
 
 TEST_P(PeakStep, PeakAndValley)
@@ -49,7 +53,7 @@ TEST_P(PeakStep, PeakAndValley)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PeakStep,
+    PaperEdge, PeakStep,
     ::testing::Values(
         PeakStepCase{"OnePeak", {{100, 1000}}, 1, 0, 0, 0, 100, 110, 0},
         PeakStepCase{"FirstOfTwo", {{60, 500}, {200, 1000}}, 1, 0, 0, 0, 60, 70, 0},
@@ -74,6 +78,8 @@ struct BorderCase {
     PaperRect rect;
 };
 
+void PrintTo(const BorderCase& c, std::ostream* os) { *os << c.name; }
+
 class LightBorders : public ::testing::TestWithParam<BorderCase> {};
 
 TEST_P(LightBorders, Rectangle)
@@ -95,7 +101,7 @@ TEST_P(LightBorders, Rectangle)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LightBorders,
+    PaperEdge, LightBorders,
     ::testing::Values(
         // 255 lies above the band's top of 250: every pair is content.
         BorderCase{"AllWhite", 8, 6, 1, 0, 255, {}, 255, 0, 0, {0, 0, 14, 10}},
@@ -159,6 +165,8 @@ struct MeanCase {
     uint8_t mean;
 };
 
+void PrintTo(const MeanCase& c, std::ostream* os) { *os << c.name; }
+
 class BandedMean : public ::testing::TestWithParam<MeanCase> {};
 
 TEST_P(BandedMean, CountAndMean)
@@ -185,7 +193,7 @@ TEST_P(BandedMean, CountAndMean)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BandedMean,
+    PaperEdge, BandedMean,
     ::testing::Values(
         MeanCase{"AllInsideTheBand", {250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250, 250},
                  {0, 0, 4, 2}, 250, 0, 0, 0, 0},
