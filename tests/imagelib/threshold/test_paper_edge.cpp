@@ -129,6 +129,7 @@ TEST(PaperEdge, LightPageTakesTheBorderScans)
     for (int64_t y = 10; y < 30; ++y)
         for (int64_t x = 12; x < 40; ++x)
             page[size_t(y * pixel + x)] = 30;
+    page[size_t(20 * pixel + 50)] = 128;  // sample cell (25, 10)
     SourcePage src;
     src.data = page.data();
     src.pixel = pixel;
@@ -142,6 +143,10 @@ TEST(PaperEdge, LightPageTakesTheBorderScans)
     ASSERT_EQ(DetectPaperEdge(src, 8, block.data(), background, k, rect, 0, A, V), 0);
     EXPECT_EQ(background, 200);
     EXPECT_EQ(0, std::memcmp(block.data(), block.data() + w * h, size_t(w * h)));
+    // 128 marks background in the marked copy, so a sample of 128 is kept as 127;
+    // the page keeps its 128.
+    EXPECT_EQ(block[size_t(10 * w + 25)], 127);
+    EXPECT_EQ(page[size_t(20 * pixel + 50)], 128);
     PaperRect scanned;
     ScanLightBorders(block.data(), background, scanned, pixel, line, k, 0);
     EXPECT_EQ(rect.left, scanned.left);
@@ -210,6 +215,61 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 1, 4, 3}, 250, 0, 0, 1, 20},
         MeanCase{"EmptyRectangle", {20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20},
                  {2, 1, 2, 2}, 250, 0, 0, 0, 0}),
+    [](const auto& info) { return info.param.name; });
+
+// The first generation's paper mean on whole pages: a uniform fill, with blocks of
+// `spot` pixels in the top-left and bottom-right corners.
+struct MeanPageCase {
+    std::string name;
+    uint8_t fill;
+    int spotSide;
+    uint8_t spot;
+    uint8_t hint;
+    uint16_t xRes;
+    uint8_t mean, light;
+};
+
+void PrintTo(const MeanPageCase& c, std::ostream* os) { *os << c.name; }
+
+class PaperMeanOfPage : public ::testing::TestWithParam<MeanPageCase> {};
+
+TEST_P(PaperMeanOfPage, MeanAndLightFlag)
+{
+    const MeanPageCase& c = GetParam();
+    OrvelResetEngine();
+    const int64_t pixel = 120, line = 96;
+    std::vector<uint8_t> page(size_t(pixel * line), c.fill);
+    for (int64_t y = 0; y < c.spotSide; ++y)
+        for (int64_t x = 0; x < c.spotSide; ++x) {
+            page[size_t((y + 4) * pixel + x + 4)] = c.spot;
+            page[size_t((line - 5 - y) * pixel + pixel - 5 - x)] = c.spot;
+        }
+    SourcePage src;
+    src.data = page.data();
+    src.pixel = pixel;
+    src.line = line;
+    src.stride = pixel;
+    uint8_t background = c.hint;
+    PaperMean out;
+    out.mean = out.light = 77;
+    ASSERT_EQ(GetMean(src, 8, c.xRes, background, out), 0);
+    EXPECT_EQ(out.mean, c.mean);
+    EXPECT_EQ(out.light, c.light);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PaperEdge, PaperMeanOfPage,
+    ::testing::Values(
+        MeanPageCase{"AllBlack", 0, 0, 0, 255, 150, 0, 0},
+        MeanPageCase{"AllBlackNoHint", 0, 0, 0, 0, 300, 0, 0},
+        MeanPageCase{"AllWhite", 255, 0, 255, 255, 200, 255, 1},
+        MeanPageCase{"LightPaper", 200, 0, 200, 255, 150, 200, 1},
+        // Two dark blocks of 6 x 6 cells on the 60 x 48 grid bound the paper (cells
+        // 2..56 x 2..44, of which 36 + 25 are dark): (61 x 40 + 2304 x 200) / 2365,
+        // and more than 1 % at 95 or below.
+        MeanPageCase{"DarkCorners", 200, 12, 40, 255, 150, 195, 0},
+        // Single dark cells make no content pair: the whole grid, 2 of 2880 dark.
+        MeanPageCase{"FewDarkCells", 200, 2, 40, 255, 150, 199, 1}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
