@@ -92,60 +92,18 @@ void buildReduced(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, 
     }
 }
 
-void buildFull(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
-               const PixelReader& rd)
+}  // namespace
+
+void BuildMarginImage(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
+                      int channel)
 {
+    const PixelReader rd = readerOf(src, channel);
     for (uint64_t y = 0; y < g.line; ++y) {
         uint8_t* row = buffer + (g.m + y) * g.W;
         writeRow(row, src.data + y * src.stride, rd, g);
         std::memcpy(thumbnail + (g.m + y) * g.TW, row, g.W);
     }
 }
-
-// Pixels of each paper row between its first and last pixel outside the background
-// band. Returns the count; `sum` gets their values.
-uint32_t paperHistogram(const uint8_t* buffer, const Geometry& g, const orvel::PaperRect& rect,
-                        uint8_t background, LevelHistogram& H, double& sum)
-{
-    const orvel::EngineState& st = orvel::engineState();
-    int lo, hi;
-    if (st.bkmax != 0) {
-        lo = st.bkmin < 10 ? 0 : st.bkmin - 10;
-        hi = st.bkmax > 245 ? 255 : st.bkmax + 10;
-    } else {
-        lo = std::max(0, background - 10);
-        hi = std::min(255, background + 10);
-    }
-    uint32_t N = 0;
-    sum = 0;
-    // The row `bottom` is included, but the bottom margin is not filled yet: stop at the page.
-    const int64_t lastRow = std::min<int64_t>(rect.bottom, int64_t(g.line) - 1);
-    for (int64_t y = rect.top; y <= lastRow; ++y) {
-        const uint8_t* row = buffer + (y + g.m) * g.W + g.m;
-        int64_t first = rect.right, last = rect.left - 1;
-        for (int64_t x = rect.left; x < rect.right; ++x)
-            if (row[x] < lo || row[x] > hi) {
-                first = x;
-                break;
-            }
-        for (int64_t x = rect.right - 1; x >= first; --x)
-            if (row[x] < lo || row[x] > hi) {
-                last = x;
-                break;
-            }
-        uint64_t rowSum = 0;
-        for (int64_t x = first; x <= last; ++x) {
-            ++H[row[x]];
-            rowSum += row[x];
-        }
-        sum += double(rowSum);
-        if (last >= first)
-            N += uint32_t(last - first + 1);
-    }
-    return N;
-}
-
-}  // namespace
 
 int PickChannel(const ColourSource& src, const orvel::PaperRect& rect, LevelList& B)
 {
@@ -191,16 +149,21 @@ uint32_t WorkImageStage2(uint8_t* buffer, ColourSource src, uint8_t* thumbnail, 
         if (channel)
             orvel::engineState().engineDyThreshold += 5;
     }
-    const PixelReader rd = readerOf(src, channel);
     if (g.r == 1)
-        buildFull(buffer, src, thumbnail, g, rd);
+        BuildMarginImage(buffer, src, thumbnail, g, channel);
     else
-        buildReduced(buffer, src, thumbnail, g, rd);
+        buildReduced(buffer, src, thumbnail, g, readerOf(src, channel));
 
-    LevelHistogram H = {};
-    double sum = 0;
-    count = paperHistogram(buffer, g, rect, background, H, sum);
-    levels.grayLevel = count ? static_cast<uint8_t>(static_cast<int64_t>(sum / count)) : 0;
+    // The paper area of the page inside the buffer's margins; the bottom margin is
+    // not filled yet, so the page's own height bounds the rows.
+    orvel::SourcePage page;
+    page.data = buffer + g.m * g.W + g.m;
+    page.pixel = int64_t(g.pixel);
+    page.line = int64_t(g.line);
+    page.stride = int64_t(g.W);
+    static_assert(kLevelBins == orvel::kBandedHistogramBins, "one histogram for both");
+    LevelHistogram H;
+    count = orvel::GetBandedPaperMean(page, rect, background, H, levels.grayLevel);
     HistogramLevels(H, count, A, B, background, levels);
     return kProcessMethod;
 }

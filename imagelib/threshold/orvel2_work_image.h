@@ -26,6 +26,14 @@ uint32_t WorkImageStage2(uint8_t* buffer, ColourSource src, uint8_t* thumbnail, 
                          const orvel::PaperRect& rect, uint8_t background, LevelList& A, LevelList& B,
                          PaperLevels& levels, uint32_t& count);
 
+// The page in gray, with m replicated edge pixels on each side, into rows m..m+L0-1 of
+// `buffer` (stride W) and the same rows of `thumbnail` (stride TW, which must be W):
+// the work images of the reduction 1. `channel` is 0 for the luminance mix of a colour
+// page or 1..3 for one of its colour bytes; gray pages are copied as they are. Source
+// rows are `src.stride` bytes apart.
+void BuildMarginImage(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
+                      int channel);
+
 // The colour channel (1..3) that stands apart from the other two on this page, or 0.
 int PickChannel(const ColourSource& src, const orvel::PaperRect& rect, LevelList& B);
 

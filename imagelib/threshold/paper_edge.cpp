@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace orvel {
 namespace {
@@ -418,10 +419,14 @@ int darkBackingRect(Grid& g, const PaperRect& peeled, int B, const int32_t* A, i
     return 0;
 }
 
-// Stage 6: the rectangle on a light backing, from the first content pairs.
-void lightBackingRect(Grid& g, int B, int64_t f, int64_t m, int64_t width, int64_t height,
-                      PaperRect& rect)
+}  // namespace
+
+void ScanLightBorders(const uint8_t* sample, int B, PaperRect& rect, int64_t pixel, int64_t line, int64_t k,
+                      int64_t m)
 {
+    const int64_t f = 2 * k;
+    const int64_t width = pixel - 2 * m, height = line - 2 * m;
+    const int64_t w = std::max<int64_t>(width / f, 0), h = std::max<int64_t>(height / f, 0);
     const EngineState& st = engineState();
     int lo, hi;
     if (B == 128 || B == 255) {
@@ -435,56 +440,53 @@ void lightBackingRect(Grid& g, int B, int64_t f, int64_t m, int64_t width, int64
         hi = st.bkmax > 245 ? 255 : st.bkmax + 10;
     }
     rect = {0, 0, width, height};
-    const int64_t size = g.w * g.h;
+    const int64_t size = w * h;
     // Cells are addressed linearly; a pair reaching past the grid is no content.
     auto content = [&](int64_t a, int64_t b) {
         if (a < 0 || b < 0 || a >= size || b >= size)
             return false;
-        const int va = g.sample[a], vb = g.sample[b];
+        const int va = sample[a], vb = sample[b];
         return (va < lo || va > hi) && (vb < lo || vb > hi);
     };
-    const int64_t n = (g.w >> 1) - 4 * m;
-    const int64_t nv = (g.h >> 1) - 4 * m;
+    const int64_t n = (w >> 1) - 4 * m;
+    const int64_t nv = (h >> 1) - 4 * m;
     if (n > 0) {
         auto rowHas = [&](int64_t r) {
-            for (int64_t base : {m, 3 * m + (g.w >> 1)})
+            for (int64_t base : {m, 3 * m + (w >> 1)})
                 for (int64_t c = base; c < base + n; ++c)
-                    if (content(r * g.w + c, r * g.w + c + 1))
+                    if (content(r * w + c, r * w + c + 1))
                         return true;
             return false;
         };
         auto columnHas = [&](int64_t c) {
-            for (int64_t base : {m, 3 * m + (g.h >> 1)})
+            for (int64_t base : {m, 3 * m + (h >> 1)})
                 for (int64_t r = base; r < base + nv; ++r)
-                    if (content(r * g.w + c, (r + 1) * g.w + c))
+                    if (content(r * w + c, (r + 1) * w + c))
                         return true;
             return false;
         };
-        for (int64_t r = 0; r < g.h; ++r)
+        for (int64_t r = 0; r < h; ++r)
             if (rowHas(r)) {
                 rect.top = f * r;
                 break;
             }
-        for (int64_t r = g.h - 1; r >= 1; --r)
+        for (int64_t r = h - 1; r >= 1; --r)
             if (rowHas(r)) {
                 rect.bottom = f * r;
                 break;
             }
-        for (int64_t c = 0; c <= (g.w >> 1) - 1; ++c)
+        for (int64_t c = 0; c <= (w >> 1) - 1; ++c)
             if (columnHas(c)) {
                 rect.left = f * c;
                 break;
             }
-        for (int64_t c = g.w - 1; c >= (g.w >> 1) + 1; --c)
+        for (int64_t c = w - 1; c >= (w >> 1) + 1; --c)
             if (columnHas(c)) {
                 rect.right = f * c;
                 break;
             }
     }
-    g.restorePlainCopy();
 }
-
-}  // namespace
 
 int DetectPaperEdge(const SourcePage& page, int bitsPerPixel, uint8_t* block, uint8_t& background,
                     int64_t k, PaperRect& rect, int64_t m, int32_t (&A)[kPeakListSize],
@@ -510,10 +512,12 @@ int DetectPaperEdge(const SourcePage& page, int bitsPerPixel, uint8_t* block, ui
     const int n = FindHistogramPeaks(g.hist, g.count, A, V);
 
     int result = 0;
-    if (dark)
+    if (dark) {
         result = darkBackingRect(g, cells, B, A, n, f, m, width, height, rect);
-    else
-        lightBackingRect(g, B, f, m, width, height, rect);
+    } else {
+        ScanLightBorders(g.sample, B, rect, page.pixel, page.line, k, m);
+        g.restorePlainCopy();
+    }
     if (result != 0)
         return result;
 
@@ -574,6 +578,40 @@ int GetMean(const SourcePage& page, int bitsPerPixel, uint16_t xRes, uint8_t& ba
     out.light = dark <= count / 100 ? 1 : 0;
     ORVEL_LOG("%d:[%s:%d] GetMean out\n");
     return 0;
+}
+
+uint32_t GetBandedPaperMean(const SourcePage& page, const PaperRect& rect, uint8_t background,
+                            uint32_t (&hist)[kBandedHistogramBins], uint8_t& mean)
+{
+    std::fill(std::begin(hist), std::end(hist), 0u);
+    mean = 0;
+    const EngineState& st = engineState();
+    const int lo = std::max(0, (st.bkmax != 0 ? st.bkmin : background) - 10);
+    const int hi = std::min(255, (st.bkmax != 0 ? st.bkmax : background) + 10);
+    auto outside = [&](uint8_t v) { return v < lo || v > hi; };
+    // Rows up to the bottom one included: clipped, so a rectangle reaching the
+    // page's end reads no row past it.
+    const int64_t left = std::max<int64_t>(rect.left, 0), right = std::min<int64_t>(rect.right, page.pixel);
+    const int64_t top = std::max<int64_t>(rect.top, 0), bottom = std::min<int64_t>(rect.bottom, page.line - 1);
+    uint32_t count = 0;
+    uint64_t sum = 0;
+    for (int64_t y = top; y <= bottom; ++y) {
+        const uint8_t* row = page.data + y * page.stride;
+        int64_t first = left, last = right - 1;
+        while (first < right && !outside(row[first]))
+            ++first;
+        while (last > first && !outside(row[last]))
+            --last;
+        for (int64_t x = first; x <= last; ++x) {
+            ++hist[row[x]];
+            sum += row[x];
+        }
+        if (last >= first)
+            count += static_cast<uint32_t>(last - first + 1);
+    }
+    if (count)
+        mean = static_cast<uint8_t>(sum / count);
+    return count;
 }
 
 }  // namespace orvel

@@ -36,4 +36,21 @@ struct PaperMean {
 int GetMean(const SourcePage& page, int bitsPerPixel, uint16_t xRes, uint8_t& background,
             PaperMean& out);
 
+// The light-backing border scans on their own: on the sample copy of a page of
+// `pixel` x `line` pixels (margin m included, sample step 2k), the first rows and
+// columns from each side holding two neighbouring cells outside the background band.
+// Writes the rectangle in source pixels of the margin-free page; the full page when
+// the grid is too narrow to scan. Reads the engine's background band.
+void ScanLightBorders(const uint8_t* sample, int background, PaperRect& rect, int64_t pixel, int64_t line,
+                      int64_t k, int64_t m);
+
+constexpr int kBandedHistogramBins = 258;  // 256 levels and two that stay 0
+
+// Mean gray of an 8-bit page's paper area: in each row of `rect` (bottom row
+// included), the pixels between the first and the last one outside the background
+// band (the engine's band, or `background` +-10 when it has none). `hist` receives
+// their levels and `mean` their truncated mean (0 when none). Returns their count.
+uint32_t GetBandedPaperMean(const SourcePage& page, const PaperRect& rect, uint8_t background,
+                            uint32_t (&hist)[kBandedHistogramBins], uint8_t& mean);
+
 }  // namespace orvel
