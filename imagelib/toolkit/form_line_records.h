@@ -124,6 +124,19 @@ struct FLRLineGroup : FLRLineList {
     FLRLineGroup* pNextGroup;
 };
 
+// The nested store: chunked records of five line lists each, itself chunked five records
+// at a time. Nothing in the library uses it.
+struct FLRNestedEntry {
+    FLRLineList list;
+    FLRNestedEntry* next;
+};
+
+struct FLRNestedRecord : FLRChunkedList<FLRNestedEntry, 5> {
+    FLRNestedRecord* next;
+};
+
+using FLRNestedStore = FLRChunkedList<FLRNestedRecord, 5>;
+
 struct FLRChain {
     void* head;
     void* tail;
