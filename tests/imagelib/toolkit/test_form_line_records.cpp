@@ -149,6 +149,13 @@ TEST(FormLineLists, NestedStoreHandsOutItsRecordsThenAChunkOfFive)
     }
     EXPECT_NE(flrLineListAppend(1, &record->embedded[3].list, 2, 0, &rc), nullptr);
     EXPECT_EQ(record->embedded[3].list.count, 1);
+
+    // A record from a chunk becomes usable once initialised, with the kind it is given.
+    flrInitNestedRecord(taken[5], kTag, ZR_STORAGE_PLAIN);
+    EXPECT_EQ(taken[5]->ready, 1);
+    EXPECT_EQ(taken[5]->next, nullptr);
+    EXPECT_EQ(taken[5]->embedded[4].list.iStorageKind, uint32_t(ZR_STORAGE_PLAIN));
+    EXPECT_EQ(taken[5]->embedded[4].list.current, &taken[5]->embedded[4].list.firstChunk);
     FreeOwnerBlocks(1, 0, kTag);
 }
 
