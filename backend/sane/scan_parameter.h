@@ -32,3 +32,6 @@ int get_pixel_boundary(const Qorvane_Scanner* s);
 
 // 1 when the QV API is bound and the scanner sends colour and gray as JPEG.
 int ScannerCanDoJpegScan(const Qorvane_Scanner* s);
+// 1 when a JPEG page has to be decoded before delivery: lineart, or (QV API) a
+// resolution below the scanner's minimum. A JPEG job decodes in every case today.
+int ScanSettingNeedJpegDecode(const Qorvane_Scanner* s);

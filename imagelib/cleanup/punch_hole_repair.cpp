@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "imagelib/cleanup/punch_hole_blend.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/utilkit/kit_pixels.h"
@@ -66,6 +67,25 @@ void Distances(const Scratch& s, const Region& r)
     }
 }
 
+// The weighted mean of the n used neighbours into out (1 gray or 3 colour bytes).
+void Blend(uint8_t* out, int channels, int n, const uint32_t* d, const uint8_t* const* v)
+{
+    if (n == 1) {
+        for (int c = 0; c < channels; ++c) out[c] = v[0][c];
+    } else if (channels == 1) {
+        const uint8_t g[4] = {v[0][0], v[1][0], n > 2 ? v[2][0] : uint8_t(0), n > 3 ? v[3][0] : uint8_t(0)};
+        if (n == 2) out[0] = uint8_t((uint64_t(d[1]) * g[0] + uint64_t(d[0]) * g[1]) / (uint64_t(d[0]) + d[1]));
+        else if (n == 3) out[0] = phrBlend3(d[0], d[1], d[2], g[0], g[1], g[2]);
+        else out[0] = phrBlend4(d, g);
+    } else if (n == 2) {
+        phrBlend2RGB(d[0], d[1], v[0], v[1], out);
+    } else if (n == 3) {
+        phrBlend3RGB(d[0], d[1], d[2], v[0], v[1], v[2], out);
+    } else {
+        phrBlend4RGB(d, v, out);
+    }
+}
+
 void phrFillRegion(uint8_t* image, int width, int colourMode, const Scratch& s, const Region& r)
 {
     ikChannelLayout lay;
@@ -99,27 +119,12 @@ void phrFillRegion(uint8_t* image, int width, int colourMode, const Scratch& s, 
                 }
             if (!anyPair)
                 for (int a = 0; a < n; ++a) used[avail[a]] = true;
-            uint64_t weight[4] = {0, 0, 0, 0};
+            uint32_t ud[4];
+            const uint8_t* uv[4];
             int usedCount = 0;
-            for (int k = 0; k < 4; ++k) {
-                if (!used[k]) continue;
-                ++usedCount;
-                weight[k] = 1;
-                for (int j = 0; j < 4; ++j)
-                    if (j != k && used[j]) weight[k] *= d[j];
-            }
-            if (usedCount == 4)
-                while (weight[0] > 0xFFFF || weight[1] > 0xFFFF || weight[2] > 0xFFFF || weight[3] > 0xFFFF)
-                    for (uint64_t& w : weight) w = (w + 1) >> 1;
-            uint64_t total = 0;
-            for (int k = 0; k < 4; ++k) total += weight[k];
-            uint8_t* out = image + (int64_t(y) * width + x) * lay.bpp + lay.first;
-            for (int c = 0; c < lay.channels; ++c) {
-                uint64_t sum = 0;
-                for (int k = 0; k < 4; ++k)
-                    if (used[k]) sum += weight[k] * v[k][c];
-                out[c] = uint8_t(sum / total);  // one direction: weight 1, its own value
-            }
+            for (int k = 0; k < 4; ++k)
+                if (used[k]) ud[usedCount] = uint32_t(d[k]), uv[usedCount] = v[k], ++usedCount;
+            Blend(image + (int64_t(y) * width + x) * lay.bpp + lay.first, lay.channels, usedCount, ud, uv);
         }
 }
 

@@ -36,6 +36,9 @@ struct DominantColour {
     int hue, saturation, value;
 };
 
+// One pixel's hue (0..360), saturation and value (0..100) by the statistics' rule.
+void AutoColorRGBToHSV(uint8_t r, uint8_t g, uint8_t b, uint16_t* hue, uint16_t* saturation, uint16_t* value);
+
 // Row stride of a 3-byte page: InImage.BytesPerLine, or packed rows when that is smaller.
 uint64_t AutoColorStride(const NIDATA& ni);
 

@@ -26,6 +26,12 @@ int64_t SumAround(const uint32_t* hist, int i, int hi)
 
 }  // namespace
 
+void AutoColorRGBToHSV(uint8_t r, uint8_t g, uint8_t b, uint16_t* hue, uint16_t* saturation, uint16_t* value)
+{
+    const Hsv p = RgbToHsv(r, g, b);
+    *hue = uint16_t(p.h), *saturation = uint16_t(p.s), *value = uint16_t(p.v);
+}
+
 uint64_t AutoColorStride(const NIDATA& ni)
 {
     return std::max<uint64_t>(ni.InImage.BytesPerLine, 3ull * ni.InImage.Pixel);

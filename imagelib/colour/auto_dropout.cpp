@@ -120,8 +120,11 @@ int64_t AutoColorDropout(const uint8_t* pSrc, int32_t width, int32_t height, int
         if (!*pDes && !(*pDes = static_cast<uint8_t*>(AllocateMemory(nullptr, std::max<uint64_t>(pixels, 1),
                                                                       kAllocZeroFill))))
             return -4001;
-        const int filter = out.Gray.ColorFilter >= 1 && out.Gray.ColorFilter <= 3 ? out.Gray.ColorFilter : 1;
-        if (layout.bytes && pSrc) PageToGray(pSrc, pixels, layout, filter, *pDes);
+        // The call's own size bounds the page, whatever the record says.
+        NIDATA page = *pNi;
+        page.InImage.Pixel = uint32_t(std::max(width, 0)), page.InImage.Line = uint32_t(std::max(height, 0));
+        const int filter = out.Gray.ColorFilter;
+        AutoColorDropout_Color2Gray(*pDes, pSrc, filter == 2 || filter == 3 ? 0 : 1, filter == 2, filter == 3, &page);
         out.ImageHeight = uint32_t(height), out.ImageWidth = uint32_t(width);
         out.OutMode = 2;
         return 0;

@@ -18,3 +18,11 @@ int64_t AutoColorDropout(const uint8_t* pSrc, int32_t width, int32_t height, int
 
 // Per byte: 255 where either image is above 244, else the larger value.
 int64_t AutoColorDropout_MaxGray(const uint8_t* a, int32_t width, int32_t height, const uint8_t* b, uint8_t** out);
+
+// One colour channel of the page as gray, for the channel-only output: Gray.ColorFilter
+// 1, 2 or 3 picks R, G or B, another non-zero value R; with no filter the weighted mean
+// of wR, wG, wB (the luminance when they are all 0). 8-bit input is copied as it is.
+// Nothing is written without a destination or source. Sets ImageWidth and ImageHeight
+// to Pixel and Line; returns 0.
+int64_t AutoColorDropout_Color2Gray(uint8_t* dst, const uint8_t* src, int32_t wR, int32_t wG, int32_t wB,
+                                    NIDATA* pNi);

@@ -34,6 +34,37 @@ void PageToGray(const uint8_t* src, uint64_t pixels, DropLayout layout, int filt
     }
 }
 
+int64_t AutoColorDropout_Color2Gray(uint8_t* dst, const uint8_t* src, int32_t wR, int32_t wG, int32_t wB,
+                                    NIDATA* pNi)
+{
+    const NIInImage& in = pNi->InImage;
+    NIOutImage& out = pNi->OutImage;
+    const uint64_t pixels = uint64_t(in.Pixel) * in.Line;
+    out.ImageHeight = in.Line, out.ImageWidth = in.Pixel;
+    if (in.BitsPerPixel == 8) {
+        if (dst && src) std::memcpy(dst, src, pixels);
+        MDBG(kLogPlain, "", "", "[%s:%d] %s Out: Success - 8 bit input so bypass\n", VELTRO_HERE);
+        return 0;
+    }
+    const int filter = out.Gray.ColorFilter;
+    MDBG(kLogPlain, "", "", "[%s:%d] %s In: filter=%d, lines=%d, pixels=%d\n", VELTRO_HERE, filter, int(in.Line),
+         int(in.Pixel));
+    DropLayout layout = LayoutOfScanMode(in.ScanMode);
+    if (!layout.bytes) layout = {3, 0};
+    const int64_t wSum = int64_t(wR) + wG + wB;
+    if (!dst || !src) {
+    } else if (filter || wSum == 0) {
+        PageToGray(src, pixels, layout, filter == 0 ? 0 : filter <= 3 ? filter : 1, dst);
+    } else {
+        for (uint64_t i = 0; i < pixels; ++i) {
+            const uint8_t* p = src + i * layout.bytes + layout.lead;
+            dst[i] = uint8_t(std::clamp<int64_t>((wR * p[0] + wG * p[1] + wB * p[2]) / wSum, 0, 255));
+        }
+    }
+    MDBG(kLogPlain, "", "", "[%s:%d] %s Out: Success\n", VELTRO_HERE);
+    return 0;
+}
+
 int64_t AutoColorDropout_MaxGray(const uint8_t* a, int32_t width, int32_t height, const uint8_t* b, uint8_t** out)
 {
     const uint64_t n = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0));

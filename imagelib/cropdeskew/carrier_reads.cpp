@@ -108,10 +108,10 @@ int32_t KZReadCDCSImage(const uint8_t* pSrc, const uint8_t* pSrcReq, uint8_t* pD
                         int64_t* heightOut, int32_t* cutCornersOut)
 {
     CDC_LOG(kLogLayer, "[%s:%d] %s In\n");
-    cdcSetCSMode(1);
+    cdcSetCSCurrentSide(1);
     const int32_t rc = readSide(pSrc, pSrcReq, pDst, depth, channels, srcChannelSeq, dstChannelSeq, width, height,
                                 requestHeight, srcBytesPerLine, dstBytesPerLine, widthOut, heightOut, cutCornersOut);
-    cdcSetCSMode(0);
+    cdcSetCSCurrentSide(0);
     CDC_LOG(kLogLayer, "[%s:%d] %s MSGOut: %d\n", rc);
     return rc;
 }
@@ -120,14 +120,14 @@ int32_t KZReadCDCSMergeImage(uint8_t* pDst, int64_t lDstChannelSeq, int64_t lDst
                              int64_t* plDstHeight)
 {
     CDC_LOG(kLogLayer, "[%s:%d] %s In\n");
-    cdcSetCSMode(1);
+    cdcSetCSCurrentSide(1);
     const int32_t width = cdcsImageOut().nWidth, height = cdcsImageOut().nHeight;
     const int32_t rc = composeMerged(pDst, lDstChannelSeq, lDstBytesPerLine);
     CDC_LOG(kLogLayer, "[%s:%d] %s DstWidth=%d\n", width);
     CDC_LOG(kLogLayer, "[%s:%d] %s DstHeight=%d\n", height);
     if (plDstWidth) *plDstWidth = width;
     if (plDstHeight) *plDstHeight = height;
-    cdcSetCSMode(0);
+    cdcSetCSCurrentSide(0);
     CDC_LOG(kLogLayer, "[%s:%d] %s MSGOut: %d\n", rc);
     return rc;
 }

@@ -91,13 +91,13 @@ void cdcsGetCSParameters(int isRear, CDCSSettings* settings)
 
 int cdcsReset()
 {
-    cdcSetCSMode(1);
+    cdcSetCSCurrentSide(1);
     const int rc = KZResetCDC();  // resets the carrier-sheet set and selects the plain one
     gSettings = CDCSSettings{};
     cdcsResetCSImage(&gSlots[0]);
     cdcsResetCSImage(&gSlots[1]);
     gImageOut = CDCSImageOut{};
-    cdcSetCSMode(0);
+    cdcSetCSCurrentSide(0);
     return rc;
 }
 
@@ -120,7 +120,7 @@ int32_t m2sIsCarrierSheet()
 void m2sReset()
 {
     cdcsReset();
-    cdcResetLFSBgSteps();
+    cdcResetLFSSize();
     cdcSetBgSwitchMode(0);
     cdcSetPageMode(0);
 }

@@ -130,7 +130,7 @@ int32_t CarrierSideCall::startSheet()
     if (req_->nIsFirstDoc) {
         CDC_LOG(kLogLayer, "[%s:%d] %s Reset CDCS function.\n");
         const int rc = cdcsReset();
-        cdcSetCSMode(1);
+        cdcSetCSCurrentSide(1);
         if (rc < 1) return rc;
     }
     const double height = stored().CSPtnHeight;
@@ -542,7 +542,7 @@ int32_t KZCarrierSheet(const CDCSRequest* pCSRequest, const CDCRequest* pRequest
                        int64_t* plDstHeight)
 {
     CDC_LOG(kLogLayer, "[%s:%d] %s In\n");
-    cdcSetCSMode(1);
+    cdcSetCSCurrentSide(1);
     if (pBadPixels && pBadPixels->words[0] != 1) {
         std::memset(pBadPixels->words, 0, sizeof(pBadPixels->words));
         pBadPixels->words[0] = 1;
@@ -575,7 +575,7 @@ int32_t KZCarrierSheet(const CDCSRequest* pCSRequest, const CDCRequest* pRequest
     if (plOriginY) *plOriginY = o.originY;
     if (plDstWidth) *plDstWidth = o.width;
     if (plDstHeight) *plDstHeight = o.height;
-    cdcSetCSMode(0);
+    cdcSetCSCurrentSide(0);
     CDC_LOG(kLogLayer, "[%s:%d] %s MSGOut: %d\n", o.rc);
     return o.rc;
 }

@@ -116,6 +116,11 @@ void cdcSetLFSBgSteps(int32_t cb, int32_t cr)
 
 void cdcResetLFSBgSteps() { cdcSetLFSBgSteps(0, 0); }
 
+void cdcSetCSCurrentSide(int32_t set) { cdcSetCSMode(set); }
+void cdcResetLFSSize() { cdcResetLFSBgSteps(); }
+void cdcGetBackgroundWBSteps(int32_t* cb, int32_t* cr) { cdcGetLFSBgSteps(cb, cr); }
+int32_t cdcGetBackgroundLumInfo(int32_t* value) { return cdcGetIDCardInfo(value); }
+
 CDCBackground* cdcGetBackgroundInfo() { return &cdcSelectedRecordSet().bg; }
 CDCIn* cdcGetInputInfo() { return &cdcSelectedRecordSet().in; }
 CDCInfo* cdcGetCDCInfo() { return &cdcSelectedRecordSet().info; }

@@ -36,6 +36,14 @@ void cdcGetLFSBgSteps(int32_t* cb, int32_t* cr);
 void cdcSetLFSBgSteps(int32_t cb, int32_t cr);
 void cdcResetLFSBgSteps();
 
+// The same state under the names the carrier-sheet layer and the whole-image searches
+// know it by: the record set in use (0 plain, else the carrier-sheet set), the
+// laminator search's backing steps and the identity-card search's backing level.
+void cdcSetCSCurrentSide(int32_t set);
+void cdcResetLFSSize();
+void cdcGetBackgroundWBSteps(int32_t* cb, int32_t* cr);
+int32_t cdcGetBackgroundLumInfo(int32_t* value);
+
 // Records of the set the carrier-sheet mode flag selects.
 CDCBackground* cdcGetBackgroundInfo();
 CDCIn* cdcGetInputInfo();

@@ -45,7 +45,7 @@ int Search(const LfsPage& page, const CardFit& card, IdCardFound& found)
     CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageLum=%p\n", static_cast<void*>(planes.origin(0)));
     CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageChr=%p\n", static_cast<void*>(planes.origin(1)));
     int32_t backing = 0;
-    const bool darkBacking = cdcGetIDCardInfo(&backing) && backing <= 63;
+    const bool darkBacking = cdcGetBackgroundLumInfo(&backing) && backing <= 63;
 
     const int32_t rgbStride = int32_t(rgb.stride), stride = int32_t(planes.stride);
     int rc = cdcResizeRGB(page.pixels, nullptr, rgb.origin(0), 8, page.channels, page.channelSeq, page.fx, page.fy,

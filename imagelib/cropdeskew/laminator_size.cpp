@@ -84,7 +84,7 @@ int FindDocument(const LfsPage& page, const Search& s, const FoundRect& out)
     CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageLum=%p\n", static_cast<void*>(planes.origin(0)));
     CDC_LOG(kCdcLogCall, "[%s:%d] %s pScaledImageChr=%p\n", static_cast<void*>(planes.origin(1)));
     int32_t cbStep = 0, crStep = 0;
-    cdcGetLFSBgSteps(&cbStep, &crStep);
+    cdcGetBackgroundWBSteps(&cbStep, &crStep);
     rc = cdcLfsLumChr(page, planes, 0, 1, cbStep, crStep);
     if (rc != kCdcOk) return rc;
     const int32_t stride = int32_t(planes.stride);

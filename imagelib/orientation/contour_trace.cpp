@@ -12,17 +12,13 @@ namespace {
 constexpr int kResume[8] = {1, 3, 3, 5, 5, 7, 7, 1};
 constexpr int kMinPoints = 6, kMaxPoints = 999;
 
-struct Trace {
-    int32_t length;  // points walked, also those past the list's capacity
-    bool fits;       // every point went into the list
-};
+}  // namespace
 
-// Walks the contour from pixel p, writing its points after the list's count.
-Trace TraceContour(const uint8_t* bitmap, uint8_t* visited, int32_t p, int d0, AOList& points)
+AOTrace AOTraceContour(const uint8_t* bitmap, uint8_t* visited, int32_t p, int d0, AOList& points)
 {
     int32_t* out = static_cast<int32_t*>(points.items) + 2 * int64_t(points.count);
     const int64_t room = int64_t(points.capacity) - points.count;
-    Trace t{0, true};
+    AOTrace t{0, true};
     auto append = [&](int32_t at) {
         if (t.length < room) {
             out[2 * t.length] = at % kAOBitmapSide;
@@ -56,7 +52,7 @@ Trace TraceContour(const uint8_t* bitmap, uint8_t* visited, int32_t p, int d0, A
     return t;
 }
 
-void Box(const int32_t* pts, int32_t n, AOContour& c)
+void AOContourBox(const int32_t* pts, int32_t n, AOContour& c)
 {
     c.left = c.right = pts[0];
     c.top = c.bottom = pts[1];
@@ -71,6 +67,8 @@ void Box(const int32_t* pts, int32_t n, AOContour& c)
     c.width = c.right - c.left + 1;
     c.height = c.bottom - c.top + 1;
 }
+
+namespace {
 
 struct Clip {
     bool on;
@@ -87,12 +85,12 @@ struct Clip {
 };
 
 // Records a traced contour in `list` when it is long enough, short enough, fits and is kept.
-void Record(const Trace& t, bool outerByRow, int32_t startRow, AOContourLists& l, const Clip& clip, bool forceInner)
+void Record(const AOTrace& t, bool outerByRow, int32_t startRow, AOContourLists& l, const Clip& clip, bool forceInner)
 {
     if (!t.fits || t.length < kMinPoints || t.length > kMaxPoints) return;
     int32_t* pts = static_cast<int32_t*>(l.points.items) + 2 * int64_t(l.points.count);
     AOContour c{pts, t.length, 0, 0, 0, 0, 0, 0, 0, 0};
-    Box(pts, t.length, c);
+    AOContourBox(pts, t.length, c);
     AOList& list = (!forceInner && outerByRow && c.top == startRow) ? l.outer : l.inner;
     if (list.count >= list.capacity || !clip.Keeps(c)) return;
     static_cast<AOContour*>(list.items)[list.count++] = c;
@@ -132,9 +130,9 @@ int Extract(const uint8_t* bitmap, uint8_t* visited, AOContourLists& l, const Cl
             }
             if (!bitmap[p] || visited[p]) continue;
             if (!bitmap[p - kAOBitmapSide]) {
-                Record(TraceContour(bitmap, visited, p, 0, l.points), true, y, l, clip, false);
+                Record(AOTraceContour(bitmap, visited, p, 0, l.points), true, y, l, clip, false);
             } else if (!bitmap[p + kAOBitmapSide] && l.inner.count < l.inner.capacity) {
-                Record(TraceContour(bitmap, visited, p, 4, l.points), false, y, l, clip, true);
+                Record(AOTraceContour(bitmap, visited, p, 4, l.points), false, y, l, clip, true);
             }
         }
     return 0;

@@ -20,6 +20,18 @@ struct AOContourLists {
 
 extern const int32_t kAONeighbourOffsets[8];
 
+struct AOTrace {
+    int32_t length;  // points walked, the closing start included; also those past the room
+    bool fits;       // every point went into the list
+};
+
+// Walks the contour from bitmap pixel p with start direction d0 (0 from below the
+// background, 4 from above it), marking the pixels visited and writing the points as
+// x, y pairs after the list's count while there is room. The count is not advanced.
+AOTrace AOTraceContour(const uint8_t* bitmap, uint8_t* visited, int32_t p, int d0, AOList& points);
+// Box, centre, width and height of n points (x, y pairs).
+void AOContourBox(const int32_t* points, int32_t n, AOContour& contour);
+
 // Traces the whole bitmap; the visited map must be clear.
 int AOExtractContours(const uint8_t* bitmap, uint8_t* visited, AOContourLists& lists);
 

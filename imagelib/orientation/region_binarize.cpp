@@ -148,6 +148,20 @@ int32_t AOHistogramPeaks(const int32_t* h, int32_t* valleys, int32_t* valleyCoun
     return best;
 }
 
+void AOPeakBounds(const int32_t* h, int32_t peak, const int32_t* valleys, int32_t valleyCount, int32_t* left,
+                  int32_t* right)
+{
+    int32_t l = LeftFoot(h, peak), r = RightFoot(h, peak);
+    int32_t lower = 0, upper = 255;
+    for (int32_t i = 0; i < valleyCount; ++i) {
+        if (valleys[i] < peak) lower = valleys[i];
+        if (valleys[i] > peak && upper == 255) upper = valleys[i];
+    }
+    if (h[l] != 0) l = (l + lower) >> 1;
+    if (h[r] != 0) r = (r + upper) >> 1;
+    *left = l, *right = r;
+}
+
 int AORegionHistogram(const AOPage& p, int32_t s, AORegion& w)
 {
     if (p.kind != 1 && p.kind != 2 && p.kind != 4 && p.kind != 8 && p.kind != 16) return -1;
@@ -172,14 +186,8 @@ int AORegionHistogram(const AOPage& p, int32_t s, AORegion& w)
     const int32_t t = MeanThreshold(w.histogram, dark, light);
     const bool darkPage = double(dark) > 0.9 * double(dark + light);
     if (peak >= 0) {
-        int32_t left = LeftFoot(h, peak), right = RightFoot(h, peak);
-        int32_t lower = 0, upper = 255;
-        for (int32_t i = 0; i < vc; ++i) {
-            if (valleys[i] < peak) lower = valleys[i];
-            if (valleys[i] > peak && upper == 255) upper = valleys[i];
-        }
-        if (h[left] != 0) left = (left + lower) >> 1;
-        if (h[right] != 0) right = (right + upper) >> 1;
+        int32_t left, right;
+        AOPeakBounds(h, peak, valleys, vc, &left, &right);
         if (left < t && t < right) {
             w.bandLow = darkPage ? right : -1;
             w.bandHigh = darkPage ? 256 : left;

@@ -29,3 +29,7 @@ int AOBinarizeRegion(const AOPage& page, int32_t scale, const AORegion& window, 
 // The chunks of the band choice, exposed for their tests.
 void AOSmoothHistogram(int32_t* h);
 int32_t AOHistogramPeaks(const int32_t* h, int32_t* valleys, int32_t* valleyCount);
+// The feet of the smoothed histogram's highest peak; a foot above zero moves halfway to
+// the nearest valley on its side (0 or 255 when there is none).
+void AOPeakBounds(const int32_t* h, int32_t peak, const int32_t* valleys, int32_t valleyCount, int32_t* left,
+                  int32_t* right);

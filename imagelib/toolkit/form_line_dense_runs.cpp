@@ -76,7 +76,7 @@ ZRResult flrFindDenseRuns(const ZRImage* plane, FLRChain* tables)
                                                 steep ? &profile : nullptr, steep ? &t->zr_s_Shift : nullptr,
                                                 steep ? 2 : 1);
         if (rc != ZR_SUCCESS) return FreeOwnerBlocks(kFlrPool, rc, tag);
-        zrFFTHighPass(kFlrPool, &profile, 6, 62, &bufs.zr_s_FilterTime, &bufs.zr_s_FilterFrequency,
+        zrFFTHighPass(kFlrPool, &profile, 6, 62, &bufs.zr_s_FilterTime, &bufs.zr_s_FilterSpectrum,
                       &bufs.zr_s_FilterCosTable, &bufs.zr_s_FilterSinTable, &bufs.zr_s_FilterWork);
         flrScanDenseRuns(&profile, dpi / 254, 15 * dpi / 254, 15 * dpi / 254, 20, &t->sDenseRuns);
     }
@@ -96,16 +96,16 @@ ZRResult flrRestoreDenseRuns(ZRImage* plane, FLRChain* tables)
         for (int32_t k = 0; k < t->iNumOfLines; ++k) {
             const FLRLine& line = t->pLines[k];
             if (line.iNumOfLinePixels == 0) continue;
-            const int32_t dx = line.iStartX - t->iLeft, dy = line.iStartY - t->iTop;
+            const int32_t dx = line.iSeedX - t->iLeft, dy = line.iSeedY - t->iTop;
             const int32_t index = Steep(t->iAngle) ? dx : dy;
             if (index < 0 || index >= shifts) continue;  // a start outside the group's box
             const int32_t position = (Steep(t->iAngle) ? dy : dx) + shift[index];
             if (position < span->iFirst - 2 || position > span->iLast + 2) continue;
             ZRComponent filled{};
-            zrFillMaskedComponent(kFlrPool, plane, line.iStartX, line.iStartY, kFinishedInk, 1, &filled,
-                                  &bufs.zr_s_FrontierA, &bufs.zr_s_FrontierB);
-            zrFillMaskedComponent(kFlrPool, plane, line.iStartX, line.iStartY, 1, 16, &filled, &bufs.zr_s_FrontierA,
-                                  &bufs.zr_s_FrontierB);
+            zrFillMaskedComponent(kFlrPool, plane, line.iSeedX, line.iSeedY, kFinishedInk, 1, &filled,
+                                  &bufs.zr_s_SeedsA, &bufs.zr_s_SeedsB);
+            zrFillMaskedComponent(kFlrPool, plane, line.iSeedX, line.iSeedY, 1, 16, &filled, &bufs.zr_s_SeedsA,
+                                  &bufs.zr_s_SeedsB);
         }
     }
     return FreeOwnerBlocks(kFlrPool, ZR_SUCCESS, tag);

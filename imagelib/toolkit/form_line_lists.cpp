@@ -99,6 +99,23 @@ FLRSpan* flrSpanListAppend(FLRSpanList* list, int32_t mode, int32_t chunkSize, i
     return ListAppend(kFlrPool, list, mode, chunkSize, result);
 }
 
+void flrInitNestedRecord(FLRNestedRecord* record, ZROwnerTag tag, uint32_t kind)
+{
+    ListInit(record, tag, kind);
+    for (FLRNestedEntry& entry : record->embedded) flrLineListInit(&entry.list, tag, kind);
+}
+
+void flrInitNestedStore(FLRNestedStore* store, ZROwnerTag tag, uint32_t kind)
+{
+    ListInit(store, tag, kind);
+    for (FLRNestedRecord& record : store->embedded) flrInitNestedRecord(&record, tag, kind);
+}
+
+FLRNestedRecord* flrNestedStoreAppend(FLRNestedStore* store, int32_t mode, int32_t chunkSize, int32_t* result)
+{
+    return ListAppend(kFlrPool, store, mode, chunkSize, result);
+}
+
 ZRResult flrAppendGroup(FLRChain* chain)
 {
     auto* group = static_cast<FLRLineGroup*>(

@@ -15,6 +15,12 @@ FLRLine* flrLineListAppend(int32_t pool, FLRLineList* list, int32_t mode, int32_
 FLRLine* flrGroupAppendLine(FLRLineGroup* group, int32_t mode, int32_t chunkSize, int32_t* result);
 FLRSpan* flrSpanListAppend(FLRSpanList* list, int32_t mode, int32_t chunkSize, int32_t* result);
 
+// A record's five line lists and its own header over them; the store's header and its
+// five embedded records. Records taken from a later chunk come zeroed (not ready).
+void flrInitNestedRecord(FLRNestedRecord* record, ZROwnerTag tag, uint32_t kind);
+void flrInitNestedStore(FLRNestedStore* store, ZROwnerTag tag, uint32_t kind);
+FLRNestedRecord* flrNestedStoreAppend(FLRNestedStore* store, int32_t mode, int32_t chunkSize, int32_t* result);
+
 ZRResult flrAppendGroup(FLRChain* chain);
 ZRResult flrUnlinkGroup(FLRChain* chain, FLRLineGroup* group);
 ZRResult flrGroupMergeLines(FLRLineGroup* target, const FLRLineGroup* source);

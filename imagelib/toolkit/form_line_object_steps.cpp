@@ -24,7 +24,7 @@ void flrFilterCandidateCopies(FLRObject* object, FLRWorkBufs* bufs)
     ZRBuf* copies[2] = {&object->zr_s_CandidateProjectToHorAxis, &object->zr_s_CandidateProjectToVerAxis};
     for (int32_t axis = 1; axis <= 2; ++axis) {
         if (flrCopyProjection(object, axis) != ZR_SUCCESS) continue;
-        zrFFTHighPass(kFlrPool, copies[axis - 1], 6, 62, &bufs->zr_s_FilterTime, &bufs->zr_s_FilterFrequency,
+        zrFFTHighPass(kFlrPool, copies[axis - 1], 6, 62, &bufs->zr_s_FilterTime, &bufs->zr_s_FilterSpectrum,
                       &bufs->zr_s_FilterCosTable, &bufs->zr_s_FilterSinTable, &bufs->zr_s_FilterWork);
     }
 }
@@ -36,8 +36,8 @@ ZRResult flrRecordShortLine(FLRLineList* list, const FLRObject* object, int32_t 
     if (!line) return rc;
     line->iAngle = angle;
     line->iNumOfLinePixels = object->iNumOfLinePixels;
-    line->iStartX = x;
-    line->iStartY = y;
+    line->iSeedX = x;
+    line->iSeedY = y;
     line->iLeft = object->iLeft;
     line->iRight = object->iRight;
     line->iTop = object->iTop;

@@ -113,8 +113,8 @@ struct Parts {
     bool Repaint(uint8_t value, int32_t gain)
     {
         ZRComponent filled{};
-        if (zrFillValueComponent(kFlrPool, image, x, y, value, &filled, &bufs->zr_s_FrontierA,
-                                 &bufs->zr_s_FrontierB) != ZR_SUCCESS)
+        if (zrFillValueComponent(kFlrPool, image, x, y, value, &filled, &bufs->zr_s_SeedsA,
+                                 &bufs->zr_s_SeedsB) != ZR_SUCCESS)
             return false;
         whole->iNumOfLinePixels += gain;
         return true;
@@ -215,7 +215,7 @@ ZRResult flrAnalysePartialObjects(ZRImage* image, FLRSegmentStore* store, FLRPar
             }
             flrObjectReset(&part);
             ZRResult rc = zrFillValueComponent(kFlrPool, image, x, y, partLabel, reinterpret_cast<ZRComponent*>(&part),
-                                               &bufs->zr_s_FrontierA, &bufs->zr_s_FrontierB);
+                                               &bufs->zr_s_SeedsA, &bufs->zr_s_SeedsB);
             if (rc != ZR_SUCCESS) return FreeOwnerBlocks(kFlrPool, LogError(rc, __LINE__), tag);
             p.x = x, p.y = y;
             const FLRLengths& l = p.lengths;
@@ -227,8 +227,8 @@ ZRResult flrAnalysePartialObjects(ZRImage* image, FLRSegmentStore* store, FLRPar
                     uint8_t value = flrDominantNeighbourLabel(image, &own, partLabel, 112);
                     if (value == 128) value = 16;
                     ZRComponent filled{};
-                    rc = zrFillValueComponent(kFlrPool, image, x, y, value, &filled, &bufs->zr_s_FrontierA,
-                                              &bufs->zr_s_FrontierB);
+                    rc = zrFillValueComponent(kFlrPool, image, x, y, value, &filled, &bufs->zr_s_SeedsA,
+                                              &bufs->zr_s_SeedsB);
                     if (rc != ZR_SUCCESS) return FreeOwnerBlocks(kFlrPool, LogError(rc, __LINE__), tag);
                     whole->iNumOfLinePixels += part.iPixelCount;
                 }

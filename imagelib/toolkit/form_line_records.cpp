@@ -88,7 +88,7 @@ void flrObjectReset(FLRObject* o)
 
 void flrInitWorkBufs(FLRWorkBufs* w, ZROwnerTag tag, uint32_t kind)
 {
-    for (ZRBuf* b : {&w->zr_s_FrontierA, &w->zr_s_FrontierB, &w->zr_s_FilterFrequency, &w->zr_s_FilterTime,
+    for (ZRBuf* b : {&w->zr_s_SeedsA, &w->zr_s_SeedsB, &w->zr_s_FilterSpectrum, &w->zr_s_FilterTime,
                      &w->zr_s_FilterCosTable, &w->zr_s_FilterSinTable, &w->zr_s_FilterWork,
                      &w->zr_s_EdgeCountsA, &w->zr_s_EdgeCountsB})
         zrBufSetOwner(b, tag, kind);

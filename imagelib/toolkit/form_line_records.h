@@ -86,7 +86,7 @@ struct FLRLineRequest {
 struct FLRLine {
     int32_t iAngle;
     int32_t iNumOfLinePixels;
-    int32_t iStartX, iStartY;
+    int32_t iSeedX, iSeedY;
     int32_t iLeft, iRight, iTop, iBottom;
     FLRLine* next;
 };
@@ -124,6 +124,19 @@ struct FLRLineGroup : FLRLineList {
     FLRLineGroup* pNextGroup;
 };
 
+// The nested store: chunked records of five line lists each, itself chunked five records
+// at a time. Nothing in the library uses it.
+struct FLRNestedEntry {
+    FLRLineList list;
+    FLRNestedEntry* next;
+};
+
+struct FLRNestedRecord : FLRChunkedList<FLRNestedEntry, 5> {
+    FLRNestedRecord* next;
+};
+
+using FLRNestedStore = FLRChunkedList<FLRNestedRecord, 5>;
+
 struct FLRChain {
     void* head;
     void* tail;
@@ -142,8 +155,8 @@ struct FLRGroupTable {
 };
 
 struct FLRWorkBufs {
-    ZRBuf zr_s_FrontierA, zr_s_FrontierB;
-    ZRBuf zr_s_FilterFrequency, zr_s_FilterTime, zr_s_FilterCosTable, zr_s_FilterSinTable,
+    ZRBuf zr_s_SeedsA, zr_s_SeedsB;
+    ZRBuf zr_s_FilterSpectrum, zr_s_FilterTime, zr_s_FilterCosTable, zr_s_FilterSinTable,
         zr_s_FilterWork;
     ZRBuf zr_s_EdgeCountsA, zr_s_EdgeCountsB;
     ZROwnerTag pOwnerTag;

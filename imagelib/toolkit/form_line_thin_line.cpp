@@ -60,8 +60,8 @@ ZRResult flrAnalyseThinLineObject(ZRImage* image, FLRSegmentStore* store, FLRPar
     if (thickness < param->iMinRunGap) {
         if (length <= minimum) lineLabel = 16;
         ZRComponent filled{};
-        rc = zrFillValueComponent(kFlrPool, image, x, y, lineLabel, &filled, &bufs->zr_s_FrontierA,
-                                  &bufs->zr_s_FrontierB);
+        rc = zrFillValueComponent(kFlrPool, image, x, y, lineLabel, &filled, &bufs->zr_s_SeedsA,
+                                  &bufs->zr_s_SeedsB);
         if (rc != ZR_SUCCESS) return rc;
         object->iNumOfLinePixels = filled.iPixelCount;
     } else if (!AnalyseSingleCandidate(image, store, param, object, label, bufs, direction, request)) {

@@ -21,7 +21,7 @@
 ZRResult flrRepaintObject(ZRImage* image, FLRObject* object, int32_t x, int32_t y, uint8_t value, FLRWorkBufs* bufs)
 {
     return zrFillValueComponent(kFlrPool, image, x, y, value, reinterpret_cast<ZRComponent*>(object),
-                                &bufs->zr_s_FrontierA, &bufs->zr_s_FrontierB);
+                                &bufs->zr_s_SeedsA, &bufs->zr_s_SeedsB);
 }
 
 ZRResult flrAnalyseAsThinLine(ZRImage* image, FLRSegmentStore* store, FLRParam* param, int32_t x, int32_t y,

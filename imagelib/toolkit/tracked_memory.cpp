@@ -13,19 +13,19 @@ struct Block {
     Block* next;
 };
 
-struct OwnerEntry {
+struct ZROwnerEntry {
     ZROwnerTag tag;
     Block* first;
-    OwnerEntry* next;
+    ZROwnerEntry* next;
 };
 
-struct ThreadEntry {
+struct ZRThreadEntry {
     pthread_t thread;
-    OwnerEntry* owners;
-    ThreadEntry* next;
+    ZROwnerEntry* owners;
+    ZRThreadEntry* next;
 };
 
-ThreadEntry* g_pools[kZrPoolCount] = {};
+ZRThreadEntry* g_pools[kZrPoolCount] = {};
 
 constexpr uint32_t kLink = sizeof(Block);
 
@@ -34,36 +34,36 @@ bool ValidPool(int32_t pool) { return pool >= 0 && pool < kZrPoolCount; }
 void* UserAddress(Block* b) { return reinterpret_cast<uint8_t*>(b) + kLink; }
 Block* BlockOf(void* user) { return reinterpret_cast<Block*>(static_cast<uint8_t*>(user) - kLink); }
 
-ThreadEntry* FindThread(int32_t pool)
+ZRThreadEntry* FindThread(int32_t pool)
 {
     pthread_t self = pthread_self();
-    for (ThreadEntry* t = g_pools[pool]; t; t = t->next)
+    for (ZRThreadEntry* t = g_pools[pool]; t; t = t->next)
         if (pthread_equal(t->thread, self)) return t;
     return nullptr;
 }
 
-OwnerEntry* FindOwner(ThreadEntry* t, ZROwnerTag tag)
+ZROwnerEntry* FindOwner(ZRThreadEntry* t, ZROwnerTag tag)
 {
-    for (OwnerEntry* o = t->owners; o; o = o->next)
+    for (ZROwnerEntry* o = t->owners; o; o = o->next)
         if (o->tag == tag) return o;
     return nullptr;
 }
 
 // The owner entry of (calling thread, tag), created when missing; NULL when an entry
 // cannot be allocated (a thread entry created on the way stays, empty).
-OwnerEntry* OwnerFor(int32_t pool, ZROwnerTag tag)
+ZROwnerEntry* OwnerFor(int32_t pool, ZROwnerTag tag)
 {
-    ThreadEntry* t = FindThread(pool);
+    ZRThreadEntry* t = FindThread(pool);
     if (!t) {
-        t = static_cast<ThreadEntry*>(AllocateMemoryInternal(nullptr, sizeof(ThreadEntry), kZrZeroFill));
+        t = static_cast<ZRThreadEntry*>(AllocateMemoryInternal(nullptr, sizeof(ZRThreadEntry), kZrZeroFill));
         if (!t) return nullptr;
         t->thread = pthread_self();
         t->next = g_pools[pool];
         g_pools[pool] = t;
     }
-    OwnerEntry* o = FindOwner(t, tag);
+    ZROwnerEntry* o = FindOwner(t, tag);
     if (!o) {
-        o = static_cast<OwnerEntry*>(AllocateMemoryInternal(nullptr, sizeof(OwnerEntry), kZrZeroFill));
+        o = static_cast<ZROwnerEntry*>(AllocateMemoryInternal(nullptr, sizeof(ZROwnerEntry), kZrZeroFill));
         if (!o) return nullptr;
         o->tag = tag;
         o->next = t->owners;
@@ -81,20 +81,20 @@ void FreeBlocks(Block* b)
     }
 }
 
-void FreeOwners(OwnerEntry* o)
+void FreeOwners(ZROwnerEntry* o)
 {
     while (o) {
-        OwnerEntry* next = o->next;
+        ZROwnerEntry* next = o->next;
         FreeBlocks(o->first);
         FreeMemoryInternal(o);
         o = next;
     }
 }
 
-void FreeThreads(ThreadEntry* t)
+void FreeThreads(ZRThreadEntry* t)
 {
     while (t) {
-        ThreadEntry* next = t->next;
+        ZRThreadEntry* next = t->next;
         FreeOwners(t->owners);
         FreeMemoryInternal(t);
         t = next;
@@ -102,7 +102,7 @@ void FreeThreads(ThreadEntry* t)
 }
 
 // Puts moved in old's place in its owner's list.
-void Relist(OwnerEntry* o, Block* old, Block* moved)
+void Relist(ZROwnerEntry* o, Block* old, Block* moved)
 {
     if (o->first == old) {
         o->first = moved;
@@ -126,7 +126,7 @@ void* TrackedAlloc(int32_t pool, void* old, uint32_t size, uint16_t flags, ZROwn
     if (!old) {
         Block* b = static_cast<Block*>(AllocateMemory(nullptr, total, flags));
         if (!b) return nullptr;
-        OwnerEntry* o = OwnerFor(pool, tag);
+        ZROwnerEntry* o = OwnerFor(pool, tag);
         if (!o) {
             FreeMemory(b);
             return nullptr;
@@ -137,8 +137,8 @@ void* TrackedAlloc(int32_t pool, void* old, uint32_t size, uint16_t flags, ZROwn
     }
     // A growing block must be one of this thread's blocks under tag; its owner entry
     // is found before the move, so nothing can fail once the old block is gone.
-    ThreadEntry* t = FindThread(pool);
-    OwnerEntry* o = t ? FindOwner(t, tag) : nullptr;
+    ZRThreadEntry* t = FindThread(pool);
+    ZROwnerEntry* o = t ? FindOwner(t, tag) : nullptr;
     if (!o) return nullptr;
     Block* oldBlock = BlockOf(old);
     Block* link = oldBlock->next;
@@ -152,10 +152,10 @@ void* TrackedAlloc(int32_t pool, void* old, uint32_t size, uint16_t flags, ZROwn
 int32_t TrackedFree(int32_t pool, void* block)
 {
     if (!ValidPool(pool) || !block) return 0;
-    ThreadEntry* t = FindThread(pool);
+    ZRThreadEntry* t = FindThread(pool);
     if (!t) return 0;
     Block* target = BlockOf(block);
-    for (OwnerEntry* o = t->owners; o; o = o->next) {
+    for (ZROwnerEntry* o = t->owners; o; o = o->next) {
         for (Block** at = &o->first; *at; at = &(*at)->next)
             if (*at == target) {
                 *at = target->next;
@@ -170,15 +170,15 @@ int32_t zrFreeOwner(int32_t pool, ZROwnerTag tag)
 {
     if (!ValidPool(pool)) return 0;
     if (tag == ZR_OWNER_ALL) {
-        ThreadEntry* all = g_pools[pool];
+        ZRThreadEntry* all = g_pools[pool];
         g_pools[pool] = nullptr;
         FreeThreads(all);
         return 0;
     }
-    ThreadEntry* t = FindThread(pool);
+    ZRThreadEntry* t = FindThread(pool);
     if (!t) return 0;
     if (tag == ZR_OWNER_THREAD) {
-        for (ThreadEntry** at = &g_pools[pool]; *at; at = &(*at)->next)
+        for (ZRThreadEntry** at = &g_pools[pool]; *at; at = &(*at)->next)
             if (*at == t) {
                 *at = t->next;
                 break;
@@ -187,9 +187,9 @@ int32_t zrFreeOwner(int32_t pool, ZROwnerTag tag)
         FreeMemoryInternal(t);
         return 0;
     }
-    for (OwnerEntry** at = &t->owners; *at; at = &(*at)->next)
+    for (ZROwnerEntry** at = &t->owners; *at; at = &(*at)->next)
         if ((*at)->tag == tag) {
-            OwnerEntry* o = *at;
+            ZROwnerEntry* o = *at;
             *at = o->next;
             FreeBlocks(o->first);
             FreeMemoryInternal(o);

@@ -29,24 +29,16 @@ struct VisitedBits {
     void Set(int64_t p) { words[p >> 6] |= uint64_t(1) << (p & 63); }
 };
 
-// Moore walk from (x, y); mark(p) records each pixel stepped on.
-template <typename Mark>
-int64_t Walk(int64_t x, int64_t y, const uint8_t* mask, int64_t width, Mark mark, const int64_t* offsets,
-             uint8_t startDirection, uint8_t allowGrowth, SCContourSet* set)
+// Moore walk from (x, y); mark(p) records each pixel stepped on and put(i, x, y) writes
+// point i, answering 0 or a failure code that ends the walk.
+template <typename Mark, typename Put>
+int64_t Walk(int64_t x, int64_t y, const uint8_t* mask, int64_t width, Mark mark, Put put, const int64_t* offsets,
+             uint8_t startDirection)
 {
     int64_t n = 0;
-    // Every point, the closing one included, is checked against the room left.
-    auto put = [&](int64_t px, int64_t py) -> int64_t {
-        const int64_t at = set->pointCount + n;
-        if (at >= set->pointRoom)
-            if (const int64_t r = scReservePoint(set, at, allowGrowth)) return r;
-        set->points[at] = {int32_t(px), int32_t(py)};
-        ++n;
-        return 0;
-    };
     const int64_t start = y * width + x;
     mark(start);
-    if (int64_t r = put(x, y)) return r;
+    if (int64_t r = put(n++, x, y)) return r;
     const int first = NextDirection(mask, start, offsets, startDirection < 8 ? startDirection : 1);
     if (first < 0) return 1;
     int64_t p = start;
@@ -55,11 +47,24 @@ int64_t Walk(int64_t x, int64_t y, const uint8_t* mask, int64_t width, Mark mark
         p += offsets[d];
         x += kDx[d], y += kDy[d];
         mark(p);
-        if (int64_t r = put(x, y)) return r;
+        if (int64_t r = put(n++, x, y)) return r;
         const int next = NextDirection(mask, p, offsets, kResume[d]);
         if (p == start && next == first) return n - 1;
         d = next;
     }
+}
+
+// Writes behind the set's points, checking the room before every point, the closing one
+// included.
+auto CheckedPut(SCContourSet* set, uint8_t allowGrowth)
+{
+    return [set, allowGrowth](int64_t i, int64_t px, int64_t py) -> int64_t {
+        const int64_t at = set->pointCount + i;
+        if (at >= set->pointRoom)
+            if (const int64_t r = scReservePoint(set, at, allowGrowth)) return r;
+        set->points[at] = {int32_t(px), int32_t(py)};
+        return 0;
+    };
 }
 
 // The first non-zero byte at or after p, or end; clear stretches go a word at a time.
@@ -112,8 +117,8 @@ int64_t TraceAt(Pass& pass, int64_t p, bool fromBelow)
 {
     const int64_t x = p % pass.width, y = p / pass.width;
     VisitedBits& visited = pass.visited;
-    const int64_t n = Walk(x, y, pass.mask, pass.width, [&visited](int64_t q) { visited.Set(q); }, pass.offsets,
-                           fromBelow ? kSCOuter : kSCInner, pass.allowGrowth, pass.set);
+    const int64_t n = Walk(x, y, pass.mask, pass.width, [&visited](int64_t q) { visited.Set(q); },
+                           CheckedPut(pass.set, pass.allowGrowth), pass.offsets, fromBelow ? kSCOuter : kSCInner);
     if (n < 0) {
         if (pass.filter)
             MDBG(kLogExport, "", "", fromBelow ? "[%s:%d] Error! #3659 Stop at (%d, %d)\n"
@@ -189,7 +194,20 @@ int64_t scTraceContour(int64_t x, int64_t y, const uint8_t* mask, int64_t width,
                        const int64_t* offsets, uint8_t startDirection, uint8_t allowGrowth,
                        SCContourSet* set)
 {
-    return Walk(x, y, mask, width, [visited](int64_t p) { visited[p] = 1; }, offsets, startDirection, allowGrowth, set);
+    return Walk(x, y, mask, width, [visited](int64_t p) { visited[p] = 1; }, CheckedPut(set, allowGrowth), offsets,
+                startDirection);
+}
+
+int64_t scTraceStep(int64_t x, int64_t y, const uint8_t* mask, int64_t width, uint8_t* visited,
+                    const int64_t* offsets, uint8_t startDirection, SCPoint* points)
+{
+    return Walk(
+        x, y, mask, width, [visited](int64_t p) { visited[p] = 1; },
+        [points](int64_t i, int64_t px, int64_t py) -> int64_t {
+            points[i] = {int32_t(px), int32_t(py)};
+            return 0;
+        },
+        offsets, startDirection);
 }
 
 void scContourBox(const SCPoint* points, int64_t count, int64_t* minX, int64_t* maxX,

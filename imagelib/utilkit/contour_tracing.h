@@ -23,6 +23,11 @@ struct SCContourFilter {
 int64_t scTraceContour(int64_t x, int64_t y, const uint8_t* mask, int64_t width, uint8_t* visited,
                        const int64_t* offsets, uint8_t startDirection, uint8_t allowGrowth,
                        SCContourSet* set);
+// The same walk writing from points[0] on with no check of the room: the caller gives
+// room for the contour and its closing point (width x height points always do).
+// Returns the point count (at least 1).
+int64_t scTraceStep(int64_t x, int64_t y, const uint8_t* mask, int64_t width, uint8_t* visited,
+                    const int64_t* offsets, uint8_t startDirection, SCPoint* points);
 void scContourBox(const SCPoint* points, int64_t count, int64_t* minX, int64_t* maxX,
                   int64_t* minY, int64_t* maxY);
 // 0, or the code of the first failure (the contours appended so far stay).

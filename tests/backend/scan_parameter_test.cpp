@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "backend/acquisition/gamma_tables.h"
@@ -280,6 +281,38 @@ TEST(ScanParameterJpeg, TransferModesAndCompression)
     EXPECT_EQ(Field(p.ScanMode), 0x6000002u);
     g_bNewApiSupportJpegScan = 0;
 }
+
+struct DecodeNeedCase {
+    const char* name;
+    int newApi;
+    color_mode mode;
+    SANE_Word resolution;
+    int expected;
+};
+
+class JpegDecodeNeed : public ::testing::TestWithParam<DecodeNeedCase> {};
+
+TEST_P(JpegDecodeNeed, LineartOrBelowTheMinimumResolution)
+{
+    const DecodeNeedCase& c = GetParam();
+    TestScanner t;
+    t.s->newAbility.MinimumRes = 100;
+    t.s->c_mode = c.mode;
+    t.s->val[OPT_RESOLUTION].w = c.resolution;
+    const int saved = g_bNewQvApi;
+    g_bNewQvApi = c.newApi;
+    EXPECT_EQ(ScanSettingNeedJpegDecode(t.s), c.expected);
+    g_bNewQvApi = saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JpegDecodeNeed,
+    ::testing::Values(DecodeNeedCase{"ColourAtTheMinimum", 1, QV_TRUECOLOR, 100, 0},
+                      DecodeNeedCase{"GrayBelowTheMinimum", 1, QV_GRAYSCALE, 75, 1},
+                      DecodeNeedCase{"Lineart", 1, QV_THRESHOLDED, 300, 1},
+                      DecodeNeedCase{"OlderInterfaceIgnoresTheMinimum", 0, QV_TRUECOLOR, 75, 0},
+                      DecodeNeedCase{"OlderInterfaceLineart", 0, QV_THRESHOLDED, 300, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScanParameterAutomatic, AreaBeyondTheResolvedFeederIsCut)
 {

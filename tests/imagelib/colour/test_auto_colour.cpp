@@ -56,6 +56,36 @@ struct RgbPage {
     }
 };
 
+struct HsvCase {
+    const char* name;
+    uint8_t r, g, b;
+    uint16_t h, s, v;
+};
+
+class AutoColorHsv : public ::testing::TestWithParam<HsvCase> {};
+
+TEST_P(AutoColorHsv, OnePixel)
+{
+    const HsvCase& c = GetParam();
+    uint16_t h = 999, s = 999, v = 999;
+    AutoColorRGBToHSV(c.r, c.g, c.b, &h, &s, &v);
+    EXPECT_EQ(h, c.h);
+    EXPECT_EQ(s, c.s);
+    EXPECT_EQ(v, c.v);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoColorHsv,
+                         ::testing::Values(HsvCase{"Red", 255, 0, 0, 0, 100, 100},
+                                           HsvCase{"Yellow", 255, 255, 0, 60, 100, 100},
+                                           HsvCase{"Green", 0, 255, 0, 120, 100, 100},
+                                           HsvCase{"Cyan", 0, 255, 255, 180, 100, 100},
+                                           HsvCase{"Blue", 0, 0, 255, 240, 100, 100},
+                                           HsvCase{"Magenta", 255, 0, 255, 300, 100, 100},
+                                           HsvCase{"OrangeTruncates", 255, 128, 0, 30, 100, 100},
+                                           HsvCase{"MidGray", 128, 128, 128, 0, 0, 50},
+                                           HsvCase{"Black", 0, 0, 0, 0, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(AutoColor, ColourLimit)
 {
     const struct { int64_t requested, product; uint64_t pixels; int threshold; uint64_t limit; } cases[] = {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "imagelib/colour/auto_dropout.h"
@@ -174,6 +175,68 @@ TEST(AutoDropout, ChannelOnlyReadsFourBytePixels)
     EXPECT_EQ(out[0], 77);
     EXPECT_EQ(out[size_t(kW) * kH - 1], 77);
     EXPECT_EQ(ni.OutImage.OutMode, 2);
+    FreeMemory(out);
+}
+
+struct Color2GrayCase {
+    const char* name;
+    uint8_t scanMode, bits, filter;
+    int32_t wR, wG, wB;
+    uint8_t expected;  // of the pixel 10, 200, 77 (after a spare 9 in 4-byte pixels)
+};
+
+class AutoDropoutColor2Gray : public ::testing::TestWithParam<Color2GrayCase> {};
+
+TEST_P(AutoDropoutColor2Gray, PicksTheFilterChannelAndSizesTheOutput)
+{
+    const Color2GrayCase& c = GetParam();
+    const int bytes = c.bits == 8 ? 1 : c.scanMode == kModeRGB ? 3 : 4;
+    std::vector<uint8_t> page(size_t(4) * 3 * bytes);
+    for (size_t i = 0; i < page.size(); i += bytes) {
+        if (bytes == 1) page[i] = 123;
+        else if (c.scanMode == kModePadRGB) page[i] = 9, page[i + 1] = 10, page[i + 2] = 200, page[i + 3] = 77;
+        else page[i] = 10, page[i + 1] = 200, page[i + 2] = 77;
+    }
+    NIDATA ni{};
+    ni.InImage.ScanMode = c.scanMode, ni.InImage.BitsPerPixel = c.bits;
+    ni.InImage.Pixel = 4, ni.InImage.Line = 3;
+    ni.OutImage.Gray.ColorFilter = c.filter;
+    std::vector<uint8_t> gray(12, 0xEE);
+    EXPECT_EQ(AutoColorDropout_Color2Gray(gray.data(), page.data(), c.wR, c.wG, c.wB, &ni), 0);
+    EXPECT_EQ(gray.front(), c.expected);
+    EXPECT_EQ(gray.back(), c.expected);
+    EXPECT_EQ(uint32_t(ni.OutImage.ImageWidth), 4u);
+    EXPECT_EQ(uint32_t(ni.OutImage.ImageHeight), 3u);
+    // Without a destination only the size is reported.
+    ni.OutImage.ImageWidth = 0;
+    EXPECT_EQ(AutoColorDropout_Color2Gray(nullptr, page.data(), c.wR, c.wG, c.wB, &ni), 0);
+    EXPECT_EQ(uint32_t(ni.OutImage.ImageWidth), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoDropoutColor2Gray,
+    ::testing::Values(Color2GrayCase{"RedFilter", kModeRGB, 24, 1, 1, 0, 0, 10},
+                      Color2GrayCase{"GreenFilterIgnoresWeights", kModeRGB, 24, 2, 1, 0, 0, 200},
+                      Color2GrayCase{"BlueFilter", kModeRGB, 24, 3, 0, 0, 1, 77},
+                      Color2GrayCase{"OtherFilterTakesTheFirstChannel", kModeRGB, 24, 5, 0, 0, 1, 10},
+                      Color2GrayCase{"FourBytePixelsPastTheSpareByte", kModePadRGB, 32, 3, 0, 0, 1, 77},
+                      Color2GrayCase{"NoFilterWeightsTheChannels", kModeRGB, 24, 0, 1, 1, 0, 105},
+                      Color2GrayCase{"NoFilterNoWeightsLuminance", kModeRGB, 24, 0, 0, 0, 0, 130},
+                      Color2GrayCase{"EightBitCopied", 2, 8, 2, 0, 1, 0, 123}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AutoDropout, ChannelOnlyCopiesAGrayPage)
+{
+    std::vector<uint8_t> page(size_t(kW) * kH, 140);
+    NIDATA ni = Record(2);
+    ni.InImage.ScanMode = 2, ni.InImage.BitsPerPixel = 8;
+    ni.OutImage.Gray.AdvDrop = 0x45;
+    ni.OutImage.Gray.ColorFilter = 1;
+    uint8_t* out = nullptr;
+    int64_t status = 0;
+    ASSERT_EQ(AutoColorDropout(page.data(), kW, kH, 100, 2, 0, nullptr, &out, &ni, &status), 0);
+    EXPECT_EQ(out[0], 140) << "the gray page itself, not a blank one";
+    EXPECT_EQ(out[size_t(kW) * kH - 1], 140);
     FreeMemory(out);
 }
 

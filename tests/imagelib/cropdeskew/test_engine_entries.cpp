@@ -229,4 +229,34 @@ TEST(EngineSettings, BackingStepsAreLimitedWithTheirSign)
     EXPECT_EQ(cdcGetBgSwitchMode(), 0);
 }
 
+TEST(EngineSettings, CarrierLayerNamesReachTheSameState)
+{
+    cdcSetCSCurrentSide(7);
+    EXPECT_EQ(cdcGetBackgroundInfo(), &cdcRecordSet(1).bg) << "any non-zero set is the carrier-sheet set";
+    EXPECT_EQ(cdcGetCDCInfo(), &cdcRecordSet(1).info);
+    cdcSetCSCurrentSide(0);
+    EXPECT_EQ(cdcGetBackgroundInfo(), &cdcRecordSet(0).bg);
+
+    cdcSetLFSBgSteps(3, -2);
+    int32_t cb = 0, cr = 0;
+    cdcGetBackgroundWBSteps(&cb, nullptr);
+    cdcGetBackgroundWBSteps(nullptr, &cr);
+    EXPECT_EQ(cb, 3);
+    EXPECT_EQ(cr, -2);
+    cdcResetLFSSize();
+    cdcGetBackgroundWBSteps(&cb, &cr);
+    EXPECT_EQ(cb, 0);
+    EXPECT_EQ(cr, 0);
+
+    cdcSetIDCardInfo(1, 40);
+    int32_t value = -1;
+    EXPECT_EQ(cdcGetBackgroundLumInfo(nullptr), 1);
+    EXPECT_EQ(cdcGetBackgroundLumInfo(&value), 1);
+    EXPECT_EQ(value, 40);
+    cdcResetIDCardInfo();
+    value = -1;
+    EXPECT_EQ(cdcGetBackgroundLumInfo(&value), 0);
+    EXPECT_EQ(value, -1) << "nothing written while the level is unknown";
+}
+
 }  // namespace

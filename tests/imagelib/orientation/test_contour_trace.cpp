@@ -83,4 +83,39 @@ TEST(ContourTrace, ClippedKeepsContoursInsideTheSearchArea)
     EXPECT_EQ(t.outer[0].left, 10);
 }
 
+TEST(ContourTrace, OneWalkMarksItsPixelsAndStopsWritingAtTheRoom)
+{
+    Tracer t(4);
+    t.Fill(10, 10, 12, 12);
+    const AOTrace walk = AOTraceContour(t.bitmap.data(), t.visited.data(), 10 * 600 + 10, 0, t.lists.points);
+    EXPECT_EQ(walk.length, 9) << "eight boundary pixels and the start again";
+    EXPECT_FALSE(walk.fits);
+    EXPECT_EQ(t.lists.points.count, 0);
+    EXPECT_EQ(t.points[0], 10);
+    EXPECT_EQ(t.points[1], 10);
+    EXPECT_EQ(t.visited[11 * 600 + 11], 0) << "the inside is not walked";
+    EXPECT_EQ(t.visited[12 * 600 + 12], 1);
+
+    Tracer lone;
+    lone.Fill(30, 30, 30, 30);
+    const AOTrace one = AOTraceContour(lone.bitmap.data(), lone.visited.data(), 30 * 600 + 30, 0, lone.lists.points);
+    EXPECT_EQ(one.length, 1);
+    EXPECT_TRUE(one.fits);
+}
+
+TEST(ContourTrace, BoxOfThePoints)
+{
+    const int32_t pts[] = {10, 10, 14, 11, 12, 16, 9, 12};
+    AOContour c{};
+    AOContourBox(pts, 4, c);
+    EXPECT_EQ(c.left, 9);
+    EXPECT_EQ(c.right, 14);
+    EXPECT_EQ(c.top, 10);
+    EXPECT_EQ(c.bottom, 16);
+    EXPECT_EQ(c.centreX, 11);
+    EXPECT_EQ(c.centreY, 13);
+    EXPECT_EQ(c.width, 6);
+    EXPECT_EQ(c.height, 7);
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "imagelib/orientation/region_binarize.h"
@@ -60,5 +62,39 @@ TEST(RegionBinarize, EverySampleFollowsTheBandRule)
                                       << band.second << " polarity " << int(polarity);
                 }
 }
+
+struct PeakBoundsCase {
+    const char* name;
+    int32_t peak;
+    std::vector<std::pair<int, int32_t>> bins;  // the rest of the histogram is 0
+    std::vector<int32_t> valleys;
+    int32_t left, right;
+};
+
+class PeakBounds : public ::testing::TestWithParam<PeakBoundsCase> {};
+
+TEST_P(PeakBounds, FeetOfTheHighestPeak)
+{
+    const PeakBoundsCase& c = GetParam();
+    int32_t h[256] = {};
+    for (const auto& [bin, value] : c.bins) h[bin] = value;
+    int32_t left = -1, right = -1;
+    AOPeakBounds(h, c.peak, c.valleys.data(), int32_t(c.valleys.size()), &left, &right);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(right, c.right);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PeakBounds,
+    ::testing::Values(
+        PeakBoundsCase{"PeakAtTheDarkEnd", 1, {{1, 100}, {2, 50}}, {}, 0, 3},
+        PeakBoundsCase{"PeakAtTheLightEnd", 254, {{254, 100}, {253, 60}}, {}, 252, 255},
+        PeakBoundsCase{"RisingNeighboursStopTheFeetWhichMoveToTheValleys", 100,
+                       {{98, 70}, {99, 60}, {100, 80}, {101, 50}, {102, 55}}, {90, 130}, 94, 115},
+        PeakBoundsCase{"NoValleysMovesTheFeetToTheEnds", 100,
+                       {{98, 70}, {99, 60}, {100, 80}, {101, 50}, {102, 55}}, {}, 49, 178},
+        PeakBoundsCase{"FlatLowTailEndsTheFootAnEmptyBinStays", 50, {{47, 30}, {48, 30}, {49, 30}, {50, 100}}, {},
+                       24, 51}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

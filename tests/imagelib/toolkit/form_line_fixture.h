@@ -41,8 +41,8 @@ struct FormLinePlane {
     void Take(int32_t x, int32_t y)
     {
         flrObjectReset(&object);
-        zrFillValueComponent(1, &image, x, y, 1, reinterpret_cast<ZRComponent*>(&object), &bufs.zr_s_FrontierA,
-                             &bufs.zr_s_FrontierB);
+        zrFillValueComponent(1, &image, x, y, 1, reinterpret_cast<ZRComponent*>(&object), &bufs.zr_s_SeedsA,
+                             &bufs.zr_s_SeedsB);
         object.iMinSide = std::min(object.iWidth, object.iHeight);
     }
     int32_t Count(uint8_t v) const { return int32_t(std::count(pixels.begin(), pixels.end(), v)); }

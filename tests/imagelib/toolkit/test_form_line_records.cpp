@@ -2,6 +2,8 @@
 // merges, and the object reset that keeps its buffers.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "counting_allocator.h"
@@ -119,6 +121,74 @@ TEST(FormLineLists, AppendRefusalsAndAFailedChunkLeaveTheListUsable)
     EXPECT_EQ(spans.count, 6);
     FreeOwnerBlocks(1, 0, kTag);
 }
+
+TEST(FormLineLists, NestedStoreHandsOutItsRecordsThenAChunkOfFive)
+{
+    auto store = std::make_unique<FLRNestedStore>();
+    flrInitNestedStore(store.get(), kTag, ZR_STORAGE_TRACKED);
+    int32_t rc = -1;
+    std::vector<FLRNestedRecord*> taken;
+    for (int i = 0; i < 6; ++i) {
+        taken.push_back(flrNestedStoreAppend(store.get(), 2, 0, &rc));
+        ASSERT_NE(taken.back(), nullptr);
+        EXPECT_EQ(rc, 0);
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(taken[i], &store->embedded[i]) << i;
+    EXPECT_EQ(store->embedded[4].next, taken[5]) << "the chunk's first record follows the fifth";
+    ASSERT_NE(store->firstChunk.next, nullptr);
+    EXPECT_EQ(store->firstChunk.next->capacity, 5);
+    EXPECT_EQ(taken[5]->ready, 0) << "a record from a chunk is not initialised";
+
+    // Inside an embedded record: five ready line lists behind a header of capacity 5.
+    FLRNestedRecord* record = taken[2];
+    EXPECT_EQ(record->firstChunk.capacity, 5);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(record->embedded[k].list.ready, 1);
+        EXPECT_EQ(record->embedded[k].list.pOwnerTag, kTag);
+        EXPECT_EQ(record->embedded[k].list.firstChunk.capacity, 100);
+    }
+    EXPECT_NE(flrLineListAppend(1, &record->embedded[3].list, 2, 0, &rc), nullptr);
+    EXPECT_EQ(record->embedded[3].list.count, 1);
+
+    // A record from a chunk becomes usable once initialised, with the kind it is given.
+    flrInitNestedRecord(taken[5], kTag, ZR_STORAGE_PLAIN);
+    EXPECT_EQ(taken[5]->ready, 1);
+    EXPECT_EQ(taken[5]->next, nullptr);
+    EXPECT_EQ(taken[5]->embedded[4].list.iStorageKind, uint32_t(ZR_STORAGE_PLAIN));
+    EXPECT_EQ(taken[5]->embedded[4].list.current, &taken[5]->embedded[4].list.firstChunk);
+    FreeOwnerBlocks(1, 0, kTag);
+}
+
+struct NestedRefusal {
+    const char* name;
+    int32_t ready, mode, chunkSize;
+    uint32_t kind;
+    int32_t code;
+};
+
+class NestedStoreRefusals : public ::testing::TestWithParam<NestedRefusal> {};
+
+TEST_P(NestedStoreRefusals, FullStoreRefusesWithItsCode)
+{
+    const NestedRefusal& c = GetParam();
+    auto store = std::make_unique<FLRNestedStore>();
+    flrInitNestedStore(store.get(), kTag, ZR_STORAGE_TRACKED);
+    int32_t rc = 0;
+    for (int i = 0; i < 5; ++i) ASSERT_NE(flrNestedStoreAppend(store.get(), 2, 0, &rc), nullptr);
+    store->ready = c.ready;
+    store->iStorageKind = c.kind;
+    EXPECT_EQ(flrNestedStoreAppend(store.get(), c.mode, c.chunkSize, &rc), nullptr);
+    EXPECT_EQ(rc, c.code);
+    EXPECT_EQ(store->firstChunk.next, nullptr);
+    EXPECT_EQ(store->count, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NestedStoreRefusals,
+    ::testing::Values(NestedRefusal{"NotReady", 0, 2, 0, ZR_STORAGE_TRACKED, -3},
+                      NestedRefusal{"ChunkSizeZero", 1, 1, 0, ZR_STORAGE_TRACKED, -4},
+                      NestedRefusal{"UnknownKind", 1, 2, 0, 7, -11}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormLineLists, UnlinkKeepsTheChainWalkableFromHeadToTail)
 {

@@ -151,6 +151,58 @@ std::vector<Walked> PlainPass(Bytes mask, int w, int h)
     return out;
 }
 
+struct StepShape {
+    const char* name;
+    std::vector<std::string> rows;
+    int x, y;  // a pixel with background above (direction 1) or below (direction 5)
+    uint8_t startDirection;
+    int64_t points;
+};
+
+class ContourStepWalk : public ::testing::TestWithParam<StepShape> {};
+
+// The unchecked walk writes what the checked one writes, closing point included, and
+// marks the same pixels.
+TEST_P(ContourStepWalk, MatchesTheCheckedWalk)
+{
+    const StepShape& c = GetParam();
+    const int w = int(c.rows[0].size()), h = int(c.rows.size());
+    const Bytes mask = Mask(w, c.rows);
+    const int64_t offsets[8] = {-w - 1, -w, 1 - w, 1, w + 1, w, w - 1, -1};
+    const int start = c.y * w + c.x;
+    Bytes visitedStep(mask.size(), 0), visitedChecked(mask.size(), 0);
+    std::vector<SCPoint> points(size_t(w) * h, SCPoint{-1, -1});
+    const int64_t n = scTraceStep(start % w, start / w, mask.data(), w, visitedStep.data(), offsets,
+                                  c.startDirection, points.data());
+    EXPECT_EQ(n, c.points);
+    Traced t(int64_t(w) * h);
+    ASSERT_EQ(scTraceContour(start % w, start / w, mask.data(), w, visitedChecked.data(), offsets,
+                             c.startDirection, 0, &t.set),
+              n);
+    const int64_t written = n == 1 ? 1 : n + 1;
+    for (int64_t i = 0; i < written; ++i) {
+        EXPECT_EQ(points[i].x, t.set.points[i].x) << i;
+        EXPECT_EQ(points[i].y, t.set.points[i].y) << i;
+    }
+    EXPECT_EQ(points[written].x, -1) << "nothing past the closing point";
+    EXPECT_EQ(visitedStep, visitedChecked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContourStepWalk,
+    ::testing::Values(StepShape{"Pixel", {"...", ".#.", "..."}, 1, 1, 1, 1},
+                      StepShape{"TwoPixels", {"....", ".##.", "...."}, 1, 1, 1, 2},
+                      StepShape{"Block", {".....", ".###.", ".###.", ".###.", "....."}, 1, 1, 1, 8},
+                      StepShape{"Diagonal", {".....", ".#...", "..#..", "...#.", "....."}, 1, 1, 1, 4},
+                      StepShape{"OuterOfAHoledBlock",
+                                {".......", ".#####.", ".#####.", ".##.##.", ".#####.", ".#####.", "......."}, 1, 1,
+                                1, 16},
+                      StepShape{"HoleWalkedFromAbove",
+                                {".......", ".#####.", ".#####.", ".##.##.", ".#####.", ".#####.", "......."}, 3, 2,
+                                5, 4},
+                      StepShape{"DirectionOutOfRangeStartsNorth", {".....", ".###.", ".###.", "....."}, 1, 1, 9, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ContourTracing, PassEqualsThePlainPass)
 {
     std::mt19937 random(11);
