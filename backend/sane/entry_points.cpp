@@ -6,6 +6,7 @@
 #include "backend/backend_globals.h"
 #include "backend/binding/device_discovery.h"
 #include "backend/binding/library_binding.h"
+#include "backend/sane/cancel_relay.h"
 #include "backend/sane/open_close.h"
 #include "backend/sane/sane_entry_points.h"
 #include "backend/sane/status_mapping.h"
@@ -70,6 +71,7 @@ extern "C" SANE_Status sane_pelvox_adv_get_devices(const SANE_Device*** device_l
 extern "C" void sane_pelvox_adv_exit(void)
 {
     DBG(2, "=>sane_exit()\n");
+    StopCancelRelay();
     CloseDriver();
     FreeCurrentDevice();
     FreeDeviceList();

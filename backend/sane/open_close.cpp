@@ -21,6 +21,7 @@
 #include "backend/options/option_table.h"
 #include "backend/options/scanner_capabilities.h"
 #include "backend/options/string_lists.h"
+#include "backend/sane/cancel_relay.h"
 #include "backend/sane/status_mapping.h"
 #include "backend/sanei/sanei_debug.h"
 
@@ -451,6 +452,7 @@ extern "C" void sane_pelvox_adv_close(SANE_Handle handle)
 {
     DBG(2, "=>sane_close()\n");
     auto* s = static_cast<Qorvane_Scanner*>(handle);
+    StopCancelRelay();
     if (s) {
         DoEndJob(s);
         FreeDriverBuffer(s);

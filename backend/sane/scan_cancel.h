@@ -3,7 +3,8 @@
 // sane_start and sane_read run as a scan call. A sane_cancel that comes while a scan
 // call runs only marks it cancelled and wakes it (an atomic flag and a semaphore post,
 // both async-signal-safe); the scan call then stops the page and the job on its own
-// thread and returns SANE_STATUS_CANCELLED. A sane_cancel that comes while no scan call
+// thread and returns SANE_STATUS_CANCELLED (a driver call it waits in is ended by the
+// cancel relay, cancel_relay.h). A sane_cancel that comes while no scan call
 // runs does the stop itself. Either way the stop runs once, on an ordinary thread
 // context whenever the cancel came from a handler that interrupted a scan call.
 #pragma once

@@ -13,6 +13,8 @@
 #include "backend/acquisition/min_max.h"
 #include "backend/acquisition/page_acquisition.h"
 #include "backend/backend_globals.h"
+#include "backend/binding/library_binding.h"
+#include "backend/sane/cancel_relay.h"
 #include "backend/sane/sane_entry_points.h"
 #include "backend/sane/scan_cancel.h"
 #include "backend/sane/status_mapping.h"
@@ -38,6 +40,14 @@ SANE_Status StartPage(Qorvane_Scanner* s)
     return AcquirePage(s, sentGamma);
 }
 
+// The cancel relay's call: the driver ends the waits of the job the scan call is in (the
+// scan call then stops the page and the job as for any cancel).
+void CancelInDriver()
+{
+    if (g_bNewQvApi && g_QvApi.QVStopScan)
+        g_QvApi.QVStopScan(kCallerId, &g_HDevice, 1);
+}
+
 // Ends a scan call; a cancel that came during it stops the page and the job here, on
 // the call's own thread, and the call answers cancelled. pageArriving: the cancel may
 // have cut a page short, which the page is then stopped as.
@@ -45,6 +55,7 @@ SANE_Status EndCall(Qorvane_Scanner* s, SANE_Status st, bool pageArriving)
 {
     if (!EndScanCall())
         return st;
+    SettleCancelRelay();
     EndScanAndFreeBuff(s, pageArriving);
     FinishStop();
     return SANE_STATUS_CANCELLED;
@@ -73,6 +84,8 @@ SANE_Status sane_pelvox_adv_start(SANE_Handle handle)
     auto* s = static_cast<Qorvane_Scanner*>(handle);
     if (!s)
         return SANE_STATUS_INVAL;
+    if (!StartCancelRelay(CancelInDriver))
+        DBG(1, "sane_start: no cancel relay; a cancel waits for the driver call\n");
     if (!BeginScanCall())
         return RefusedScanCall();
     const double started = NowMs();
@@ -126,12 +139,16 @@ SANE_Status sane_pelvox_adv_read(SANE_Handle handle, SANE_Byte* data, SANE_Int m
 }
 
 // May run in a signal handler: while a scan call runs it only marks the call
-// cancelled, with no lock, no allocation and no log line.
+// cancelled and wakes the cancel relay, with no lock, no allocation and no log line.
 void sane_pelvox_adv_cancel(SANE_Handle handle)
 {
     auto* s = static_cast<Qorvane_Scanner*>(handle);
-    if (!s || !RequestCancel())
+    if (!s)
         return;
+    if (!RequestCancel()) {
+        WakeCancelRelay();
+        return;
+    }
     DBG(2, "=>sane_cancel()\n");
     EndScanAndFreeBuff(s);
     FinishStop();

@@ -9,6 +9,9 @@ void OpenJobSignals(JobSignals* pSignals)
     pSignals->blBackgroundRequest = 0;
     pSignals->blStopAPRead = 0;
     pSignals->blJobLive = 0;
+    pSignals->dwJobCallThread = 0;
+    pSignals->dwJobCallDepth = 0;
+    CreateQvMutex(&pSignals->mtxJobCall);
     CreateQvMutex(&pSignals->mtxBackground);
     CreateQvCondition(&pSignals->condBackground);
     CreateQvCriticalSection(&pSignals->csCancel);
@@ -23,6 +26,7 @@ void CloseJobSignals(JobSignals* pSignals)
     DestroyQvCriticalSection(&pSignals->csCancel);
     DestroyQvMutex(&pSignals->mtxPageMode);
     DestroyQvCondition(&pSignals->condPageMode);
+    DestroyQvMutex(&pSignals->mtxJobCall);
 }
 
 void ClearPageModeSignals(JobSignals* pSignals)

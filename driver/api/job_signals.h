@@ -41,6 +41,12 @@ struct JobSignals {
     // QVStopScan asks the delivery thread to stop; QVStartScan clears it before it starts
     // the thread. Read by the delivery thread between its reads.
     std::atomic<BYTE> blStopAPRead;
+
+    // The scan-control calls of the device, one thread at a time (job_call_hold.h): the
+    // holding thread (0 none) and how deeply its calls nest, both changed only by it.
+    QV_MUTEX mtxJobCall;
+    std::atomic<QWORD> dwJobCallThread;
+    DWORD dwJobCallDepth;
 };
 
 // Creates the signals' locks and events and clears every flag.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/api/device_call.h"
+#include "driver/api/job_call_hold.h"
 #include "driver/api/job_steps.h"
 #include "driver/api/page_mode_event.h"
 #include "qv/qv_api.h"
@@ -163,7 +164,10 @@ void DoCancel(CScannerManagerScannerItem* pItem)
 extern "C" long QVStartJob(DWORD, void* pHDevice)
 {
     DbgPrintf(1, "=>QVStartJob -------> HDevice = %d", HandleValue(pHDevice));
-    const long lResult = RunDeviceCall(pHDevice, StartJobSteps);
+    const long lResult = RunDeviceCall(pHDevice, [](CScannerManagerScannerItem* pItem) {
+        JobCallHold hold(pItem);
+        return StartJobSteps(pItem);
+    });
     DbgPrintf(1, "<=QVStartJob out = %i", static_cast<int>(lResult));
     return lResult;
 }
@@ -173,6 +177,7 @@ extern "C" long QVStartScan(DWORD callerId, void* pHDevice, ImageBackFunc callBa
     DbgPrintf(1, "=> QVStartScan -------> HDevice = %d", HandleValue(pHDevice));
     DbgPrintf(1, " block size = %d", static_cast<int>(blockSize));
     const long lResult = RunDeviceCall(pHDevice, [&](CScannerManagerScannerItem* pItem) {
+        JobCallHold hold(pItem);
         return StartScanSteps(pItem, callerId, pHDevice, callBack, blockSize);
     });
     DbgPrintf(1, "<= QVStartScan ret=%d", static_cast<int>(lResult));
@@ -184,6 +189,14 @@ extern "C" long QVStopScan(DWORD, void* pHDevice, long ctrl)
     DbgPrintf(1, "=> QVStopScan -------> HDevice = %d", HandleValue(pHDevice));
     DbgPrintf(1, " Ctrl = %ld", ctrl);
     const long lResult = RunDeviceCall(pHDevice, [&](CScannerManagerScannerItem* pItem) {
+        // A cancel while another thread's call waits on the device (a release, a media
+        // check) ends that call's waits; the call itself then ends the page and the job.
+        JobCallHold hold(pItem, ctrl != 1);
+        if (ctrl == 1 && !hold.Held()) {
+            DbgPrintf(1, " another call holds the device: cancel only");
+            DoCancel(pItem);
+            return 0L;
+        }
         return StopScanSteps(pItem, ctrl);
     });
     DbgPrintf(1, "<= QVStopScan ret=%d", static_cast<int>(lResult));
@@ -194,6 +207,7 @@ extern "C" long QVStopJob(DWORD callerId, void* pHDevice)
 {
     DbgPrintf(1, "=>QVStopJob -------> HDevice = %d", HandleValue(pHDevice));
     const long lResult = RunDeviceCall(pHDevice, [&](CScannerManagerScannerItem* pItem) {
+        JobCallHold hold(pItem);
         return StopJobSteps(pItem, callerId, pHDevice);
     });
     DbgPrintf(1, "<=QVStopJob out = %i", static_cast<int>(lResult));

@@ -26,8 +26,9 @@ expect_pages() {
 # end PID to end and sets $status to its exit status. One still running then is hung: it
 # is killed (SIGTERM may not end it) and the test fails with its messages (STDERR).
 end_status() {
-  local i
-  for ((i = 0; i < $2; i++)); do
+  # By the clock, not by counted sleeps: on a loaded machine each sleep takes longer.
+  local deadline=$((SECONDS + ($2 + 9) / 10))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     kill -0 "$1" 2>/dev/null || break
     sleep 0.1
   done

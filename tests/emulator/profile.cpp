@@ -90,6 +90,7 @@ const NamedFault kNamedFaults[] = {
     {"status", FaultAction::kStatusByte, FaultSite::kAny, 0, 0, true},
     {"short", FaultAction::kShortData, FaultSite::kAny, 0, 0, true},
     {"hang", FaultAction::kHang, FaultSite::kAny, 0, 0, true},
+    {"pause", FaultAction::kPause, FaultSite::kAny, 0, 0, true},
     {"zlp", FaultAction::kZeroLength, FaultSite::kAny, 0, 0, true},
     {"usb", FaultAction::kUsbError, FaultSite::kAny, 0, 0, true},
     {"disconnect", FaultAction::kDisconnect, FaultSite::kAny, 0, 0, true},
@@ -142,12 +143,14 @@ Fault ParseFault(const Statement& s)
         else if (k == "bytes") f.bytes = static_cast<uint32_t>(Number(v));
         else if (k == "error") f.usbError = UsbError(v);
         else if (k == "endpoint") f.endpoint = v;
+        else if (k == "until") f.until = v;
         else if (k == "where") {
             if (f.name != "ctrlid" || (v != "status" && v != "data")) throw std::runtime_error("where is status or data, for ctrlid");
             f.action = v == "status" ? FaultAction::kCtrlIdStatus : FaultAction::kCtrlIdData;
         } else throw std::runtime_error("unknown fault key: " + k);
     }
     if (f.action == FaultAction::kSense && f.site == FaultSite::kRead && f.code <= 0) f.action = FaultAction::kReadMark;
+    if (f.action == FaultAction::kPause && f.until.empty()) throw std::runtime_error("pause needs until=FILE");
     if (f.action == FaultAction::kUsbError && f.endpoint.empty()) f.endpoint = "any";
     if (f.action == FaultAction::kUsbError && f.usbError == 0) f.usbError = LIBUSB_ERROR_IO;
     return f;

@@ -23,6 +23,7 @@ enum class FaultAction {
     kCtrlIdData,     // answer data with a wrong control ID
     kShortData,      // only `bytes` of the data phase arrive
     kHang,           // nothing arrives after the command
+    kPause,          // the command waits until the file `until` exists, then runs as usual
     kZeroLength,     // bulk-in transfers that return 0 bytes with success
     kUsbError,       // a libusb error on an endpoint
     kDisconnect,     // the device leaves the bus
@@ -49,6 +50,7 @@ struct Fault {
     uint32_t bytes = 0;    // kShortData: bytes that arrive; kZeroLength: empty transfers (0 = 3)
     int usbError = 0;      // kUsbError: LIBUSB_ERROR_* value
     std::string endpoint;  // kUsbError: control, bulk_in, bulk_out, interrupt, any
+    std::string until;     // kPause: the file whose creation lets the command go on
 };
 
 // Counts one match of a fault: false while its `after` matches pass or when it is used up.

@@ -5,12 +5,16 @@
 
 #include <libusb-1.0/libusb.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "tests/emulator/exchange_log.h"
+#include "tests/emulator/usb_bus.h"
 #include "tests/emulator/wire.h"
 
 namespace pelvox::emulator {
@@ -146,8 +150,28 @@ std::optional<Sense> ScannerDevice::CommandFault(const uint8_t* cmd)
     return s;
 }
 
+void ScannerDevice::PauseIfAsked(const uint8_t* cmd)
+{
+    std::string until;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const Fault* f = MatchFault(FaultAction::kPause, cmd);
+        if (!f) return;
+        until = f->until;
+        char line[32];
+        std::snprintf(line, sizeof line, "cmd=%02X pause", cmd[0]);
+        ExchangeLog::Instance().Add(profile_.serial, line);
+    }
+    // A test holds the device here while it acts on the program under test; the bound
+    // keeps a forgotten pause from holding it for ever.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(UsbBus::Instance().WaitBound());
+    while (access(until.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 int ScannerDevice::Command(const uint8_t* cmd)
 {
+    PauseIfAsked(cmd);
     std::lock_guard<std::mutex> lock(mutex_);
     outPending_ = false;
     char line[64];

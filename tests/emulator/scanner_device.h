@@ -67,6 +67,8 @@ private:
     Reply Inquiry(uint8_t page, uint8_t alloc);
     std::optional<Sense> CommandFault(const uint8_t* cmd);
     Fault* MatchFault(FaultAction action, const uint8_t* cmd);
+    // Holds the command while a pause fault matching it waits for its file.
+    void PauseIfAsked(const uint8_t* cmd);
     bool SiteMatches(const Fault& f, const uint8_t* cmd) const;
     void Feed();
     SheetStreams BuildNext();

@@ -29,6 +29,11 @@ int StartPage(CScannerManagerScannerItem*)
 int EndPage(CScannerManagerScannerItem* pItem)
 {
     ++gJobSteps.nEndPage;
+    if (gJobSteps.blEndPageWaitsForCancel) {
+        gJobSteps.blEndPageWaiting = true;
+        for (int i = 0; i < 10000 && !pItem->blCancel; ++i) usleep(1000);
+        gJobSteps.blEndPageSawCancel = pItem->blCancel != 0;
+    }
     if (gJobSteps.blEndPageEndsJob) pItem->blScanning = 0;
     if (gJobSteps.blEndPageReportsMultifeed) {
         pItem->lMessageCode = -3101;

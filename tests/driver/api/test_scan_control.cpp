@@ -341,6 +341,25 @@ TEST_F(ScanControl, PagesRunFromStartScanToStopScan)
     EXPECT_EQ(pItem->blScanning, 0u);
 }
 
+// A cancel from a second thread (a front end's signal relay) while the page end waits on a
+// device that no longer answers: it only cancels and returns at once; the waiting call is
+// woken and ends the page itself, once.
+TEST_F(ScanControl, CancelFromAnotherThreadOnlyWakesTheCallInProgress)
+{
+    OpenDevice(CapableInquiry());
+    ASSERT_EQ(SetParameter(GrayRequest()), 0);
+    ASSERT_EQ(QVStartScan(0, &dwHandle, nullptr, 8192), 0);
+    gJobSteps.blEndPageWaitsForCancel = true;
+    long lStop = -1;
+    std::thread stopper([&] { lStop = QVStopScan(0, &dwHandle, 0); });
+    while (!gJobSteps.blEndPageWaiting) usleep(1000);
+    EXPECT_EQ(QVStopScan(0, &dwHandle, 1), 0);
+    stopper.join();
+    EXPECT_TRUE(gJobSteps.blEndPageSawCancel);
+    EXPECT_EQ(gJobSteps.nEndPage, 1);
+    EXPECT_EQ(lStop, 0);
+}
+
 TEST_F(ScanControl, PageLengthIsOpenUnlessFixedAndPlain)
 {
     OpenDevice(CapableInquiry());

@@ -1,0 +1,100 @@
+// The cancel relay (see cancel_relay.h).
+#include "backend/sane/cancel_relay.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "backend/sane/scan_cancel.h"
+
+namespace {
+
+std::atomic<int> g_eventFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads it");
+std::atomic<bool> g_quit{false};
+void (*g_cancel)() = nullptr;
+std::thread g_relay;
+// Held while the relay takes a wake-up and acts on it, and by SettleCancelRelay.
+std::mutex g_acting;
+
+// Takes the pending wake-ups; false when there were none.
+bool TakeWakes(int fd)
+{
+    uint64_t count = 0;
+    return read(fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
+}
+
+void RelayLoop(int fd)
+{
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, -1) < 0 && errno != EINTR)
+            return;
+        std::lock_guard<std::mutex> lock(g_acting);
+        if (!TakeWakes(fd))
+            continue;
+        if (g_quit.load())
+            return;
+        if (ScanCallCancelled())
+            g_cancel();
+    }
+}
+
+}  // namespace
+
+bool StartCancelRelay(void (*cancel)())
+{
+    if (g_relay.joinable())
+        return true;
+    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0)
+        return false;
+    g_cancel = cancel;
+    g_quit = false;
+    try {
+        g_relay = std::thread(RelayLoop, fd);
+    } catch (...) {
+        close(fd);
+        return false;
+    }
+    g_eventFd = fd;
+    return true;
+}
+
+void WakeCancelRelay()
+{
+    const int fd = g_eventFd.load();
+    if (fd < 0)
+        return;
+    const int saved = errno;
+    const uint64_t one = 1;
+    (void)!write(fd, &one, sizeof one);
+    errno = saved;
+}
+
+void SettleCancelRelay()
+{
+    const int fd = g_eventFd.load();
+    if (fd < 0)
+        return;
+    std::lock_guard<std::mutex> lock(g_acting);
+    TakeWakes(fd);
+}
+
+void StopCancelRelay()
+{
+    if (!g_relay.joinable())
+        return;
+    const int fd = g_eventFd.exchange(-1);
+    g_quit = true;
+    const uint64_t one = 1;
+    (void)!write(fd, &one, sizeof one);
+    g_relay.join();
+    close(fd);
+}

@@ -1,0 +1,24 @@
+// Carries a cancel to the driver while the scan call waits inside it.
+//
+// sane_cancel, perhaps from a signal handler that interrupted the scan call's own thread,
+// can only mark the call cancelled (scan_cancel.h); a scan call blocked in a driver call
+// (the release of a page, the media check of a job start) would see the mark only when
+// that call returns. The relay is a thread of its own that sane_cancel wakes through an
+// eventfd (one write: async-signal-safe, no lock, no allocation); it then asks the driver
+// to cancel, which ends the driver call's waits on the device.
+#pragma once
+
+// Starts the relay once; cancel is what it calls for each cancel of a running scan call.
+// False when the thread could not be started (a cancel then waits for the driver call).
+bool StartCancelRelay(void (*cancel)());
+
+// Wakes the relay for the cancel just marked. Async-signal-safe.
+void WakeCancelRelay();
+
+// Waits until the relay has finished with every cancel woken so far, and drops those it
+// has not begun: the scan call's own stop follows, and nothing of this cancel may reach a
+// later job.
+void SettleCancelRelay();
+
+// Ends the relay thread (it is started again by the next StartCancelRelay).
+void StopCancelRelay();
