@@ -28,10 +28,10 @@ bool SamplesFitBits(uint8_t samples, uint8_t bits)
 
 }  // namespace
 
-const char* RecordShapeFault(const NIInImage& in)
+const char* RecordShapeFault(const NIInImage& in, bool flaggedIsStream)
 {
     if (in.y && in.y >= in.Line) return "region below the page";
-    if (in.ScanMode & kModeJpegFlag) return nullptr;
+    if (flaggedIsStream && (in.ScanMode & kModeJpegFlag)) return nullptr;
     // The region's rows start x pixels into the caller's rows: they must end inside them.
     if (in.x && MinBytesPerLine(uint64_t(in.x) + in.Pixel, in.BitsPerPixel) > in.BytesPerLine)
         return "region beyond the row";

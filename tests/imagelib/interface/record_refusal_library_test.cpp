@@ -58,6 +58,9 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 const Fault kFaults[] = {
     {"mode_says_32_bits", [](NIInImage& in) { in.ScanMode = kModePadRGB; }},
     {"mode_says_another_depth", [](NIInImage& in) { in.ScanMode = in.BitsPerPixel == 8 ? kModeRGB : kModeRGBPad; }},
+    // The JPEG flag does not make a raster export take the contradiction for a stream.
+    {"jpeg_flag_and_another_depth",
+     [](NIInImage& in) { in.ScanMode = uint8_t(kModeJpegFlag | (in.BitsPerPixel == 8 ? kModeRGB : kModeRGBPad)); }},
     {"samples_disagree", [](NIInImage& in) { in.SamplePerPixel = in.BitsPerPixel == 8 ? 3 : 1; }},
     {"short_rows", [](NIInImage& in) { in.BytesPerLine -= 1; }},
     {"region_past_the_row", [](NIInImage& in) { in.x = 40; }},
