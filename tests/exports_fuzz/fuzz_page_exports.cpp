@@ -357,7 +357,9 @@ void Run(const uint8_t* data, size_t size)
     case Stride::Compare: {
         const std::vector<Answer> a = RunJob(e, steps, [](uint32_t tight) { return tight; });
         const std::vector<Answer> b = RunJob(e, steps, [&](uint32_t tight) { return tight + padding; });
-        for (size_t i = 0; i < a.size(); ++i)
+        // A region x pixels into the row fits padded rows but not tight ones: those two
+        // records describe different pages.
+        for (size_t i = 0; i < a.size() && shape.x == 0; ++i)
             if (a[i].message != b[i].message || a[i].status != b[i].status || a[i].width != b[i].width ||
                 a[i].height != b[i].height) {
                 std::fprintf(stderr, "call %zu: tight %lld / %lld, %u x %u; padded %lld / %lld, %u x %u\n", i,
