@@ -43,6 +43,9 @@ const char* RecordShapeFault(const NIInImage& in, bool flaggedIsStream)
     if (knownDepth && modeBits && in.BitsPerPixel != modeBits) return "ScanMode and BitsPerPixel disagree";
     if (knownDepth && !SamplesFitBits(in.SamplePerPixel, in.BitsPerPixel))
         return "SamplePerPixel and BitsPerPixel disagree";
+    // BytesPerLine 0 asks for rows as long as the depth makes them: without a depth they
+    // have no length, whatever an engine would read.
+    if (!knownDepth && in.BytesPerLine == 0) return "BytesPerLine 0 without a depth to size a row";
     const int rowBits = knownDepth || !modeBits ? in.BitsPerPixel : modeBits;
     if (in.BytesPerLine && in.BytesPerLine < MinBytesPerLine(in.Pixel, rowBits)) return "BytesPerLine shorter than a row";
     return nullptr;
