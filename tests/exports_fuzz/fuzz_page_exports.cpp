@@ -359,9 +359,12 @@ void Run(const uint8_t* data, size_t size)
         const std::vector<Answer> b = RunJob(e, steps, [&](uint32_t tight) { return tight + padding; });
         // A region x pixels into the row fits padded rows but not tight ones: those two
         // records describe different pages.
+        // A 1-bit page turned by whole bytes keeps its padding bits as pixels, so only its
+        // codes must agree.
+        const bool sizes = shape.bits != 1;
         for (size_t i = 0; i < a.size() && shape.x == 0; ++i)
-            if (a[i].message != b[i].message || a[i].status != b[i].status || a[i].width != b[i].width ||
-                a[i].height != b[i].height) {
+            if (a[i].message != b[i].message || a[i].status != b[i].status ||
+                (sizes && (a[i].width != b[i].width || a[i].height != b[i].height))) {
                 std::fprintf(stderr, "call %zu: tight %lld / %lld, %u x %u; padded %lld / %lld, %u x %u\n", i,
                              (long long)a[i].message, (long long)a[i].status, a[i].width, a[i].height,
                              (long long)b[i].message, (long long)b[i].status, b[i].width, b[i].height);

@@ -77,8 +77,11 @@ extern "C" int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi
          "[%s:%d]  pNi->InImage.BytesPerLine=%d, pNi->InImage.Pixel=%d, pNi->InImage.Line=%d, "
          "pNi->InImage.XRes=%d,mode=%d\n",
          VeltroSourceName(__FILE__), __LINE__, int(in.BytesPerLine), int(in.Pixel), int(in.Line), in.XRes, depth);
-    frame.Run([&] {
-        return BlankPageResultCodes(blank_page2(static_cast<const uint8_t*>(pSrc), int32_t(in.BytesPerLine),
+    frame.Run([&]() -> ImageResult {
+        // The engine takes the padding of a padded row for pixels: it gets tight rows.
+        const TightPage page(pSrc, in);
+        if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        return BlankPageResultCodes(blank_page2(page.pixels(), int32_t(MinBytesPerLine(in.Pixel, in.BitsPerPixel)),
                                                 int32_t(in.Pixel), int32_t(in.Line), in.XRes, depth,
                                                 double(pNi->OutImage.BlankThreshold), 1.0, pNi));
     });
