@@ -47,7 +47,7 @@ uint8_t ReduceToGray(const uint8_t* px, uint8_t filter)
 void ReduceColourPage(const uint8_t* src, uint8_t* gray, const NIDATA& ni)
 {
     const NIInImage& in = ni.InImage;
-    const uint64_t step = in.ScanMode == kModeRGB ? 3 : 4;
+    const uint64_t step = ColorModeOf(in.ScanMode) == kModeRGB ? 3 : 4;
     const uint64_t lead = (step == 4 && (in.ScanMode & 0x10)) ? 1 : 0;
     const uint64_t stride = std::max<uint64_t>(in.BytesPerLine, step * in.Pixel);
     for (uint64_t y = 0; y < in.Line; ++y) {

@@ -252,6 +252,11 @@ struct CDCIn {
     int32_t nTopExImageBLines = 0;
     int32_t nTopExImageANextLines = 0;
     int32_t nTopExImageBNextLines = 0;
+    // Bytes per line of the rows kept for the next page: rows of another stride are dropped.
+    int32_t nTopImageANextStep = 0;
+    int32_t nTopImageBNextStep = 0;
+    int32_t nTopExImageANextStep = 0;
+    int32_t nTopExImageBNextStep = 0;
     int32_t nTopExLinesUsed = 0;
     int32_t XResolution = 0;
     int32_t YResolution = 0;

@@ -30,6 +30,16 @@ int CarryOver(CdcSide side, int32_t bytesPerLine, CDCIn& in, CDCInfo& info)
     uint8_t*& top = cdcHalf(side, in.pTopImageANext, in.pTopImageBNext);
     int32_t& topLines = cdcHalf(side, in.nTopImageANextLines, in.nTopImageBNextLines);
 
+    // Rows kept from a page of another width are no top for this one: read at this page's
+    // stride they would be sheared, or read past.
+    if (cdcHalf(side, in.nTopExImageANextStep, in.nTopExImageBNextStep) != bytesPerLine) {
+        cdcFree(extNext, "pIn->pTopExImageNext");
+        extNextLines = 0;
+    }
+    if (cdcHalf(side, in.nTopImageANextStep, in.nTopImageBNextStep) != bytesPerLine) {
+        cdcFree(top, "pIn->pTopImageNext");
+        topLines = 0;
+    }
     cdcFree(ext, "pIn->pTopExImage");
     ext = extNext;
     extLines = extNextLines;

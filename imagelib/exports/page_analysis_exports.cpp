@@ -77,8 +77,11 @@ extern "C" int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi
          "[%s:%d]  pNi->InImage.BytesPerLine=%d, pNi->InImage.Pixel=%d, pNi->InImage.Line=%d, "
          "pNi->InImage.XRes=%d,mode=%d\n",
          VeltroSourceName(__FILE__), __LINE__, int(in.BytesPerLine), int(in.Pixel), int(in.Line), in.XRes, depth);
-    frame.Run([&] {
-        return BlankPageResultCodes(blank_page2(static_cast<const uint8_t*>(pSrc), int32_t(in.BytesPerLine),
+    frame.Run([&]() -> ImageResult {
+        // The engine takes the padding of a padded row for pixels: it gets tight rows.
+        const TightPage page(pSrc, in);
+        if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        return BlankPageResultCodes(blank_page2(page.pixels(), int32_t(MinBytesPerLine(in.Pixel, in.BitsPerPixel)),
                                                 int32_t(in.Pixel), int32_t(in.Line), in.XRes, depth,
                                                 double(pNi->OutImage.BlankThreshold), 1.0, pNi));
     });
@@ -142,9 +145,19 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
     const NIInImage& in = pNi->InImage;
     const NIOrientation& ao = pNi->OutImage.AO;
     int64_t angle = 0;
-    const long result = detect(pSrc, &angle, in.BitsPerPixel, long(in.Pixel), long(in.Line), long(in.BytesPerLine),
-                               in.XRes, nullptr, nullptr, 0, ao.AOMode, ao.AreaLeft, ao.AreaTop, ao.AreaRight,
-                               ao.AreaBottom);
+    long result;
+    {
+        // The detector reads the page with the stride it is given, padding included: it
+        // sees tight rows, so a padded page gets the answer of the same page tight.
+        const TightPage page(pSrc, in);
+        if (!page.pixels()) {
+            frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+            return frame.Finish();
+        }
+        result = detect(page.pixels(), &angle, in.BitsPerPixel, long(in.Pixel), long(in.Line),
+                        long(MinBytesPerLine(in.Pixel, in.BitsPerPixel)), in.XRes, nullptr, nullptr, 0, ao.AOMode,
+                        ao.AreaLeft, ao.AreaTop, ao.AreaRight, ao.AreaBottom);
+    }
     if (result != 0) {
         const int64_t status = result == SS_ILLEGALDATA ? ERR_ORIENTATIONFAIL
                                : result == SS_BITSUNSUPPORTED ? ERR_BITSUNSUPPORTED
@@ -164,8 +177,9 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
     }
     int64_t outBytes = 0, outWidth = 0, outLines = 0;
     uint8_t** out = reinterpret_cast<uint8_t**>(pDes);
+    // BytesPerLine 0 means tight rows, as for every export.
     const int64_t turned = RotateImage(static_cast<const uint8_t*>(pSrc), out, in.BitsPerPixel, in.Pixel, in.Line,
-                                       in.BytesPerLine, &outBytes, &outWidth, &outLines, angle);
+                                       int64_t(StrideOf(in)), &outBytes, &outWidth, &outLines, angle);
     if (turned == ERR_LOWMEMORY) {
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
         return frame.Finish();

@@ -7,6 +7,7 @@
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpeg/jpg_interface.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -51,6 +52,17 @@ void WriteDecodedFacts(NIDATA& ni, int64_t bits, int64_t width, int64_t height, 
     in.ScanMode = uint8_t((in.ScanMode & kModeJpegFlag) | mode);
 }
 
+// A cut or damaged stream still hands out its raster: the lines of the strip the decoder
+// could not give are white rather than what the buffer held.
+void WhitenUndecoded(uint8_t* raster, const NIJpegStrip& strip, int64_t seq, int64_t bits, int64_t width, int64_t height,
+                     int64_t bpl, int64_t decoded)
+{
+    const int64_t posY = strip.JPEGDecodePosY;
+    const int64_t asked = strip.JPEGDecodeLines == 0 || strip.JPEGDecodeLines >= height ? height : strip.JPEGDecodeLines;
+    const int64_t lines = std::min(asked, height - posY);
+    if (raster && decoded < lines) jpgWhitenLines(raster + decoded * bpl, bits, seq, width, bpl, lines - decoded);
+}
+
 }  // namespace
 
 extern "C" int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize,
@@ -91,10 +103,13 @@ extern "C" int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint6
                                           nullptr, nullptr, nullptr, &status);
                 bpl = (bits * width + 7) / 8;
             } else {
+                const int64_t seq = ChannelSeqPlain(uint8_t(out.OutMode));
+                int64_t decoded = 0;
                 msg = jpgDecoder(&out.InternalUse, stream, reinterpret_cast<uint8_t**>(pDes), length,
-                                 out.Jpeg.JPEGDecodePosY, out.Jpeg.JPEGDecodeLines,
-                                 ChannelSeqPlain(uint8_t(out.OutMode)), &bits, &width, &height, &bpl, &xRes, &yRes,
-                                 &status);
+                                 out.Jpeg.JPEGDecodePosY, out.Jpeg.JPEGDecodeLines, seq, &bits, &width, &height,
+                                 &bpl, &xRes, &yRes, &status, &decoded);
+                if (msg >= 0) WhitenUndecoded(static_cast<uint8_t*>(*pDes), out.Jpeg, seq, bits, width, height, bpl,
+                                              decoded);
             }
             return {msg, status};
         });

@@ -403,7 +403,10 @@ struct StripDecoder {
                 std::memcpy(buffer + int64_t(Hf - y0 + l) * bpl, bottom + int64_t(l) * (W + 32) * nf,
                             size_t(width) * nf);
         }
-        if (r == JPGMsg_Ok && col == cols) convertUpTo(std::min(y + mcuH, y1));
+        if (r == JPGMsg_Ok && col == cols) {
+            decodedLine = std::max(decodedLine, std::min(y + mcuH, y1));
+            convertUpTo(std::min(y + mcuH, y1));
+        }
         return r;
     }
 
@@ -413,6 +416,7 @@ struct StripDecoder {
     // conversion of the whole strip at the end.
     int32_t doneLine = 0;
     bool convertRows = false;
+    int32_t decodedLine = 0;  // rows are decoded top down: the lines above it are whole
 
     int32_t convertUpTo(int32_t line)
     {
@@ -473,7 +477,8 @@ struct StripDecoder {
 
 }  // namespace
 
-int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines, int32_t bytesPerLine)
+int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines, int32_t bytesPerLine,
+                       int32_t* linesDecoded)
 {
     const JpgFastTables* fast = jpgJobFastTables(*job);
     if (!fast) return JPGMsg_Memory;
@@ -496,7 +501,10 @@ int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines
         rows.mcuH = job->mcuHeight;
         rows.cols = (job->width + job->mcuWidth - 1) / job->mcuWidth;
         rows.R = job->restartInterval;
-        if (rows.run()) return JPGMsg_Ok;
+        if (rows.run()) {
+            if (linesDecoded) *linesDecoded = y1 - posY;
+            return JPGMsg_Ok;
+        }
     }
 
     StripDecoder d;
@@ -519,12 +527,13 @@ int32_t jpgDecodeStrip(JPGJob* job, uint8_t* buffer, int32_t posY, int32_t lines
     if (d.R >= 1 && d.cols < 1) return JPGMsg_WrongParam;
 
     // Rows are converted as they complete only where the conversion cannot refuse.
-    d.doneLine = d.y0;
+    d.doneLine = d.decodedLine = d.y0;
     d.convertRows = d.nf == 3 && (job->bytesPerPixel == 3 || job->bytesPerPixel == 4) &&
                     (job->adobe || job->precision == 8) && job->channelSeq >= 0 && job->channelSeq <= 5;
     if (!d.convertRows) d.doneLine = d.y1;
     int32_t result = d.R >= 1 ? d.withRestarts() : d.withoutRestarts();
     jpgFree(d.bottom);
+    if (linesDecoded) *linesDecoded = d.decodedLine - d.y0;
     int32_t converted = JPGMsg_Ok;
     if (d.convertRows) {
         converted = d.convertUpTo(d.y1);

@@ -6,6 +6,7 @@
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_log.h"
+#include "imagelib/jpeg/jpg_tables.h"
 #include "imagelib/jpeg/jpg_memory.h"
 
 #include <cstring>
@@ -62,9 +63,10 @@ void copyText(char* dst, const char* src)
 int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, uint64_t ulJFIFSize,
                    int64_t lPosY, int64_t lStripLines, int64_t lRGBChannelSeq, int64_t* plBitsPerPixel,
                    int64_t* plWidth, int64_t* plHeight, int64_t* plBytesPerLine, int64_t* plXResolution,
-                   int64_t* plYResolution, int64_t* pStatus)
+                   int64_t* plYResolution, int64_t* pStatus, int64_t* plLinesDecoded)
 {
     JPG_LOG_STEP("In\n");
+    setIf(plLinesDecoded, 0);
     if (!pStatus) return SS_BITSUNSUPPORTED;
     if (!pbyImageId) return fail(pStatus, SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR);
     int32_t id = *pbyImageId;
@@ -110,7 +112,7 @@ int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, 
                               int32_t(lPosY), int32_t(lStripLines));
             if (msg == SS_SUCCESS && !raster) {
                 uint64_t size = uint64_t(lines) * uint64_t(bpl);
-                raster = static_cast<uint8_t*>(jpgAllocateRetryExt(size));
+                raster = static_cast<uint8_t*>(jpgAllocateRetryExt(size, kAllocZeroFill));
                 if (!raster) {
                     JPG_LOG_ERROR("Error!!ID=%d, MSGOut: %d, Allocate size: %d\n", id, JPGMsg_Memory,
                                   int32_t(size));
@@ -121,9 +123,11 @@ int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, 
                 }
             }
             if (msg == SS_SUCCESS) {
+                int32_t decoded = 0;
                 r = KZJPGJpegDecoderStrip(&id, raster, int32_t(bits), code, int32_t(lPosY), int32_t(lines),
-                                          int32_t(bpl));
+                                          int32_t(bpl), &decoded);
                 msg = jpgGetKZMessage(r, &status);
+                setIf(plLinesDecoded, decoded);
                 if (lPosY + lines >= height) KZJPGResetJpeg(&id);
             }
         }
@@ -148,6 +152,27 @@ int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, 
     JPG_LOG_STEP("Out: *pStatus=%d\n", int32_t(status));
     JPG_LOG_STEP("MSGOut: %d\n", int32_t(msg));
     return msg;
+}
+
+void jpgWhitenLines(uint8_t* pImage, int64_t lBitsPerPixel, int64_t lRGBChannelSeq, int64_t lWidth,
+                    int64_t lBytesPerLine, int64_t lines)
+{
+    if (!pImage || lWidth < 1 || lines < 1) return;
+    int64_t bits = 0;
+    int32_t code = 0;
+    outputLayout(lBitsPerPixel == 8 ? 8 : 24, lRGBChannelSeq, bits, code);
+    if (bits != lBitsPerPixel) return;
+    int32_t pos[4] = {0, 1, 2, 3};
+    if (bits == 32 && jpgGetRGBChannelSequence(4, code, pos) != JPGMsg_Ok) return;
+    for (int64_t y = 0; y < lines; ++y) {
+        uint8_t* line = pImage + y * lBytesPerLine;
+        if (bits != 32) {
+            std::memset(line, 0xFF, size_t(lWidth * bits / 8));
+            continue;
+        }
+        for (int64_t x = 0; x < lWidth; ++x)
+            for (int c = 0; c < 3; ++c) line[4 * x + pos[c]] = 0xFF;
+    }
 }
 
 int64_t jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int64_t lCompactMode, int64_t lQuality,

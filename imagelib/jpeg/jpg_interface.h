@@ -12,11 +12,20 @@
 // The call with lPosY 0 parses the stream into a job named by *pbyImageId; later strip
 // calls (rising lPosY, multiples of 16 lines) decode from that job; the call that
 // reaches the last line, and any failure, release it and set *pbyImageId to 0.
-// *pImage NULL: the raster (lines x bytes per line) is allocated here.
+// *pImage NULL: the raster (lines x bytes per line) is allocated here, zeroed, so the
+// bytes no colour goes to are never stale. *plLinesDecoded (when given): the lines from
+// lPosY on that were decoded whole; a damaged or cut stream leaves the rest as the
+// conversion made them (see jpgWhitenLines).
 int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, uint64_t ulJFIFSize,
                    int64_t lPosY, int64_t lStripLines, int64_t lRGBChannelSeq, int64_t* plBitsPerPixel,
                    int64_t* plWidth, int64_t* plHeight, int64_t* plBytesPerLine, int64_t* plXResolution,
-                   int64_t* plYResolution, int64_t* pStatus);
+                   int64_t* plYResolution, int64_t* pStatus, int64_t* plLinesDecoded = nullptr);
+
+// Sets the colour bytes of `lines` lines of a decoded raster (bits per pixel and channel
+// sequence as given to jpgDecoder) to white; the fourth byte of a 4-byte pixel keeps
+// what it holds.
+void jpgWhitenLines(uint8_t* pImage, int64_t lBitsPerPixel, int64_t lRGBChannelSeq, int64_t lWidth,
+                    int64_t lBytesPerLine, int64_t lines);
 
 // Encodes a raster into a complete JFIF stream. lQuality: bits 0-3 quality step, bits
 // 4-6 sampling (0 2x1, 1 1x2, 2 2x2, 3 2x1). *pJFIF NULL: the stream is allocated here

@@ -202,8 +202,9 @@ int32_t KZJPGReadJFIF(int32_t* pnJPGImageId, uint8_t* pJFIF, uint64_t ulJFIFSize
 
 int32_t KZJPGJpegDecoderStrip(int32_t* pnJPGImageId, uint8_t* pBuffer, int32_t lImgBitsPerPixel,
                               int32_t lImgChannelSeq, int32_t lPosY, int32_t lLinesNum,
-                              int32_t lBytesPerLine)
+                              int32_t lBytesPerLine, int32_t* pLinesDecoded)
 {
+    if (pLinesDecoded) *pLinesDecoded = 0;
     JPG_LOG_JOB("In: pBuffer=%p, lImgBitsPerPixel=%d, lImgChannelSeq=%d, lPosY=%d, lLinesNum=%d, "
                 "lBytesPerLine=%d\n", static_cast<void*>(pBuffer), lImgBitsPerPixel, lImgChannelSeq,
                 lPosY, lLinesNum, lBytesPerLine);
@@ -225,7 +226,7 @@ int32_t KZJPGJpegDecoderStrip(int32_t* pnJPGImageId, uint8_t* pBuffer, int32_t l
         else if (job->bytesPerPixel == 1 && job->nf == 3)
             result = JPGMsg_NotSupported;
         else
-            result = jpgDecodeStrip(job, pBuffer, lPosY, lLinesNum, lBytesPerLine);
+            result = jpgDecodeStrip(job, pBuffer, lPosY, lLinesNum, lBytesPerLine, pLinesDecoded);
     }
     if (result != JPGMsg_Ok || !job || int64_t(lPosY) + lLinesNum >= job->height)
         KZJPGResetJpeg(pnJPGImageId);

@@ -33,9 +33,10 @@ int32_t KZJPGWriteJFIF(int32_t* pnJPGImageId, const uint8_t* pJFIF, uint32_t ulJ
                        int32_t nDoReadInfoOnly, const JpgHeaderFacts& facts);
 int32_t KZJPGGetJFIFInfo(int32_t* pnJPGImageId, const JpgHeaderFacts& facts);
 int32_t KZJPGReadJFIF(int32_t* pnJPGImageId, uint8_t* pJFIF, uint64_t ulJFIFSize);
+// *pLinesDecoded (when given): the lines from lPosY on that were decoded whole.
 int32_t KZJPGJpegDecoderStrip(int32_t* pnJPGImageId, uint8_t* pBuffer, int32_t lImgBitsPerPixel,
                               int32_t lImgChannelSeq, int32_t lPosY, int32_t lLinesNum,
-                              int32_t lBytesPerLine);
+                              int32_t lBytesPerLine, int32_t* pLinesDecoded = nullptr);
 int32_t KZJPGJpegDecoder(int32_t* pnJPGImageId, uint8_t* pBuffer, int32_t lImgBitsPerPixel,
                          int32_t lImgChannelSeq, int32_t lBytesPerLine);
 int32_t KZJPGJpegEncoder(int32_t* pnJPGImageId, int32_t lCompactMode, int32_t lJpgSampling,

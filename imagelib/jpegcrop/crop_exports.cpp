@@ -67,8 +67,8 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
         releaseJob(frame, c.firstDoc, pNi);
         return {SS_NOTSUPPORT, ERR_ILLEGALDATA};
     }
-    if (pSrc && RecordShapeFault(in)) {
-        CROP_LOG(kLogExport, "Error!!Bad value: %s\n", RecordShapeFault(in));
+    if (const char* fault = pSrc ? RecordShapeFault(in, true) : nullptr) {
+        CROP_LOG(kLogExport, "Error!!Bad value: %s\n", fault);
         releaseJob(frame, c.firstDoc, pNi);
         return {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED};
     }

@@ -86,8 +86,8 @@ public:
     bool CheckBits(bool accepted, bool asNotSupported = false, int line = __builtin_LINE());
     // A record that contradicts itself (ScanMode, BitsPerPixel, SamplePerPixel and a
     // BytesPerLine shorter than a row) or whose region starts outside the page: refused
-    // with the export's own codes for a bad record. A JPEG-flagged source is a stream and
-    // only its region is checked.
+    // with the export's own codes for a bad record. The source is judged as the raster
+    // these exports read, whatever the JPEG flag says.
     bool CheckShape(ImageResult refusal = {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
                     int line = __builtin_LINE());
     // A parameter out of range: -4003 with status ERR_BADVALUE or ERR_ILLEGALDATA;

@@ -28,10 +28,10 @@ bool SamplesFitBits(uint8_t samples, uint8_t bits)
 
 }  // namespace
 
-const char* RecordShapeFault(const NIInImage& in)
+const char* RecordShapeFault(const NIInImage& in, bool flaggedIsStream)
 {
     if (in.y && in.y >= in.Line) return "region below the page";
-    if (in.ScanMode & kModeJpegFlag) return nullptr;
+    if (flaggedIsStream && (in.ScanMode & kModeJpegFlag)) return nullptr;
     // The region's rows start x pixels into the caller's rows: they must end inside them.
     if (in.x && MinBytesPerLine(uint64_t(in.x) + in.Pixel, in.BitsPerPixel) > in.BytesPerLine)
         return "region beyond the row";
@@ -43,6 +43,9 @@ const char* RecordShapeFault(const NIInImage& in)
     if (knownDepth && modeBits && in.BitsPerPixel != modeBits) return "ScanMode and BitsPerPixel disagree";
     if (knownDepth && !SamplesFitBits(in.SamplePerPixel, in.BitsPerPixel))
         return "SamplePerPixel and BitsPerPixel disagree";
+    // BytesPerLine 0 asks for rows as long as the depth makes them: without a depth they
+    // have no length, whatever an engine would read.
+    if (!knownDepth && in.BytesPerLine == 0) return "BytesPerLine 0 without a depth to size a row";
     const int rowBits = knownDepth || !modeBits ? in.BitsPerPixel : modeBits;
     if (in.BytesPerLine && in.BytesPerLine < MinBytesPerLine(in.Pixel, rowBits)) return "BytesPerLine shorter than a row";
     return nullptr;

@@ -10,5 +10,7 @@ int BitsOfColorMode(uint8_t mode);
 
 // nullptr for a sound record, else a short text naming what contradicts itself.
 // BytesPerLine 0 means tight rows. A region (x, y) must start on the page and its rows end
-// inside the caller's rows; a JPEG-flagged source is a stream, so only its y is judged.
-const char* RecordShapeFault(const NIInImage& in);
+// inside the caller's rows. Only the exports that decode a JPEG-flagged source take it as
+// a stream (flaggedIsStream), and judge only its y; every other export reads a raster
+// whatever the flag says.
+const char* RecordShapeFault(const NIInImage& in, bool flaggedIsStream = false);

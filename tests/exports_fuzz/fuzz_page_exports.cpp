@@ -3,7 +3,8 @@
 // export, the shape of a job (one call, strip after strip, or sheet after sheet) and a
 // NIDATA record: sizes, depth, colour mode, stride, region offset, resolutions and the
 // whole output record; the rest fills the pages. Every source sits in a block of exactly
-// the size the record describes, so a read past it is caught by the sanitizer.
+// the size the record describes (the region of Pixel x Line starts y rows down, so the
+// block holds y + Line rows), so a read past it is caught by the sanitizer.
 //
 // With the "compare" stride the same page is also handed over with padded rows: both
 // calls must agree on their codes and on the size of what they hand back. A short
@@ -93,11 +94,12 @@ Shape ShapeOf(Bytes& in)
     return s;
 }
 
-// One source page in a block of exactly BytesPerLine x Line bytes.
+// One source page in a block of exactly BytesPerLine x (y + Line) bytes.
 struct Page {
     NIDATA ni{};
     std::unique_ptr<uint8_t[]> px;
     size_t size = 0;
+    uint32_t Rows() const { return ni.InImage.y + ni.InImage.Line; }
 };
 
 void Describe(const Shape& s, uint32_t bytesPerLine, const NIDATA& base, NIDATA& ni)
@@ -122,11 +124,11 @@ Page Repitch(const Page& from, uint32_t tight, uint32_t pitch)
     Page p;
     p.ni = from.ni;
     p.ni.InImage.BytesPerLine = pitch;
-    p.size = size_t(pitch) * p.ni.InImage.Line;
+    p.size = size_t(pitch) * p.Rows();
     p.px.reset(new uint8_t[p.size ? p.size : 1]);
     std::memset(p.px.get(), 0xA5, p.size);
     const uint32_t copy = tight < pitch ? tight : pitch;
-    for (uint32_t r = 0; r < p.ni.InImage.Line; ++r)
+    for (uint32_t r = 0; r < p.Rows(); ++r)
         std::memcpy(p.px.get() + size_t(r) * pitch, from.px.get() + size_t(r) * from.ni.InImage.BytesPerLine, copy);
     return p;
 }
@@ -136,7 +138,7 @@ Page MakePage(const Shape& s, const NIDATA& base, const Bytes& in, size_t offset
     const uint32_t tight = uint32_t(MinBytesPerLine(s.width, s.bits));
     Page p;
     Describe(s, tight, base, p.ni);
-    p.size = size_t(tight) * s.height;
+    p.size = size_t(tight) * p.Rows();
     p.px.reset(new uint8_t[p.size ? p.size : 1]);
     // A plain picture with what the input still holds laid over it, so that small
     // inputs still give pages with edges and areas.
@@ -262,9 +264,22 @@ const Export kExports[] = {
 };
 constexpr size_t kExportCount = sizeof kExports / sizeof *kExports;
 
+// EXPORTS_FUZZ_VERBOSE set: each call's record goes to stderr, to read what a failing
+// input hands over.
+const bool kVerbose = std::getenv("EXPORTS_FUZZ_VERBOSE") != nullptr;
+
 Answer Call(const Export& e, const Page& page, const Page* second, uint8_t extra)
 {
     NIDATA ni = page.ni;
+    if (kVerbose) {
+        const NIInImage& in = ni.InImage;
+        std::fprintf(stderr,
+                     "export %zu: mode 0x%x, %u bits, %u samples, %u x %u, BytesPerLine %u, region (%u, %u), "
+                     "res %u x %u, ScanType %u, CurPages %u, OutMode 0x%x, extra %u\n",
+                     size_t(&e - kExports), in.ScanMode, in.BitsPerPixel, in.SamplePerPixel, in.Pixel, in.Line,
+                     in.BytesPerLine, in.x, in.y, in.XRes, in.YRes, in.ScanType, in.CurPages, ni.OutImage.OutMode,
+                     extra);
+    }
     void* out = nullptr;
     Answer a;
     a.message = e.call(page, second, &out, &ni, &a.status, extra);
@@ -342,9 +357,14 @@ void Run(const uint8_t* data, size_t size)
     case Stride::Compare: {
         const std::vector<Answer> a = RunJob(e, steps, [](uint32_t tight) { return tight; });
         const std::vector<Answer> b = RunJob(e, steps, [&](uint32_t tight) { return tight + padding; });
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i].message != b[i].message || a[i].status != b[i].status || a[i].width != b[i].width ||
-                a[i].height != b[i].height) {
+        // A region x pixels into the row fits padded rows but not tight ones: those two
+        // records describe different pages.
+        // A 1-bit page turned by whole bytes keeps its padding bits as pixels, so only its
+        // codes must agree.
+        const bool sizes = shape.bits != 1;
+        for (size_t i = 0; i < a.size() && shape.x == 0; ++i)
+            if (a[i].message != b[i].message || a[i].status != b[i].status ||
+                (sizes && (a[i].width != b[i].width || a[i].height != b[i].height))) {
                 std::fprintf(stderr, "call %zu: tight %lld / %lld, %u x %u; padded %lld / %lld, %u x %u\n", i,
                              (long long)a[i].message, (long long)a[i].status, a[i].width, a[i].height,
                              (long long)b[i].message, (long long)b[i].status, b[i].width, b[i].height);

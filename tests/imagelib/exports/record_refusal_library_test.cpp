@@ -4,6 +4,7 @@
 // buffers are exact, so the address sanitizer sees any read past them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -58,8 +59,12 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 const Fault kFaults[] = {
     {"mode_says_32_bits", [](NIInImage& in) { in.ScanMode = kModePadRGB; }},
     {"mode_says_another_depth", [](NIInImage& in) { in.ScanMode = in.BitsPerPixel == 8 ? kModeRGB : kModeRGBPad; }},
+    // The JPEG flag does not make a raster export take the contradiction for a stream.
+    {"jpeg_flag_and_another_depth",
+     [](NIInImage& in) { in.ScanMode = uint8_t(kModeJpegFlag | (in.BitsPerPixel == 8 ? kModeRGB : kModeRGBPad)); }},
     {"samples_disagree", [](NIInImage& in) { in.SamplePerPixel = in.BitsPerPixel == 8 ? 3 : 1; }},
     {"short_rows", [](NIInImage& in) { in.BytesPerLine -= 1; }},
+    {"tight_rows_without_a_depth", [](NIInImage& in) { in.BitsPerPixel = 0, in.BytesPerLine = 0; }},
     {"region_past_the_row", [](NIInImage& in) { in.x = 40; }},
     {"region_below_the_page", [](NIInImage& in) { in.y = uint16_t(in.Line); }},
 };
@@ -77,7 +82,7 @@ TEST_P(RecordRefusal, EveryContradictionIsRefusedWithTheExportsCodes)
         NIDATA ni = Record(c.mode, c.bits, 64, 48);
         fault.apply(ni.InImage);
         // Exactly the bytes the record covers when its rows are read BytesPerLine apart.
-        std::vector<uint8_t> page(uint64_t(ni.InImage.BytesPerLine) * ni.InImage.Line, 200);
+        std::vector<uint8_t> page(std::max<uint64_t>(uint64_t(ni.InImage.BytesPerLine) * ni.InImage.Line, 1), 200);
         std::vector<uint8_t> output(64 * 48 * 4 * 2, 0);
         void* out = output.data();
         int64_t status = 77;

@@ -204,4 +204,46 @@ TEST(PageAnalysisExports, OrientationFromTheHook)
     InstallOrientationHooks(nullptr, nullptr);
 }
 
+// What the detector was handed: its stride and the page's rows as it reads them.
+Bytes gSeenRows;
+long gSeenStride = -1;
+long RecordingDetect(const void* src, int64_t* angle, long, long width, long lines, long stride, long, long*, long*,
+                     long, long, long, long, long, long)
+{
+    gSeenStride = stride;
+    gSeenRows.clear();
+    const auto* px = static_cast<const uint8_t*>(src);
+    for (long y = 0; y < lines; ++y) gSeenRows.insert(gSeenRows.end(), px + y * stride, px + y * stride + width);
+    *angle = 23040;
+    return 0;
+}
+
+// A padded page and one with BytesPerLine 0 (tight rows) get the answer and the turned
+// page of the same page with tight rows.
+TEST(PageAnalysisExports, OrientationWhateverTheStride)
+{
+    InstallOrientationHooks(RecordingDetect, FakeCompanion);
+    constexpr uint32_t kW = 8, kH = 4;
+    for (const uint32_t stride : {kW, kW + 5, 0u}) {
+        const uint32_t pitch = stride ? stride : kW;
+        Bytes px(size_t(pitch) * kH, 0xA5);
+        Bytes tight;
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x) tight.push_back(px[y * pitch + x] = uint8_t(10 * y + x));
+        NIDATA ni = Page(kModeGray, 8, kW, kH);
+        ni.InImage.BytesPerLine = stride;
+        void* out = nullptr;
+        int64_t status = 77;
+        EXPECT_EQ(AutoOrientation(px.data(), &out, &ni, nullptr, &status), SS_SUCCESS) << stride;
+        EXPECT_EQ(status, ERR_ORIENTATION180) << stride;
+        EXPECT_EQ(gSeenStride, long(kW)) << stride;
+        EXPECT_EQ(gSeenRows, tight) << stride;
+        ASSERT_NE(out, nullptr) << stride;
+        EXPECT_EQ(static_cast<uint8_t*>(out)[0], tight.back()) << stride;  // turned half way round
+        EXPECT_EQ(+ni.OutImage.ImageWidth, kW) << stride;
+        FreeMemory(out);
+    }
+    InstallOrientationHooks(nullptr, nullptr);
+}
+
 }  // namespace

@@ -90,6 +90,29 @@ TEST_F(StripCropExports, AReadOfMoreLinesThanAnnouncedStaysInTheOutputBlock)
     EXPECT_FALSE(cdcIsBusy());
 }
 
+// The rows a page keeps for the next one are of its own width: a later page of another
+// width starts without them instead of reading them at its own stride.
+TEST_F(StripCropExports, ALaterPageOfAnotherWidthIgnoresTheKeptRows)
+{
+    const TurnedSheet sheet(2.0);
+    const std::vector<uint8_t> page = SpreadPixels(sheet, 1);
+    for (const int widen : {2, 1}) {  // wider, then back to the first width
+        SCOPED_TRACE(widen);
+        NIDATA first = SheetRecord(kModeGray, 1);
+        ASSERT_EQ(Run(page, first, 1).msg, 0);
+        std::vector<uint8_t> wide(page.size() * size_t(widen), 30);
+        for (size_t y = 0; y < size_t(TurnedSheet::kHeight); ++y)
+            std::memcpy(&wide[y * TurnedSheet::kWidth * widen], &page[y * TurnedSheet::kWidth], TurnedSheet::kWidth);
+        NIDATA next = SheetRecord(kModeGray, 1);
+        next.InImage.CurPages = 2;
+        next.InImage.Pixel = next.InImage.BytesPerLine = uint32_t(TurnedSheet::kWidth * widen);
+        const Side s = Run(wide, next, 1);
+        ASSERT_EQ(s.msg, 0);
+        EXPECT_NEAR(double(s.width), 4.0 * kDpi, 0.06 * kDpi);
+        EXPECT_NEAR(double(s.height), 6.0 * kDpi, 0.06 * kDpi);
+    }
+}
+
 TEST_F(StripCropExports, DuplexCallsAlternateSidesAndReloadOnTheFirstSheetOnly)
 {
     const TurnedSheet sheet(0.0);
