@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "imagelib/interface/services/result_codes.h"
+#include "imagelib/services/result_codes.h"
 #include "veltro/jpeg_exports.h"
-#include "tests/imagelib/interface/interface_test_support.h"
+#include "tests/imagelib/exports/interface_test_support.h"
 
 namespace {
 
