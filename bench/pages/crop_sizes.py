@@ -135,8 +135,11 @@ def main():
         a = t["angles"]
         angle = "%.3f / %.3f" % (sum(a) / len(a), max(a)) if a else "-"
         ms = "%.0f" % (sum(t["ms"]) / len(t["ms"])) if t["ms"] else "-"
-        print("| %s | %d | %d / %d | %d | %d | %.1f | %d | %s | %s |" % (
-            name, t["items"], t["found"], t["false"], t["w2"], t["w4"], t["worst"], t["short"], angle, ms))
+        if t["found"] or t["false"]:
+            sizes = "%d / %d | %d | %d | %.1f | %d" % (t["found"], t["false"], t["w2"], t["w4"], t["worst"], t["short"])
+        else:
+            sizes = "angle only | | | |"
+        print("| %s | %d | %s | %s | %s |" % (name, t["items"], sizes, angle, ms))
 
 
 if __name__ == "__main__":
