@@ -64,8 +64,9 @@ private:
 
     // One profile across the border, from outside in: the first place where it rises to
     // halfway between the darkest it shows and the paper, and stays there for `hold`
-    // cells. Looking from outside, a shadow cast around the sheet or a line-pair backing
-    // is passed, and a line printed near the edge is not mistaken for it.
+    // cells after a dark stretch of more than a line's width. Looking from outside, a
+    // shadow cast around the sheet, a line-pair backing or a streak is passed, and a line
+    // printed near the edge is not mistaken for it.
     bool stretch(bool across, int inward, double at, double u, int32_t half, double* edge) const
     {
         const int32_t n = 2 * reach_ + 1;
@@ -81,6 +82,11 @@ private:
         const double halfWay = p - drop / 2.0;
         for (int32_t i = 0; i + 1 < n; ++i) {
             if (level[size_t(i)] >= halfWay || level[size_t(i + 1)] < halfWay) continue;
+            // What lies outside the paper is dark for more than a line's width: a sensor
+            // streak or a line down a bright backing is passed, not taken for the edge.
+            int32_t k = i;
+            while (k > 0 && i - k < 2 * hold_ && level[size_t(k - 1)] < halfWay) --k;
+            if (k > 0 && i - k < 2 * hold_) continue;
             int32_t j = i + 1;
             while (j < n && j <= i + hold_ && level[size_t(j)] >= halfWay) ++j;
             if (j <= i + hold_ && j < n) continue;

@@ -9,7 +9,11 @@
 #include "imagelib/multicrop/edge_state.h"
 
 int32_t MCDPickOfThree(int32_t a, int32_t b, int32_t c, int32_t tol) {
-  if (std::abs(a - b) < tol && std::abs(b - c) < tol && std::abs(c - a) < tol) return std::min({a, b, c});
+  // Three that agree are the edge and the first point of a rounded corner or of the next
+  // side, which lies inside the edge: the smallest placed the side through the document
+  // and cut it short (14-20 px at 600 dpi). The middle one is on the edge.
+  if (std::abs(a - b) < tol && std::abs(b - c) < tol && std::abs(c - a) < tol)
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
   int32_t p, q;
   if (a <= b && a <= c) p = b, q = c;
   else if (b <= c) p = a, q = c;

@@ -2,12 +2,14 @@
 // DeskewCrop's output size against the sheet's, and the rectangle that
 // DeskewCropOnlyDetectAngle reports (origin, size, angle) against the sheet's corners:
 // how far each edge lies inside (+) or outside (-) the sheet, the corner and angle errors.
-// With an answers folder it also writes `angle` and `corners` for score_pages, so the
-// rectangle can be scored beside the peers of bench/pages.
+// With an answers folder it also writes `angle`, `corners` and DeskewCrop's output `size`
+// for score_pages and crop_sizes.py, so the crop can be scored beside the peers of
+// bench/pages.
 //
-//   feeder_crop_pages [--pages N] [--salt N] [--answers DIR] [--verbose]
+//   feeder_crop_pages [--pages N] [--from N] [--salt N] [--answers DIR] [--verbose]
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +72,7 @@ struct Tally {
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows page by page
-    int pages = 64;
+    int pages = 64, from = 0;
     uint64_t salt = 23;
     std::string answers;
     bool verbose = false;
@@ -78,12 +80,13 @@ int main(int argc, char** argv)
         if (!std::strcmp(argv[i], "--pages") && i + 1 < argc) pages = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--salt") && i + 1 < argc) salt = std::strtoull(argv[++i], nullptr, 10);
         else if (!std::strcmp(argv[i], "--answers") && i + 1 < argc) answers = argv[++i];
+        else if (!std::strcmp(argv[i], "--from") && i + 1 < argc) from = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--verbose")) verbose = true;
     }
     if (!answers.empty()) std::filesystem::create_directories(answers);
     std::map<int, Tally> byDpi;
     Tally all;
-    for (int index = 0; index < pages; ++index) {
+    for (int index = from; index < pages; ++index) {
         const GeneratedPage page = pelvox::synth::MakePage({pelvox::synth::Family::kDeskew, salt, index, false});
         const std::vector<double> corners = TruthNumbers(page, "corners"), output = TruthNumbers(page, "output");
         const double sheetAngle = TruthNumbers(page, "angle").at(0);
@@ -95,8 +98,10 @@ int main(int argc, char** argv)
         NIDATA ni = FeederRecord(page);
         void* out = nullptr;
         int64_t status = 0;
+        const auto started = std::chrono::steady_clock::now();
         const int64_t msg = DeskewCrop(page.pixels.data(), &out, &ni, nullptr, &status);
         FreeMemory(out);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         int w = -1, h = -1;
         if (msg == 0) {
             w = int(ni.OutImage.ImageWidth), h = int(ni.OutImage.ImageHeight);
@@ -139,6 +144,8 @@ int main(int argc, char** argv)
             f << "angle " << -engine << "\ncorners";
             for (const Pt& p : q) f << ' ' << p.x << ' ' << p.y;
             f << "\n";
+            if (msg == 0) f << "size " << w << ' ' << h << "\n";
+            f << "time_ms " << ms << "\n";
         }
     }
     auto row = [](const char* what, const Tally& t) {

@@ -7,16 +7,25 @@
 // documents: cards, receipts, photos, notes); a document counts as whole when its size is
 // within 2 px of its document's and its angle within 0.3 degree.
 //
-//   deskew_crop_pages [--pages N] [--salt N] [--small] [--layouts]
+// --page N runs that page alone; --log N keeps the library's log at level N (with the dumps
+// in a folder that stays, printed at the end). --write DIR writes the pages with their
+// truth as a page set for the peers (bench/pages/crop-peers.sh); --answers DIR each
+// page's documents (`size.N`, `angle.N`) for bench/pages/crop_sizes.py.
+//
+//   deskew_crop_pages [--pages N] [--salt N] [--small] [--layouts] [--page N] [--log N]
+//                     [--write DIR] [--answers DIR]
 #ifdef PELVOX_BENCH_LEPTONICA
 #include <leptonica/allheaders.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +36,7 @@
 #include "bench/imagelib/multicrop/flatbed_layouts.h"
 #include "tests/imagelib/multicrop/document_truth.h"
 #include "tests/pages/synth/page_families.h"
+#include "tests/pages/synth/page_files.h"
 
 namespace {
 
@@ -98,11 +108,17 @@ int main(int argc, char** argv) {
   int pages = 20;
   uint64_t salt = 11;
   bool small = false, layouts = false;
+  int only = -1, logLevel = 0;
+  std::string write, answers;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--pages") && i + 1 < argc) pages = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--salt") && i + 1 < argc) salt = std::strtoull(argv[++i], nullptr, 10);
     else if (!std::strcmp(argv[i], "--small")) small = true;
     else if (!std::strcmp(argv[i], "--layouts")) layouts = true;
+    else if (!std::strcmp(argv[i], "--page") && i + 1 < argc) only = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--log") && i + 1 < argc) logLevel = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--write") && i + 1 < argc) write = argv[++i];
+    else if (!std::strcmp(argv[i], "--answers") && i + 1 < argc) answers = argv[++i];
   }
   using namespace pelvox::synth;
   Tally t;
@@ -110,8 +126,14 @@ int main(int argc, char** argv) {
   if (!mkdtemp(folder)) return 2;
   SetDebugPath(folder);
   if (layouts) pages = std::min(pages, kFlatbedLayouts);
-  for (int index = 0; index < pages; ++index) {
+  for (int index = only >= 0 ? only : 0; index < (only >= 0 ? only + 1 : pages); ++index) {
     const GeneratedPage page = layouts ? MakeFlatbedLayout(index) : MakePage({Family::kMultiDocument, salt, index, small});
+    if (!write.empty()) {
+      std::filesystem::create_directories(write);
+      WritePage(page, write);
+    }
+    std::string answer;
+    const auto started = std::chrono::steady_clock::now();
     NIDATA ni{};
     ni.InImage.ScanMode = page.colour ? kModeRGB : kModeGray;
     ni.InImage.BitsPerPixel = page.colour ? 24 : 8;
@@ -130,7 +152,7 @@ int main(int argc, char** argv) {
     void* out = nullptr;
     int64_t status = 0;
     DocInfo info{};
-    SetDebugLevel(kDebugImages | 1);
+    SetDebugLevel(kDebugImages | uint32_t(std::max(1, logLevel)));
     int64_t msg = DeskewCrop(page.pixels.data(), &out, &ni, &info, &status);
     if (msg != 0) {
       std::printf("%s: refused (%d / %d), lid level %d\n", page.name.c_str(), int(msg), int(status), page.pixels[0]);
@@ -155,11 +177,18 @@ int main(int argc, char** argv) {
       }
       const double angleErr = AngleError(&angles, info.SkewedAngle);
       if (err <= 2.0 && angleErr <= 0.3) ++t.whole;
+      answer += "size." + std::to_string(n) + " " + std::to_string(w) + " " + std::to_string(h) + "\nangle." +
+                std::to_string(n) + " " + std::to_string(info.SkewedAngle) + "\n";
       std::printf("%s (%d dpi) doc %d: %d x %d (truth %.1f x %.1f), angle off %.2f, skew left %.2f\n", page.name.c_str(),
                   page.dpi, n, w, h, near.w, near.h, angleErr, skew);
     }
     SetDebugLevel(0);
     FreeMemory(out);
+    if (!answers.empty()) {
+      std::filesystem::create_directories(answers);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+      std::ofstream(answers + "/" + page.name + ".answer") << answer << "time_ms " << ms << "\n";
+    }
     // Dumps of this page get their own names before the next page writes its own.
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
@@ -173,6 +202,7 @@ int main(int argc, char** argv) {
               t.refusedPages, t.documents, t.handedOut, t.sizeWithin2, t.sizeWithin4, t.worstSize, t.whole,
               t.skewMeasured, t.skewWithin02, t.worstSkew);
   const int unreadable = TiffinfoFailures(folder);
-  std::filesystem::remove_all(folder);
+  if (logLevel > 0) std::printf("log and dumps kept in %s\n", folder);
+  else std::filesystem::remove_all(folder);
   return unreadable == 0 ? 0 : 1;
 }

@@ -25,13 +25,16 @@ using pelvox::synth::GeneratedPage;
 struct FeederCase {
     const char* name;
     int index;  // of the small deskew set: the backing is index % 4
+    uint64_t salt = 1;
+    bool small = true;
 };
 
 class FeederCropPages : public CropExportTest, public ::testing::WithParamInterface<FeederCase> {};
 
 TEST_P(FeederCropPages, SheetComesOutAtItsOwnSize)
 {
-    const GeneratedPage page = pelvox::synth::MakePage({pelvox::synth::Family::kDeskew, 1, GetParam().index, true});
+    const FeederCase& c = GetParam();
+    const GeneratedPage page = pelvox::synth::MakePage({pelvox::synth::Family::kDeskew, c.salt, c.index, c.small});
     const std::vector<double> size = TruthNumbers(page, "output"), corners = TruthNumbers(page, "corners");
 
     NIDATA ni = FeederRecord(page);
@@ -58,7 +61,11 @@ TEST_P(FeederCropPages, SheetComesOutAtItsOwnSize)
 INSTANTIATE_TEST_SUITE_P(Backings, FeederCropPages,
                          ::testing::Values(FeederCase{"black", 0}, FeederCase{"gray", 1},
                                            FeederCase{"white_with_shadow", 2}, FeederCase{"line_pairs", 3},
-                                           FeederCase{"gray_skewed_5_degrees", 5}, FeederCase{"black_skewed_10_degrees", 8}),
+                                           FeederCase{"gray_skewed_5_degrees", 5}, FeederCase{"black_skewed_10_degrees", 8},
+                                           // An ID-1 card at 300 dpi on the white backing with a
+                                           // sensor streak through its shadow: the right border
+                                           // stayed on the streak, 32 px of shadow kept.
+                                           FeederCase{"card_streak_in_the_shadow", 14, 23, false}),
                          [](const ::testing::TestParamInfo<FeederCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -33,25 +33,28 @@ TEST(MultiDocumentPages, EveryDocumentAtItsSize) {
   }
 }
 
-// Cards with rounded corners (ID-1, 3.18 mm radius): at 600 dpi the corner's points lie
-// up to 2 mm inside the edge, and a side placed through one of them cut the card short
-// (by 42 px at 600 dpi). Each card comes out at its full size.
-struct RoundedCase {
+// Cards on the lid come out at their full size. Rounded ID-1 cards (3.18 mm radius): at
+// 600 dpi the corner's points lie up to 2 mm inside the edge, and a side placed through
+// one of them cut the card short (by 42 px). Square business cards turned about 14 degrees:
+// the side's extreme point and the first point of the next side agree within a millimetre,
+// and the innermost of them cut the card 14-20 px short at 600 dpi.
+struct CardCase {
   const char* name;
   uint16_t dpi;
   double degrees;
+  double widthMm = 85.6, heightMm = 53.98, radiusMm = 3.18;
 };
 
-class RoundedCards : public ::testing::TestWithParam<RoundedCase> {};
+class Cards : public ::testing::TestWithParam<CardCase> {};
 
-TEST_P(RoundedCards, ComeOutWhole) {
-  const RoundedCase& c = GetParam();
-  const double px = c.dpi / 25.4, w = 85.6 * px, h = 53.98 * px;
+TEST_P(Cards, ComeOutWhole) {
+  const CardCase& c = GetParam();
+  const double px = c.dpi / 25.4, w = c.widthMm * px, h = c.heightMm * px;
   const uint64_t pw = static_cast<uint64_t>(9 * c.dpi), ph = static_cast<uint64_t>(3.4 * c.dpi);
   const mcd_test::Page pg =
       mcd_test::Render(pw, ph, c.dpi,
-                       {{pw * 0.25, ph * 0.5, w, h, c.degrees, 210, 3.18 * px},
-                        {pw * 0.75, ph * 0.5, w, h, -c.degrees / 2, 190, 3.18 * px}});
+                       {{pw * 0.25, ph * 0.5, w, h, c.degrees, 210, c.radiusMm * px},
+                        {pw * 0.75, ph * 0.5, w, h, -c.degrees / 2, 190, c.radiusMm * px}});
   mcd_test::CropResult r;
   mcd_test::RunCrop(pg.gray.data(), pg.w, pg.h, pg.dpi, {}, &r);
   ASSERT_EQ(0, r.result);
@@ -62,9 +65,11 @@ TEST_P(RoundedCards, ComeOutWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(MultiDocumentPages, RoundedCards,
-                         ::testing::Values(RoundedCase{"skewed_600dpi", 600, 7.0}, RoundedCase{"skewed_300dpi", 300, 12.0},
-                                           RoundedCase{"skewed_200dpi", 200, -4.0}),
-                         [](const ::testing::TestParamInfo<RoundedCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(MultiDocumentPages, Cards,
+                         ::testing::Values(CardCase{"skewed_600dpi", 600, 7.0}, CardCase{"skewed_300dpi", 300, 12.0},
+                                           CardCase{"skewed_200dpi", 200, -4.0},
+                                           CardCase{"square_600dpi", 600, 13.7, 89, 51, 0},
+                                           CardCase{"square_300dpi", 300, -13.7, 89, 51, 0}),
+                         [](const ::testing::TestParamInfo<CardCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -85,7 +85,8 @@ TEST(EdgePlacement, PickOfThreeAndExtremeOfThree) {
   struct Case {
     int32_t a, b, c, tol, want;
   };
-  for (const Case& c : {Case{10, 11, 12, 5, 10}, Case{10, 30, 31, 5, 30}, Case{10, 30, 40, 5, 40},
+  // Three that agree give the middle one: the smallest is a corner's point inside the edge.
+  for (const Case& c : {Case{10, 11, 12, 5, 11}, Case{12, 10, 11, 5, 11}, Case{10, 30, 31, 5, 30}, Case{10, 30, 40, 5, 40},
                         Case{10, 10, 30, 5, 30}, Case{7, 7, 7, 0, 7}, Case{30, 10, 31, 5, 30}}) {
     EXPECT_EQ(c.want, MCDPickOfThree(c.a, c.b, c.c, c.tol)) << c.a << " " << c.b << " " << c.c;
   }
