@@ -2,6 +2,8 @@
 // cell, so a cell costs at most 48 edge-map reads.
 #include "imagelib/threshold/cell_neighbourhood.h"
 
+#include <cstddef>
+
 #include "imagelib/threshold/work_images.h"
 
 namespace orvel {
@@ -15,35 +17,30 @@ PageClass FoldPageClass(int value)
     return PageClass::middling;
 }
 
-Neighbourhood BuildNeighbourhood(PageClass cls, CellSide side, int64_t cols)
+namespace {
+
+int MarkedNeeded(PageClass cls)
 {
-    Neighbourhood n;
-    n.markedNeeded = cls == PageClass::mostlyStrong ? 3 : cls == PageClass::fewStrong ? 6 : 0;
-    for (int dy = -3; dy <= 3; ++dy) {
-        for (int dx = -3; dx <= 3; ++dx) {
-            if (dy == 0 && dx == 0)
-                continue;
-            if (cls == PageClass::fewStrong && dx == 0 && (dy == 3 || dy == -3))
-                continue;
-            // Border cells leave out the group that would reach past the map's ends.
-            if (side == kLeftBorder && dy == -3 && dx < 0)
-                continue;
-            if (side == kRightBorder && dy == 3 && dx > 0)
-                continue;
-            n.offsets.push_back(dy * cols + dx);
-        }
-    }
-    return n;
+    return cls == PageClass::mostlyStrong ? 3 : cls == PageClass::fewStrong ? 6 : 0;
 }
 
-namespace {
+// Visits the examined neighbours' offsets in walking order, row by row.
+template <typename Visit>
+void ForEachExamined(PageClass cls, CellSide side, int64_t cols, Visit visit)
+{
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            if (Examines(cls, side, dy, dx))
+                visit(dy * cols + dx);
+}
 
 // Walks the neighbours that `inside` admits (by offset) from the weak centre.
 template <typename Inside>
-bool walk(const uint8_t* edge, const Neighbourhood& n, Inside inside)
+bool walk(const uint8_t* edge, const int64_t* offsets, std::size_t count, int markedNeeded, Inside inside)
 {
     int marked = 1;  // the weak centre itself
-    for (int64_t off : n.offsets) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const int64_t off = offsets[i];
         if (!inside(off))
             continue;
         const uint8_t e = edge[off];
@@ -51,19 +48,50 @@ bool walk(const uint8_t* edge, const Neighbourhood& n, Inside inside)
             return true;
         marked += e != 0;
     }
-    return n.markedNeeded > 0 && marked >= n.markedNeeded;
+    return markedNeeded > 0 && marked >= markedNeeded;
 }
 
 }  // namespace
 
+bool Examines(PageClass cls, CellSide side, int dy, int dx)
+{
+    if (dy == 0 && dx == 0)
+        return false;
+    if (cls == PageClass::fewStrong && dx == 0 && (dy == 3 || dy == -3))
+        return false;
+    // Border cells leave out the group that would reach past the map's ends.
+    if (side == kLeftBorder && dy == -3 && dx < 0)
+        return false;
+    if (side == kRightBorder && dy == 3 && dx > 0)
+        return false;
+    return true;
+}
+
+Neighbourhood BuildNeighbourhood(PageClass cls, CellSide side, int64_t cols)
+{
+    Neighbourhood n;
+    n.markedNeeded = MarkedNeeded(cls);
+    ForEachExamined(cls, side, cols, [&](int64_t off) { n.offsets.push_back(off); });
+    return n;
+}
+
 bool CallsKernel(const uint8_t* edge, const Neighbourhood& n)
 {
-    return walk(edge, n, [](int64_t) { return true; });
+    return walk(edge, n.offsets.data(), n.offsets.size(), n.markedNeeded, [](int64_t) { return true; });
+}
+
+bool CallsKernelAt(const uint8_t* edge, PageClass cls, CellSide side, int64_t cols)
+{
+    int64_t offsets[48];
+    std::size_t count = 0;
+    ForEachExamined(cls, side, cols, [&](int64_t off) { offsets[count++] = off; });
+    return walk(edge, offsets, count, MarkedNeeded(cls), [](int64_t) { return true; });
 }
 
 bool CallsKernelWithin(const uint8_t* edges, int64_t cell, int64_t cells, const Neighbourhood& n)
 {
-    return walk(edges + cell, n, [&](int64_t off) { return cell + off >= 0 && cell + off < cells; });
+    return walk(edges + cell, n.offsets.data(), n.offsets.size(), n.markedNeeded,
+                [&](int64_t off) { return cell + off >= 0 && cell + off < cells; });
 }
 
 }  // namespace orvel

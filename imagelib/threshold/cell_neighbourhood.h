@@ -27,8 +27,15 @@ struct Neighbourhood {
 // strong neighbour.
 Neighbourhood BuildNeighbourhood(PageClass cls, CellSide side, int64_t cols);
 
+// Whether a cell of the class and side examines its neighbour dy rows down, dx right.
+bool Examines(PageClass cls, CellSide side, int dy, int dx);
+
 // Whether the weak cell at `edge` calls the kernel. Every offset must lie inside the map.
 bool CallsKernel(const uint8_t* edge, const Neighbourhood& n);
+
+// The same with the neighbourhood taken on the spot, for callers that decide one cell
+// at a time and keep no neighbourhood.
+bool CallsKernelAt(const uint8_t* edge, PageClass cls, CellSide side, int64_t cols);
 
 // The same for cell `cell` of a map of `cells` cells, leaving out neighbours outside it.
 bool CallsKernelWithin(const uint8_t* edges, int64_t cell, int64_t cells, const Neighbourhood& n);

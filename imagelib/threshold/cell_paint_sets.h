@@ -5,12 +5,12 @@
 #pragma once
 #include <cstdint>
 
+#include "imagelib/threshold/block_threshold.h"
+
 namespace orvel {
 
-// The five bytes of a threshold set.
-struct ThresholdBytes {
-    uint8_t left, right, top, bottom, centre;
-};
+// The five bytes of a threshold set, as the kernel fills them.
+using ThresholdBytes = ThresholdSet;
 
 // Cross of single pixels: the pixel, and its left, right, upper and lower neighbours.
 void PaintPixelCross(const uint8_t* g, uint8_t* out, int64_t stride, const ThresholdBytes& t);

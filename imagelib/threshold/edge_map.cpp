@@ -1,15 +1,15 @@
 // Edge map. A cell darker than the one (or two) before it by the sensitivity S gets a
 // mark; a brighter cell puts the mark back on the darker neighbour. Strength rises
-// with the step (2S: strong). Weak marks are left out where the bright side is above
-// 191, so faint texture on white paper does not count as an edge.
+// with the step (2S: strong). Weak marks are left out where the bright side is white
+// paper (above 191 as scanned), so faint texture on white paper does not count as an
+// edge. On a page the reduction lifted by its curve the limit moves with the curve:
+// tinted paper lifted past 191 is not white, and faint text on it keeps its edges.
 #include "imagelib/threshold/edge_map.h"
 
 #include "imagelib/threshold/work_images.h"
 
 namespace orvel {
 namespace {
-
-constexpr int kBrightSide = 191;
 
 struct Marks {
     uint8_t strongest, strong, weak, medium;  // 0xE0/0xC0/0x80/0xA0 or their low twins
@@ -18,7 +18,7 @@ constexpr Marks kHorizontal{0xE0, 0xC0, 0x80, 0xA0};
 constexpr Marks kVertical{0x0E, 0x0C, 0x08, 0x0A};
 
 // One direction at cell i; `step` is 1 (left neighbours) or cols (cells above).
-inline void markEdge(const uint8_t* t, uint8_t* m, int64_t i, int64_t step, int32_t S,
+inline void markEdge(const uint8_t* t, uint8_t* m, int64_t i, int64_t step, int32_t S, int brightSide,
                      const Marks& k)
 {
     const int v = t[i];
@@ -32,14 +32,14 @@ inline void markEdge(const uint8_t* t, uint8_t* m, int64_t i, int64_t step, int3
             m[i] |= k.strongest;
         else if (d2 >= 2 * S && d1 >= S)
             m[i] |= k.strong;
-        else if (n1 <= kBrightSide && n2 <= kBrightSide)
+        else if (n1 <= brightSide && n2 <= brightSide)
             m[i] |= d1 < S ? k.weak : k.medium;
     } else if (d1 <= -S || (d2 <= -S && d1 <= -half)) {
         if (d1 <= -2 * S)
             m[i - step] |= k.strongest;
         else if (d2 <= -2 * S && d1 <= -S)
             m[i - 2 * step] |= k.strong;
-        if (v <= kBrightSide) {
+        if (v <= brightSide) {
             if (d1 > -S)
                 m[i - 2 * step] |= k.weak;
             else
@@ -50,13 +50,14 @@ inline void markEdge(const uint8_t* t, uint8_t* m, int64_t i, int64_t step, int3
 
 }  // namespace
 
-void BuildEdgeMap(const uint8_t* reduced, uint8_t* edges, int64_t cols, int64_t rows, int32_t S)
+void BuildEdgeMap(const uint8_t* reduced, uint8_t* edges, int64_t cols, int64_t rows, int32_t S,
+                  uint8_t whitePaper)
 {
     for (int64_t y = 2; y < rows; ++y) {
         for (int64_t x = 1; x < cols; ++x) {
             const int64_t i = y * cols + x;
-            markEdge(reduced, edges, i, 1, S, kHorizontal);
-            markEdge(reduced, edges, i, cols, S, kVertical);
+            markEdge(reduced, edges, i, 1, S, whitePaper, kHorizontal);
+            markEdge(reduced, edges, i, cols, S, whitePaper, kVertical);
         }
     }
 }

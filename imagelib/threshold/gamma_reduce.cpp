@@ -115,10 +115,28 @@ void BuildGammaTable(uint8_t level, uint8_t (&table)[256])
     }
 }
 
+namespace {
+
+bool TakesCurve(uint8_t level, uint32_t forceGamma)
+{
+    return (forceGamma & 0xFF) != 0 || level < kCurveTarget + 1;
+}
+
+}  // namespace
+
+uint8_t CurvedValue(uint8_t value, uint8_t level, uint32_t forceGamma)
+{
+    if (!TakesCurve(level, forceGamma))
+        return value;
+    uint8_t table[256];
+    BuildGammaTable(level, table);
+    return table[value];
+}
+
 uint8_t ConvertGamma(const SourcePage& page, int blockSize, uint8_t level, uint32_t percent,
                      uint32_t forceGamma, uint8_t* gammaImage, uint8_t* reducedImage)
 {
-    const Path path = ((forceGamma & 0xFF) != 0 || level < kCurveTarget + 1) ? Path::curve
+    const Path path = TakesCurve(level, forceGamma) ? Path::curve
                       : page.bytesPerPixel == 1                            ? Path::plainGray
                                                                            : Path::colour;
     uint8_t table[256];

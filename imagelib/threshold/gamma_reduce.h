@@ -10,6 +10,10 @@ namespace orvel {
 // Builds the curve that moves `level` to 165: T[i] = (i/255)^E x 255, rounded.
 void BuildGammaTable(uint8_t level, uint8_t (&table)[256]);
 
+// `value` as the reduction writes it for a page of mean paper level `level`: through
+// the curve where ConvertGamma takes it, unchanged otherwise.
+uint8_t CurvedValue(uint8_t value, uint8_t level, uint32_t forceGamma);
+
 // Fills `gammaImage` (pixel x line) and `reducedImage` ((pixel/N) x (line/N)) from the
 // page and returns the dark level of the thumbnail's histogram. `level` is the page's
 // mean paper level; below 166, or with a non-zero low byte of `forceGamma`, the gray

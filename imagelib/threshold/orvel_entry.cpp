@@ -163,7 +163,8 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
     if (args.level > kMaxLevel)
         args.level = kMaxLevel;
     if (img.rows > 2)
-        orvel::BuildEdgeMap(reduced, edges, img.cols, img.rows, S);
+        orvel::BuildEdgeMap(reduced, edges, img.cols, img.rows, S,
+                            orvel::CurvedValue(orvel::kWhitePaper, paper.mean, forceGamma));
     orvel::MarkShadeCells(reduced, edges, img.cols, img.rows, args.level, S & 0x7F, shade, shadeQueue);
     args.shadeContrast = S & 0x7F;
     args.pageClass = orvel::PageClassOf(edges, img.cols, img.rows);

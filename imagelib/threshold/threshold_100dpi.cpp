@@ -6,9 +6,8 @@
 #include "imagelib/threshold/threshold_100dpi.h"
 
 #include "imagelib/threshold/band_pass.h"
-#include "imagelib/threshold/block_threshold.h"
+#include "imagelib/threshold/cell_decision.h"
 #include "imagelib/threshold/cell_neighbourhood.h"
-#include "imagelib/threshold/cell_paint.h"
 
 namespace orvel {
 namespace {
@@ -45,20 +44,11 @@ private:
                 paintFlat(cell);
             return;
         }
-        const uint8_t* red = img_.reduced + cell;
-        if (edge & kStrongEdgeMask) {
-            PaintCross(g, out, stride, 1, static_cast<uint8_t>(FivePointMean(red, img_.cols)));
-            return;
-        }
-        if (!CallsKernelWithin(img_.edges, cell, cells_, hood_))
-            return;
+        const CellAt c{g, out, img_.reduced + cell, img_.edges + cell, img_.cols, stride};
         ThresholdSet set;
-        if (!ComputeBlockThreshold5x5(g, red, img_.cols, stride, set))
-            return;
-        if (class_ == PageClass::middling)
-            PaintCross(g, out, stride, 1, set.centre);
-        else
-            PaintSquare(g, out, stride, 1, set.centre);
+        DecideEdgeCell<1, ComputeBlockThreshold5x5>(
+            c, 1, class_ != PageClass::middling, [&] { return CallsKernelWithin(img_.edges, cell, cells_, hood_); },
+            set);
     }
 
     // Class 30 looks at the pixel alone; classes 1 and 40 need a dark cell and then

@@ -14,9 +14,8 @@
 #include "imagelib/threshold/threshold_family.h"
 
 #include "imagelib/threshold/band_pass.h"
-#include "imagelib/threshold/block_threshold.h"
+#include "imagelib/threshold/cell_decision.h"
 #include "imagelib/threshold/cell_neighbourhood.h"
-#include "imagelib/threshold/cell_paint.h"
 
 namespace orvel {
 namespace {
@@ -72,20 +71,10 @@ private:
                 paintFlat(g, out, args_.level);
             return;
         }
-        const uint8_t* red = img_.reduced + cell;
-        if (edge & kStrongEdgeMask) {
-            PaintCross(g, out, img_.pixel, size(), static_cast<uint8_t>(FivePointMean(red, img_.cols)));
-            return;
-        }
-        if (!CallsKernel(img_.edges + cell, hood_[side]))
-            return;
+        const CellAt c{g, out, img_.reduced + cell, img_.edges + cell, img_.cols, img_.pixel};
         ThresholdSet set;
-        if (!ComputeBlockThreshold(g, red, img_.cols, img_.pixel, set))
-            return;
-        if (class_ == PageClass::mostlyStrong)
-            PaintSquare(g, out, img_.pixel, size(), set.centre);
-        else
-            PaintCross(g, out, img_.pixel, size(), set.centre);
+        DecideEdgeCell<kN, ComputeBlockThreshold>(
+            c, n_, class_ == PageClass::mostlyStrong, [&] { return CallsKernel(c.edge, hood_[side]); }, set);
     }
 
     void paintFlat(const uint8_t* g, uint8_t* out, int64_t below) const

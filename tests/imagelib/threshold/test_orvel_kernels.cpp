@@ -286,4 +286,32 @@ TEST(EdgeMap, MarksFallOnTheDarkSideAndSetThePageClass)
     EXPECT_EQ(PageClassOf(m.data(), cols, 2), 30);
 }
 
+// A thin light stroke on tinted paper (one cell 28 darker than paper at 180 as scanned,
+// 200 after the curve of a page whose paper level is 143) keeps its weak mark; on white
+// paper, or where the curve does not apply, faint marks stay out as before.
+TEST(EdgeMap, WhitePaperLimitFollowsTheCurve)
+{
+    struct Case {
+        const char* name;
+        uint8_t paper, stroke, pageLevel;
+        bool marked;
+    } const cases[] = {
+        {"tinted paper lifted by the curve", 200, 172, 143, true},
+        {"white paper lifted by the curve", 225, 197, 143, false},
+        {"light page, no curve", 200, 172, 200, false},
+        {"light page, paper below white", 185, 157, 200, true},
+    };
+    const int64_t cols = 8, rows = 4;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> t(cols * (rows + 1), c.paper);
+        for (int y = 0; y < rows; ++y)
+            t[y * cols + 4] = c.stroke;
+        std::vector<uint8_t> m(t.size(), 0);
+        BuildEdgeMap(t.data(), m.data(), cols, rows, 20, CurvedValue(kWhitePaper, c.pageLevel, 0));
+        EXPECT_EQ(m[2 * cols + 4] != 0, c.marked) << c.name;
+    }
+    EXPECT_EQ(CurvedValue(kWhitePaper, 200, 0), kWhitePaper);
+    EXPECT_GT(CurvedValue(kWhitePaper, 143, 0), 200);
+}
+
 }  // namespace

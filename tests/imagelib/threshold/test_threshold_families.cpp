@@ -10,6 +10,7 @@
 #include "imagelib/threshold/block_threshold.h"
 #include "imagelib/threshold/threshold_100dpi.h"
 #include "imagelib/threshold/threshold_family.h"
+#include "work_images_of.h"
 
 namespace {
 
@@ -33,16 +34,7 @@ struct Pages {
 
     WorkImages images() const
     {
-        WorkImages img;
-        img.gamma = gamma.data();
-        img.result = const_cast<uint8_t*>(result.data());
-        img.reduced = reduced.data();
-        img.edges = edges.data();
-        img.pixel = pixel;
-        img.line = line;
-        img.cols = cols;
-        img.rows = rows;
-        return img;
+        return WorkImagesOf(gamma, const_cast<std::vector<uint8_t>&>(result), reduced, edges, pixel, line, cols, rows);
     }
 
     void run(const FamilyArgs& args)
