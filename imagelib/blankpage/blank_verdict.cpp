@@ -127,9 +127,11 @@ int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
 {
     const int32_t numInfo = points.numInfo;
     MDBG(kDebugTrace, "", "", "NumInfo = %ld\t\n", long(numInfo));
+    // A saturated page with few points is judged by its classes like any other: a page
+    // number on clipped-white paper gives fewer points than the allowance.
     if (work.IsSaturated) {
         const int32_t allowed = work.user > 30 ? 20 : (work.user > 10 ? 50 : 100);
-        return numInfo <= allowed ? kBlank : kNotBlank;
+        if (numInfo > allowed) return kNotBlank;
     }
     if (numInfo <= 14) return kBlank;
     if (numInfo > work.nMaxNumInfo) return kNotBlank;
@@ -147,11 +149,15 @@ int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
         const PageBox b = BoxOnPage(work, cls);
         const int32_t state = StripState(work, s, b);
         const EdgeLines e = CountEdgeLines(s, b.x0, b.x1, b.y0, b.y1, work.nEdgeStep, 240, EdgeGap(work));
+        // A box is dense when a quarter of its lines are edge lines and it is over 4 mm
+        // across them. A line of small text is less than 4 mm tall, so it also counts when
+        // at least 1 mm of edge lines runs each way (a sheet edge or a streak steps one way).
         const bool denseColumns = e.columns >= b.qW && b.qW >= work.MinWidth;
         const bool denseRows = e.rows >= b.qH && b.qH >= work.MinWidth;
+        const bool inkBothWays = e.rows >= work.MinWidth && e.columns >= work.MinWidth;
         if (state == 1) return denseColumns;
         if (state == 2) return denseRows;
-        const bool dense = denseColumns || denseRows;
+        const bool dense = denseColumns || denseRows || (inkBothWays && (e.columns >= b.qW || e.rows >= b.qH));
         const int64_t boxArea = int64_t(b.wd) * b.ht;
         if (first)
             area = boxArea;

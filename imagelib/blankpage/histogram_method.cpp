@@ -59,6 +59,10 @@ void SetParameters(BlankPageWork& work, int32_t resolution, const NIDATA& ni)
     work.Width5mm = int32_t(5.0 * perMm);
     work.nDensityScale = DensityScale(resolution);
     SetSensitivity(work);
+    // The sensitivity's area floor is a share of the page: on a large page it rose above
+    // a page number's box and the mark was lost. It never asks more than a 2 mm square.
+    const int32_t mark = int32_t(2.0 * perMm);
+    if (work.AreaTH > mark * mark) work.AreaTH = mark * mark;
     work.nMaxNumInfo = ni.InImage.XRes == 600 ? 5000 : 3000;
     work.scale = resolution / 50;
     work.new_width1 = work.width / work.scale;
