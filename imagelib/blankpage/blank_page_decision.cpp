@@ -16,8 +16,8 @@ constexpr const char* kIndent = "   ";
 uint32_t nBlankDumpIndex = 0;  // numbers the input dumps; callers serialise their calls
 
 // Large pages: the code-size test on the page, or on its luminance for colour pages.
-int32_t CodeSizeRule(const uint8_t* pSrc, int32_t width, int32_t height, int32_t resolution, uint8_t mode,
-                     NIDATA* pNi)
+int32_t CodeSizeRule(const uint8_t* pSrc, int32_t BytesPerLine, int32_t width, int32_t height, int32_t resolution,
+                     uint8_t mode, NIDATA* pNi)
 {
     uint8_t* gray = nullptr;
     if (mode == 24) {
@@ -32,7 +32,11 @@ int32_t CodeSizeRule(const uint8_t* pSrc, int32_t width, int32_t height, int32_t
         return kBlankNoMemory;
     }
     if (gray) MDBG_IMG(0, gray, width, height, width, 2, uint32_t(resolution), uint32_t(resolution), "BPColor2Gray.tif");
-    const int32_t result = statistics2(gray ? gray : pSrc, &width, &height, resolution, gray ? 24 : mode, pNi);
+    // The coder steps 1-bit rows by the record's stride: give it the stride of the rows it gets,
+    // which the caller may have made tight.
+    NIDATA rows = *pNi;
+    rows.InImage.BytesPerLine = uint32_t(BytesPerLine);
+    const int32_t result = statistics2(gray ? gray : pSrc, &width, &height, resolution, gray ? 24 : mode, &rows);
     FreeMemory(gray);
     MDBG(2, "", kIndent, "<=[%s:%d] %s out\n", VeltroSourceName(__FILE__), __LINE__, "blank_page2");
     if (result < 0) return kBlankNoMemory;
@@ -62,5 +66,5 @@ int32_t blank_page2(const uint8_t* pSrc, int32_t BytesPerLine, int32_t width, in
     MDBG(8, "", kIndent, "[%s:%d] Do transitionCount\n", VeltroSourceName(__FILE__), __LINE__);
     if (height < 100 || width < 200)
         return SmallPageRule(pSrc, BytesPerLine, uint32_t(width), uint32_t(height), mode, user, "blank_page2");
-    return CodeSizeRule(pSrc, width, height, resolution, mode, pNi);
+    return CodeSizeRule(pSrc, BytesPerLine, width, height, resolution, mode, pNi);
 }

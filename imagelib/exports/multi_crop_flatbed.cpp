@@ -8,6 +8,7 @@
 #include "veltro/doc_info.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/tight_page.h"
 #include "imagelib/multicrop/multi_crop_deskew.h"
 #include "veltro/deskew_crop_exports.h"
 
@@ -111,8 +112,11 @@ int32_t RunMultiCrop(const void* pSrc, NIDATA& ni, int32_t option, const MultiCr
     const NIInImage& in = ni.InImage;
     const NIOutImage& out = ni.OutImage;
     MDBG(kLogPlain, "", "", "[Interface]\tline: %d: \n", __LINE__);
+    // The engine reads rows back to back: a padded page goes in as a tight copy.
+    const TightPage page(pSrc, in);
+    if (!page.pixels()) return 2;
     const int32_t result = MultiCropDeskew(
-        in.Pixel, in.Line, static_cast<const uint8_t*>(pSrc), in.ScanMode, in.XRes, in.YRes, m.top, m.bottom, m.left,
+        in.Pixel, in.Line, page.pixels(), in.ScanMode, in.XRes, in.YRes, m.top, m.bottom, m.left,
         m.right, m.between, option, out.Color.BackgroundColorR, out.Color.BackgroundColorG,
         out.Color.BackgroundColorB, out.Gray.BackgroundColor, out.AutoCrop, in.BackgroundColor, GetDebugLevel(),
         &store->images, &store->width, &store->height, &store->count, &store->angle, out.AdjCrop.Top,
