@@ -4,7 +4,7 @@
 // that failed is written to the output folder as crash-seedN (timeout-seedN for one that
 // runs past its time) before the process dies.
 //
-// Usage: exports_fuzz_mutate --seed N --seconds S [--out DIR] [--timeout S] CORPUS...
+// Usage: exports_fuzz_mutate --seed N --seconds S [--runs N] [--out DIR] [--timeout S] CORPUS...
 // where each CORPUS is a file or a folder of files.
 #include <fcntl.h>
 #include <signal.h>
@@ -186,7 +186,7 @@ private:
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr,
-                 "usage: exports_fuzz_mutate --seed N --seconds S [--out DIR] [--timeout S] CORPUS...\n");
+                 "usage: exports_fuzz_mutate --seed N --seconds S [--runs N] [--out DIR] [--timeout S] CORPUS...\n");
     std::exit(2);
 }
 
@@ -196,14 +196,16 @@ int main(int argc, char** argv)
 {
     uint64_t seed = 0;
     double seconds = -1;
+    uint64_t maxRuns = UINT64_MAX;
     std::string out = ".";
     std::vector<std::string> places;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool valued = a == "--seed" || a == "--seconds" || a == "--out" || a == "--timeout";
+        const bool valued = a == "--seed" || a == "--seconds" || a == "--runs" || a == "--out" || a == "--timeout";
         if (valued && i + 1 >= argc) Usage();
         if (a == "--seed") seed = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--seconds") seconds = std::strtod(argv[++i], nullptr);
+        else if (a == "--runs") maxRuns = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--out") out = argv[++i];
         else if (a == "--timeout") timeoutSeconds = unsigned(std::strtoul(argv[++i], nullptr, 10));
         else places.push_back(a);
@@ -223,7 +225,8 @@ int main(int argc, char** argv)
     for (const Input& in : corpus) RunOne(in);
     Mutator mutator(seed, corpus);
     uint64_t runs = 0;
-    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+    while (runs < maxRuns &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
         RunOne(mutator.Next());
         ++runs;
     }
