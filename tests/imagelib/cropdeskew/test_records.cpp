@@ -186,6 +186,7 @@ TEST_F(CdcRecordLifecycle, SecondStripWithoutCarryMovesNextExtension)
     CDCIn& in = set().in;
     in.pTopExImageANext = Lines(5, 8, 0x11);
     in.nTopExImageANextLines = 5;
+    in.nTopExImageANextStep = 8;
     ASSERT_EQ(ScanInfo(CdcSide::Front), 1);
     EXPECT_EQ(in.nCarryLines, 0);
     EXPECT_EQ(in.nTopExImageALines, 5);
@@ -200,8 +201,10 @@ TEST_F(CdcRecordLifecycle, CarryOverAppendsNextPageLinesBelowExtension)
     CDCIn& in = set().in;
     in.pTopExImageBNext = Lines(20, 8, 0xAA);
     in.nTopExImageBNextLines = 20;
+    in.nTopExImageBNextStep = 8;
     in.pTopImageBNext = Lines(30, 8, 0x55);
     in.nTopImageBNextLines = 30;
+    in.nTopImageBNextStep = 8;
     ASSERT_EQ(ScanInfo(CdcSide::Rear), 1);
     EXPECT_EQ(in.nCarryLines, 30);
     ASSERT_EQ(in.nTopExImageBLines, 50);
@@ -217,6 +220,7 @@ TEST_F(CdcRecordLifecycle, CarriedLinesWithoutExtensionBecomeIt)
     CDCIn& in = set().in;
     in.pTopImageANext = Lines(30, 8, 0x55);
     in.nTopImageANextLines = 30;
+    in.nTopImageANextStep = 8;
     ASSERT_EQ(ScanInfo(CdcSide::Front), 1);
     EXPECT_EQ(in.nCarryLines, 30);
     EXPECT_EQ(in.nTopExImageALines, 30);
