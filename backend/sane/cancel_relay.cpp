@@ -18,6 +18,9 @@ namespace {
 std::atomic<int> g_eventFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads it");
 std::atomic<bool> g_quit{false};
+// Set while a scan call runs and has not begun its own stop: a wake-up outside that
+// window belongs to a call that stops itself.
+std::atomic<bool> g_armed{false};
 void (*g_cancel)() = nullptr;
 std::thread g_relay;
 // Held while the relay takes a wake-up and acts on it, and by SettleCancelRelay.
@@ -41,7 +44,7 @@ void RelayLoop(int fd)
             continue;
         if (g_quit.load())
             return;
-        if (ScanCallCancelled())
+        if (g_armed.load() && ScanCallCancelled())
             g_cancel();
     }
 }
@@ -78,13 +81,18 @@ void WakeCancelRelay()
     errno = saved;
 }
 
+void ArmCancelRelay()
+{
+    g_armed = true;
+}
+
 void SettleCancelRelay()
 {
-    const int fd = g_eventFd.load();
-    if (fd < 0)
-        return;
     std::lock_guard<std::mutex> lock(g_acting);
-    TakeWakes(fd);
+    g_armed = false;
+    const int fd = g_eventFd.load();
+    if (fd >= 0)
+        TakeWakes(fd);
 }
 
 void StopCancelRelay()

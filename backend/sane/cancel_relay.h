@@ -15,6 +15,9 @@ bool StartCancelRelay(void (*cancel)());
 // Wakes the relay for the cancel just marked. Async-signal-safe.
 void WakeCancelRelay();
 
+// A scan call has begun: a cancel from now until SettleCancelRelay is carried to the driver.
+void ArmCancelRelay();
+
 // Waits until the relay has finished with every cancel woken so far, and drops those it
 // has not begun: the scan call's own stop follows, and nothing of this cancel may reach a
 // later job.
@@ -22,3 +25,6 @@ void SettleCancelRelay();
 
 // Ends the relay thread (it is started again by the next StartCancelRelay).
 void StopCancelRelay();
+
+// What the relay calls while a scan call runs: the driver's own cancel of the job's waits.
+void CancelInDriver();

@@ -444,6 +444,9 @@ extern "C" SANE_Status sane_pelvox_adv_open(SANE_String_Const name, SANE_Handle*
         *handle = nullptr;
         status = OpenScanner(name, handle);
     }
+    // The relay lives with the open scanner, so a cancel can reach a driver call of any job.
+    if (status == SANE_STATUS_GOOD && !StartCancelRelay(CancelInDriver))
+        DBG(1, "sane_open: no cancel relay; a cancel waits for the driver call\n");
     DBG(2, "<=sane_open(), status = %s\n", get_error_string(status));
     return status;
 }

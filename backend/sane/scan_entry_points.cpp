@@ -40,14 +40,6 @@ SANE_Status StartPage(Qorvane_Scanner* s)
     return AcquirePage(s, sentGamma);
 }
 
-// The cancel relay's call: the driver ends the waits of the job the scan call is in (the
-// scan call then stops the page and the job as for any cancel).
-void CancelInDriver()
-{
-    if (g_bNewQvApi && g_QvApi.QVStopScan)
-        g_QvApi.QVStopScan(kCallerId, &g_HDevice, 1);
-}
-
 // Ends a scan call; a cancel that came during it stops the page and the job here, on
 // the call's own thread, and the call answers cancelled. pageArriving: the cancel may
 // have cut a page short, which the page is then stopped as.
@@ -62,6 +54,14 @@ SANE_Status EndCall(Qorvane_Scanner* s, SANE_Status st, bool pageArriving)
 }
 
 }  // namespace
+
+// The driver ends the waits of the job the scan call is in (the scan call then stops the
+// page and the job as for any cancel).
+void CancelInDriver()
+{
+    if (g_bNewQvApi && g_QvApi.QVStopScan)
+        g_QvApi.QVStopScan(kCallerId, &g_HDevice, 1);
+}
 
 extern "C" {
 
@@ -84,14 +84,15 @@ SANE_Status sane_pelvox_adv_start(SANE_Handle handle)
     auto* s = static_cast<Qorvane_Scanner*>(handle);
     if (!s)
         return SANE_STATUS_INVAL;
-    if (!StartCancelRelay(CancelInDriver))
-        DBG(1, "sane_start: no cancel relay; a cancel waits for the driver call\n");
     if (!BeginScanCall())
         return RefusedScanCall();
+    ArmCancelRelay();
     const double started = NowMs();
     SANE_Status st = StartPage(s);
-    if (st != SANE_STATUS_GOOD)
+    if (st != SANE_STATUS_GOOD) {
+        SettleCancelRelay();  // the stop below is the call's own: no cancel may follow it
         EndScanAndFreeBuff(s, st == SANE_STATUS_CANCELLED);
+    }
     st = EndCall(s, st, true);
     if (st != SANE_STATUS_GOOD) {
         DBG(2, "<==============================sane_start(), status = %s\n", get_error_string(st));
@@ -113,6 +114,7 @@ SANE_Status sane_pelvox_adv_read(SANE_Handle handle, SANE_Byte* data, SANE_Int m
         return SANE_STATUS_INVAL;
     if (!BeginScanCall())
         return RefusedScanCall();
+    ArmCancelRelay();
     if (!s->scanning) {
         EndCall(s, SANE_STATUS_CANCELLED, false);
         DBG(3, "<=sane_read(), read size = 0, remain size = 0, status = SANE_STATUS_CANCELLED\n");

@@ -154,7 +154,7 @@ protected:
         EXPECT_FALSE(s_->start_scan_job);
         ASSERT_FALSE(g_world.journal.empty());
         if (jobWasStarted) {
-            EXPECT_EQ(g_world.journal.back(), "QVStopJob");
+            EXPECT_EQ(g_world.journal.back(), "QVStopJob") << Journal();
         }
     }
 
@@ -362,8 +362,9 @@ void CancelOnSignal(int)
 
 // sane_start waits for a page that does not come, and a cancel lands: from another
 // thread, or from a signal handler on the waiting thread itself. The start answers
-// cancelled, the page is stopped with cancel and the job ended exactly once, and the
-// next start begins a new job.
+// cancelled, the page is stopped with cancel (the cancel relay may carry the cancel to the
+// driver once more while the start still waits), the job is ended exactly once and last,
+// and the next start begins a new job.
 TEST_F(Scan, CancelEndsAStartThatWaitsForItsPage)
 {
     struct sigaction action {};
@@ -388,7 +389,8 @@ TEST_F(Scan, CancelEndsAStartThatWaitsForItsPage)
         });
         EXPECT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_CANCELLED);
         canceller.join();
-        EXPECT_EQ(Count("QVStopScan 1"), 1) << Journal();
+        EXPECT_GE(Count("QVStopScan 1"), 1) << Journal();
+        EXPECT_LE(Count("QVStopScan 1"), 2) << Journal();
         EXPECT_EQ(Count("QVStopScan 0"), 0) << Journal();
         EXPECT_EQ(Count("QVStopJob"), 1) << Journal();
         ExpectJobEnded();
