@@ -1,10 +1,10 @@
 // A fuzz driver for any compiler: replays the corpus, then runs mutated corpus entries
 // (bit flips, byte changes, cuts, inserts, copies and splices) for a bounded time. The
-// seed comes from the command line, so a failure repeats with the same seed; the input
-// that failed is written to the output folder as crash-seedN (timeout-seedN for one that
+// salt comes from the command line, so a failure repeats with the same salt; the input
+// that failed is written to the output folder as crash-saltN (timeout-saltN for one that
 // runs past its time) before the process dies.
 //
-// Usage: exports_fuzz_mutate --seed N --seconds S [--runs N] [--out DIR] [--timeout S] CORPUS...
+// Usage: exports_fuzz_mutate --salt N --seconds S [--runs N] [--out DIR] [--timeout S] CORPUS...
 // where each CORPUS is a file or a folder of files.
 #include <fcntl.h>
 #include <signal.h>
@@ -110,7 +110,7 @@ std::vector<Input> LoadCorpus(const std::vector<std::string>& places)
             files.emplace_back(place);
         }
     }
-    std::sort(files.begin(), files.end());  // the same order for the same seed
+    std::sort(files.begin(), files.end());  // the same order for the same salt
     std::vector<Input> corpus;
     for (const auto& f : files) {
         Input in = ReadFile(f);
@@ -121,7 +121,7 @@ std::vector<Input> LoadCorpus(const std::vector<std::string>& places)
 
 class Mutator {
 public:
-    Mutator(uint64_t seed, const std::vector<Input>& corpus) : rng_(seed), corpus_(corpus) {}
+    Mutator(uint64_t salt, const std::vector<Input>& corpus) : rng_(salt), corpus_(corpus) {}
 
     Input Next()
     {
@@ -186,7 +186,7 @@ private:
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr,
-                 "usage: exports_fuzz_mutate --seed N --seconds S [--runs N] [--out DIR] [--timeout S] CORPUS...\n");
+                 "usage: exports_fuzz_mutate --salt N --seconds S [--runs N] [--out DIR] [--timeout S] CORPUS...\n");
     std::exit(2);
 }
 
@@ -194,16 +194,16 @@ private:
 
 int main(int argc, char** argv)
 {
-    uint64_t seed = 0;
+    uint64_t salt = 0;
     double seconds = -1;
     uint64_t maxRuns = UINT64_MAX;
     std::string out = ".";
     std::vector<std::string> places;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool valued = a == "--seed" || a == "--seconds" || a == "--runs" || a == "--out" || a == "--timeout";
+        const bool valued = a == "--salt" || a == "--seconds" || a == "--runs" || a == "--out" || a == "--timeout";
         if (valued && i + 1 >= argc) Usage();
-        if (a == "--seed") seed = std::strtoull(argv[++i], nullptr, 10);
+        if (a == "--salt") salt = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--seconds") seconds = std::strtod(argv[++i], nullptr);
         else if (a == "--runs") maxRuns = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--out") out = argv[++i];
@@ -217,13 +217,13 @@ int main(int argc, char** argv)
         return 2;
     }
     std::filesystem::create_directories(out);
-    std::snprintf(crashPath, sizeof crashPath, "%s/crash-seed%llu", out.c_str(), (unsigned long long)seed);
-    std::snprintf(timeoutPath, sizeof timeoutPath, "%s/timeout-seed%llu", out.c_str(), (unsigned long long)seed);
+    std::snprintf(crashPath, sizeof crashPath, "%s/crash-salt%llu", out.c_str(), (unsigned long long)salt);
+    std::snprintf(timeoutPath, sizeof timeoutPath, "%s/timeout-salt%llu", out.c_str(), (unsigned long long)salt);
     InstallHandlers();
 
     const auto start = std::chrono::steady_clock::now();
     for (const Input& in : corpus) RunOne(in);
-    Mutator mutator(seed, corpus);
+    Mutator mutator(salt, corpus);
     uint64_t runs = 0;
     while (runs < maxRuns &&
            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
@@ -231,7 +231,7 @@ int main(int argc, char** argv)
         ++runs;
     }
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("seed %llu: %zu corpus entries and %llu mutated inputs in %.0f s, no failure\n",
-                (unsigned long long)seed, corpus.size(), (unsigned long long)runs, took);
+    std::printf("salt %llu: %zu corpus entries and %llu mutated inputs in %.0f s, no failure\n",
+                (unsigned long long)salt, corpus.size(), (unsigned long long)runs, took);
     return 0;
 }
