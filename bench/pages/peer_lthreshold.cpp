@@ -1,7 +1,8 @@
 // The library's own dynamic threshold as the backend calls it for lineart: lThreshold on
 // the binarisation pages, colour pages first turned gray by the engine's luminance
-// (the scanner delivers gray for lineart).
-//   peer_lthreshold PAGES ANSWERS [SENSITIVITY]
+// (the scanner delivers gray for lineart). BACKGROUND is the backing colour the backend
+// names: 255 for a feeder with white backing, 0 (the default) as the record comes cleared.
+//   peer_lthreshold PAGES ANSWERS [SENSITIVITY [BACKGROUND]]
 #include <cstdlib>
 
 #include "bench/pages/peer_pages.h"
@@ -23,9 +24,10 @@ std::vector<uint8_t> Gray(const pelvox::pages::PnmImage& img)
     return g;
 }
 
-NIDATA LineartRecord(const pelvox::pages::PnmImage& img, int dpi, uint8_t sensitivity)
+NIDATA LineartRecord(const pelvox::pages::PnmImage& img, int dpi, uint8_t sensitivity, uint8_t background)
 {
     NIDATA ni{};
+    ni.InImage.BackgroundColor = background;
     ni.InImage.ScanMode = kModeGray;
     ni.InImage.BitsPerPixel = 8;
     ni.InImage.SamplePerPixel = 1;
@@ -56,12 +58,13 @@ void WriteInk(const std::string& path, const std::vector<uint8_t>& bits, int byt
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: peer_lthreshold PAGES ANSWERS [SENSITIVITY]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: peer_lthreshold PAGES ANSWERS [SENSITIVITY [BACKGROUND]]\n");
         return 2;
     }
     const std::string answers = argv[2];
-    const uint8_t sensitivity = uint8_t(argc == 4 ? std::atoi(argv[3]) : 20);
+    const uint8_t sensitivity = uint8_t(argc >= 4 ? std::atoi(argv[3]) : 20);
+    const uint8_t background = uint8_t(argc == 5 ? std::atoi(argv[4]) : 0);
     std::filesystem::create_directories(answers);
     for (const pelvox::peers::PageFile& p : pelvox::peers::ListPages(argv[1])) {
         if (p.family != "binarise") continue;
@@ -69,7 +72,7 @@ int main(int argc, char** argv)
         if (!pelvox::pages::ReadPnmReporting(p.image, &img)) continue;
         pelvox::peers::Stopwatch clock;
         std::vector<uint8_t> gray = Gray(img);
-        NIDATA ni = LineartRecord(img, p.dpi, sensitivity);
+        NIDATA ni = LineartRecord(img, p.dpi, sensitivity, background);
         std::vector<uint8_t> bits(size_t(ni.OutImage.BW.BytesPerLine) * img.height);
         void* dst = bits.data();
         int64_t status = 0;
