@@ -4,9 +4,13 @@
 // how far each edge lies inside (+) or outside (-) the sheet, the corner and angle errors.
 // With an answers folder it also writes `angle`, `corners` and DeskewCrop's output `size`
 // for score_pages and crop_sizes.py, so the crop can be scored beside the peers of
-// bench/pages.
+// bench/pages. DeskewCropCont with GetDeskewCropContImage runs on the same page and must
+// hand out the same size. Every page whose output is more than 2 px off the sheet, or
+// whose two paths differ, is listed; the figures come by resolution and by backing.
 //
-//   feeder_crop_pages [--pages N] [--from N] [--salt N] [--answers DIR] [--verbose]
+//   feeder_crop_pages [--pages N] [--from N] [--salt N] [--answers DIR] [--verbose] [--log DIR]
+//
+// --log writes the library's log of every call into DIR (one page at a time is best).
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -21,6 +25,8 @@
 #include <vector>
 
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/library_state.h"
+#include "imagelib/services/logger.h"
 #include "tests/imagelib/exports/feeder_page_record.h"
 #include "tests/pages/synth/page_families.h"
 #include "veltro/deskew_crop_exports.h"
@@ -63,9 +69,51 @@ Offsets Compare(const Pt (&truth)[4], const Pt (&q)[4], double sheetAngle)
 }
 
 struct Tally {
-    int pages = 0, sized = 0, within2 = 0, found = 0;
+    int pages = 0, sized = 0, within2 = 0, found = 0, contDiffers = 0, backingLine = 0;
     double edge[4] = {0, 0, 0, 0}, cornerSum = 0, cornerMax = 0, angleSum = 0, angleMax = 0, sizeWorst = 0;
 };
+
+const char* const kBackingNames[] = {"black", "gray", "white", "pairs"};
+// What lies just outside the sheet on each backing (on white, the darkest of the shadow).
+const double kBackingLevels[] = {22, 128, 107, 115};
+
+// How much of the outermost line along each edge of DeskewCrop's output (left, top, right,
+// bottom; the middle 60 %, past rounded and folded corners) is paper rather than backing:
+// its luminance between the backing's level (0) and that of the line 3 px inside (1).
+std::array<double, 4> EdgeCover(const uint8_t* image, int w, int h, int channels, double backing)
+{
+    std::array<double, 4> cover{1, 1, 1, 1};
+    if (!image || w < 16 || h < 16) return cover;
+    auto luma = [&](int x, int y) {
+        const uint8_t* p = image + (int64_t(y) * w + x) * channels;
+        return channels == 1 ? double(p[0]) : (77.0 * p[0] + 150.0 * p[1] + 29.0 * p[2]) / 256;
+    };
+    for (int e = 0; e < 4; ++e) {
+        const bool column = e == 0 || e == 2;
+        const int length = column ? h : w, at = e < 2 ? 0 : (column ? w : h) - 1, in = e < 2 ? 3 : -3;
+        double outer = 0, inner = 0;
+        for (int i = length / 5; i < length - length / 5; ++i) {
+            outer += column ? luma(at, i) : luma(i, at);
+            inner += column ? luma(at + in, i) : luma(i, at + in);
+        }
+        cover[size_t(e)] = inner > outer ? (outer - backing) / std::max(1.0, inner - backing) : 1.0;
+    }
+    return cover;
+}
+
+// The continuous path on the same page in one strip: the size it hands out, or -1.
+void ContinuousSize(const GeneratedPage& page, int* w, int* h)
+{
+    NIDATA ni = FeederRecord(page);
+    int64_t status = 0, lines = 0;
+    *w = *h = -1;
+    if (DeskewCropCont(page.pixels.data(), nullptr, &ni, nullptr, &status, &lines) != 0) return;
+    void* out = nullptr;
+    // A lone page: no lines below it for what the engine asks for.
+    const int64_t msg = GetDeskewCropContImage(page.pixels.data(), &out, &ni, nullptr, &status, 0);
+    FreeMemory(out);
+    if (msg == 0 && out) *w = int(ni.OutImage.ImageWidth), *h = int(ni.OutImage.ImageHeight);
+}
 
 }  // namespace
 
@@ -82,9 +130,16 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--answers") && i + 1 < argc) answers = argv[++i];
         else if (!std::strcmp(argv[i], "--from") && i + 1 < argc) from = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--verbose")) verbose = true;
+        else if (!std::strcmp(argv[i], "--log") && i + 1 < argc) {
+            std::filesystem::create_directories(argv[i + 1]);
+            SetDebugPath(argv[++i]);
+            SetDebugLevel(kDebugTrace | kDebugLevelMask);
+        }
     }
     if (!answers.empty()) std::filesystem::create_directories(answers);
+    SetInitializeStatus(1);
     std::map<int, Tally> byDpi;
+    std::map<std::string, Tally> byBacking;
     Tally all;
     for (int index = from; index < pages; ++index) {
         const GeneratedPage page = pelvox::synth::MakePage({pelvox::synth::Family::kDeskew, salt, index, false});
@@ -92,26 +147,43 @@ int main(int argc, char** argv)
         const double sheetAngle = TruthNumbers(page, "angle").at(0);
         Pt truth[4];
         for (int k = 0; k < 4; ++k) truth[k] = {corners.at(2 * k), corners.at(2 * k + 1)};
+        const int backing = int(TruthNumbers(page, "backing").at(0));
+        const bool card = TruthNumbers(page, "card").at(0) != 0, dogEar = TruthNumbers(page, "dogear").at(0) >= 0;
         Tally& t = byDpi[page.dpi];
-        ++t.pages, ++all.pages;
+        Tally& b = byBacking[kBackingNames[backing & 3]];
+        ++t.pages, ++b.pages, ++all.pages;
 
         NIDATA ni = FeederRecord(page);
         void* out = nullptr;
         int64_t status = 0;
         const auto started = std::chrono::steady_clock::now();
         const int64_t msg = DeskewCrop(page.pixels.data(), &out, &ni, nullptr, &status);
-        FreeMemory(out);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         int w = -1, h = -1;
+        double err = 1e9;
+        std::array<double, 4> cover{1, 1, 1, 1};
         if (msg == 0) {
             w = int(ni.OutImage.ImageWidth), h = int(ni.OutImage.ImageHeight);
-            const double err = std::max(std::fabs(w - output.at(0)), std::fabs(h - output.at(1)));
-            for (Tally* x : {&t, &all}) {
+            cover = EdgeCover(static_cast<const uint8_t*>(out), w, h, page.colour ? 3 : 1, kBackingLevels[backing & 3]);
+            if (*std::min_element(cover.begin(), cover.end()) < 0.5)
+                for (Tally* x : {&t, &b, &all}) ++x->backingLine;
+            err = std::max(std::fabs(w - output.at(0)), std::fabs(h - output.at(1)));
+            for (Tally* x : {&t, &b, &all}) {
                 ++x->sized;
                 if (err <= 2) ++x->within2;
                 x->sizeWorst = std::max(x->sizeWorst, err);
             }
         }
+        FreeMemory(out);
+        int cw, ch;
+        ContinuousSize(page, &cw, &ch);
+        const bool contDiffers = cw != w || ch != h;
+        const bool line = *std::min_element(cover.begin(), cover.end()) < 0.5;
+        if (contDiffers)
+            for (Tally* x : {&t, &b, &all}) ++x->contDiffers;
+        char kind[96];
+        std::snprintf(kind, sizeof kind, "%d dpi, backing %s, angle %+.2f, %s%s", page.dpi, kBackingNames[backing & 3],
+                      sheetAngle, card ? "card" : "sheet", dogEar ? " dog-eared" : "");
 
         ni = FeederRecord(page);
         CropAngleItem item{};
@@ -119,8 +191,8 @@ int main(int argc, char** argv)
         int64_t capacity = 1;
         const int64_t detect = DeskewCropOnlyDetectAngle(page.pixels.data(), &array, &ni, &capacity, &status);
         if (detect != 0 || status != 1) {
-            std::printf("%s (%d dpi): output %d x %d (truth %.0f x %.0f), detection %d / %d\n", page.name.c_str(),
-                        page.dpi, w, h, output[0], output[1], int(detect), int(status));
+            std::printf("%s (%s): output %d x %d (truth %.0f x %.0f), continuous %d x %d, detection %d / %d\n",
+                        page.name.c_str(), kind, w, h, output[0], output[1], cw, ch, int(detect), int(status));
             continue;
         }
         const double engine = double(item.Angle) / 128;
@@ -128,17 +200,18 @@ int main(int argc, char** argv)
         const Pt q[4] = {{c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]}, {c[6], c[7]}};
         const Offsets off = Compare(truth, q, sheetAngle);
         const double angleErr = std::fabs(-engine - sheetAngle);
-        for (Tally* x : {&t, &all}) {
+        for (Tally* x : {&t, &b, &all}) {
             ++x->found;
             for (int e = 0; e < 4; ++e) x->edge[e] += off.edge[e];
             x->cornerSum += off.cornerMean, x->cornerMax = std::max(x->cornerMax, off.cornerMax);
             x->angleSum += angleErr, x->angleMax = std::max(x->angleMax, angleErr);
         }
-        if (verbose)
-            std::printf("%s (%d dpi, backing %d): output %d x %d (truth %.0f x %.0f); edges %+.1f %+.1f %+.1f %+.1f; "
-                        "corner %.1f / %.1f; angle %.3f\n",
-                        page.name.c_str(), page.dpi, page.pixels[0], w, h, output[0], output[1], off.edge[0],
-                        off.edge[1], off.edge[2], off.edge[3], off.cornerMean, off.cornerMax, angleErr);
+        if (verbose || err > 2 || contDiffers || line)
+            std::printf("%s%s (%s): output %d x %d (truth %.0f x %.0f), continuous %d x %d; paper on the output's "
+                        "edges %.2f %.2f %.2f %.2f; edges %+.1f %+.1f %+.1f %+.1f; corner %.1f / %.1f; angle %.3f\n",
+                        err > 2 || contDiffers || line ? "OFF " : "", page.name.c_str(), kind, w, h, output[0],
+                        output[1], cw, ch, cover[0], cover[1], cover[2], cover[3], off.edge[0], off.edge[1],
+                        off.edge[2], off.edge[3], off.cornerMean, off.cornerMax, angleErr);
         if (!answers.empty()) {
             std::ofstream f(answers + "/" + page.name + ".answer");
             f << "angle " << -engine << "\ncorners";
@@ -151,11 +224,14 @@ int main(int argc, char** argv)
     auto row = [](const char* what, const Tally& t) {
         const double n = std::max(1, t.found);
         std::printf("%-6s pages %2d  size within 2 px %2d of %2d (worst %.0f)  edges l/t/r/b %+.1f %+.1f %+.1f %+.1f  "
-                    "corners mean %.2f max %.1f  angle mean %.3f max %.3f  (%d found)\n",
+                    "corners mean %.2f max %.1f  angle mean %.3f max %.3f  (%d found, continuous differs %d, backing line %d)\n",
                     what, t.pages, t.within2, t.sized, t.sizeWorst, t.edge[0] / n, t.edge[1] / n, t.edge[2] / n,
-                    t.edge[3] / n, t.cornerSum / n, t.cornerMax, t.angleSum / n, t.angleMax, t.found);
+                    t.edge[3] / n, t.cornerSum / n, t.cornerMax, t.angleSum / n, t.angleMax, t.found, t.contDiffers,
+                    t.backingLine);
     };
     for (const auto& [dpi, t] : byDpi) row(std::to_string(dpi).c_str(), t);
+    for (const char* name : kBackingNames)
+        if (byBacking.count(name)) row(name, byBacking[name]);
     row("all", all);
     return 0;
 }
