@@ -29,7 +29,7 @@ inline int32_t Change(const CdcPixelLayout& px, const uint8_t* a, const uint8_t*
 }  // namespace
 
 int cdcIsLinePairsBGImage(const uint8_t* image, int32_t depth, int32_t channels, int32_t channelSeq, int32_t width,
-                          int32_t lines, int32_t step, int32_t, int32_t yResolution, int32_t* isLinePairOut)
+                          int32_t lines, int32_t step, int32_t xResolution, int32_t yResolution, int32_t* isLinePairOut)
 {
     CDC_LOG(kCdcLogInner, "[%s:%d] %s In\n");
     if (isLinePairOut) *isLinePairOut = 0;
@@ -45,9 +45,13 @@ int cdcIsLinePairsBGImage(const uint8_t* image, int32_t depth, int32_t channels,
     std::memset(sums, 0, size);
     int32_t* across = sums;
     int32_t* down = sums + width;
+    // The stripes have a fixed pitch on the plate: above 300 dpi a line pair spans so many
+    // pixels that neighbours differ little, so the change across is taken 1/300 inch apart.
+    const int32_t apart = std::clamp(xResolution / 300, 1, width - 1);
     for (int32_t y = 0; y < lines; ++y) {
         const uint8_t* row = image + int64_t(y) * step;
-        for (int32_t x = 1; x < width; ++x) across[x] += Change(px, row + x * channels, row + (x - 1) * channels);
+        for (int32_t x = apart; x < width; ++x)
+            across[x] += Change(px, row + x * channels, row + (x - apart) * channels);
         if (y == 0) continue;
         const uint8_t* above = row - step;
         for (int32_t x = 0; x < width; ++x) down[x] += Change(px, row + x * channels, above + x * channels);

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 // A line-pair backing has strong changes across the page and none down it over the
-// first `lines` rows. Writes 0 or 1 through isLinePairOut (0 on every failure).
-// xResolution is not used.
+// first `lines` rows. Writes 0 or 1 through isLinePairOut (0 on every failure). The change
+// across is between pixels 1/300 inch apart above 300 dpi, neighbours otherwise.
 int cdcIsLinePairsBGImage(const uint8_t* image, int32_t depth, int32_t channels, int32_t channelSeq, int32_t width,
                           int32_t lines, int32_t step, int32_t xResolution, int32_t yResolution,
                           int32_t* isLinePairOut);

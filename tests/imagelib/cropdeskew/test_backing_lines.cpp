@@ -2,6 +2,8 @@
 // strips. Buffers are exact-size so ASan sees any read past a pixel or row.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "imagelib/cropdeskew/background_rows.h"
@@ -123,6 +125,42 @@ TEST(LinePairTest, StripesAcrossWithoutChangeDown)
     EXPECT_EQ(cdcIsLinePairsBGImage(striped.data(), 8, 1, 0, 40, 3, striped.step, 100, 100, &isLp), 103);
     EXPECT_EQ(isLp, 0);
 }
+
+struct PlateCase {
+    int dpi;
+    int amplitude;  // of the stripes about 110; 0 for a plain plate with a faint texture
+    bool linePair;
+};
+
+class LinePairPlate : public ::testing::TestWithParam<PlateCase> {};
+
+// A plate of 75 line pairs an inch, softened by the optics to +-18, as the sensor sees it
+// at each resolution (2 inches wide, 0.3 inch of rows). At 600 dpi a pair spans 8 pixels
+// and neighbours differ by about 10: the plate was taken for a plain backing and the
+// crop's borders searched on its stripes, 320-510 px outside the sheet.
+TEST_P(LinePairPlate, StripesOfTheSamePitchAtEveryResolution)
+{
+    const PlateCase& c = GetParam();
+    const int width = 2 * c.dpi, rows = int(0.3 * c.dpi);
+    TestPlane plate(width, rows, 0);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double stripes = c.amplitude * std::cos(2 * 3.14159265358979 * x * 75.0 / c.dpi);
+            const int texture = c.amplitude ? 0 : (x * 7 + y * 13) % 9 - 4;
+            plate.at(y, x) = uint8_t(std::lround(110 + stripes + texture));
+        }
+    int32_t isLp = -1;
+    ASSERT_EQ(cdcIsLinePairsBGImage(plate.data(), 8, 1, 0, width, rows, plate.step, c.dpi, c.dpi, &isLp), 1);
+    EXPECT_EQ(isLp, c.linePair ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, LinePairPlate,
+                         ::testing::Values(PlateCase{200, 18, true}, PlateCase{400, 18, true},
+                                           PlateCase{600, 18, true}, PlateCase{1200, 18, true},
+                                           PlateCase{600, 0, false}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.dpi) + (info.param.amplitude ? "Dpi" : "DpiPlain");
+                         });
 
 // 100 dpi: at least 4 rows (and 6), dips deeper than 10 rows below their neighbours.
 TEST(BackgroundRows, DepthAndSpotRepair)
