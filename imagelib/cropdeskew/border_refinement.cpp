@@ -104,18 +104,38 @@ private:
 
 }  // namespace
 
+namespace {
+
+// One pass over the four borders, each profiled about its line in `was` along the extent
+// the neighbouring lines of `was` give it.
+int RefinePass(const Refiner& r, const BorderLines& was, BorderLines* b)
+{
+    int moved = 0;
+    double e;
+    if (r.edge(true, 1, was.top, was.left, was.right, &e)) b->top = e, moved |= 1;
+    if (r.edge(false, 1, was.left, was.top, was.bottom, &e)) b->left = e, moved |= 2;
+    if (r.edge(false, -1, was.right, was.top, was.bottom, &e)) b->right = e, moved |= 4;
+    if (r.edge(true, -1, was.bottom, was.left, was.right, &e)) b->bottom = e, moved |= 8;
+    return moved;
+}
+
+}  // namespace
+
 int cdcRefineBorderLines(const BorderSource& source, double angleDegrees, double reach, double hold, BorderLines* lines)
 {
     if (!source.pixels || !lines || source.width < 1 || source.height < 1 || reach < 1) return 0;
     const Frame f(angleDegrees);
     const Refiner r(source, f, reach, hold);
-    BorderLines& b = *lines;
-    const BorderLines was = b;
-    int moved = 0;
-    double e;
-    if (r.edge(true, 1, was.top, was.left, was.right, &e)) b.top = e, moved |= 1;
-    if (r.edge(false, 1, was.left, was.top, was.bottom, &e)) b.left = e, moved |= 2;
-    if (r.edge(false, -1, was.right, was.top, was.bottom, &e)) b.right = e, moved |= 4;
-    if (r.edge(true, -1, was.bottom, was.left, was.right, &e)) b.bottom = e, moved |= 8;
+    BorderLines first = *lines;
+    const int moved = RefinePass(r, *lines, &first);
+    if (!moved) return 0;
+    // Profiled again about the edges found, to the whole pixel: the profiles' window and
+    // stretches then no longer follow where the sample's searches happened to stop, so the
+    // same sheet gives the same edges whichever way its page was delivered.
+    const BorderLines settled{std::round(first.top), std::round(first.left), std::round(first.right),
+                              std::round(first.bottom)};
+    BorderLines second = first;
+    if (RefinePass(r, settled, &second) == moved) first = second;
+    *lines = first;
     return moved;
 }

@@ -468,17 +468,35 @@ private:
         // sample steps deep.
         const double scale = std::max(in_.fScaleX, in_.fScaleY);
         const int moved = cdcRefineBorderLines(s_.source, angle_, 0.2 * res_ * scale, 2 * scale, &edge);
+        // The borders with only the detected shadows taken off, turned into source pixels
+        // as the borders were: what lies between them and the borders now is what was
+        // requested, exactly as applied (inward for the top and left, outward for the
+        // right and bottom, so the sign follows).
+        CroppingInfo shadowed = searched;
+        if (margins[0] < 0) shadowed.nBorderPos_T_Y -= margins[0];
+        if (margins[1] < 0) shadowed.nBorderPos_L_X -= margins[1];
+        if (margins[2] < 0) shadowed.nBorderPos_R_X += margins[2];
+        if (margins[3] < 0) shadowed.nBorderPos_B_Y += margins[3];
+        const BorderLines shadow = LinesOf(ToSource(shadowed), angle_), now = LinesOf(c_, angle_);
         const double c = std::cos(-angle_ * 0.01745329);
-        // A side moves by the edge's offset and back over a detected shadow (inward for
-        // the top and left, outward for the right and bottom, so the sign follows).
-        auto shift = [&](int bit, double to, double from, int32_t margin, float scale, int sign) {
-            if (!(moved & bit)) return int32_t(0);
-            return int32_t(std::lround((to - from) / c + (margin < 0 ? sign * margin * double(scale) : 0.0)));
+        auto shift = [&](int bit, double at, double to, double without) {
+            return (moved & bit) ? StepOnto(at, to + at - without, c) : 0;
         };
-        c_.nBorderPos_T_Y += shift(1, edge.top, found.top, margins[0], in_.fScaleY, 1);
-        c_.nBorderPos_L_X += shift(2, edge.left, found.left, margins[1], in_.fScaleX, 1);
-        c_.nBorderPos_R_X += shift(4, edge.right, found.right, margins[2], in_.fScaleX, -1);
-        c_.nBorderPos_B_Y += shift(8, edge.bottom, found.bottom, margins[3], in_.fScaleY, -1);
+        c_.nBorderPos_T_Y += shift(1, now.top, edge.top, shadow.top);
+        c_.nBorderPos_L_X += shift(2, now.left, edge.left, shadow.left);
+        c_.nBorderPos_R_X += shift(4, now.right, edge.right, shadow.right);
+        c_.nBorderPos_B_Y += shift(8, now.bottom, edge.bottom, shadow.bottom);
+    }
+
+    // The whole steps of a border point that bring its line from `line` to where the
+    // output geometry, rounding the line, puts it as it would round `target` itself:
+    // the edge found in the source is rounded once, not once here and again there.
+    static int32_t StepOnto(double line, double target, double perStep)
+    {
+        const int32_t n = int32_t(std::lround((target - line) / perStep));
+        for (const int32_t d : {0, -1, 1})
+            if (std::lround(line + (n + d) * perStep) == std::lround(target)) return n + d;
+        return n;
     }
 
     // The borders as lines of the deskewed frame (the output geometry's).

@@ -8,7 +8,9 @@
 // hand out the same size. Every page whose output is more than 2 px off the sheet, or
 // whose two paths differ, is listed; the figures come by resolution and by backing.
 //
-//   feeder_crop_pages [--pages N] [--from N] [--salt N] [--answers DIR] [--verbose] [--log DIR]
+//   feeder_crop_pages [--pages N] [--from N] [--salt N] [--small] [--answers DIR] [--verbose] [--log DIR]
+//
+// --small takes CI's small pages (A6 at 150 dpi) instead of the full ones.
 //
 // --log writes the library's log of every call into DIR (one page at a time is best).
 #include <algorithm>
@@ -74,47 +76,6 @@ struct Tally {
 };
 
 const char* const kBackingNames[] = {"black", "gray", "white", "pairs"};
-// What lies just outside the sheet on each backing (on white, the darkest of the shadow).
-const double kBackingLevels[] = {22, 128, 107, 115};
-
-// How much of the outermost line along each edge of DeskewCrop's output (left, top, right,
-// bottom; the middle 60 %, past rounded and folded corners) is paper rather than backing:
-// its luminance between the backing's level (0) and that of the line 3 px inside (1).
-std::array<double, 4> EdgeCover(const uint8_t* image, int w, int h, int channels, double backing)
-{
-    std::array<double, 4> cover{1, 1, 1, 1};
-    if (!image || w < 16 || h < 16) return cover;
-    auto luma = [&](int x, int y) {
-        const uint8_t* p = image + (int64_t(y) * w + x) * channels;
-        return channels == 1 ? double(p[0]) : (77.0 * p[0] + 150.0 * p[1] + 29.0 * p[2]) / 256;
-    };
-    for (int e = 0; e < 4; ++e) {
-        const bool column = e == 0 || e == 2;
-        const int length = column ? h : w, at = e < 2 ? 0 : (column ? w : h) - 1, in = e < 2 ? 3 : -3;
-        double outer = 0, inner = 0;
-        for (int i = length / 5; i < length - length / 5; ++i) {
-            outer += column ? luma(at, i) : luma(i, at);
-            inner += column ? luma(at + in, i) : luma(i, at + in);
-        }
-        cover[size_t(e)] = inner > outer ? (outer - backing) / std::max(1.0, inner - backing) : 1.0;
-    }
-    return cover;
-}
-
-// The continuous path on the same page in one strip: the size it hands out, or -1.
-void ContinuousSize(const GeneratedPage& page, int* w, int* h)
-{
-    NIDATA ni = FeederRecord(page);
-    int64_t status = 0, lines = 0;
-    *w = *h = -1;
-    if (DeskewCropCont(page.pixels.data(), nullptr, &ni, nullptr, &status, &lines) != 0) return;
-    void* out = nullptr;
-    // A lone page: no lines below it for what the engine asks for.
-    const int64_t msg = GetDeskewCropContImage(page.pixels.data(), &out, &ni, nullptr, &status, 0);
-    FreeMemory(out);
-    if (msg == 0 && out) *w = int(ni.OutImage.ImageWidth), *h = int(ni.OutImage.ImageHeight);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -123,13 +84,14 @@ int main(int argc, char** argv)
     int pages = 64, from = 0;
     uint64_t salt = 23;
     std::string answers;
-    bool verbose = false;
+    bool verbose = false, small = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--pages") && i + 1 < argc) pages = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--salt") && i + 1 < argc) salt = std::strtoull(argv[++i], nullptr, 10);
         else if (!std::strcmp(argv[i], "--answers") && i + 1 < argc) answers = argv[++i];
         else if (!std::strcmp(argv[i], "--from") && i + 1 < argc) from = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--verbose")) verbose = true;
+        else if (!std::strcmp(argv[i], "--small")) small = true;
         else if (!std::strcmp(argv[i], "--log") && i + 1 < argc) {
             std::filesystem::create_directories(argv[i + 1]);
             SetDebugPath(argv[++i]);
@@ -142,7 +104,7 @@ int main(int argc, char** argv)
     std::map<std::string, Tally> byBacking;
     Tally all;
     for (int index = from; index < pages; ++index) {
-        const GeneratedPage page = pelvox::synth::MakePage({pelvox::synth::Family::kDeskew, salt, index, false});
+        const GeneratedPage page = pelvox::synth::MakePage({pelvox::synth::Family::kDeskew, salt, index, small});
         const std::vector<double> corners = TruthNumbers(page, "corners"), output = TruthNumbers(page, "output");
         const double sheetAngle = TruthNumbers(page, "angle").at(0);
         Pt truth[4];
@@ -164,7 +126,7 @@ int main(int argc, char** argv)
         std::array<double, 4> cover{1, 1, 1, 1};
         if (msg == 0) {
             w = int(ni.OutImage.ImageWidth), h = int(ni.OutImage.ImageHeight);
-            cover = EdgeCover(static_cast<const uint8_t*>(out), w, h, page.colour ? 3 : 1, kBackingLevels[backing & 3]);
+            cover = EdgeCover(static_cast<const uint8_t*>(out), w, h, page.colour ? 3 : 1, BackingLevel(backing));
             if (*std::min_element(cover.begin(), cover.end()) < 0.5)
                 for (Tally* x : {&t, &b, &all}) ++x->backingLine;
             err = std::max(std::fabs(w - output.at(0)), std::fabs(h - output.at(1)));
@@ -176,7 +138,7 @@ int main(int argc, char** argv)
         }
         FreeMemory(out);
         int cw, ch;
-        ContinuousSize(page, &cw, &ch);
+        ContinuousCropSize(page, &cw, &ch);
         const bool contDiffers = cw != w || ch != h;
         const bool line = *std::min_element(cover.begin(), cover.end()) < 0.5;
         if (contDiffers)

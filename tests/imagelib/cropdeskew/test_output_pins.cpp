@@ -131,7 +131,7 @@ void ExpectPinnedSides(std::initializer_list<SideCase> cases)
 
 TEST(CropDeskewOutputPins, SideInSeveralStripHeights)
 {
-    ExpectPinnedSides({{"colour", 3, 1, 1, 0, 0, 0, 0xb106cec774f2a9f7ull}});
+    ExpectPinnedSides({{"colour", 3, 1, 1, 0, 0, 0, 0x833f651d8ec7b1a2ull}});
     // Looks at the side's first strips leave no trace in the image of the last look.
     const SideCase colour{"colour", 3, 1, 1, 0, 0, 0, 0};
     const uint64_t image = RunSide(SideOf(3), colour, kPage).image;
@@ -142,21 +142,21 @@ TEST(CropDeskewOutputPins, SideInSeveralStripHeights)
 TEST(CropDeskewOutputPins, SideInSeveralPixelFormats)
 {
     ExpectPinnedSides({
-        {"colour to blue-first four bytes", 3, 1, 4, 0, 0, 0, 0xcda0060646167c39ull},
-        {"colour to blue-first three bytes", 3, 1, 3, 0, 0, 0, 0x5146084b328c9c5full},
-        {"four bytes in, kept order", 4, 2, 2, 0, 0, 0, 0xb2630a39f3dd2d41ull},
-        {"gray", 1, 0, 0, 0, 0, 0, 0x5517d28557d85f46ull},
+        {"colour to blue-first four bytes", 3, 1, 4, 0, 0, 0, 0x6d3d14fffe226a38ull},
+        {"colour to blue-first three bytes", 3, 1, 3, 0, 0, 0, 0xf1a1ef104ae231faull},
+        {"four bytes in, kept order", 4, 2, 2, 0, 0, 0, 0x809f39f889bd2e90ull},
+        {"gray", 1, 0, 0, 0, 0, 0, 0x25053f76b6ddc908ull},
     });
 }
 
 TEST(CropDeskewOutputPins, SideWithFillsAndQuarterTurns)
 {
     ExpectPinnedSides({
-        {"gray page padded with noise", 1, 0, 0, 2, 0, 0, 0x5517d28557d85f46ull},
-        {"colour with the backing switched", 3, 1, 1, 0, 1, 0, 0x4baede9be03b6f0bull},
-        {"colour turned a quarter", 3, 1, 1, 0, 0, 90, 0xb2c368239a23e1a7ull},
-        {"colour page turned half", 3, 1, 1, 0, 0, 180, 0x6af91281477ac31full},
-        {"gray turned three quarters", 1, 0, 0, 0, 0, 270, 0xa9d06568f887bedaull},
+        {"gray page padded with noise", 1, 0, 0, 2, 0, 0, 0x25053f76b6ddc908ull},
+        {"colour with the backing switched", 3, 1, 1, 0, 1, 0, 0x833f651d8ec7b1a2ull},
+        {"colour turned a quarter", 3, 1, 1, 0, 0, 90, 0x4a773354e30c1eb2ull},
+        {"colour page turned half", 3, 1, 1, 0, 0, 180, 0x151ec5f7b2263354ull},
+        {"gray turned three quarters", 1, 0, 0, 0, 0, 270, 0xe5b05316f93ef638ull},
     });
 }
 

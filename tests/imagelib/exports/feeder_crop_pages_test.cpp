@@ -1,9 +1,13 @@
 // Rendered feeder pages of CI's small set (A6 and cards at 150 dpi, skewed) over each
 // backing through the whole-page crop as an outside caller runs it: DeskewCrop hands out
-// the sheet at its own size, and the rectangle DeskewCropOnlyDetectAngle reports lies on
-// the sheet's edges. Found on the 100-dpi sample alone, the borders sat a step or two
-// inside the sheet at the top and bottom (content cut) and outside it at the sides (a
-// line of backing), and on a white backing outside the shadow the sheet casts.
+// the sheet at its own size with paper along every edge, DeskewCropCont with
+// GetDeskewCropContImage the same size, and the rectangle DeskewCropOnlyDetectAngle
+// reports lies on the sheet's edges. Found on the 100-dpi sample alone, the borders sat a
+// step or two inside the sheet at the top and bottom (content cut) and outside it at the
+// sides (a line of backing), and on a white backing outside the shadow the sheet casts.
+// Placed on the source, each edge was still rounded twice and a detected shadow given
+// back by a rounded amount, so the two paths differed by a pixel or two and a line of
+// backing could stay.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -41,9 +45,18 @@ TEST_P(FeederCropPages, SheetComesOutAtItsOwnSize)
     void* out = nullptr;
     int64_t status = 0;
     ASSERT_EQ(0, DeskewCrop(page.pixels.data(), &out, &ni, nullptr, &status)) << status;
+    const int w = int(ni.OutImage.ImageWidth), h = int(ni.OutImage.ImageHeight);
+    const std::array<double, 4> cover = EdgeCover(static_cast<const uint8_t*>(out), w, h, page.colour ? 3 : 1,
+                                                  BackingLevel(int(TruthNumbers(page, "backing").at(0))));
     FreeMemory(out);
-    EXPECT_NEAR(size.at(0), double(ni.OutImage.ImageWidth), 2.0);
-    EXPECT_NEAR(size.at(1), double(ni.OutImage.ImageHeight), 2.0);
+    EXPECT_NEAR(size.at(0), double(w), 2.0);
+    EXPECT_NEAR(size.at(1), double(h), 2.0);
+    // At least half of each edge line is paper: no line of backing along it.
+    for (int e = 0; e < 4; ++e) EXPECT_GE(cover[size_t(e)], 0.5) << "edge " << e;
+    int cw = 0, ch = 0;
+    ContinuousCropSize(page, &cw, &ch);
+    EXPECT_EQ(w, cw);
+    EXPECT_EQ(h, ch);
 
     // The reported rectangle: origin (its top left), size and angle; its corners against
     // the sheet's, in the same order.
@@ -62,6 +75,10 @@ INSTANTIATE_TEST_SUITE_P(Backings, FeederCropPages,
                          ::testing::Values(FeederCase{"black", 0}, FeederCase{"gray", 1},
                                            FeederCase{"white_with_shadow", 2}, FeederCase{"line_pairs", 3},
                                            FeederCase{"gray_skewed_5_degrees", 5}, FeederCase{"black_skewed_10_degrees", 8},
+                                           // A line of backing along the left and top, and
+                                           // the continuous path a pixel narrower and lower.
+                                           FeederCase{"black_dog_eared", 4},
+                                           FeederCase{"gray_skewed_11_degrees", 9},
                                            // An ID-1 card at 300 dpi on the white backing with a
                                            // sensor streak through its shadow: the right border
                                            // stayed on the streak, 32 px of shadow kept.
