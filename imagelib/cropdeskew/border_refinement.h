@@ -25,7 +25,9 @@ struct BorderLines {
 
 // Moves each border of `lines` onto the sheet's edge when the source shows it within
 // `reach` source pixels; the paper there is at least `hold` pixels deep. A border without
-// a clear edge stays. `angleDegrees` is the engine's skew angle (positive when the top
-// rises to the right). Returns a bit per border moved: 1 top, 2 left, 4 right, 8 bottom.
+// a clear edge stays. Each border is profiled a second time about the whole pixel of the
+// edge first found, so the result does not follow where the searches stopped.
+// `angleDegrees` is the engine's skew angle (positive when the top rises to the right).
+// Returns a bit per border moved: 1 top, 2 left, 4 right, 8 bottom.
 int cdcRefineBorderLines(const BorderSource& source, double angleDegrees, double reach, double hold,
                          BorderLines* lines);
