@@ -69,32 +69,56 @@ private:
     // printed near the edge is not mistaken for it.
     bool stretch(bool across, int inward, double at, double u, int32_t half, double* edge) const
     {
-        const int32_t n = 2 * reach_ + 1;
+        // The edge is looked for within `reach` of the border; the paper's level is taken
+        // beyond that, so a border the searches left deep in a cast shadow still has paper
+        // to compare the shadow with.
+        const int32_t n = 2 * reach_ + 1, deep = reach_ / 2 + 1;
         const int32_t first = int32_t(std::floor(at)) - inward * reach_;
-        std::vector<int32_t> level(size_t(n), 0);
-        for (int32_t i = 0; i < n; ++i)
-            if (!cell(across, first + inward * i + 0.5, u + 0.5, half, &level[size_t(i)])) return false;
-        std::vector<int32_t> paper(level.end() - (reach_ / 2 + 1), level.end());
+        std::vector<int32_t> level(size_t(n + deep), 0);
+        // Near the image's side the profile starts where the image does: a border left
+        // in the backing below a sheet that reaches almost to the page's end is still
+        // placed, up to the border itself.
+        int32_t start = 0;
+        for (int32_t i = 0; i < n + deep; ++i) {
+            if (cell(across, first + inward * i + 0.5, u + 0.5, half, &level[size_t(i)])) continue;
+            if (i != start || i >= reach_) return false;
+            ++start;
+        }
+        std::vector<int32_t> paper(level.begin() + n, level.end());
         std::nth_element(paper.begin(), paper.begin() + paper.size() / 2, paper.end());
         const int32_t p = paper[paper.size() / 2];
-        const int32_t drop = p - *std::min_element(level.begin(), level.end());
+        const int32_t drop = p - *std::min_element(level.begin() + start, level.begin() + n);
         if (drop < kLeastStep) return false;
         const double halfWay = p - drop / 2.0;
-        for (int32_t i = 0; i + 1 < n; ++i) {
+        for (int32_t i = start; i + 1 < n; ++i) {
             if (level[size_t(i)] >= halfWay || level[size_t(i + 1)] < halfWay) continue;
             // What lies outside the paper is dark for more than a line's width: a sensor
             // streak or a line down a bright backing is passed, not taken for the edge.
             int32_t k = i;
-            while (k > 0 && i - k < 2 * hold_ && level[size_t(k - 1)] < halfWay) --k;
-            if (k > 0 && i - k < 2 * hold_) continue;
+            while (k > start && i - k < 2 * hold_ && level[size_t(k - 1)] < halfWay) --k;
+            if (k > start && i - k < 2 * hold_ && !striped(level, i - 2 * hold_, i, start, halfWay)) continue;
             int32_t j = i + 1;
-            while (j < n && j <= i + hold_ && level[size_t(j)] >= halfWay) ++j;
-            if (j <= i + hold_ && j < n) continue;
+            while (j < n + deep && j <= i + hold_ && level[size_t(j)] >= halfWay) ++j;
+            if (j <= i + hold_ && j < n + deep) continue;
             const double t = (halfWay - level[size_t(i)]) / double(level[size_t(i + 1)] - level[size_t(i)]);
             *edge = first + inward * i + 0.5 + inward * t;
             return true;
         }
         return false;
+    }
+
+    // A striped plate beside a border that runs along its stripes: cells first..last
+    // alternate between dark and bright lines a pixel or a few wide, at least half of
+    // them dark and their mean below halfway, where a single line down a bright backing
+    // leaves the stretch bright.
+    static bool striped(const std::vector<int32_t>& level, int32_t first, int32_t last, int32_t start, double halfWay)
+    {
+        if (first < start) return false;
+        int32_t dark = 0;
+        double sum = 0;
+        for (int32_t k = first; k <= last; ++k) dark += level[size_t(k)] < halfWay, sum += level[size_t(k)];
+        const int32_t cells = last - first + 1;
+        return 2 * dark >= cells && sum < halfWay * cells;
     }
 
     const BorderSource& src_;

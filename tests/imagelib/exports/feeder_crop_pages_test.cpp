@@ -79,6 +79,13 @@ INSTANTIATE_TEST_SUITE_P(Backings, FeederCropPages,
                                            // the continuous path a pixel narrower and lower.
                                            FeederCase{"black_dog_eared", 4},
                                            FeederCase{"gray_skewed_11_degrees", 9},
+                                           // Line pairs along an upright sheet's sides: 5 px
+                                           // of the plate kept (no dark stretch wider than
+                                           // a line beside the edge).
+                                           FeederCase{"line_pairs_upright", 11},
+                                           // The shadow below the sheet runs to the page's
+                                           // end: the profile left the image, 15 px kept.
+                                           FeederCase{"white_shadow_to_the_page_end", 2, 4},
                                            // An ID-1 card at 300 dpi on the white backing with a
                                            // sensor streak through its shadow: the right border
                                            // stayed on the streak, 32 px of shadow kept.
