@@ -64,3 +64,52 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MarkCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A sheet on a striped backing (a line-pair pattern) lying off-centre, so that the stripes
+// reach well inside the thumbnail's interior: the thumbnail shows them as two peaks beside
+// the paper's, and their edges as thousands of information points.
+struct StripedCase {
+    const char* name;
+    uint8_t paper;
+    bool signature;
+    int32_t result;
+};
+
+class StripedBacking : public testing::TestWithParam<StripedCase> {};
+
+TEST_P(StripedBacking, PaperIsTheMainPeak)
+{
+    const StripedCase& c = GetParam();
+    const int32_t dpi = 200, margin = 80, right = 300, w = 1654 + margin + right, h = 2338 + 2 * margin;
+    GrayPage page(w, h, c.paper, 6, 11);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (x < margin || x >= w - right || y < margin || y >= h - margin)
+                page.at(x, y) = uint8_t((x % 8 < 4 ? 50 : 160) + page.at(x, y) - c.paper);
+    // Dust.
+    for (int32_t i = 0; i < 7; ++i) page.fill(300 + i * 170, 400 + i * 230, 303 + i * 170, 403 + i * 230, 60);
+    if (c.signature) {
+        // Loops of a hand-written name: outlines 36 x 70 px, strokes 3 px, overlapping.
+        for (int32_t i = 0; i < 6; ++i) {
+            const int32_t x = 800 + i * 30, y = 1900 + (i % 2) * 8;
+            page.fill(x, y, x + 36, y + 3, 70);
+            page.fill(x, y + 67, x + 36, y + 70, 70);
+            page.fill(x, y, x + 3, y + 70, 70);
+            page.fill(x + 33, y, x + 36, y + 70, 70);
+        }
+    }
+    NIDATA ni{};
+    ni.InImage.XRes = ni.InImage.YRes = uint16_t(dpi);
+    ni.InImage.ScanMode = kModeGray;
+    ni.InImage.BackgroundColor = 255;
+    EXPECT_EQ(blank_page2(page.px.data(), w, w, h, dpi, 8, 10, 1.0, &ni), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnA4, StripedBacking,
+                         testing::Values(StripedCase{"DustOnly", 247, false, kBlankBlank},
+                                         StripedCase{"Signature", 249, true, kBlankNotBlank}),
+                         [](const testing::TestParamInfo<StripedCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
