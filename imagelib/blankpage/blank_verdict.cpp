@@ -3,6 +3,7 @@
 // the level image of a dark page (level route).
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "imagelib/blankpage/information_points.h"
 #include "imagelib/services/logger.h"
@@ -152,6 +153,34 @@ bool SmallClassHoldsMark(const BlankPageWork& work, const Grouping& g)
     return false;
 }
 
+// A punched hole: a round class 3.5 to 9 mm across within 40 mm of an edge of the page,
+// filled with the backing: its middle and the points a quarter of its size around the
+// middle all stand clearly apart from the paper around it (a ring or a digit leaves paper
+// there). It is no mark of the page's own, so it keeps no page.
+bool IsPunchHole(const BlankPageWork& work, const PageSampler& s, const InfoData& cls)
+{
+    const int32_t sc = work.scale;
+    const int32_t wd = (cls.nMaxX - cls.nMinX + 1) * sc, ht = (cls.nMaxY - cls.nMinY + 1) * sc;
+    const int32_t lo = work.Width5mm * 7 / 10, hi = work.Width5mm * 9 / 5;
+    if (wd < lo || ht < lo || wd > hi || ht > hi || 2 * std::max(wd, ht) > 3 * std::min(wd, ht)) return false;
+    const int32_t cx = (cls.nMinX + cls.nMaxX + 1) * sc / 2, cy = (cls.nMinY + cls.nMaxY + 1) * sc / 2;
+    const int32_t reach = 4 * work.Width10mm;
+    if (cx >= reach && cy >= reach && cx <= work.width - reach && cy <= work.height - reach) return false;
+    // Mean of a 1 mm square.
+    auto patch = [&](int32_t x, int32_t y) {
+        const int32_t r = work.MinWidth / 2;
+        int32_t sum = 0, n = 0;
+        for (int32_t dy = -r; dy <= r; ++dy)
+            for (int32_t dx = -r; dx <= r; ++dx, ++n) sum += s(x + dx, y + dy);
+        return sum / n;
+    };
+    const int32_t paper = (patch(cx - wd, cy) + patch(cx + wd, cy) + patch(cx, cy - ht) + patch(cx, cy + ht)) / 4;
+    const int32_t qx = wd / 4, qy = ht / 4;
+    for (const auto& [x, y] : {std::pair{cx, cy}, {cx - qx, cy}, {cx + qx, cy}, {cx, cy - qy}, {cx, cy + qy}})
+        if (std::abs(patch(x, y) - paper) <= work.nInfoContrast) return false;
+    return true;
+}
+
 int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
 {
     const int32_t numInfo = points.numInfo;
@@ -177,6 +206,7 @@ int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
     // Judges one class; `first` for the largest. Every class is held to the page's density
     // scale: a mark beside a larger group (a sheet edge left on the page) is content too.
     auto passes = [&](const InfoData& cls, bool first) {
+        if (IsPunchHole(work, s, cls)) return false;
         const PageBox b = BoxOnPage(work, cls);
         const int32_t state = StripState(work, s, b);
         const EdgeLines e = CountEdgeLines(s, b.x0, b.x1, b.y0, b.y1, work.nEdgeStep, 240, EdgeGap(work));

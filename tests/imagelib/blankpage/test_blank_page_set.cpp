@@ -64,13 +64,14 @@ TEST(BlankPageSet, NoPageWithContentIsCalledBlank)
     }
 }
 
-TEST(BlankPageSet, BlankPagesOnStripedOrMottledBackingAreFound)
+TEST(BlankPageSet, BlankPagesAreFound)
 {
     // Blank sheets whose thumbnail shows three or more peaks (the backing's stripes or a
-    // shadow beside the paper): the backing is painted out around the main peak.
+    // shadow beside the paper): the backing is painted out around the main peak. Then
+    // sheets with punched holes, the backing showing through them, on black and gray.
     const struct {
         int salt, index;
-    } pages[] = {{4, 4}, {7, 18}, {7, 22}, {11, 34}};
+    } pages[] = {{4, 4}, {7, 18}, {7, 22}, {11, 34}, {4, 18}, {6, 16}, {11, 24}, {8, 8}};
     for (const auto [salt, index] : pages) {
         const Verdict v = Judge(salt, index);
         ASSERT_EQ(v.truth, "1") << v.name;
