@@ -130,25 +130,32 @@ int32_t StripState(const BlankPageWork& work, const PageSampler& s, const PageBo
     return state;
 }
 
+// A mark of strokes in the page box [x0, x1) x [y0, y1): 1 mm of lines that cross two
+// strokes one way and some the other way. A speck of dust or a hole crosses one edge in and
+// one out; steps are taken 1/150 in apart, as a soft pencil edge ramps over pixels.
+bool StrokesInBox(const BlankPageWork& work, const PageSampler& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const EdgeLines e = CountEdgeLines(s, x0, x1, y0, y1, work.nEdgeStep, 240, std::max(work.scale / 3, 1), true);
+    return std::max(e.rows, e.columns) >= work.MinWidth && std::min(e.rows, e.columns) >= 1;
+}
+
 // Classes of fewer points than the verdict counts (a page number at 150 dpi, a faint
-// note: the thumbnail resolves them into a few samples) are judged on the page itself,
-// widened by 2.5 mm each side along the line. A mark of strokes has 1 mm of lines that
-// cross two strokes one way and some the other way; a speck of dust or a hole crosses
-// one edge in and one out.
-bool SmallClassHoldsMark(const BlankPageWork& work, const Grouping& g)
+// note: the thumbnail resolves them into a few samples), or all the classes that did not
+// keep the page (most), are judged on the page itself, widened by 2.5 mm each side along
+// the line.
+bool ClassesHoldMark(const BlankPageWork& work, const Grouping& g, int32_t most = 14)
 {
     const PageSampler s{work};
     for (int32_t k = 1; k <= g.classes; ++k) {
         const InfoData& cls = work.pClassList[k];
-        if (cls.nNum < 2 || cls.nNum > 14) continue;
+        if (cls.nNum < 2 || cls.nNum > most) continue;
         PageBox b = BoxOnPage(work, cls);
         const int32_t grow = work.Width5mm / 2;
         b.x0 = std::max(b.x0 - grow, 0);
         b.x1 = std::min(b.x1 + grow, work.width - 1);
         b.wd = b.x1 - b.x0;
         if (StripState(work, s, b) || int64_t(b.wd) * b.ht <= work.AreaTH) continue;
-        const EdgeLines e = CountEdgeLines(s, b.x0, b.x1, b.y0, b.y1, work.nEdgeStep, 240, EdgeGap(work), true);
-        if (std::max(e.rows, e.columns) >= work.MinWidth && std::min(e.rows, e.columns) >= 1) return true;
+        if (StrokesInBox(work, s, b.x0, b.y0, b.x1, b.y1)) return true;
     }
     return false;
 }
@@ -191,15 +198,19 @@ int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
         const int32_t allowed = work.user > 30 ? 20 : (work.user > 10 ? 50 : 100);
         if (numInfo > allowed) return kNotBlank;
     }
-    if (numInfo <= 14) return numInfo && SmallClassHoldsMark(work, GroupInfoPoints(work, points, numInfo, false))
-                                   ? kNotBlank
-                                   : kBlank;
+    if (numInfo <= 14)
+        return numInfo && ClassesHoldMark(work, GroupInfoPoints(work, points, numInfo, false)) ? kNotBlank : kBlank;
     if (numInfo > work.nMaxNumInfo) return kNotBlank;
     const Grouping g = GroupInfoPoints(work, points, numInfo, true);
     MDBG_IMG(0, points.map.data(), work.nThumbWidth, work.nThumbHeight, work.nThumbWidth, 2, 200, 200,
              "blank_pInfoArea3.tif");
     MDBG(kDebugTrace, "", "", "InfoDataClassNumMax = %ld\t\n", long(g.largestCount));
-    if (g.largestCount <= 14) return SmallClassHoldsMark(work, g) ? kNotBlank : kBlank;
+    // Dot removal may have dropped every point of a faint mark: it is looked for undropped too.
+    if (g.largestCount <= 14)
+        return ClassesHoldMark(work, g) ||
+                       ClassesHoldMark(work, GroupInfoPoints(work, points, numInfo, false))
+                   ? kNotBlank
+                   : kBlank;
 
     const PageSampler s{work};
     int64_t area = 0;
@@ -239,7 +250,7 @@ int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
     }
     // Many tones are content (a photo, coloured blocks); a shadow's few-sample peaks are not.
     if (work.NumOfPeak > 3 && work.TonePeaks > 3) return kNotBlank;
-    return SmallClassHoldsMark(work, g) ? kNotBlank : kBlank;
+    return ClassesHoldMark(work, g, g.largestCount) ? kNotBlank : kBlank;
 }
 
 bool DenseOnLevelImage(const BlankPageWork& work, const InfoPoints& points, const InfoData& cls)

@@ -18,6 +18,7 @@ struct MarkCase {
     int32_t glyph, count;  // glyphs: height in pixels, how many
     int32_t every;         // every how many-th glyph is digit-like, the others letter-like
     int32_t stroke;        // pixels
+    bool soft;             // edges ramped over 5 pixels, as a pencil's at 400 dpi
     int32_t result;
 };
 
@@ -37,6 +38,21 @@ void Glyphs(GrayPage& page, const MarkCase& c, int32_t x, int32_t y)
     }
 }
 
+// A 5-pixel box blur of [x0, x1) x [y0, y1), along rows then columns.
+void Soften(GrayPage& page, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        const GrayPage src = page;
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x) {
+                int32_t sum = 0;
+                for (int32_t d = -2; d <= 2; ++d)
+                    sum += pass ? src.px[size_t(y + d) * page.width + x] : src.px[size_t(y) * page.width + x + d];
+                page.at(x, y) = uint8_t(sum / 5);
+            }
+    }
+}
+
 class SmallMark : public testing::TestWithParam<MarkCase> {};
 
 TEST_P(SmallMark, PageKeepsItsOnlyMark)
@@ -48,6 +64,7 @@ TEST_P(SmallMark, PageKeepsItsOnlyMark)
     for (int32_t i = 0; i < 9; ++i) page.fill(w / 7 + i * w / 11, h / 6 + i * h / 13, w / 7 + i * w / 11 + c.dpi / 60,
                                               h / 6 + i * h / 13 + c.dpi / 60, 40);
     if (c.count) Glyphs(page, c, w / 2, h - c.dpi);
+    if (c.soft) Soften(page, w / 2 - 10, h - c.dpi - 10, w - 10, h - c.dpi + c.glyph + 10);
     NIDATA ni{};
     ni.InImage.XRes = ni.InImage.YRes = uint16_t(c.dpi);
     ni.InImage.ScanMode = kModeGray;
@@ -57,10 +74,11 @@ TEST_P(SmallMark, PageKeepsItsOnlyMark)
 
 INSTANTIATE_TEST_SUITE_P(
     OnLargePages, SmallMark,
-    testing::Values(MarkCase{"DustOnly300dpi", 300, 228, 2, 3, 0, 0, 1, 0, kBlankBlank},
-                    MarkCase{"PageNumber300dpi", 300, 228, 30, 3, 40, 4, 1, 4, kBlankNotBlank},
-                    MarkCase{"PencilLine600dpi", 600, 230, 150, 3, 60, 30, 100, 4, kBlankNotBlank},
-                    MarkCase{"PageNumberOnClippedWhite600dpi", 600, 255, 30, 0, 70, 3, 1, 7, kBlankNotBlank}),
+    testing::Values(MarkCase{"DustOnly300dpi", 300, 228, 2, 3, 0, 0, 1, 0, false, kBlankBlank},
+                    MarkCase{"PageNumber300dpi", 300, 228, 30, 3, 40, 4, 1, 4, false, kBlankNotBlank},
+                    MarkCase{"PencilLine600dpi", 600, 230, 150, 3, 60, 30, 100, 4, false, kBlankNotBlank},
+                    MarkCase{"PageNumberOnClippedWhite600dpi", 600, 255, 30, 0, 70, 3, 1, 7, false, kBlankNotBlank},
+                    MarkCase{"SoftPencilNote400dpi", 400, 240, 140, 3, 50, 12, 2, 5, true, kBlankNotBlank}),
     [](const testing::TestParamInfo<MarkCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
