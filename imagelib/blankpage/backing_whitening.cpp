@@ -44,15 +44,24 @@ void MakePaperMask(BlankPageWork& work, std::vector<uint8_t>& mask)
     }
 }
 
-// Changes along the middle row and the middle column: a plain sheet on backing shows at
-// most two in each.
-bool SimpleOutline(const std::vector<uint8_t>& mask, int32_t w, int32_t h)
+// Changes along a row and a column: a plain sheet on backing shows at most two in each.
+// The middle row and column, or with `anyThird` any of the lines at a third, half and two
+// thirds, so that a mark across the middle does not hide the outline.
+bool SimpleOutline(const std::vector<uint8_t>& mask, int32_t w, int32_t h, bool anyThird)
 {
-    int32_t along = 0, down = 0;
-    const size_t mid = size_t(h / 2) * w;
-    for (int32_t c = 1; c < w; ++c) along += mask[mid + c] != mask[mid + c - 1];
-    for (int32_t r = 1; r < h; ++r) down += mask[size_t(r) * w + w / 2] != mask[size_t(r - 1) * w + w / 2];
-    return along <= 2 && down <= 2;
+    auto rowSimple = [&](int32_t r) {
+        int32_t n = 0;
+        for (int32_t c = 1; c < w; ++c) n += mask[size_t(r) * w + c] != mask[size_t(r) * w + c - 1];
+        return n <= 2;
+    };
+    auto columnSimple = [&](int32_t c) {
+        int32_t n = 0;
+        for (int32_t r = 1; r < h; ++r) n += mask[size_t(r) * w + c] != mask[size_t(r - 1) * w + c];
+        return n <= 2;
+    };
+    if (!anyThird) return rowSimple(h / 2) && columnSimple(w / 2);
+    return (rowSimple(h / 3) || rowSimple(h / 2) || rowSimple(2 * h / 3)) &&
+           (columnSimple(w / 3) || columnSimple(w / 2) || columnSimple(2 * w / 3));
 }
 
 // One line of walkers: M(i, k) reads the mask at step k of line i and cross offset i,
@@ -130,7 +139,7 @@ void WhitenBands(BlankPageWork& work)
 
 }  // namespace
 
-int32_t WhitenBacking(BlankPageWork& work)
+int32_t WhitenBacking(BlankPageWork& work, bool anyThird)
 {
     MDBG(1, "", "", "[%s:%d] PaperLevel = %d\n", VeltroSourceName(__FILE__), __LINE__, work.PaperLevel);
     MDBG(1, "", "", "[%s:%d] BackLevel = %d\n", VeltroSourceName(__FILE__), __LINE__, work.BackLevel);
@@ -141,7 +150,7 @@ int32_t WhitenBacking(BlankPageWork& work)
     std::vector<uint8_t> mask(size_t(w) * h), spare(size_t(w) * h);
     MakePaperMask(work, mask);
     MDBG_IMG(0, mask.data(), w, h, w, 2, 50, 50, "blank_BW_by_back.tif");
-    if (!SimpleOutline(mask, w, h)) return kStageGoOn;
+    if (!SimpleOutline(mask, w, h, anyThird)) return kStageGoOn;
     BinaryErode3x3(mask.data(), w, h, spare.data(), w, h, 0);
     BinaryDilate3x3(spare.data(), w, h, mask.data(), w, h, 0);
     BinaryDilate3x3(mask.data(), w, h, spare.data(), w, h, 0);
@@ -156,6 +165,7 @@ int32_t WhitenBacking(BlankPageWork& work)
         w, h, [&](int32_t c, int32_t k) { return at(k, c); }, [&](int32_t c, int32_t k) { thumb[int64_t(k) * w + c] = 255; });
     MDBG_IMG(0, thumb, w, h, w, 2, 50, 50, "blank_fill2.tif");
     WhitenBands(work);
+    work.BackingWhitened = true;
     MDBG_IMG(0, thumb, w, h, w, 2, 50, 50, "blank_fill3.tif");
     return kStageGoOn;
 }

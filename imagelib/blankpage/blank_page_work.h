@@ -37,7 +37,15 @@ struct BlankPageWork {
     int32_t FirstPeakLevel = 0, SecondPeakLevel = 0, FirstPeakNum = 0, SecondPeakNum = 0;
     int32_t ValleyLevel = 0, nMaxHistValue = 0, nMaxHistIndex = 0, NumOfPeak = 0;
     int32_t PaperLevel = 0, BackLevel = 0;
+    int32_t TonePeaks = 0;  // peaks holding a share of the samples that makes them an area's tone
     bool WhiteningPermitted = false;
+    bool BackingWhitened = false;  // the whitening painted the backing out
+    // With three or more peaks no paper level is chosen; the levels taking the page's main
+    // peak as the paper, tried when they paint a plain sheet's backing out (valid if so).
+    struct MainPeakLevels {
+        bool valid = false;
+        int32_t paper = 0, back = 0, valley = 0;
+    } MainPeak;
 
     InfoData* pInfoList = nullptr;
     InfoData* pClassList = nullptr;
@@ -50,9 +58,10 @@ constexpr int32_t kStageGoOn = 2;
 // Returns kStageGoOn, -4000 (no usable histogram) or -4001.
 int32_t HistogramLevels(BlankPageWork& work);
 
-// Paints the backing outside the paper white, when the levels permit it.
-// Returns kStageGoOn or -4001.
-int32_t WhitenBacking(BlankPageWork& work);
+// Paints the backing outside the paper white, when the levels permit it and the paper
+// mask's middle row and column (with anyThird: one row and one column of those at a third,
+// half and two thirds) cross the sheet's outline only. Returns kStageGoOn or -4001.
+int32_t WhitenBacking(BlankPageWork& work, bool anyThird = false);
 
 // Information points, grouping and the verdict: 1 blank, 0 not blank, -4001.
 int32_t InformationVerdict(BlankPageWork& work);

@@ -1,7 +1,9 @@
 // The verdict of the histogram method: classes of information points judged by the
 // density of edges in their boxes, on the page itself (full-resolution route) or on
 // the level image of a dark page (level route).
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "imagelib/blankpage/information_points.h"
 #include "imagelib/services/logger.h"
@@ -19,17 +21,21 @@ struct EdgeLines {
 
 // Lines a in [a0, a1) with at least 4 steps above `step` between s(a, b) and s(a, b + gap),
 // b in [b0, b1). A pair whose first sample lies above brightLimit does not count, so
-// paper texture brighter than that gives no steps while the edges of ink on it do.
+// paper texture brighter than that gives no steps while the edges of ink on it do. With
+// `distinctEdges`, neighbouring steps are one edge: a soft rim steps over several pixels.
 template <class Sample>
 int32_t CountEdgeLinesAlong(Sample&& s, int32_t a0, int32_t a1, int32_t b0, int32_t b1, int32_t step,
-                            int32_t brightLimit, int32_t gap)
+                            int32_t brightLimit, int32_t gap, bool distinctEdges = false)
 {
     int32_t lines = 0;
     for (int32_t a = a0; a < a1; ++a) {
         int32_t steps = 0;
+        bool last = false;
         for (int32_t b = b0; b < b1 && steps < 4; ++b) {
             const int32_t v = s(a, b);
-            steps += v <= brightLimit && std::abs(v - s(a, b + gap)) > step;
+            const bool here = v <= brightLimit && std::abs(v - s(a, b + gap)) > step;
+            steps += here && !(distinctEdges && last);
+            last = here;
         }
         lines += steps >= 4;
     }
@@ -39,11 +45,12 @@ int32_t CountEdgeLinesAlong(Sample&& s, int32_t a0, int32_t a1, int32_t b0, int3
 // Edge rows and edge columns of the box [x0, x1) x [y0, y1).
 template <class Sample>
 EdgeLines CountEdgeLines(Sample&& s, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t step, int32_t brightLimit,
-                         int32_t gap = 1)
+                         int32_t gap = 1, bool distinctEdges = false)
 {
     EdgeLines e;
-    e.rows = CountEdgeLinesAlong([&](int32_t y, int32_t x) { return s(x, y); }, y0, y1, x0, x1, step, brightLimit, gap);
-    e.columns = CountEdgeLinesAlong(s, x0, x1, y0, y1, step, brightLimit, gap);
+    e.rows = CountEdgeLinesAlong([&](int32_t y, int32_t x) { return s(x, y); }, y0, y1, x0, x1, step, brightLimit, gap,
+                                 distinctEdges);
+    e.columns = CountEdgeLinesAlong(s, x0, x1, y0, y1, step, brightLimit, gap, distinctEdges);
     return e;
 }
 
@@ -123,6 +130,64 @@ int32_t StripState(const BlankPageWork& work, const PageSampler& s, const PageBo
     return state;
 }
 
+// A mark of strokes in the page box [x0, x1) x [y0, y1): 1 mm of lines that cross two
+// strokes one way and some the other way. A speck of dust or a hole crosses one edge in and
+// one out; steps are taken 1/150 in apart, as a soft pencil edge ramps over pixels.
+bool StrokesInBox(const BlankPageWork& work, const PageSampler& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    const EdgeLines e = CountEdgeLines(s, x0, x1, y0, y1, work.nEdgeStep, 240, std::max(work.scale / 3, 1), true);
+    return std::max(e.rows, e.columns) >= work.MinWidth && std::min(e.rows, e.columns) >= 1;
+}
+
+// Classes of fewer points than the verdict counts (a page number at 150 dpi, a faint
+// note: the thumbnail resolves them into a few samples), or all the classes that did not
+// keep the page (most), are judged on the page itself, widened by 2.5 mm each side along
+// the line.
+bool ClassesHoldMark(const BlankPageWork& work, const Grouping& g, int32_t most = 14)
+{
+    const PageSampler s{work};
+    for (int32_t k = 1; k <= g.classes; ++k) {
+        const InfoData& cls = work.pClassList[k];
+        if (cls.nNum < 2 || cls.nNum > most) continue;
+        PageBox b = BoxOnPage(work, cls);
+        const int32_t grow = work.Width5mm / 2;
+        b.x0 = std::max(b.x0 - grow, 0);
+        b.x1 = std::min(b.x1 + grow, work.width - 1);
+        b.wd = b.x1 - b.x0;
+        if (StripState(work, s, b) || int64_t(b.wd) * b.ht <= work.AreaTH) continue;
+        if (StrokesInBox(work, s, b.x0, b.y0, b.x1, b.y1)) return true;
+    }
+    return false;
+}
+
+// A punched hole: a round class 3.5 to 9 mm across within 40 mm of an edge of the page,
+// filled with the backing: its middle and the points a quarter of its size around the
+// middle all stand clearly apart from the paper around it (a ring or a digit leaves paper
+// there). It is no mark of the page's own, so it keeps no page.
+bool IsPunchHole(const BlankPageWork& work, const PageSampler& s, const InfoData& cls)
+{
+    const int32_t sc = work.scale;
+    const int32_t wd = (cls.nMaxX - cls.nMinX + 1) * sc, ht = (cls.nMaxY - cls.nMinY + 1) * sc;
+    const int32_t lo = work.Width5mm * 7 / 10, hi = work.Width5mm * 9 / 5;
+    if (wd < lo || ht < lo || wd > hi || ht > hi || 2 * std::max(wd, ht) > 3 * std::min(wd, ht)) return false;
+    const int32_t cx = (cls.nMinX + cls.nMaxX + 1) * sc / 2, cy = (cls.nMinY + cls.nMaxY + 1) * sc / 2;
+    const int32_t reach = 4 * work.Width10mm;
+    if (cx >= reach && cy >= reach && cx <= work.width - reach && cy <= work.height - reach) return false;
+    // Mean of a 1 mm square.
+    auto patch = [&](int32_t x, int32_t y) {
+        const int32_t r = work.MinWidth / 2;
+        int32_t sum = 0, n = 0;
+        for (int32_t dy = -r; dy <= r; ++dy)
+            for (int32_t dx = -r; dx <= r; ++dx, ++n) sum += s(x + dx, y + dy);
+        return sum / n;
+    };
+    const int32_t paper = (patch(cx - wd, cy) + patch(cx + wd, cy) + patch(cx, cy - ht) + patch(cx, cy + ht)) / 4;
+    const int32_t qx = wd / 4, qy = ht / 4;
+    for (const auto& [x, y] : {std::pair{cx, cy}, {cx - qx, cy}, {cx + qx, cy}, {cx, cy - qy}, {cx, cy + qy}})
+        if (std::abs(patch(x, y) - paper) <= work.nInfoContrast) return false;
+    return true;
+}
+
 int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
 {
     const int32_t numInfo = points.numInfo;
@@ -133,19 +198,26 @@ int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
         const int32_t allowed = work.user > 30 ? 20 : (work.user > 10 ? 50 : 100);
         if (numInfo > allowed) return kNotBlank;
     }
-    if (numInfo <= 14) return kBlank;
+    if (numInfo <= 14)
+        return numInfo && ClassesHoldMark(work, GroupInfoPoints(work, points, numInfo, false)) ? kNotBlank : kBlank;
     if (numInfo > work.nMaxNumInfo) return kNotBlank;
     const Grouping g = GroupInfoPoints(work, points, numInfo, true);
     MDBG_IMG(0, points.map.data(), work.nThumbWidth, work.nThumbHeight, work.nThumbWidth, 2, 200, 200,
              "blank_pInfoArea3.tif");
     MDBG(kDebugTrace, "", "", "InfoDataClassNumMax = %ld\t\n", long(g.largestCount));
-    if (g.largestCount <= 14) return kBlank;
+    // Dot removal may have dropped every point of a faint mark: it is looked for undropped too.
+    if (g.largestCount <= 14)
+        return ClassesHoldMark(work, g) ||
+                       ClassesHoldMark(work, GroupInfoPoints(work, points, numInfo, false))
+                   ? kNotBlank
+                   : kBlank;
 
     const PageSampler s{work};
     int64_t area = 0;
     // Judges one class; `first` for the largest. Every class is held to the page's density
     // scale: a mark beside a larger group (a sheet edge left on the page) is content too.
     auto passes = [&](const InfoData& cls, bool first) {
+        if (IsPunchHole(work, s, cls)) return false;
         const PageBox b = BoxOnPage(work, cls);
         const int32_t state = StripState(work, s, b);
         const EdgeLines e = CountEdgeLines(s, b.x0, b.x1, b.y0, b.y1, work.nEdgeStep, 240, EdgeGap(work));
@@ -176,7 +248,9 @@ int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
         const InfoData& cls = work.pClassList[k];
         if (cls.nNum != g.largestCount && cls.nNum > 9 && passes(cls, false)) return kNotBlank;
     }
-    return work.NumOfPeak > 3 ? kNotBlank : kBlank;
+    // Many tones are content (a photo, coloured blocks); a shadow's few-sample peaks are not.
+    if (work.NumOfPeak > 3 && work.TonePeaks > 3) return kNotBlank;
+    return ClassesHoldMark(work, g, g.largestCount) ? kNotBlank : kBlank;
 }
 
 bool DenseOnLevelImage(const BlankPageWork& work, const InfoPoints& points, const InfoData& cls)

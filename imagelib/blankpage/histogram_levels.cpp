@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <vector>
 
 #include "imagelib/blankpage/blank_page.h"
 #include "imagelib/blankpage/blank_page_work.h"
@@ -37,9 +38,10 @@ int32_t CleanHistogram(int32_t* h)
     return spike;
 }
 
-// Peaks, the valley after the first peak and the maximum, bins 1..255.
-void ScanPeaks(const int32_t* h, BlankPageWork& work, Peak& third)
+// Peaks (all of them in `all`), the valley after the first peak and the maximum, bins 1..255.
+void ScanPeaks(const int32_t* h, BlankPageWork& work, Peak& third, std::vector<Peak>& all)
 {
+    all.clear();
     bool valleyFound = false;
     for (int p = 1; p <= 255; ++p) {
         // A peak at 254 or 255 is white paper that clipped, or the white backing: it is
@@ -47,6 +49,7 @@ void ScanPeaks(const int32_t* h, BlankPageWork& work, Peak& third)
         if (p >= 2 && h[p - 1] > h[p - 2] && h[p] >= h[p - 1] && h[p] > h[p + 1] && h[p + 1] > h[p + 2] &&
             h[p] > 100 && (p <= 253 || work.NumOfPeak < 2)) {
             ++work.NumOfPeak;
+            all.push_back({p, h[p]});
             if (work.NumOfPeak == 1) {
                 work.FirstPeakLevel = p;
                 work.FirstPeakNum = h[p];
@@ -69,6 +72,7 @@ void ScanPeaks(const int32_t* h, BlankPageWork& work, Peak& third)
     }
     if (h[1] > h[0] && h[1] > h[2] && h[1] > 100) {
         ++work.NumOfPeak;
+        all.push_back({1, h[1]});
         if (work.NumOfPeak == 2 || work.NumOfPeak == 3) {
             work.SecondPeakLevel = work.FirstPeakLevel;
             work.SecondPeakNum = work.FirstPeakNum;
@@ -81,7 +85,7 @@ void ScanPeaks(const int32_t* h, BlankPageWork& work, Peak& third)
 
 // Smooths bins 2..252 twice, and on to 255 when the most frequent level is a white that
 // clipped (nothing lies past 255), then scans the peaks.
-void FindPeaks(int32_t* h, BlankPageWork& work, Peak& third)
+void FindPeaks(int32_t* h, BlankPageWork& work, Peak& third, std::vector<Peak>& all)
 {
     const int32_t last = std::max_element(h, h + 256) - h >= 254 ? 255 : 252;
     h[256] = h[257] = 0;
@@ -89,7 +93,7 @@ void FindPeaks(int32_t* h, BlankPageWork& work, Peak& third)
         for (int i = 2; i <= last; ++i) h[i] = (h[i - 2] + h[i - 1] + h[i] + h[i + 1] + h[i + 2]) / 5;
     h[256] = -1;
     h[257] = -2;
-    ScanPeaks(h, work, third);
+    ScanPeaks(h, work, third, all);
 }
 
 // Three peaks of which the first two both belong to the backing become two.
@@ -126,6 +130,50 @@ void TrimSpikeRows(BlankPageWork& work, int32_t spike)
             return;
         }
     }
+}
+
+// Peaks that hold at least a fiftieth of the main peak's samples: a shadow's gradient or
+// grain makes peaks of a few samples, which are no area of a tone of their own.
+int32_t TonePeaks(const std::vector<Peak>& peaks)
+{
+    int32_t most = 0, n = 0;
+    for (const Peak& p : peaks) most = std::max(most, p.num);
+    for (const Peak& p : peaks) n += int64_t(p.num) * 50 >= most;
+    return n;
+}
+
+// Three or more peaks: a striped or mottled backing, or show-through beside the paper. The
+// main peak is the paper; the backing is the peak on the far side of it that agrees with
+// the backing setting, and the valley lies before the paper's nearest neighbour on that
+// side, so every other peak falls on the backing's side of it.
+BlankPageWork::MainPeakLevels MainPeakAsPaper(const BlankPageWork& work, const int32_t* h,
+                                              const std::vector<Peak>& peaks)
+{
+    BlankPageWork::MainPeakLevels out;
+    const auto main = std::max_element(peaks.begin(), peaks.end(),
+                                       [](const Peak& a, const Peak& b) { return a.num < b.num; });
+    if (main == peaks.end()) return out;
+    const int32_t paper = main->level;
+    bool below = false, above = false;
+    for (const Peak& p : peaks) {
+        below = below || p.level < paper;
+        above = above || p.level > paper;
+    }
+    const bool whiteBacking = work.backingColour >= 128;
+    const bool side = above && (!below || whiteBacking);  // true: the backing lies above the paper
+    int32_t near = -1, back = -1;
+    for (const Peak& p : peaks) {
+        if (p.level == paper || (p.level > paper) != side) continue;
+        if (near < 0 || std::abs(p.level - paper) < std::abs(near - paper)) near = p.level;
+        if (back < 0 || (whiteBacking ? p.level > back : p.level < back)) back = p.level;
+    }
+    if (near < 0) return out;
+    const int32_t lo = std::min(paper, near), hi = std::max(paper, near);
+    int32_t valley = lo + 1;
+    for (int32_t i = lo + 1; i < hi; ++i)
+        if (h[i] < h[valley]) valley = i;
+    out = {true, paper, back, valley};
+    return out;
 }
 
 void SetPaper(BlankPageWork& work, bool paperIsFirst, bool permit)
@@ -207,12 +255,13 @@ int32_t HistogramLevels(BlankPageWork& work)
     std::copy(h, h + kBins, raw);
     int32_t spike = CleanHistogram(h);
     Peak third;
-    FindPeaks(h, work, third);
+    std::vector<Peak> peaks;
+    FindPeaks(h, work, third, peaks);
     if (work.NumOfPeak == 0 && spike != 255) {
         // The page is made of a few exact levels (each a spike): those are its peaks.
         std::copy(raw, raw + kBins, h);
         spike = 255;
-        FindPeaks(h, work, third);
+        FindPeaks(h, work, third, peaks);
     }
     // Levels spread over the whole range without any peak: no paper shows, only content.
     if (work.NumOfPeak == 0) return kBlankNotBlank;
@@ -229,8 +278,11 @@ int32_t HistogramLevels(BlankPageWork& work)
         work.SecondPeakLevel = work.FirstPeakLevel;
         work.FirstPeakLevel = 0;
         work.ValleyLevel = 0;
+        peaks.push_back({0, h[0]});
     }
     MDBG(kDebugTrace, "", "", "Peak = %ld\t\n", long(work.NumOfPeak));
+    work.TonePeaks = TonePeaks(peaks);
+    if (work.NumOfPeak >= 3) work.MainPeak = MainPeakAsPaper(work, h, peaks);
     if (work.NumOfPeak == 2) {
         ChooseByCentreProfile(work);
     } else if (spike != 255 && work.NumOfPeak == 1 && std::abs(work.FirstPeakLevel - spike) > 20) {

@@ -2,6 +2,7 @@
 // thumbnail, the stages, and every buffer released at every exit.
 #include "imagelib/blankpage/histogram_method.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -120,6 +121,28 @@ void KeepPaperApartFromWhite(BlankPageWork& work)
     for (int64_t j = 0; j < size; ++j) t[j] = t[j] == 255 ? 254 : t[j];
 }
 
+// Three or more peaks choose no paper, so the backing stays on the thumbnail and its
+// stripes or grain read as information. The main peak is then tried as the paper: kept
+// when it paints a plain sheet's backing out, and the peaks past it were the backing's.
+int32_t WhitenAroundMainPeak(BlankPageWork& work)
+{
+    const BlankPageWork::MainPeakLevels& m = work.MainPeak;
+    if (!m.valid || work.BackingWhitened) return kStageGoOn;
+    BlankPageWork trial = work;
+    trial.PaperLevel = m.paper;
+    trial.BackLevel = m.back;
+    trial.FirstPeakLevel = std::min(m.paper, m.back);
+    trial.SecondPeakLevel = std::max(m.paper, m.back);
+    trial.ValleyLevel = m.valley;
+    trial.WhiteningPermitted = true;
+    // The thumbnail is painted only once the outline is found plain.
+    const int32_t step = WhitenBacking(trial, true);
+    if (step != kStageGoOn || !trial.BackingWhitened) return step;
+    trial.NumOfPeak = 2;
+    work = trial;
+    return kStageGoOn;
+}
+
 }  // namespace
 
 int32_t HistogramBlankTest(const uint8_t* pSrc, int32_t BytesPerLine, int32_t width, int32_t height,
@@ -151,6 +174,7 @@ int32_t HistogramBlankTest(const uint8_t* pSrc, int32_t BytesPerLine, int32_t wi
         if (step == kStageGoOn) {
             KeepPaperApartFromWhite(work);
             step = WhitenBacking(work);
+            if (step == kStageGoOn && work.NumOfPeak >= 3) step = WhitenAroundMainPeak(work);
         }
         if (step != kStageGoOn) return step;
         const int32_t verdict = InformationVerdict(work);

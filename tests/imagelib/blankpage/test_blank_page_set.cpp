@@ -31,24 +31,52 @@ uint8_t BackingSetting(const GeneratedPage& page)
     return sum / 4 < 128 ? 0 : 255;
 }
 
+struct Verdict {
+    std::string name, truth, holds;
+    int32_t result;
+};
+
+Verdict Judge(int salt, int index)
+{
+    const GeneratedPage page = pelvox::synth::MakePage({Family::kBlank, uint64_t(salt), index, true});
+    NIDATA ni{};
+    ni.InImage.XRes = ni.InImage.YRes = uint16_t(page.dpi);
+    ni.InImage.ScanMode = page.colour ? kModeRGB : kModeGray;
+    ni.InImage.BackgroundColor = BackingSetting(page);
+    const int32_t r =
+        blank_page2(page.pixels.data(), 0, page.width, page.height, page.dpi, page.colour ? 24 : 8, 10, 1.0, &ni);
+    return {page.name, TruthOf(page, "blank"), TruthOf(page, "content") + ", over" + TruthOf(page, "over"), r};
+}
+
 TEST(BlankPageSet, NoPageWithContentIsCalledBlank)
 {
     // A text line, a stamp, a pencil note; then a pencil note, page numbers and a pencil
-    // note again on white paper that clipped to 255, on black and white backing.
+    // note again on white paper that clipped to 255, on black and white backing; a faint
+    // pencil note that the 50-dpi thumbnail resolves into a few points only, and a page
+    // number whose few points are all single dots.
     const struct {
         int salt, index;
-    } pages[] = {{1, 1}, {1, 7}, {1, 9}, {3, 9}, {3, 23}, {3, 39}, {3, 43}};
+    } pages[] = {{1, 1}, {1, 7}, {1, 9}, {3, 9}, {3, 23}, {3, 39}, {3, 43}, {4, 19}, {7, 13}};
     for (const auto [salt, index] : pages) {
-        const GeneratedPage page = pelvox::synth::MakePage({Family::kBlank, uint64_t(salt), index, true});
-        NIDATA ni{};
-        ni.InImage.XRes = ni.InImage.YRes = uint16_t(page.dpi);
-        ni.InImage.ScanMode = page.colour ? kModeRGB : kModeGray;
-        ni.InImage.BackgroundColor = BackingSetting(page);
-        const int32_t r = blank_page2(page.pixels.data(), 0, page.width, page.height, page.dpi,
-                                      page.colour ? 24 : 8, 10, 1.0, &ni);
-        ASSERT_TRUE(r == kBlankBlank || r == kBlankNotBlank) << page.name << ": " << r;
-        ASSERT_EQ(TruthOf(page, "blank"), "0") << page.name;
-        EXPECT_EQ(r, kBlankNotBlank) << page.name << " holds " << TruthOf(page, "content");
+        const Verdict v = Judge(salt, index);
+        ASSERT_TRUE(v.result == kBlankBlank || v.result == kBlankNotBlank) << v.name << ": " << v.result;
+        ASSERT_EQ(v.truth, "0") << v.name;
+        EXPECT_EQ(v.result, kBlankNotBlank) << v.name << " holds " << v.holds;
+    }
+}
+
+TEST(BlankPageSet, BlankPagesAreFound)
+{
+    // Blank sheets whose thumbnail shows three or more peaks (the backing's stripes or a
+    // shadow beside the paper): the backing is painted out around the main peak. Then
+    // sheets with punched holes, the backing showing through them, on black and gray.
+    const struct {
+        int salt, index;
+    } pages[] = {{4, 4}, {7, 18}, {7, 22}, {11, 34}, {4, 18}, {6, 16}, {11, 24}, {8, 8}};
+    for (const auto [salt, index] : pages) {
+        const Verdict v = Judge(salt, index);
+        ASSERT_EQ(v.truth, "1") << v.name;
+        EXPECT_EQ(v.result, kBlankBlank) << v.name << " holds " << v.holds;
     }
 }
 
