@@ -14,6 +14,7 @@
 //
 //   deskew_crop_pages [--pages N] [--salt N] [--small] [--layouts] [--page N] [--log N]
 //                     [--write DIR] [--answers DIR]
+// With --layouts, --salt N (not 0) draws other layouts (see flatbed_layouts.h).
 #ifdef PELVOX_BENCH_LEPTONICA
 #include <leptonica/allheaders.h>
 #endif
@@ -107,12 +108,13 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows page by page
   int pages = 20;
   uint64_t salt = 11;
+  bool salted = false;  // the layouts' own pages are salt 0
   bool small = false, layouts = false;
   int only = -1, logLevel = 0;
   std::string write, answers;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--pages") && i + 1 < argc) pages = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--salt") && i + 1 < argc) salt = std::strtoull(argv[++i], nullptr, 10);
+    else if (!std::strcmp(argv[i], "--salt") && i + 1 < argc) salt = std::strtoull(argv[++i], nullptr, 10), salted = true;
     else if (!std::strcmp(argv[i], "--small")) small = true;
     else if (!std::strcmp(argv[i], "--layouts")) layouts = true;
     else if (!std::strcmp(argv[i], "--page") && i + 1 < argc) only = std::atoi(argv[++i]);
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
   SetDebugPath(folder);
   if (layouts) pages = std::min(pages, kFlatbedLayouts);
   for (int index = only >= 0 ? only : 0; index < (only >= 0 ? only + 1 : pages); ++index) {
-    const GeneratedPage page = layouts ? MakeFlatbedLayout(index) : MakePage({Family::kMultiDocument, salt, index, small});
+    const GeneratedPage page = layouts ? MakeFlatbedLayout(index, salted ? salt : 0) : MakePage({Family::kMultiDocument, salt, index, small});
     if (!write.empty()) {
       std::filesystem::create_directories(write);
       WritePage(page, write);
