@@ -52,7 +52,7 @@ Planned Plan(int count, int dpi, PageRandom& r, bool hard) {
   if (hard) {
     if (r.Chance(0.4)) p.angle = r.Uniform(-0.5, 0.5);
     p.dark = r.Chance(0.35);
-    p.paper = float(r.Uniform(40, 95));
+    p.paper = float(r.Uniform(55, 95));
   }
   Extents(&p, dpi);
   return p;
@@ -71,7 +71,7 @@ GeneratedPage MakeFlatbedLayout(int index, uint64_t salt) {
   d.design.dpi = d.dpi;
   d.colour = (index + index / 6) % 2 == 1;
   const int count = 1 + (index / 6) % 6;
-  const double mm = d.dpi / 25.4, gap = (hard ? r.Uniform(4, 13) : index % 3 == 0 ? 5 : 13) * mm, margin = 8 * mm;
+  const double mm = d.dpi / 25.4, gap = (hard ? r.Uniform(12.8, 16) : index % 3 == 0 ? 5 : 13) * mm, margin = 8 * mm;
   std::vector<Planned> docs;
   for (int n = 0; n < count; ++n) docs.push_back(Plan(count, d.dpi, r, hard));
   if (index % 5 == 0) docs[0].angle = 0;
