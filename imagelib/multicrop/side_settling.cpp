@@ -41,25 +41,29 @@ struct SideFit {
   double at = 0;     // the edge at the middle of the side
   double slope = 0;  // across per along
   int points = 0;
+  int outward = 0, inward = 0;  // how far the profiles reached
 };
 
 constexpr double kLidAtMost = 80;  // the black lid and its shadow; brighter is no lid
-constexpr double kContrast = 30;   // lid to paper, least
+constexpr double kContrast = 20;   // lid to paper, least (a dark photo: 25 to 53)
 
 // Where a profile from the lid inward crosses halfway to the paper: its index, with the
-// fraction between samples. False when it does not start on the lid or shows no edge.
-bool HalfCrossing(const std::vector<double>& p, int reach, double* at) {
+// fraction between samples. The paper is the brightest value within `span` of the first
+// one clearly above the lid, so what is printed further in does not count. False when
+// the profile does not start on the lid or shows no edge.
+bool HalfCrossing(const std::vector<double>& p, int span, double* at) {
   const int n = static_cast<int>(p.size());
   double outer[3] = {p[0], p[1], p[2]};
   std::sort(outer, outer + 3);
   const double lid = outer[1];
-  std::vector<double> inner(p.begin() + reach / 2 + reach, p.end());
-  if (inner.size() < 3) return false;
-  std::sort(inner.begin(), inner.end());
-  const double paper = inner[inner.size() * 3 / 4];
-  if (lid > kLidAtMost || paper - lid < kContrast) return false;
+  if (lid > kLidAtMost) return false;
+  int first = 3;
+  while (first < n && p[first] < lid + kContrast) ++first;
+  if (first == n) return false;
+  const int last = std::min(n, first + span + 1);
+  const double paper = *std::max_element(p.begin() + first, p.begin() + last);
   const double half = (lid + paper) / 2;
-  for (int j = 1; j < n; ++j)
+  for (int j = 1; j < last; ++j)
     if (p[j] >= half) {
       *at = j - 1 + (half - p[j - 1]) / (p[j] - p[j - 1]);
       return true;
@@ -88,10 +92,10 @@ bool FitLine(const std::vector<double>& a, const std::vector<double>& c, double 
   return true;
 }
 
-// Profiles across side k, from reach pixels outside its present place to reach inside,
-// at up to 64 places along it, leaving out the corners (a card's rounded corner is
-// about 3 mm).
-SideFit MeasureSide(const Gray& g, const Frame& fr, const Rect& r, int k, int reach, double corner) {
+// Profiles across side k, from `out` pixels outside its present place to `in` inside, at
+// up to 64 places along it, leaving out the corners (a card's rounded corner is about
+// 3 mm). The side is fitted when 60 % of the places lie on one straight edge.
+SideFit MeasureSide(const Gray& g, const Frame& fr, const Rect& r, int k, int out, int in, int span, double corner) {
   const bool vertical = k == 0 || k == 2;
   const double outward = k < 2 ? -1 : 1;
   const double lo = vertical ? r.edge[1] : r.edge[0], hi = vertical ? r.edge[3] : r.edge[2];
@@ -101,43 +105,50 @@ SideFit MeasureSide(const Gray& g, const Frame& fr, const Rect& r, int k, int re
   const int count = static_cast<int>(std::min(64.0, (hi - lo - 2 * trim) / 2));
   // Pixel k's value sits at coordinate k: the edge between pixels lies half a pixel lower.
   const double base = r.edge[k] - 0.5;
-  std::vector<double> along, across, p(2 * reach + 1);
-  int tried = 0;
+  std::vector<double> along, across, p(out + in + 1);
   for (int n = 0; n < count; ++n) {
     const double a = lo + trim + (hi - lo - 2 * trim) * (n + 0.5) / count;
     bool inside = true;
-    for (int j = 0; j <= 2 * reach && inside; ++j) {
-      const double c = base + outward * (reach - j);
+    for (int j = 0; j <= out + in && inside; ++j) {
+      const double c = base + outward * (out - j);
       double x, y;
       vertical ? fr.ToPage(c, a - 0.5, &x, &y) : fr.ToPage(a - 0.5, c, &x, &y);
       inside = g.At(x, y, &p[j]);
     }
-    ++tried;
     double j;
-    if (!inside || !HalfCrossing(p, reach, &j)) continue;
+    if (!inside || !HalfCrossing(p, span, &j)) continue;
     along.push_back(a);
-    across.push_back(base + outward * (reach - j) + 0.5);
+    across.push_back(base + outward * (out - j) + 0.5);
   }
-  if (2 * static_cast<int>(along.size()) < tried) return f;
-  f.ok = FitLine(along, across, (lo + hi) / 2, &f);
+  f.ok = FitLine(along, across, (lo + hi) / 2, &f) && 10 * f.points >= 6 * count;
+  f.inward = in;
+  f.outward = out;
   return f;
 }
 
-// The turn that lines the measured sides up with the axes, when they agree on it.
-bool SidesTurn(const SideFit* f, double* delta) {
-  double sum = 0, weight = 0, lo = 1, hi = -1;
-  int measured = 0;
-  for (int k = 0; k < 4; ++k) {
-    if (!f[k].ok) continue;
-    const double d = (k % 2 == 0 ? -1 : 1) * std::atan(f[k].slope);
-    sum += d * f[k].points, weight += f[k].points;
-    lo = std::min(lo, d), hi = std::max(hi, d);
-    ++measured;
+// The turn that lines the measured sides up with the axes, when two sides agree on it
+// within 0.15 degree. The long sides (at least three quarters of the longest) are asked
+// first: a short side's slope is less sure (at 75 dpi a card's short sides gave turns 0.6
+// degree apart). Only when fewer than two long sides show their edge (a frame turned
+// by degrees puts their ends out of reach) do the others decide.
+bool SidesTurn(const SideFit* f, const Rect& r, double* delta) {
+  const double length[2] = {r.edge[3] - r.edge[1], r.edge[2] - r.edge[0]};  // of sides 0/2, 1/3
+  const double longest = std::max(length[0], length[1]);
+  for (const double least : {0.75 * longest, 0.0}) {
+    double sum = 0, weight = 0, lo = 1, hi = -1;
+    int measured = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (!f[k].ok || length[k % 2] < least) continue;
+      const double d = (k % 2 == 0 ? -1 : 1) * std::atan(f[k].slope);
+      sum += d * f[k].points, weight += f[k].points;
+      lo = std::min(lo, d), hi = std::max(hi, d);
+      ++measured;
+    }
+    if (measured < 2) continue;
+    *delta = sum / weight;
+    return hi - lo < 0.0026;
   }
-  if (measured < 2) return false;
-  *delta = sum / weight;
-  // 0.15 degree between the sides, at most 1.5 degrees of turn.
-  return hi - lo < 0.0026 && std::fabs(*delta) < 0.026;
+  return false;
 }
 
 }  // namespace
@@ -149,14 +160,30 @@ void McdSettleSides(const McdPage& page, McdDocuments* docs, int32_t i) {
   const int dpi = std::min(page.resolution_X, page.resolution_Y);
   const int reach = std::max(6, dpi / 25);
   const double corner = 0.16 * dpi;
+  const int deep = dpi / 5;  // 5 mm
   double theta = docs->theta[i];
   Rect r{{double(docs->str_x[i]), double(docs->str_y[i]), double(docs->end_x[i]), double(docs->end_y[i])}};
   SideFit f[4];
-  for (int pass = 0; pass < 2; ++pass) {
+  // A turn found on one pass is checked on the next, in the turned frame; at most 3
+  // degrees in all. After a turn, the sides are looked for as far as the turn moved the
+  // ends of the longest one.
+  const double longest = std::max(r.edge[2] - r.edge[0], r.edge[3] - r.edge[1]);
+  int reachNow = reach;
+  for (int pass = 0; pass < 3; ++pass) {
+    reachNow = reach + static_cast<int>(std::ceil(std::fabs(theta - docs->theta[i]) * longest / 2));
     const Frame fr(theta);
-    for (int k = 0; k < 4; ++k) f[k] = MeasureSide(g, fr, r, k, reach, corner);
+    for (int k = 0; k < 4; ++k) {
+      f[k] = MeasureSide(g, fr, r, k, reachNow, reachNow, reach / 2, corner);
+      // A side placed out on the lid (a corner near the page's cut strip was taken into
+      // it, 26 px at 300 dpi) is looked for further in.
+      if (!f[k].ok) f[k] = MeasureSide(g, fr, r, k, reachNow, reachNow + deep, reach / 2, corner);
+      MDBG(3, "", "\t\t", "  side %d: %s at %f slope %f points %d\n", k, f[k].ok ? "fitted" : "not fitted", f[k].at,
+           f[k].slope, f[k].points);
+    }
     double delta = 0;
-    if (pass == 1 || !SidesTurn(f, &delta) || std::fabs(delta) < 0.0002) break;
+    if (pass == 2 || !SidesTurn(f, r, &delta) || std::fabs(delta) < 0.0002 ||
+        std::fabs(theta + delta - docs->theta[i]) > 0.052)
+      break;
     // The rectangle's centre into the refitted frame; its size stays.
     double x, y, u, v;
     fr.ToPage((r.edge[0] + r.edge[2]) / 2, (r.edge[1] + r.edge[3]) / 2, &x, &y);
@@ -167,7 +194,9 @@ void McdSettleSides(const McdPage& page, McdDocuments* docs, int32_t i) {
     for (SideFit& s : f) s.ok = false;
   }
   for (int k = 0; k < 4; ++k)
-    if (f[k].ok && std::fabs(f[k].at - r.edge[k]) <= reach) r.edge[k] = f[k].at;
+    if (f[k].ok && (k < 2 ? r.edge[k] - f[k].at : f[k].at - r.edge[k]) <= f[k].outward &&
+        (k < 2 ? f[k].at - r.edge[k] : r.edge[k] - f[k].at) <= f[k].inward)
+      r.edge[k] = f[k].at;
   const int32_t rounded[4] = {static_cast<int32_t>(std::lround(r.edge[0])), static_cast<int32_t>(std::lround(r.edge[1])),
                               static_cast<int32_t>(std::lround(r.edge[2])), static_cast<int32_t>(std::lround(r.edge[3]))};
   if (rounded[2] - rounded[0] < 16 || rounded[3] - rounded[1] < 16) return;

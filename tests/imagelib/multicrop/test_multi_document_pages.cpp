@@ -2,6 +2,7 @@
 // the black lid: every document comes out deskewed at its true size.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -103,6 +104,27 @@ TEST_P(BlurredCards, ComeOutAtTheirSizeAndAngle) {
     EXPECT_NEAR(w, static_cast<double>(r.store.width[i]), 2.0) << "card " << i;
     EXPECT_NEAR(h, static_cast<double>(r.store.height[i]), 2.0) << "card " << i;
     EXPECT_NEAR(turned[i], r.store.angle[i], 0.05) << "card " << i;
+  }
+}
+
+// A receipt whose top corner lies just below the 2 mm strip the detection cuts off the
+// page (2.6 mm down, turned 6 degrees at 300 dpi): its corner point was taken on into the
+// strip, and the top side came out on the lid, 26 px too tall.
+TEST(MultiDocumentPages, ReceiptJustBelowTheCutStripGetsNoLid) {
+  const uint16_t dpi = 300;
+  const double px = dpi / 25.4, w = 78.7 * px, h = 127 * px, a = 5.9 * 3.141592653589793 / 180;
+  const double cy = 2.6 * px + (w * std::sin(a) + h * std::cos(a)) / 2;
+  const uint64_t pw = 9 * dpi, ph = static_cast<uint64_t>(6.5 * dpi);
+  mcd_test::Page pg =
+      mcd_test::Render(pw, ph, dpi, {{pw * 0.22, cy, w, h, 5.9, 215}, {pw * 0.75, ph * 0.55, w, h, -5.9, 190}}, 20);
+  mcd_test::Blur(&pg, 1);
+  mcd_test::CropResult r;
+  mcd_test::RunCrop(pg, {}, &r);
+  ASSERT_EQ(0, r.result);
+  ASSERT_EQ(2, r.count);
+  for (int i = 0; i < r.count; ++i) {
+    EXPECT_NEAR(w, static_cast<double>(r.store.width[i]), 2.0) << "receipt " << i;
+    EXPECT_NEAR(h, static_cast<double>(r.store.height[i]), 2.0) << "receipt " << i;
   }
 }
 
