@@ -60,7 +60,7 @@ Planned Plan(int count, int dpi, PageRandom& r, bool hard) {
 
 }  // namespace
 
-GeneratedPage MakeFlatbedLayout(int index, uint64_t salt) {
+GeneratedPage MakeFlatbedLayout(int index, uint64_t salt, bool close) {
   PageRandom r(0xF1A7BED1ull ^ (uint64_t(index) * 0x9E3779B97F4A7C15ull) ^ (salt * 0xD1B54A32D192ED03ull));
   const bool hard = salt != 0;
   PageRequest req;
@@ -71,7 +71,7 @@ GeneratedPage MakeFlatbedLayout(int index, uint64_t salt) {
   d.design.dpi = d.dpi;
   d.colour = (index + index / 6) % 2 == 1;
   const int count = 1 + (index / 6) % 6;
-  const double mm = d.dpi / 25.4, gap = (hard ? r.Uniform(12.8, 16) : index % 3 == 0 ? 5 : 13) * mm, margin = 8 * mm;
+  const double mm = d.dpi / 25.4, gap = (hard ? (close ? r.Uniform(4, 13) : r.Uniform(12.8, 16)) : index % 3 == 0 ? 5 : 13) * mm, margin = 8 * mm;
   std::vector<Planned> docs;
   for (int n = 0; n < count; ++n) docs.push_back(Plan(count, d.dpi, r, hard));
   if (index % 5 == 0) docs[0].angle = 0;
