@@ -42,20 +42,21 @@ struct SideFit {
   double slope = 0;  // across per along
   int points = 0;
   int outward = 0, inward = 0;  // how far the profiles reached
+  double lid = 0;                // its mean level
 };
 
 constexpr double kLidAtMost = 80;  // the black lid and its shadow; brighter is no lid
-constexpr double kContrast = 20;   // lid to paper, least (a dark photo: 25 to 53)
+constexpr double kContrast = 12;   // lid to paper, least (a dark photo: 27 to 43)
 
 // Where a profile from the lid inward crosses halfway to the paper: its index, with the
 // fraction between samples. The paper is the brightest value within `span` of the first
 // one clearly above the lid, so what is printed further in does not count. False when
 // the profile does not start on the lid or shows no edge.
-bool HalfCrossing(const std::vector<double>& p, int span, double* at) {
+bool HalfCrossing(const std::vector<double>& p, int span, double* at, double* lidLevel) {
   const int n = static_cast<int>(p.size());
   double outer[3] = {p[0], p[1], p[2]};
   std::sort(outer, outer + 3);
-  const double lid = outer[1];
+  const double lid = *lidLevel = outer[1];
   if (lid > kLidAtMost) return false;
   int first = 3;
   while (first < n && p[first] < lid + kContrast) ++first;
@@ -68,6 +69,24 @@ bool HalfCrossing(const std::vector<double>& p, int span, double* at) {
       *at = j - 1 + (half - p[j - 1]) / (p[j] - p[j - 1]);
       return true;
     }
+  return false;
+}
+
+// The crossing nearest the document of a profile that starts far out: the first place,
+// going out from the document, with the lid (at most `lid`) on its outer side for `run`
+// samples (or up to the profile's outer end, the page's border) and a crossing after it.
+// Ink inside a dark photo is as dark as the lid, but not for 2.5 mm.
+bool OuterCrossing(const std::vector<double>& p, int span, int run, double lid, double* at, double* lidLevel) {
+  const int n = static_cast<int>(p.size());
+  int dark = 0;  // samples at or below lid, counted from the document outward
+  for (int s = n - 3; s >= 0; --s) {
+    dark = p[s] <= lid ? dark + 1 : 0;
+    if (dark < span + 3 || (dark < run && s > 0)) continue;
+    const int start = s + dark - span - 3;
+    const std::vector<double> rest(p.begin() + start, p.end());
+    // Only the first stretch of lid: beyond it may lie a neighbour's far edge.
+    return HalfCrossing(rest, span, at, lidLevel) && (*at += start, true);
+  }
   return false;
 }
 
@@ -95,7 +114,10 @@ bool FitLine(const std::vector<double>& a, const std::vector<double>& c, double 
 // Profiles across side k, from `out` pixels outside its present place to `in` inside, at
 // up to 64 places along it, leaving out the corners (a card's rounded corner is about
 // 3 mm). The side is fitted when 60 % of the places lie on one straight edge.
-SideFit MeasureSide(const Gray& g, const Frame& fr, const Rect& r, int k, int out, int in, int span, double corner) {
+// With `far` (a run of lid, in samples), the edge nearest the document with that much lid
+// no brighter than `lid` outside it is taken.
+SideFit MeasureSide(const Gray& g, const Frame& fr, const Rect& r, int k, int out, int in, int span, double corner,
+                    int far = 0, double lid = 0) {
   const bool vertical = k == 0 || k == 2;
   const double outward = k < 2 ? -1 : 1;
   const double lo = vertical ? r.edge[1] : r.edge[0], hi = vertical ? r.edge[3] : r.edge[2];
@@ -106,23 +128,36 @@ SideFit MeasureSide(const Gray& g, const Frame& fr, const Rect& r, int k, int ou
   // Pixel k's value sits at coordinate k: the edge between pixels lies half a pixel lower.
   const double base = r.edge[k] - 0.5;
   std::vector<double> along, across, p(out + in + 1);
+  double lids = 0;
   for (int n = 0; n < count; ++n) {
     const double a = lo + trim + (hi - lo - 2 * trim) * (n + 0.5) / count;
+    // A far profile starts where it enters the page.
     bool inside = true;
+    int start = 0;
     for (int j = 0; j <= out + in && inside; ++j) {
       const double c = base + outward * (out - j);
       double x, y;
       vertical ? fr.ToPage(c, a - 0.5, &x, &y) : fr.ToPage(a - 0.5, c, &x, &y);
       inside = g.At(x, y, &p[j]);
+      if (!inside && far && j < out) inside = true, start = j + 1;
     }
-    double j;
-    if (!inside || !HalfCrossing(p, span, &j)) continue;
+    double j, level;
+    if (!inside) continue;
+    if (far) {
+      const std::vector<double> q(p.begin() + start, p.end());
+      if (!OuterCrossing(q, span, far, lid, &j, &level)) continue;
+      j += start;
+    } else if (!HalfCrossing(p, span, &j, &level)) {
+      continue;
+    }
+    lids += level;
     along.push_back(a);
     across.push_back(base + outward * (out - j) + 0.5);
   }
   f.ok = FitLine(along, across, (lo + hi) / 2, &f) && 10 * f.points >= 6 * count;
   f.inward = in;
   f.outward = out;
+  f.lid = along.empty() ? 0 : lids / along.size();
   return f;
 }
 
@@ -146,7 +181,9 @@ bool SidesTurn(const SideFit* f, const Rect& r, double* delta) {
     }
     if (measured < 2) continue;
     *delta = sum / weight;
-    return hi - lo < 0.0026;
+    // Or the two ends of the longest side 1.5 px apart, for small documents at 75-100 dpi
+    // (their edges are a few hundred pixels).
+    return hi - lo < std::max(0.0026, 1.5 / longest);
   }
   return false;
 }
@@ -160,7 +197,7 @@ void McdSettleSides(const McdPage& page, McdDocuments* docs, int32_t i) {
   const int dpi = std::min(page.resolution_X, page.resolution_Y);
   const int reach = std::max(6, dpi / 25);
   const double corner = 0.16 * dpi;
-  const int deep = dpi / 5;  // 5 mm
+  const int deep = dpi / 5, far = dpi * 8 / 5;  // 5 and 40 mm
   double theta = docs->theta[i];
   Rect r{{double(docs->str_x[i]), double(docs->str_y[i]), double(docs->end_x[i]), double(docs->end_y[i])}};
   SideFit f[4];
@@ -177,6 +214,17 @@ void McdSettleSides(const McdPage& page, McdDocuments* docs, int32_t i) {
       // A side placed out on the lid (a corner near the page's cut strip was taken into
       // it, 26 px at 300 dpi) is looked for further in.
       if (!f[k].ok) f[k] = MeasureSide(g, fr, r, k, reachNow, reachNow + deep, reach / 2, corner);
+    }
+    // A side on the paper (a dark photo's paper is as dark as the lid's limit, and the
+    // detection took a part of it for lid: 383 px at 300 dpi) is looked for up to 40 mm
+    // further out, on a lid as dark as the fitted sides saw.
+    double lid = 0;
+    int fitted = 0;
+    for (const SideFit& s : f)
+      if (s.ok) lid += s.lid, ++fitted;
+    for (int k = 0; k < 4; ++k) {
+      if (!f[k].ok && fitted > 0)
+        f[k] = MeasureSide(g, fr, r, k, reachNow + far, reachNow, reach / 2, corner, dpi / 10, lid / fitted + 10);
       MDBG(3, "", "\t\t", "  side %d: %s at %f slope %f points %d\n", k, f[k].ok ? "fitted" : "not fitted", f[k].at,
            f[k].slope, f[k].points);
     }
