@@ -4,6 +4,7 @@
 
 #include "imagelib/multicrop/edge_state.h"
 #include "imagelib/multicrop/mcd_log.h"
+#include "imagelib/multicrop/side_settling.h"
 
 int32_t MCDDetectEdgePartition(const uint8_t* label_image, uint64_t label_width,
                                uint64_t label_height, const McdPage& page, McdDocuments* docs,
@@ -33,6 +34,7 @@ int32_t MCDDetectEdgePartition(const uint8_t* label_image, uint64_t label_width,
   McdPlaceEdges(page, docs, i, &s);
   McdCornersAndBounds(page, docs, i, &s);
   McdRefineRectangle(page, W, H, docs, i, single_doc, s);
+  McdSettleSides(page, docs, i);
   trace.Out(MCD_FILE, __LINE__);
   McdMarker("DetectEdge out");
   return 0;

@@ -12,8 +12,10 @@
 // truth as a page set for the peers (bench/pages/crop-peers.sh); --answers DIR each
 // page's documents (`size.N`, `angle.N`) for bench/pages/crop_sizes.py.
 //
-//   deskew_crop_pages [--pages N] [--salt N] [--small] [--layouts] [--page N] [--log N]
+//   deskew_crop_pages [--pages N] [--salt N] [--small] [--layouts [--close]] [--page N] [--log N]
 //                     [--write DIR] [--answers DIR]
+// With --layouts, --salt N (not 0) draws other layouts, --close with gaps of 4-13 mm
+// (see flatbed_layouts.h).
 #ifdef PELVOX_BENCH_LEPTONICA
 #include <leptonica/allheaders.h>
 #endif
@@ -107,14 +109,16 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // progress shows page by page
   int pages = 20;
   uint64_t salt = 11;
-  bool small = false, layouts = false;
+  bool salted = false;  // the layouts' own pages are salt 0
+  bool small = false, layouts = false, close = false;
   int only = -1, logLevel = 0;
   std::string write, answers;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--pages") && i + 1 < argc) pages = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--salt") && i + 1 < argc) salt = std::strtoull(argv[++i], nullptr, 10);
+    else if (!std::strcmp(argv[i], "--salt") && i + 1 < argc) salt = std::strtoull(argv[++i], nullptr, 10), salted = true;
     else if (!std::strcmp(argv[i], "--small")) small = true;
     else if (!std::strcmp(argv[i], "--layouts")) layouts = true;
+    else if (!std::strcmp(argv[i], "--close")) close = true;
     else if (!std::strcmp(argv[i], "--page") && i + 1 < argc) only = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--log") && i + 1 < argc) logLevel = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--write") && i + 1 < argc) write = argv[++i];
@@ -127,7 +131,7 @@ int main(int argc, char** argv) {
   SetDebugPath(folder);
   if (layouts) pages = std::min(pages, kFlatbedLayouts);
   for (int index = only >= 0 ? only : 0; index < (only >= 0 ? only + 1 : pages); ++index) {
-    const GeneratedPage page = layouts ? MakeFlatbedLayout(index) : MakePage({Family::kMultiDocument, salt, index, small});
+    const GeneratedPage page = layouts ? MakeFlatbedLayout(index, salted ? salt : 0, close) : MakePage({Family::kMultiDocument, salt, index, small});
     if (!write.empty()) {
       std::filesystem::create_directories(write);
       WritePage(page, write);

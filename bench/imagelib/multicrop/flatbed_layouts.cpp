@@ -32,6 +32,7 @@ struct Planned {
   double angle;
   double extentX, extentY;  // of the turned document, pixels
   bool dark;
+  float paper;  // level of a dark paper
 };
 
 // The turned document's box.
@@ -42,19 +43,26 @@ void Extents(Planned* p, int dpi) {
 }
 
 // Cards and business cards only when five or six share the glass.
-Planned Plan(int count, int dpi, PageRandom& r) {
+Planned Plan(int count, int dpi, PageRandom& r, bool hard) {
   Planned p;
   p.kind = kKinds[r.Below(count >= 5 ? 2 : count >= 3 ? 4 : 5)];
   p.angle = r.Uniform(-20, 20);
   p.dark = r.Chance(0.2);
+  p.paper = 88;
+  if (hard) {
+    if (r.Chance(0.4)) p.angle = r.Uniform(-0.5, 0.5);
+    p.dark = r.Chance(0.35);
+    p.paper = float(r.Uniform(55, 95));
+  }
   Extents(&p, dpi);
   return p;
 }
 
 }  // namespace
 
-GeneratedPage MakeFlatbedLayout(int index) {
-  PageRandom r(0xF1A7BED1ull ^ (uint64_t(index) * 0x9E3779B97F4A7C15ull));
+GeneratedPage MakeFlatbedLayout(int index, uint64_t salt, bool close) {
+  PageRandom r(0xF1A7BED1ull ^ (uint64_t(index) * 0x9E3779B97F4A7C15ull) ^ (salt * 0xD1B54A32D192ED03ull));
+  const bool hard = salt != 0;
   PageRequest req;
   req.family = Family::kMultiDocument;
   req.index = index;
@@ -63,9 +71,9 @@ GeneratedPage MakeFlatbedLayout(int index) {
   d.design.dpi = d.dpi;
   d.colour = (index + index / 6) % 2 == 1;
   const int count = 1 + (index / 6) % 6;
-  const double mm = d.dpi / 25.4, gap = (index % 3 == 0 ? 5 : 13) * mm, margin = 8 * mm;
+  const double mm = d.dpi / 25.4, gap = (hard ? (close ? r.Uniform(4, 13) : r.Uniform(12.8, 16)) : index % 3 == 0 ? 5 : 13) * mm, margin = 8 * mm;
   std::vector<Planned> docs;
-  for (int n = 0; n < count; ++n) docs.push_back(Plan(count, d.dpi, r));
+  for (int n = 0; n < count; ++n) docs.push_back(Plan(count, d.dpi, r, hard));
   if (index % 5 == 0) docs[0].angle = 0;
   if (index % 5 == 1) docs[0].angle = 0.1;
   Extents(&docs[0], d.dpi);
@@ -94,7 +102,7 @@ GeneratedPage MakeFlatbedLayout(int index) {
     doc.design.height = int(std::lround(p.kind.heightMm * mm));
     doc.design.layout = p.kind.layout;
     doc.design.points = std::min(d.design.points, 9.0);
-    if (p.dark) doc.design.paper = Rgb{95, 85, 80};
+    if (p.dark) doc.design.paper = Rgb{p.paper + 7, p.paper - 3, p.paper - 8};
     PageRandom docRandom = r.Fork(10 + uint64_t(n));
     const Sheet sheet = MakeTexturedSheet(doc, docRandom);
     // Placed on its own cell of the glass (the document's box and 2 pixels), then copied in.

@@ -11,4 +11,8 @@ constexpr int kFlatbedLayouts = 36;
 
 // Page `index` (0 .. kFlatbedLayouts - 1): resolution, document count and colour cycle
 // so that every count meets every resolution once.
-pelvox::synth::GeneratedPage MakeFlatbedLayout(int index);
+// salt 0 gives the pages above; another salt draws other layouts and draws the hard cases
+// more often: documents turned less than half a degree and dark papers (level 55-95, near
+// the lid's), with gaps of 12.8-16 mm, just beyond the distance at which aligned
+// documents are taken as one; `close` draws the gaps at 4-13 mm instead.
+pelvox::synth::GeneratedPage MakeFlatbedLayout(int index, uint64_t salt = 0, bool close = false);

@@ -1,6 +1,7 @@
 // Small flatbed pages (bright documents on a dark background) and the detection chain
 // that finds their documents.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -43,6 +44,28 @@ inline Page Render(uint64_t w, uint64_t h, uint16_t dpi, const std::vector<Doc>&
       }
   }
   return p;
+}
+
+// A scanner's blur: a box of 2 * radius + 1 pixels run twice each way, so an edge ramps
+// over about 4 * radius pixels and stays halfway up at its true place.
+inline void Blur(Page* p, int radius) {
+  std::vector<uint8_t> line;
+  const auto pass = [&](uint64_t count, uint64_t length, uint64_t step, uint64_t next) {
+    for (uint64_t n = 0; n < count; ++n)
+      for (int twice = 0; twice < 2; ++twice) {
+        uint8_t* at = p->gray.data() + n * next;
+        line.assign(length, 0);
+        for (uint64_t k = 0; k < length; ++k) line[k] = at[k * step];
+        for (uint64_t k = 0; k < length; ++k) {
+          int sum = 0;
+          for (int d = -radius; d <= radius; ++d)
+            sum += line[std::min<int64_t>(std::max<int64_t>(int64_t(k) + d, 0), int64_t(length) - 1)];
+          at[k * step] = static_cast<uint8_t>(sum / (2 * radius + 1));
+        }
+      }
+  };
+  pass(p->h, p->w, 1, p->w);
+  pass(p->w, p->h, p->w, 1);
 }
 
 struct Detection {
