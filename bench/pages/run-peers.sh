@@ -5,7 +5,7 @@
 # PAGES is a set from make_pages. A peer that is not installed is skipped.
 # PEERS picks peers (lthreshold orientation opencv leptonica magick unpaper tesseract
 # blank; unset: all), so slow ones can run in separate processes into the same OUT; the
-# table scores every peer folder found in OUT. PEER_TIMEOUT stops a command-line peer
+# table scores every peer folder found in OUT (PEERS= , empty, only scores). PEER_TIMEOUT stops a command-line peer
 # after S seconds on a page (it answers `timeout 1`, reported on stderr) and a peer
 # program after S seconds times the set's pages. For example, the 64 feeder pages:
 #   PEERS=magick PEER_TIMEOUT=300 nohup bench/pages/run-peers.sh build-bench SET OUT &

@@ -28,11 +28,11 @@ import cv2
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pages"))
 from answer_files import read  # noqa: E402
 
-BLOCK = 0.25      # inch
-OFFSET = 12       # gray levels
-MEDIAN = 3        # pixels, 0 for none
-OPEN = 0          # pixels, 0 for none
-INK_LIMIT = 2e-4  # share of the middle
+BLOCK = 0.5         # inch
+OFFSET = 50         # gray levels
+MEDIAN = 5          # pixels, 0 for none
+OPEN = 3            # pixels, 0 for none
+INK_LIMIT = 2.0e-5  # share of the middle
 
 
 def middle(gray):

@@ -3,16 +3,19 @@
 # ImageMagick's standard deviation of the page's middle, unpaper's filters followed by a
 # count of what dark is left, tesseract finding no word, and the share of ink OpenCV's
 # adaptive threshold leaves in the middle (peer_blank_adaptive.py).
-#   [OURS=0] [PEERS="..."] [PEER_TIMEOUT=S] run-blank-peers.sh BUILD_DIR PAGES OUT
+#   [OURS=0] [OURS_AS=NAME] [PEERS="..."] [PEER_TIMEOUT=S] run-blank-peers.sh BUILD_DIR PAGES OUT
 # BUILD_DIR is a build with benchmarks on (blank_page_answers, score_pages); PAGES a set
 # from make_pages (--family blank). A peer that is not installed is skipped.
 # PEERS picks peers (ours magick-stddev unpaper tesseract cv-adaptive; unset: all) and
-# OURS=0 leaves ours out, so slow peers can run in separate processes into the same OUT
-# and ours can be run again alone (PEERS=ours) with a new build. PEER_TIMEOUT stops a peer
-# after S seconds on a page: the page counts as not blank and is reported (`timeout 1`).
-# The tables score every answer folder found in OUT: score_pages' and blank_table.py's
-# (blank pages found, content pages called blank, no answer, timeouts, ms per page). E.g.
-#   OURS=0 PEERS=tesseract PEER_TIMEOUT=120 nohup run-blank-peers.sh build-bench s5 out/s5 &
+# OURS=0 leaves ours out, so slow peers can run in separate processes into the same OUT.
+# Ours can be run again alone with another build into OUT/NAME (PEERS=ours
+# OURS_AS=ours-after) and scored beside the answers already there; PEERS= (empty) only
+# scores what OUT holds. PEER_TIMEOUT stops a peer after S seconds on a page: the page
+# counts as not blank and is reported (`timeout 1`). The tables score every answer folder
+# found in OUT (ours, ours-*, the peers): score_pages' and blank_table.py's (blank pages
+# found, content pages called blank, no answer, timeouts, ms per page). For example:
+#   OURS=0 PEERS=tesseract PEER_TIMEOUT=60 nohup run-blank-peers.sh build-bench s5 out/s5 &
+#   PEERS=ours OURS_AS=ours-after run-blank-peers.sh build-new s5 out/s5
 set -euo pipefail
 build=$1 pages=$2 out=$3
 here=$(dirname "$0")
@@ -50,7 +53,7 @@ tesseract_words() {
 export -f magick_stddev unpaper_dark tesseract_words
 
 if wanted_peer ours; then
-  run_set ours "$build/bench/imagelib/blankpage/blank_page_answers" "$pages" "$out/ours"
+  run_set ours "$build/bench/imagelib/blankpage/blank_page_answers" "$pages" "$out/${OURS_AS:-ours}"
 fi
 for truth in "$pages"/*.truth; do
   name=$(basename "$truth" .truth)
@@ -71,7 +74,10 @@ for truth in "$pages"/*.truth; do
   fi
 done
 tools=()
-for t in ours magick-stddev unpaper tesseract cv-adaptive; do
+for dir in "$out"/ours "$out"/ours-*; do
+  [ -d "$dir" ] && tools+=("$(basename "$dir")=$dir")
+done
+for t in magick-stddev unpaper tesseract cv-adaptive; do
   [ -d "$out/$t" ] && tools+=("$t=$out/$t")
 done
 "$build/bench/pages/score_pages" "$pages" "${tools[@]}"
