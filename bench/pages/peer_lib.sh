@@ -9,6 +9,10 @@ have() { command -v "$1" >/dev/null 2>&1; }
 # Milliseconds since the epoch, for tools run as commands.
 now() { date +%s%3N; }
 
+# Arithmetic and comparisons on the numbers tools print (bc cannot read 1.5e-05).
+calc() { awk "BEGIN { print $1 }"; }
+export -f calc
+
 page_file() { if [ -f "$pages/$1.ppm" ]; then echo "$pages/$1.ppm"; else echo "$pages/$1.pgm"; fi; }
 
 wanted() { [ -z "${PEERS+x}" ] || [[ " $PEERS " == *" $1 "* ]]; }

@@ -33,7 +33,7 @@ magick_deskew() {
   # ImageMagick reports the turn that straightens the page: the skew is its negative.
   local a
   a=$(convert "$1" -deskew 40% -format '%[deskew:angle]' info:)
-  echo "angle $(echo "-1 * $a" | bc -l)"
+  echo "angle $(calc "-1 * ($a)")"
 }
 magick_channel() {
   # The drop colour's own channel shows the form as paper: what stays dark is the ink.
@@ -52,7 +52,7 @@ unpaper_deskew() {
   rm -f "$2"
   a=$(sed -n 's/^rotate ([0-9,]*): //p' <<<"$log" | head -1)
   # unpaper prints the turn that straightens the page, in radians.
-  [ -z "$a" ] || echo "angle $(echo "-1 * $a * 45 / a(1)" | bc -l)"
+  [ -z "$a" ] || echo "angle $(calc "-1 * ($a) * 45 / atan2(1, 1)")"
   # Its border mask (auto-masking before the turn), unless it gave up on the page.
   box=$(grep -m1 '^auto-masking' <<<"$log" | grep -v invalid | sed 's/.*: //' | tr ',' ' ' || true)
   if [ -n "$box" ]; then

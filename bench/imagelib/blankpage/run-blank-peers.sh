@@ -30,7 +30,7 @@ magick_stddev() {
   local sd
   sd=$(convert "$1" -colorspace gray -gravity center -crop 80%x80%+0+0 +repage \
        -format '%[fx:standard_deviation]' info:)
-  echo "blank $(echo "$sd < 0.02" | bc -l)"
+  echo "blank $(calc "($sd) < 0.02")"
 }
 unpaper_dark() {
   # unpaper's default filters (noise, blur, gray, black) clear dots and borders;
@@ -42,7 +42,7 @@ unpaper_dark() {
   dark=$(convert "$tmp/out.pgm" -gravity center -crop 80%x80%+0+0 +repage -threshold 50% \
          -format '%[fx:1-mean]' info: 2>/dev/null || echo 1)
   rm -rf "$tmp"
-  echo "blank $(echo "$dark < 0.0005" | bc -l)"
+  echo "blank $(calc "($dark) < 0.0005")"
 }
 tesseract_words() {
   # Blank when tesseract reads no word of two letters or digits.
