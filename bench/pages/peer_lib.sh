@@ -31,8 +31,8 @@ limited() {
 
 timed_out() { [ "$1" = 124 ] || [ "$1" = 137 ]; }
 
-# Runs FUNCTION ARGS (an exported shell function printing the answer's key lines) on one
-# page and writes DIR/NAME.answer with the time taken. A peer stopped by the limit answers
+# Runs COMMAND ARGS (a program or an exported shell function printing the answer's key
+# lines) on one page and writes DIR/NAME.answer with the time taken. A peer stopped by the limit answers
 # `timeout 1` and the lines in $timeout_lines (what a timeout counts as), and is reported
 # on stderr.
 run_peer() {

@@ -20,7 +20,10 @@ set -euo pipefail
 build=$1 pages=$2 out=$3
 here=$(dirname "$0")
 mkdir -p "$out"
-export pages
+# unpaper's files, in a folder of this run's own (a peer stopped by the limit leaves them).
+scratch=$(mktemp -d "$out/.scratch.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export pages scratch
 . "$here/../../pages/peer_lib.sh"
 wanted_peer() { wanted "$1" && { [ "$1" != ours ] || [ "${OURS:-1}" != 0 ]; }; }
 timeout_lines="blank 0"
@@ -36,7 +39,7 @@ unpaper_dark() {
   # unpaper's default filters (noise, blur, gray, black) clear dots and borders;
   # the page is blank when less than 0.05 % of its middle stays dark.
   local tmp dark
-  tmp=$(mktemp -d)
+  tmp=$(mktemp -d "$scratch/unpaper.XXXXXX")
   convert "$1" -colorspace gray "$tmp/in.pgm"
   unpaper -q --overwrite "$tmp/in.pgm" "$tmp/out.pgm" >/dev/null 2>&1 || true
   dark=$(convert "$tmp/out.pgm" -gravity center -crop 80%x80%+0+0 +repage -threshold 50% \
