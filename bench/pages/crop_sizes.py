@@ -2,7 +2,7 @@
 """Crop figures of tools' answers on a page set: size within 2 / 4 px, worst size error,
 documents cut short, angle error.
 
-    crop_sizes.py PAGES NAME=ANSWERS [NAME=ANSWERS ...]
+    crop_sizes.py [--by KEY] PAGES NAME=ANSWERS [NAME=ANSWERS ...]
 
 Feeder pages (family deskew) are scored against the sheet's `output` size and `angle`;
 flatbed pages (family multi-document) against each `document.N` and `angle.N`, an
@@ -10,24 +10,16 @@ answer's document paired with the truth document nearest in size and angle (a de
 weighs 10 px). An answer gives its
 size as `size W H` (`size.N W H`) or as the quad `corners` (`document.N`), whose size is
 the mean of its opposite sides; a tool that answers the angle alone has it scored. Cut short: a side more than 2 px shorter than the
-truth's. Angles are compared up to quarter turns.
+truth's. Angles are compared up to quarter turns. A page whose answer says `timeout 1`
+(the runner stopped the tool) counts as not found and is counted under timeouts; its time
+is in ms/page. With --by KEY there is one table per value of the truth's KEY (e.g.
+`backing`: 0 black, 1 gray, 2 white with the cast shadow, 3 line pairs), then all pages.
 """
 import math
 import os
 import sys
 
-
-def read(path):
-    kv = {}
-    try:
-        with open(path) as f:
-            for line in f:
-                parts = line.split(None, 1)
-                if parts:
-                    kv[parts[0]] = parts[1].strip() if len(parts) > 1 else ""
-    except OSError:
-        pass
-    return kv
+from answer_files import read
 
 
 def nums(text):
@@ -84,8 +76,8 @@ def truth_items(kv, multi):
             for k, v in kv.items() if k.startswith("document.")]
 
 
-def score(pages, folder):
-    t = dict(items=0, found=0, false=0, w2=0, w4=0, short=0, worst=0.0, angles=[], ms=[])
+def score(pages, folder, by=None, value=None):
+    t = dict(items=0, found=0, false=0, w2=0, w4=0, short=0, worst=0.0, angles=[], ms=[], timeouts=0)
     for name in sorted(os.listdir(pages)):
         if not name.endswith(".truth"):
             continue
@@ -93,9 +85,12 @@ def score(pages, folder):
         multi = truth.get("family") == "multi-document"
         if truth.get("family") not in ("deskew", "multi-document"):
             continue
+        if by is not None and truth.get(by) != value:
+            continue
         answer = read(os.path.join(folder, name[:-len(".truth")] + ".answer"))
         if "time_ms" in answer:
             t["ms"].append(float(answer["time_ms"]))
+        t["timeouts"] += answer.get("timeout") == "1"
         want = truth_items(truth, multi)
         got = answer_items(answer, multi)
         t["items"] += len(want)
@@ -122,16 +117,13 @@ def score(pages, folder):
     return t
 
 
-def main():
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    pages = sys.argv[1]
+def table(pages, tools, by=None, value=None):
     print("| tool | documents | found / false | size within 2 px | within 4 px | worst (px) "
-          "| cut short > 2 px | angle error mean / max (deg) | ms/page |")
-    print("|---|---|---|---|---|---|---|---|---|")
-    for arg in sys.argv[2:]:
+          "| cut short > 2 px | angle error mean / max (deg) | ms/page | timeouts |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for arg in tools:
         name, folder = arg.split("=", 1)
-        t = score(pages, folder)
+        t = score(pages, folder, by, value)
         a = t["angles"]
         angle = "%.3f / %.3f" % (sum(a) / len(a), max(a)) if a else "-"
         ms = "%.0f" % (sum(t["ms"]) / len(t["ms"])) if t["ms"] else "-"
@@ -139,7 +131,26 @@ def main():
             sizes = "%d / %d | %d | %d | %.1f | %d" % (t["found"], t["false"], t["w2"], t["w4"], t["worst"], t["short"])
         else:
             sizes = "angle only | | | |"
-        print("| %s | %d | %s | %s | %s |" % (name, t["items"], sizes, angle, ms))
+        print("| %s | %d | %s | %s | %s | %d |" % (name, t["items"], sizes, angle, ms, t["timeouts"]))
+
+
+def main():
+    args = sys.argv[1:]
+    by = None
+    if args[:1] == ["--by"] and len(args) > 1:
+        by, args = args[1], args[2:]
+    if len(args) < 2:
+        sys.exit(__doc__)
+    pages, tools = args[0], args[1:]
+    if by is not None:
+        values = sorted({read(os.path.join(pages, n)).get(by) for n in os.listdir(pages) if n.endswith(".truth")},
+                        key=lambda v: (v is None, v))
+        for value in values:
+            print("%s %s:" % (by, value))
+            table(pages, tools, by, value)
+            print()
+        print("all pages:")
+    table(pages, tools)
 
 
 if __name__ == "__main__":
