@@ -23,6 +23,7 @@ struct FamilyArgs {
     int flag = 0;            // negative: flat cells stay white
     bool skipCellPass = false;  // only the band passes paint
     int shadeContrast = 0;   // a shade cell paints pixels this much below its own level
+    int64_t longestStem = 0;  // cells of the longest letter stem a class-30 page paints alone; 0: none
 };
 
 // Edge-map cell with a strength 2 or 3 mark in either direction.
