@@ -145,7 +145,7 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
     const uint64_t mapSize = uint64_t(img.rows + 1) * uint64_t(img.cols);
     const uint64_t cells = uint64_t(img.rows) * uint64_t(img.cols);
     // The shade queue first, where the block's alignment holds for its entries.
-    uint8_t* area = orvel::acquireWorkArea(4 * cells + 2 * pageSize + 3 * mapSize);
+    uint8_t* area = orvel::acquireWorkArea(4 * cells + 2 * pageSize + 4 * mapSize);
     if (!area)
         return fail(pStatus, ERR_LOWMEMORY, SS_LOWMEMORY);
     uint32_t* shadeQueue = reinterpret_cast<uint32_t*>(area);
@@ -154,6 +154,7 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
     uint8_t* reduced = result + pageSize;
     uint8_t* edges = reduced + mapSize;
     uint8_t* shade = edges + mapSize;
+    uint8_t* ground = shade + mapSize;
     std::memset(result, 255, pageSize);
     std::memset(reduced, 0, 2 * mapSize);
 
@@ -175,7 +176,7 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
         orvel::BuildEdgeMap(reduced, edges, img.cols, img.rows, S,
                             orvel::CurvedValue(orvel::kWhitePaper, paper.mean, forceGamma));
     orvel::MarkShadeCells(reduced, edges, img.cols, img.rows, args.level, S & 0x7F, groundCells(in.XRes, cell), shade,
-                          shadeQueue);
+                          ground, shadeQueue);
     args.shadeContrast = S & 0x7F;
     args.longestStem = int64_t(kLongestStemInches * in.YRes / cell);
     args.pageClass = orvel::PageClassOf(edges, img.cols, img.rows);
@@ -187,6 +188,7 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
     img.reduced = reduced;
     img.edges = edges;
     img.shade = shade;
+    img.ground = ground;
     runFamily(cell, img, args);
 
     pNi->OutImage.ImageHeight = in.Line;

@@ -10,19 +10,21 @@ namespace orvel {
 namespace {
 
 constexpr uint8_t kUnseen = 0;
-constexpr uint8_t kSeen = 3;  // visited, neither shade nor ground
+constexpr uint8_t kShade = 1;
+constexpr uint8_t kSeen = 2;  // visited, not shade
 constexpr int kMinMarks = 4;
 constexpr uint64_t kMinShadeCells = 64;
 
 }  // namespace
 
 void MarkShadeCells(const uint8_t* reduced, const uint8_t* edges, int64_t cols, int64_t rows, int64_t level,
-                    int contrast, uint64_t minGround, uint8_t* shade, uint32_t* queue)
+                    int contrast, uint64_t minGround, uint8_t* shade, uint8_t* ground, uint32_t* queue)
 {
     const uint64_t cells = uint64_t(cols) * uint64_t(rows);
     if (cols <= 0 || rows <= 0)
         return;
     std::memset(shade, kUnseen, cells);
+    std::memset(ground, 0, cells);
     if (cells >= (uint64_t(1) << 32))
         return;
     const int64_t step[4] = {-1, 1, -cols, cols};
@@ -31,12 +33,13 @@ void MarkShadeCells(const uint8_t* reduced, const uint8_t* edges, int64_t cols, 
         if (shade[first] != kUnseen || edges[first] != 0)
             continue;
         const bool below = reduced[first] < level;
-        uint64_t head = 0, tail = 0;
+        uint64_t head = 0, tail = 0, sum = 0;
         queue[tail++] = uint32_t(first);
         shade[first] = kSeen;
         int64_t darker = 0, lighter = 0, rim = 0;
         while (head < tail) {
             const uint64_t i = queue[head++];
+            sum += reduced[i];
             const int64_t x = int64_t(i % uint64_t(cols)), y = int64_t(i / uint64_t(cols));
             for (int k = 0; k < 4; ++k) {
                 if ((k == 0 && x == 0) || (k == 1 && x + 1 == cols) || (k == 2 && y == 0) || (k == 3 && y + 1 == rows))
@@ -55,17 +58,18 @@ void MarkShadeCells(const uint8_t* reduced, const uint8_t* edges, int64_t cols, 
         }
         // Small groups below the level stay dark: a piece of a stamp's stroke between
         // letters or inside a letter's counter looks like tint from its few borders.
-        uint8_t mark = kSeen;
-        if (below && tail >= kMinShadeCells && darker >= kMinMarks && darker > 2 * (rim - darker))
-            mark = kShadeCell;
-        else if (!below && tail >= minGround && !(lighter > 2 * (rim - lighter)))
-            mark = kGroundCell;
-        if (mark != kSeen)
-            for (uint64_t q = 0; q < tail; ++q)
-                shade[queue[q]] = mark;
+        const bool tint = below && tail >= kMinShadeCells && darker >= kMinMarks && darker > 2 * (rim - darker);
+        const bool paper = !below && tail >= minGround && !(lighter > 2 * (rim - lighter));
+        if (!tint && !paper)
+            continue;
+        const uint8_t mean = uint8_t(sum / tail > 0 ? sum / tail : 1);
+        for (uint64_t q = 0; q < tail; ++q) {
+            shade[queue[q]] = tint ? kShade : kSeen;
+            ground[queue[q]] = tint ? 0 : mean;
+        }
     }
     for (uint64_t i = 0; i < cells; ++i)
-        shade[i] = shade[i] == kSeen ? 0 : shade[i];
+        shade[i] = shade[i] == kShade;
 }
 
 }  // namespace orvel

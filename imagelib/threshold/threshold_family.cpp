@@ -18,7 +18,6 @@
 #include "imagelib/threshold/band_pass.h"
 #include "imagelib/threshold/cell_decision.h"
 #include "imagelib/threshold/cell_neighbourhood.h"
-#include "imagelib/threshold/shade_cells.h"
 
 namespace orvel {
 namespace {
@@ -68,7 +67,7 @@ private:
             if (args_.flag < 0)
                 return;
             // A tint behind text keeps only what is darker than the tint itself.
-            if (img_.shade && img_.shade[cell] == kShadeCell)
+            if (img_.shade && img_.shade[cell])
                 paintFlat(g, out, shadeLevel(cell) - args_.shadeContrast / 2);
             else if (img_.reduced[cell] < args_.level)
                 paintFlat(g, out, args_.level);
@@ -95,8 +94,10 @@ private:
         int ground = 256;
         for (int64_t at : {cell - cols - 1, cell - cols, cell - cols + 1, cell - 1, cell + 1, cell + cols - 1,
                            cell + cols, cell + cols + 1})
-            if (img_.shade && img_.shade[at] != 0)
-                ground = std::min<int>(ground, img_.reduced[at]);
+            if (img_.shade && img_.shade[at])
+                ground = std::min<int>(ground, int(shadeLevel(at)));
+            else if (img_.ground && img_.ground[at] != 0)
+                ground = std::min<int>(ground, img_.ground[at]);
         if (ground == 256)
             return false;
         int count = 0, sum = 0;
@@ -126,7 +127,7 @@ private:
         int64_t level = img_.reduced[cell];
         for (int64_t at : {cell - cols - 1, cell - cols, cell - cols + 1, cell - 1, cell + 1, cell + cols - 1,
                            cell + cols, cell + cols + 1})
-            if (img_.shade[at] == kShadeCell && img_.reduced[at] > level)
+            if (img_.shade[at] && img_.reduced[at] > level)
                 level = img_.reduced[at];
         return level;
     }
