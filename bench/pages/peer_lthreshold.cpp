@@ -2,7 +2,8 @@
 // the binarisation pages, colour pages first turned gray by the engine's luminance
 // (the scanner delivers gray for lineart). BACKGROUND is the backing colour the backend
 // names: 255 for a feeder with white backing, 0 (the default) as the record comes cleared.
-//   peer_lthreshold PAGES ANSWERS [SENSITIVITY [BACKGROUND]]
+// MODE is the record's BW.Mode: 1 (the default) for the first engine, 10 for the second.
+//   peer_lthreshold PAGES ANSWERS [SENSITIVITY [BACKGROUND [MODE]]]
 #include <cstdlib>
 
 #include "bench/pages/peer_pages.h"
@@ -24,7 +25,7 @@ std::vector<uint8_t> Gray(const pelvox::pages::PnmImage& img)
     return g;
 }
 
-NIDATA LineartRecord(const pelvox::pages::PnmImage& img, int dpi, uint8_t sensitivity, uint8_t background)
+NIDATA LineartRecord(const pelvox::pages::PnmImage& img, int dpi, uint8_t sensitivity, uint8_t background, uint8_t mode)
 {
     NIDATA ni{};
     ni.InImage.BackgroundColor = background;
@@ -36,7 +37,7 @@ NIDATA LineartRecord(const pelvox::pages::PnmImage& img, int dpi, uint8_t sensit
     ni.InImage.BytesPerLine = img.width;
     ni.InImage.XRes = ni.InImage.YRes = uint16_t(dpi);
     ni.OutImage.OutMode = 1;
-    ni.OutImage.BW.Mode = 1;
+    ni.OutImage.BW.Mode = mode;
     ni.OutImage.BW.BWThreshold = 128;
     ni.OutImage.BW.DyThreshold = sensitivity;
     ni.OutImage.BW.BytesPerLine = uint16_t(img.width / 8);
@@ -58,13 +59,14 @@ void WriteInk(const std::string& path, const std::vector<uint8_t>& bits, int byt
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 5) {
-        std::fprintf(stderr, "usage: peer_lthreshold PAGES ANSWERS [SENSITIVITY [BACKGROUND]]\n");
+    if (argc < 3 || argc > 6) {
+        std::fprintf(stderr, "usage: peer_lthreshold PAGES ANSWERS [SENSITIVITY [BACKGROUND [MODE]]]\n");
         return 2;
     }
     const std::string answers = argv[2];
     const uint8_t sensitivity = uint8_t(argc >= 4 ? std::atoi(argv[3]) : 20);
-    const uint8_t background = uint8_t(argc == 5 ? std::atoi(argv[4]) : 0);
+    const uint8_t background = uint8_t(argc >= 5 ? std::atoi(argv[4]) : 0);
+    const uint8_t mode = uint8_t(argc == 6 ? std::atoi(argv[5]) : 1);
     std::filesystem::create_directories(answers);
     for (const pelvox::peers::PageFile& p : pelvox::peers::ListPages(argv[1])) {
         if (p.family != "binarise") continue;
@@ -72,7 +74,7 @@ int main(int argc, char** argv)
         if (!pelvox::pages::ReadPnmReporting(p.image, &img)) continue;
         pelvox::peers::Stopwatch clock;
         std::vector<uint8_t> gray = Gray(img);
-        NIDATA ni = LineartRecord(img, p.dpi, sensitivity, background);
+        NIDATA ni = LineartRecord(img, p.dpi, sensitivity, background, mode);
         std::vector<uint8_t> bits(size_t(ni.OutImage.BW.BytesPerLine) * img.height);
         void* dst = bits.data();
         int64_t status = 0;

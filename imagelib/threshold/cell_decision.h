@@ -23,12 +23,19 @@ struct CellAt {
 
 using CellKernel = int (*)(const uint8_t*, const uint8_t*, int64_t, int64_t, ThresholdSet&);
 
+// Paints every level the decision finds.
+struct PaintsAnyLevel {
+    bool operator()(uint8_t) const { return true; }
+};
+
 // A strong cell paints the cross at the five-point mean; a weak one, when
 // `callsKernel()` lets it, runs the kernel and paints the square or the cross at the
-// level found. Leaves the level in `set`. Returns 0 when the neighbourhood passed the
-// weak cell over, 1 otherwise. kN 0: the cell size `n` is only known at run time.
-template <int kN, CellKernel kKernel, typename CallsKernelFn>
-inline int DecideEdgeCell(const CellAt& c, int n, bool square, CallsKernelFn callsKernel, ThresholdSet& set)
+// level found, where `paints(level)` lets it. Leaves the level in `set`. Returns 0 when
+// the neighbourhood passed the weak cell over, 1 otherwise. kN 0: the cell size `n` is
+// only known at run time.
+template <int kN, CellKernel kKernel, typename CallsKernelFn, typename PaintsFn = PaintsAnyLevel>
+inline int DecideEdgeCell(const CellAt& c, int n, bool square, CallsKernelFn callsKernel, ThresholdSet& set,
+                          PaintsFn paints = {})
 {
     const int size = kN > 0 ? kN : n;
     if (*c.edge & kStrongEdgeMask) {
@@ -39,7 +46,7 @@ inline int DecideEdgeCell(const CellAt& c, int n, bool square, CallsKernelFn cal
     }
     if (!callsKernel())
         return 0;
-    if (!kKernel(c.gamma, c.reduced, c.cols, c.pixel, set))
+    if (!kKernel(c.gamma, c.reduced, c.cols, c.pixel, set) || !paints(set.centre))
         return 1;
     if (square)
         PaintSquare(c.gamma, c.result, c.pixel, size, set.centre);

@@ -32,6 +32,7 @@ constexpr uint8_t kModeSecondGeneration = 10;
 constexpr int kCellFrom900dpi = 8;
 constexpr uint8_t kMaxLevel = 128;
 constexpr uint32_t kDarkPercent = 100;
+constexpr double kLongestStemInches = 0.3;  // an l or a bracket of large print, shorter than a streak
 
 int64_t fail(int64_t* pStatus, int64_t status, int64_t msg)
 {
@@ -80,6 +81,14 @@ uint8_t reducePage(int cell, const orvel::SourcePage& page, uint8_t* gamma, uint
     default:
         return orvel::ConvertNdpiGamma(page, gamma, reduced, level, kDarkPercent, cell, forceGamma);
     }
+}
+
+// Cells of the least paper or tint a mark's edge is judged against: 0.08 x 0.08 inch,
+// wider than the inside of a bold stroke.
+uint64_t groundCells(uint16_t xres, int cell)
+{
+    const double side = 0.08 * xres / cell;
+    return uint64_t(side * side + 0.5);
 }
 
 void runFamily(int cell, const orvel::WorkImages& img, const orvel::FamilyArgs& args)
@@ -136,7 +145,7 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
     const uint64_t mapSize = uint64_t(img.rows + 1) * uint64_t(img.cols);
     const uint64_t cells = uint64_t(img.rows) * uint64_t(img.cols);
     // The shade queue first, where the block's alignment holds for its entries.
-    uint8_t* area = orvel::acquireWorkArea(4 * cells + 2 * pageSize + 3 * mapSize);
+    uint8_t* area = orvel::acquireWorkArea(4 * cells + 2 * pageSize + 4 * mapSize);
     if (!area)
         return fail(pStatus, ERR_LOWMEMORY, SS_LOWMEMORY);
     uint32_t* shadeQueue = reinterpret_cast<uint32_t*>(area);
@@ -145,6 +154,7 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
     uint8_t* reduced = result + pageSize;
     uint8_t* edges = reduced + mapSize;
     uint8_t* shade = edges + mapSize;
+    uint8_t* ground = shade + mapSize;
     std::memset(result, 255, pageSize);
     std::memset(reduced, 0, 2 * mapSize);
 
@@ -165,8 +175,10 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
     if (img.rows > 2)
         orvel::BuildEdgeMap(reduced, edges, img.cols, img.rows, S,
                             orvel::CurvedValue(orvel::kWhitePaper, paper.mean, forceGamma));
-    orvel::MarkShadeCells(reduced, edges, img.cols, img.rows, args.level, S & 0x7F, shade, shadeQueue);
+    orvel::MarkShadeCells(reduced, edges, img.cols, img.rows, args.level, S & 0x7F, groundCells(in.XRes, cell), shade,
+                          ground, shadeQueue);
     args.shadeContrast = S & 0x7F;
+    args.longestStem = int64_t(kLongestStemInches * in.YRes / cell);
     args.pageClass = orvel::PageClassOf(edges, img.cols, img.rows);
     args.flag = flag;
     args.skipCellPass = (bw.DyThreshold & 0x80) != 0;
@@ -176,6 +188,7 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
     img.reduced = reduced;
     img.edges = edges;
     img.shade = shade;
+    img.ground = ground;
     runFamily(cell, img, args);
 
     pNi->OutImage.ImageHeight = in.Line;

@@ -13,6 +13,8 @@
 // wide, which keeps every read and paint inside the images.
 #include "imagelib/threshold/threshold_family.h"
 
+#include <algorithm>
+
 #include "imagelib/threshold/band_pass.h"
 #include "imagelib/threshold/cell_decision.h"
 #include "imagelib/threshold/cell_neighbourhood.h"
@@ -74,7 +76,38 @@ private:
         const CellAt c{g, out, img_.reduced + cell, img_.edges + cell, img_.cols, img_.pixel};
         ThresholdSet set;
         DecideEdgeCell<kN, ComputeBlockThreshold>(
-            c, n_, class_ == PageClass::mostlyStrong, [&] { return CallsKernel(c.edge, hood_[side]); }, set);
+            c, n_, class_ == PageClass::mostlyStrong,
+            [&] {
+                return CallsKernel(c.edge, hood_[side]) ||
+                       (class_ == PageClass::fewStrong &&
+                        OnStem(c.edge, img_.cols, y, img_.rows - 1 - y, args_.longestStem));
+            },
+            set, [&](uint8_t level) { return !stepBetweenGrounds(cell, g, level); });
+    }
+
+    // A weak cell whose split leaves nothing on its dark side darker than the flat ground
+    // beside it (paper, or a tint that keeps its text) lies on the step from one ground
+    // to another, such as a tint's rim on paper: painting it draws the rim as a dashed line.
+    bool stepBetweenGrounds(int64_t cell, const uint8_t* g, uint8_t level) const
+    {
+        const int64_t cols = img_.cols;
+        int ground = 256;
+        for (int64_t at : {cell - cols - 1, cell - cols, cell - cols + 1, cell - 1, cell + 1, cell + cols - 1,
+                           cell + cols, cell + cols + 1})
+            if (img_.shade && img_.shade[at])
+                ground = std::min<int>(ground, int(shadeLevel(at)));
+            else if (img_.ground && img_.ground[at] != 0)
+                ground = std::min<int>(ground, img_.ground[at]);
+        if (ground == 256)
+            return false;
+        int count = 0, sum = 0;
+        for (int r = -2; r < 4; ++r)
+            for (int c = -2; c < 4; ++c) {
+                const int v = g[r * img_.pixel + c];
+                count += v <= level;
+                sum += v <= level ? v : 0;
+            }
+        return count > 0 && sum / count + args_.shadeContrast / 2 >= ground;
     }
 
     void paintFlat(const uint8_t* g, uint8_t* out, int64_t below) const
