@@ -205,10 +205,12 @@ int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
     MDBG_IMG(0, points.map.data(), work.nThumbWidth, work.nThumbHeight, work.nThumbWidth, 2, 200, 200,
              "blank_pInfoArea3.tif");
     MDBG(kDebugTrace, "", "", "InfoDataClassNumMax = %ld\t\n", long(g.largestCount));
-    // Dot removal may have dropped every point of a faint mark: it is looked for undropped too.
+    // Dot removal may have dropped every point of a faint mark: it is looked for undropped
+    // too, at any size, as the count never saw it (a page number's thin strokes whose
+    // points chain in twos are dropped whole).
     if (g.largestCount <= 14)
         return ClassesHoldMark(work, g) ||
-                       ClassesHoldMark(work, GroupInfoPoints(work, points, numInfo, false))
+                       ClassesHoldMark(work, GroupInfoPoints(work, points, numInfo, false), numInfo)
                    ? kNotBlank
                    : kBlank;
 

@@ -201,6 +201,8 @@ void ChooseByCentreProfile(BlankPageWork& work)
         const int32_t a = at(r, c2), b = at(r - 1, c2);
         if ((a > valley && b < valley) || (a < valley && b > valley)) ++crossings;
     }
+    int32_t centreDark = 0;
+    for (int32_t r = h / 4; r < h - h / 4; ++r) centreDark += darkRow(r);
     bool endsDark = true, endsLight = true;
     for (int32_t r : {0, 1, 2, h - 3, h - 2, h - 1}) {
         endsDark = endsDark && darkRow(r);
@@ -219,7 +221,9 @@ void ChooseByCentreProfile(BlankPageWork& work)
         if (transitions == 2 && dark > 20 && crossings == 2)
             SetPaper(work, true, true);
         else if (first > 140 && bg == 255)
-            SetPaper(work, dark > 19 || dark >= light, true);
+            // A light backing's cast shadow makes dark rows at both ends of the column;
+            // dark paper holds the column's middle half.
+            SetPaper(work, (dark > 19 || dark >= light) && centreDark * 2 > h - 2 * (h / 4), true);
         else
             SetPaper(work, false, false);
     } else {

@@ -53,10 +53,12 @@ TEST(BlankPageSet, NoPageWithContentIsCalledBlank)
     // A text line, a stamp, a pencil note; then a pencil note, page numbers and a pencil
     // note again on white paper that clipped to 255, on black and white backing; a faint
     // pencil note that the 50-dpi thumbnail resolves into a few points only, and a page
-    // number whose few points are all single dots.
+    // number whose few points are all single dots; a text line on white paper over a light
+    // gray backing whose cast shadow darkens both ends of the middle column; a page number
+    // at 150 dpi whose thin strokes dot removal drops whole.
     const struct {
         int salt, index;
-    } pages[] = {{1, 1}, {1, 7}, {1, 9}, {3, 9}, {3, 23}, {3, 39}, {3, 43}, {4, 19}, {7, 13}};
+    } pages[] = {{1, 1}, {1, 7}, {1, 9}, {3, 9}, {3, 23}, {3, 39}, {3, 43}, {4, 19}, {7, 13}, {23, 11}, {7, 3}};
     for (const auto [salt, index] : pages) {
         const Verdict v = Judge(salt, index);
         ASSERT_TRUE(v.result == kBlankBlank || v.result == kBlankNotBlank) << v.name << ": " << v.result;
