@@ -150,11 +150,13 @@ int32_t WhitenBacking(BlankPageWork& work, bool anyThird)
     std::vector<uint8_t> mask(size_t(w) * h), spare(size_t(w) * h);
     MakePaperMask(work, mask);
     MDBG_IMG(0, mask.data(), w, h, w, 2, 50, 50, "blank_BW_by_back.tif");
-    if (!SimpleOutline(mask, w, h, anyThird)) return kStageGoOn;
     BinaryErode3x3(mask.data(), w, h, spare.data(), w, h, 0);
     BinaryDilate3x3(spare.data(), w, h, mask.data(), w, h, 0);
     BinaryDilate3x3(mask.data(), w, h, spare.data(), w, h, 0);
     BinaryDilate3x3(spare.data(), w, h, mask.data(), w, h, 0);
+    // The outline is judged on the cleaned mask: single samples of shaded paper, dust or a
+    // streak across every line looked at kept a blank sheet's backing on the thumbnail.
+    if (!SimpleOutline(mask, w, h, anyThird)) return kStageGoOn;
 
     uint8_t* thumb = work.pThumb;
     auto at = [&](int32_t r, int32_t c) { return mask[size_t(r) * w + c]; };

@@ -59,8 +59,9 @@ constexpr int32_t kStageGoOn = 2;
 int32_t HistogramLevels(BlankPageWork& work);
 
 // Paints the backing outside the paper white, when the levels permit it and the paper
-// mask's middle row and column (with anyThird: one row and one column of those at a third,
-// half and two thirds) cross the sheet's outline only. Returns kStageGoOn or -4001.
+// mask, cleaned of dots, has a middle row and column (with anyThird: one row and one column
+// of those at a third, half and two thirds) that cross the sheet's outline only. Returns
+// kStageGoOn or -4001.
 int32_t WhitenBacking(BlankPageWork& work, bool anyThird = false);
 
 // Information points, grouping and the verdict: 1 blank, 0 not blank, -4001.

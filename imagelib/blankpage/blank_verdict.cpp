@@ -22,7 +22,9 @@ struct EdgeLines {
 // Lines a in [a0, a1) with at least 4 steps above `step` between s(a, b) and s(a, b + gap),
 // b in [b0, b1). A pair whose first sample lies above brightLimit does not count, so
 // paper texture brighter than that gives no steps while the edges of ink on it do. With
-// `distinctEdges`, neighbouring steps are one edge: a soft rim steps over several pixels.
+// `distinctEdges`, neighbouring steps are one edge: a soft rim steps over several pixels;
+// and a pair counts when either sample is dark enough, so a stroke gives both its edges
+// (a short line of small letters crosses a column only two or three times).
 template <class Sample>
 int32_t CountEdgeLinesAlong(Sample&& s, int32_t a0, int32_t a1, int32_t b0, int32_t b1, int32_t step,
                             int32_t brightLimit, int32_t gap, bool distinctEdges = false)
@@ -32,8 +34,8 @@ int32_t CountEdgeLinesAlong(Sample&& s, int32_t a0, int32_t a1, int32_t b0, int3
         int32_t steps = 0;
         bool last = false;
         for (int32_t b = b0; b < b1 && steps < 4; ++b) {
-            const int32_t v = s(a, b);
-            const bool here = v <= brightLimit && std::abs(v - s(a, b + gap)) > step;
+            const int32_t v = s(a, b), next = s(a, b + gap);
+            const bool here = (distinctEdges ? std::min(v, next) : v) <= brightLimit && std::abs(v - next) > step;
             steps += here && !(distinctEdges && last);
             last = here;
         }

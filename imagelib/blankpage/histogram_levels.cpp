@@ -176,6 +176,21 @@ BlankPageWork::MainPeakLevels MainPeakAsPaper(const BlankPageWork& work, const i
     return out;
 }
 
+// White paper that clipped beside a gray backing: the nominal black or white level is no
+// backing, so the gray stayed on the paper's side of the valley (a black setting) or
+// disagreed with the setting (a white one), the backing was never painted out and the
+// sheet's edges read as marks. A tone of at least 1 % of the samples below the paper,
+// agreeing with the setting and not black, is the backing; the valley lies halfway up.
+void SaturatedBackingTone(const int32_t* h, int64_t size, BlankPageWork& work)
+{
+    const int32_t* most = std::max_element(h + 1, h + 235);
+    const int32_t level = int32_t(most - h);
+    const bool agrees = work.backingColour >= 128 ? level > 127 : level <= 127 && level >= 40;
+    if (!agrees || int64_t(*most) * 100 < size) return;
+    work.FirstPeakLevel = level;
+    work.ValleyLevel = (level + 255) / 2;
+}
+
 void SetPaper(BlankPageWork& work, bool paperIsFirst, bool permit)
 {
     work.PaperLevel = paperIsFirst ? work.FirstPeakLevel : work.SecondPeakLevel;
@@ -203,6 +218,18 @@ void ChooseByCentreProfile(BlankPageWork& work)
     }
     int32_t centreDark = 0;
     for (int32_t r = h / 4; r < h - h / 4; ++r) centreDark += darkRow(r);
+    // The rows between the column's two end runs are of the other level, but for a mark
+    // crossing them (a stamp's ring and letters): at most a quarter of them, in both columns.
+    auto oneRunBetweenEnds = [&](int32_t c) {
+        auto isDark = [&](int32_t r) { return at(r, c) < valley; };
+        int32_t top = 0, bottom = h - 1;
+        while (top < h && isDark(top) == isDark(0)) ++top;
+        while (bottom >= 0 && isDark(bottom) == isDark(h - 1)) --bottom;
+        if (top > bottom) return false;
+        int32_t marks = 0;
+        for (int32_t r = top; r <= bottom; ++r) marks += isDark(r) == isDark(0);
+        return bottom - top + 1 - marks > 20 && marks * 4 <= bottom - top + 1;
+    };
     bool endsDark = true, endsLight = true;
     for (int32_t r : {0, 1, 2, h - 3, h - 2, h - 1}) {
         endsDark = endsDark && darkRow(r);
@@ -213,7 +240,7 @@ void ChooseByCentreProfile(BlankPageWork& work)
         SetPaper(work, dark > light, true);
     } else if (endsDark) {
         if ((transitions == 2 && light > 20 && crossings == 2) || (first <= 49 && bg == 0) ||
-            (first > 140 && bg == 255))
+            (first > 140 && bg == 255) || (oneRunBetweenEnds(c1) && oneRunBetweenEnds(c2)))
             SetPaper(work, false, true);
         else
             SetPaper(work, true, false);
@@ -251,6 +278,7 @@ int32_t HistogramLevels(BlankPageWork& work)
         work.SecondPeakLevel = 255;
         work.ValleyLevel = work.backingColour >= 128 ? 250 : 20;
         work.nMaxHistIndex = 0;
+        SaturatedBackingTone(h, size, work);
         ChooseByCentreProfile(work);
         return kStageGoOn;
     }

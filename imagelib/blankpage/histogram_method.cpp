@@ -173,7 +173,9 @@ int32_t HistogramBlankTest(const uint8_t* pSrc, int32_t BytesPerLine, int32_t wi
         int32_t step = HistogramLevels(work);
         if (step == kStageGoOn) {
             KeepPaperApartFromWhite(work);
-            step = WhitenBacking(work);
+            // The outline is looked for on the lines at a third, half and two thirds: a
+            // speck, show-through or a sensor streak on the middle line kept a blank sheet's backing.
+            step = WhitenBacking(work, true);
             if (step == kStageGoOn && work.NumOfPeak >= 3) step = WhitenAroundMainPeak(work);
         }
         if (step != kStageGoOn) return step;

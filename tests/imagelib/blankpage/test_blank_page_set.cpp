@@ -55,10 +55,14 @@ TEST(BlankPageSet, NoPageWithContentIsCalledBlank)
     // pencil note that the 50-dpi thumbnail resolves into a few points only, and a page
     // number whose few points are all single dots; a text line on white paper over a light
     // gray backing whose cast shadow darkens both ends of the middle column; a page number
-    // at 150 dpi whose thin strokes dot removal drops whole.
+    // at 150 dpi whose thin strokes dot removal drops whole; a stamp on white paper over a
+    // gray backing, its ring and letters crossing the middle column; a page number on white
+    // paper that clipped, over a light backing with a cast shadow; a faint pencil note of
+    // one short line, whose columns cross its strokes only a few times each.
     const struct {
         int salt, index;
-    } pages[] = {{1, 1}, {1, 7}, {1, 9}, {3, 9}, {3, 23}, {3, 39}, {3, 43}, {4, 19}, {7, 13}, {23, 11}, {7, 3}};
+    } pages[] = {{1, 1}, {1, 7}, {1, 9}, {3, 9}, {3, 23}, {3, 39}, {3, 43},
+                 {4, 19}, {7, 13}, {23, 11}, {7, 3}, {23, 27}, {8, 23}, {29, 19}};
     for (const auto [salt, index] : pages) {
         const Verdict v = Judge(salt, index);
         ASSERT_TRUE(v.result == kBlankBlank || v.result == kBlankNotBlank) << v.name << ": " << v.result;
@@ -72,9 +76,14 @@ TEST(BlankPageSet, BlankPagesAreFound)
     // Blank sheets whose thumbnail shows three or more peaks (the backing's stripes or a
     // shadow beside the paper): the backing is painted out around the main peak. Then
     // sheets with punched holes, the backing showing through them, on black and gray.
+    // Then white paper that clipped to 255 over a gray backing under a black setting, over
+    // a light one with a cast shadow under a white setting, and with dust on the gray.
+    // Then sheets whose middle row or column show-through or a sensor streak crosses; and
+    // sheets whose shaded paper or dust speckles the paper mask on every line looked at.
     const struct {
         int salt, index;
-    } pages[] = {{4, 4}, {7, 18}, {7, 22}, {11, 34}, {4, 18}, {6, 16}, {11, 24}, {8, 8}};
+    } pages[] = {{4, 4}, {7, 18}, {7, 22}, {11, 34}, {4, 18}, {6, 16}, {11, 24}, {8, 8},
+                 {10, 14}, {8, 24}, {3, 10}, {11, 30}, {19, 8}, {23, 10}, {27, 30}};
     for (const auto [salt, index] : pages) {
         const Verdict v = Judge(salt, index);
         ASSERT_EQ(v.truth, "1") << v.name;

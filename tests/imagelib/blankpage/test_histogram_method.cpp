@@ -3,7 +3,9 @@
 // and thumbnails too small for the centre columns and bands.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "blank_test_pages.h"
@@ -43,6 +45,50 @@ TEST(HistogramLevels, TwoDarkBackingPeaksMergeIntoOne)
     EXPECT_EQ(t.work.NumOfPeak, 2);
 }
 
+// Tones of the thumbnail: each a level holding a count of samples, spread over the levels
+// beside it as sensor noise spreads them (weights 1 2 3 4 3 2 1).
+struct Tone {
+    int32_t level, samples;
+};
+
+struct TonePeakCase {
+    const char* name;
+    std::vector<Tone> tones;
+    int32_t peaks, tonePeaks;
+};
+
+void PrintTo(const TonePeakCase& c, std::ostream* os) { *os << c.name; }
+
+class TonePeakCount : public ::testing::TestWithParam<TonePeakCase> {};
+
+// Peaks of fewer samples than a fiftieth of the main peak (a shadow's steps, grain) are
+// no tone of an area: "more than three peaks" must not count them.
+TEST_P(TonePeakCount, OnlyPeaksOfAnAreaCount)
+{
+    Thumb t(500, 400, 0, 0);
+    size_t at = 0;
+    for (const Tone& tone : GetParam().tones)
+        for (int32_t i = 0; i < tone.samples; ++i) {
+            const int32_t u = i % 16;  // spread 1 2 3 4 3 2 1 over level - 3 .. level + 3
+            const int32_t d = u < 1 ? -3 : u < 3 ? -2 : u < 6 ? -1 : u < 10 ? 0 : u < 13 ? 1 : u < 15 ? 2 : 3;
+            t.px[at++] = uint8_t(tone.level + d);
+        }
+    ASSERT_EQ(at, t.px.size());
+    ASSERT_EQ(HistogramLevels(t.work), kStageGoOn);
+    EXPECT_EQ(t.work.NumOfPeak, GetParam().peaks);
+    EXPECT_EQ(t.work.TonePeaks, GetParam().tonePeaks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thumbnails, TonePeakCount,
+    ::testing::Values(
+        TonePeakCase{"PaperAndBacking", {{30, 40000}, {230, 160000}}, 2, 2},
+        TonePeakCase{"ShadowStepsBesidePaper", {{30, 40000}, {80, 1500}, {120, 1500}, {160, 1500}, {230, 155500}}, 5, 2},
+        TonePeakCase{"FourAreasOfTone", {{30, 40000}, {80, 20000}, {150, 20000}, {230, 120000}}, 4, 4},
+        TonePeakCase{"JustOverAFiftieth", {{30, 40000}, {120, 3200}, {230, 156800}}, 3, 3},
+        TonePeakCase{"JustUnderAFiftieth", {{30, 40000}, {120, 2800}, {230, 157200}}, 3, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Levels spread evenly with no peak: no paper shows, so the page is not blank (no failure).
 TEST(HistogramLevels, FlatHistogramIsNotBlank)
 {
@@ -78,6 +124,23 @@ TEST(BackingWhitening, DarkBackingAroundThePaperTurnsWhite)
         EXPECT_EQ(t.at(50, 40), 215);
         EXPECT_EQ(t.at(30, 60), 215);
     }
+}
+
+TEST(BackingWhitening, SpecksOnEveryLineLookedAtDoNotKeepTheBacking)
+{
+    // Single dark samples (grain of shaded paper, dust) on the rows and columns at a
+    // third, half and two thirds: the cleaned mask shows the plain outline.
+    Thumb t(100, 80, 10, 0);
+    for (int32_t y = 10; y < 70; ++y)
+        for (int32_t x = 10; x < 90; ++x) t.at(x, y) = 215;
+    for (int32_t x : {20, 45, 70}) t.at(x, 26) = t.at(x, 40) = t.at(x, 53) = 20;
+    for (int32_t y : {20, 45, 60}) t.at(33, y) = t.at(50, y) = t.at(66, y) = 20;
+    ASSERT_EQ(HistogramLevels(t.work), kStageGoOn);
+    ASSERT_EQ(WhitenBacking(t.work, true), kStageGoOn);
+    EXPECT_TRUE(t.work.BackingWhitened);
+    EXPECT_EQ(t.at(5, 40), 255);
+    EXPECT_EQ(t.at(50, 75), 255);
+    EXPECT_EQ(t.at(50, 30), 215);
 }
 
 NIDATA PageRecord(uint16_t dpi, uint8_t scanMode, uint8_t backing)
