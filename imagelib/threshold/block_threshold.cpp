@@ -29,7 +29,7 @@ Split splitAt(const uint8_t (&block)[Pixels], int level)
 // above and two columns left of `gamma`.
 template <int Side>
 int blockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t cols, int64_t pixel,
-                   ThresholdSet& set)
+                   ThresholdSet& set, int* gap = nullptr)
 {
     constexpr int kPixels = Side * Side;
     const int start = FivePointMean(reduced, cols);
@@ -56,6 +56,8 @@ int blockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t cols, i
         set.right = static_cast<uint8_t>((total - s.sum) / (kPixels - s.count));
         if (set.right - set.left <= 5 || set.left == 0)
             return 0;
+        if (gap)
+            *gap = set.right - set.left;
         mid = (set.left + set.right) >> 1;
         set.top = static_cast<uint8_t>(mid);
         if (mid - level <= 4 && level - mid <= 4)
@@ -76,6 +78,13 @@ int ComputeBlockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t 
                           int64_t pixel, ThresholdSet& set)
 {
     return blockThreshold<6>(gamma, reduced, cols, pixel, set);
+}
+
+int BlockSplitGap(const uint8_t* gamma, const uint8_t* reduced, int64_t cols, int64_t pixel)
+{
+    ThresholdSet set;
+    int gap = 0;
+    return blockThreshold<6>(gamma, reduced, cols, pixel, set, &gap) ? gap : 0;
 }
 
 int ComputeBlockThreshold5x5(const uint8_t* gamma, const uint8_t* reduced, int64_t cols,

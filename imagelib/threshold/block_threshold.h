@@ -32,6 +32,10 @@ inline int FivePointMean(const uint8_t* reduced, int64_t cols)
 int ComputeBlockThreshold(const uint8_t* gamma, const uint8_t* reduced, int64_t cols,
                           int64_t pixel, ThresholdSet& set);
 
+// The gap between the dark and the bright population's mean where the split of
+// ComputeBlockThreshold settles; 0 where it finds none.
+int BlockSplitGap(const uint8_t* gamma, const uint8_t* reduced, int64_t cols, int64_t pixel);
+
 // The same split over the 25 pixels in rows and columns -2..+2 around `gamma`, for
 // the layout in which every cell is one pixel. The caller keeps that block and the
 // four neighbour cells inside the images.

@@ -88,14 +88,14 @@ bool CallsKernelAt(const uint8_t* edge, PageClass cls, CellSide side, int64_t co
     return walk(edge, offsets, count, MarkedNeeded(cls), [](int64_t) { return true; });
 }
 
-bool OnStem(const uint8_t* edge, int64_t cols, int64_t above, int64_t below, int64_t longest)
+int64_t MarkedRun(const uint8_t* edge, int64_t cols, int64_t above, int64_t below, int64_t longest)
 {
     int64_t run = 1;
     for (int64_t k = 1; k <= above && run <= longest && edge[-k * cols] != 0; ++k)
         ++run;
     for (int64_t k = 1; k <= below && run <= longest && edge[k * cols] != 0; ++k)
         ++run;
-    return run >= 5 && run <= longest;
+    return run;
 }
 
 bool CallsKernelWithin(const uint8_t* edges, int64_t cell, int64_t cells, const Neighbourhood& n)

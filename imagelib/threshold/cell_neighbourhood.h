@@ -37,13 +37,13 @@ bool CallsKernel(const uint8_t* edge, const Neighbourhood& n);
 // at a time and keep no neighbourhood.
 bool CallsKernelAt(const uint8_t* edge, PageClass cls, CellSide side, int64_t cols);
 
-// Whether the cell at `edge` lies in a vertical run of five to `longest` marked cells: a
-// thin stem (i, l) marks one column only, fewer cells than the class-30 count asks for,
-// while paper texture leaves no such runs and a sensor streak's run is longer than any
-// letter. `above` and `below` are the map rows on either side of the cell.
-bool OnStem(const uint8_t* edge, int64_t cols, int64_t above, int64_t below, int64_t longest);
-
 // The same for cell `cell` of a map of `cells` cells, leaving out neighbours outside it.
 bool CallsKernelWithin(const uint8_t* edges, int64_t cell, int64_t cells, const Neighbourhood& n);
+
+// The vertical run of marked cells through the cell at `edge`, counted up to `longest`
+// + 1; `above` and `below` are the map rows on either side of the cell. A thin stem
+// (i, l) marks one column only, a run of five to `longest` cells, while paper texture
+// leaves no such runs and a sensor streak's run is longer than any letter.
+int64_t MarkedRun(const uint8_t* edge, int64_t cols, int64_t above, int64_t below, int64_t longest);
 
 }  // namespace orvel

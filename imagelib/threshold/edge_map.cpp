@@ -3,7 +3,9 @@
 // with the step (2S: strong). Weak marks are left out where the bright side is white
 // paper (above 191 as scanned), so faint texture on white paper does not count as an
 // edge. On a page the reduction lifted by its curve the limit moves with the curve:
-// tinted paper lifted past 191 is not white, and faint text on it keeps its edges.
+// tinted paper lifted past 191 is not white, and faint text on it keeps its edges. There
+// a step of the full sensitivity keeps its mark on white paper too: such a page's light
+// end is still its paper, where light gray text would otherwise lose its stems.
 #include "imagelib/threshold/edge_map.h"
 
 #include "imagelib/threshold/work_images.h"
@@ -19,7 +21,7 @@ constexpr Marks kVertical{0x0E, 0x0C, 0x08, 0x0A};
 
 // One direction at cell i; `step` is 1 (left neighbours) or cols (cells above).
 inline void markEdge(const uint8_t* t, uint8_t* m, int64_t i, int64_t step, int32_t S, int brightSide,
-                     const Marks& k)
+                     bool keepSteps, const Marks& k)
 {
     const int v = t[i];
     const int n1 = t[i - step];
@@ -32,14 +34,14 @@ inline void markEdge(const uint8_t* t, uint8_t* m, int64_t i, int64_t step, int3
             m[i] |= k.strongest;
         else if (d2 >= 2 * S && d1 >= S)
             m[i] |= k.strong;
-        else if (n1 <= brightSide && n2 <= brightSide)
+        else if ((keepSteps && d1 >= S) || (n1 <= brightSide && n2 <= brightSide))
             m[i] |= d1 < S ? k.weak : k.medium;
     } else if (d1 <= -S || (d2 <= -S && d1 <= -half)) {
         if (d1 <= -2 * S)
             m[i - step] |= k.strongest;
         else if (d2 <= -2 * S && d1 <= -S)
             m[i - 2 * step] |= k.strong;
-        if (v <= brightSide) {
+        if (v <= brightSide || (keepSteps && d1 <= -S)) {
             if (d1 > -S)
                 m[i - 2 * step] |= k.weak;
             else
@@ -53,11 +55,12 @@ inline void markEdge(const uint8_t* t, uint8_t* m, int64_t i, int64_t step, int3
 void BuildEdgeMap(const uint8_t* reduced, uint8_t* edges, int64_t cols, int64_t rows, int32_t S,
                   uint8_t whitePaper)
 {
+    const bool keepSteps = whitePaper != kWhitePaper;
     for (int64_t y = 2; y < rows; ++y) {
         for (int64_t x = 1; x < cols; ++x) {
             const int64_t i = y * cols + x;
-            markEdge(reduced, edges, i, 1, S, whitePaper, kHorizontal);
-            markEdge(reduced, edges, i, cols, S, whitePaper, kVertical);
+            markEdge(reduced, edges, i, 1, S, whitePaper, keepSteps, kHorizontal);
+            markEdge(reduced, edges, i, cols, S, whitePaper, keepSteps, kVertical);
         }
     }
 }

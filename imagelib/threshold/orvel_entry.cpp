@@ -91,6 +91,14 @@ uint64_t groundCells(uint16_t xres, int cell)
     return uint64_t(side * side + 0.5);
 }
 
+// Cells of the least field at the flat level: 0.2 x 0.2 inch, wider than a bold
+// letter's stroke.
+uint64_t fieldCells(uint16_t xres, int cell)
+{
+    const double side = 0.2 * xres / cell;
+    return uint64_t(side * side + 0.5);
+}
+
 void runFamily(int cell, const orvel::WorkImages& img, const orvel::FamilyArgs& args)
 {
     switch (cell) {
@@ -177,6 +185,8 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
                             orvel::CurvedValue(orvel::kWhitePaper, paper.mean, forceGamma));
     orvel::MarkShadeCells(reduced, edges, img.cols, img.rows, args.level, S & 0x7F, groundCells(in.XRes, cell), shade,
                           ground, shadeQueue);
+    orvel::MarkFieldCells(reduced, edges, img.cols, img.rows, args.level, S & 0x7F, fieldCells(in.XRes, cell), shade,
+                          shadeQueue);
     args.shadeContrast = S & 0x7F;
     args.longestStem = int64_t(kLongestStemInches * in.YRes / cell);
     args.pageClass = orvel::PageClassOf(edges, img.cols, img.rows);

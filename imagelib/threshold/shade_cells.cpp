@@ -72,4 +72,43 @@ void MarkShadeCells(const uint8_t* reduced, const uint8_t* edges, int64_t cols, 
         shade[i] = shade[i] == kShade;
 }
 
+void MarkFieldCells(const uint8_t* reduced, const uint8_t* edges, int64_t cols, int64_t rows, int64_t level,
+                    int contrast, uint64_t minField, uint8_t* shade, uint32_t* queue)
+{
+    const uint64_t cells = uint64_t(cols) * uint64_t(rows);
+    if (cols <= 0 || rows <= 0 || cells >= (uint64_t(1) << 32))
+        return;
+    const int64_t step[4] = {-1, 1, -cols, cols};
+    const int minStep = contrast / 4 > 1 ? contrast / 4 : 1;
+    const int64_t margin = contrast / 2;
+    auto atLevel = [&](uint64_t i) {
+        return edges[i] == 0 && shade[i] == 0 && reduced[i] + margin >= level && reduced[i] < level + margin;
+    };
+    for (uint64_t first = 0; first < cells; ++first) {
+        if (!atLevel(first))
+            continue;
+        uint64_t head = 0, tail = 0;
+        queue[tail++] = uint32_t(first);
+        shade[first] = kSeen;
+        while (head < tail) {
+            const uint64_t i = queue[head++];
+            const int64_t x = int64_t(i % uint64_t(cols)), y = int64_t(i / uint64_t(cols));
+            for (int k = 0; k < 4; ++k) {
+                if ((k == 0 && x == 0) || (k == 1 && x + 1 == cols) || (k == 2 && y == 0) || (k == 3 && y + 1 == rows))
+                    continue;
+                const uint64_t n = uint64_t(int64_t(i) + step[k]);
+                if (atLevel(n) && std::abs(int(reduced[n]) - int(reduced[i])) < minStep) {
+                    shade[n] = kSeen;
+                    queue[tail++] = uint32_t(n);
+                }
+            }
+        }
+        for (uint64_t q = 0; q < tail; ++q)
+            if (tail >= minField && reduced[queue[q]] < level)
+                shade[queue[q]] = kShade;
+    }
+    for (uint64_t i = 0; i < cells; ++i)
+        shade[i] = shade[i] == kShade;
+}
+
 }  // namespace orvel

@@ -2,6 +2,8 @@
 // (text on a coloured box) rather than dark content of their own (a solid area, a dark
 // photo). The flat rule paints dark flat cells black; on a shade that would bury the
 // marks in a black block.
+// Field cells: flat cells of a wide, even area whose gray lies on the level, which the
+// flat rule would paint as noise; they are treated as shade.
 // Ground cells: flat cells at or above the level that are the paper or a light tint
 // the marks lie on, rather than the inside of a wide stroke.
 #pragma once
@@ -25,5 +27,14 @@ namespace orvel {
 // `queue` is scratch of cols x rows entries. Pages of 2^32 cells or more get none.
 void MarkShadeCells(const uint8_t* reduced, const uint8_t* edges, int64_t cols, int64_t rows, int64_t level,
                     int contrast, uint64_t minGround, uint8_t* shade, uint8_t* ground, uint32_t* queue);
+
+// Fields: every 4-connected group of at least `minField` flat cells, not yet shade, within
+// half of `contrast` of `level` either side and each within a quarter of `contrast` of
+// the next. Its cells below the level join the shade in `shade` (0 or 1 on entry and on
+// return): a wide even area at the level, such as a form's shaded field, holds no dark
+// content of its own, and the flat rule would paint half its pixels as noise.
+// `queue` as above.
+void MarkFieldCells(const uint8_t* reduced, const uint8_t* edges, int64_t cols, int64_t rows, int64_t level,
+                    int contrast, uint64_t minField, uint8_t* shade, uint32_t* queue);
 
 }  // namespace orvel

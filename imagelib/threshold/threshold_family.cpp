@@ -2,7 +2,7 @@
 // flat cells from the page level (flat cells of a tint behind text from the tint's
 // level, shade_cells.h), strong-edge cells from the five-point mean of the
 // reduced image, weak-edge cells by the cell kernel when their neighbourhood in the
-// edge map holds enough edges for the page class. Decisions read only the gray image
+// edge map holds enough edges for the page class, or the cell is a thin stem or a dot. Decisions read only the gray image
 // and the maps, never the result, so the cell order does not matter. The families of
 // the resolution classes differ only in N; the cell pass is compiled for each N the
 // entry uses, so the pixel loops have fixed bounds.
@@ -25,6 +25,7 @@ namespace {
 constexpr int64_t kFirstCellRow = 3;
 constexpr int64_t kMinCellRows = 7;
 constexpr int64_t kMinCellCols = 3;
+constexpr int64_t kShortestStem = 5;
 
 // kN 0: the cell size is only known at run time.
 template <int kN>
@@ -78,16 +79,35 @@ private:
         DecideEdgeCell<kN, ComputeBlockThreshold>(
             c, n_, class_ == PageClass::mostlyStrong,
             [&] {
-                return CallsKernel(c.edge, hood_[side]) ||
-                       (class_ == PageClass::fewStrong &&
-                        OnStem(c.edge, img_.cols, y, img_.rows - 1 - y, args_.longestStem));
+                if (CallsKernel(c.edge, hood_[side]))
+                    return true;
+                const int64_t run = MarkedRun(c.edge, img_.cols, y, img_.rows - 1 - y, args_.longestStem);
+                if (run > args_.longestStem)
+                    return false;
+                // A thin stem marks fewer cells than the class-30 count asks for.
+                return (class_ == PageClass::fewStrong && run >= kShortestStem) || isolatedMark(c);
             },
             set, [&](uint8_t level) { return !stepBetweenGrounds(cell, g, level); });
+    }
+
+    // A dot (an i's dot, a full stop) marks a cell or two with no marked neighbours to
+    // call the kernel: it is a mark when the cells two above and two below are lighter,
+    // so it is no piece of a faint vertical streak, and its block splits into two
+    // populations at least the sensitivity apart, where paper grain splits a few levels.
+    bool isolatedMark(const CellAt& c) const
+    {
+        const int lighter = c.reduced[0] + args_.shadeContrast / 2;
+        if (c.reduced[-2 * img_.cols] < lighter || c.reduced[2 * img_.cols] < lighter)
+            return false;
+        return BlockSplitGap(c.gamma, c.reduced, img_.cols, img_.pixel) >= args_.shadeContrast;
     }
 
     // A weak cell whose split leaves nothing on its dark side darker than the flat ground
     // beside it (paper, or a tint that keeps its text) lies on the step from one ground
     // to another, such as a tint's rim on paper: painting it draws the rim as a dashed line.
+    // A ground cell counts at its own level less the margin, or at its group's mean where
+    // that is higher: paper lit unevenly joins into one group whose mean lies far below
+    // its light end, where light text would otherwise pass for a step.
     bool stepBetweenGrounds(int64_t cell, const uint8_t* g, uint8_t level) const
     {
         const int64_t cols = img_.cols;
@@ -97,7 +117,7 @@ private:
             if (img_.shade && img_.shade[at])
                 ground = std::min<int>(ground, int(shadeLevel(at)));
             else if (img_.ground && img_.ground[at] != 0)
-                ground = std::min<int>(ground, img_.ground[at]);
+                ground = std::min(ground, std::max(img_.reduced[at] - args_.shadeContrast / 2, int(img_.ground[at])));
         if (ground == 256)
             return false;
         int count = 0, sum = 0;

@@ -61,12 +61,51 @@ void thinStems(DarkPage& p)
     for (int x = 60; x < 400; x += 45)
         p.fill({x, 150, x + 3, 180}, 125);  // an i or l at 8 pt, light gray ink
 }
+// Full stops and i dots: a few pixels of light ink with no other mark near them.
+void dots(DarkPage& p)
+{
+    for (int x = 60; x < 400; x += 45)
+        p.fill({x, 150, x + 4, 154}, 120);
+}
+std::vector<Rect> dotCentres()
+{
+    std::vector<Rect> r;
+    for (int x = 60; x < 400; x += 45)
+        r.push_back({x + 1, 151, x + 3, 153});
+    return r;
+}
+// Paper that lightens from dark on the left to nearly white on the right (the page
+// still takes the curve), with light gray text on its light end.
+constexpr int kLightTextX = 363;
+void lightTextOnUnevenPaper(DarkPage& p)
+{
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            p.gray[size_t(y) * kSide + x] = uint8_t(90 + 115 * x / kSide);
+    for (int x = kLightTextX; x < 440; x += 21)
+        p.fill({x, 150, x + 3, 180}, 160);
+}
+std::vector<Rect> lightStems()
+{
+    std::vector<Rect> r;
+    for (int x = kLightTextX; x < 440; x += 21)
+        r.push_back({x, 156, x + 3, 174});
+    return r;
+}
 void streak(DarkPage& p) { p.fill({201, 0, 204, kSide}, 125); }
 void tintWithText(DarkPage& p)
 {
     drawTint(p, kTint, 120);
     for (int x = 120; x < 330; x += 30)
         p.fill({x, 200, x + 4, 240}, 40);
+}
+// An empty shaded field of a form on light paper, its gray on the level flat cells are
+// painted from.
+const Rect kField{40, 300, 200, 420};
+void fieldAtTheFlatLevel(DarkPage& p)
+{
+    p.fill({0, 0, kSide, kSide}, 200);
+    p.fill(kField, 126);
 }
 void boldStroke(DarkPage& p)
 {
@@ -116,9 +155,12 @@ std::vector<Rect> stemMiddles()
 INSTANTIATE_TEST_SUITE_P(
     Marks, DarkPaperLineart,
     testing::Values(Feature{"ThinStemsKeepTheirStrokes", thinStems, stemMiddles(), 0.9, 1.0},
+                    Feature{"DotsKeepTheirInk", dots, dotCentres(), 0.9, 1.0},
+                    Feature{"LightTextOnTheLightEndOfUnevenPaper", lightTextOnUnevenPaper, lightStems(), 0.9, 1.0},
                     Feature{"StreakDownThePageStaysWhite", streak, {{201, 60, 204, 390}}, 0.0, 0.05},
                     Feature{"TintRimDrawsNoLine", tintWithText, {{kTint.x0 + 6, kTint.y0 - 4, kTint.x1 - 6, kTint.y0 + 4}}, 0.0, 0.01},
                     Feature{"TextOnTheTintStaysBlack", tintWithText, {{120, 204, 124, 236}, {240, 204, 244, 236}}, 0.95, 1.0},
+                    Feature{"FieldAtTheFlatLevelHasNoSpeckle", fieldAtTheFlatLevel, {{kField.x0 + 6, kField.y0 + 6, kField.x1 - 6, kField.y1 - 6}}, 0.0, 0.03},
                     Feature{"BoldStrokeKeepsItsEdges", boldStroke, {{100, 155, 102, 245}, {340, 155, 342, 245}}, 0.95, 1.0}),
     [](const testing::TestParamInfo<Feature>& info) { return std::string(info.param.name); });
 

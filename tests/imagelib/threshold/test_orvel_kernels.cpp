@@ -287,25 +287,30 @@ TEST(EdgeMap, MarksFallOnTheDarkSideAndSetThePageClass)
 }
 
 // A thin light stroke on tinted paper (one cell 28 darker than paper at 180 as scanned,
-// 200 after the curve of a page whose paper level is 143) keeps its weak mark; on white
-// paper, or where the curve does not apply, faint marks stay out as before.
+// 200 after the curve of a page whose paper level is 143) keeps its weak mark. On a page
+// the curve lifted, a full step of the sensitivity keeps its mark on white paper too
+// (light text where the page is lit best), while a faint ramp there stays out; where
+// the curve does not apply, white paper keeps out both.
 TEST(EdgeMap, WhitePaperLimitFollowsTheCurve)
 {
     struct Case {
         const char* name;
-        uint8_t paper, stroke, pageLevel;
+        uint8_t paper, shoulder, stroke, pageLevel;  // shoulder: the cells beside the stroke
         bool marked;
     } const cases[] = {
-        {"tinted paper lifted by the curve", 200, 172, 143, true},
-        {"white paper lifted by the curve", 225, 197, 143, false},
-        {"light page, no curve", 200, 172, 200, false},
-        {"light page, paper below white", 185, 157, 200, true},
+        {"tinted paper lifted by the curve", 200, 200, 172, 143, true},
+        {"white paper lifted by the curve, a full step", 225, 225, 197, 143, true},
+        {"white paper lifted by the curve, a faint ramp", 225, 213, 200, 143, false},
+        {"light page, no curve", 200, 200, 172, 200, false},
+        {"light page, paper below white", 185, 185, 157, 200, true},
     };
     const int64_t cols = 8, rows = 4;
     for (const Case& c : cases) {
         std::vector<uint8_t> t(cols * (rows + 1), c.paper);
-        for (int y = 0; y < rows; ++y)
+        for (int y = 0; y < rows; ++y) {
+            t[y * cols + 3] = t[y * cols + 5] = c.shoulder;
             t[y * cols + 4] = c.stroke;
+        }
         std::vector<uint8_t> m(t.size(), 0);
         BuildEdgeMap(t.data(), m.data(), cols, rows, 20, CurvedValue(kWhitePaper, c.pageLevel, 0));
         EXPECT_EQ(m[2 * cols + 4] != 0, c.marked) << c.name;
