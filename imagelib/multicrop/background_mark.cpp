@@ -1,5 +1,6 @@
 #include "imagelib/multicrop/background_mark.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imagelib/multicrop/mcd_log.h"
@@ -52,6 +53,23 @@ double LevelFromHistogram(const uint8_t* source, uint64_t n) {
   return -1;
 }
 
+// Peaks of a page's histogram below 70, each level counted with its two neighbours.
+struct DarkPeaks {
+  uint64_t n, hist[73] = {};  // level v at v + 1, with an empty bin each side
+  DarkPeaks(const uint8_t* source, uint64_t count) : n(count) {
+    for (uint64_t i = 0; i < n; ++i)
+      if (source[i] < 71) ++hist[source[i] + 1];
+  }
+  uint64_t Near(int b) const { return hist[b] + hist[b + 1] + hist[b + 2]; }  // levels b-1 .. b+1
+  // The darkest level from lo to hi (within 0 .. 69) where the counts peak and hold at
+  // least 1/share of the page; -1 when there is none.
+  int First(int lo, int hi, uint64_t share) const {
+    for (int b = std::max(lo, 0); b <= std::min(hi, 69); ++b)
+      if (Near(b) * share >= n && Near(b) >= (b ? Near(b - 1) : 0) && Near(b) >= Near(b + 1)) return b;
+    return -1;
+  }
+};
+
 }  // namespace
 
 double McdBackgroundLevel(const uint8_t* source, uint64_t w, uint64_t h) {
@@ -77,7 +95,19 @@ double McdBackgroundLevel(const uint8_t* source, uint64_t w, uint64_t h) {
   for (int64_t x = 0; x < W && !up.Full(); ++x) up.Line((H - 1) * W + x, -W, H);
   finish(up);
   // 21 samples per scan over a divisor of 20, as the level was always taken.
-  const double avg = successful ? static_cast<double>(total) / (20.0 * successful) : -1;
+  double avg = successful ? static_cast<double>(total) / (20.0 * successful) : -1;
+  // Steps are sampled on their dark side. Beside a bright document that is the lid; on
+  // a page of dark papers (40-55 on a lid of 20-27) the lid-to-paper step is too small,
+  // and the samples are taken on the papers themselves (beside a picture or light print),
+  // 10-20 above the lid: the papers then lie below the threshold and are taken for lid.
+  // When a paper lies there, between the lid's own level (the page's darkest large peak:
+  // the lid shows around the documents) and the threshold, the level is the lid's, 5 above
+  // its peak as the histogram level is.
+  if (successful) {
+    const DarkPeaks peaks(source, w * h);
+    const int lid = peaks.First(0, 69, 20);
+    if (lid >= 0 && avg > lid + 8 && peaks.First(lid + 9, static_cast<int>(avg + 5), 100) >= 0) avg = lid + 5;
+  }
   MDBG(2, "", "\t", "\n [%s:%d]  \n background_avg: %f \n", MCD_FILE, __LINE__, avg);
   return successful ? avg : LevelFromHistogram(source, w * h);
 }

@@ -262,4 +262,33 @@ void McdSettleSides(const McdPage& page, McdDocuments* docs, int32_t i) {
   }
   docs->theta[i] = theta;
   docs->str_x[i] = rounded[0], docs->str_y[i] = rounded[1], docs->end_x[i] = rounded[2], docs->end_y[i] = rounded[3];
+  // The box on the page (the crop without deskew hands it out as it lies) was placed on
+  // the first pixel above the lid's limit: 1-3 px out on a blurred edge, and short of a
+  // dark paper or a turned document's corner tip. Each of its sides goes through the
+  // settled rectangle's outermost corner when that corner is the document's own: 0.8 mm in
+  // from it the page is nearer the paper (read 3 mm in) than the lid. A card's rounded
+  // corner (3.2 mm) leaves lid up to 1.3 mm in, and the box side is then only drawn in.
+  double lid = 0;
+  int fitted = 0;
+  for (const SideFit& s : f)
+    if (s.ok) lid += s.lid, ++fitted;
+  const double* px = docs->point_x + 4 * i;
+  const double* py = docs->point_y + 4 * i;
+  const double mx = (px[0] + px[1] + px[2] + px[3]) / 4, my = (py[0] + py[1] + py[2] + py[3]) / 4;
+  const auto own = [&](int k) {
+    const double dx = mx - px[k], dy = my - py[k], mm = dpi / 25.4 / std::max(1.0, std::hypot(dx, dy));
+    double near, paper;
+    return fitted > 0 && g.At(px[k] + dx * 0.8 * mm - 0.5, py[k] + dy * 0.8 * mm - 0.5, &near) &&
+           g.At(px[k] + dx * 3 * mm - 0.5, py[k] + dy * 3 * mm - 0.5, &paper) && paper > lid / fitted + kContrast &&
+           near > (lid / fitted + paper) / 2;
+  };
+  const auto settle = [&](const double* c, int32_t* side, bool low, int32_t limit) {
+    const int k = static_cast<int>((low ? std::min_element(c, c + 4) : std::max_element(c, c + 4)) - c);
+    const int32_t at = low ? std::max<int32_t>(0, std::lround(c[k])) : std::min<int32_t>(limit, std::lround(c[k]) - 1);
+    *side = own(k) ? at : low ? std::max(*side, at) : std::min(*side, at);
+  };
+  settle(px, &docs->min_x[i], true, 0);
+  settle(py, &docs->min_y[i], true, 0);
+  settle(px, &docs->max_x[i], false, static_cast<int32_t>(g.W - 1));
+  settle(py, &docs->max_y[i], false, static_cast<int32_t>(g.H - 1));
 }

@@ -8,5 +8,6 @@
 
 // Measures document i's sides across its rectangle (str/end in the frame turned by
 // theta). A side that shows no clear edge stays where it is; the angle changes only when
-// the sides that were measured agree on it. Corners follow the rectangle.
+// the sides that were measured agree on it. Corners follow the rectangle, and the box on
+// the page (min/max) is drawn in to them.
 void McdSettleSides(const McdPage& page, McdDocuments* docs, int32_t i);

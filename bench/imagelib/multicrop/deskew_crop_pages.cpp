@@ -7,15 +7,17 @@
 // documents: cards, receipts, photos, notes); a document counts as whole when its size is
 // within 2 px of its document's and its angle within 0.3 degree.
 //
+// --box hands out each document's box as it lies (the crop without deskew) and measures
+// it against the box of its truth quad (a rounded corner's arc lies inside that box).
 // --page N runs that page alone; --log N keeps the library's log at level N (with the dumps
 // in a folder that stays, printed at the end). --write DIR writes the pages with their
 // truth as a page set for the peers (bench/pages/crop-peers.sh); --answers DIR each
 // page's documents (`size.N`, `angle.N`) for bench/pages/crop_sizes.py.
 //
-//   deskew_crop_pages [--pages N] [--salt N] [--small] [--layouts [--close]] [--page N] [--log N]
+//   deskew_crop_pages [--pages N] [--salt N] [--small] [--layouts [--close] [--dark]] [--box] [--page N] [--log N]
 //                     [--write DIR] [--answers DIR]
-// With --layouts, --salt N (not 0) draws other layouts, --close with gaps of 4-13 mm
-// (see flatbed_layouts.h).
+// With --layouts, --salt N (not 0) draws other layouts, --close with gaps of 4-13 mm,
+// --dark with every document on paper of level 40-55 (see flatbed_layouts.h).
 #ifdef PELVOX_BENCH_LEPTONICA
 #include <leptonica/allheaders.h>
 #endif
@@ -44,7 +46,7 @@ namespace {
 
 struct Tally {
   int refusedPages = 0, documents = 0, handedOut = 0, sizeWithin2 = 0, sizeWithin4 = 0, skewMeasured = 0, skewWithin02 = 0,
-      whole = 0;
+      whole = 0, tooLarge = 0, cutShort = 0;
   double worstSize = 0, worstSkew = 0;
 };
 
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
   int pages = 20;
   uint64_t salt = 11;
   bool salted = false;  // the layouts' own pages are salt 0
-  bool small = false, layouts = false, close = false;
+  bool small = false, layouts = false, close = false, dark = false, box = false;
   int only = -1, logLevel = 0;
   std::string write, answers;
   for (int i = 1; i < argc; ++i) {
@@ -119,6 +121,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--small")) small = true;
     else if (!std::strcmp(argv[i], "--layouts")) layouts = true;
     else if (!std::strcmp(argv[i], "--close")) close = true;
+    else if (!std::strcmp(argv[i], "--dark")) dark = true;
+    else if (!std::strcmp(argv[i], "--box")) box = true;
     else if (!std::strcmp(argv[i], "--page") && i + 1 < argc) only = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--log") && i + 1 < argc) logLevel = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--write") && i + 1 < argc) write = argv[++i];
@@ -131,7 +135,7 @@ int main(int argc, char** argv) {
   SetDebugPath(folder);
   if (layouts) pages = std::min(pages, kFlatbedLayouts);
   for (int index = only >= 0 ? only : 0; index < (only >= 0 ? only + 1 : pages); ++index) {
-    const GeneratedPage page = layouts ? MakeFlatbedLayout(index, salted ? salt : 0, close) : MakePage({Family::kMultiDocument, salt, index, small});
+    const GeneratedPage page = layouts ? MakeFlatbedLayout(index, salted ? salt : 0, close, dark) : MakePage({Family::kMultiDocument, salt, index, small});
     if (!write.empty()) {
       std::filesystem::create_directories(write);
       WritePage(page, write);
@@ -150,8 +154,8 @@ int main(int argc, char** argv) {
     // A dark lid is the engine's black background (0); a lighter one is passed as it is.
     ni.InImage.BackgroundColor = page.pixels[0] < 64 ? 0 : page.pixels[0];
     ni.OutImage.AutoCrop = 0x80;
-    ni.OutImage.Rotate = 1;
-    std::vector<mcd_test::TruthSize> truth = mcd_test::TruthSizes(page);
+    ni.OutImage.Rotate = box ? 0 : 1;
+    std::vector<mcd_test::TruthSize> truth = box ? mcd_test::TruthBoxes(page) : mcd_test::TruthSizes(page);
     std::vector<double> angles = TruthAngles(page);
     void* out = nullptr;
     int64_t status = 0;
@@ -171,6 +175,8 @@ int main(int argc, char** argv) {
       const mcd_test::TruthSize near = mcd_test::TakeNearest(&truth, w, h);
       const double err = std::max(std::fabs(near.w - w), std::fabs(near.h - h));
       t.worstSize = std::max(t.worstSize, err);
+      if (std::max(w - near.w, h - near.h) > 2.0) ++t.tooLarge;
+      if (std::min(w - near.w, h - near.h) < -2.0) ++t.cutShort;
       if (err <= 2.0) ++t.sizeWithin2;
       if (err <= 4.0) ++t.sizeWithin4;
       double skew = 0;
@@ -201,9 +207,9 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("\npages refused %d; on the others: documents %d, handed out %d, size within 2 px %d, within 4 px "
-              "%d (worst %.1f px), whole (size within 2 px, angle within 0.3 deg) %d, skew measured on %d, within "
+              "%d (worst %.1f px; more than 2 px too large %d, cut short %d), whole (size within 2 px, angle within 0.3 deg) %d, skew measured on %d, within "
               "0.2 deg %d (worst %.2f deg)\n",
-              t.refusedPages, t.documents, t.handedOut, t.sizeWithin2, t.sizeWithin4, t.worstSize, t.whole,
+              t.refusedPages, t.documents, t.handedOut, t.sizeWithin2, t.sizeWithin4, t.worstSize, t.tooLarge, t.cutShort, t.whole,
               t.skewMeasured, t.skewWithin02, t.worstSkew);
   const int unreadable = TiffinfoFailures(folder);
   if (logLevel > 0) std::printf("log and dumps kept in %s\n", folder);

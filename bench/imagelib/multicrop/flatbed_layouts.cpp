@@ -43,7 +43,7 @@ void Extents(Planned* p, int dpi) {
 }
 
 // Cards and business cards only when five or six share the glass.
-Planned Plan(int count, int dpi, PageRandom& r, bool hard) {
+Planned Plan(int count, int dpi, PageRandom& r, bool hard, bool dark) {
   Planned p;
   p.kind = kKinds[r.Below(count >= 5 ? 2 : count >= 3 ? 4 : 5)];
   p.angle = r.Uniform(-20, 20);
@@ -51,8 +51,8 @@ Planned Plan(int count, int dpi, PageRandom& r, bool hard) {
   p.paper = 88;
   if (hard) {
     if (r.Chance(0.4)) p.angle = r.Uniform(-0.5, 0.5);
-    p.dark = r.Chance(0.35);
-    p.paper = float(r.Uniform(55, 95));
+    p.dark = r.Chance(0.35) || dark;
+    p.paper = float(dark ? r.Uniform(40, 55) : r.Uniform(55, 95));
   }
   Extents(&p, dpi);
   return p;
@@ -60,7 +60,7 @@ Planned Plan(int count, int dpi, PageRandom& r, bool hard) {
 
 }  // namespace
 
-GeneratedPage MakeFlatbedLayout(int index, uint64_t salt, bool close) {
+GeneratedPage MakeFlatbedLayout(int index, uint64_t salt, bool close, bool dark) {
   PageRandom r(0xF1A7BED1ull ^ (uint64_t(index) * 0x9E3779B97F4A7C15ull) ^ (salt * 0xD1B54A32D192ED03ull));
   const bool hard = salt != 0;
   PageRequest req;
@@ -73,7 +73,7 @@ GeneratedPage MakeFlatbedLayout(int index, uint64_t salt, bool close) {
   const int count = 1 + (index / 6) % 6;
   const double mm = d.dpi / 25.4, gap = (hard ? (close ? r.Uniform(4, 13) : r.Uniform(12.8, 16)) : index % 3 == 0 ? 5 : 13) * mm, margin = 8 * mm;
   std::vector<Planned> docs;
-  for (int n = 0; n < count; ++n) docs.push_back(Plan(count, d.dpi, r, hard));
+  for (int n = 0; n < count; ++n) docs.push_back(Plan(count, d.dpi, r, hard, dark));
   if (index % 5 == 0) docs[0].angle = 0;
   if (index % 5 == 1) docs[0].angle = 0.1;
   Extents(&docs[0], d.dpi);
@@ -125,6 +125,7 @@ GeneratedPage MakeFlatbedLayout(int index, uint64_t salt, bool close) {
     for (Point& c : q) c.x += x0, c.y += y0;
     truth.emplace_back("document." + std::to_string(n), QuadText(q));
     truth.emplace_back("angle." + std::to_string(n), Fmt("%.4f", p.angle));
+    if (p.kind.radiusMm > 0) truth.emplace_back("radius." + std::to_string(n), Fmt("%.3f", pl.cornerRadius));
   }
   GeneratedPage page = Deliver(req, d, image, r);
   page.Add("documents", std::to_string(count));

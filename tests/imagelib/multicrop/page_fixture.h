@@ -18,6 +18,10 @@ struct Doc {
   double degrees;  // counter-clockwise on the screen
   uint8_t level = 200;
   double radius = 0;  // rounded corners, pixels
+  // With `lit`, the left `darkShare` of the document stays at `level` and the rest
+  // rises evenly to `lit` at its right side (a photo dark at one end).
+  uint8_t lit = 0;
+  double darkShare = 0;
 };
 
 struct Page {
@@ -40,7 +44,8 @@ inline Page Render(uint64_t w, uint64_t h, uint16_t dpi, const std::vector<Doc>&
         // Beyond a corner's quarter circle the card is cut away.
         const double cu = std::fabs(u) - (d.width / 2 - d.radius), cv = std::fabs(v) - (d.height / 2 - d.radius);
         if (cu > 0 && cv > 0 && cu * cu + cv * cv > d.radius * d.radius) continue;
-        p.gray[y * w + x] = d.level;
+        const double rise = (u / d.width + 0.5 - d.darkShare) / (1 - d.darkShare);
+        p.gray[y * w + x] = d.lit && rise > 0 ? static_cast<uint8_t>(d.level + rise * (d.lit - d.level)) : d.level;
       }
   }
   return p;

@@ -12,6 +12,23 @@
 
 namespace {
 
+// Crops a page of two documents of w x h: both come out at that size and, with `turned`,
+// at those angles (clockwise on the screen) within `degrees`.
+void ExpectTwoAtSize(const mcd_test::Page& pg, double w, double h, const char* what, const double* turned = nullptr,
+                     double degrees = 0.1) {
+  mcd_test::CropResult r;
+  mcd_test::RunCrop(pg, {}, &r);
+  ASSERT_EQ(0, r.result);
+  ASSERT_EQ(2, r.count);
+  for (int i = 0; i < r.count; ++i) {
+    EXPECT_NEAR(w, static_cast<double>(r.store.width[i]), 2.0) << what << " " << i;
+    EXPECT_NEAR(h, static_cast<double>(r.store.height[i]), 2.0) << what << " " << i;
+    if (turned) {
+      EXPECT_NEAR(turned[i], r.store.angle[i], degrees) << what << " " << i;
+    }
+  }
+}
+
 TEST(MultiDocumentPages, EveryDocumentAtItsSize) {
   using namespace pelvox::synth;
   {
@@ -86,25 +103,24 @@ struct BlurredCase {
 
 class BlurredCards : public ::testing::TestWithParam<BlurredCase> {};
 
+// Two ID-1 cards side by side on a lid of 20, the left one turned by `degrees` and the
+// right one half as far the other way, blurred as a scanner does.
+mcd_test::Page BlurredCardPage(uint16_t dpi, double degrees, double radiusMm, int blur) {
+  const double px = dpi / 25.4, w = 85.6 * px, h = 53.98 * px, radius = radiusMm * px;
+  const uint64_t pw = static_cast<uint64_t>(9 * dpi), ph = static_cast<uint64_t>(3.4 * dpi);
+  mcd_test::Page pg = mcd_test::Render(
+      pw, ph, dpi, {{pw * 0.25, ph * 0.5, w, h, degrees, 215, radius}, {pw * 0.75, ph * 0.5, w, h, -degrees / 2, 150, radius}},
+      20);
+  mcd_test::Blur(&pg, blur);
+  return pg;
+}
+
 TEST_P(BlurredCards, ComeOutAtTheirSizeAndAngle) {
   const BlurredCase& c = GetParam();
-  const double px = c.dpi / 25.4, w = 85.6 * px, h = 53.98 * px, radius = 3.18 * px;
-  const uint64_t pw = static_cast<uint64_t>(9 * c.dpi), ph = static_cast<uint64_t>(3.4 * c.dpi);
-  mcd_test::Page pg = mcd_test::Render(
-      pw, ph, c.dpi, {{pw * 0.25, ph * 0.5, w, h, c.degrees, 215, radius}, {pw * 0.75, ph * 0.5, w, h, -c.degrees / 2, 150, radius}},
-      20);
-  mcd_test::Blur(&pg, c.blur);
-  mcd_test::CropResult r;
-  mcd_test::RunCrop(pg, {}, &r);
-  ASSERT_EQ(0, r.result);
-  ASSERT_EQ(2, r.count);
+  const double px = c.dpi / 25.4, w = 85.6 * px, h = 53.98 * px;
   // The engine gives angles clockwise on the screen.
   const double turned[2] = {-c.degrees, c.degrees / 2};
-  for (int i = 0; i < r.count; ++i) {
-    EXPECT_NEAR(w, static_cast<double>(r.store.width[i]), 2.0) << "card " << i;
-    EXPECT_NEAR(h, static_cast<double>(r.store.height[i]), 2.0) << "card " << i;
-    EXPECT_NEAR(turned[i], r.store.angle[i], 0.05) << "card " << i;
-  }
+  ExpectTwoAtSize(BlurredCardPage(c.dpi, c.degrees, 3.18, c.blur), w, h, "card", turned, 0.05);
 }
 
 // A receipt whose top corner lies just below the 2 mm strip the detection cuts off the
@@ -118,15 +134,54 @@ TEST(MultiDocumentPages, ReceiptJustBelowTheCutStripGetsNoLid) {
   mcd_test::Page pg =
       mcd_test::Render(pw, ph, dpi, {{pw * 0.22, cy, w, h, 5.9, 215}, {pw * 0.75, ph * 0.55, w, h, -5.9, 190}}, 20);
   mcd_test::Blur(&pg, 1);
+  ExpectTwoAtSize(pg, w, h, "receipt");
+}
+
+// A photo dark at one end: its dark part lies below the detection's floor (level 25) but
+// clearly above the lid, so the detection keeps only the lighter part, and from there the
+// paper brightens slowly: the side placed there has no edge near it. (A rendered photo on
+// paper of level 41 on a lid of 27 lost 383 px this way at 300 dpi, where the detection
+// read the lid's level as 39.) The side is found further out, on the lid.
+struct DarkEndCase {
+  const char* name;
+  uint16_t dpi;
+  double degrees;
+  double darkShare;  // of the photo's width, at level 24
+};
+
+class DarkEndedPhotos : public ::testing::TestWithParam<DarkEndCase> {};
+
+TEST_P(DarkEndedPhotos, ComeOutWhole) {
+  const DarkEndCase& c = GetParam();
+  const double px = c.dpi / 25.4, w = 127 * px, h = 89 * px;
+  const uint64_t pw = static_cast<uint64_t>(10.5 * c.dpi), ph = static_cast<uint64_t>(5.2 * c.dpi);
+  mcd_test::Doc photo{3.4 * c.dpi, ph * 0.5, w, h, c.degrees, 24};
+  photo.lit = 70, photo.darkShare = c.darkShare;
+  mcd_test::Page pg = mcd_test::Render(pw, ph, c.dpi, {photo, {8.5 * c.dpi, ph * 0.5, 85.6 * px, 54 * px, -3, 190}}, 10);
+  mcd_test::Blur(&pg, 1);
   mcd_test::CropResult r;
   mcd_test::RunCrop(pg, {}, &r);
   ASSERT_EQ(0, r.result);
   ASSERT_EQ(2, r.count);
-  for (int i = 0; i < r.count; ++i) {
-    EXPECT_NEAR(w, static_cast<double>(r.store.width[i]), 2.0) << "receipt " << i;
-    EXPECT_NEAR(h, static_cast<double>(r.store.height[i]), 2.0) << "receipt " << i;
-  }
+  EXPECT_NEAR(w, static_cast<double>(r.store.width[0]), 2.0);
+  EXPECT_NEAR(h, static_cast<double>(r.store.height[0]), 2.0);
+  EXPECT_NEAR(-c.degrees, r.store.angle[0], 0.1);
+  // Without deskew, its box on the page holds it whole too (it stopped where the paper
+  // rose above 50).
+  const double a = c.degrees * 3.141592653589793 / 180, co = std::fabs(std::cos(a)), si = std::fabs(std::sin(a));
+  mcd_test::CropResult box;
+  mcd_test::RunCrop(pg, {2}, &box);
+  ASSERT_EQ(2, box.count);
+  EXPECT_NEAR(w * co + h * si, static_cast<double>(box.store.width[0]), 2.0);
+  EXPECT_NEAR(w * si + h * co, static_cast<double>(box.store.height[0]), 2.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(MultiDocumentPages, DarkEndedPhotos,
+                         ::testing::Values(DarkEndCase{"upright_100dpi", 100, 0, 0.25},
+                                           DarkEndCase{"turned_75dpi", 75, -3, 0.2},
+                                           DarkEndCase{"turned_200dpi", 200, 10, 0.2},
+                                           DarkEndCase{"turned_300dpi", 300, 6, 0.2}),
+                         [](const ::testing::TestParamInfo<DarkEndCase>& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(MultiDocumentPages, BlurredCards,
                          ::testing::Values(BlurredCase{"upright_600dpi", 600, 0, 2},
@@ -135,5 +190,84 @@ INSTANTIATE_TEST_SUITE_P(MultiDocumentPages, BlurredCards,
                                            BlurredCase{"turned_0_4_200dpi", 200, 0.4, 1},
                                            BlurredCase{"skewed_600dpi", 600, 7.0, 2}),
                          [](const ::testing::TestParamInfo<BlurredCase>& i) { return std::string(i.param.name); });
+
+// The crop without deskew (option 2) hands out each document's box on the page as it
+// lies. Its sides were placed on the first pixel brighter than the lid's limit, 1-3 px
+// out on a scanner's blurred edge; now each is as tight as the settled sides allow. A
+// turned card's rounded corner is no tighter than that first pixel, and never cut.
+struct BoxCase {
+  const char* name;
+  uint16_t dpi;
+  double degrees;  // the left card; the right one is turned half as far the other way
+  double radiusMm;
+  int blur;
+  double lidAtMost;  // px beyond the card's extent allowed
+};
+
+class CroppedBoxes : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(CroppedBoxes, HoldTheCardAndNoLid) {
+  const BoxCase& c = GetParam();
+  const double px = c.dpi / 25.4, w = 85.6 * px, h = 53.98 * px, radius = c.radiusMm * px;
+  const mcd_test::Page pg = BlurredCardPage(c.dpi, c.degrees, c.radiusMm, c.blur);
+  mcd_test::CropResult r;
+  mcd_test::RunCrop(pg, {2}, &r);
+  ASSERT_EQ(0, r.result);
+  ASSERT_EQ(2, r.count);
+  const double turned[2] = {c.degrees, c.degrees / 2};
+  for (int i = 0; i < r.count; ++i) {
+    // The turned card's extent: its straight sides and the arcs of the corners.
+    const double a = turned[i] * 3.141592653589793 / 180, co = std::fabs(std::cos(a)), si = std::fabs(std::sin(a));
+    const double ew = 2 * ((w / 2 - radius) * co + (h / 2 - radius) * si + radius);
+    const double eh = 2 * ((w / 2 - radius) * si + (h / 2 - radius) * co + radius);
+    const double bw = static_cast<double>(r.store.width[i]), bh = static_cast<double>(r.store.height[i]);
+    EXPECT_GE(bw, ew - 1) << "card " << i;
+    EXPECT_GE(bh, eh - 1) << "card " << i;
+    EXPECT_LE(bw, ew + c.lidAtMost) << "card " << i;
+    EXPECT_LE(bh, eh + c.lidAtMost) << "card " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MultiDocumentPages, CroppedBoxes,
+                         ::testing::Values(BoxCase{"upright_600dpi", 600, 0, 3.18, 2, 1},
+                                           BoxCase{"upright_200dpi", 200, 0, 3.18, 1, 1},
+                                           BoxCase{"square_turned_300dpi", 300, 7, 0, 1, 1},
+                                           BoxCase{"square_turned_600dpi", 600, -12, 0, 2, 1},
+                                           BoxCase{"rounded_turned_600dpi", 600, 7, 3.18, 2, 6}),
+                         [](const ::testing::TestParamInfo<BoxCase>& i) { return std::string(i.param.name); });
+
+// Photos on dark paper (42) with a bright picture, on a lid of 20. The lid level is read
+// on the dark side of steps: here those are the picture's rims, on the paper, so the
+// papers lay below the threshold and only the pictures were found. The lid's own level
+// is taken instead, and each photo comes out whole.
+struct DarkPaperCase {
+  const char* name;
+  uint16_t dpi;
+  double degrees;
+};
+
+class DarkPaperPhotos : public ::testing::TestWithParam<DarkPaperCase> {};
+
+TEST_P(DarkPaperPhotos, ComeOutWhole) {
+  const DarkPaperCase& c = GetParam();
+  const double px = c.dpi / 25.4, w = 127 * px, h = 89 * px;
+  const uint64_t pw = static_cast<uint64_t>(11.8 * c.dpi), ph = static_cast<uint64_t>(5 * c.dpi);
+  const double x[2] = {2.9 * c.dpi, 8.9 * c.dpi}, turn[2] = {c.degrees, -c.degrees / 2};
+  std::vector<mcd_test::Doc> docs;
+  for (int i = 0; i < 2; ++i) {
+    docs.push_back({x[i], ph * 0.5, w, h, turn[i], 42});
+    docs.push_back({x[i], ph * 0.5, 0.5 * w, 0.5 * h, turn[i], 190});
+  }
+  mcd_test::Page pg = mcd_test::Render(pw, ph, c.dpi, docs, 20);
+  mcd_test::Blur(&pg, 1);
+  const double turned[2] = {-turn[0], -turn[1]};
+  ExpectTwoAtSize(pg, w, h, "photo", turned);
+}
+
+INSTANTIATE_TEST_SUITE_P(MultiDocumentPages, DarkPaperPhotos,
+                         ::testing::Values(DarkPaperCase{"upright_100dpi", 100, 0},
+                                           DarkPaperCase{"turned_150dpi", 150, 8},
+                                           DarkPaperCase{"turned_300dpi", 300, -5}),
+                         [](const ::testing::TestParamInfo<DarkPaperCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
