@@ -20,6 +20,7 @@
 #include "imagelib/threshold/orvel2.h"
 #include "imagelib/threshold/paper_edge.h"
 #include "imagelib/threshold/shade_cells.h"
+#include "imagelib/threshold/stroke_insides.h"
 #include "imagelib/threshold/threshold_family.h"
 
 #include <cstring>
@@ -83,11 +84,17 @@ uint8_t reducePage(int cell, const orvel::SourcePage& page, uint8_t* gamma, uint
     }
 }
 
-// Cells of the least paper or tint a mark's edge is judged against: 0.08 x 0.08 inch,
+// Side in cells of the least paper or tint a mark's edge is judged against: 0.08 inch,
 // wider than the inside of a bold stroke.
+double groundSide(uint16_t xres, int cell)
+{
+    return 0.08 * xres / cell;
+}
+
+// The same as an area in cells.
 uint64_t groundCells(uint16_t xres, int cell)
 {
-    const double side = 0.08 * xres / cell;
+    const double side = groundSide(xres, cell);
     return uint64_t(side * side + 0.5);
 }
 
@@ -185,6 +192,8 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
                             orvel::CurvedValue(orvel::kWhitePaper, paper.mean, forceGamma));
     orvel::MarkShadeCells(reduced, edges, img.cols, img.rows, args.level, S & 0x7F, groundCells(in.XRes, cell), shade,
                           ground, shadeQueue);
+    orvel::ReleaseStrokeInsides(reduced, img.cols, img.rows, S & 0x7F, int64_t(groundSide(in.XRes, cell) + 0.5), shade,
+                                shadeQueue);
     orvel::MarkFieldCells(reduced, edges, img.cols, img.rows, args.level, S & 0x7F, fieldCells(in.XRes, cell), shade,
                           shadeQueue);
     args.shadeContrast = S & 0x7F;
