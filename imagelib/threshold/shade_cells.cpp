@@ -3,6 +3,8 @@
 // second map.
 #include "imagelib/threshold/shade_cells.h"
 
+#include "imagelib/threshold/cell_grid.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -27,7 +29,6 @@ void MarkShadeCells(const uint8_t* reduced, const uint8_t* edges, int64_t cols, 
     std::memset(ground, 0, cells);
     if (cells >= (uint64_t(1) << 32))
         return;
-    const int64_t step[4] = {-1, 1, -cols, cols};
     const int minStep = contrast / 4 > 1 ? contrast / 4 : 1;
     for (uint64_t first = 0; first < cells; ++first) {
         if (shade[first] != kUnseen || edges[first] != 0)
@@ -40,11 +41,7 @@ void MarkShadeCells(const uint8_t* reduced, const uint8_t* edges, int64_t cols, 
         while (head < tail) {
             const uint64_t i = queue[head++];
             sum += reduced[i];
-            const int64_t x = int64_t(i % uint64_t(cols)), y = int64_t(i / uint64_t(cols));
-            for (int k = 0; k < 4; ++k) {
-                if ((k == 0 && x == 0) || (k == 1 && x + 1 == cols) || (k == 2 && y == 0) || (k == 3 && y + 1 == rows))
-                    continue;
-                const uint64_t n = uint64_t(int64_t(i) + step[k]);
+            ForEachNeighbour(i, cols, rows, [&](uint64_t n) {
                 if (edges[n] != 0) {
                     ++rim;
                     darker += int(reduced[n]) + minStep <= int(reduced[i]);
@@ -54,7 +51,7 @@ void MarkShadeCells(const uint8_t* reduced, const uint8_t* edges, int64_t cols, 
                     shade[n] = kSeen;
                     queue[tail++] = uint32_t(n);
                 }
-            }
+            });
         }
         // Small groups below the level stay dark: a piece of a stamp's stroke between
         // letters or inside a letter's counter looks like tint from its few borders.
@@ -78,7 +75,6 @@ void MarkFieldCells(const uint8_t* reduced, const uint8_t* edges, int64_t cols, 
     const uint64_t cells = uint64_t(cols) * uint64_t(rows);
     if (cols <= 0 || rows <= 0 || cells >= (uint64_t(1) << 32))
         return;
-    const int64_t step[4] = {-1, 1, -cols, cols};
     const int minStep = contrast / 4 > 1 ? contrast / 4 : 1;
     const int64_t margin = contrast / 2;
     auto atLevel = [&](uint64_t i) {
@@ -92,16 +88,12 @@ void MarkFieldCells(const uint8_t* reduced, const uint8_t* edges, int64_t cols, 
         shade[first] = kSeen;
         while (head < tail) {
             const uint64_t i = queue[head++];
-            const int64_t x = int64_t(i % uint64_t(cols)), y = int64_t(i / uint64_t(cols));
-            for (int k = 0; k < 4; ++k) {
-                if ((k == 0 && x == 0) || (k == 1 && x + 1 == cols) || (k == 2 && y == 0) || (k == 3 && y + 1 == rows))
-                    continue;
-                const uint64_t n = uint64_t(int64_t(i) + step[k]);
+            ForEachNeighbour(i, cols, rows, [&](uint64_t n) {
                 if (atLevel(n) && std::abs(int(reduced[n]) - int(reduced[i])) < minStep) {
                     shade[n] = kSeen;
                     queue[tail++] = uint32_t(n);
                 }
-            }
+            });
         }
         for (uint64_t q = 0; q < tail; ++q)
             if (tail >= minField && reduced[queue[q]] < level)

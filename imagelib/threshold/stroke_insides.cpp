@@ -3,6 +3,8 @@
 // corners of their full squares.
 #include "imagelib/threshold/stroke_insides.h"
 
+#include "imagelib/threshold/cell_grid.h"
+
 #include <algorithm>
 
 namespace orvel {
@@ -72,23 +74,17 @@ void ReleaseStrokeInsides(const uint8_t* reduced, int64_t cols, int64_t rows, in
                 shade[i] = kWide;
         }
     }
-    const int64_t step[4] = {-1, 1, -cols, cols};
     uint64_t tail = 0;
     for (uint64_t i = 0; i < cells; ++i)
         if (shade[i] == kWide)
             scratch[tail++] = uint32_t(i);
     for (uint64_t head = 0; head < tail; ++head) {
-        const uint64_t i = scratch[head];
-        const int64_t x = int64_t(i % uint64_t(cols)), y = int64_t(i / uint64_t(cols));
-        for (int k = 0; k < 4; ++k) {
-            if ((k == 0 && x == 0) || (k == 1 && x + 1 == cols) || (k == 2 && y == 0) || (k == 3 && y + 1 == rows))
-                continue;
-            const uint64_t n = uint64_t(int64_t(i) + step[k]);
+        ForEachNeighbour(scratch[head], cols, rows, [&](uint64_t n) {
             if (shade[n] == kDeep) {
                 shade[n] = kWide;
                 scratch[tail++] = uint32_t(n);
             }
-        }
+        });
     }
     for (uint64_t i = 0; i < cells; ++i)
         if (shade[i] != 0)

@@ -2,10 +2,10 @@
 // flat cells from the page level (flat cells of a tint behind text from the tint's
 // level, shade_cells.h), strong-edge cells from the five-point mean of the
 // reduced image, weak-edge cells by the cell kernel when their neighbourhood in the
-// edge map holds enough edges for the page class, or the cell is a thin stem or a dot. Decisions read only the gray image
-// and the maps, never the result, so the cell order does not matter. The families of
-// the resolution classes differ only in N; the cell pass is compiled for each N the
-// entry uses, so the pixel loops have fixed bounds.
+// edge map holds enough edges for the page class, or the cell is a thin stem or a dot.
+// Decisions read only the gray image and the maps, never the result, so the cell order
+// does not matter. The families of the resolution classes differ only in N; the cell
+// pass is compiled for each N the entry uses, so the pixel loops have fixed bounds.
 //
 // All images are addressed linearly: a neighbour or painted pixel left of column 0 is
 // the end of the row above, one right of the last column the start of the row below.
