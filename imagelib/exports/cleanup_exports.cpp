@@ -2,11 +2,14 @@
 // FormLinesRemoval hands a checked black-and-white page to the form-line engine.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "imagelib/cleanup/dot_removal.h"
 #include "imagelib/cleanup/filter_entries.h"
 #include "imagelib/cleanup/punch_hole_removal.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/services/export_frame.h"
+#include "imagelib/services/output_pointer.h"
 #include "imagelib/services/tight_page.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/toolkit/debug_output.h"
@@ -114,8 +117,10 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
     return frame.Finish();
 }
 
-// pNi NULL: -4003 / -1013; pSrc or pDes NULL: -4007 / -1018; ScanMode above 1:
-// -4003 / -1008; the engine's codes otherwise. The output geometry is written whatever
+// pNi NULL: -4003 / -1013; pSrc or pDes NULL, or *pDes neither NULL nor pSrc: -4007 /
+// -1018; ScanMode above 1: -4003 / -1008; the engine's codes otherwise. *pDes NULL gets
+// a new block of tight rows; *pDes == pSrc has the result replace the page in its own
+// rows (BW.BytesPerLine then the page's stride). The output geometry is written whatever
 // the engine's result.
 extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
@@ -123,18 +128,30 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
     if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
     NIInImage& in = pNi->InImage;
     if (!frame.CheckParameter(in.ScanMode <= kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode) ||
-        !frame.CheckShape())
+        !frame.CheckShape() || !CheckFreshOutput(frame, pSrc, pDes, true))
         return frame.Finish();
     const NINoise& noise = pNi->OutImage.Noise;
+    const uint64_t tight = MinBytesPerLine(in.Pixel, 1), stride = StrideOf(in);
+    // In place on padded rows the engine's tight result goes back row by row.
+    const bool intoPage = *pDes == pSrc && stride != tight;
     const TightPage page(pSrc, in);  // the engine reads rows back to back
     frame.Run([&]() -> ImageResult {
         if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
-        return MapDotRemovalResult(bwDespeckle(page.pixels(), reinterpret_cast<uint8_t**>(pDes),
-                                              in.Pixel, in.Line, noise.ratio, noise.dotsNumber, kDotRemovalBW,
-                                              noise.isZeroBlack != 0 ? 1 : 0));
+        // NULL: the engine's new block; the page itself when its rows are tight.
+        uint8_t* result = intoPage ? nullptr : static_cast<uint8_t*>(*pDes);
+        const int rc = bwDespeckle(page.pixels(), &result, in.Pixel, in.Line, noise.ratio, noise.dotsNumber,
+                                   kDotRemovalBW, noise.isZeroBlack != 0 ? 1 : 0);
+        if (!intoPage) {
+            *pDes = result;
+        } else {
+            auto* rows = static_cast<uint8_t*>(*pDes) + RegionOffsetOf(in);
+            for (uint64_t y = 0; rc == 0 && y < in.Line; ++y) std::memcpy(rows + y * stride, result + y * tight, tight);
+            FreeMemory(result);
+        }
+        return MapDotRemovalResult(rc);
     });
     frame.WriteBack(in.Pixel, in.Line);
-    pNi->OutImage.BW.BytesPerLine = uint16_t(MinBytesPerLine(in.Pixel, 1));
+    pNi->OutImage.BW.BytesPerLine = uint16_t(intoPage ? stride : tight);
     return frame.Finish();
 }
 

@@ -8,6 +8,7 @@
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/configuration.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_pointer.h"
 #include "veltro/nidata.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/services/tight_page.h"
@@ -53,8 +54,8 @@ ImageResult ResetFormSide(int side)
 
 // pNi NULL resets both sides; a ScanMode with the JPEG bit gives -4002 / -1007; with pDes
 // one strip goes to the cutter, which may hand out a page in *pDes (ImageWidth and
-// ImageHeight its size, *plDoGetImage 1); without pDes 0 (a reset of the record's side
-// when pSrc is NULL too).
+// ImageHeight its size, *plDoGetImage 1), a block of its own: *pDes not NULL gives
+// -4007 / -1018; without pDes 0 (a reset of the record's side when pSrc is NULL too).
 extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int64_t* plDoGetImage,
                                  int64_t* pStatus, int64_t lFinished, float fPaperLength, int64_t lHolesNum,
                                  float fOverlappedT, float fOverlappedB)
@@ -92,6 +93,7 @@ extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int
         frame.Run([side] { return ResetFormSide(side); });
         return frame.Finish();
     }
+    if (!CheckFreshOutput(frame, pSrc, pDes)) return frame.Finish();
     const long bits = in.BitsPerPixel, sequence = bits == 8 ? kSeqPlain : ChannelSeqColor(in.ScanMode);
     long outBits = bits, outSequence = sequence;
     if (bits != 8)

@@ -9,6 +9,7 @@
 #include "imagelib/exports/merge_rotation.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_pointer.h"
 
 namespace {
 
@@ -94,8 +95,9 @@ MergeAnswer RunMerge(const void* pSrc, const void* pSrc2, void** pDes, const NID
 
 // pNi NULL -4003 / -1013; pSrc, pSrc2 or pDes NULL -4007 / -1018; ScanMode 0 or 1 -4003 /
 // -1006; OutImage.Merge2Side bit 0 clear -4003 / -1008; ScanType not 2 -4002 / -1007
-// (after the turns were worked out); the merge's codes otherwise. *pDes receives the
-// merged image (allocated when NULL; the caller frees it with FreeMemory).
+// (after the turns were worked out); *pDes not NULL -4007 / -1018; the merge's codes
+// otherwise. *pDes receives the merged image, allocated by the library (the caller
+// frees it with FreeMemory).
 extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrc2, int64_t* pStatus)
 {
     ExportFrame frame("Merge2Side", "KZM2S", pSrc, pDes, pNi, pStatus);
@@ -116,6 +118,7 @@ extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const 
         if (!frame.Failed()) frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
         return hold.Finish(&state.called);
     }
+    if (!CheckFreshOutput(frame, pSrc, pDes)) return hold.Finish(&state.called);
     if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape()) return hold.Finish(&state.called);
     ReadCarrierSheetTypeOnce(ni.Model, &state.sheetTypeRead);
     if (!(ni.OutImage.Merge2Side & 0x01)) {

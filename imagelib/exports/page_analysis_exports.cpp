@@ -9,6 +9,7 @@
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_pointer.h"
 #include "imagelib/services/rotation.h"
 #include "imagelib/services/tight_page.h"
 #include "imagelib/orientation/resolution_choice.h"
@@ -127,7 +128,8 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
 // -4002 / -1014. The hook's answer: 0 gives the orientation status (-1019 upright,
 // -1022 90, -1021 180, -1020 270 degrees) and, unless OutImage.Rotate is 6, the page
 // turned back into *pDes with its size; -4005 status -1010, -4003 status -1008, other
-// failures status 0; its message is returned.
+// failures status 0; its message is returned. Unless Rotate is 6, *pDes other than NULL
+// (a new block) or pSrc (turned in place) gives -4007 / -1018 before the detection.
 extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
     ExportFrame frame("AutoOrientation", "AutoOri", pSrc, pDes, pNi, pStatus);
@@ -141,7 +143,9 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
         frame.SetResult(kNoEngine);
         return frame.Finish();
     }
-    if (!frame.CheckShape()) return frame.Finish();
+    // The turned page goes to a block of the library or back into the source.
+    if (!frame.CheckShape() || (pNi->OutImage.Rotate != 6 && !CheckFreshOutput(frame, pSrc, pDes, true)))
+        return frame.Finish();
     const NIInImage& in = pNi->InImage;
     const NIOrientation& ao = pNi->OutImage.AO;
     int64_t angle = 0;

@@ -13,6 +13,7 @@
 #include "veltro/page_output_exports.h"
 #include "veltro/doc_info.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_pointer.h"
 #include "veltro/deskew_crop_exports.h"
 
 namespace {
@@ -44,7 +45,8 @@ void FeederDeskewCrop(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA*
 void FlatbedDeskewCrop(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni, void* pExtra)
 {
     static const char kName[] = "DeskewCrop";
-    if (!frame.CheckBuffers() || !CheckFlatbedPage(frame, ni, kName)) return;
+    // The first document replaces *pDes: a caller's block there would be lost or freed.
+    if (!frame.CheckBuffers() || !CheckFreshOutput(frame, pSrc, pDes) || !CheckFlatbedPage(frame, ni, kName)) return;
     McdResultStore& store = McdLibraryStore();
     const int32_t result = RunMultiCrop(pSrc, ni, MultiCropOptionOf(ni.OutImage.AutoCrop, ni.OutImage.Rotate),
                                         MultiCropMargins{}, &store);
@@ -125,7 +127,8 @@ void FlatbedDetectAngle(ExportFrame& frame, const void* pSrc, NIDATA& ni, CropAn
 }  // namespace
 
 // pNi NULL -4003 / -1013; pSrc NULL -4007 / -1018; ScanMode 0 or 1 -4003 / -1006.
-// Feeder: the strip-wise exports' codes. Flatbed: pDes NULL -4007 / -1018; a depth that
+// Feeder: the strip-wise exports' codes. Flatbed: pDes NULL or *pDes not NULL (the first
+// document is a block of the library) -4007 / -1018; a depth that
 // is not the mode's (8 gray, 24 colour) -4003 / -1008; backing 128 or more -4002 /
 // -1007; the engine's failures -4001 / -1012, -4002 / -1006, -4000 / -1015. On success
 // *pDes holds the first document and *pStatus the count still waiting.

@@ -6,6 +6,7 @@
 #include "imagelib/services/record_shape.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_pointer.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpegcrop/crop_mode.h"
@@ -71,6 +72,11 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
         CROP_LOG(kLogExport, "Error!!Bad value: %s\n", fault);
         releaseJob(frame, c.firstDoc, pNi);
         return {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED};
+    }
+    // The stream is a block of the job's own; a caller's block would be written past.
+    if (!CheckFreshOutput(frame, pSrc, pDes)) {
+        releaseJob(frame, c.firstDoc, pNi);
+        return frame.Result();
     }
     const int64_t bits = in.BitsPerPixel;
     const bool jpegOut = (bits == 8 && out.Gray.Compression == 2) ||

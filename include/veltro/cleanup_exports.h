@@ -1,6 +1,8 @@
 // The clean-up exports: filter, form lines and punch holes; their codes are written
 // beside each definition. The dot-removal export of the same family (veltro.map) is
-// declared at its definition only.
+// declared at its definition only; its *pDes is NULL (the result is a new block,
+// released with FreeMemory) or pSrc (the result replaces the page in its own rows), and
+// any other block is refused.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,8 @@
 
 // pExtra of DeskewCrop and pDocInfo of DeskewCropCont: an optional DocInfo.
 extern "C" {
+// Flatbed pages: *pDes must be NULL; it receives the first document, a block of the
+// library. Feeder pages: as GetDeskewCropContImage.
 int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                        int64_t* plSrcRequestLines);

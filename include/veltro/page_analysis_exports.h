@@ -7,8 +7,12 @@
 #include "veltro/nidata.h"
 
 extern "C" {
+// *pDes is not used.
 int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+// pDes may be NULL; else *pDes is the caller's buffer of Line x BytesPerLine bytes at least.
 int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+// Unless OutImage.Rotate is 6, *pDes is NULL (the turned page is a new block, released
+// with FreeMemory) or pSrc (turned in place); any other block is refused.
 int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

@@ -117,13 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // Exports that hand the page back at the caller's padded stride write the padding too.
+// AutoOrientation takes no caller's block but the page itself, turned in place.
 TEST(OutputPadding, IsWrittenNotLeftAsTheBlockHeldIt)
 {
     InitializeLib(nullptr);
     struct Case {
         const char* name;
         Export call;
-    } cases[] = {{"DoFilter", DoFilter}, {"BackgroundProcess", BackgroundProcess}, {"AutoOrientation", AutoOrientation}};
+        bool inPlace;
+    } cases[] = {{"DoFilter", DoFilter, false},
+                 {"BackgroundProcess", BackgroundProcess, false},
+                 {"AutoOrientation", AutoOrientation, true}};
     for (const Case& c : cases) {
         NIDATA ni = Record(kModeGray, 8, 64, 48);
         ni.InImage.BytesPerLine = 64 + 7;
@@ -131,12 +135,15 @@ TEST(OutputPadding, IsWrittenNotLeftAsTheBlockHeldIt)
         ni.OutImage.Mask.FilterMaskSize = 3;
         std::vector<uint8_t> page(uint64_t(71) * 48, 180), output(page.size(), 0x5A);
         for (size_t i = 0; i < page.size(); i += 5) page[i] = 40;
-        void* out = output.data();
+        if (c.inPlace)
+            for (uint32_t y = 0; y < 48; ++y) std::memset(&page[y * 71 + 64], 0x5A, 7);
+        std::vector<uint8_t>& given = c.inPlace ? page : output;
+        void* out = given.data();
         int64_t status = 0;
         ASSERT_EQ(c.call(page.data(), &out, &ni, nullptr, &status), SS_SUCCESS) << c.name;
-        ASSERT_EQ(out, output.data()) << c.name;
+        ASSERT_EQ(out, given.data()) << c.name;
         for (uint32_t y = 0; y < 48; ++y)
-            for (uint32_t x = 64; x < 71; ++x) ASSERT_NE(output[y * 71 + x], 0x5A) << c.name << " " << x << "," << y;
+            for (uint32_t x = 64; x < 71; ++x) ASSERT_NE(given[y * 71 + x], 0x5A) << c.name << " " << x << "," << y;
     }
     TerminateLib();
 }
@@ -149,6 +156,7 @@ struct StrideCase {
     uint16_t outMode;
     uint32_t width, lines;
     uint16_t xRes;
+    bool ownBlock = false;  // the export hands out a block of its own and takes none
 };
 
 void PrintTo(const StrideCase& c, std::ostream* os) { *os << c.name; }
@@ -185,7 +193,7 @@ protected:
             }
         // A caller's buffer, which some exports require; others may hand out their own.
         std::vector<uint8_t> given(uint64_t(c.width) * c.lines * 4, 0x77);
-        void* out = given.data();
+        void* out = c.ownBlock ? nullptr : given.data();
         Output o;
         o.msg = c.call(page.data(), &out, &ni, nullptr, &o.status);
         o.width = ni.OutImage.ImageWidth;
@@ -219,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
     Exports, PaddedRows,
     ::testing::Values(StrideCase{"PunchHoleRemoval", PunchHoleRemoval, kModeGray, 8, 0, 300, 400, 200},
                       StrideCase{"AutoResolution", AutoResolution, kModeGray, 8, kModeGray, 90, 120, 300},
-                      StrideCase{"DoDespeckle", DoDespeckle, kModeBW, 1, kModeBW, 75, 60, 300},
+                      StrideCase{"DoDespeckle", DoDespeckle, kModeBW, 1, kModeBW, 75, 60, 300, true},
                       StrideCase{"AdvColorDrop", AdvColorDrop, kModeRGB, 24, kModeBW, 80, 60, 300},
                       StrideCase{"AdvColorKeep", AdvColorKeep, kModeRGB, 24, kModeGray, 80, 60, 300}),
     [](const ::testing::TestParamInfo<StrideCase>& info) { return std::string(info.param.name); });

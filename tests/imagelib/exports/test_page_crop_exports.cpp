@@ -99,6 +99,8 @@ TEST_F(PageCropTest, APageWithDocumentsLeftOverThenALargerPage)
     int64_t status = 0;
     ASSERT_EQ(SS_SUCCESS, DeskewCrop(first.gray.data(), &out, &ni, nullptr, &status));
     ASSERT_EQ(2, status);
+    FreeMemory(out);  // a new page starts with no block of the caller's
+    out = nullptr;
     ni = FlatbedRecord(second);
     ASSERT_EQ(SS_SUCCESS, DeskewCrop(second.gray.data(), &out, &ni, nullptr, &status));
     EXPECT_EQ(4, status);

@@ -1,0 +1,134 @@
+// What the exports hand out through *pDes: a caller's block where the export makes one of
+// its own is refused (neither freed, grown nor written past), a result in place keeps the
+// page's rows, no call answers success with an output it did not write, and the work
+// stays in proportion to what the input can hold.
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "imagelib/services/result_codes.h"
+#include "veltro/colour_exports.h"
+#include "veltro/deskew_crop_exports.h"
+#include "veltro/form_and_book_exports.h"
+#include "veltro/jpeg_crop_exports.h"
+#include "veltro/jpeg_exports.h"
+#include "veltro/merge_two_sides_export.h"
+#include "veltro/page_analysis_exports.h"
+#include "tests/imagelib/exports/interface_test_support.h"
+
+extern "C" int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+NIDATA Page(uint8_t mode, uint8_t bits, uint32_t width, uint32_t lines)
+{
+    NIDATA ni{};
+    ni.InImage.ScanType = 1;
+    ni.InImage.ScanMode = mode;
+    ni.InImage.BitsPerPixel = bits;
+    ni.InImage.SamplePerPixel = uint8_t(bits <= 8 ? 1 : bits / 8);
+    ni.InImage.Pixel = width;
+    ni.InImage.Line = lines;
+    ni.InImage.BytesPerLine = uint32_t(MinBytesPerLine(width, bits));
+    ni.InImage.XRes = ni.InImage.YRes = 300;
+    ni.InImage.BackgroundColor = 255;
+    ni.InImage.CurPages = 1;
+    return ni;
+}
+
+long HalfTurn(const void*, int64_t* angle, long, long, long, long, long, long*, long*, long, long, long, long, long,
+              long)
+{
+    *angle = 23040;
+    return 0;
+}
+long NoCompanion() { return 0; }
+
+class OutputBlocks : public LibraryStateTest {};
+
+// The caller's block is smaller than any output: a write past it, a growth or a release
+// of it is caught by the address sanitizer.
+TEST_F(OutputBlocks, ACallersBlockIsRefusedWhereTheExportMakesItsOwn)
+{
+    InstallOrientationHooks(HalfTurn, NoCompanion);
+    using Call = std::function<int64_t(const void*, void**, NIDATA*, int64_t*)>;
+    uint64_t size = 0;
+    int64_t lines = 0, getImage = 0;
+    const struct Case {
+        const char* name;
+        uint8_t mode, bits, scanType;
+        Call call;
+    } cases[] = {
+        {"AutoOrientation", kModeGray, 8, 1,
+         [](const void* s, void** d, NIDATA* n, int64_t* st) { return AutoOrientation(s, d, n, nullptr, st); }},
+        {"DoDespeckle", kModeBW, 1, 1,
+         [](const void* s, void** d, NIDATA* n, int64_t* st) { return DoDespeckle(s, d, n, nullptr, st); }},
+        {"DeskewCrop flatbed", kModeGray, 8, 0,
+         [](const void* s, void** d, NIDATA* n, int64_t* st) { return DeskewCrop(s, d, n, nullptr, st); }},
+        {"ContFormPaper", kModeGray, 8, 1,
+         [&](const void* s, void** d, NIDATA* n, int64_t* st) {
+             return ContFormPaper(s, d, n, &getImage, st, 1, 11.0f, 0, 0, 0);
+         }},
+        {"Merge2Side", kModeGray, 8, 2,
+         [](const void* s, void** d, NIDATA* n, int64_t* st) { return Merge2Side(s, d, n, s, st); }},
+        {"JpegCrop", kModeGray, 8, 1,
+         [&](const void* s, void** d, NIDATA* n, int64_t* st) { return JpegCrop(s, d, n, &size, st, 0, &lines); }},
+        {"JpegCropCont", kModeGray, 8, 1,
+         [&](const void* s, void** d, NIDATA* n, int64_t* st) {
+             return JpegCropCont(s, d, n, &size, st, 0, nullptr, 0, 0, &lines);
+         }},
+    };
+    for (const Case& c : cases) {
+        NIDATA ni = Page(c.mode, c.bits, 64, 48);
+        ni.InImage.ScanType = c.scanType;
+        ni.OutImage.Merge2Side = 1;
+        const Bytes page(size_t(ni.InImage.BytesPerLine) * 48, 200);
+        Bytes block(16, 0x5A);
+        void* out = block.data();
+        int64_t status = 0;
+        EXPECT_EQ(c.call(page.data(), &out, &ni, &status), SS_ILLEGALINPUTBUFFER) << c.name;
+        EXPECT_EQ(status, ERR_ILLEGALINPUTBUFFER) << c.name;
+        EXPECT_EQ(out, block.data()) << c.name;
+        EXPECT_EQ(block, Bytes(16, 0x5A)) << c.name;
+    }
+    InstallOrientationHooks(nullptr, nullptr);
+    ContFormPaper(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
+    JpegCrop(nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+}
+
+// In place on padded rows of a page the library did not allocate: the result is the one
+// the same page gives tight, laid into the page's own rows, its padding left alone.
+TEST_F(OutputBlocks, DespeckleInPlaceKeepsThePagesRows)
+{
+    constexpr uint32_t kW = 75, kH = 60, kTight = 10, kStride = 13;
+    Bytes tight(size_t(kTight) * kH), padded(size_t(kStride) * kH, 0x77);
+    uint32_t state = 99;
+    for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kTight; ++x) {
+            state = state * 1103515245u + 12345u;
+            padded[y * kStride + x] = tight[y * kTight + x] = uint8_t((state >> 16) | 0xE7);  // white, a few specks
+        }
+    NIDATA ni = Page(kModeBW, 1, kW, kH);
+    ni.OutImage.Noise.ratio = 1;
+    ni.OutImage.Noise.dotsNumber = 2;
+    ni.OutImage.Noise.isZeroBlack = 1;
+    void* expected = nullptr;
+    int64_t status = 0;
+    ASSERT_EQ(DoDespeckle(tight.data(), &expected, &ni, nullptr, &status), SS_SUCCESS);
+    ASSERT_NE(std::memcmp(expected, tight.data(), tight.size()), 0);  // specks were removed
+
+    ni.InImage.BytesPerLine = kStride;
+    void* out = padded.data();
+    ASSERT_EQ(DoDespeckle(padded.data(), &out, &ni, nullptr, &status), SS_SUCCESS);
+    EXPECT_EQ(out, padded.data());
+    EXPECT_EQ(uint32_t(ni.OutImage.BW.BytesPerLine), kStride);
+    for (uint32_t y = 0; y < kH; ++y) {
+        EXPECT_EQ(std::memcmp(&padded[y * kStride], static_cast<uint8_t*>(expected) + y * kTight, kTight), 0) << y;
+        for (uint32_t x = kTight; x < kStride; ++x) ASSERT_EQ(padded[y * kStride + x], 0x77) << x << "," << y;
+    }
+    FreeMemory(expected);
+}
+
+}  // namespace
