@@ -99,6 +99,9 @@ OutputLayout OutputLayoutOf(NIDATA& ni)
     if (ni.OutImage.OutMode == 0) ni.OutImage.OutMode = ColorModeOf(in.ScanMode);
     const OutputLayout source{in.BitsPerPixel, ChannelSeqPlain(in.ScanMode)};
     if (in.BitsPerPixel == 8) return source;
+    // A colour page whose mode names no colour layout would be read, and handed out, one
+    // byte a pixel.
+    if (in.BitsPerPixel > 8 && source.channelSeq == kSeqPlain) return {};
     switch (ni.OutImage.OutMode & 0x7F) {
     case kModeRGBPad: return {32, kSeqRGBPad};
     case kModePadRGB: return {32, kSeqPadRGB};

@@ -52,6 +52,8 @@ struct OutputLayout {
     int64_t bits = 0, channelSeq = 0;
 };
 // The output's bits and channel sequence; OutImage.OutMode takes the scan mode when 0.
+// Bits 0 for a page deeper than 8 bits whose ScanMode names no colour layout: the
+// exports refuse it as a bad scan mode.
 OutputLayout OutputLayoutOf(NIDATA& ni);
 
 // The kind of a debug dump of an output of these bits (0: not dumped).

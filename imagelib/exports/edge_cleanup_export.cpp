@@ -78,8 +78,9 @@ bool StepSucceeded(ExportFrame& frame, int64_t message, int64_t status)
 // pStatus or pNi NULL: -4003, nothing written. pSrc or pDes NULL -4007 / -1018; JPEG
 // data -4003 / -1014; a 1-bit image with a step other than the margin fill -4003 /
 // -1006; the margin fill on a depth other than 1, 8 or 24 -4003 / -1008; the engines'
-// codes otherwise. The cut-out and the edge clean write into *pDes (allocated when
-// NULL; it may be pSrc), the margin fill needs *pDes.
+// codes otherwise; no step selected (none of bits 0 to 2) -4003 / -1007 unless *pDes is
+// pSrc. The cut-out and the edge clean write into *pDes (allocated when NULL; it may be
+// pSrc), the margin fill needs *pDes.
 extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*, int64_t* pStatus)
 {
     if (!pStatus || !pNi) {
@@ -94,8 +95,14 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
     const NIOutImage& out = ni.OutImage;
     frame.WriteBack(in.Pixel, in.Line);
     if (!CheckModes(frame, ni) || !frame.CheckShape()) return frame.Finish();
+    // Without a step nothing is written: only an in-place call has its output then.
+    const bool anyStep = out.EdgeCleanup & (kFillMargins | kEngineEdgeClean | kCutOut);
+    if (!frame.CheckParameter(anyStep || *pDes == pSrc, ERR_ILLEGALDATA, "pNi->OutImage.EdgeCleanup",
+                              out.EdgeCleanup))
+        return frame.Finish();
     const SourceRegion source = SourceRegionOf(pSrc, in);
     const OutputLayout layout = OutputLayoutOf(ni);
+    if (!frame.CheckScanMode(layout.bits != 0)) return frame.Finish();
     const int64_t xRes = in.XRes ? in.XRes : kCropResolutionUnit, yRes = in.YRes ? in.YRes : kCropResolutionUnit;
     CurrentImage cur{source.pixels, in.BitsPerPixel, source.channelSeq, source.bytesPerLine, in.Pixel, in.Line,
                      ColorModeOf(in.ScanMode)};

@@ -126,6 +126,7 @@ extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const 
         return hold.Finish(&state.called);
     }
     const OutputLayout layout = OutputLayoutOf(ni);
+    if (!frame.CheckScanMode(layout.bits != 0)) return hold.Finish(&state.called);
     const MergeRotation turn = MergeRotationFor(pSrc, pSrc2, ni);
     if (in.ScanType != 2) {
         frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);

@@ -120,6 +120,7 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
     if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape())
         return hold.Finish();
     const OutputLayout layout = OutputLayoutOf(ni);
+    if (!frame.CheckScanMode(layout.bits != 0)) return hold.Finish();
     if (in.ScanType < 1 || in.ScanType > 3) {
         frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);
         return hold.Finish();

@@ -62,16 +62,23 @@ TEST(EdgeCleanupExport, Refusals)
     EXPECT_EQ(ERR_NULLDESCRIPTOR, status);
 }
 
-TEST(EdgeCleanupExport, NoStepOnlyWritesTheSize)
+// Without a step nothing is written: a call that is not in place would hand out no
+// image with success, so it is refused; in place the page is its own output.
+TEST(EdgeCleanupExport, NoStepIsRefusedUnlessInPlace)
 {
     for (uint8_t steps : {0, 8}) {
         std::vector<uint8_t> px(30 * 20, 9);
         NIDATA ni = Image(kModeGray, 8, 30, 20, steps);
         void* out = nullptr;
         int64_t status = 5;
+        EXPECT_EQ(SS_BITSUNSUPPORTED, EdgeCleanup(px.data(), &out, &ni, nullptr, &status));
+        EXPECT_EQ(ERR_ILLEGALDATA, status);
+        EXPECT_EQ(nullptr, out);
+        out = px.data();
         EXPECT_EQ(SS_SUCCESS, EdgeCleanup(px.data(), &out, &ni, nullptr, &status));
         EXPECT_EQ(0, status);
-        EXPECT_EQ(nullptr, out);
+        EXPECT_EQ(px.data(), out);
+        EXPECT_EQ(std::vector<uint8_t>(30 * 20, 9), px);
         EXPECT_EQ(30u, +ni.OutImage.ImageWidth);
         EXPECT_EQ(20u, +ni.OutImage.ImageHeight);
         EXPECT_EQ(kModeGray, +ni.OutImage.OutMode);

@@ -131,4 +131,22 @@ TEST_F(OutputBlocks, DespeckleInPlaceKeepsThePagesRows)
     FreeMemory(expected);
 }
 
+// A colour page whose ScanMode names no colour layout would come back one byte a pixel.
+TEST_F(OutputBlocks, CropExportsRefuseAColourPageOfNoKnownMode)
+{
+    const Bytes page(size_t(64) * 48 * 3, 120);
+    for (uint8_t mode : {uint8_t(5), uint8_t(6)}) {
+        NIDATA ni = Page(mode, 24, 64, 48);
+        ni.OutImage.EdgeCleanup = 2;
+        void* out = nullptr;
+        int64_t status = 0;
+        EXPECT_EQ(EdgeCleanup(page.data(), &out, &ni, nullptr, &status), SS_BITSUNSUPPORTED) << int(mode);
+        EXPECT_EQ(out, nullptr) << int(mode);
+        ni = Page(mode, 24, 64, 48);
+        EXPECT_EQ(GetDeskewCropContImage(page.data(), &out, &ni, nullptr, &status, 0), SS_BITSUNSUPPORTED)
+            << int(mode);
+        EXPECT_EQ(out, nullptr) << int(mode);
+    }
+}
+
 }  // namespace
