@@ -157,7 +157,8 @@ int phrPunchHoleRemoval(const uint8_t* src, int width, int height, uint16_t reso
         PHR_LOG("Error! Bad value of source image color mode.\n", kModule, __LINE__);
         return -4003;
     }
-    if (!resolution || width <= 0 || height <= 0 || !src || !dst) {
+    if (resolution < kPhrLeastResolution || resolution > kPhrMostResolution || width <= 0 || height <= 0 || !src ||
+        !dst) {
         PHR_LOG("Error! Bad value of image size or resolution.\n", kModule, __LINE__);
         return -4003;
     }

@@ -6,9 +6,15 @@
 
 #include "imagelib/utilkit/contour_set.h"
 
+// The resolutions the engine is made for. The page is searched at 200 dpi and repaired
+// in a scratch of 30 mm: far below the range the work image is blown up a hundredfold,
+// far above it the scratch alone takes gigabytes.
+constexpr uint16_t kPhrLeastResolution = 50;
+constexpr uint16_t kPhrMostResolution = 1200;
+
 // Colour modes 2 gray, 4 RGB, 8 RGBX, 16 XRGB; rows packed. *dst NULL receives a new
 // page (AllocateMemory; the caller frees it), otherwise the page is written into *dst.
-// 0, -4001 out of memory, -4003 bad colour mode or a resolution of 0.
+// 0, -4001 out of memory, -4003 bad colour mode or a resolution outside the range.
 int phrPunchHoleRemoval(const uint8_t* src, int width, int height, uint16_t resolution,
                         uint8_t colourMode, uint8_t backgroundR, uint8_t backgroundG,
                         uint8_t backgroundB, int sensitivity, uint8_t** dst);

@@ -204,8 +204,9 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
 
 // pStatus NULL: -4003 (nothing written); pNi NULL: -4003 / -1013; pSrc or pDes NULL:
 // -4007 / -1018; a black-and-white page: -4003 / -1006; BitsPerPixel not 8 or 24:
-// -4003 / -1008; otherwise the engine's result with status -1015 when it is not 0. The
-// holes are filled from their surroundings.
+// -4003 / -1008; otherwise the engine's result with status -1015 when it is not 0 (an
+// XRes outside 50 to 1200 dpi gives -4003). The holes are filled from their
+// surroundings.
 extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
 {

@@ -222,10 +222,15 @@ TEST(CleanupExports, PunchHoleRemovalChecksAndCodes)
                        {"black and white", true, true, true, true, kModeBW, 1, SS_BITSUNSUPPORTED, ERR_BADSCANMODE},
                        {"32 bits", true, true, true, true, kModeRGBPad, 32, SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED},
                    });
-    // A resolution of 0 reaches the engine, which refuses it before any allocation.
-    ExpectRefusals(PunchHoleRemoval, Page(kModeGray, 8, 8, 8),
-                   {{"resolution 0", true, true, true, true, kModeGray, 8, SS_BITSUNSUPPORTED, ERR_UNKNOWNFAIL}},
-                   [](NIDATA& ni) { ni.InImage.XRes = 0; });
+    // Resolutions the engine has no rule for reach it and are refused before any
+    // allocation: at 2 dpi its 200-dpi work image would be blown up a hundredfold, at
+    // 9600 dpi its repair scratch alone would take 2 GB.
+    for (uint16_t dpi : {0, 2, 49, 1201, 9600}) {
+        NIDATA ni = Page(kModeGray, 8, 8, 8);
+        ni.InImage.XRes = ni.InImage.YRes = dpi;
+        ExpectRefusals(PunchHoleRemoval, ni,
+                       {{"resolution", true, true, true, true, kModeGray, 8, SS_BITSUNSUPPORTED, ERR_UNKNOWNFAIL}});
+    }
 }
 
 TEST(CleanupExports, PunchHoleRemovalCopiesAPageWithoutHoles)

@@ -149,4 +149,35 @@ TEST_F(OutputBlocks, CropExportsRefuseAColourPageOfNoKnownMode)
     }
 }
 
+// A stream of a few hundred bytes declaring a page of 8000 x 8000: refused before a
+// raster of the declared size is taken.
+TEST_F(OutputBlocks, JpegStreamTooShortForItsDeclaredSizeIsRefused)
+{
+    Bytes raster(16 * 16, 128);
+    NIDATA ni = Page(kModeGray, 8, 16, 16);
+    ni.OutImage.Gray.Compression = 2;
+    ni.OutImage.Gray.JPEGQuality = 0x2A;
+    void* stream = nullptr;
+    uint64_t size = 0;
+    int64_t status = 0;
+    ASSERT_EQ(JpegEncoder(raster.data(), &stream, &ni, &size, &status), SS_SUCCESS);
+    Bytes jfif(static_cast<uint8_t*>(stream), static_cast<uint8_t*>(stream) + size);
+    FreeMemory(stream);
+    size_t sof = 0;
+    while (sof + 9 < jfif.size() && !(jfif[sof] == 0xFF && jfif[sof + 1] == 0xC0)) ++sof;
+    ASSERT_LT(sof + 9, jfif.size());
+    jfif[sof + 5] = jfif[sof + 7] = 8000 >> 8;  // height, then width, big-endian
+    jfif[sof + 6] = jfif[sof + 8] = 8000 & 0xFF;
+
+    NIDATA decoded{};
+    decoded.InImage.ScanMode = kModeJpegFlag;
+    void* pixels = nullptr;
+    size = jfif.size();
+    EXPECT_EQ(JpegDecoder(jfif.data(), &pixels, &decoded, &size, &status), SS_ILLEGALDATA);
+    EXPECT_EQ(status, ERR_ILLEGALDATA);
+    EXPECT_EQ(pixels, nullptr);
+    FreeMemory(pixels);
+    JpegDecoder(nullptr, nullptr, &decoded, nullptr, &status);
+}
+
 }  // namespace
