@@ -1,6 +1,7 @@
 // AutoColorDropout: output buffer and sensitivities, the background of a reduced copy,
 // the colours to drop for each mode, and the passes that drop them.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "imagelib/colour/auto_dropout_run.h"
@@ -8,6 +9,7 @@
 #include "imagelib/helpers/scaling.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 
 namespace {
 
@@ -112,6 +114,11 @@ int64_t AutoColorDropout(const uint8_t* pSrc, int32_t width, int32_t height, int
     pNi->OutImage.BW.BWThreshold = 128;
     if (mode < 1 || mode > 5) return -4002;
     const DropLayout layout = LayoutOfScanMode(pNi->InImage.ScanMode);
+    // Row strides go to the resampler as 32-bit values and a 1-bit row's length to a
+    // 16-bit field: a page wider than they hold is refused before anything is taken.
+    const uint64_t rowBytes = uint64_t(std::max(width, 0)) * std::max<uint64_t>(layout.bytes, 3);
+    if (rowBytes > uint64_t(INT32_MAX) || (pNi->OutImage.OutMode == 1 && (std::max(width, 0) >> 3) > 0xFFFF))
+        return ERR_BITSUNSUPPORTED;
     const uint64_t pixels = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0));
     NIOutImage& out = pNi->OutImage;
     const bool ownsOutput = *pDes == nullptr;

@@ -1,5 +1,7 @@
 // The colour exports: AdvColorKeep, AdvColorDrop and AdvColorDrop2 (the colour drop by
 // the record's settings or the automatic dropout) and GrayQuality.
+#include <cstdio>
+
 #include "imagelib/blankpage/g4_encoder.h"
 #include "imagelib/cleanup/gray_quality.h"
 #include "imagelib/colour/auto_dropout.h"
@@ -51,11 +53,17 @@ ImageResult EngineResult(int64_t msg, int64_t status)
     }
 }
 
+// 1-bit output with BW.Compression 1 (inside a TIFF file) or 2 (bare code).
+bool GroupFourAsked(const NIDATA* pNi)
+{
+    return pNi->OutImage.OutMode == 1 && (pNi->OutImage.BW.Compression == 1 || pNi->OutImage.BW.Compression == 2);
+}
+
 // The 1-bit output replaced by its Group 4 block when the record asks for it.
 ImageResult EncodeWhenAsked(ImageResult r, void** pDes, NIDATA* pNi)
 {
     const NIBWOutput& bw = pNi->OutImage.BW;
-    if (r.msg != 0 || pNi->OutImage.OutMode != 1 || (bw.Compression != 1 && bw.Compression != 2)) return r;
+    if (r.msg != 0 || !GroupFourAsked(pNi)) return r;
     const uint32_t width = pNi->OutImage.ImageWidth, height = pNi->OutImage.ImageHeight;
     const int32_t rc = SaveBWToG4Tiff(static_cast<const uint8_t*>(*pDes), &width, &height, bw.BytesPerLine,
                                       pNi->InImage.XRes, pNi->InImage.YRes, pNi, pDes);
@@ -82,9 +90,25 @@ int64_t RunColourEngine(ExportFrame& frame, NIDATA* pNi, void** pDes, int64_t (*
     return frame.Result().msg;
 }
 
-void DumpColourOutput(ExportFrame& frame, const NIDATA* pNi)
+// The dump holds what the block holds: the Group 4 block byte for byte, gray rows when
+// OutMode asks gray (the engines' first choice), 1-bit rows when it asks 1-bit only.
+void DumpColourOutput(ExportFrame& frame, void* const* pDes, const NIDATA* pNi, bool encoded)
 {
-    frame.DumpOutput(pNi->OutImage.OutMode == 1 ? 1 : 8, pNi->OutImage.OutMode == 1 ? kModeBW : kModeGray);
+    const NIOutImage& out = pNi->OutImage;
+    if (!encoded) {
+        if (out.OutMode & kModeGray)
+            frame.DumpOutput(8, kModeGray);
+        else if (out.OutMode & kModeBW)
+            frame.DumpOutput(1, kModeBW);
+        return;
+    }
+    if (frame.Failed() || !*pDes) return;
+    const uint32_t size = uint32_t(out.BW.G4SizeHighByte) << 16 | uint32_t(out.BW.G4SizeMedianByte) << 8 |
+                          out.BW.G4SizeLowByte;
+    char page[5], name[64];
+    FormatPageDigits(pNi->InImage.CurPages, page);
+    std::snprintf(name, sizeof(name), "%s_%s_pDes.%s", frame.Name(), page, out.BW.Compression == 1 ? "tif" : "g4");
+    MDBG_RAWLv(kLogPlain, *pDes, size, name);
 }
 
 }  // namespace
@@ -113,7 +137,7 @@ extern "C" int64_t AdvColorKeep(const void* pSrc, void** pDes, NIDATA* pNi, void
         filter = 4;
     }
     RunColourEngine(frame, pNi, pDes, DoAdvColorKeep, pSrc);
-    DumpColourOutput(frame, pNi);
+    DumpColourOutput(frame, pDes, pNi, false);
     return frame.Finish();
 }
 
@@ -124,7 +148,7 @@ extern "C" int64_t AdvColorDrop(const void* pSrc, void** pDes, NIDATA* pNi, void
     if (!CheckColourCall(frame, pSrc, pDes, pNi, false, true)) return frame.Finish();
     RunColourEngine(frame, pNi, pDes, DoAdvColorDrop, pSrc);
     frame.SetResult(EncodeWhenAsked(frame.Result(), pDes, pNi));
-    DumpColourOutput(frame, pNi);
+    DumpColourOutput(frame, pDes, pNi, GroupFourAsked(pNi));
     return frame.Finish();
 }
 
@@ -163,13 +187,14 @@ extern "C" int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, voi
         });
     }
     frame.SetResult(EncodeWhenAsked(frame.Result(), pDes, pNi));
-    DumpColourOutput(frame, pNi);
+    DumpColourOutput(frame, pDes, pNi, GroupFourAsked(pNi));
     return frame.Finish();
 }
 
 // pNi NULL -4003 / -1013; pSrc, pDes or *pDes NULL -4007 / -1018; ScanMode 0 or 1
 // -4003 / -1006; bits not 8 or 24 -4003 / -1008. Gray.Mode 0 the document tone curve,
-// 1 the photo enhancement of the page's gray (a failed conversion ends the call), other
+// 1 the photo enhancement of the page's gray (a failed conversion ends the call; a colour
+// drop, ColorFilter 4, with an OutMode that asks no gray gives -4002 / -1014), other
 // modes the plain gray.
 extern "C" int64_t GrayQuality(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
@@ -195,8 +220,14 @@ extern "C" int64_t GrayQuality(const void* pSrc, void** pDes, NIDATA* pNi, void*
         const uint8_t* gray = src;
         if (in.BitsPerPixel == 24) {
             int64_t status = 0;
-            const int64_t rc = pNi->OutImage.Gray.ColorFilter == 4 ? DoAdvColorDrop(src, dst, pNi, &status)
-                                                                   : Color2Gray(dst, src, pNi);
+            const bool drop = pNi->OutImage.Gray.ColorFilter == 4;
+            // The drop writes gray only for a gray OutMode: otherwise there is no gray
+            // page to enhance.
+            if (drop && !(pNi->OutImage.OutMode & kModeGray)) {
+                MDBG(kLogPlain, "", "", "[%s:%d] %s not support\n", frame.File(), __LINE__, frame.Name());
+                return {SS_NOTSUPPORT, ERR_NOTSUPPORT};
+            }
+            const int64_t rc = drop ? DoAdvColorDrop(src, dst, pNi, &status) : Color2Gray(dst, src, pNi);
             if (rc != 0) {
                 in.BitsPerPixel = saved.BitsPerPixel, in.SamplePerPixel = saved.SamplePerPixel;
                 in.BytesPerLine = saved.BytesPerLine, in.ScanMode = saved.ScanMode & 0x7F;

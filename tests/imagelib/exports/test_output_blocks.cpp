@@ -180,4 +180,71 @@ TEST_F(OutputBlocks, JpegStreamTooShortForItsDeclaredSizeIsRefused)
     JpegDecoder(nullptr, nullptr, &decoded, nullptr, &status);
 }
 
+// Photo mode with the colour drop and an OutMode that asks no gray: the drop writes no
+// gray page, so nothing would be enhanced but what the caller's buffer held.
+TEST_F(OutputBlocks, GrayPhotoWithAColourDropNeedsAGrayOutMode)
+{
+    const Bytes page(size_t(32) * 16 * 3, 90);
+    for (uint16_t outMode : {uint16_t(0), uint16_t(1)}) {
+        NIDATA ni = Page(kModeRGB, 24, 32, 16);
+        ni.OutImage.OutMode = outMode;
+        ni.OutImage.Gray.Mode = 1;
+        ni.OutImage.Gray.ColorFilter = 4;
+        Bytes given(32 * 16, 0x33);
+        void* out = given.data();
+        int64_t status = 0;
+        EXPECT_EQ(GrayQuality(page.data(), &out, &ni, nullptr, &status), SS_NOTSUPPORT) << outMode;
+        EXPECT_EQ(status, ERR_NOTSUPPORT) << outMode;
+        EXPECT_EQ(given, Bytes(32 * 16, 0x33)) << outMode;
+        EXPECT_EQ(+ni.InImage.BitsPerPixel, 24) << outMode;
+    }
+}
+
+// A row of 1073741825 colour pixels: its stride fits the record's 32 bits but not the
+// dropout's; refused before anything is read or taken (the buffer is far shorter).
+TEST_F(OutputBlocks, AutomaticDropoutRefusesRowsWiderThanItsStrides)
+{
+    const Bytes page(64, 200);
+    NIDATA ni = Page(kModeRGB, 24, 1073741825u, 1);
+    ni.OutImage.OutMode = 2;
+    ni.OutImage.Gray.AdvDrop = 0x41;
+    ni.OutImage.Gray.ColorFilter = 1;
+    void* out = nullptr;
+    int64_t status = 0;
+    EXPECT_EQ(AdvColorDrop2(page.data(), &out, &ni, nullptr, &status), SS_BITSUNSUPPORTED);
+    EXPECT_EQ(status, ERR_BITSUNSUPPORTED);
+    EXPECT_EQ(out, nullptr);
+}
+
+// With debug images on, the output dump holds what the block holds: the Group 4 block
+// byte for byte, and 1-bit rows for an OutMode whose 1-bit bit alone is set.
+TEST_F(OutputBlocks, ColourDropDumpsWhatItHandsOut)
+{
+    constexpr uint32_t kW = 64, kH = 48;
+    Bytes page(size_t(kW) * kH * 3, 235);
+    for (size_t i = 0; i < page.size(); i += 7) page[i] = 20;
+    LogInto(kDebugImages | 1);
+    for (uint16_t outMode : {uint16_t(1), uint16_t(5)}) {
+        NIDATA ni = Page(kModeRGB, 24, kW, kH);
+        ni.InImage.CurPages = outMode;
+        ni.OutImage.OutMode = outMode;
+        ni.OutImage.BW.BytesPerLine = kW / 8;
+        ni.OutImage.BW.ColorFilter = 1;
+        ni.OutImage.BW.Compression = outMode == 1 ? 1 : 0;
+        void* out = AllocateMemory(nullptr, size_t(kW / 8) * kH, kAllocZeroFill);  // 1-bit rows exactly
+        int64_t status = 0;
+        ASSERT_EQ(AdvColorDrop(page.data(), &out, &ni, nullptr, &status), SS_SUCCESS) << outMode;
+        const std::string name = "AdvColorDrop_000" + std::to_string(outMode) + "_pDes.tif";
+        ASSERT_TRUE(folder.exists(name)) << name;
+        if (outMode == 1) {
+            const NIBWOutput& bw = ni.OutImage.BW;
+            const size_t g4 = size_t(bw.G4SizeHighByte) << 16 | size_t(bw.G4SizeMedianByte) << 8 | bw.G4SizeLowByte;
+            const std::string dumped = folder.read(name);
+            ASSERT_EQ(dumped.size(), g4);
+            EXPECT_EQ(std::memcmp(dumped.data(), out, g4), 0);
+        }
+        FreeMemory(out);
+    }
+}
+
 }  // namespace
