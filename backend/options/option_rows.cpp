@@ -442,9 +442,9 @@ const OptionRow kRows[NUM_OPTIONS] = {
      SANE_TYPE_BOOL, SANE_UNIT_NONE, kWordSize, kAdvanced, nullptr,
      nullptr, InitialWord<SANE_TRUE>,
      GetWord, SetWordThen<OnCacheModeSetting1Change, SANE_INFO_RELOAD_OPTIONS>},
-    // Read only while the default is used; the cache handlers make it settable.
+    // Inactive while the default is used (UpdateFeederOptionStates).
     {"cachemode-value", kMemorySizeTitle, kMemorySizeDesc,
-     SANE_TYPE_INT, SANE_UNIT_NONE, kWordSize, SANE_CAP_SOFT_DETECT | SANE_CAP_ADVANCED, nullptr,
+     SANE_TYPE_INT, SANE_UNIT_NONE, kWordSize, kAdvanced, nullptr,
      CacheValueRange, InitialWord<1>,
      GetWord, SetWord},
     Group("Extra Scan Settings", false),
