@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs "scanimage -A" against the backend in the build tree and checks that the open
 # scanner shows its options in their eight groups, in order, and those that do not apply
-# in Lineart as inactive.
+# (in Lineart, over a source) as inactive, never read-only.
 #   scanimage_options.sh BACKEND_DIR DRIVER_DIR VELTRO_DIR MODEL_FILE
 set -euo pipefail
 backend_dir=$1
@@ -50,4 +50,34 @@ for option in brightness contrast; do
     exit 1
   fi
 done
-echo "scanimage -A showed the options in their groups, brightness and contrast inactive in Lineart"
+# Read-only is for good (serial-number): an option that does not apply to a source is
+# inactive there, over every source. "-d pelvox_adv" alone opens the first scanner.
+sources=$(grep -E '^    --source ' <<<"$output" | sed -E 's/^    --source (.*) \[[^]]*\]$/\1/' | tr '|' '\n')
+[ -n "$sources" ] || { echo "no sources in the listing" >&2; exit 1; }
+while IFS= read -r source; do
+  listing=$(scanimage -A -d pelvox_adv --source "$source" 2>"$work/stderr") \
+    || { echo "scanimage -A -d pelvox_adv --source $source failed" >&2; cat "$work/stderr" >&2; exit 1; }
+  read_only=$(grep -E '\[read-only\]' <<<"$listing" | grep -vE '^    --serial-number ' || true)
+  if [ -n "$read_only" ]; then
+    echo "read-only options over $source:" >&2
+    echo "$read_only" >&2
+    exit 1
+  fi
+  if [ "$source" = Flatbed ]; then
+    for option in center-alignment long-paper-scan cachemode cachemode-use-default cachemode-value; do
+      grep -qE "^    --$option .*\[inactive\]" <<<"$listing" \
+        || { echo "--$option is not inactive over the flatbed" >&2; exit 1; }
+    done
+  fi
+done <<<"$sources"
+
+# The page limit of cache mode None: the mode before or after its two settings.
+for order in "--cachemode None --cachemode-use-default=no --cachemode-value 5" \
+             "--cachemode-use-default=no --cachemode-value 5 --cachemode None"; do
+  # shellcheck disable=SC2086
+  listing=$(scanimage -A $order 2>"$work/stderr") || { cat "$work/stderr" >&2; exit 1; }
+  grep -qE '^    --cachemode-value 1\.\.100 .*\[5\]' <<<"$listing" \
+    || { echo "no page limit of 5 after: $order" >&2; grep -E 'cachemode' <<<"$listing" >&2; exit 1; }
+done
+echo "scanimage -A showed the options in their groups, brightness and contrast inactive in Lineart,"
+echo "no read-only option over any source, and the page limit in either order"
