@@ -38,7 +38,9 @@ struct LoadAttempts {
         if (void* handle = dlopen(path.c_str(), RTLD_LAZY))
             return handle;
         const char* why = dlerror();
-        failures += "  " + path + ": " + (why ? why : "(no reason given)") + "\n";
+        const std::string reason = why ? why : "(no reason given)";
+        // The loader's text names the file itself, as a rule.
+        failures += "  " + (reason.rfind(path, 0) == 0 ? reason : path + ": " + reason) + "\n";
         return nullptr;
     }
 };
