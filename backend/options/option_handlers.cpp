@@ -173,8 +173,8 @@ void UpdateFeederOptionStates(Qorvane_Scanner* s)
     const bool pageNumber = s->adv_setting.CacheMode.Mode == 1;
     SetOptionActive(s->opt[OPT_CACHE_MODE], feeder);
     SetOptionActive(s->opt[OPT_CACHE_MODE_SETTING_1], feeder && !pageNumber);
-    SetOptionActive(s->opt[OPT_CACHE_MODE_SETTING_2],
-                    feeder && (pageNumber || !IsOn(s, OPT_CACHE_MODE_SETTING_1)));
+    // Every cache mode takes a value; setting it turns the default off.
+    SetOptionActive(s->opt[OPT_CACHE_MODE_SETTING_2], feeder);
     SetOptionActive(s->opt[OPT_CENTER_ALIGNMENT], feeder);
     SetOptionActive(s->opt[OPT_LONG_PAPER_SCAN], feeder && s->bSupportLongPageScan);
 }
@@ -318,6 +318,14 @@ void OnCacheModeChange(Qorvane_Scanner* s)
 }
 
 void OnCacheModeSetting1Change(Qorvane_Scanner* s) { UpdateFeederOptionStates(s); }
+
+bool OnCacheValueChange(Qorvane_Scanner* s)
+{
+    if (!IsOn(s, OPT_CACHE_MODE_SETTING_1))
+        return false;
+    s->val[OPT_CACHE_MODE_SETTING_1].w = SANE_FALSE;
+    return true;
+}
 
 void OnEjectPaper(Qorvane_Scanner* s)
 {

@@ -16,8 +16,7 @@ void OnColorModeChange(Qorvane_Scanner* s);
 // then UpdateScanLengthRange.
 void OnSourceModeChange(Qorvane_Scanner* s);
 // An option that cannot be set in the current state is inactive, never read-only: over
-// the flatbed the cache, centre-alignment and long-paper options; the cache value while
-// the scanner's default is used.
+// the flatbed the cache, centre-alignment and long-paper options.
 void UpdateFeederOptionStates(Qorvane_Scanner* s);
 // With long paper wanted, the length maximum (and br-y) comes from the long-page table
 // entry for the resolution; switching it off restores the source's maximum length.
@@ -34,6 +33,9 @@ void OnPowerOffTimeChange(Qorvane_Scanner* s);
 void UpdateCacheModeInfo(Qorvane_Scanner* s);
 void OnCacheModeChange(Qorvane_Scanner* s);
 void OnCacheModeSetting1Change(Qorvane_Scanner* s);
+// A value set asks for it: use-default turns off. True when it did (the front end then
+// reloads the options); back on, use-default keeps the value but the scan ignores it.
+bool OnCacheValueChange(Qorvane_Scanner* s);
 // Ejects paper when the feeder holds some; the status is logged, not returned.
 void OnEjectPaper(Qorvane_Scanner* s);
 

@@ -2,6 +2,8 @@
 // settings a scan starts with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "backend/backend_globals.h"
@@ -127,30 +129,47 @@ TEST(OptionStates, NothingIsReadOnlyThatCanBecomeSettable)
                     ASSERT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_1, useDefault), SANE_STATUS_GOOD);
                 }
                 EXPECT_EQ(readOnly(), "serial-number ") << source << " " << mode;
-                const bool valueUsed = !flatbed && (std::string(mode) == "Page Number" ||
-                                                    !s->val[OPT_CACHE_MODE_SETTING_1].w);
-                EXPECT_EQ(Inactive(s, OPT_CACHE_MODE_SETTING_2), !valueUsed) << source << " " << mode;
+                EXPECT_EQ(Inactive(s, OPT_CACHE_MODE_SETTING_2), flatbed) << source << " " << mode;
             }
         }
     }
 }
 
-// The page limit of cache mode None comes through whether the mode is chosen before or
-// after its two settings; the value follows use-default, which makes it active.
+// The page limit of cache mode None comes through whichever order a front end sets the
+// mode, use-default and the value in: setting the value turns the default off.
 TEST(CacheMode, PageLimitSurvivesTheModeChosenLast)
 {
-    for (const char* before : {"Memory Size", "None"}) {
+    enum Step { kMode, kUseDefault, kValue };
+    std::array<Step, 3> order = {kMode, kUseDefault, kValue};
+    do {
         TestScanner t;
         Qorvane_Scanner* s = t.s;
-        ASSERT_EQ(t.SetString(OPT_CACHE_MODE, before), SANE_STATUS_GOOD);
-        EXPECT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_2, 7), SANE_STATUS_INVAL) << "inactive";
-        ASSERT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_1, SANE_FALSE), SANE_STATUS_GOOD);
-        ASSERT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_2, 7), SANE_STATUS_GOOD);
-        ASSERT_EQ(t.SetString(OPT_CACHE_MODE, "None"), SANE_STATUS_GOOD);
-        EXPECT_EQ(s->adv_setting.CacheMode.Mode, 0);
-        EXPECT_EQ(s->val[OPT_CACHE_MODE_SETTING_1].w, SANE_FALSE) << before;
-        EXPECT_EQ(s->val[OPT_CACHE_MODE_SETTING_2].w, 7) << before;
-    }
+        std::string label;
+        for (Step step : order) {
+            SANE_Int info = 0;
+            if (step == kMode) {
+                ASSERT_EQ(t.SetString(OPT_CACHE_MODE, "None"), SANE_STATUS_GOOD) << label;
+            } else if (step == kUseDefault) {
+                ASSERT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_1, SANE_FALSE), SANE_STATUS_GOOD) << label;
+            } else {
+                const bool defaultWasOn = s->val[OPT_CACHE_MODE_SETTING_1].w;
+                ASSERT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_2, 7, &info), SANE_STATUS_GOOD) << label;
+                EXPECT_EQ(info, defaultWasOn ? SANE_INFO_RELOAD_OPTIONS : 0) << label;
+            }
+            label += std::to_string(step);
+        }
+        EXPECT_EQ(s->adv_setting.CacheMode.Mode, 0) << label;
+        EXPECT_EQ(s->val[OPT_CACHE_MODE_SETTING_1].w, SANE_FALSE) << label;
+        EXPECT_EQ(s->val[OPT_CACHE_MODE_SETTING_2].w, 7) << label;
+    } while (std::next_permutation(order.begin(), order.end()));
+
+    // The default back on keeps the value, still settable, for when it is turned off again.
+    TestScanner back;
+    ASSERT_EQ(back.SetWord(OPT_CACHE_MODE_SETTING_2, 7), SANE_STATUS_GOOD);
+    ASSERT_EQ(back.SetWord(OPT_CACHE_MODE_SETTING_1, SANE_TRUE), SANE_STATUS_GOOD);
+    EXPECT_EQ(back.s->val[OPT_CACHE_MODE_SETTING_2].w, 7);
+    EXPECT_FALSE(Inactive(back.s, OPT_CACHE_MODE_SETTING_2));
+
     // Page Number has no default: leaving it starts from the next mode's defaults, and a
     // value beyond the new range is clamped into it.
     TestScanner t;
@@ -238,8 +257,6 @@ TEST(CacheMode, EachModeSetsItsTitlesRangeAndValues)
     EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_1].title, "No page limit");
     EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_2].title, "Page limit [images]");
     EXPECT_EQ(s->hw->cache_mode_setting_2_range.max, 100);
-    EXPECT_TRUE(Inactive(s, OPT_CACHE_MODE_SETTING_2));
-    ASSERT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_1, SANE_FALSE), SANE_STATUS_GOOD);
     EXPECT_FALSE(Inactive(s, OPT_CACHE_MODE_SETTING_2));
     EXPECT_EQ(s->adv_setting.CacheMode.Mode, 0);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs "scanimage -A" against the backend in the build tree and checks that the open
 # scanner shows its options in their eight groups, in order, and those that do not apply
-# (in Lineart, over a source) as inactive, never read-only.
+# (in Lineart, over a source) as inactive, never read-only; then scans with the page limit
+# set in every order.
 #   scanimage_options.sh BACKEND_DIR DRIVER_DIR VELTRO_DIR MODEL_FILE
 set -euo pipefail
 backend_dir=$1
@@ -71,13 +72,22 @@ while IFS= read -r source; do
   fi
 done <<<"$sources"
 
-# The page limit of cache mode None: the mode before or after its two settings.
-for order in "--cachemode None --cachemode-use-default=no --cachemode-value 5" \
-             "--cachemode-use-default=no --cachemode-value 5 --cachemode None"; do
-  # shellcheck disable=SC2086
-  listing=$(scanimage -A $order 2>"$work/stderr") || { cat "$work/stderr" >&2; exit 1; }
-  grep -qE '^    --cachemode-value 1\.\.100 .*\[5\]' <<<"$listing" \
-    || { echo "no page limit of 5 after: $order" >&2; grep -E 'cachemode' <<<"$listing" >&2; exit 1; }
+# The README's page-limit recipe in all six orders of its three options, scanned from a
+# feeder of three duplex sheets: each scan ends after 3 images, the rest left in the feeder.
+export PELVOX_EMULATOR_PROFILE
+PELVOX_EMULATOR_PROFILE="$(cd "$(dirname "$0")" && pwd)/three_sheets.profile"
+steps=("--cachemode None" "--cachemode-use-default=no" "--cachemode-value 3")
+for order in "0 1 2" "0 2 1" "1 0 2" "1 2 0" "2 0 1" "2 1 0"; do
+  recipe=()
+  for i in $order; do
+    read -ra words <<<"${steps[i]}"
+    recipe+=("${words[@]}")
+  done
+  rm -f "$work"/limit*.pnm
+  timeout -k 5 120 scanimage --format=pnm --batch="$work/limit%d.pnm" --source "ADF Duplex" \
+      --mode Gray --resolution 200 -x 50 -y 40 "${recipe[@]}" 2>"$work/stderr" \
+    || { echo "scanimage failed with ${recipe[*]}:" >&2; cat "$work/stderr" >&2; exit 1; }
+  expect_pages limit 3 "$work/stderr"
 done
 echo "scanimage -A showed the options in their groups, brightness and contrast inactive in Lineart,"
-echo "no read-only option over any source, and the page limit in either order"
+echo "no read-only option over any source, and the page limit in all six orders"
