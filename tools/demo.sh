@@ -20,6 +20,10 @@ trap 'rm -rf "$work"' EXIT
 "$build/tests/pages/synth/make_pages" --out "$work/pages" --family deskew --per-family 2 --salt 1
 page=$(ls "$work"/pages/*-0001.p[gp]m)
 dpi=$(awk '$1 == "dpi" { print $2 }' "${page%.*}.truth")
+# The scan area is the rendered window's size, cut to the micrometre so that it is never
+# wider than the page: a wider area shows the emulator's black backing beside it.
+mm() { awk -v p="$1" -v dpi="$dpi" 'BEGIN { printf "%.3f", int(p * 25400 / dpi) / 1000 }'; }
+read -r width height < <(awk '$1 == "size" { print $2, $3 }' "${page%.*}.truth")
 
 # The SANE loader reads its own configuration folder; the backend finds the driver and
 # image libraries of the build tree, and the stand-in libusb puts the emulated scanner
@@ -36,8 +40,8 @@ export LD_LIBRARY_PATH="$build/backend:$build/driver:$build/imagelib:$build/emul
 
 scanimage -L
 # The area of the rendered feeder window, centred on the feeder as the sheet lies.
-scanimage --format=pnm --source "ADF Front" --mode Color --resolution 150 -x 170 -y 231 \
-  -o "$work/scan.pnm"
+scanimage --format=pnm --source "ADF Front" --mode Color --resolution "$dpi" \
+  -x "$(mm "$width")" -y "$(mm "$height")" -o "$work/scan.pnm"
 if convert "$work/scan.pnm" "$build/demo-scan.png" 2>/dev/null; then
   echo "Scanned page: $build/demo-scan.png"
 else

@@ -157,6 +157,9 @@ const ListedDevice* FindListedDevice(const char* name)
 {
     if (!name || !g_pDeviceList)
         return nullptr;
+    // SANE's empty name: the first device.
+    if (!*name)
+        return g_pDeviceList[0] ? EntryOf(g_pDeviceList[0]) : nullptr;
     for (SANE_Device** p = g_pDeviceList; *p; ++p)
         if (std::strcmp((*p)->name, name) == 0)
             return EntryOf(*p);

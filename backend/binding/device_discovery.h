@@ -33,5 +33,6 @@ void FreeDeviceList();
 SANE_Status AppendDevice(const char* name, const char* vendor, const char* model,
                          const char* type, const UsbIdentity& usb = {});
 
-// The entry whose name equals `name` exactly, or null.
+// The entry whose name equals `name` exactly, the first entry for the empty name, or
+// null.
 const ListedDevice* FindListedDevice(const char* name);

@@ -27,9 +27,26 @@ void Bind(void* handle, const char* name, Proc* slot)
     *slot = reinterpret_cast<Proc>(dlsym(handle, name));
 }
 
-// Tries each file name in the fixed folders, then each through the loader's own
-// search. lastPath receives the last path tried.
-void* OpenFirst(const std::string* names, size_t count, std::string* lastPath)
+// Each path tried with the loader's answer, for the log of a library that cannot load.
+struct LoadAttempts {
+    std::string lastPath;
+    std::string failures;  // "  path: dlerror\n" per path tried
+
+    void* Try(const std::string& path)
+    {
+        lastPath = path;
+        if (void* handle = dlopen(path.c_str(), RTLD_LAZY))
+            return handle;
+        const char* why = dlerror();
+        const std::string reason = why ? why : "(no reason given)";
+        // The loader's text names the file itself, as a rule.
+        failures += "  " + (reason.rfind(path, 0) == 0 ? reason : path + ": " + reason) + "\n";
+        return nullptr;
+    }
+};
+
+// Tries each file name in the fixed folders, then each through the loader's own search.
+void* OpenFirst(const std::string* names, size_t count, LoadAttempts* attempts)
 {
     for (size_t n = 0; n < count; ++n) {
         for (const char* folder : g_LibraryFolders) {
@@ -41,23 +58,24 @@ void* OpenFirst(const std::string* names, size_t count, std::string* lastPath)
             path += names[n];
             if (path.size() >= PATH_MAX)
                 continue;
-            *lastPath = path;
-            if (void* handle = dlopen(path.c_str(), RTLD_LAZY))
+            if (void* handle = attempts->Try(path))
                 return handle;
         }
     }
-    for (size_t n = 0; n < count; ++n) {
-        *lastPath = names[n];
-        if (void* handle = dlopen(names[n].c_str(), RTLD_LAZY))
+    for (size_t n = 0; n < count; ++n)
+        if (void* handle = attempts->Try(names[n]))
             return handle;
-    }
     return nullptr;
 }
 
-void LogLoadFailure()
+// An open that fails here ends as "Invalid argument", as an unknown device does: the
+// log says which library and why.
+void LogLoadFailure(const char* what, const LoadAttempts& attempts)
 {
-    const char* why = dlerror();
-    DBG(3, "dlerror: %s\n", why ? why : "(none)");
+    if (attempts.failures.empty())
+        DBG(1, "cannot load the %s: no file name to try\n", what);
+    else
+        DBG(1, "cannot load the %s; tried:\n%s", what, attempts.failures.c_str());
 }
 
 void Unload(void** handle, const char* what)
@@ -79,6 +97,7 @@ int LoadLLD(const char* modelName)
     DBG(2, "=>LoadLLD(), modelName = %s\n", modelName);
     // The file name comes from the model name; a name with a folder in it is refused.
     if (!modelName || !*modelName || std::strchr(modelName, '/')) {
+        DBG(1, "cannot load a driver library for the model name \"%s\"\n", modelName ? modelName : "");
         DBG(2, "<=LoadLLD()\n");
         return 0;
     }
@@ -88,12 +107,13 @@ int LoadLLD(const char* modelName)
         names[count++] = std::string(modelName) + "_x64.so.1.0";
     if (g_bSupportLibusb_0_1)
         names[count++] = std::string(modelName) + "_x64.so";
-    std::string lastPath;
-    g_hDLL = OpenFirst(names, count, &lastPath);
-    DBG(2, "LLD Path = %s\n", lastPath.c_str());
+    LoadAttempts attempts;
+    g_hDLL = OpenFirst(names, count, &attempts);
+    DBG(2, "LLD Path = %s\n", attempts.lastPath.c_str());
     DBG(2, "dlopen(g_hDLL<%p>)\n", g_hDLL);
     if (!g_hDLL) {
-        LogLoadFailure();
+        const std::string what = std::string("driver library of model ") + modelName;
+        LogLoadFailure(what.c_str(), attempts);
         return 0;
     }
 
@@ -118,12 +138,12 @@ int LoadLLD(const char* modelName)
 int LoadVeltro()
 {
     const std::string name = kVeltroFileName;
-    std::string lastPath;
-    g_hVeltroLib = OpenFirst(&name, 1, &lastPath);
-    DBG(2, "Veltro Path = %s\n", lastPath.c_str());
+    LoadAttempts attempts;
+    g_hVeltroLib = OpenFirst(&name, 1, &attempts);
+    DBG(2, "Veltro Path = %s\n", attempts.lastPath.c_str());
     DBG(2, "dlopen(g_hVeltroLib<%p>)\n", g_hVeltroLib);
     if (!g_hVeltroLib) {
-        LogLoadFailure();
+        LogLoadFailure("image library", attempts);
         return 0;
     }
     g_Veltro = ImageLibTable{};

@@ -89,6 +89,11 @@ bool ParseModelFileLine(const char* line, ModelFileLine* out)
     size_t typeLen = std::strcspn(p, "\r\n");
     while (typeLen > 0 && IsBlank(p[typeLen - 1]))
         --typeLen;
+    // A type in double quotes, like a quoted model name, is the text between them.
+    if (typeLen >= 2 && p[0] == '"' && p[typeLen - 1] == '"') {
+        ++p;
+        typeLen -= 2;
+    }
     CopyCut(out->type, p, typeLen);
     return true;
 }

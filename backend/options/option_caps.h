@@ -1,5 +1,6 @@
-// Switching an option's capabilities: handlers activate options and make them
-// settable or read-only as other options change.
+// Switching an option's capabilities: handlers activate and deactivate options as
+// other options change. Read-only is for good (SANE's rule), so no handler takes
+// SANE_CAP_SOFT_SELECT away.
 #pragma once
 
 #include <sane/sane.h>
@@ -10,14 +11,6 @@ inline void SetOptionActive(SANE_Option_Descriptor& opt, bool active)
         opt.cap &= ~SANE_CAP_INACTIVE;
     else
         opt.cap |= SANE_CAP_INACTIVE;
-}
-
-inline void SetOptionSettable(SANE_Option_Descriptor& opt, bool settable)
-{
-    if (settable)
-        opt.cap |= SANE_CAP_SOFT_SELECT;
-    else
-        opt.cap &= ~SANE_CAP_SOFT_SELECT;
 }
 
 inline bool OptionActive(const SANE_Option_Descriptor& opt)

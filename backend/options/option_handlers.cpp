@@ -79,9 +79,13 @@ void OnPowerModeChange(Qorvane_Scanner* s, int modeOption, int timeOption, long 
     WriteMinutes(tag, field, olderCall, olderName, enable ? s->val[timeOption].w : 0);
 }
 
-void SetCacheSetting2Settable(Qorvane_Scanner* s)
+// A value inside the range's ends, as the constraint would fit it.
+void ClampInto(SANE_Word* value, const SANE_Range& range)
 {
-    SetOptionSettable(s->opt[OPT_CACHE_MODE_SETTING_2], !IsOn(s, OPT_CACHE_MODE_SETTING_1));
+    if (*value > range.max)
+        *value = range.max;
+    if (*value < range.min)
+        *value = range.min;
 }
 
 }  // namespace
@@ -95,6 +99,19 @@ int FindListEntry(const SANE_String_Const* list, int slots, const char* name)
         if (name && std::strcmp(list[i], name) == 0)
             return i;
     return -1;
+}
+
+// None and Memory Size give the two settings one meaning (the scanner's default, or the
+// value): a switch between them keeps what the front end chose, so the mode may come
+// before or after them. Coming from Page Number, which has no default, starts afresh.
+void KeepOrResetCacheSettings(Qorvane_Scanner* s)
+{
+    if (s->adv_setting.CacheMode.Mode == 1) {
+        s->val[OPT_CACHE_MODE_SETTING_1].w = SANE_TRUE;
+        s->val[OPT_CACHE_MODE_SETTING_2].w = 1;
+        return;
+    }
+    ClampInto(&s->val[OPT_CACHE_MODE_SETTING_2].w, s->hw->cache_mode_setting_2_range);
 }
 
 }  // namespace
@@ -140,15 +157,26 @@ void OnSourceModeChange(Qorvane_Scanner* s)
     const SourceMaxima m = MaximaOfSource(*s, s->source_mode);
     s->hw->x_range.max = UnitsToFixedMm(m.width, m.unitRes);
     s->hw->y_range.max = UnitsToFixedMm(m.length, m.unitRes);
-    const bool feeder = s->source_mode != QV_NORMAL;
-    SetOptionSettable(s->opt[OPT_CACHE_MODE], feeder);
-    SetOptionSettable(s->opt[OPT_CACHE_MODE_SETTING_1], feeder);
-    SetOptionSettable(s->opt[OPT_CACHE_MODE_SETTING_2],
-                      feeder && (s->adv_setting.CacheMode.Mode == 1 ||
-                                 !IsOn(s, OPT_CACHE_MODE_SETTING_1)));
-    SetOptionSettable(s->opt[OPT_CENTER_ALIGNMENT], feeder);
-    SetOptionSettable(s->opt[OPT_LONG_PAPER_SCAN], feeder);
+    // The area stays inside a narrower source: a flatbed scan of the feeder's length
+    // would ask for lines the glass does not have.
+    ClampInto(&s->val[OPT_TL_X].w, s->hw->x_range);
+    ClampInto(&s->val[OPT_BR_X].w, s->hw->x_range);
+    ClampInto(&s->val[OPT_TL_Y].w, s->hw->y_range);
+    ClampInto(&s->val[OPT_BR_Y].w, s->hw->y_range);
+    UpdateFeederOptionStates(s);
     UpdateScanLengthRange(s);
+}
+
+void UpdateFeederOptionStates(Qorvane_Scanner* s)
+{
+    const bool feeder = s->source_mode != QV_NORMAL;
+    const bool pageNumber = s->adv_setting.CacheMode.Mode == 1;
+    SetOptionActive(s->opt[OPT_CACHE_MODE], feeder);
+    SetOptionActive(s->opt[OPT_CACHE_MODE_SETTING_1], feeder && !pageNumber);
+    // Every cache mode takes a value; setting it turns the default off.
+    SetOptionActive(s->opt[OPT_CACHE_MODE_SETTING_2], feeder);
+    SetOptionActive(s->opt[OPT_CENTER_ALIGNMENT], feeder);
+    SetOptionActive(s->opt[OPT_LONG_PAPER_SCAN], feeder && s->bSupportLongPageScan);
 }
 
 namespace {
@@ -208,7 +236,7 @@ bool LongPageMaxLength(const Qorvane_Scanner* s, SANE_Fixed* length)
 void UpdateScanLengthRange(Qorvane_Scanner* s)
 {
     SANE_Fixed length = 0;
-    const bool wanted = IsOn(s, OPT_LONG_PAPER_SCAN) && OptionSettable(s->opt[OPT_LONG_PAPER_SCAN]);
+    const bool wanted = IsOn(s, OPT_LONG_PAPER_SCAN) && OptionActive(s->opt[OPT_LONG_PAPER_SCAN]);
     if (wanted && LongPageMaxLength(s, &length)) {
         s->hw->y_range.max = length;
         s->val[OPT_BR_Y].w = length;
@@ -263,8 +291,7 @@ void UpdateCacheModeInfo(Qorvane_Scanner* s)
         value.title = kPageLimitTitle;
         value.desc = kPageLimitDesc;
         range = {1, 100, 1};
-        s->val[OPT_CACHE_MODE_SETTING_1].w = SANE_TRUE;
-        s->val[OPT_CACHE_MODE_SETTING_2].w = 1;
+        KeepOrResetCacheSettings(s);
         s->adv_setting.CacheMode.Mode = 0;
     } else if (std::strcmp(mode, "Page Number") == 0) {
         value.title = kReadAheadTitle;
@@ -279,8 +306,7 @@ void UpdateCacheModeInfo(Qorvane_Scanner* s)
         value.title = kMemorySizeTitle;
         value.desc = kMemorySizeDesc;
         range = {1, AvailableMemoryMiB(), 1};
-        s->val[OPT_CACHE_MODE_SETTING_1].w = SANE_TRUE;
-        s->val[OPT_CACHE_MODE_SETTING_2].w = 1;
+        KeepOrResetCacheSettings(s);
         s->adv_setting.CacheMode.Mode = 2;
     }
 }
@@ -288,16 +314,18 @@ void UpdateCacheModeInfo(Qorvane_Scanner* s)
 void OnCacheModeChange(Qorvane_Scanner* s)
 {
     UpdateCacheModeInfo(s);
-    if (s->adv_setting.CacheMode.Mode == 1) {
-        SetOptionActive(s->opt[OPT_CACHE_MODE_SETTING_1], false);
-        SetOptionSettable(s->opt[OPT_CACHE_MODE_SETTING_2], true);
-    } else {
-        SetOptionActive(s->opt[OPT_CACHE_MODE_SETTING_1], true);
-        SetCacheSetting2Settable(s);
-    }
+    UpdateFeederOptionStates(s);
 }
 
-void OnCacheModeSetting1Change(Qorvane_Scanner* s) { SetCacheSetting2Settable(s); }
+void OnCacheModeSetting1Change(Qorvane_Scanner* s) { UpdateFeederOptionStates(s); }
+
+bool OnCacheValueChange(Qorvane_Scanner* s)
+{
+    if (!IsOn(s, OPT_CACHE_MODE_SETTING_1))
+        return false;
+    s->val[OPT_CACHE_MODE_SETTING_1].w = SANE_FALSE;
+    return true;
+}
 
 void OnEjectPaper(Qorvane_Scanner* s)
 {

@@ -9,12 +9,15 @@
 #include "backend/backend_records.h"
 
 // Gamma tables and brightness/contrast follow the colour mode: colour activates all
-// four tables, gray only the intensity table, lineart none and makes brightness and
-// contrast read-only.
+// four tables, gray only the intensity table, lineart none and no brightness or
+// contrast.
 void OnColorModeChange(Qorvane_Scanner* s);
-// New area maxima (br-x and br-y keep their values), cache and alignment options
-// settable for feeder sources only, then UpdateScanLengthRange.
+// New area maxima with the area's values clamped into them, the feeder options' states,
+// then UpdateScanLengthRange.
 void OnSourceModeChange(Qorvane_Scanner* s);
+// An option that cannot be set in the current state is inactive, never read-only: over
+// the flatbed the cache, centre-alignment and long-paper options.
+void UpdateFeederOptionStates(Qorvane_Scanner* s);
 // With long paper wanted, the length maximum (and br-y) comes from the long-page table
 // entry for the resolution; switching it off restores the source's maximum length.
 void UpdateScanLengthRange(Qorvane_Scanner* s);
@@ -25,10 +28,14 @@ void OnPowerSavingModeChange(Qorvane_Scanner* s);
 void OnPowerSavingTimeChange(Qorvane_Scanner* s);
 void OnPowerOffModeChange(Qorvane_Scanner* s);
 void OnPowerOffTimeChange(Qorvane_Scanner* s);
-// Titles, range and values of the two cache settings by the cache mode.
+// Titles, range and values of the two cache settings by the cache mode; between None
+// and Memory Size the settings keep their values (clamped into the new range).
 void UpdateCacheModeInfo(Qorvane_Scanner* s);
 void OnCacheModeChange(Qorvane_Scanner* s);
 void OnCacheModeSetting1Change(Qorvane_Scanner* s);
+// A value set asks for it: use-default turns off. True when it did (the front end then
+// reloads the options); back on, use-default keeps the value but the scan ignores it.
+bool OnCacheValueChange(Qorvane_Scanner* s);
 // Ejects paper when the feeder holds some; the status is logged, not returned.
 void OnEjectPaper(Qorvane_Scanner* s);
 

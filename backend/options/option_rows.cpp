@@ -47,6 +47,15 @@ SANE_Status SetWordThen(Qorvane_Scanner* s, int option, void* value, SANE_Int* r
     return SANE_STATUS_GOOD;
 }
 
+// Turning the default off changes another option's value: reload then.
+SANE_Status SetCacheValue(Qorvane_Scanner* s, int option, void* value, SANE_Int* reload)
+{
+    SetWord(s, option, value, reload);
+    if (OnCacheValueChange(s))
+        *reload |= SANE_INFO_RELOAD_OPTIONS;
+    return SANE_STATUS_GOOD;
+}
+
 template <void (*OnChange)(Qorvane_Scanner*), SANE_Int Reload>
 SANE_Status SetStringThen(Qorvane_Scanner* s, int option, void* value, SANE_Int* reload)
 {
@@ -442,11 +451,11 @@ const OptionRow kRows[NUM_OPTIONS] = {
      SANE_TYPE_BOOL, SANE_UNIT_NONE, kWordSize, kAdvanced, nullptr,
      nullptr, InitialWord<SANE_TRUE>,
      GetWord, SetWordThen<OnCacheModeSetting1Change, SANE_INFO_RELOAD_OPTIONS>},
-    // Read only while the default is used; the cache handlers make it settable.
+    // Active over the feeder sources in every cache mode (UpdateFeederOptionStates).
     {"cachemode-value", kMemorySizeTitle, kMemorySizeDesc,
-     SANE_TYPE_INT, SANE_UNIT_NONE, kWordSize, SANE_CAP_SOFT_DETECT | SANE_CAP_ADVANCED, nullptr,
+     SANE_TYPE_INT, SANE_UNIT_NONE, kWordSize, kAdvanced, nullptr,
      CacheValueRange, InitialWord<1>,
-     GetWord, SetWord},
+     GetWord, SetCacheValue},
     Group("Extra Scan Settings", false),
     {"eject-paper-opposite-side", "Eject to the opposite side",
      "Sends paper out of the feeder on the side opposite the input, after a scan and with "

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backend/options/option_handlers.h"
 #include "backend/options/option_rows.h"
 #include "backend/options/string_lists.h"
 
@@ -53,6 +54,8 @@ SANE_Status InitSANEOptions(Qorvane_Scanner* s)
         if (st != SANE_STATUS_GOOD)
             return st;
     }
+    // What the initial source and cache values leave settable.
+    UpdateFeederOptionStates(s);
     return SANE_STATUS_GOOD;
 }
 

@@ -333,13 +333,24 @@ SANE_Status OpenScanner(SANE_String_Const name, SANE_Handle* handle)
 {
     if (!g_pInitStatus)
         return SANE_STATUS_INVAL;
+    // The process-wide state serves one scanner: a second handle would share, and its
+    // close end, the first one's driver.
+    if (g_pCurrentScanner) {
+        DBG(1, "sane_open: a scanner is open already; close it first\n");
+        return SANE_STATUS_DEVICE_BUSY;
+    }
     if (g_NumOfDevices == 0) {
         DBG(2, "Empty device list.\n");
         UpdateScannerList();
     }
     const ListedDevice* listed = FindListedDevice(name);
-    if (!listed)
+    if (!listed) {
+        if (name && !*name)
+            DBG(1, "sane_open: no scanner found for the default device\n");
+        else
+            DBG(1, "sane_open: unknown device \"%s\"\n", name ? name : "(null)");
         return SANE_STATUS_INVAL;
+    }
     const SANE_Device* entry = &listed->sane;
 
     char modelName[128];

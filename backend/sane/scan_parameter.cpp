@@ -15,6 +15,7 @@
 
 #include "backend/backend_globals.h"
 #include "backend/binding/library_binding.h"
+#include "backend/options/option_caps.h"
 #include "backend/options/source_maxima.h"
 #include "backend/sanei/sanei_debug.h"
 
@@ -53,7 +54,7 @@ struct Area {
 
 bool LongPaperOn(const Qorvane_Scanner* s)
 {
-    return s->val[OPT_LONG_PAPER_SCAN].w && (s->opt[OPT_LONG_PAPER_SCAN].cap & SANE_CAP_SOFT_SELECT);
+    return s->val[OPT_LONG_PAPER_SCAN].w && OptionActive(s->opt[OPT_LONG_PAPER_SCAN]);
 }
 
 // The automatic source picked the feeder or the flatbed after the area was chosen

@@ -64,6 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ModelCase{"QuotedNameAndTwoWordType", "\"Lima Model\" 0xFE11 0x0A01 Sheetfed scanner\n",
                   0xFE11, 0x0A01, true, "Lima Model", "Sheetfed scanner"},
+        ModelCase{"QuotedTypeWithoutItsQuotes",
+                  "\"Lima Model\" 0xFE11 0x0A01 \"Document Scanner\"\n", 0xFE11, 0x0A01, true,
+                  "Lima Model", "Document Scanner"},
+        ModelCase{"QuoteInsideTheTypeKept", "lima 0xFE11 0x0A01 5\" scanner\n", 0xFE11, 0x0A01,
+                  true, "lima", "5\" scanner"},
+        ModelCase{"EmptyQuotedTypeIsScanner", "lima 0xFE11 0x0A01 \"\"\n", 0xFE11, 0x0A01, true,
+                  "lima", "Scanner"},
         ModelCase{"BareNameWithoutTypeIsScanner", "lima fe11 a01\n", 0xFE11, 0x0A01, true,
                   "lima", "Scanner"},
         ModelCase{"CommentBlankAndTabLinesSkipped",

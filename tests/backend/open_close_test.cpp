@@ -174,15 +174,85 @@ TEST_F(OpenClose, CloseAfterSuccessUndoesEverything)
     ExpectNothingLeft();
 }
 
+// What the log at level 1 says about one open.
+std::string OpenLog(const char* name, SANE_Status expected)
+{
+    const int saved = sanei_debug_pelvox_adv;
+    sanei_debug_pelvox_adv = 1;
+    testing::internal::CaptureStderr();
+    SANE_Handle handle = nullptr;
+    EXPECT_EQ(sane_pelvox_adv_open(name, &handle), expected) << (name ? name : "(null)");
+    const std::string log = testing::internal::GetCapturedStderr();
+    sanei_debug_pelvox_adv = saved;
+    if (handle)
+        sane_pelvox_adv_close(handle);
+    return log;
+}
+
 TEST_F(OpenClose, NameMustBeListed)
 {
     ListScanner("fakeqv");
-    SANE_Handle handle = nullptr;
-    EXPECT_EQ(sane_pelvox_adv_open("libusb:009:009", &handle), SANE_STATUS_INVAL);
-    EXPECT_EQ(sane_pelvox_adv_open("", &handle), SANE_STATUS_INVAL);
-    EXPECT_EQ(sane_pelvox_adv_open(nullptr, &handle), SANE_STATUS_INVAL);
-    EXPECT_EQ(handle, nullptr);
+    EXPECT_NE(OpenLog("libusb:009:009", SANE_STATUS_INVAL).find("unknown device \"libusb:009:009\""),
+              std::string::npos);
+    EXPECT_NE(OpenLog(nullptr, SANE_STATUS_INVAL).find("unknown device"), std::string::npos);
     EXPECT_EQ(g_hDLL, nullptr);
+}
+
+// SANE's empty name opens the first device (scanimage -d pelvox_adv asks for it).
+TEST_F(OpenClose, EmptyNameOpensTheFirstDevice)
+{
+    SANE_Handle handle = nullptr;
+    EXPECT_EQ(sane_pelvox_adv_open("", &handle), SANE_STATUS_INVAL);  // nothing listed
+    ListScanner("fakeqv");
+    ASSERT_EQ(AppendDevice("libusb:001:003", "Pelvox", "nomodel", "Scanner"), SANE_STATUS_GOOD);
+    ASSERT_EQ(sane_pelvox_adv_open("", &handle), SANE_STATUS_GOOD);
+    EXPECT_STREQ(g_pCurrentDev->sane.name, "libusb:001:002");
+    sane_pelvox_adv_close(handle);
+}
+
+// The unknown device and the library that cannot load both answer "Invalid argument";
+// the log tells them apart.
+TEST_F(OpenClose, LogTellsAnUnknownDeviceFromAMissingLibrary)
+{
+    ListScanner("nomodel");
+    const std::string driver = OpenLog("libusb:001:002", SANE_STATUS_INVAL);
+    EXPECT_NE(driver.find("cannot load the driver library of model nomodel; tried:\n  " +
+                          kDriverDir + "/nomodel_x64.so.1.0: "),
+              std::string::npos)
+        << driver;
+    EXPECT_NE(driver.find("nomodel_x64.so.1.0: cannot open shared object file"), std::string::npos)
+        << driver;
+    EXPECT_EQ(driver.find("unknown device"), std::string::npos);
+
+    FreeDeviceList();
+    ListScanner("fakeqv");
+    g_LibraryFolders[1] = "/nonexistent-pelvox/";
+    const std::string veltro = OpenLog("libusb:001:002", SANE_STATUS_INVAL);
+    EXPECT_NE(veltro.find("cannot load the image library; tried:\n"), std::string::npos) << veltro;
+    EXPECT_NE(veltro.find("/nonexistent-pelvox/" + std::string(kVeltroFileName) + ": "),
+              std::string::npos)
+        << veltro;
+}
+
+// One scanner is open at a time: a second open is refused and leaves the first handle
+// whole.
+TEST_F(OpenClose, SecondOpenIsBusyAndTheFirstHandleStays)
+{
+    ListScanner("fakeqv");
+    Qorvane_Scanner* s = Open();
+    ASSERT_NE(s, nullptr);
+    g_world.journal.clear();
+    SANE_Handle second = reinterpret_cast<SANE_Handle>(0x1);
+    EXPECT_EQ(sane_pelvox_adv_open("libusb:001:002", &second), SANE_STATUS_DEVICE_BUSY);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(Journal(), "");
+    EXPECT_EQ(g_pCurrentScanner, s);
+    EXPECT_TRUE(g_pInitStatus->init_device_success);
+    sane_pelvox_adv_close(s);
+    EXPECT_EQ(Journal(), kUndoAll);
+    Qorvane_Scanner* again = Open();
+    EXPECT_NE(again, nullptr) << "open again after the close";
+    sane_pelvox_adv_close(again);
 }
 
 TEST_F(OpenClose, FeederScannerDescription)

@@ -85,7 +85,8 @@ TEST(OptionTable, ValuesAfterOpen)
     EXPECT_EQ(Value(s, OPT_ULTRASONIC), "Disable");
     EXPECT_EQ(Value(s, OPT_SCANNER_SN), "PVX-0042");
     EXPECT_EQ(Value(s, OPT_CACHE_MODE), "Memory Size");
-    EXPECT_FALSE(Settable(s, OPT_CACHE_MODE_SETTING_2));
+    EXPECT_FALSE(Inactive(s, OPT_CACHE_MODE_SETTING_2));
+    EXPECT_TRUE(Settable(s, OPT_CACHE_MODE_SETTING_2));
     EXPECT_FALSE(Inactive(s, OPT_LONG_PAPER_SCAN));
     EXPECT_FALSE(Inactive(s, OPT_EJECTPAPER));
     EXPECT_EQ(s->opt[OPT_GAMMA_VECTOR_G].size, 1024);
@@ -121,7 +122,7 @@ TEST(OptionTable, AreaMaximaAreTakenAsTheyAre)
         {"ADF Front", SANE_FALSE}, {"ADF Front", SANE_TRUE}};
     for (const auto& [source, longPaper] : ranges) {
         ASSERT_EQ(t.SetString(OPT_SOURCE, source), SANE_STATUS_GOOD);
-        if (Settable(s, OPT_LONG_PAPER_SCAN)) {
+        if (!Inactive(s, OPT_LONG_PAPER_SCAN)) {
             ASSERT_EQ(t.SetWord(OPT_LONG_PAPER_SCAN, longPaper), SANE_STATUS_GOOD) << source;
         }
         for (const int option : {OPT_BR_X, OPT_BR_Y}) {
@@ -183,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                 SANE_INFO_INEXACT | SANE_INFO_RELOAD_PARAMS, nullptr, 0},
         SetCase{"OptionCountIsReadOnly", OPT_NUM_OPTS, nullptr, 5, SANE_STATUS_INVAL, 0, nullptr,
                 NUM_OPTIONS},
-        SetCase{"CacheValueReadOnlyWhileDefault", OPT_CACHE_MODE_SETTING_2, nullptr, 7,
-                SANE_STATUS_INVAL, 0, nullptr, 1},
+        SetCase{"CacheValueTurnsTheDefaultOff", OPT_CACHE_MODE_SETTING_2, nullptr, 7,
+                SANE_STATUS_GOOD, SANE_INFO_RELOAD_OPTIONS, nullptr, 7},
         SetCase{"CacheModeUnchanged", OPT_CACHE_MODE, "memory size", 0, SANE_STATUS_GOOD, 0,
                 "Memory Size", 0},
         SetCase{"PowerOffTimeNeedsNoReload", OPT_POWEROFF_TIME, nullptr, 30, SANE_STATUS_GOOD, 0,

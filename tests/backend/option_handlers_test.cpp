@@ -2,6 +2,10 @@
 // settings a scan starts with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <string>
+
 #include "backend/backend_globals.h"
 #include "backend/options/option_handlers.h"
 #include "backend/sane/sane_entry_points.h"
@@ -88,12 +92,122 @@ TEST(LongPaper, ResolutionChangeFollowsAndFlatbedRestoresItsLength)
     EXPECT_EQ(s->bEnableLongPage, 0);
     EXPECT_EQ(s->val[OPT_LONG_PAPER_SCAN].w, SANE_TRUE);
     for (int o : {OPT_CACHE_MODE, OPT_CACHE_MODE_SETTING_1, OPT_CENTER_ALIGNMENT, OPT_LONG_PAPER_SCAN})
-        EXPECT_FALSE(Settable(s, o)) << o;
+        EXPECT_TRUE(Inactive(s, o)) << o;
 
     ASSERT_EQ(t.SetString(OPT_SOURCE, "ADF Front"), SANE_STATUS_GOOD);
-    EXPECT_TRUE(Settable(s, OPT_LONG_PAPER_SCAN));
+    EXPECT_FALSE(Inactive(s, OPT_LONG_PAPER_SCAN));
     EXPECT_EQ(s->bEnableLongPage, 1);  // the option was still on
     EXPECT_EQ(s->hw->y_range.max, Mm(80000, 600));
+}
+
+// Read-only is for good: an option that does not apply in a state is inactive there, so
+// front ends list it and can set it once it applies.
+TEST(OptionStates, NothingIsReadOnlyThatCanBecomeSettable)
+{
+    TestScanner t;
+    Qorvane_Scanner* s = t.s;
+    const auto readOnly = [&] {
+        std::string names;
+        for (int o = 1; o < NUM_OPTIONS; ++o)
+            if (s->opt[o].type != SANE_TYPE_GROUP && !Settable(s, o))
+                names += std::string(s->opt[o].name) + " ";
+        return names;
+    };
+    const char* sources[] = {"Automatic", "Flatbed", "ADF Duplex", "ADF Front", "ADF Back"};
+    const char* cacheModes[] = {"None", "Page Number", "Memory Size"};
+    for (const char* source : sources) {
+        ASSERT_EQ(t.SetString(OPT_SOURCE, source), SANE_STATUS_GOOD);
+        const bool flatbed = std::string(source) == "Flatbed";
+        for (int o : {OPT_CACHE_MODE, OPT_CENTER_ALIGNMENT, OPT_LONG_PAPER_SCAN})
+            EXPECT_EQ(Inactive(s, o), flatbed) << source << " " << o;
+        for (const char* mode : cacheModes) {
+            if (!flatbed) {
+                ASSERT_EQ(t.SetString(OPT_CACHE_MODE, mode), SANE_STATUS_GOOD);
+            }
+            for (SANE_Word useDefault : {SANE_FALSE, SANE_TRUE}) {
+                if (!Inactive(s, OPT_CACHE_MODE_SETTING_1)) {
+                    ASSERT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_1, useDefault), SANE_STATUS_GOOD);
+                }
+                EXPECT_EQ(readOnly(), "serial-number ") << source << " " << mode;
+                EXPECT_EQ(Inactive(s, OPT_CACHE_MODE_SETTING_2), flatbed) << source << " " << mode;
+            }
+        }
+    }
+}
+
+// The page limit of cache mode None comes through whichever order a front end sets the
+// mode, use-default and the value in: setting the value turns the default off.
+TEST(CacheMode, PageLimitSurvivesTheModeChosenLast)
+{
+    enum Step { kMode, kUseDefault, kValue };
+    std::array<Step, 3> order = {kMode, kUseDefault, kValue};
+    do {
+        TestScanner t;
+        Qorvane_Scanner* s = t.s;
+        std::string label;
+        for (Step step : order) {
+            SANE_Int info = 0;
+            if (step == kMode) {
+                ASSERT_EQ(t.SetString(OPT_CACHE_MODE, "None"), SANE_STATUS_GOOD) << label;
+            } else if (step == kUseDefault) {
+                ASSERT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_1, SANE_FALSE), SANE_STATUS_GOOD) << label;
+            } else {
+                const bool defaultWasOn = s->val[OPT_CACHE_MODE_SETTING_1].w;
+                ASSERT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_2, 7, &info), SANE_STATUS_GOOD) << label;
+                EXPECT_EQ(info, defaultWasOn ? SANE_INFO_RELOAD_OPTIONS : 0) << label;
+            }
+            label += std::to_string(step);
+        }
+        EXPECT_EQ(s->adv_setting.CacheMode.Mode, 0) << label;
+        EXPECT_EQ(s->val[OPT_CACHE_MODE_SETTING_1].w, SANE_FALSE) << label;
+        EXPECT_EQ(s->val[OPT_CACHE_MODE_SETTING_2].w, 7) << label;
+    } while (std::next_permutation(order.begin(), order.end()));
+
+    // The default back on keeps the value, still settable, for when it is turned off again.
+    TestScanner back;
+    ASSERT_EQ(back.SetWord(OPT_CACHE_MODE_SETTING_2, 7), SANE_STATUS_GOOD);
+    ASSERT_EQ(back.SetWord(OPT_CACHE_MODE_SETTING_1, SANE_TRUE), SANE_STATUS_GOOD);
+    EXPECT_EQ(back.s->val[OPT_CACHE_MODE_SETTING_2].w, 7);
+    EXPECT_FALSE(Inactive(back.s, OPT_CACHE_MODE_SETTING_2));
+
+    // Page Number has no default: leaving it starts from the next mode's defaults, and a
+    // value beyond the new range is clamped into it.
+    TestScanner t;
+    Qorvane_Scanner* s = t.s;
+    ASSERT_EQ(t.SetString(OPT_CACHE_MODE, "Page Number"), SANE_STATUS_GOOD);
+    ASSERT_EQ(t.SetString(OPT_CACHE_MODE, "None"), SANE_STATUS_GOOD);
+    EXPECT_EQ(s->val[OPT_CACHE_MODE_SETTING_1].w, SANE_TRUE);
+    EXPECT_EQ(s->val[OPT_CACHE_MODE_SETTING_2].w, 1);
+    ASSERT_EQ(t.SetString(OPT_CACHE_MODE, "Memory Size"), SANE_STATUS_GOOD);
+    ASSERT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_1, SANE_FALSE), SANE_STATUS_GOOD);
+    ASSERT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_2, 100000), SANE_STATUS_GOOD);
+    ASSERT_EQ(t.SetString(OPT_CACHE_MODE, "None"), SANE_STATUS_GOOD);
+    EXPECT_EQ(s->val[OPT_CACHE_MODE_SETTING_2].w, 100);
+}
+
+TEST(SourceChange, ANarrowerSourceClampsTheAreaAndTheLines)
+{
+    TestScanner t;
+    Qorvane_Scanner* s = t.s;
+    ASSERT_EQ(t.SetString(OPT_SOURCE, "ADF Front"), SANE_STATUS_GOOD);
+    ASSERT_EQ(s->val[OPT_BR_Y].w, Mm(8400, 600));
+    ASSERT_EQ(t.SetWord(OPT_TL_Y, Mm(8000, 600)), SANE_STATUS_GOOD);
+    SANE_Int info = 0;
+    ASSERT_EQ(t.SetString(OPT_SOURCE, "Flatbed", &info), SANE_STATUS_GOOD);
+    EXPECT_TRUE(info & SANE_INFO_RELOAD_OPTIONS);
+    EXPECT_EQ(s->hw->y_range.max, Mm(7016, 600));
+    EXPECT_EQ(s->val[OPT_BR_Y].w, Mm(7016, 600));
+    EXPECT_EQ(s->val[OPT_TL_Y].w, Mm(7016, 600));
+    EXPECT_EQ(s->val[OPT_BR_X].w, Mm(5100, 600));
+
+    ASSERT_EQ(t.SetWord(OPT_TL_Y, 0), SANE_STATUS_GOOD);
+    SANE_Parameters p{};
+    ASSERT_EQ(sane_pelvox_adv_get_parameters(s, &p), SANE_STATUS_GOOD);
+    EXPECT_EQ(p.lines, 3508);  // 7016 pixels at 600 dpi, scanned at 300
+
+    // A wider source leaves the area as it is.
+    ASSERT_EQ(t.SetString(OPT_SOURCE, "ADF Front"), SANE_STATUS_GOOD);
+    EXPECT_EQ(s->val[OPT_BR_Y].w, Mm(7016, 600));
 }
 
 TEST(Power, ModeAndTimeAreWrittenToTheScanner)
@@ -129,7 +243,7 @@ TEST(CacheMode, EachModeSetsItsTitlesRangeAndValues)
     ASSERT_EQ(t.SetString(OPT_CACHE_MODE, "Page Number", &info), SANE_STATUS_GOOD);
     EXPECT_EQ(info, SANE_INFO_RELOAD_OPTIONS);
     EXPECT_TRUE(Inactive(s, OPT_CACHE_MODE_SETTING_1));
-    EXPECT_TRUE(Settable(s, OPT_CACHE_MODE_SETTING_2));
+    EXPECT_FALSE(Inactive(s, OPT_CACHE_MODE_SETTING_2));
     EXPECT_EQ(s->val[OPT_CACHE_MODE_SETTING_2].w, 3);
     EXPECT_EQ(s->hw->cache_mode_setting_2_range.max, 25);
     EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_2].title, "Pages read ahead");
@@ -143,9 +257,7 @@ TEST(CacheMode, EachModeSetsItsTitlesRangeAndValues)
     EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_1].title, "No page limit");
     EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_2].title, "Page limit [images]");
     EXPECT_EQ(s->hw->cache_mode_setting_2_range.max, 100);
-    EXPECT_FALSE(Settable(s, OPT_CACHE_MODE_SETTING_2));
-    ASSERT_EQ(t.SetWord(OPT_CACHE_MODE_SETTING_1, SANE_FALSE), SANE_STATUS_GOOD);
-    EXPECT_TRUE(Settable(s, OPT_CACHE_MODE_SETTING_2));
+    EXPECT_FALSE(Inactive(s, OPT_CACHE_MODE_SETTING_2));
     EXPECT_EQ(s->adv_setting.CacheMode.Mode, 0);
 
     ASSERT_EQ(t.SetString(OPT_CACHE_MODE, "Memory Size"), SANE_STATUS_GOOD);

@@ -331,6 +331,23 @@ TEST(ScanParameterAutomatic, AreaBeyondTheResolvedFeederIsCut)
     EXPECT_GT(Field(p.Width), 5990u);
 }
 
+// Long paper chosen for the feeder stays out of a flatbed scan, where the option is
+// inactive but keeps its value.
+TEST(ScanParameterLongPaper, NotOnTheFlatbed)
+{
+    constexpr uint32_t kLongPaperBit = 0x0400;
+    TestScanner t;
+    ASSERT_EQ(t.SetString(OPT_SOURCE, "ADF Front"), SANE_STATUS_GOOD);
+    ASSERT_EQ(t.SetWord(OPT_LONG_PAPER_SCAN, SANE_TRUE), SANE_STATUS_GOOD);
+    SCANPARAMETER_VER200 p;
+    SANE_Status st = SANE_STATUS_GOOD;
+    ASSERT_EQ(BuildNewScanParameter(t.s, &p, t.s->c_mode, &st), 1);
+    EXPECT_TRUE(Field(p.ExtParam0) & kLongPaperBit);
+    ASSERT_EQ(t.SetString(OPT_SOURCE, "Flatbed"), SANE_STATUS_GOOD);
+    ASSERT_EQ(BuildNewScanParameter(t.s, &p, t.s->c_mode, &st), 1);
+    EXPECT_FALSE(Field(p.ExtParam0) & kLongPaperBit);
+}
+
 TEST(GammaTable, BrightnessContrastAndGamma)
 {
     int T[256];
