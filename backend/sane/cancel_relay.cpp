@@ -15,6 +15,9 @@
 
 namespace {
 
+// How often a cancel is carried again while its scan call still runs in the driver.
+constexpr int kRepeatMs = 250;
+
 std::atomic<int> g_eventFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads it");
 std::atomic<bool> g_quit{false};
@@ -35,16 +38,20 @@ bool TakeWakes(int fd)
 
 void RelayLoop(int fd)
 {
+    // The cancel of a scan call that has not yet taken it: carried again, as it may have
+    // come just before the call entered the driver call that now waits (a job start).
+    bool repeating = false;
     for (;;) {
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, -1) < 0 && errno != EINTR)
+        if (poll(&p, 1, repeating ? kRepeatMs : -1) < 0 && errno != EINTR)
             return;
         std::lock_guard<std::mutex> lock(g_acting);
-        if (!TakeWakes(fd))
+        if (!TakeWakes(fd) && !repeating)
             continue;
         if (g_quit.load())
             return;
-        if (g_armed.load() && ScanCallCancelled())
+        repeating = g_armed.load() && ScanCallCancelled();
+        if (repeating)
             g_cancel();
     }
 }

@@ -5,7 +5,9 @@
 // (the release of a page, the media check of a job start) would see the mark only when
 // that call returns. The relay is a thread of its own that sane_cancel wakes through an
 // eventfd (one write: async-signal-safe, no lock, no allocation); it then asks the driver
-// to cancel, which ends the driver call's waits on the device.
+// to cancel, which ends the driver call's waits on the device. Until the scan call takes
+// the cancel (SettleCancelRelay) the relay asks again every little while: a cancel that
+// came just before the scan call entered a driver call would not reach that call's waits.
 #pragma once
 
 // Starts the relay once; cancel is what it calls for each cancel of a running scan call.

@@ -71,6 +71,9 @@ extern "C" SANE_Status sane_pelvox_adv_get_devices(const SANE_Device*** device_l
 extern "C" void sane_pelvox_adv_exit(void)
 {
     DBG(2, "=>sane_exit()\n");
+    // A front end may exit with its scanner still open: closing it ends a running job.
+    if (g_pCurrentScanner)
+        sane_pelvox_adv_close(g_pCurrentScanner);
     StopCancelRelay();
     CloseDriver();
     FreeCurrentDevice();

@@ -12,6 +12,24 @@
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
 
+// Counts an exported call as running on the device for its lifetime, so that a cancel from
+// another thread can end its waits (DoCancel); the last call to end lets the device wait
+// again after such a cancel.
+class DeviceCallScope {
+public:
+    explicit DeviceCallScope(CScannerManagerScannerItem* pItem);
+    ~DeviceCallScope();
+    DeviceCallScope(const DeviceCallScope&) = delete;
+    DeviceCallScope& operator=(const DeviceCallScope&) = delete;
+
+private:
+    CScannerManagerScannerItem* pItem_;
+};
+
+// Whether a thread other than this one is inside an exported call of the device. Under
+// csCancel.
+bool OtherDeviceCallsRunning(const CScannerManagerScannerItem* pItem);
+
 // Runs steps(pItem) for the context of the handle; -MOKU_NOT_FOUND_SCANNER without one. No failure
 // leaves other than through the result (RunExportSteps).
 template <typename Steps>
@@ -20,6 +38,7 @@ long RunDeviceCall(const void* pHDevice, Steps&& steps)
     return RunExportSteps([&]() -> long {
         CScannerManagerScannerItem* pItem = FindJobContext(pHDevice);
         if (!pItem) return -MOKU_NOT_FOUND_SCANNER;
+        DeviceCallScope scope(pItem);
         return steps(pItem);
     });
 }

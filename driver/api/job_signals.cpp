@@ -9,6 +9,8 @@ void OpenJobSignals(JobSignals* pSignals)
     pSignals->blBackgroundRequest = 0;
     pSignals->blStopAPRead = 0;
     pSignals->blJobLive = 0;
+    pSignals->dwDeviceCalls = 0;
+    pSignals->blCallsStopped = 0;
     pSignals->dwJobCallThread = 0;
     pSignals->dwJobCallDepth = 0;
     CreateQvMutex(&pSignals->mtxJobCall);

@@ -38,6 +38,12 @@ struct JobSignals {
     // has waits of the job to stop. Set by QVStartScan, cleared by the job end.
     BYTE blJobLive;
 
+    // Exported device calls running on the device (RunDeviceCall), under csCancel. A cancel
+    // with no live job ends the waits of the calls of other threads (blCallsStopped, under
+    // csCancel); the last call to end lets the device wait again.
+    DWORD dwDeviceCalls;
+    BYTE blCallsStopped;
+
     // QVStopScan asks the delivery thread to stop; QVStartScan clears it before it starts
     // the thread. Read by the delivery thread between its reads.
     std::atomic<BYTE> blStopAPRead;

@@ -33,15 +33,16 @@ WORD ControlIDOf(DWORD callerId)
     return wLow != 0 ? wLow : static_cast<WORD>(callerId >> 16);
 }
 
-// Leaves the driver absent: the bridge, the memory table, then the manager.
+// Leaves the driver absent: running jobs first (their threads use the bridge and the
+// memory table), then the bridge, the memory table and the manager.
 void TearDownDriver()
 {
+    if (pManager) pManager->TerminateAllJobAndDevice();
     DeleteVeltroBridge();
     delete pMemManager;
     pMemManager = nullptr;
     if (pManager) {
         DeleteIPAddressList();
-        pManager->TerminateAllJobAndDevice();
         delete pManager;
         pManager = nullptr;
     }

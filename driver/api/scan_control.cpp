@@ -86,6 +86,8 @@ long StartScanSteps(CScannerManagerScannerItem* pItem, DWORD callerId, void* pHD
     if (!pItem->blScanning) {
         QvLock lock(&pItem->csCancel);
         pItem->blJobLive = 1;
+        // A cancel that came during this call before the job was live.
+        if (pItem->blCallsStopped) pItem->blCancel = 1;
     }
     if (!pItem->blScanning && !StartJob(pItem)) {
         EndJob(pItem);
@@ -157,6 +159,13 @@ void DoCancel(CScannerManagerScannerItem* pItem)
         if (pItem->pIoObject) pItem->pIoObject->StopWaiting();
         DbgPrintf(1, " Page mode set event to let IOThread end the job.");
         EndPageModeWaits(pItem);
+    } else if (OtherDeviceCallsRunning(pItem)) {
+        // Another thread's call waits on the device with no job live yet: a media check
+        // before the job, or a job start that has not marked its job live. Only that call's
+        // waits end; a job it goes on to start takes the cancel (StartScanSteps).
+        DbgPrintf(1, " another call runs on the device: its waits end");
+        pItem->blCallsStopped = 1;
+        if (pItem->pIoObject) pItem->pIoObject->StopWaiting();
     }
     DbgPrintf(1, "<= DoCancel ");
 }

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <new>
 
+#include "driver/api/job_context.h"
 #include "driver/device/models/device_description.h"
 #include "driver/device/transport/io_object.h"
 #include "driver/device/models/scanner.h"
 #include "driver/device/transport/usb_io.h"
 #include "driver/support/debug_log.h"
+#include "qv/qv_api.h"
 
 WORD& CScannerManager::CtrlID = gwDriverCtrlID;
 
@@ -226,10 +228,12 @@ void CScannerManager::TerminateAllJobAndDevice()
 {
     for (QvDrvDeviceHandleMapNode* pNode = pHandleMap; pNode; pNode = pNode->pNext) {
         CScannerManagerScannerItem* pItem = pNode->pItem;
-        if (!pItem || pItem->dwPageCount == 0) continue;
+        if (!pItem || (pItem->dwPageCount == 0 && !pItem->blScanning)) continue;
         DWORD dwHandle = pNode->dwHandle;
-        // A job with started pages: the job end (QVStopJob) belongs here once scan
-        // control exists; until then no page can have started.
+        // A job still running (pages started, no stop) is cancelled and ended before its
+        // device: its threads are joined, so no call-back comes after the driver ends and
+        // nothing waits on the context that is deleted next.
+        QVStopJob(0, &dwHandle);
         QVTerminateDevice(0, &dwHandle);
     }
 }

@@ -152,7 +152,15 @@ void BuildHWProcessRecord(const HWIMAGEPROCPARAMETER_UNION& h, WORD wSide, BYTE*
 void PrepareDevice(CScannerManagerScannerItem* pItem)
 {
     IoObject* pIo = pItem->pIoObject;
-    if (!pIo->PrepareReadImage() || !pIo->IoLockStart() || !pIo->ReserveUnit(2)) FailIo();
+    if (!pIo->PrepareReadImage()) FailIo();
+    {
+        // A device left out of step is opened again here with a new handle: a cancel must
+        // neither stop the waits of the old one while it goes nor miss the new one.
+        QvLock lock(&pItem->csCancel);
+        if (!pIo->IoLockStart()) FailIo();
+        if (pItem->blCancel || pItem->blCallsStopped) pIo->StopWaiting();
+    }
+    if (!pIo->ReserveUnit(2)) FailIo();
     if (!SendPendingImage(pItem)) FailIo();
     CScanner* pScanner = pItem->pScanner;
     const InquiryView inquiry(pScanner->InquiryBytes(), pScanner->InquiryLength());
