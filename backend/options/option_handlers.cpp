@@ -9,6 +9,7 @@
 #include "backend/options/option_caps.h"
 #include "backend/options/option_table.h"
 #include "backend/options/source_maxima.h"
+#include "backend/options/string_lists.h"
 #include "backend/sane/status_mapping.h"
 #include "backend/sanei/sanei_debug.h"
 
@@ -142,8 +143,8 @@ source_mode match_source_mode(const Qorvane_Device* dev, const char* name)
 
 void OnColorModeChange(Qorvane_Scanner* s)
 {
-    const bool colour = s->c_mode == QV_TRUECOLOR;
-    const bool gray = s->c_mode == QV_GRAYSCALE;
+    const bool colour = color_mode_has_color(s->c_mode);
+    const bool gray = color_mode_has_gray(s->c_mode);
     SetOptionActive(s->opt[OPT_GAMMA_VECTOR], colour || gray);
     for (int option = OPT_GAMMA_VECTOR_R; option <= OPT_GAMMA_VECTOR_B; ++option)
         SetOptionActive(s->opt[option], colour);

@@ -90,6 +90,16 @@ size_t max_string_size(const SANE_String_Const* list)
     return longest;
 }
 
+bool color_mode_has_color(color_mode mode)
+{
+    return mode == QV_TRUECOLOR;
+}
+
+bool color_mode_has_gray(color_mode mode)
+{
+    return mode == QV_GRAYSCALE;
+}
+
 void FreeDeviceStringLists(Qorvane_Device* dev)
 {
     FreeList(dev->color_list, 3);

@@ -21,5 +21,9 @@ SANE_Status Init_poweroff_status_list(Qorvane_Device* dev, bool present);
 // Longest string's length plus one over a null-terminated list; 0 for an empty list.
 size_t max_string_size(const SANE_String_Const* list);
 
+// Whether a colour mode carries colour (true colour only) or gray (grayscale only).
+bool color_mode_has_color(color_mode mode);
+bool color_mode_has_gray(color_mode mode);
+
 // Frees every list string and empties the lists.
 void FreeDeviceStringLists(Qorvane_Device* dev);

@@ -1,8 +1,8 @@
 // The camera crop entries: turn a photographed page upright, deskew it and cut it out
 // into a new image (*ucppDesImg, released first when set; the caller frees the result
 // with FreeMemory). 8-bit gray or 24-bit colour input of iW x iH pixels.
-// Returns 0; -4001 out of memory; -4002 an unsupported depth or layout; -4003 an empty
-// image; or a failure of the orientation engine or the reduction.
+// Returns 0; -4001 out of memory; -4002 an unsupported depth or layout; -4003 an image
+// below 4 pixels on a side (no size written); or a failure of the orientation engine or the reduction.
 #pragma once
 
 #include <cstdint>

@@ -64,7 +64,10 @@ int32_t CameraPrepare(const uint8_t* src, int32_t iW, int32_t iH, uint16_t usR, 
     MDBG(kLogPlain, "", "", "[%s:%d] %s in: \n", kCameraSource, __LINE__, kCameraSource);
     MGetTickCount(&work.stepClock);
     work.totalClock = work.stepClock;
-    if (iH <= 0 || iW <= 0 || !src) {
+    // Below four pixels a side some turned work image is less than two wide or high,
+    // and the bounds found in it would give an empty or negative output.
+    constexpr int32_t kLeastSide = 4;
+    if (iH < kLeastSide || iW < kLeastSide || !src) {
         MDBG(kLogPlain, "", "", "[%s:%d] %s out(W or H value Error!): \n", kCameraSource, __LINE__, kCameraSource);
         return SS_BITSUNSUPPORTED;
     }

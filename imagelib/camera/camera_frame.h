@@ -17,7 +17,7 @@ struct CameraWork {
     int64_t stepClock = 0, totalClock = 0;
 };
 
-// Checks, orientation and reduction; `divisor` is the wanted shorter work side and
+// Checks, orientation and reduction (a side below 4 pixels is refused with -4003); `divisor` is the wanted shorter work side and
 // `unknownAsZero` maps an orientation of -1 to 0. Returns 0 with work.gray allocated, or
 // the failure with nothing left allocated.
 int32_t CameraPrepare(const uint8_t* src, int32_t iW, int32_t iH, uint16_t usR, NIDATA* pNi, int32_t divisor,

@@ -45,7 +45,7 @@ int cdcDetectOutOfDocumentCorners(int32_t* doCutCorner, const uint8_t* mask, int
     CDC_LOG(kCdcLogDetail, "[%s:%d] %s In\n");
     if (doCutCorner) *doCutCorner = 0;
     int rc = kCdcOk;
-    if (!doCutCorner || !mask || width < 1 || height < 1 || stride < 1) {
+    if (!doCutCorner || !mask || width < 1 || height < 1 || stride < width) {
         CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! Wrong parameters.\n");
         rc = kCdcWrongParameters;
     } else {

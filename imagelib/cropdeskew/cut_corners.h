@@ -8,6 +8,7 @@
 // the columns) of a mask (0 padded, 128 backing-coloured, 255 document): a corner is cut
 // when its missing pixels (0 or 128) reach round(ratio × 0.97 × cornerW × cornerH) / 2.
 // Writes 1 to *doCutCorner for a cut corner, else 0. Results: 1 (also for corners too
-// small to test); -2 no mask or output, or a size or stride below 1 (0 written).
+// small to test); -2 no mask or output, a size below 1 or a stride below
+// the width (0 written).
 int cdcDetectOutOfDocumentCorners(int32_t* doCutCorner, const uint8_t* mask, int32_t width, int32_t height,
                                   int32_t stride, int32_t cornerW, int32_t cornerH, double ratio);

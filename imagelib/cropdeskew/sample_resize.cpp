@@ -4,6 +4,7 @@
 #include "imagelib/cropdeskew/sample_resize.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "imagelib/cropdeskew/cdc_log.h"
@@ -137,18 +138,23 @@ int cdcGetResizeInfo(int32_t width, int32_t height, int32_t carried, int32_t* sa
                      int32_t* originOut, float xs, float ys)
 {
     CDC_LOG(kCdcLogCall, "[%s:%d] %s In\n");
-    if (xs < 0.01f || ys < 0.01f || !sampleWidth || !sampleHeight)
+    // The grid holds a factor in 1/4096 pixel in 32 bits; the counts are taken in 64 bits
+    // and must come back within 32.
+    constexpr float kLargestFactor = float(INT32_MAX / 4096);
+    if (xs < 0.01f || ys < 0.01f || xs > kLargestFactor || ys > kLargestFactor || !sampleWidth || !sampleHeight)
         return Result(WrongParameters("Wrong parameters."));
     const SampleGrid g(xs, ys);
-    int32_t sw = int32_t(float(width) / xs);
-    if (g.column(sw - 1) >= width - 1) --sw;
-    int32_t sh = int32_t(float(height) / ys);
-    if (g.row(sh - 1) >= height - 1) --sh;
-    int32_t origin = int32_t(float(carried) / ys);
+    int64_t sw = int64_t(float(width) / xs);
+    if (g.column(sw - 1) >= int64_t(width) - 1) --sw;
+    int64_t sh = int64_t(float(height) / ys);
+    if (g.row(sh - 1) >= int64_t(height) - 1) --sh;
+    int64_t origin = int64_t(float(carried) / ys);
     if (origin > 0 && g.row(origin - 1) < carried) ++origin;
-    *sampleWidth = sw;
-    *sampleHeight = sh;
-    if (originOut) *originOut = origin;
+    auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    if (!fits(sw) || !fits(sh) || !fits(origin)) return Result(WrongParameters("Wrong parameters - size."));
+    *sampleWidth = int32_t(sw);
+    *sampleHeight = int32_t(sh);
+    if (originOut) *originOut = int32_t(origin);
     if (sw < 1 || sh < 1) {
         CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! Wrong output parameters.\n");
         return Result(-7);

@@ -4,7 +4,8 @@
 // (r × Y) >> shift and column (j × X) >> shift, through the column map when one is given
 // (the column read in place of each source column).
 //
-// Results: 1; -2 wrong parameters; -7 (size only) a sample size below 1; -9 memory; the
+// Results: 1; -2 wrong parameters (cdcGetResizeInfo: also a factor above 524287 or a
+// size or origin beyond 32 bits, nothing written); -7 (size only) a sample size below 1; -9 memory; the
 // failure code of cdcGetRGBChannelSequence for a bad channel count or sequence. Checks
 // and allocations come before any plane is written.
 #pragma once

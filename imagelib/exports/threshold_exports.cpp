@@ -10,6 +10,8 @@
 // 2 (bare code) the 1-bit result is coded and *pDes replaced by a block of the library
 // allocator holding the code (the old block is released with FreeMemory, so it must come
 // from the library allocator too), its size in the G4 size bytes. pExtra is not read.
+// Of the record it writes only what DoOrvel does (orvel.h): the output size, the
+// detected background and, when 0, BW.DyThreshold and BW.BytesPerLine.
 // Returns the engine's message, with *pStatus:
 //   -4007 / -1018  pSrc, pDes or *pDes NULL
 //   -4003 / -1006  a black-and-white ScanMode; -4003 / -1008 no gray or colour bit

@@ -24,19 +24,26 @@ constexpr uint32_t kBlockWorstBytes = 512;
 struct EncoderColourTables {
     // R, G and B contributions to Y, Cb and Cr, 12 fraction bits (+128 in B to Cb/Cr).
     int32_t t[3][3][256];
-    EncoderColourTables()
-    {
-        static const double k[3][3] = {{0.299, -0.16876, 0.5},
-                                       {0.587, -0.33124, -0.41868},
-                                       {0.114, 0.5, -0.08132}};
-        for (int src = 0; src < 3; ++src)
-            for (int comp = 0; comp < 3; ++comp) {
-                int32_t K = int32_t(k[src][comp] * 4096 + 0.5);
-                int32_t offset = (src == 2 && comp > 0) ? 128 * 4096 : 0;
-                for (int i = 0; i < 256; ++i) t[src][comp][i] = K * i + offset;
-            }
-    }
+    EncoderColourTables() { jpgCreateRGBToYCbCr(t, 12); }
 };
+
+}  // namespace
+
+void jpgCreateRGBToYCbCr(int32_t tables[3][3][256], int32_t shift)
+{
+    static const double k[3][3] = {{0.299, -0.16876, 0.5},
+                                   {0.587, -0.33124, -0.41868},
+                                   {0.114, 0.5, -0.08132}};
+    const double scale = double(int64_t(1) << shift);
+    for (int src = 0; src < 3; ++src)
+        for (int comp = 0; comp < 3; ++comp) {
+            const int32_t K = int32_t(k[src][comp] * scale + 0.5);
+            const int32_t offset = (src == 2 && comp > 0) ? 128 << shift : 0;
+            for (int i = 0; i < 256; ++i) tables[src][comp][i] = K * i + offset;
+        }
+}
+
+namespace {
 
 const EncoderColourTables& colourTables()
 {

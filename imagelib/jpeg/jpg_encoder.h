@@ -12,3 +12,9 @@
 // 1, -2 (strip not on an MCU row), -9.
 int32_t jpgEncodeStrip(JPGJob* job, const uint8_t* buffer, int32_t posY, int32_t lines,
                        int32_t bytesPerLine, uint32_t* jfifSize);
+
+// The colour tables: tables[src][comp][i] is the contribution of value i of source
+// channel src (R, G, B) to component comp (Y, Cb, Cr), trunc(k x 2^shift + 0.5) x i,
+// with 128 x 2^shift added in the blue tables of Cb and Cr. The encoder builds them
+// once per process with shift 12.
+void jpgCreateRGBToYCbCr(int32_t tables[3][3][256], int32_t shift);

@@ -30,7 +30,7 @@ const std::array<Setting, kLastIndex + 1> kDefaults = {{
     {Width::I64, 0}, {Width::I64, 0}, {Width::I64, 0}, {Width::I64, 0},        // 30-33
     {Width::None, 0},                                                          // 34
     {Width::F64, 2.0}, {Width::F64, 2.0}, {Width::F64, 2.0}, {Width::F64, 2.0},  // 35-38
-    {Width::F64, 12.7}, {Width::I64, 20}, {Width::U8, 0},                      // 39-41
+    {Width::F64, 12.7}, {Width::U8, 20}, {Width::U8, 0},                       // 39-41
 }};
 
 std::array<Setting, kLastIndex + 1> gSettings = kDefaults;

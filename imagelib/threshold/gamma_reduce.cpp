@@ -4,6 +4,7 @@
 // histogram, from which the dark level is read.
 #include "imagelib/threshold/gamma_reduce.h"
 
+#include "imagelib/threshold/dark_level.h"
 #include "imagelib/threshold/engine_log.h"
 
 #include <cmath>
@@ -89,19 +90,6 @@ void reduceRows(int blockSize, const uint8_t* rows, int64_t stride, int64_t cols
     }
 }
 
-// First level at which the running count passes the limit, plus one (wrapping 256 to
-// 0); 1 when it never does.
-uint8_t darkLevel(const uint64_t* hist, uint64_t limit)
-{
-    uint64_t sum = 0;
-    for (int v = 0; v < 256; ++v) {
-        sum += hist[v];
-        if (sum > limit)
-            return static_cast<uint8_t>(v + 1);
-    }
-    return 1;
-}
-
 }  // namespace
 
 void BuildGammaTable(uint8_t level, uint8_t (&table)[256])
@@ -162,7 +150,7 @@ uint8_t ConvertGamma(const SourcePage& page, int blockSize, uint8_t level, uint3
         limit = hist[0] != 0 ? pixels / 200 : pixels / 100;
     else
         limit = static_cast<uint64_t>(percent) * pixels / 10000;
-    return darkLevel(hist, limit);
+    return static_cast<uint8_t>(DarkLevelOfHistogram(hist, limit));  // 256 wraps to 0, 257 to 1
 }
 
 namespace {

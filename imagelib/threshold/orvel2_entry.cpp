@@ -59,9 +59,9 @@ int32_t sensitivityOf(const NIBWOutput& bw)
 {
     if (bw.DyThreshold != 0)
         return bw.DyThreshold;
-    int64_t value = 0;
+    uint8_t value = 0;  // the setting is one byte, as the record's field
     GetProductSetting(nullptr, nullptr, kSettingDySensitivity, &value);
-    return static_cast<int32_t>(value);
+    return value;
 }
 
 void dumpOutput(const uint8_t* dst, const NIDATA& ni)

@@ -16,6 +16,12 @@
 // (slots 0 and 1); the slot then holds the current reading.
 int32_t zrTimerExpired(int32_t slot, int32_t limitMs);
 
+// The group's two argument-less entry points, kept for callers that probe the debug
+// support: the first always succeeds (0), the second always reports it unavailable
+// (ZR_ERR_STATE, -3). Nothing in the library calls them.
+int32_t zrDebugIdle();
+int32_t zrDebugUnavailable();
+
 // marks[0] start, marks[1] stop. Action 1 starts, 2 stops, 4 appends "label seconds"
 // to the file, 8 stops and appends. -5 when not enabled, -4 for another action.
 int32_t zrLogElapsed(int32_t enabled, int64_t marks[2], int32_t action, const char* path,

@@ -37,3 +37,13 @@ int32_t zrLogElapsed(int32_t enabled, int64_t marks[2], int32_t action, const ch
     std::fclose(file);
     return ZR_SUCCESS;
 }
+
+int32_t zrDebugIdle()
+{
+    return ZR_SUCCESS;
+}
+
+int32_t zrDebugUnavailable()
+{
+    return ZR_ERR_STATE;
+}

@@ -23,6 +23,7 @@ ZRResult zrIntersectLines(ZRPoint p, ZRPoint d, ZRPoint pa, ZRPoint pb, ZRPointD
 // Degrees of the line's direction, in (-90, 90], 90 for b = 0.
 ZRResult zrAtanDegrees(double* angle, double a, double b);
 // The end of a segment of lengthMm from start at angleMilli, stepped in fixed point.
+// ZR_ERR_PARAM (end untouched) for a length or an end beyond 32 bits.
 ZRResult zrLineAtAngle(const ZRPoint* start, ZRPoint* end, int32_t lengthMm, int32_t angleMilli,
                        int32_t dpi);
 

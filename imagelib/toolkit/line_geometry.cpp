@@ -1,5 +1,7 @@
 // Line fit, intersection, direction and stepping along a line.
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "imagelib/helpers/geometry.h"
 #include "imagelib/toolkit/geometry_helpers.h"
@@ -112,14 +114,20 @@ ZRResult zrLineAtAngle(const ZRPoint* start, ZRPoint* end, int32_t lengthMm, int
         FixedPoint(1 / tangent, &cotWhole, &cotFraction);
         FixedPoint(tangent, &tanWhole, &tanFraction);
     }
-    const int32_t length = int32_t(int64_t(lengthMm) * 10 * dpi / 254);
-    const int32_t dx = int32_t(cosine * length + 0.5), dy = int32_t(sine * length + 0.5);
-    if (std::abs(dx) < std::abs(dy)) {
-        end->y = start->y + dy;
-        end->x = start->x + cotWhole * dy + (cotFraction * dy) / 10000;
+    // Steps are taken in 64 bits; a length or an end beyond 32 bits is refused, end untouched.
+    if (std::fabs(double(lengthMm) * 10 * dpi / 254) > INT32_MAX) return ZR_ERR_PARAM;
+    const int64_t length = int64_t(lengthMm) * 10 * dpi / 254;
+    const int64_t dx = int64_t(cosine * double(length) + 0.5), dy = int64_t(sine * double(length) + 0.5);
+    int64_t x, y;
+    if (std::llabs(dx) < std::llabs(dy)) {
+        y = start->y + dy;
+        x = start->x + cotWhole * dy + (cotFraction * dy) / 10000;
     } else {
-        end->x = start->x + dx;
-        end->y = start->y + tanWhole * dx + (tanFraction * dx) / 10000;
+        x = start->x + dx;
+        y = start->y + tanWhole * dx + (tanFraction * dx) / 10000;
     }
+    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return ZR_ERR_PARAM;
+    end->x = int32_t(x);
+    end->y = int32_t(y);
     return ZR_SUCCESS;
 }

@@ -8,6 +8,7 @@
 
 #include "backend/backend_globals.h"
 #include "backend/options/option_handlers.h"
+#include "backend/options/string_lists.h"
 #include "backend/sane/sane_entry_points.h"
 #include "tests/backend/test_scanner.h"
 
@@ -50,6 +51,19 @@ TEST(ColorMode, GammaTablesAndEnhancementFollowTheMode)
         EXPECT_TRUE(Inactive(s, o)) << o;
     EXPECT_FALSE(Inactive(s, OPT_BRIGHTNESS) || Inactive(s, OPT_CONTRAST));
     EXPECT_EQ(t.SetWord(OPT_BRIGHTNESS, SANE_FIX(10)), SANE_STATUS_GOOD);
+}
+
+TEST(ColorMode, ColourAndGrayOfEachMode)
+{
+    const struct {
+        color_mode mode;
+        bool colour, gray;
+    } cases[] = {{QV_THRESHOLDED, false, false}, {QV_GRAYSCALE, false, true}, {QV_TRUECOLOR, true, false},
+                 {QV_COLOR_MODE_LAST, false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(color_mode_has_color(c.mode), c.colour) << c.mode;
+        EXPECT_EQ(color_mode_has_gray(c.mode), c.gray) << c.mode;
+    }
 }
 
 struct LongPageCase {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "camera_fixtures.h"
@@ -98,13 +99,46 @@ TEST(CameraFindArea, CutsAStraightPageOutOfItsBackground)
 TEST(CameraFindArea, ElongatedImagesFitTheSearchBuffers)
 {
     // 300 x 3000: a turn by 10 degrees needs about twice the room of the first angle.
+    // An even page is kept whole: the output is never empty and no larger than the
+    // page turned by any angle.
     for (Entry entry : kEntries)
-        for (auto size : {std::pair<int32_t, int32_t>{300, 3000}, {1, 1}, {2, 700}}) {
+        for (auto size : {std::pair<int32_t, int32_t>{300, 3000}, {4, 4}, {4, 700}, {700, 5}}) {
+            SCOPED_TRACE(testing::Message() << size.first << "x" << size.second);
             const std::vector<uint8_t> img(size_t(size.first) * size.second, 220);
             Crop crop;
             RunCrop(entry, img, size.first, size.second, false, crop);
-            EXPECT_TRUE(crop.rc == 0 || crop.rc == -4001) << size.first << "x" << size.second << " " << crop.rc;
+            ASSERT_EQ(crop.rc, 0);
+            ASSERT_NE(crop.out, nullptr);
+            const double diagonal = std::hypot(size.first, size.second) + 1;
+            EXPECT_GT(crop.w, 0);
+            EXPECT_GT(crop.h, 0);
+            EXPECT_LE(crop.w, diagonal);
+            EXPECT_LE(crop.h, diagonal);
+            EXPECT_EQ(+crop.ni.OutImage.ImageWidth, uint32_t(crop.w));
+            EXPECT_EQ(+crop.ni.OutImage.ImageHeight, uint32_t(crop.h));
         }
+}
+
+TEST(CameraFindArea, TinyPagesAreRefusedWithNoSizeWritten)
+{
+    const std::vector<uint8_t> img(3 * 9 * 700, 220);
+    for (Entry entry : kEntries)
+        for (auto size : {std::pair<int32_t, int32_t>{1, 1}, {2, 3}, {7, 1}, {1, 9}, {3, 3}, {3, 700}, {700, 2}})
+            for (bool colour : {false, true}) {
+                SCOPED_TRACE(testing::Message() << size.first << "x" << size.second << (colour ? " colour" : ""));
+                NIDATA ni = colour ? Record(24, 4) : Record(8, 2);
+                ni.OutImage.AutoCrop = 1;
+                ni.OutImage.ImageWidth = ni.OutImage.ImageHeight = 77;
+                uint8_t marker = 0;
+                uint8_t* out = &marker;
+                int32_t ow = 55, oh = 66;
+                EXPECT_EQ(entry(img.data(), size.first, size.second, 300, &out, &ow, &oh, &ni), -4003);
+                EXPECT_EQ(out, &marker);
+                EXPECT_EQ(ow, 55);
+                EXPECT_EQ(oh, 66);
+                EXPECT_EQ(+ni.OutImage.ImageWidth, 77u);
+                EXPECT_EQ(+ni.OutImage.ImageHeight, 77u);
+            }
 }
 
 TEST(CameraFindArea, TurnedPagesComeOutUpright)

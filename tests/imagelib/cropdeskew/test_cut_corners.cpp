@@ -74,8 +74,11 @@ TEST(CutCorners, WrongArgumentsReportNoCut)
     EXPECT_EQ(cdcDetectOutOfDocumentCorners(&cut, nullptr, 600, 800, 600, kCorner, kCorner, 0.8), -2);
     EXPECT_EQ(cut, 0);
     cut = -1;
-    EXPECT_EQ(cdcDetectOutOfDocumentCorners(&cut, page.m.data(), 600, 800, 0, kCorner, kCorner, 0.8), -2);
-    EXPECT_EQ(cut, 0);
+    for (int32_t stride : {0, 599}) {  // rows shorter than the width would run past the mask
+        cut = -1;
+        EXPECT_EQ(cdcDetectOutOfDocumentCorners(&cut, page.m.data(), 600, 800, stride, kCorner, kCorner, 0.8), -2);
+        EXPECT_EQ(cut, 0);
+    }
     EXPECT_EQ(cdcDetectOutOfDocumentCorners(nullptr, page.m.data(), 600, 800, 600, kCorner, kCorner, 0.8), -2);
 }
 

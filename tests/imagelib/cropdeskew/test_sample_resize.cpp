@@ -27,6 +27,10 @@ TEST(SampleResize, SizesFromTheScaleFactors)
         {100, 50, 8, 1.0f, 4.0f, 1, 99, 12, 3},
         {100, 50, 3, 1.0f, 4.0f, 1, 99, 12, 0},
         {2, 1, 0, 3.0f, 3.0f, -7, 0, 0, 0},           // nothing to sample: sizes still written
+        {2000000000, 4, 0, 1.0f, 4.0f, 1, 1999999999, 1, 0},  // counts near the 32-bit limit
+        {1000000000, 240, 0, 0.25f, 3.0f, -2, -1, -1, -1},     // 4e9 samples: refused, nothing written
+        {2480, 240, 2000000000, 3.0f, 0.01f, -2, -1, -1, -1},  // carried rows beyond 32 bits
+        {2480, 240, 0, 3.0e6f, 3.0f, -2, -1, -1, -1},          // a factor the grid cannot hold
     };
     for (const Case& c : cases) {
         int32_t sw = -1, sh = -1, origin = -1;

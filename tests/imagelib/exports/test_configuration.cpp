@@ -175,7 +175,7 @@ TEST(ProductSettingsTest, ValuesFillTheirWidthAndNoMore)
         {8, 8, 37, false},   {9, 1, 0, false},    {10, 1, 255, false}, {13, 1, 105, false},
         {15, 2, 0, false},   {19, 4, 0, false},   {23, 4, 1, false},   {24, 4, 1, false},
         {26, 8, 0, false},   {33, 8, 0, false},   {34, 0, 0, false},   {35, 8, 2.0, true},
-        {39, 8, 12.7, true}, {40, 8, 20, false},  {41, 1, 0, false},   {42, 0, 0, false},
+        {39, 8, 12.7, true}, {40, 1, 20, false},  {41, 1, 0, false},   {42, 0, 0, false},
     };
     for (const SettingCase& c : cases) {
         SCOPED_TRACE(c.index);

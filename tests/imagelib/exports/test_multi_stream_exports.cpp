@@ -44,7 +44,13 @@ std::vector<uint8_t> HalfDark(const NIDATA& ni)
 
 class MultiStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override { Clear(); }
+    // The threshold engine keeps its work area between pages: release it before a test
+    // installs its counting allocator, or that allocator sees a block it never gave out.
+    void SetUp() override
+    {
+        Clear();
+        ReleaseEngineCaches();
+    }
     void TearDown() override
     {
         FreeMemory(out);

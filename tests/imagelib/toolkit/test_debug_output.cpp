@@ -186,4 +186,10 @@ TEST(Timer, ExpiresOnlyAfterTheLimit)
     EXPECT_EQ(zrTimerExpired(2, 0), 0);  // no such slot
 }
 
+TEST(DebugEntries, ArgumentLessEntriesAnswerTheirConstants)
+{
+    EXPECT_EQ(zrDebugIdle(), 0);
+    EXPECT_EQ(zrDebugUnavailable(), -3);
+}
+
 }  // namespace

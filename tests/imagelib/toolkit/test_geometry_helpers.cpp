@@ -60,6 +60,24 @@ TEST(LineAtAngle, StepsBothWaysAlongTheDirection)
     }
     ZRPoint end{};
     EXPECT_EQ(zrLineAtAngle(nullptr, &end, 16, 0, 300), ZR_ERR_PARAM);
+    // A long line whose fixed-point step needs more than 32 bits on the way.
+    const ZRPoint origin{0, 0};
+    ASSERT_EQ(zrLineAtAngle(&origin, &end, 100000, 60000, 300), 0);
+    EXPECT_EQ(end.x, 590499);
+    EXPECT_EQ(end.y, 1022864);
+    // Absurd lengths: refused rather than wrapped, the end left as it was.
+    const struct {
+        ZRPoint start;
+        int32_t lengthMm, angle, dpi;
+    } absurd[] = {{{0, 0}, INT32_MAX, 45000, 300},
+                  {{INT32_MAX - 10, 0}, 16, 0, 300},         // the end past the coordinate range
+                  {{0, 0}, -2000000000, 30000, INT32_MAX}};
+    for (const auto& c : absurd) {
+        end = {7, 9};
+        EXPECT_EQ(zrLineAtAngle(&c.start, &end, c.lengthMm, c.angle, c.dpi), ZR_ERR_PARAM) << c.lengthMm;
+        EXPECT_EQ(end.x, 7);
+        EXPECT_EQ(end.y, 9);
+    }
 }
 
 TEST(Lines, IntersectionAndDirection)
