@@ -88,9 +88,11 @@ struct PageBox {
     int32_t x0, y0, x1, y1, wd, ht, qW, qH;
 };
 
-PageBox BoxOnPage(const BlankPageWork& work, const InfoData& cls)
+// The box of a class on the page, kept `margin` page pixels inside its sides (by default
+// the interior's).
+PageBox BoxOnPage(const BlankPageWork& work, const InfoData& cls, int32_t margin = -1)
 {
-    const int32_t s = work.scale, m = 25 * s;
+    const int32_t s = work.scale, m = margin < 0 ? 25 * s : margin;
     PageBox b;
     b.x0 = (cls.nMinX + 1) * s - 5;
     b.x0 = b.x0 < m ? m : b.x0;
@@ -145,13 +147,13 @@ bool StrokesInBox(const BlankPageWork& work, const PageSampler& s, int32_t x0, i
 // note: the thumbnail resolves them into a few samples), or all the classes that did not
 // keep the page (most), are judged on the page itself, widened by 2.5 mm each side along
 // the line.
-bool ClassesHoldMark(const BlankPageWork& work, const Grouping& g, int32_t most = 14)
+bool ClassesHoldMark(const BlankPageWork& work, const Grouping& g, int32_t most = 14, int32_t margin = -1)
 {
     const PageSampler s{work};
     for (int32_t k = 1; k <= g.classes; ++k) {
         const InfoData& cls = work.pClassList[k];
         if (cls.nNum < 2 || cls.nNum > most) continue;
-        PageBox b = BoxOnPage(work, cls);
+        PageBox b = BoxOnPage(work, cls, margin);
         const int32_t grow = work.Width5mm / 2;
         b.x0 = std::max(b.x0 - grow, 0);
         b.x1 = std::min(b.x1 + grow, work.width - 1);
@@ -288,12 +290,23 @@ int32_t LevelRoute(const BlankPageWork& work, InfoPoints& points)
     return kBlank;
 }
 
-}  // namespace
-
-int32_t InformationVerdict(BlankPageWork& work)
+// A page number or a footer sits as little as a quarter inch from the sheet's edge, within
+// the half inch the points are not taken from. When the page shows nothing else, the band
+// from 4 mm off the thumbnail's sides to the interior is looked at for strokes on the page
+// (a sheet edge, a shadow or a hole there crosses too few edges).
+bool MarginHoldsMark(const BlankPageWork& work, InfoPoints& points)
 {
-    InfoPoints points;
-    CollectInfoPoints(work, points);
+    const int32_t edge = 8;  // thumbnail samples
+    if (work.nSampleBytes == 0 || work.nThumbWidth <= 2 * edge || work.nThumbHeight <= 2 * edge) return false;
+    CollectMarginPoints(work, points, edge);
+    const int32_t stored = std::min(points.numInfo, work.nMaxNumInfo + 1);
+    if (stored < 2) return false;
+    const Grouping g = GroupInfoPoints(work, points, stored, false);
+    return ClassesHoldMark(work, g, stored, edge * work.scale);
+}
+
+int32_t RouteVerdict(BlankPageWork& work, InfoPoints& points)
+{
     MDBG(kDebugTrace, "", "", "nMaxHistIndex = %ld\t\n", long(work.nMaxHistIndex));
     if (work.nMaxHistIndex <= 59) {
         CollectLevelPoints(work, points);
@@ -304,4 +317,14 @@ int32_t InformationVerdict(BlankPageWork& work)
         }
     }
     return FullResolutionRoute(work, points);
+}
+
+}  // namespace
+
+int32_t InformationVerdict(BlankPageWork& work)
+{
+    InfoPoints points;
+    CollectInfoPoints(work, points);
+    const int32_t verdict = RouteVerdict(work, points);
+    return verdict == kBlank && MarginHoldsMark(work, points) ? kNotBlank : verdict;
 }

@@ -21,6 +21,29 @@ void Record(const BlankPageWork& work, InfoPoints& points, int64_t j, int32_t r,
 
 bool Plain(int32_t v) { return v != 0 && v != 255; }
 
+// The horizontal and vertical contrast tests of the sample at j (row r, column c), which
+// has all eight neighbours. Unless `both`, a sample by a white one (the painted-out
+// backing, clipped paper) gives no point and a sample gives at most one.
+void TestSample(const BlankPageWork& work, InfoPoints& points, int64_t j, int32_t r, int32_t c, bool both)
+{
+    const uint8_t* t = work.pThumb;
+    const int32_t w = work.nThumbWidth, contrast = work.nInfoContrast, v = t[j];
+    const int32_t ul = t[j - w - 1], u = t[j - w], ur = t[j - w + 1], l = t[j - 1], rt = t[j + 1];
+    const int32_t dl = t[j + w - 1], dn = t[j + w], dr = t[j + w + 1];
+    if (both) {
+        if (std::abs(v - rt) > contrast) Record(work, points, j, r, c);
+        if (std::abs(v - dn) > contrast) Record(work, points, j, r, c);
+        return;
+    }
+    const bool whiteAround = ul == 255 || u == 255 || ur == 255 || l == 255 || dl == 255 || dn == 255 || dr == 255;
+    if (Plain(v) && Plain(rt) && !whiteAround && std::abs(v - rt) > contrast) {
+        Record(work, points, j, r, c);
+        return;
+    }
+    if (Plain(v) && Plain(dn) && !whiteAround && rt != 255 && std::abs(v - dn) > contrast)
+        Record(work, points, j, r, c);
+}
+
 // The count of the histogram's tail beyond the main peak on the ink's side; empty
 // tails answer -1.
 int32_t TailCount(const int32_t* h, const BlankPageWork& work, int32_t mode, int32_t rightWidth, int32_t leftWidth)
@@ -54,7 +77,7 @@ int32_t TailCount(const int32_t* h, const BlankPageWork& work, int32_t mode, int
 
 void CollectInfoPoints(const BlankPageWork& work, InfoPoints& points)
 {
-    const int32_t w = work.nThumbWidth, h = work.nThumbHeight, contrast = work.nInfoContrast;
+    const int32_t w = work.nThumbWidth, h = work.nThumbHeight;
     const int64_t size = int64_t(w) * h;
     const uint8_t* t = work.pThumb;
     points.map.assign(size_t(size), 0);
@@ -70,21 +93,7 @@ void CollectInfoPoints(const BlankPageWork& work, InfoPoints& points)
             modeCount = hist[v];
             modeLevel = v;
         }
-        const int32_t ul = t[j - w - 1], u = t[j - w], ur = t[j - w + 1], l = t[j - 1], rt = t[j + 1];
-        const int32_t dl = t[j + w - 1], dn = t[j + w], dr = t[j + w + 1];
-        if (work.IsSaturated) {
-            if (std::abs(v - rt) > contrast) Record(work, points, j, r, c);
-            if (std::abs(v - dn) > contrast) Record(work, points, j, r, c);
-            continue;
-        }
-        const bool whiteAround = ul == 255 || u == 255 || ur == 255 || l == 255 || dl == 255 || dn == 255 || dr == 255;
-        bool recorded = false;
-        if (Plain(v) && Plain(rt) && !whiteAround && std::abs(v - rt) > contrast) {
-            Record(work, points, j, r, c);
-            recorded = true;
-        }
-        if (!recorded && Plain(v) && Plain(dn) && !whiteAround && rt != 255 && std::abs(v - dn) > contrast)
-            Record(work, points, j, r, c);
+        TestSample(work, points, j, r, c, work.IsSaturated);
     }
 
     for (int i = 1; i <= 254; ++i) {
@@ -108,6 +117,15 @@ void CollectInfoPoints(const BlankPageWork& work, InfoPoints& points)
     MDBG(1, "", "", "[%s:%d] Temp = %d\n", VeltroSourceName(__FILE__), __LINE__, tail < 0 ? 0 : tail);
     MDBG(1, "", "", "[%s:%d] NumInfo = %d\n", VeltroSourceName(__FILE__), __LINE__, points.numInfo);
     MDBG_IMG(0, points.map.data(), w, h, w, 2, 200, 200, "blank_Info.tif");
+}
+
+void CollectMarginPoints(const BlankPageWork& work, InfoPoints& points, int32_t edge)
+{
+    const int32_t w = work.nThumbWidth, h = work.nThumbHeight;
+    points.numInfo = 0;
+    for (int32_t r = edge; r < h - edge; ++r)
+        for (int32_t c = edge; c < w - edge; ++c)
+            if (!IsInterior(r, c, w, h)) TestSample(work, points, int64_t(r) * w + c, r, c, false);
 }
 
 void CollectLevelPoints(const BlankPageWork& work, InfoPoints& points)

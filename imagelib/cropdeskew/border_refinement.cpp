@@ -88,23 +88,70 @@ private:
         std::nth_element(paper.begin(), paper.begin() + paper.size() / 2, paper.end());
         const int32_t p = paper[paper.size() / 2];
         const int32_t drop = p - *std::min_element(level.begin() + start, level.begin() + n);
-        if (drop < kLeastStep) return false;
+        if (drop < kLeastStep) return darkPaperEdge(level, start, n, p, first, inward, edge);
         const double halfWay = p - drop / 2.0;
+        // A rim narrower than a line right at the paper: the shadow a thick card casts on a
+        // bright backing. Taken only when no wider dark stretch gives an edge, so a streak
+        // or a line down the backing is still passed.
+        double rim = 0;
+        bool rimFound = false;
         for (int32_t i = start; i + 1 < n; ++i) {
-            if (level[size_t(i)] >= halfWay || level[size_t(i + 1)] < halfWay) continue;
+            if (level[size_t(i)] >= halfWay || level[size_t(i + 1)] < halfWay || !holds(level, i, halfWay, false))
+                continue;
+            const double at = first + inward * i + 0.5 + inward * Crossing(level, i, halfWay);
             // What lies outside the paper is dark for more than a line's width: a sensor
             // streak or a line down a bright backing is passed, not taken for the edge.
             int32_t k = i;
             while (k > start && i - k < 2 * hold_ && level[size_t(k - 1)] < halfWay) --k;
-            if (k > start && i - k < 2 * hold_ && !striped(level, i - 2 * hold_, i, start, halfWay)) continue;
-            int32_t j = i + 1;
-            while (j < n + deep && j <= i + hold_ && level[size_t(j)] >= halfWay) ++j;
-            if (j <= i + hold_ && j < n + deep) continue;
-            const double t = (halfWay - level[size_t(i)]) / double(level[size_t(i + 1)] - level[size_t(i)]);
-            *edge = first + inward * i + 0.5 + inward * t;
+            if (k > start && i - k < 2 * hold_ && !striped(level, i - 2 * hold_, i, start, halfWay)) {
+                if (!rimFound) rim = at, rimFound = true;
+                continue;
+            }
+            *edge = at;
+            return true;
+        }
+        if (rimFound) *edge = rim;
+        return rimFound;
+    }
+
+    // Paper darker than a bright backing (a card printed dark to its edge): the edge is
+    // where the profile, from outside in, first falls halfway from the backing to the
+    // paper and stays there. Only straight off the backing: past a shadow or a lighter
+    // stretch of paper the fall may be a dark print inside the sheet.
+    bool darkPaperEdge(const std::vector<int32_t>& level, int32_t start, int32_t n, int32_t p, int32_t first,
+                       int inward, double* edge) const
+    {
+        const int32_t outside = level[size_t(start)];
+        if (outside - p < kLeastStep) return false;
+        const double halfWay = (outside + p) / 2.0;
+        bool dipped = false;
+        for (int32_t i = start; i + 1 < n; ++i) {
+            if (level[size_t(i)] < outside - kLeastStep)
+                dipped = true;
+            else if (dipped)
+                return false;
+            if (level[size_t(i)] <= halfWay || level[size_t(i + 1)] > halfWay || !holds(level, i, halfWay, true))
+                continue;
+            *edge = first + inward * i + 0.5 + inward * Crossing(level, i, halfWay);
             return true;
         }
         return false;
+    }
+
+    // Whether the cells after i stay on the paper's side of halfWay (below it for dark
+    // paper) for `hold` cells or to the profile's end.
+    bool holds(const std::vector<int32_t>& level, int32_t i, double halfWay, bool darkPaper) const
+    {
+        int32_t j = i + 1;
+        const int32_t end = int32_t(level.size());
+        while (j < end && j <= i + hold_ && (darkPaper ? level[size_t(j)] <= halfWay : level[size_t(j)] >= halfWay)) ++j;
+        return j > i + hold_ || j == end;
+    }
+
+    // How far past cell i, as a share of a cell, the profile crosses halfWay.
+    static double Crossing(const std::vector<int32_t>& level, int32_t i, double halfWay)
+    {
+        return (halfWay - level[size_t(i)]) / double(level[size_t(i + 1)] - level[size_t(i)]);
     }
 
     // A striped plate beside a border that runs along its stripes: cells first..last

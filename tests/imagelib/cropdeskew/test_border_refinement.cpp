@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kW = 300, kH = 200, kEdge = 150;  // paper in columns [0, kEdge)
 
-enum class Outside { kLinearShadow, kCastShadow, kLinePairs };
+enum class Outside { kLinearShadow, kCastShadow, kLinePairs, kRim };
 
 struct ProfileCase {
     const char* name;
@@ -25,6 +25,7 @@ struct ProfileCase {
     Outside outside = Outside::kLinearShadow;
     double hold = 2;  // the paper's least depth (the engine's two sample steps)
     int width = kW;   // of the image
+    int paper = 238;
 };
 
 // What lies d pixels outside the paper: a shadow fading linearly into the backing; the
@@ -35,6 +36,7 @@ int OutsideLevel(const ProfileCase& c, int d)
     switch (c.outside) {
     case Outside::kCastShadow: return int(238 * (1 - 0.55 * std::exp(-d / 25.0)));
     case Outside::kLinePairs: return d % 2 ? 186 : 27;
+    case Outside::kRim: return d < 5 ? 180 : c.backing;
     case Outside::kLinearShadow: break;
     }
     return d < c.shadow ? 110 + (c.backing - 110) * d / c.shadow : c.backing;
@@ -48,7 +50,7 @@ TEST_P(RightBorder, LiesOnThePaperEdge)
     std::vector<uint8_t> gray(size_t(c.width) * kH);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < c.width; ++x) {
-            int v = x < kEdge ? 238 : OutsideLevel(c, x - kEdge);
+            int v = x < kEdge ? c.paper : OutsideLevel(c, x - kEdge);
             if (c.streak && x == c.streak) v -= 60;
             gray[size_t(y) * c.width + x] = uint8_t(v);
         }
@@ -80,7 +82,15 @@ INSTANTIATE_TEST_SUITE_P(BorderRefinement, RightBorder,
                                            // Stripes along the border: no dark stretch wider
                                            // than a line, so the edge was never placed.
                                            ProfileCase{"line_pairs_along_the_border", 0, 0, 0, 155,
-                                                       Outside::kLinePairs, 3}),
+                                                       Outside::kLinePairs, 3},
+                                           // A card's edge casts a rim narrower than a line
+                                           // on a backing a little darker than the card:
+                                           // the rim was passed as a line, no edge placed.
+                                           ProfileCase{"rim_of_a_card", 230, 0, 0, 158, Outside::kRim, 6},
+                                           // Print dark to the edge on a bright backing: no
+                                           // rise into the paper, no edge placed.
+                                           ProfileCase{"dark_print_to_the_edge", 236, 0, 0, 158,
+                                                       Outside::kLinearShadow, 6, kW, 90}),
                          [](const ::testing::TestParamInfo<ProfileCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
