@@ -1,8 +1,10 @@
 // Letter-size flatbed pages at 300 dpi crowded with three or four documents on a dark
 // lid, laid out as outside callers' pages were: each document comes out at its size and
-// angle. A photo turned 11 degrees in the lower right was taken as lying at the page's
-// right border (its turned frame runs past the page's width there), so a refined rectangle
-// that cut off a third of it replaced its own.
+// angle. Two faults showed on them. A photo turned 11 degrees in the lower right was taken
+// as lying at the page's right border (its turned frame runs past the page's width there),
+// so a refined rectangle that cut off a third of it replaced its own. A brighter patch of
+// lid touching a card's top was joined to the card, and its top side came out 81 px up on
+// the lid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +38,10 @@ mcd_test::Doc DarkPhoto(double cx, double cy, double w, double h, double degrees
   return photo;
 }
 
+mcd_test::Doc LidPatch(double cx, double cy, double diameter, uint8_t level) {
+  return {cx, cy, diameter, diameter, 0, level, diameter / 2};
+}
+
 class CrowdedPages : public ::testing::TestWithParam<CrowdedCase> {};
 
 TEST_P(CrowdedPages, EveryDocumentAtItsSizeAndAngle) {
@@ -66,7 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
                     24,
                     {Card(405, 1858.5, 600, 1050, 0.1, 225), Card(1612, 1295, 638, 1011, 15.18, 200, 37.6),
                      DarkPhoto(1572.5, 2713.5, 1500, 1050, -11.108)},
-                    {{600, 1050, 0.1}, {638, 1011, 15.18}, {1500, 1050, -11.108}}}),
+                    {{600, 1050, 0.1}, {638, 1011, 15.18}, {1500, 1050, -11.108}}},
+        CrowdedCase{"card_under_a_lid_patch",
+                    34,
+                    {LidPatch(1017, 1760, 120, 48), {1242.5, 869.5, 1500, 1050, -11.928, 150},
+                     Card(1106, 2135.5, 1011, 638, -10.216, 170, 37.6), Card(691.5, 3025, 1050, 600, -6.981, 225),
+                     Card(2083, 2934, 650, 1004, 0.369, 225)},
+                    {{1500, 1050, -11.928}, {1011, 638, -10.216}, {1050, 600, -6.981}, {650, 1004, 0.369}}}),
     [](const ::testing::TestParamInfo<CrowdedCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
