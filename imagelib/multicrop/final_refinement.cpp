@@ -201,21 +201,40 @@ void AssignSingle(const Levels& lv, double a, McdDocuments* d, int32_t i) {
   d->max_y[i] = static_cast<int32_t>(*std::max_element(py, py + 4));
 }
 
+// Where a rectangle's sides reach on the page: the outermost page x of its left and right
+// sides, the outermost page y of its top and bottom ones. `theta` turns the page into the
+// rectangle's frame.
+struct PageSides {
+  double left, top, right, bottom;
+  PageSides(double l, double t, double r, double b, double theta) {
+    const double c = std::cos(theta), s = std::sin(theta);
+    const auto x = [&](double u, double v) { return u * c - v * s; };
+    const auto y = [&](double u, double v) { return u * s + v * c; };
+    left = std::min(x(l, t), x(l, b)), right = std::max(x(r, t), x(r, b));
+    top = std::min(y(l, t), y(r, t)), bottom = std::max(y(l, b), y(r, b));
+  }
+};
+
 // Several documents: the refined rectangle replaces the old one only at the page border.
+// Whether a side lies there is read on the page: a turned document's frame values run
+// past the page's width and height far from its border (a photo in the lower right,
+// turned 11 degrees, took a refined rectangle that cut off a third of it).
 void AssignNearBorder(const Levels& lv, double a, const McdCuts& cut, int64_t W, int64_t H, McdDocuments* d,
                       int32_t i) {
   const double dl = 2 * cut.cl, dt = 2 * cut.ct, rl = W - 2 * cut.cr, bl = H - 2 * cut.cb;
+  const PageSides now(lv.L, lv.T, lv.R, lv.B, -a);
   const auto test = [&](int n) {
     const int32_t sx = d->str_x[i], sy = d->str_y[i], ex = d->end_x[i], ey = d->end_y[i];
+    const PageSides was(sx, sy, ex, ey, d->theta[i]);
     switch (n) {
-      case 1: return sx < dl && lv.L < dl && sx < lv.L;
-      case 2: return sy < dt && lv.T < dt && sy < lv.T;
-      case 3: return ex > rl && lv.R > rl && lv.R < ex;
-      case 4: return ey > bl && lv.B > bl && lv.B < ey;
-      case 5: return lv.L < 2 && sx < dl && lv.L < sx;
-      case 6: return lv.T < 2 && sy < dt && lv.T < sy;
-      case 7: return ex > rl && lv.R > rl && lv.R > ex;
-      default: return ey > bl && lv.B > bl && lv.B > ey;
+      case 1: return was.left < dl && now.left < dl && sx < lv.L;
+      case 2: return was.top < dt && now.top < dt && sy < lv.T;
+      case 3: return was.right > rl && now.right > rl && lv.R < ex;
+      case 4: return was.bottom > bl && now.bottom > bl && lv.B < ey;
+      case 5: return now.left < 2 && was.left < dl && lv.L < sx;
+      case 6: return now.top < 2 && was.top < dt && lv.T < sy;
+      case 7: return was.right > rl && now.right > rl && lv.R > ex;
+      default: return was.bottom > bl && now.bottom > bl && lv.B > ey;
     }
   };
   for (int n = 1; n <= 8; ++n)

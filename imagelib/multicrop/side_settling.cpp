@@ -52,7 +52,7 @@ constexpr double kContrast = 12;   // lid to paper, least (a dark photo: 27 to 4
 // fraction between samples. The paper is the brightest value within `span` of the first
 // one clearly above the lid, so what is printed further in does not count. False when
 // the profile does not start on the lid or shows no edge.
-bool HalfCrossing(const std::vector<double>& p, int span, double* at, double* lidLevel) {
+bool HalfCrossing(const std::vector<double>& p, int span, double* at, double* lidLevel, double* paperLevel = nullptr) {
   const int n = static_cast<int>(p.size());
   double outer[3] = {p[0], p[1], p[2]};
   std::sort(outer, outer + 3);
@@ -63,6 +63,7 @@ bool HalfCrossing(const std::vector<double>& p, int span, double* at, double* li
   if (first == n) return false;
   const int last = std::min(n, first + span + 1);
   const double paper = *std::max_element(p.begin() + first, p.begin() + last);
+  if (paperLevel) *paperLevel = paper;
   const double half = (lid + paper) / 2;
   for (int j = 1; j < last; ++j)
     if (p[j] >= half) {
@@ -115,7 +116,9 @@ bool FitLine(const std::vector<double>& a, const std::vector<double>& c, double 
 // up to 64 places along it, leaving out the corners (a card's rounded corner is about
 // 3 mm). The side is fitted when 60 % of the places lie on one straight edge.
 // With `far` (a run of lid, in samples), the edge nearest the document with that much lid
-// no brighter than `lid` outside it is taken.
+// no brighter than `lid` outside it is taken; without it, a `lid` above 0 is the most the
+// profiles' outer end may read, and the paper must rise clearly above it (the faint rise
+// onto a brighter patch of lid is no edge).
 SideFit MeasureSide(const Gray& g, const Frame& fr, const Rect& r, int k, int out, int in, int span, double corner,
                     int far = 0, double lid = 0) {
   const bool vertical = k == 0 || k == 2;
@@ -141,13 +144,13 @@ SideFit MeasureSide(const Gray& g, const Frame& fr, const Rect& r, int k, int ou
       inside = g.At(x, y, &p[j]);
       if (!inside && far && j < out) inside = true, start = j + 1;
     }
-    double j, level;
+    double j, level, paper = 0;
     if (!inside) continue;
     if (far) {
       const std::vector<double> q(p.begin() + start, p.end());
       if (!OuterCrossing(q, span, far, lid, &j, &level)) continue;
       j += start;
-    } else if (!HalfCrossing(p, span, &j, &level)) {
+    } else if (!HalfCrossing(p, span, &j, &level, &paper) || (lid > 0 && (level > lid || paper < level + 2 * kContrast))) {
       continue;
     }
     lids += level;
@@ -225,6 +228,17 @@ void McdSettleSides(const McdPage& page, McdDocuments* docs, int32_t i) {
     for (int k = 0; k < 4; ++k) {
       if (!f[k].ok && fitted > 0)
         f[k] = MeasureSide(g, fr, r, k, reachNow + far, reachNow, reach / 2, corner, dpi / 10, lid / fitted + 10);
+      // A side placed through a patch of lid bright enough for the detection to join it
+      // to the document (81 px out at 300 dpi) is looked for as deep as a quarter of the
+      // document, where the lid outside reads at most a little above the fitted sides'.
+      // Only an edge beyond the searches above counts.
+      if (!f[k].ok && fitted > 0) {
+        const int across = static_cast<int>((k % 2 ? r.edge[3] - r.edge[1] : r.edge[2] - r.edge[0]) / 4);
+        if (across > reachNow + deep) {
+          const SideFit d = MeasureSide(g, fr, r, k, reachNow, across, reach / 2, corner, 0, lid / fitted + 2 * kContrast);
+          if (d.ok && (k < 2 ? d.at - r.edge[k] : r.edge[k] - d.at) > reachNow + deep) f[k] = d;
+        }
+      }
       MDBG(3, "", "\t\t", "  side %d: %s at %f slope %f points %d\n", k, f[k].ok ? "fitted" : "not fitted", f[k].at,
            f[k].slope, f[k].points);
     }
