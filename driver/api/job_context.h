@@ -102,6 +102,9 @@ struct JobContextRecord {
     DWORD dwPageReadState;
     DWORD dwPageReadKind;
     long lPageReadCode;
+    // A status of the release after a duplex sheet that arrived whole: its rear page is
+    // delivered first, and the status ends the job when that page ends.
+    long lSheetEndStatus;
     STATUSLIST_VER200 StatusList;  // list of the current delivery
     char szAPRawFileName[512];     // delivery dump names: front, then rear at 256
 
