@@ -284,7 +284,9 @@ private:
     // Steps of the page's release-unit packet; true when the thread ends.
     bool EndPage(CExtPipe_PacketHeader release)
     {
-        if (release.lStatusLong != 0) MarkStatus(release.lStatusLong);
+        // The release and media check come after the sheet arrived whole: its pages are
+        // still decoded, and their status drops what follows them.
+        if (release.lStatusLong != 0 && lSheetEndStatus_ == 0) lSheetEndStatus_ = release.lStatusLong;
         if (Dropping()) {
             // The page is not decoded; its status went out with its packets.
             ResetWriter();
@@ -324,6 +326,10 @@ private:
         blHaveEop_ = blHavePageInfo_ = false;
         wHeight_ = wPadding_ = 0;
         const bool blFrontOfTwo = s_.blDuplex && !blRear_;
+        if (!blFrontOfTwo && lSheetEndStatus_ != 0) {
+            MarkStatus(lSheetEndStatus_);
+            lSheetEndStatus_ = 0;
+        }
         if (!blFrontOfTwo && release.blJobFinished) return true;
         Input()->DecreasePageCount();
         Output()->IncreasePageCount();
@@ -353,6 +359,7 @@ private:
     bool blRear_ = false;
     bool blError_ = false;
     bool blCancel_ = false;
+    int32_t lSheetEndStatus_ = 0;
 };
 
 }  // namespace
