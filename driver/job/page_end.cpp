@@ -396,7 +396,8 @@ int StartPage(CScannerManagerScannerItem* pItem)
     } else {
         DbgPrintf(1, " StartPage (1) Reset variable");
         ResetPageRead(pItem, 0);
-        pItem->dwReadFrontPageBytes = 0;
+        // The pieces of a long front page add up to what its rear page takes.
+        if (!pItem->blPieceContinues) pItem->dwReadFrontPageBytes = 0;
         pItem->dwReadForwardOffset = 0;
         pItem->dwReadSkipSize = 0;
         pItem->dwReadPrevPacketType = PIPE_PACKET_EOP;
