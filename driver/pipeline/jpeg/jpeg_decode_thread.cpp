@@ -284,9 +284,11 @@ private:
     // Steps of the page's release-unit packet; true when the thread ends.
     bool EndPage(CExtPipe_PacketHeader release)
     {
-        // The release and media check come after the sheet arrived whole: its pages are
-        // still decoded, and their status drops what follows them.
-        if (release.lStatusLong != 0 && lSheetEndStatus_ == 0) lSheetEndStatus_ = release.lStatusLong;
+        // A multifeed the I/O thread forwards to the release ends the sheet's own data.
+        // Any other status there comes from the release or media check after the sheet
+        // arrived whole: its pages are still decoded, and the status drops what follows.
+        if (release.lStatusLong == -MOKU_MULTI_FEED) MarkStatus(release.lStatusLong);
+        else if (release.lStatusLong != 0 && lSheetEndStatus_ == 0) lSheetEndStatus_ = release.lStatusLong;
         if (Dropping()) {
             // The page is not decoded; its status went out with its packets.
             ResetWriter();
