@@ -97,6 +97,7 @@ struct JobContextRecord {
     // Page state between EndPage and the next page: 1 when the next page is the rear side
     // of a duplex sheet read as two pages.
     DWORD dwPageState;
+    BYTE blPageOpen;  // StartPage ran and its EndPage has not
     // A duplex multifeed carried from a front page to its rear page: pending flag, kind
     // (0 status, 1 message) and code.
     DWORD dwPageReadState;

@@ -387,6 +387,7 @@ void ResetPageRead(CScannerManagerScannerItem* pItem, DWORD dwStage)
 int StartPage(CScannerManagerScannerItem* pItem)
 {
     DbgPrintf(1, "=>StartPage()");
+    pItem->blPageOpen = 1;
     if (pItem->blContinuousScan) {
         DbgPrintf(1, "Start Page Do nothing in continous mode");
     } else if (pItem->dwPageState != 0) {
@@ -433,6 +434,13 @@ int EndPage(CScannerManagerScannerItem* pItem)
     pItem->pScanner->GetNewScanParameter(&parameter);
     end.device = parameter.V200;
     DbgPrintf(1, "=>EndPage");
+    // A stop that follows a stop (one that reported a multifeed while the job goes on)
+    // has no page to wait for; a cancel still ends the job.
+    if (!pItem->blPageOpen && !pItem->blCancel) {
+        DbgPrintf(1, "<=EndPage no page started, Ret=%d", 1);
+        return 1;
+    }
+    pItem->blPageOpen = 0;
 
     if (pItem->blContinuousScan || (pItem->blPieceContinues != 0 && !pItem->blCancel && pItem->lStatusCode == 0)) {
         // The delivery thread still owes lines of this page, or the stream has no pages.
