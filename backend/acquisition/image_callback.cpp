@@ -120,7 +120,9 @@ int64_t StoreDelivery(Qorvane_Scanner* s, const BYTE* ptr, DWORD size, long line
     const bool jpeg = s->adv_setting.JpegTransferInfo.JpegScan != 0;
     if (!jpeg) {
         s->lXferStatus = hasData && !Append(s, ptr, size) ? kXferFailure : status;
-    } else if (lines == -1) {  // a piece of compressed data: the page goes on
+    } else if (lines == -1 && (hasData || status == 0)) {
+        // A piece of compressed data: the page goes on. A status alone (the driver's
+        // failure, which comes with lines -1 too) ends it below.
         if (hasData && !Append(s, ptr, size))
             s->lXferStatus = kXferFailure;
     } else if (status != kEndOfPage && status != kEndOfPiece) {

@@ -97,11 +97,15 @@ struct JobContextRecord {
     // Page state between EndPage and the next page: 1 when the next page is the rear side
     // of a duplex sheet read as two pages.
     DWORD dwPageState;
+    BYTE blPageOpen;  // StartPage ran and its EndPage has not
     // A duplex multifeed carried from a front page to its rear page: pending flag, kind
     // (0 status, 1 message) and code.
     DWORD dwPageReadState;
     DWORD dwPageReadKind;
     long lPageReadCode;
+    // A status of the release after a duplex sheet that arrived whole: its rear page is
+    // delivered first, and the status ends the job when that page ends.
+    long lSheetEndStatus;
     STATUSLIST_VER200 StatusList;  // list of the current delivery
     char szAPRawFileName[512];     // delivery dump names: front, then rear at 256
 

@@ -256,12 +256,14 @@ int CountingPaddingValues(CScannerManagerScannerItem* pItem)
         for (DWORD s = 0; s < dwSides; ++s) {
             const BYTE* pSide = s == 0 ? pRaster->pBackgroundFront : pRaster->pBackgroundRear;
             for (DWORD c = 0; c < dwChannels; ++c) {
-                // The middle half of the channel's first line.
+                // The mean of the middle half of the channel's first line. That half holds
+                // more than P / 2 bytes when P mod 4 is 2 or 3: dividing by P / 2 would
+                // wrap a white backing to black.
                 const size_t nBlock = size_t{c} * P;
                 const size_t nFrom = nBlock + P / 4, nTo = std::min<size_t>(nBlock + P - P / 4, pRaster->dwBackgroundSize);
                 DWORD dwSum = 0;
                 for (size_t x = nFrom; x < nTo; ++x) dwSum += pSide[x];
-                if (P / 2 != 0) pPadding[3 * s + c] = static_cast<BYTE>(dwSum / (P / 2));
+                if (nTo > nFrom) pPadding[3 * s + c] = static_cast<BYTE>(dwSum / (nTo - nFrom));
             }
         }
         if (device.ScanMethod == 4 && application.ScanMethod == 5) std::memcpy(pPadding + 3, pPadding, 3);

@@ -213,6 +213,7 @@ void SetJobFlags(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& 
     CScanner* pScanner = pItem->pScanner;
     pItem->dwPageCount = pItem->dwPageEndCount = pItem->dwIOPageCount = 0;
     pItem->lStatusCode = pItem->lMessageCode = 0;
+    pItem->lSheetEndStatus = 0;
     pItem->blPieceContinues = 0;
     pItem->lEOFOffsetLine = pItem->lLastPieceLines = 0;
     pItem->blContinuousNoPaper = 0;

@@ -40,6 +40,8 @@ struct PageEnd {
     int nResult = 1;
     bool blStatusSeen = false;
     bool blMessageSeen = false;
+    // No status came with the page's data: only its release may carry one.
+    bool blSheetWhole = true;
 };
 
 bool EOFOrZA310Style(const CScannerManagerScannerItem* pItem)
@@ -71,6 +73,7 @@ void TakeReleaseStatus(CScannerManagerScannerItem* pItem, const CExtPipe_PacketH
 
 void TakeImageStatus(CScannerManagerScannerItem* pItem, const CExtPipe_PacketHeader& header, PageEnd* pEnd)
 {
+    if (header.lStatusLong != 0) pEnd->blSheetWhole = false;
     TakeStatus(pItem, header, pEnd, "  EndPage ImagePacket before ReleaseUnit packet get status %d.",
                "  EndPage: ImagePacket before ReleaseUnit packet get message %d.");
 }
@@ -241,6 +244,14 @@ void DuplexFrontOutcome(CScannerManagerScannerItem* pItem, const CExtPipe_Packet
             DbgPrintf(1, "  duplex multi-feed: forward to rear page. (message) Reset front page message.");
             Forward(pItem, kForwardMessage);
         }
+    } else if (pItem->lStatusCode != 0 && pEnd->blSheetWhole && !pItem->blCancel && !EOFOrZA310Style(pItem)) {
+        // The release or media check after the sheet failed: the rear page already lies
+        // in its pipe and goes out before the status ends the job.
+        DbgPrintf(1, "  status %d after a whole sheet: held for the rear page.", static_cast<int>(pItem->lStatusCode));
+        pItem->lSheetEndStatus = pItem->lStatusCode;
+        pItem->lStatusCode = 0;
+        pItem->dwPageState = 1;
+        pItem->bJobFlags = header.bADFStatus;
     } else if (pItem->lStatusCode != 0) {
         pItem->blScanning = 0;
         pEnd->nResult = 0;
@@ -252,6 +263,9 @@ void DuplexFrontOutcome(CScannerManagerScannerItem* pItem, const CExtPipe_Packet
 
 void EndFrontPage(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
 {
+    pItem->lSheetEndStatus = 0;
+    // A status the delivery already took from the page's data.
+    pEnd->blSheetWhole = pItem->lStatusCode == 0;
     ReleaseHeader release{false, MakePacketHeader(PIPE_PACKET_RELEASE, pItem->bADFStatus)};
     if (pItem->blJobStarted) {
         release = ReadFrontPageEnd(pItem, pEnd);
@@ -334,6 +348,10 @@ void EndRearPage(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
         pItem->lStatusCode = 0;
         pItem->lMessageCode = 0;
         pItem->blJobStarted = 0;
+    } else if (pItem->lSheetEndStatus != 0) {
+        DbgPrintf(1, "  status %d of the sheet's release in rear Page.", static_cast<int>(pItem->lSheetEndStatus));
+        pItem->lStatusCode = pItem->lSheetEndStatus;
+        pEnd->nResult = 0;
     } else if (pItem->dwPageReadState) {
         pItem->dwPageReadState = 0;
         if (pItem->dwPageReadKind == kForwardMessage) {
@@ -349,6 +367,7 @@ void EndRearPage(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
         // The read hand-over has raised a forwarded status in the rear page's data.
         pEnd->nResult = 0;
     }
+    pItem->lSheetEndStatus = 0;
     FeederTest(pItem, pItem->bADFStatus);
 }
 
@@ -368,6 +387,7 @@ void ResetPageRead(CScannerManagerScannerItem* pItem, DWORD dwStage)
 int StartPage(CScannerManagerScannerItem* pItem)
 {
     DbgPrintf(1, "=>StartPage()");
+    pItem->blPageOpen = 1;
     if (pItem->blContinuousScan) {
         DbgPrintf(1, "Start Page Do nothing in continous mode");
     } else if (pItem->dwPageState != 0) {
@@ -377,7 +397,8 @@ int StartPage(CScannerManagerScannerItem* pItem)
     } else {
         DbgPrintf(1, " StartPage (1) Reset variable");
         ResetPageRead(pItem, 0);
-        pItem->dwReadFrontPageBytes = 0;
+        // The pieces of a long front page add up to what its rear page takes.
+        if (!pItem->blPieceContinues) pItem->dwReadFrontPageBytes = 0;
         pItem->dwReadForwardOffset = 0;
         pItem->dwReadSkipSize = 0;
         pItem->dwReadPrevPacketType = PIPE_PACKET_EOP;
@@ -413,6 +434,13 @@ int EndPage(CScannerManagerScannerItem* pItem)
     pItem->pScanner->GetNewScanParameter(&parameter);
     end.device = parameter.V200;
     DbgPrintf(1, "=>EndPage");
+    // A stop that follows a stop (one that reported a multifeed while the job goes on)
+    // has no page to wait for; a cancel still ends the job.
+    if (!pItem->blPageOpen && !pItem->blCancel) {
+        DbgPrintf(1, "<=EndPage no page started, Ret=%d", 1);
+        return 1;
+    }
+    pItem->blPageOpen = 0;
 
     if (pItem->blContinuousScan || (pItem->blPieceContinues != 0 && !pItem->blCancel && pItem->lStatusCode == 0)) {
         // The delivery thread still owes lines of this page, or the stream has no pages.

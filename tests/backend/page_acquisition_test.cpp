@@ -501,6 +501,19 @@ TEST_F(JpegScan, PageIsDecodedInPlace)
         << Journal();
 }
 
+// A failure the driver reports alone, in the form of a piece of compressed data (lines
+// -1), ends the page with it instead of leaving sane_start waiting for a page end.
+TEST_F(JpegScan, StatusAloneAmongPiecesEndsThePage)
+{
+    Open("Gray", "ADF Front");
+    DescribePage();
+    const std::vector<uint8_t> jpeg = Pattern(500, 15);
+    g_world.pages = {{Compressed(jpeg, 0, 500, -1, {}), StatusOnly({-2999})}};
+    EXPECT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_IO_ERROR);
+    EXPECT_EQ(Count("JpegDecoder"), 0);
+    ExpectJobEnded();
+}
+
 // The decoder's page is as large as its stream: a device that reports more lines, or more
 // colours, than the stream holds has no such page to copy.
 TEST_F(JpegScan, PageTheStreamDoesNotHoldIsAnIoError)

@@ -413,6 +413,10 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
         long lResult = 0;
         const bool blEnded = piece.blEOP || piece.blEOF || piece.blEOS;
         if (!blJfif) {
+            // A warning goes out with the page's end, as on a JPEG page: alone in a
+            // piece's list it would read as the page's failure.
+            if (llMessage != 0) llKeptMessage = llMessage;
+            llMessage = blEnded || llStatus != 0 ? llKeptMessage : 0;
             lResult = Deliver(pItem, piece, llStatus, llMessage, read.pInPlace ? read.pInPlace : pItem->pAPBuffer);
             ReadScanTakeInPlace(&read);
         } else if (!blEnded) {

@@ -416,6 +416,8 @@ void ReadSheet(IoJob& job)
         if (job.blEOP || job.blEOS) {
             ClosePage(job, dwSize, dwReceived);
         } else if (job.blEOF) {
+            // The page goes on after the mark: what this transfer did not bring is still owed.
+            if (blCut) job.llRemaining += dwSize - dwReceived;
             CloseSide(job, dwReceived);
         } else if (job.blReadGood) {
             PassData(job, dwSize);

@@ -284,7 +284,11 @@ private:
     // Steps of the page's release-unit packet; true when the thread ends.
     bool EndPage(CExtPipe_PacketHeader release)
     {
-        if (release.lStatusLong != 0) MarkStatus(release.lStatusLong);
+        // A multifeed the I/O thread forwards to the release ends the sheet's own data.
+        // Any other status there comes from the release or media check after the sheet
+        // arrived whole: its pages are still decoded, and the status drops what follows.
+        if (release.lStatusLong == -MOKU_MULTI_FEED) MarkStatus(release.lStatusLong);
+        else if (release.lStatusLong != 0 && lSheetEndStatus_ == 0) lSheetEndStatus_ = release.lStatusLong;
         if (Dropping()) {
             // The page is not decoded; its status went out with its packets.
             ResetWriter();
@@ -324,6 +328,10 @@ private:
         blHaveEop_ = blHavePageInfo_ = false;
         wHeight_ = wPadding_ = 0;
         const bool blFrontOfTwo = s_.blDuplex && !blRear_;
+        if (!blFrontOfTwo && lSheetEndStatus_ != 0) {
+            MarkStatus(lSheetEndStatus_);
+            lSheetEndStatus_ = 0;
+        }
         if (!blFrontOfTwo && release.blJobFinished) return true;
         Input()->DecreasePageCount();
         Output()->IncreasePageCount();
@@ -353,6 +361,7 @@ private:
     bool blRear_ = false;
     bool blError_ = false;
     bool blCancel_ = false;
+    int32_t lSheetEndStatus_ = 0;
 };
 
 }  // namespace

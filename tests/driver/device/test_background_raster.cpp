@@ -97,6 +97,20 @@ TEST(BackgroundRaster, ReadsOnceForTheSameRequestAndAgainAfterAFailure)
     EXPECT_EQ(b.Capture({FakeReply{Bytes(2000, 3)}}), 1u);
 }
 
+// A flat backing pads with its own level whatever the width: the middle half of a line
+// holds more than half the width when the width mod 4 is 2 or 3.
+TEST(BackgroundRaster, FlatBackingPadsWithItsLevelAtEveryWidth)
+{
+    for (const DWORD dwPixels : {354u, 118u, 590u, 1203u, 1200u}) {
+        for (const BYTE bLevel : {BYTE{255}, BYTE{200}}) {
+            BackgroundJob b("CFoxtrot", GrayRequest(dwPixels, 1, 1));
+            ASSERT_EQ(b.Capture({FakeReply{std::vector<BYTE>(dwPixels, bLevel)}}), 1u);
+            CountingPaddingValues(&b.job.item);
+            EXPECT_EQ(b.job.item.bPaddingValue[0], bLevel) << dwPixels << " pixels";
+        }
+    }
+}
+
 struct DuplexPlanCase {
     const char* szName;
     DWORD dwDuplexMode;

@@ -285,15 +285,12 @@ TEST_F(DecodeThread, BrokenPagesEndWithAnErrorStatus)
         const char* szName;
         const DevicePage* pPage;
         DWORD dwBytesPerLine;
-        int32_t lReleaseStatus;
         bool blWrap;
-        int32_t lWant;
     } cases[] = {
-        {"truncated", &truncated, 64, 0, true, -MOKU_UNKNOW_ERROR},
-        {"corrupt", &corrupt, 64, 0, true, -MOKU_UNKNOW_ERROR},
-        {"no bytes per line", &good, 0, 0, true, -MOKU_UNKNOW_ERROR},
-        {"bytes per line beside the stream", &mislabelled, 64 * 3, 0, false, -MOKU_UNKNOW_ERROR},
-        {"scanner status", &good, 64, -MOKU_PAPER_JAM, true, -MOKU_PAPER_JAM},
+        {"truncated", &truncated, 64, true},
+        {"corrupt", &corrupt, 64, true},
+        {"no bytes per line", &good, 0, true},
+        {"bytes per line beside the stream", &mislabelled, 64 * 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szName);
@@ -302,17 +299,34 @@ TEST_F(DecodeThread, BrokenPagesEndWithAnErrorStatus)
         out[0] = setup.pFrontOutput = fresh.Pipe();
         setup.blWrap = c.blWrap;
         Device(0x6000002, 64, 64, 0x2);
-        std::vector<Packet> stream = PagePackets(*c.pPage, false, c.lReleaseStatus, c.dwBytesPerLine);
+        std::vector<Packet> stream = PagePackets(*c.pPage, false, 0, c.dwBytesPerLine);
         const std::vector<Packet> next = PagePackets(good, true);
         stream.insert(stream.end(), next.begin(), next.end());
         WritePackets(in[0], stream);
         const std::vector<Packet> packets = Run();
-        EXPECT_EQ(FirstStatus(packets), c.lWant);
+        EXPECT_EQ(FirstStatus(packets), -MOKU_UNKNOW_ERROR);
         const std::vector<DWORD> types = Types(packets);
         EXPECT_EQ(std::count(types.begin(), types.end(), PIPE_PACKET_PAGE_INFO), 0);
         EXPECT_EQ(std::count(types.begin(), types.end(), PIPE_PACKET_RELEASE), 2);
         EXPECT_TRUE(ImageBytes(packets).empty()) << "later pages are dropped as after a cancel";
     }
+}
+
+// A status on the release of a page that arrived whole (its release or the media check
+// after it failed) leaves that page decoded and ends the pages after it.
+TEST_F(DecodeThread, ReleaseStatusKeepsTheWholePageAndDropsTheNext)
+{
+    const DevicePage good = MakePage(64, 64, 1, JpegStyle::kBare);
+    Device(0x6000002, 64, 64, 0x2);
+    std::vector<Packet> stream = PagePackets(good, false, -MOKU_PAPER_JAM);
+    const std::vector<Packet> next = PagePackets(good, true);
+    stream.insert(stream.end(), next.begin(), next.end());
+    WritePackets(in[0], stream);
+    const std::vector<Packet> packets = Run();
+    const std::vector<DWORD> types = Types(packets);
+    EXPECT_EQ(std::count(types.begin(), types.end(), PIPE_PACKET_PAGE_INFO), 1);
+    EXPECT_EQ(ImageBytes(packets).size(), 64u * 64) << "the first page only";
+    EXPECT_EQ(FirstStatus(packets), -MOKU_PAPER_JAM);
 }
 
 TEST_F(DecodeThread, MultifeedPageIsDecodedOnlyWhenTheJobContinues)
