@@ -73,8 +73,9 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
         releaseJob(frame, c.firstDoc, pNi);
         return {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED};
     }
-    // The stream is a block of the job's own; a caller's block would be written past.
-    if (!CheckFreshOutput(frame, pSrc, pDes)) {
+    // The output is a block of the job's own (a caller's block would be written past), or
+    // the raw page itself, which the crop narrows or widens in place.
+    if (!CheckFreshOutput(frame, pSrc, pDes, true)) {
         releaseJob(frame, c.firstDoc, pNi);
         return frame.Result();
     }

@@ -3,9 +3,9 @@
 // handed back as JFIF or raster, whole or strip by strip (status -1036 while strips
 // remain). Calls with pSrc only add a strip; a call with pDes closes the input and
 // returns output; a call with neither releases the page's job; a NULL pNi releases
-// every crop job. Buffers handed out are released with FreeMemory. *pDes must be NULL
-// on a call with pDes: the output is always a new block of the library; a non-NULL
-// *pDes is refused (-4007 / -1018) and left as it was.
+// every crop job. Buffers handed out are released with FreeMemory. On a call with pDes,
+// *pDes is NULL (the output is a new block of the library) or pSrc (a raw page cropped
+// in place); anything else is refused (-4007 / -1018) and left as it was.
 #pragma once
 
 #include <cstdint>

@@ -206,15 +206,16 @@ TEST(StripRequests, MustLineUpWithRows)
 
 TEST(Sizes, RasterThatCannotBeAllocatedIsRefused)
 {
-    // A header announcing 65535 x 65535 colour pixels: 12 GiB of raster.
+    // A header announcing 65535 x 65535 colour pixels (12 GiB of raster) in a few hundred
+    // bytes: refused as too short for its size before any raster is asked for.
     Bytes s = cjpeg(makePicture(16, 16, 3), "-sample 1x1");
     size_t sof = find(s, 0xC0);
     s[sof + 5] = s[sof + 6] = s[sof + 7] = s[sof + 8] = 0xFF;
     uint8_t id = 0;
     uint8_t* raster = nullptr;
     int64_t bits, w, h, bpl, xr, yr, status;
-    EXPECT_EQ(jpgDecoder(&id, s.data(), &raster, s.size(), 0, 0, 1, &bits, &w, &h, &bpl, &xr, &yr, &status), -4001);
-    EXPECT_EQ(status, -1012);
+    EXPECT_EQ(jpgDecoder(&id, s.data(), &raster, s.size(), 0, 0, 1, &bits, &w, &h, &bpl, &xr, &yr, &status), -4005);
+    EXPECT_EQ(status, -1007);
     EXPECT_EQ(raster, nullptr);
     EXPECT_EQ(id, 0);
 }
