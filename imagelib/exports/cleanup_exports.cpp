@@ -148,7 +148,7 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
 {
     ExportFrame frame("FormLinesRemoval", "FLR", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
-    const NIInImage& in = pNi->InImage;
+    NIInImage& in = pNi->InImage;
     if (!frame.CheckParameter(in.ScanMode == kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode))
         return frame.Finish();
     const NIFormLineRemoval& lines = pNi->OutImage.FormLineRemoval;
@@ -159,19 +159,26 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
         frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
         return frame.Finish();
     }
+    if (!frame.CheckShape({SS_ILLEGALDATA, ERR_ILLEGALDATA})) return frame.Finish();
+    // The engine gets the region with tight rows (BytesPerLine 0 among them).
+    const TightPage page(pSrc, in);
     if (!FormLinePageFits(in)) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal size: Pixel=%u, Line=%u, BytesPerLine=%u\n", VELTRO_HERE,
              in.Pixel, in.Line, in.BytesPerLine);
         frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
         return frame.Finish();
     }
-    if (!frame.CheckShape({SS_ILLEGALDATA, ERR_ILLEGALDATA})) return frame.Finish();
+    if (!page.pixels()) {
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+        return frame.Finish();
+    }
     const int32_t dump = NextFormLineDump();
     char name[64];
     std::snprintf(name, sizeof(name), "FLR_%04d_IN.tif", dump);
-    MDBG_IMG(kLogPlain, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), 1, in.XRes, in.YRes, name);
+    MDBG_IMG(kLogPlain, page.pixels(), int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), 1, in.XRes,
+             in.YRes, name);
     uint16_t outBytesPerLine = 0;
-    const int32_t rc = flrFormLinesRemoval(static_cast<const uint8_t*>(pSrc), int32_t(in.Pixel), int32_t(in.Line),
+    const int32_t rc = flrFormLinesRemoval(page.pixels(), int32_t(in.Pixel), int32_t(in.Line),
                                            int32_t(in.BytesPerLine), in.XRes, reinterpret_cast<uint8_t**>(pDes),
                                            &outBytesPerLine, FormLineMask(type), lines.sLinePixelLengthIn300Dpi);
     pNi->OutImage.BW.BytesPerLine = outBytesPerLine;
@@ -199,7 +206,7 @@ extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
     }
     if (!frame.CheckRecord()) return frame.Finish();
     frame.LogDetail();
-    const NIInImage& in = pNi->InImage;
+    NIInImage& in = pNi->InImage;
     if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) >= kModeGray) ||
         !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape())
         return frame.Finish();

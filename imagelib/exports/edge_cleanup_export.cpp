@@ -8,6 +8,7 @@
 #include "imagelib/exports/crop_request_fields.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/tight_page.h"
 #include "veltro/deskew_crop_exports.h"
 
 namespace {
@@ -90,11 +91,16 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
     ExportFrame frame("EdgeCleanup", "KZEC", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckBuffers()) return frame.Finish();
     NIDATA& ni = *pNi;
-    const NIInImage& in = ni.InImage;
+    NIInImage& in = ni.InImage;
     const NIOutImage& out = ni.OutImage;
     frame.WriteBack(in.Pixel, in.Line);
     if (!CheckModes(frame, ni) || !frame.CheckShape()) return frame.Finish();
-    const SourceRegion source = SourceRegionOf(pSrc, in);
+    const RowStartPage page(pSrc, in);
+    if (!page.source()) {
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+        return frame.Finish();
+    }
+    const SourceRegion source = SourceRegionOf(page.source(), in);
     const OutputLayout layout = OutputLayoutOf(ni);
     const int64_t xRes = in.XRes ? in.XRes : kCropResolutionUnit, yRes = in.YRes ? in.YRes : kCropResolutionUnit;
     CurrentImage cur{source.pixels, in.BitsPerPixel, source.channelSeq, source.bytesPerLine, in.Pixel, in.Line,
