@@ -95,6 +95,7 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
     const NIOutImage& out = ni.OutImage;
     frame.WriteBack(in.Pixel, in.Line);
     if (!CheckModes(frame, ni) || !frame.CheckShape()) return frame.Finish();
+    const uint64_t callerStride = StrideOf(in);  // the margin fill alone hands the page back at it
     const RowStartPage page(pSrc, in);
     if (!page.source()) {
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
@@ -143,9 +144,10 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
         fill.InImage.Pixel = uint32_t(cur.width);
         fill.InImage.Line = uint32_t(cur.height);
         fill.InImage.SamplePerPixel = uint8_t((cur.bits + 7) / 8);
-        fill.InImage.BytesPerLine = uint32_t(cur.bytesPerLine);
+        const bool fromSource = cur.pixels == source.pixels;
+        fill.InImage.BytesPerLine = uint32_t(fromSource ? callerStride : uint64_t(cur.bytesPerLine));
         fill.InImage.x = fill.InImage.y = 0;
-        const int64_t msg = EdgeCleanupFill(cur.pixels, *dst, &fill, &status);
+        const int64_t msg = EdgeCleanupFill(cur.pixels, *dst, &fill, &status, uint64_t(cur.bytesPerLine));
         if (!StepSucceeded(frame, msg, status)) return frame.Finish();
     }
     return frame.Finish();

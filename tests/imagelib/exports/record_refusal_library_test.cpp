@@ -352,6 +352,14 @@ void GrayOut(NIDATA& ni, uint8_t mode, uint8_t filter)
     ni.OutImage.Gray.ColorFilter = filter;
 }
 
+void BWOut(NIDATA& ni, uint8_t mode, uint8_t threshold)
+{
+    ni.OutImage.OutMode = kModeBW;
+    ni.OutImage.BW.Mode = mode;
+    ni.OutImage.BW.BWThreshold = threshold;
+    ni.OutImage.BW.BytesPerLine = uint16_t((ni.InImage.Pixel + 7) / 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Exports, PlacedPage,
     ::testing::Values(
@@ -395,7 +403,41 @@ INSTANTIATE_TEST_SUITE_P(
         PlacedCase{"BlankPageDetection", BlankPageDetection, kModeGray, 8, 90, 120, false,
                    [](NIDATA& ni) { ni.OutImage.BlankThreshold = 5; }},
         PlacedCase{"BookScanCorrection", BookScanCorrection, kModeGray, 8, 120, 90, false,
-                   [](NIDATA& ni) { ni.OutImage.OutMode = kModeGray; }}),
+                   [](NIDATA& ni) { ni.OutImage.OutMode = kModeGray; }},
+        PlacedCase{"EdgeCleanupFill", EdgeCleanup, kModeGray, 8, 90, 70, true,
+                   [](NIDATA& ni) {
+                       ni.OutImage.OutMode = kModeGray;
+                       ni.OutImage.EdgeCleanup = 1;
+                       ni.OutImage.Edge = {4, 3, 6, 2};
+                       ni.OutImage.Gray.BackgroundColor = 255;
+                   }},
+        PlacedCase{"EdgeCleanupFillColour", EdgeCleanup, kModeRGB, 24, 90, 70, true,
+                   [](NIDATA& ni) {
+                       ni.OutImage.OutMode = kModeRGB;
+                       ni.OutImage.EdgeCleanup = 1;
+                       ni.OutImage.Edge = {4, 3, 6, 2};
+                       ni.OutImage.Color.BackgroundColorR = 250;
+                   }},
+        PlacedCase{"EdgeCleanupFillBW", EdgeCleanup, kModeBW, 1, 90, 70, true,
+                   [](NIDATA& ni) {
+                       ni.OutImage.OutMode = kModeBW;
+                       ni.OutImage.EdgeCleanup = 1;
+                       ni.OutImage.Edge = {5, 3, 11, 2};
+                       ni.OutImage.BW.BackgroundColor = 255;
+                   }},
+        PlacedCase{"AutoColorDetectionGray", AutoColorDetection, kModeRGB, 24, 80, 60, false,
+                   [](NIDATA& ni) { GrayOut(ni, 0, 0), ni.OutImage.ACThreshold = 99; }},
+        PlacedCase{"AutoColorDetectionPhotoGray", AutoColorDetection, kModeRGB, 24, 80, 60, false,
+                   [](NIDATA& ni) { GrayOut(ni, 1, 0), ni.OutImage.ACThreshold = 99; }},
+        PlacedCase{"AutoColorDetectionBW", AutoColorDetection, kModeRGB, 24, 80, 60, false,
+                   [](NIDATA& ni) { BWOut(ni, 0, 80), ni.OutImage.ACThreshold = 99; }},
+        PlacedCase{"AutoColorDetectionDynamicBW", AutoColorDetection, kModeRGB, 24, 160, 120, false,
+                   [](NIDATA& ni) {
+                       BWOut(ni, 1, 0), ni.OutImage.ACThreshold = 99;
+                       ni.OutImage.BW.DyThreshold = 5;
+                   }},
+        PlacedCase{"AutoColorDetectionColour", AutoColorDetection, kModeRGB, 24, 80, 60, true,
+                   [](NIDATA& ni) { ni.OutImage.OutMode = kModeRGB, ni.OutImage.ACThreshold = 1; }}),
     [](const ::testing::TestParamInfo<PlacedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
