@@ -16,7 +16,9 @@
 #include "veltro/colour_exports.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/form_and_book_exports.h"
+#include "veltro/jpeg_crop_exports.h"
 #include "veltro/lifecycle_exports.h"
+#include "veltro/merge_two_sides_export.h"
 #include "veltro/page_analysis_exports.h"
 #include "veltro/page_output_exports.h"
 
@@ -277,6 +279,7 @@ struct PlacedCase {
     uint32_t width, lines;
     bool keepsStride;  // hands the page back at the caller's stride
     std::function<void(NIDATA&)> setup;
+    bool blockOut = false;  // *pDes NULL: the export hands out a block of its own
 };
 
 void PrintTo(const PlacedCase& c, std::ostream* os) { *os << c.name; }
@@ -310,7 +313,7 @@ protected:
                 page[(at.y + y) * stride + offset + x] = dark ? uint8_t(20 + x % 3 * 30) : tint;
             }
         std::vector<uint8_t> given(uint64_t(c.width + 16) * (c.lines + 8) * 4, 0);
-        void* out = given.data();
+        void* out = c.blockOut ? nullptr : given.data();
         Output o;
         o.msg = c.call(page.data(), &out, &ni, nullptr, &o.status);
         o.width = ni.OutImage.ImageWidth;
@@ -358,6 +361,46 @@ void BWOut(NIDATA& ni, uint8_t mode, uint8_t threshold)
     ni.OutImage.BW.Mode = mode;
     ni.OutImage.BW.BWThreshold = threshold;
     ni.OutImage.BW.BytesPerLine = uint16_t((ni.InImage.Pixel + 7) / 8);
+}
+
+// The crop exports: crop and deskew into a raster of the page's own mode.
+void CropOut(NIDATA& ni)
+{
+    ni.OutImage.OutMode = kModeGray;
+    ni.OutImage.AutoCrop = 1;
+    ni.OutImage.Rotate = 1;
+}
+
+int64_t DetectAngle(const void* src, void** des, NIDATA* ni, void*, int64_t* status)
+{
+    int64_t capacity = 4;
+    return DeskewCropOnlyDetectAngle(src, des, ni, &capacity, status);
+}
+
+int64_t MergeSameSides(const void* src, void** des, NIDATA* ni, void*, int64_t* status)
+{
+    return Merge2Side(src, des, ni, src, status);
+}
+
+// The whole raster page in one call, and the job released after it.
+int64_t JpegCropContWholePage(const void* src, void** des, NIDATA* ni, void*, int64_t* status)
+{
+    uint64_t size = 0;
+    int64_t strip = 0;
+    const int64_t msg = JpegCropCont(src, des, ni, &size, status, 0, nullptr, 0, 0, &strip);
+    int64_t released = 0;
+    JpegCropCont(nullptr, nullptr, ni, &size, &released, 0, nullptr, 0, 0, &strip);
+    return msg;
+}
+
+int64_t JpegCropWholePage(const void* src, void** des, NIDATA* ni, void*, int64_t* status)
+{
+    uint64_t size = 0;
+    int64_t strip = 0;
+    const int64_t msg = JpegCrop(src, des, ni, &size, status, 0, &strip);
+    int64_t released = 0;
+    JpegCrop(nullptr, nullptr, ni, &size, &released, 0, &strip);
+    return msg;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -425,6 +468,15 @@ INSTANTIATE_TEST_SUITE_P(
                        ni.OutImage.Edge = {5, 3, 11, 2};
                        ni.OutImage.BW.BackgroundColor = 255;
                    }},
+        PlacedCase{"DeskewCropFeeder", DeskewCrop, kModeGray, 8, 120, 90, false, CropOut, true},
+        PlacedCase{"DeskewCropFlatbed", DeskewCrop, kModeGray, 8, 120, 90, false,
+                   [](NIDATA& ni) { CropOut(ni), ni.InImage.ScanType = 0, ni.InImage.BackgroundColor = 0; }, true},
+        PlacedCase{"SwitchBackgroundFeeder", SwitchBackground, kModeGray, 8, 120, 90, false, CropOut, true},
+        PlacedCase{"DeskewCropOnlyDetectAngleFeeder", DetectAngle, kModeGray, 8, 120, 90, false, CropOut},
+        PlacedCase{"Merge2Side", MergeSameSides, kModeGray, 8, 120, 90, false,
+                   [](NIDATA& ni) { CropOut(ni), ni.InImage.ScanType = 2, ni.OutImage.Merge2Side = 1; }, true},
+        PlacedCase{"JpegCropContRaw", JpegCropContWholePage, kModeGray, 8, 120, 90, false, CropOut, true},
+        PlacedCase{"JpegCropRaw", JpegCropWholePage, kModeGray, 8, 120, 90, false, CropOut, true},
         PlacedCase{"AutoColorDetectionGray", AutoColorDetection, kModeRGB, 24, 80, 60, false,
                    [](NIDATA& ni) { GrayOut(ni, 0, 0), ni.OutImage.ACThreshold = 99; }},
         PlacedCase{"AutoColorDetectionPhotoGray", AutoColorDetection, kModeRGB, 24, 80, 60, false,
