@@ -406,8 +406,25 @@ int64_t JpegCropWholePage(const void* src, void** des, NIDATA* ni, void*, int64_
 INSTANTIATE_TEST_SUITE_P(
     Exports, PlacedPage,
     ::testing::Values(
-        PlacedCase{"BackgroundProcess", BackgroundProcess, kModeGray, 8, 90, 70, true,
-                   [](NIDATA& ni) { ni.OutImage.BackgroundSmooth = 1; }},
+        PlacedCase{"BackgroundProcess", BackgroundProcess, kModeGray, 8, 120, 100, true,
+                   [](NIDATA& ni) {
+                       ni.InImage.XRes = ni.InImage.YRes = 100;
+                       ni.OutImage.BackgroundSmooth = 1;
+                   }},
+        // Text pages with hatch removal off threshold the caller's page itself.
+        PlacedCase{"BackgroundProcessText", BackgroundProcess, kModeGray, 8, 120, 100, true,
+                   [](NIDATA& ni) {
+                       ni.InImage.XRes = ni.InImage.YRes = 100;
+                       ni.OutImage.BackgroundSmooth = 0x10;
+                       ni.OutImage.Mask.BackgroundSensitivity = 5;
+                   }},
+        PlacedCase{"BackgroundProcessColourPhoto", BackgroundProcess, kModeRGB, 24, 120, 100, true,
+                   [](NIDATA& ni) {
+                       ni.InImage.XRes = ni.InImage.YRes = 100;
+                       ni.OutImage.OutMode = kModeRGB;
+                       ni.OutImage.BackgroundSmooth = 0x20;
+                       ni.OutImage.Mask.BackgroundSensitivity = 3;
+                   }},
         PlacedCase{"GrayQualityPhoto", GrayQuality, kModeRGB, 24, 80, 60, false,
                    [](NIDATA& ni) { GrayOut(ni, 1, 0); }},
         PlacedCase{"GrayQualityPlain", GrayQuality, kModeRGB, 24, 80, 60, false,
