@@ -363,6 +363,16 @@ void BWOut(NIDATA& ni, uint8_t mode, uint8_t threshold)
     ni.OutImage.BW.BytesPerLine = uint16_t((ni.InImage.Pixel + 7) / 8);
 }
 
+// EdgeCleanup's margin fill alone, in a background no page pixel has.
+void FillMargins(NIDATA& ni, uint8_t mode, NIMargins edge)
+{
+    ni.OutImage.OutMode = mode;
+    ni.OutImage.EdgeCleanup = 1;
+    ni.OutImage.Edge = edge;
+    ni.OutImage.Gray.BackgroundColor = ni.OutImage.BW.BackgroundColor = 255;
+    ni.OutImage.Color.BackgroundColorR = 250;
+}
+
 // The crop exports: crop and deskew into a raster of the page's own mode.
 void CropOut(NIDATA& ni)
 {
@@ -465,26 +475,11 @@ INSTANTIATE_TEST_SUITE_P(
         PlacedCase{"BookScanCorrection", BookScanCorrection, kModeGray, 8, 120, 90, false,
                    [](NIDATA& ni) { ni.OutImage.OutMode = kModeGray; }},
         PlacedCase{"EdgeCleanupFill", EdgeCleanup, kModeGray, 8, 90, 70, true,
-                   [](NIDATA& ni) {
-                       ni.OutImage.OutMode = kModeGray;
-                       ni.OutImage.EdgeCleanup = 1;
-                       ni.OutImage.Edge = {4, 3, 6, 2};
-                       ni.OutImage.Gray.BackgroundColor = 255;
-                   }},
+                   [](NIDATA& ni) { FillMargins(ni, kModeGray, {4, 3, 6, 2}); }},
         PlacedCase{"EdgeCleanupFillColour", EdgeCleanup, kModeRGB, 24, 90, 70, true,
-                   [](NIDATA& ni) {
-                       ni.OutImage.OutMode = kModeRGB;
-                       ni.OutImage.EdgeCleanup = 1;
-                       ni.OutImage.Edge = {4, 3, 6, 2};
-                       ni.OutImage.Color.BackgroundColorR = 250;
-                   }},
+                   [](NIDATA& ni) { FillMargins(ni, kModeRGB, {4, 3, 6, 2}); }},
         PlacedCase{"EdgeCleanupFillBW", EdgeCleanup, kModeBW, 1, 90, 70, true,
-                   [](NIDATA& ni) {
-                       ni.OutImage.OutMode = kModeBW;
-                       ni.OutImage.EdgeCleanup = 1;
-                       ni.OutImage.Edge = {5, 3, 11, 2};
-                       ni.OutImage.BW.BackgroundColor = 255;
-                   }},
+                   [](NIDATA& ni) { FillMargins(ni, kModeBW, {5, 3, 11, 2}); }},
         PlacedCase{"DeskewCropFeeder", DeskewCrop, kModeGray, 8, 120, 90, false, CropOut, true},
         PlacedCase{"DeskewCropFlatbed", DeskewCrop, kModeGray, 8, 120, 90, false,
                    [](NIDATA& ni) { CropOut(ni), ni.InImage.ScanType = 0, ni.InImage.BackgroundColor = 0; }, true},
