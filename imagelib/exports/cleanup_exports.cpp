@@ -37,7 +37,7 @@ uint8_t FormLineMask(uint8_t type)
 // The engine keeps 16-bit row distances and 32-bit plane sizes.
 bool FormLinePageFits(const NIInImage& in)
 {
-    const uint64_t w = in.Pixel, h = in.Line, bpl = in.BytesPerLine;
+    const uint64_t w = in.Pixel, h = in.Line, bpl = StrideOf(in);  // BytesPerLine 0: tight rows
     return w > 0 && h > 0 && w <= INT32_MAX && h <= INT32_MAX && bpl >= MinBytesPerLine(w, 1) && bpl <= 65535 &&
            w <= 65535 && w * h <= UINT32_MAX && bpl * h <= UINT32_MAX;
 }
@@ -80,8 +80,13 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
     frame.DumpInput();
     frame.LogDetail();
     const NIInImage& in = pNi->InImage;
-    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW) || !frame.CheckShape())
+    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW)) return frame.Finish();
+    // A depth the filters have no rule for keeps their own codes, before the shape check.
+    if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24 && in.BitsPerPixel != 32) {
+        frame.Fail(SS_NOTSUPPORT, ERR_BADSCANMODE);
         return frame.Finish();
+    }
+    if (!frame.CheckShape()) return frame.Finish();
     const auto* source = static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in);
     auto** destination = reinterpret_cast<uint8_t**>(pDes);
     const uint64_t sequence = uint64_t(ChannelSeqPlain(in.ScanMode));
@@ -160,14 +165,14 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
         return frame.Finish();
     }
     if (!frame.CheckShape({SS_ILLEGALDATA, ERR_ILLEGALDATA})) return frame.Finish();
-    // The engine gets the region with tight rows (BytesPerLine 0 among them).
-    const TightPage page(pSrc, in);
     if (!FormLinePageFits(in)) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal size: Pixel=%u, Line=%u, BytesPerLine=%u\n", VELTRO_HERE,
              in.Pixel, in.Line, in.BytesPerLine);
         frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
         return frame.Finish();
     }
+    // The engine gets the region with tight rows (BytesPerLine 0 among them).
+    const TightPage page(pSrc, in);
     if (!page.pixels()) {
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
         return frame.Finish();

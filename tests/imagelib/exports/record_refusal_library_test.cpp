@@ -72,7 +72,7 @@ const Fault kFaults[] = {
      [](NIInImage& in) { in.ScanMode = uint8_t(kModeJpegFlag | (in.BitsPerPixel == 8 ? kModeRGB : kModeRGBPad)); }, kByModeCheck},
     {"samples_disagree", [](NIInImage& in) { in.SamplePerPixel = in.BitsPerPixel == 24 ? 1 : 3; }},
     {"short_rows", [](NIInImage& in) { in.BytesPerLine -= 1; }},
-    {"tight_rows_without_a_depth", [](NIInImage& in) { in.BitsPerPixel = 0, in.BytesPerLine = 0; }},
+    {"tight_rows_without_a_depth", [](NIInImage& in) { in.BitsPerPixel = 0, in.BytesPerLine = 0; }, kAnyRefusal},
     {"region_past_the_row", [](NIInImage& in) { in.x = 40; }},
     {"region_in_tight_rows", [](NIInImage& in) { in.x = 1, in.BytesPerLine = 0; }},
     // Depths and modes no engine knows, with rows long enough for what any would read.
