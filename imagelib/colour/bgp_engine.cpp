@@ -153,10 +153,11 @@ int32_t KZBGPBackgroundProcessing(const BGPParameter* pParam, const uint8_t* pSr
         BGP_LOG(0x80000003, "MSGOut: %d\n", kBgpTooSmall);
         return kBgpTooSmall;
     }
-    // In place, the steps read a compact copy of the page.
+    // In place, the steps read a compact copy of the page; so they do for padded rows,
+    // which the dynamic threshold would refuse and the others should not see.
     BgpScratch compact;
     BgpImage work{pSrc, channels, sequence, width, height, srcBytesPerLine, xRes, yRes};
-    if (pDst == pSrc) {
+    if (pDst == pSrc || uint64_t(srcBytesPerLine) != row) {
         uint8_t* copy = compact.Take(row * uint64_t(height), false);
         if (!copy) return kBgpNoMemory;
         for (int64_t y = 0; y < height; ++y) std::memcpy(copy + y * row, pSrc + y * srcBytesPerLine, row);

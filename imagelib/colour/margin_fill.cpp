@@ -16,44 +16,47 @@ void FillBytes(uint8_t* row, uint64_t bytes, const uint8_t* value, uint64_t size
     for (uint64_t i = 0; i < bytes; ++i) row[i] = value[i % size];
 }
 
-void FillColourRow(uint8_t* row, uint64_t stride, const Bands& b, const uint8_t (&rgb)[3], bool whole)
+void FillColourRow(uint8_t* row, uint64_t width, const Bands& b, const uint8_t (&rgb)[3], bool whole)
 {
-    if (whole) return FillBytes(row, stride, rgb, 3);
-    FillBytes(row, std::min(3 * b.left, stride), rgb, 3);
-    const uint64_t right = std::min(3 * b.right, stride);
-    FillBytes(row + stride - right, right, rgb, 3);
+    if (whole) return FillBytes(row, 3 * width, rgb, 3);
+    FillBytes(row, 3 * std::min(b.left, width), rgb, 3);
+    const uint64_t right = std::min(b.right, width);
+    FillBytes(row + 3 * (width - right), 3 * right, rgb, 3);
 }
 
-void FillGrayRow(uint8_t* row, uint64_t stride, const Bands& b, uint8_t value, bool whole)
+void FillGrayRow(uint8_t* row, uint64_t width, const Bands& b, uint8_t value, bool whole)
 {
-    if (whole) return std::memset(row, value, stride), void();
-    std::memset(row, value, std::min(b.left, stride));
-    const uint64_t right = std::min(b.right, stride);
-    std::memset(row + stride - right, value, right);
+    if (whole) return std::memset(row, value, width), void();
+    std::memset(row, value, std::min(b.left, width));
+    const uint64_t right = std::min(b.right, width);
+    std::memset(row + width - right, value, right);
 }
 
-// Partial bytes take set bits for a white fill and cleared bits for any other.
-void FillBitRow(uint8_t* row, uint64_t stride, const Bands& b, uint8_t value, bool whole)
+// Bits [from, to) of a 1-bit row: whole bytes take the fill, partial bytes set bits for a
+// white fill and cleared bits for any other.
+void FillBits(uint8_t* row, uint64_t from, uint64_t to, uint8_t value)
 {
-    if (whole) return std::memset(row, value, stride), void();
-    const uint64_t bits = stride * 8;
-    const uint64_t left = std::min(b.left, bits), right = std::min(b.right, bits);
-    std::memset(row, value, left / 8);
-    if (left % 8) {
-        const uint8_t mask = uint8_t(0xFF00 >> (left % 8));
-        row[left / 8] = value == 255 ? uint8_t(row[left / 8] | mask) : uint8_t(row[left / 8] & ~mask);
-    }
-    std::memset(row + stride - right / 8, value, right / 8);
-    if (right % 8) {
-        uint8_t& partial = row[stride - right / 8 - 1];
-        const uint8_t mask = uint8_t((1u << (right % 8)) - 1);
-        partial = value == 255 ? uint8_t(partial | mask) : uint8_t(partial & ~mask);
-    }
+    const auto fillBit = [&](uint64_t i) {
+        const uint8_t bit = uint8_t(0x80 >> (i % 8));
+        row[i / 8] = value == 255 ? uint8_t(row[i / 8] | bit) : uint8_t(row[i / 8] & ~bit);
+    };
+    for (; from < to && from % 8; ++from) fillBit(from);
+    const uint64_t bytes = (to - from) / 8;
+    std::memset(row + from / 8, value, bytes);
+    for (from += bytes * 8; from < to; ++from) fillBit(from);
+}
+
+void FillBitRow(uint8_t* row, uint64_t width, const Bands& b, uint8_t value, bool whole)
+{
+    if (whole) return std::memset(row, value, (width + 7) / 8), void();
+    const uint64_t left = std::min(b.left, width), right = std::min(b.right, width);
+    FillBits(row, 0, left, value);
+    FillBits(row, width - right, width, value);
 }
 
 }  // namespace
 
-int64_t EdgeCleanupFill(const uint8_t* src, uint8_t* dst, NIDATA* pNi, int64_t* pStatus)
+int64_t EdgeCleanupFill(const uint8_t* src, uint8_t* dst, NIDATA* pNi, int64_t* pStatus, uint64_t srcStride)
 {
     if (!dst) {
         if (pStatus) *pStatus = -1013;
@@ -62,7 +65,16 @@ int64_t EdgeCleanupFill(const uint8_t* src, uint8_t* dst, NIDATA* pNi, int64_t* 
     const NIInImage& in = pNi->InImage;
     NIOutImage& out = pNi->OutImage;
     const uint64_t lines = in.Line, stride = in.BytesPerLine;
-    if (src && src != dst) std::memmove(dst, src, lines * stride);
+    // The bands are measured on the image's own row: bytes past it are no pixels, and go
+    // out cleared rather than as the source held them.
+    const uint64_t row = std::min<uint64_t>(MinBytesPerLine(in.Pixel, in.BitsPerPixel), stride);
+    const uint64_t width = in.BitsPerPixel ? std::min<uint64_t>(in.Pixel, stride * 8 / in.BitsPerPixel) : 0;
+    if (!srcStride) srcStride = stride;
+    for (uint64_t y = 0; src && y < lines; ++y) {
+        uint8_t* to = dst + y * stride;
+        if (src != dst || srcStride != stride) std::memmove(to, src + y * srcStride, row);
+        std::memset(to + row, 0, stride - row);
+    }
     out.ImageHeight = in.Line;
     out.ImageWidth = in.Pixel;
     if (in.BitsPerPixel == 1) out.BW.BytesPerLine = uint16_t(in.BytesPerLine);
@@ -73,12 +85,12 @@ int64_t EdgeCleanupFill(const uint8_t* src, uint8_t* dst, NIDATA* pNi, int64_t* 
     const Bands bands{top, lines - bottom, out.Edge.Left, out.Edge.Right};
     const uint8_t rgb[3] = {out.Color.BackgroundColorR, out.Color.BackgroundColorG, out.Color.BackgroundColorB};
     for (uint64_t y = 0; y < lines; ++y) {
-        uint8_t* row = dst + y * stride;
+        uint8_t* line = dst + y * stride;
         const bool whole = y < bands.top || y >= bands.end;
         switch (in.BitsPerPixel) {
-        case 1: FillBitRow(row, stride, bands, out.BW.BackgroundColor, whole); break;
-        case 8: FillGrayRow(row, stride, bands, out.Gray.BackgroundColor, whole); break;
-        case 24: FillColourRow(row, stride, bands, rgb, whole); break;
+        case 1: FillBitRow(line, width, bands, out.BW.BackgroundColor, whole); break;
+        case 8: FillGrayRow(line, width, bands, out.Gray.BackgroundColor, whole); break;
+        case 24: FillColourRow(line, width, bands, rgb, whole); break;
         default: return 0;
         }
     }

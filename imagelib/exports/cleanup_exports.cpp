@@ -40,7 +40,7 @@ uint8_t FormLineMask(uint8_t type)
 // The engine keeps 16-bit row distances and 32-bit plane sizes.
 bool FormLinePageFits(const NIInImage& in)
 {
-    const uint64_t w = in.Pixel, h = in.Line, bpl = in.BytesPerLine;
+    const uint64_t w = in.Pixel, h = in.Line, bpl = StrideOf(in);  // BytesPerLine 0: tight rows
     return w > 0 && h > 0 && w <= INT32_MAX && h <= INT32_MAX && bpl >= MinBytesPerLine(w, 1) && bpl <= 65535 &&
            w <= 65535 && w * h <= UINT32_MAX && bpl * h <= UINT32_MAX;
 }
@@ -83,8 +83,13 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
     frame.DumpInput();
     frame.LogDetail();
     const NIInImage& in = pNi->InImage;
-    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW) || !frame.CheckShape())
+    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW)) return frame.Finish();
+    // A depth the filters have no rule for keeps their own codes, before the shape check.
+    if (in.BitsPerPixel != 8 && in.BitsPerPixel != 24 && in.BitsPerPixel != 32) {
+        frame.Fail(SS_NOTSUPPORT, ERR_BADSCANMODE);
         return frame.Finish();
+    }
+    if (!frame.CheckShape()) return frame.Finish();
     const auto* source = static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in);
     auto** destination = reinterpret_cast<uint8_t**>(pDes);
     const uint64_t sequence = uint64_t(ChannelSeqPlain(in.ScanMode));
@@ -165,7 +170,7 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
 {
     ExportFrame frame("FormLinesRemoval", "FLR", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
-    const NIInImage& in = pNi->InImage;
+    NIInImage& in = pNi->InImage;
     if (!frame.CheckParameter(in.ScanMode == kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode))
         return frame.Finish();
     const NIFormLineRemoval& lines = pNi->OutImage.FormLineRemoval;
@@ -176,19 +181,26 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
         frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
         return frame.Finish();
     }
+    if (!frame.CheckShape({SS_ILLEGALDATA, ERR_ILLEGALDATA})) return frame.Finish();
     if (!FormLinePageFits(in)) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal size: Pixel=%u, Line=%u, BytesPerLine=%u\n", VELTRO_HERE,
              in.Pixel, in.Line, in.BytesPerLine);
         frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
         return frame.Finish();
     }
-    if (!frame.CheckShape({SS_ILLEGALDATA, ERR_ILLEGALDATA})) return frame.Finish();
+    // The engine gets the region with tight rows (BytesPerLine 0 among them).
+    const TightPage page(pSrc, in);
+    if (!page.pixels()) {
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+        return frame.Finish();
+    }
     const int32_t dump = NextFormLineDump();
     char name[64];
     std::snprintf(name, sizeof(name), "FLR_%04d_IN.tif", dump);
-    MDBG_IMG(kLogPlain, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), 1, in.XRes, in.YRes, name);
+    MDBG_IMG(kLogPlain, page.pixels(), int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), 1, in.XRes,
+             in.YRes, name);
     uint16_t outBytesPerLine = 0;
-    const int32_t rc = flrFormLinesRemoval(static_cast<const uint8_t*>(pSrc), int32_t(in.Pixel), int32_t(in.Line),
+    const int32_t rc = flrFormLinesRemoval(page.pixels(), int32_t(in.Pixel), int32_t(in.Line),
                                            int32_t(in.BytesPerLine), in.XRes, reinterpret_cast<uint8_t**>(pDes),
                                            &outBytesPerLine, FormLineMask(type), lines.sLinePixelLengthIn300Dpi);
     pNi->OutImage.BW.BytesPerLine = outBytesPerLine;
@@ -217,7 +229,7 @@ extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
     }
     if (!frame.CheckRecord()) return frame.Finish();
     frame.LogDetail();
-    const NIInImage& in = pNi->InImage;
+    NIInImage& in = pNi->InImage;
     if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) >= kModeGray) ||
         !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape())
         return frame.Finish();

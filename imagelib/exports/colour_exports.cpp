@@ -75,16 +75,12 @@ int64_t RunColourEngine(ExportFrame& frame, NIDATA* pNi, void** pDes, int64_t (*
                         const void* pSrc)
 {
     frame.Run([&]() -> ImageResult {
-        // The engines do not all step by the record's stride: a padded page is given to
+        // The engines do not all step by the record's stride: the region is given to
         // them with tight rows, so it gives the picture of the same page unpadded.
-        NIInImage& in = pNi->InImage;
-        const TightPage page(pSrc, in);
+        const TightPage page(pSrc, pNi->InImage);
         if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
-        const uint32_t given = in.BytesPerLine;
-        if (page.pixels() != pSrc) in.BytesPerLine = uint32_t(MinBytesPerLine(in.Pixel, in.BitsPerPixel));
         int64_t status = 0;
         const int64_t rc = engine(page.pixels(), static_cast<uint8_t*>(*pDes), pNi, &status);
-        in.BytesPerLine = given;
         return EngineResult(rc, status);
     });
     return frame.Result().msg;
@@ -179,7 +175,9 @@ extern "C" int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, voi
         frame.Run([&]() -> ImageResult {
             int64_t status = 0;
             const NIInImage& in = pNi->InImage;
-            const int64_t rc = AutoColorDropout(static_cast<const uint8_t*>(pSrc), int32_t(in.Pixel),
+            const TightPage page(pSrc, pNi->InImage);
+            if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+            const int64_t rc = AutoColorDropout(page.pixels(), int32_t(in.Pixel),
                                                 int32_t(in.Line), in.XRes, filter, speed,
                                                 static_cast<const uint8_t*>(pExtra),
                                                 reinterpret_cast<uint8_t**>(pDes), pNi, &status);
@@ -208,9 +206,12 @@ extern "C" int64_t GrayQuality(const void* pSrc, void** pDes, NIDATA* pNi, void*
     if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW) ||
         !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape())
         return frame.Finish();
-    const auto* src = static_cast<const uint8_t*>(pSrc);
     auto* dst = static_cast<uint8_t*>(*pDes);
     frame.Run([&]() -> ImageResult {
+        // Every step reads the region with tight rows, as the record then says.
+        const TightPage page(pSrc, in);
+        const uint8_t* src = page.pixels();
+        if (!src) return {SS_LOWMEMORY, ERR_LOWMEMORY};
         switch (pNi->OutImage.Gray.Mode) {
         case 0: return EngineResult(GrayDocument(src, dst, pNi, 100, 100, 100, 100), 0);
         case 1: break;

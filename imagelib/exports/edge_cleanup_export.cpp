@@ -8,6 +8,7 @@
 #include "imagelib/exports/crop_request_fields.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/tight_page.h"
 #include "veltro/deskew_crop_exports.h"
 
 namespace {
@@ -91,7 +92,7 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
     ExportFrame frame("EdgeCleanup", "KZEC", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckBuffers()) return frame.Finish();
     NIDATA& ni = *pNi;
-    const NIInImage& in = ni.InImage;
+    NIInImage& in = ni.InImage;
     const NIOutImage& out = ni.OutImage;
     frame.WriteBack(in.Pixel, in.Line);
     if (!CheckModes(frame, ni) || !frame.CheckShape()) return frame.Finish();
@@ -100,7 +101,13 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
     if (!frame.CheckParameter(anyStep || *pDes == pSrc, ERR_ILLEGALDATA, "pNi->OutImage.EdgeCleanup",
                               out.EdgeCleanup))
         return frame.Finish();
-    const SourceRegion source = SourceRegionOf(pSrc, in);
+    const uint64_t callerStride = StrideOf(in);  // the margin fill alone hands the page back at it
+    const RowStartPage page(pSrc, in);
+    if (!page.source()) {
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+        return frame.Finish();
+    }
+    const SourceRegion source = SourceRegionOf(page.source(), in);
     const OutputLayout layout = OutputLayoutOf(ni);
     if (!frame.CheckScanMode(layout.bits != 0)) return frame.Finish();
     const int64_t xRes = in.XRes ? in.XRes : kCropResolutionUnit, yRes = in.YRes ? in.YRes : kCropResolutionUnit;
@@ -144,9 +151,10 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
         fill.InImage.Pixel = uint32_t(cur.width);
         fill.InImage.Line = uint32_t(cur.height);
         fill.InImage.SamplePerPixel = uint8_t((cur.bits + 7) / 8);
-        fill.InImage.BytesPerLine = uint32_t(cur.bytesPerLine);
+        const bool fromSource = cur.pixels == source.pixels;
+        fill.InImage.BytesPerLine = uint32_t(fromSource ? callerStride : uint64_t(cur.bytesPerLine));
         fill.InImage.x = fill.InImage.y = 0;
-        const int64_t msg = EdgeCleanupFill(cur.pixels, *dst, &fill, &status);
+        const int64_t msg = EdgeCleanupFill(cur.pixels, *dst, &fill, &status, uint64_t(cur.bytesPerLine));
         if (!StepSucceeded(frame, msg, status)) return frame.Finish();
     }
     return frame.Finish();

@@ -100,8 +100,11 @@ extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int
         FormOutputFormat(*pNi, &outBits, &outSequence);
     frame.Run([&]() -> ImageResult {
         long doGet = 0, width = 0, height = 0, bytesPerLine = 0, status = 0;
+        // The cutter keeps what it needs of each strip: it reads the region with tight rows.
+        const TightPage strip(pSrc, pNi->InImage);
+        if (pSrc && !strip.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
         const long msg = cfpContFormPaper(side, long(lFinished), pNi->OutImage.AutoCrop & 1, g_formDisableCutting[side],
-                                          static_cast<const uint8_t*>(pSrc), reinterpret_cast<uint8_t**>(pDes), bits,
+                                          strip.pixels(), reinterpret_cast<uint8_t**>(pDes), bits,
                                           sequence, outSequence, long(in.Pixel), long(in.Line), long(in.BytesPerLine),
                                           in.XRes, in.YRes, &doGet, &width, &height, &bytesPerLine, fPaperLength,
                                           long(lHolesNum), fOverlappedT, fOverlappedB, &status);
@@ -120,7 +123,7 @@ namespace {
 // The shadow along the binding is removed (processing mode 1) in the page's own mode.
 ImageResult CorrectBookPage(const void* pSrc, void** pDes, NIDATA* ni)
 {
-    const NIInImage& in = ni->InImage;
+    NIInImage& in = ni->InImage;
     const int32_t mode = in.ScanMode & 7;
     // The mode's pixel size must match the buffer's, or the engine would read past it.
     if ((mode == kModeGray) != (in.BitsPerPixel == 8) || in.Pixel > INT32_MAX || in.Line > INT32_MAX)

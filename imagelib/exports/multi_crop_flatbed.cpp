@@ -109,7 +109,7 @@ bool CheckFlatbedPage(ExportFrame& frame, const NIDATA& ni, const char* name)
 int32_t RunMultiCrop(const void* pSrc, NIDATA& ni, int32_t option, const MultiCropMargins& m, McdResultStore* store)
 {
     McdFreeStore(store);
-    const NIInImage& in = ni.InImage;
+    NIInImage& in = ni.InImage;
     const NIOutImage& out = ni.OutImage;
     MDBG(kLogPlain, "", "", "[Interface]\tline: %d: \n", __LINE__);
     // The engine reads rows back to back: a padded page goes in as a tight copy.

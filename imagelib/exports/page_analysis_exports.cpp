@@ -70,7 +70,7 @@ extern "C" int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi
         return frame.Finish();
     }
     if (!frame.CheckShape({SS_BITSUNSUPPORTED, ERR_ILLEGALDATA})) return frame.Finish();
-    const NIInImage& in = pNi->InImage;
+    NIInImage& in = pNi->InImage;
     MDBG(1, "", "", "[%s:%d] %s in(new): TH= %d \n", VELTRO_HERE, pNi->OutImage.BlankThreshold);
     frame.DumpInput();
     const uint8_t depth = BlankPageDepth(in.ScanMode);
@@ -113,13 +113,19 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
         MDBG(kLogExport, "", "", "[%s:%d] %s ACThreshold=%d\n", VELTRO_HERE, pNi->OutImage.ACThreshold);
         frame.Run([&]() -> ImageResult {
             int64_t status = ERR_NONE;
-            const int64_t rc = AutoColor(static_cast<const uint8_t*>(pSrc), pDes, pNi, pNi->OutImage.ACThreshold,
-                                         &status);
+            const uint64_t stride = StrideOf(pNi->InImage);
+            const TightPage page(pSrc, pNi->InImage);
+            if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+            const int64_t rc = AutoColor(page.pixels(), pDes, pNi, pNi->OutImage.ACThreshold, &status);
             if (rc < 0) return {SS_ILLEGALDATA, status};
+            // The colour page goes out at the caller's stride (BytesPerLine 0: tight).
+            const uint64_t row = pNi->InImage.BytesPerLine;
             if (status == ERR_COLORFOUND && pDes && *pDes && *pDes != pSrc)
-                std::memcpy(*pDes, pSrc, StrideOf(pNi->InImage) * pNi->InImage.Line);  // BytesPerLine 0: tight
+                for (uint64_t y = 0; y < pNi->InImage.Line; ++y)
+                    std::memcpy(static_cast<uint8_t*>(*pDes) + y * stride, page.pixels() + y * row, row);
             return {SS_SUCCESS, status};
         });
+        if (frame.Result().status == ERR_COLORFOUND) frame.ClearOutputPadding();
     }
     return frame.Finish();
 }
@@ -146,7 +152,7 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
     // The turned page goes to a block of the library or back into the source.
     if (!frame.CheckShape() || (pNi->OutImage.Rotate != 6 && !CheckFreshOutput(frame, pSrc, pDes, true)))
         return frame.Finish();
-    const NIInImage& in = pNi->InImage;
+    NIInImage& in = pNi->InImage;
     const NIOrientation& ao = pNi->OutImage.AO;
     int64_t angle = 0;
     long result;
@@ -181,9 +187,21 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
     }
     int64_t outBytes = 0, outWidth = 0, outLines = 0;
     uint8_t** out = reinterpret_cast<uint8_t**>(pDes);
-    // BytesPerLine 0 means tight rows, as for every export.
-    const int64_t turned = RotateImage(static_cast<const uint8_t*>(pSrc), out, in.BitsPerPixel, in.Pixel, in.Line,
-                                       int64_t(StrideOf(in)), &outBytes, &outWidth, &outLines, angle);
+    // BytesPerLine 0 means tight rows, as for every export. The turn reads whole rows
+    // from the region's first: a region that starts inside the row goes in tight.
+    const bool regionInRow = in.x != 0;
+    const auto* region = static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in);
+    const uint64_t stride = StrideOf(in);
+    int64_t turned;
+    {
+        const TightPage tight(regionInRow ? pSrc : nullptr, in);
+        if (regionInRow && !tight.pixels()) {
+            frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+            return frame.Finish();
+        }
+        turned = RotateImage(regionInRow ? tight.pixels() : region, out, in.BitsPerPixel, in.Pixel, in.Line,
+                             int64_t(regionInRow ? StrideOf(in) : stride), &outBytes, &outWidth, &outLines, angle);
+    }
     if (turned == ERR_LOWMEMORY) {
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
         return frame.Finish();
@@ -216,7 +234,7 @@ extern "C" int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, vo
         return frame.Finish();
     }
     if (!frame.CheckShape()) return frame.Finish();
-    const NIInImage& in = pNi->InImage;
+    NIInImage& in = pNi->InImage;
     int64_t dpi = 0;
     uint32_t width = pNi->OutImage.ImageWidth, lines = pNi->OutImage.ImageHeight;  // packed record: no addresses
     const TightPage page(pSrc, in);  // the picker reads rows back to back

@@ -12,6 +12,7 @@
 #include "veltro/doc_info.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/tight_page.h"
 #include "veltro/deskew_crop_exports.h"
 
 namespace {
@@ -64,7 +65,7 @@ extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, vo
     *plSrcRequestLines = 0;
     frame.DumpInput();
     frame.LogDetail();
-    const NIInImage& in = pNi->InImage;
+    NIInImage& in = pNi->InImage;
     state.imageNum = in.CurPages <= 1 ? 1 : state.imageNum + 1;
     MDBG(kLogExport, "", "", "[%s:%d] %s nImageNum=%d\n", VELTRO_HERE, state.imageNum);
     StripSide side;
@@ -83,7 +84,12 @@ extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, vo
     const ReloadOverrides overrides = side.isFirstDoc
                                           ? ReloadCropScannerSettings(pNi->Model, CropSettingsUse::StripCrop, &state.settings)
                                           : ReloadOverrides{};
-    const StripCropRequest request = BuildStripCropRequest(pSrc, *pNi, side, state.settings, overrides);
+    const RowStartPage page(pSrc, in);
+    if (!page.source()) {
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+        return hold.Finish(&state.called);
+    }
+    const StripCropRequest request = BuildStripCropRequest(page.source(), *pNi, side, state.settings, overrides);
     const bool plain = pNi->OutImage.AutoCrop & kPlainEngine;
     StripCropAnswer answer;
     frame.Run([&]() -> ImageResult {
@@ -113,7 +119,7 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
     CropEngineHold hold(frame);
     if (!frame.CheckRecord()) return hold.Finish();
     NIDATA& ni = *pNi;
-    const NIInImage& in = ni.InImage;
+    NIInImage& in = ni.InImage;
     const int64_t requestLines = std::max<int64_t>(0, lSrcRequestLines);
     DumpSourceLines("KZCDC", "pSrcRequest", pSrcRequest, in, requestLines);
     frame.LogDetail();
@@ -125,7 +131,12 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
         frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);
         return hold.Finish();
     }
-    const SourceRegion source = SourceRegionOf(pSrc, in);
+    const RowStartPage page(pSrc, in);
+    if (!page.source()) {
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+        return hold.Finish();
+    }
+    const SourceRegion source = SourceRegionOf(page.source(), in);
     const auto* request = static_cast<const uint8_t*>(pSrcRequest);
     auto** out = reinterpret_cast<uint8_t**>(pDes);
     const bool merged = MergedByCarrierSheet(ni), rear = SideOf(in) == 1;

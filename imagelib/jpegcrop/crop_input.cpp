@@ -174,9 +174,15 @@ bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t*
         putWord(m + block->nHeightPos, uint32_t(block->nLines));
         block->nStrips += 1;
     } else {
-        const int64_t copy = rawStep < job.nImageWidthStep ? rawStep : job.nImageWidthStep;
+        // Only the strip's pixels of each row: a region that starts inside the caller's
+        // rows ends before them, and the last row holds nothing past it.
+        const int64_t pixels = int64_t(job.nImageWidth) * job.nChannels;
+        const int64_t copy = std::min<int64_t>({rawStep, job.nImageWidthStep, pixels});
         uint8_t* dst = block->pMemory + block->nImageSize;
-        for (int64_t y = 0; y < lines; ++y) std::memcpy(dst + y * job.nImageWidthStep, raw + y * rawStep, size_t(copy));
+        for (int64_t y = 0; y < lines; ++y) {
+            std::memcpy(dst + y * job.nImageWidthStep, raw + y * rawStep, size_t(copy));
+            std::memset(dst + y * job.nImageWidthStep + copy, 0, size_t(job.nImageWidthStep - copy));
+        }
         block->nImageSize += int32_t(job.nImageWidthStep * lines);
         if (block->nLines == 0) block->nFirstStripLines = int32_t(lines);
         block->nLines += int32_t(lines);

@@ -2,9 +2,12 @@
 // stays, the crop and deskew exports (with the lines of the next strip that the
 // strip-wise engine asks for), and the content-range crop for pages too long for the
 // engine or short of memory.
+#include <optional>
+
 #include "imagelib/jpegcrop/crop_jobs.h"
 
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/tight_page.h"
 #include "veltro/doc_info.h"
 #include "imagelib/jpegcrop/content_range_crop.h"
 #include "veltro/deskew_crop_exports.h"
@@ -181,6 +184,9 @@ Result readSourceHeader(WholeCrop& c)
 
 Result cropWholePage(WholeCrop& c, int64_t lDoDirectJpegOutput)
 {
+    // A raster region that starts inside the caller's rows goes to the engines, which
+    // copy whole rows from its first pixel, as a tight page of its own.
+    std::optional<RowStartPage> region;
     NIDATA* pNi = c.ni;
     if (!pNi) {
         JPG_LOG_ERROR("Error!!Bad value: pNi=%p\n", static_cast<void*>(pNi));
@@ -211,7 +217,9 @@ Result cropWholePage(WholeCrop& c, int64_t lDoDirectJpegOutput)
         JPG_LOG_ERROR("Error!!Unsupport: ScanMode=%d\n", in.ScanMode);
         return {SS_NOTSUPPORT, ERR_NOTSUPPORT};
     } else {
-        c.src += RegionOffsetOf(in);
+        region.emplace(c.src, in);
+        if (!region->source()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        c.src = static_cast<const uint8_t*>(region->source()) + RegionOffsetOf(in);
         c.source = {in.BitsPerPixel, sourceCodeOf(in.BitsPerPixel, in.ScanMode), StrideOf(in)};
     }
     c.jfifOutput = jpegOutputOf(*pNi, in.BitsPerPixel, &c.quality);

@@ -30,23 +30,20 @@ bool SamplesFitBits(uint8_t samples, uint8_t bits)
 
 const char* RecordShapeFault(const NIInImage& in, bool flaggedIsStream)
 {
-    if (in.y && in.y >= in.Line) return "region below the page";
     if (flaggedIsStream && (in.ScanMode & kModeJpegFlag)) return nullptr;
-    // The region's rows start x pixels into the caller's rows: they must end inside them.
-    if (in.x && MinBytesPerLine(uint64_t(in.x) + in.Pixel, in.BitsPerPixel) > in.BytesPerLine)
-        return "region beyond the row";
-    // A depth no engine knows is left to each export's own depth check, which refuses it
-    // with its codes; its rows must still hold what the mode makes an engine read.
+    // Every engine reads a pixel by the mode or by the depth: a record where either
+    // names no pixel size would have them read different rows.
     const int modeBits = BitsOfColorMode(in.ScanMode);
-    const bool knownDepth = in.BitsPerPixel == 1 || in.BitsPerPixel == 8 || in.BitsPerPixel == 24 ||
-                            in.BitsPerPixel == 32;
-    if (knownDepth && modeBits && in.BitsPerPixel != modeBits) return "ScanMode and BitsPerPixel disagree";
-    if (knownDepth && !SamplesFitBits(in.SamplePerPixel, in.BitsPerPixel))
-        return "SamplePerPixel and BitsPerPixel disagree";
-    // BytesPerLine 0 asks for rows as long as the depth makes them: without a depth they
-    // have no length, whatever an engine would read.
-    if (!knownDepth && in.BytesPerLine == 0) return "BytesPerLine 0 without a depth to size a row";
-    const int rowBits = knownDepth || !modeBits ? in.BitsPerPixel : modeBits;
-    if (in.BytesPerLine && in.BytesPerLine < MinBytesPerLine(in.Pixel, rowBits)) return "BytesPerLine shorter than a row";
+    if (!modeBits) return "ScanMode names no colour mode";
+    if (in.BitsPerPixel != 1 && in.BitsPerPixel != 8 && in.BitsPerPixel != 24 && in.BitsPerPixel != 32)
+        return "BitsPerPixel no engine knows";
+    if (in.BitsPerPixel != modeBits) return "ScanMode and BitsPerPixel disagree";
+    if (!SamplesFitBits(in.SamplePerPixel, in.BitsPerPixel)) return "SamplePerPixel and BitsPerPixel disagree";
+    // The region's rows start x pixels into the caller's rows: they must end inside them.
+    // BytesPerLine 0 means rows as tight as the region's own, so a region there starts a row.
+    const uint64_t rowEnd = MinBytesPerLine(uint64_t(in.x) + in.Pixel, in.BitsPerPixel);
+    if (rowEnd > UINT32_MAX) return "rows longer than BytesPerLine can give";
+    if (in.x && rowEnd > in.BytesPerLine) return "region beyond the row";
+    if (in.BytesPerLine && in.BytesPerLine < rowEnd) return "BytesPerLine shorter than a row";
     return nullptr;
 }

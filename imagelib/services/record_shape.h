@@ -8,9 +8,12 @@
 // Bits per pixel a colour mode stands for (1, 8, 24 or 32), 0 for a mode that names none.
 int BitsOfColorMode(uint8_t mode);
 
-// nullptr for a sound record, else a short text naming what contradicts itself.
-// BytesPerLine 0 means tight rows. A region (x, y) must start on the page and its rows end
-// inside the caller's rows. Only the exports that decode a JPEG-flagged source take it as
-// a stream (flaggedIsStream), and judge only its y; every other export reads a raster
-// whatever the flag says.
+// nullptr for a sound record, else a short text naming what contradicts itself: a
+// ScanMode that names no single colour mode, a depth other than 1, 8, 24 and 32 or
+// another than the mode's, or rows too short for the region. BytesPerLine 0 means tight
+// rows. The region is Pixel x Line from (x, y): its rows must end inside the caller's
+// rows, and the buffer holds y + Line of them (which no record can show, so y is not
+// judged). Only the exports that decode a JPEG-flagged source take it as a stream
+// (flaggedIsStream) and leave its shape to the decoder; every other export reads a
+// raster whatever the flag says.
 const char* RecordShapeFault(const NIInImage& in, bool flaggedIsStream = false);

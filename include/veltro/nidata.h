@@ -13,15 +13,17 @@ struct NIInImage {
     uint8_t ScanMode;          // colour mode; bit 0x80: the input is a JPEG stream
     uint8_t BitsPerPixel;      // 1, 8, 24 or 32
     uint8_t SamplePerPixel;    // 1, 3 or 4
+    // The region to process is Pixel x Line from column x of line y: the buffer holds
+    // y + Line rows of BytesPerLine bytes, each at least x + Pixel pixels long.
     uint16_t x;                // first column of the region to process
     uint16_t y;                // first line of the region to process
-    uint32_t Pixel;
-    uint32_t Line;
+    uint32_t Pixel;            // pixels of a region row
+    uint32_t Line;             // rows of the region
     uint16_t CurPages;         // 1 for the first page of the job
     uint16_t ScanTypeMaxWidth;
     uint16_t XRes;
     uint16_t YRes;
-    uint32_t BytesPerLine;
+    uint32_t BytesPerLine;     // 0: rows as tight as Pixel at BitsPerPixel, with x 0
     uint8_t ColorFilter;
     uint8_t BackgroundColor;   // 255 white backing, 0 black
     uint16_t EOPGap;

@@ -3,12 +3,14 @@
 // export, the shape of a job (one call, strip after strip, or sheet after sheet) and a
 // NIDATA record: sizes, depth, colour mode, stride, region offset, resolutions and the
 // whole output record; the rest fills the pages. Every source sits in a block of exactly
-// the size the record describes (the region of Pixel x Line starts y rows down, so the
-// block holds y + Line rows), so a read past it is caught by the sanitizer.
+// the size the record describes (the region of Pixel x Line starts x pixels into rows of
+// x + Pixel pixels and y rows down, so the block holds y + Line rows), so a read past it
+// is caught by the sanitizer.
 //
-// With the "compare" stride the same page is also handed over with padded rows: both
-// calls must agree on their codes and on the size of what they hand back. A short
-// stride (rows closer than the pixels need) may be refused or handled, never read past.
+// With the "compare" stride the same page is also handed over with padded rows, or with
+// BytesPerLine 0 (tight rows by the record's rule): both calls must agree on their codes
+// and on the size of what they hand back. A short stride (rows closer than the pixels
+// need) may be refused or handled, never read past.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include "veltro/doc_info.h"
 #include "veltro/exif_info.h"
 #include "veltro/form_and_book_exports.h"
+#include "veltro/jpeg_crop_exports.h"
 #include "veltro/jpeg_exports.h"
 #include "veltro/lifecycle_exports.h"
 #include "veltro/merge_two_sides_export.h"
@@ -80,7 +83,8 @@ Shape ShapeOf(Bytes& in)
     s.mode = kModes[form % 5];
     s.bits = s.mode == kModeBW ? 1 : s.mode == kModeGray ? 8 : s.mode == kModeRGB ? 24 : 32;
     if (form & 0x80) {
-        static const uint8_t kBits[] = {1, 8, 24, 32, 16, 0};
+        // Depths no export knows among them: each must refuse those with its codes.
+        static const uint8_t kBits[] = {1, 8, 24, 32, 16, 0, 2, 25, 31};
         s.bits = in.pick(kBits, sizeof kBits);
     }
     if (form & 0x40) s.mode = uint8_t(s.mode | kModeJpegFlag);
@@ -118,12 +122,14 @@ void Describe(const Shape& s, uint32_t bytesPerLine, const NIDATA& base, NIDATA&
     in.BytesPerLine = bytesPerLine;
 }
 
-// The same picture at another row pitch; rows past `tight` bytes hold a marker.
+// The same picture at another row pitch; rows past `tight` bytes hold a marker. Pitch 0:
+// the tight rows, described by BytesPerLine 0.
 Page Repitch(const Page& from, uint32_t tight, uint32_t pitch)
 {
     Page p;
     p.ni = from.ni;
     p.ni.InImage.BytesPerLine = pitch;
+    if (!pitch) pitch = tight;
     p.size = size_t(pitch) * p.Rows();
     p.px.reset(new uint8_t[p.size ? p.size : 1]);
     std::memset(p.px.get(), 0xA5, p.size);
@@ -135,7 +141,7 @@ Page Repitch(const Page& from, uint32_t tight, uint32_t pitch)
 
 Page MakePage(const Shape& s, const NIDATA& base, const Bytes& in, size_t offset)
 {
-    const uint32_t tight = uint32_t(MinBytesPerLine(s.width, s.bits));
+    const uint32_t tight = uint32_t(MinBytesPerLine(uint64_t(s.x) + s.width, s.bits));
     Page p;
     Describe(s, tight, base, p.ni);
     p.size = size_t(tight) * p.Rows();
@@ -228,6 +234,23 @@ int64_t Jpeg(const Page& page, const Page*, void** out, NIDATA* ni, int64_t* sta
     return msg;
 }
 
+// The JPEG crop of a raster page in one call (the whole page, or the strip-wise pair),
+// and the job released after it.
+int64_t JpegCropPage(const Page& page, const Page*, void** out, NIDATA* ni, int64_t* status, uint8_t k)
+{
+    uint64_t size = 0;
+    int64_t strip = 0, released = 0;
+    int64_t msg;
+    if (k & 1) {
+        msg = JpegCropCont(page.px.get(), out, ni, &size, status, 0, nullptr, 0, 0, &strip);
+        JpegCropCont(nullptr, nullptr, ni, &size, &released, 0, nullptr, 0, 0, &strip);
+    } else {
+        msg = JpegCrop(page.px.get(), out, ni, &size, status, 0, &strip);
+        JpegCrop(nullptr, nullptr, ni, &size, &released, 0, &strip);
+    }
+    return msg;
+}
+
 struct Export {
     ExportCall call;
     bool jobs;  // called page after page in one job
@@ -261,6 +284,7 @@ const Export kExports[] = {
     {Patch, false},
     {Plain<BarcodeDetection>, false},
     {Jpeg, false},
+    {JpegCropPage, false},
 };
 constexpr size_t kExportCount = sizeof kExports / sizeof *kExports;
 
@@ -321,6 +345,7 @@ void Run(const uint8_t* data, size_t size)
     const Export& e = kExports[in.u8() % kExportCount];
     const uint8_t job = in.u8();
     const Stride stride = Stride((job & 3) % 3);
+    const bool zeroStride = job & 0x20;  // the compare run describes tight rows by BytesPerLine 0
     const int calls = e.jobs ? 1 + (job >> 2) % kMaxJobCalls : 1;
     const uint8_t padding = uint8_t(1 + in.u8() % 16), shortBy = in.u8();
 
@@ -356,13 +381,13 @@ void Run(const uint8_t* data, size_t size)
         break;
     case Stride::Compare: {
         const std::vector<Answer> a = RunJob(e, steps, [](uint32_t tight) { return tight; });
-        const std::vector<Answer> b = RunJob(e, steps, [&](uint32_t tight) { return tight + padding; });
-        // A region x pixels into the row fits padded rows but not tight ones: those two
-        // records describe different pages.
-        // A 1-bit page turned by whole bytes keeps its padding bits as pixels, so only its
-        // codes must agree.
+        const std::vector<Answer> b =
+            RunJob(e, steps, [&](uint32_t tight) { return zeroStride ? 0 : tight + padding; });
+        // BytesPerLine 0 leaves no room for a region inside the row: that record is
+        // another page. A 1-bit page turned by whole bytes keeps its padding bits as
+        // pixels, so only its codes must agree.
         const bool sizes = shape.bits != 1;
-        for (size_t i = 0; i < a.size() && shape.x == 0; ++i)
+        for (size_t i = 0; i < a.size() && !(zeroStride && shape.x != 0); ++i)
             if (a[i].message != b[i].message || a[i].status != b[i].status ||
                 (sizes && (a[i].width != b[i].width || a[i].height != b[i].height))) {
                 std::fprintf(stderr, "call %zu: tight %lld / %lld, %u x %u; padded %lld / %lld, %u x %u\n", i,

@@ -178,7 +178,9 @@ TEST(CleanupExports, FormLinesRemovalErasesTheRequestedLines)
     };
     ink(50, 50, 1230, 51);
     ink(600, 100, 601, 1280);
-    auto inkAt = [&](const uint8_t* p, uint32_t x, uint32_t y) { return !(p[y * bpl + x / 8] & (0x80 >> (x % 8))); };
+    // The output's rows are as long as OutImage.BW.BytesPerLine says.
+    uint32_t outBpl = 0;
+    auto inkAt = [&](const uint8_t* p, uint32_t x, uint32_t y) { return !(p[y * outBpl + x / 8] & (0x80 >> (x % 8))); };
     struct Case {
         uint8_t type;
         bool horizontalStays, verticalStays;
@@ -193,11 +195,13 @@ TEST(CleanupExports, FormLinesRemovalErasesTheRequestedLines)
         EXPECT_EQ(status, 0);
         ASSERT_NE(out, nullptr);
         const auto* o = static_cast<const uint8_t*>(out);
+        outBpl = ni.OutImage.BW.BytesPerLine;
+        ASSERT_GE(outBpl, (w + 7) / 8);
         EXPECT_EQ(inkAt(o, 300, 50), c.horizontalStays) << int(c.type);
         EXPECT_EQ(inkAt(o, 600, 300), c.verticalStays) << int(c.type);
         EXPECT_EQ(uint32_t(ni.OutImage.ImageWidth), w);
         EXPECT_EQ(uint32_t(ni.OutImage.ImageHeight), h);
-        EXPECT_EQ(uint32_t(ni.OutImage.BW.BytesPerLine), bpl);
+        EXPECT_EQ(ni.InImage.BytesPerLine, bpl) << "the record is the caller's again";
         FreeMemory(out);
     }
     // A given output page is written in place.
