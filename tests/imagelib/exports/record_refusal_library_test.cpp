@@ -469,7 +469,8 @@ INSTANTIATE_TEST_SUITE_P(
                        ni.OutImage.OutMode = kModeBW;
                        ni.OutImage.Noise.ratio = 50;
                        ni.OutImage.Noise.dotsNumber = 3;
-                   }},
+                   },
+                   true},
         PlacedCase{"DoFilter", DoFilter, kModeGray, 8, 70, 50, true,
                    [](NIDATA& ni) { ni.OutImage.Filter = 2, ni.OutImage.Mask.FilterMaskSize = 5; }},
         PlacedCase{"FormLinesRemoval", FormLinesRemoval, kModeBW, 1, 120, 90, false,
