@@ -148,7 +148,9 @@ int64_t DeliveryStatus(const STATUSLIST_VER200* pStatusList)
             break;
         status = code;
     }
-    return status;
+    // The scanner closed the page with its end-of-scan mark (a page the driver
+    // reports whole, the job going on): the page ends as at an end of page.
+    return status == kEndOfScan ? kEndOfPage : status;
 }
 
 long GetXferImage(DWORD APID, void* HDevice, BYTE* ptr, DWORD size, long lines, long pixels,

@@ -15,6 +15,7 @@
 constexpr int64_t kXferFailure = -2999;
 constexpr int64_t kEndOfPage = -2022;
 constexpr int64_t kEndOfPiece = -2038;
+constexpr int64_t kEndOfScan = -2045;
 
 // Appends the bytes (never beyond the page buffer; a status-only call, ptr null or
 // size 0xFFFFFFFF, copies nothing), decodes a finished JPEG page in place, stores the
@@ -23,5 +24,6 @@ constexpr int64_t kEndOfPiece = -2038;
 long GetXferImage(DWORD APID, void* HDevice, BYTE* ptr, DWORD size, long lines, long pixels,
                   STATUSLIST_VER200* pStatusList);
 
-// The delivery's status: the last code of the list's leading run of non-zero entries.
+// The delivery's status: the last code of the list's leading run of non-zero entries,
+// an end of scan read as the end of page it also is.
 int64_t DeliveryStatus(const STATUSLIST_VER200* pStatusList);

@@ -160,8 +160,13 @@ ReleaseHeader ReadFrontPageEnd(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
         if (header.dwType != PIPE_PACKET_RELEASE) continue;
         if (blStyle) {
             const bool blClean = header.lStatusLong == 0 && pItem->lStatusCode == 0;
+            // Only the release or media check after a whole sheet failed: the rear page
+            // the scanner sent stays in its pipe for its own page.
+            const bool blAfterSheet = !blClean && pItem->lStatusCode == 0 && pEnd->blSheetWhole &&
+                                      header.lStatusLong != -MOKU_MULTI_FEED;
             bool blClearRear = false;
             if (pItem->blCancel) DbgPrintf(1, "  Cancel in (front) Page.");
+            if (!pItem->blCancel && blAfterSheet) break;
             if (!pItem->blCancel && blClean) {
                 if (header.lMessageStatusLong != 0) {
                     pItem->lMessageCode = header.lMessageStatusLong;
@@ -244,7 +249,7 @@ void DuplexFrontOutcome(CScannerManagerScannerItem* pItem, const CExtPipe_Packet
             DbgPrintf(1, "  duplex multi-feed: forward to rear page. (message) Reset front page message.");
             Forward(pItem, kForwardMessage);
         }
-    } else if (pItem->lStatusCode != 0 && pEnd->blSheetWhole && !pItem->blCancel && !EOFOrZA310Style(pItem)) {
+    } else if (pItem->lStatusCode != 0 && pEnd->blSheetWhole && !pItem->blCancel) {
         // The release or media check after the sheet failed: the rear page already lies
         // in its pipe and goes out before the status ends the job.
         DbgPrintf(1, "  status %d after a whole sheet: held for the rear page.", static_cast<int>(pItem->lStatusCode));
@@ -252,6 +257,8 @@ void DuplexFrontOutcome(CScannerManagerScannerItem* pItem, const CExtPipe_Packet
         pItem->lStatusCode = 0;
         pItem->dwPageState = 1;
         pItem->bJobFlags = header.bADFStatus;
+        // The styled rear page still has its own release-unit packet to read.
+        if (EOFOrZA310Style(pItem)) pItem->blJobStarted = 1;
     } else if (pItem->lStatusCode != 0) {
         pItem->blScanning = 0;
         pEnd->nResult = 0;
@@ -284,6 +291,16 @@ void EndFrontPage(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
     } else {
         DuplexFrontOutcome(pItem, release.header, pEnd);
     }
+}
+
+// A status held from the front page's release fails the rear page once it is whole.
+void RaiseSheetEndStatus(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
+{
+    if (pItem->lSheetEndStatus == 0) return;
+    DbgPrintf(1, "  status %d of the sheet's release in rear Page.", static_cast<int>(pItem->lSheetEndStatus));
+    if (pItem->lStatusCode == 0) pItem->lStatusCode = pItem->lSheetEndStatus;
+    pItem->lSheetEndStatus = 0;
+    pEnd->nResult = 0;
 }
 
 // The rear page of the EOF and ZA310 styles: its own release-unit packet in the rear pipe.
@@ -324,6 +341,7 @@ void EndStyledRearPage(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
     }
     TakeReleaseStatus(pItem, header, pEnd);
     pItem->blJobStarted = header.blJobFinished ? 0 : 1;
+    if (!pItem->blCancel) RaiseSheetEndStatus(pItem, pEnd);
     FeederTest(pItem, pItem->bADFStatus);
 }
 
@@ -349,9 +367,7 @@ void EndRearPage(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
         pItem->lMessageCode = 0;
         pItem->blJobStarted = 0;
     } else if (pItem->lSheetEndStatus != 0) {
-        DbgPrintf(1, "  status %d of the sheet's release in rear Page.", static_cast<int>(pItem->lSheetEndStatus));
-        pItem->lStatusCode = pItem->lSheetEndStatus;
-        pEnd->nResult = 0;
+        RaiseSheetEndStatus(pItem, pEnd);
     } else if (pItem->dwPageReadState) {
         pItem->dwPageReadState = 0;
         if (pItem->dwPageReadKind == kForwardMessage) {

@@ -308,6 +308,9 @@ bool EndOfSheet(IoJob& job)
                 DbgPrintf(1, "IOThread: *user press HW cancel");
                 if (!blEnds) reason = EndReason::kCancel;
                 blEnds = true;
+                // The release carries the cancel, or the job would end as an empty feeder.
+                blError = true;
+                lErrorStatus = lStatus;
             } else if (TakeWarning(job, lStatus, &blMultiFeedError, &blSkewError, "IOThread: Get multi feed in Media Check",
                                    "IOThread: Get skew in Media Check")) {
                 // The answer still tells the feeder: a reported warning must not read as

@@ -47,7 +47,8 @@ public:
                 CollectPiece(header);
             } else if (header.dwType == PIPE_PACKET_PAGE_INFO) {
                 KeepPageInformation(header);
-            } else if (header.dwType == PIPE_PACKET_EOP) {
+            } else if (header.dwType == PIPE_PACKET_EOP || header.dwType == PIPE_PACKET_EOS) {
+                // An end-of-scan mark closes the page as an end of page does, after its data.
                 eop_ = header;
                 blHaveEop_ = true;
                 if (header.lStatusLong != 0) MarkStatus(header.lStatusLong);
