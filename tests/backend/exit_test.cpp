@@ -37,9 +37,15 @@ TEST_F(ExitMidJob, ClosesTheOpenScannerAndReturns)
     handle_ = nullptr;
     auto exit = std::make_shared<std::packaged_task<void()>>([] { sane_pelvox_adv_exit(); });
     std::future<void> done = exit->get_future();
-    std::thread([exit] { (*exit)(); }).detach();
-    ASSERT_EQ(done.wait_for(std::chrono::minutes(1)), std::future_status::ready)
-        << "sane_exit waits for the running job";
+    std::thread caller([exit] { (*exit)(); });
+    const bool returned = done.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    // Joined when it returned: a thread still ending as the process exits upsets the
+    // leak check's stop of the world. A hung exit is left behind so the test can fail.
+    if (returned)
+        caller.join();
+    else
+        caller.detach();
+    ASSERT_TRUE(returned) << "sane_exit waits for the running job";
     EXPECT_EQ(g_pCurrentScanner, nullptr) << "the open scanner was not closed";
 }
 
