@@ -56,6 +56,11 @@ def corpus_entry(name, stride, mode, width, height, dpi, calls=1, grow=False, re
     return b
 
 
+# Short file labels where an export's own name is long; each keeps its place in the
+# sorted corpus, so the mutated run takes the same inputs.
+FILE_LABELS = {"DoDespeckle": "DoDots"}
+
+
 def main():
     folder = sys.argv[1]
     names = sys.argv[2:] or EXPORTS
@@ -69,7 +74,7 @@ def main():
                           ("zero", corpus_entry(name, 1, 4, 100, 80, 100, calls, flags=ZERO_STRIDE)),
                           ("depth2", corpus_entry(name, 0, 2, 64, 48, 100, bits=2)),
                           ("depth25", corpus_entry(name, 0, 4, 64, 48, 100, bits=25))):
-            with open(os.path.join(folder, f"{name}_{tag}"), "wb") as f:
+            with open(os.path.join(folder, f"{FILE_LABELS.get(name, name)}_{tag}"), "wb") as f:
                 f.write(data)
 
 
