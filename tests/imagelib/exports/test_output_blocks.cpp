@@ -108,7 +108,7 @@ TEST_F(OutputBlocks, DespeckleInPlaceKeepsThePagesRows)
     for (uint32_t y = 0; y < kH; ++y)
         for (uint32_t x = 0; x < kTight; ++x) {
             state = state * 1103515245u + 12345u;
-            padded[y * kStride + x] = tight[y * kTight + x] = uint8_t((state >> 16) | 0xE7);  // white, a few specks
+            padded[y * kStride + x] = tight[y * kTight + x] = uint8_t((state >> 16) | 0xE7);  // white, a few dots
         }
     NIDATA ni = Page(kModeBW, 1, kW, kH);
     ni.OutImage.Noise.ratio = 1;
@@ -117,7 +117,7 @@ TEST_F(OutputBlocks, DespeckleInPlaceKeepsThePagesRows)
     void* expected = nullptr;
     int64_t status = 0;
     ASSERT_EQ(DoDespeckle(tight.data(), &expected, &ni, nullptr, &status), SS_SUCCESS);
-    ASSERT_NE(std::memcmp(expected, tight.data(), tight.size()), 0);  // specks were removed
+    ASSERT_NE(std::memcmp(expected, tight.data(), tight.size()), 0);  // the dots were removed
 
     ni.InImage.BytesPerLine = kStride;
     void* out = padded.data();
