@@ -55,7 +55,12 @@ void Corners(const McdEdgeState& s, double* cx, double* cy) {
 // Page side searches: a line is taken once six positions in a row are not background.
 struct SideSearch {
   const uint8_t* g;
-  int64_t W;
+  int64_t W, H;
+  // A line and its inward neighbour both lie on the page: a box near a side (or past it)
+  // must not send the search off the image.
+  static int64_t OnPage(int64_t v, int inward, int64_t n) {
+    return std::clamp<int64_t>(v, inward < 0 ? 1 : 0, inward < 0 ? n - 1 : n - 2);
+  }
   bool Background(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t dx, int64_t dy) const {
     const int p1 = g[y1 * W + x1], q1 = g[(y1 + dy) * W + x1 + dx];
     const int p2 = g[y2 * W + x2], q2 = g[(y2 + dy) * W + x2 + dx];
@@ -64,6 +69,8 @@ struct SideSearch {
   // Columns c from `from` toward `to` (exclusive of the step past it); positions y in
   // [y0, y1). inward: +1 or -1 column toward the document.
   bool Column(int64_t from, int64_t to, int64_t y0, int64_t y1, int inward, int32_t* side) const {
+    from = OnPage(from, inward, W);
+    to = OnPage(to, inward, W);
     const int d = from <= to ? 1 : -1;
     for (int64_t c = from; d > 0 ? c <= to : c >= to; c += d) {
       int run = 0;
@@ -75,6 +82,8 @@ struct SideSearch {
     return false;
   }
   bool Row(int64_t from, int64_t to, int64_t x0, int64_t x1, int inward, int32_t* side) const {
+    from = OnPage(from, inward, H);
+    to = OnPage(to, inward, H);
     const int d = from <= to ? 1 : -1;
     for (int64_t r = from; d > 0 ? r <= to : r >= to; r += d) {
       int run = 0;
@@ -98,7 +107,7 @@ void TightenBox(const McdPage& page, Box b, int32_t R0, int32_t B0, int32_t L0, 
   const int64_t W = static_cast<int64_t>(page.xsize), H = static_cast<int64_t>(page.ysize);
   if (W < 3 || H < 3) return;
   const int32_t mmx = McdMillimetre(page.resolution_X), mmy = McdMillimetre(page.resolution_Y);
-  const SideSearch q{page.gray_image, W};
+  const SideSearch q{page.gray_image, W, H};
   const auto ys = [&](int64_t* y0, int64_t* y1) {
     *y0 = Limit(*b.miny, 0, H - 2);
     *y1 = Limit(*b.maxy - 1, 0, H - 1);
@@ -123,7 +132,7 @@ void NarrowSearch(const McdPage& page, const McdEdgeState& s, Box b) {
   const int64_t W = static_cast<int64_t>(page.xsize), H = static_cast<int64_t>(page.ysize);
   if (W < 3 || H < 3) return;
   const int64_t mmx = McdMillimetre(page.resolution_X), mmy = McdMillimetre(page.resolution_Y);
-  const SideSearch q{page.gray_image, W};
+  const SideSearch q{page.gray_image, W, H};
   const auto capW = [&](int64_t v) { return v >= W - 1 ? W - 2 : v; };
   const auto capH = [&](int64_t v) { return v >= H - 1 ? H - 2 : v; };
   const int64_t R0 = *b.maxx, B0 = *b.maxy, L0 = *b.minx, T0 = *b.miny;

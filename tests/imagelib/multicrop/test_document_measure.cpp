@@ -131,6 +131,23 @@ TEST(DocumentCorners, UnskewedRectangleIsTheBoxEndingOnTheLastColumn) {
   EXPECT_EQ(0.0, d.theta);
 }
 
+// A box that reaches past the page's sides (a document at the page's edge, or a wild
+// measurement) keeps the side searches on the page: the sanitizer build sees any read off it.
+TEST(DocumentCorners, BoxPastThePageSidesIsSearchedOnThePageOnly) {
+  const DarkPage dark;
+  struct Case {
+    int32_t minx, maxx, miny, maxy;
+  };
+  for (const Case& c : {Case{-20, 130, 5, 50}, Case{10, 60, -15, 95}, Case{-300, 400, -300, 400},
+                        Case{120, 160, 90, 99}}) {
+    SCOPED_TRACE(testing::Message() << c.minx << " " << c.maxx << " " << c.miny << " " << c.maxy);
+    OneDoc d(c.minx, c.maxx, c.miny, c.maxy);
+    McdEdgeState s;
+    McdCornersAndBounds(dark.page, &d.docs, 0, &s);
+    EXPECT_EQ(0.0, d.theta);
+  }
+}
+
 TEST(DocumentCorners, WildCornerFallsBackToTheBox) {
   const DarkPage dark;
   const McdPage& page = dark.page;
