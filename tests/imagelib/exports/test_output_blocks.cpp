@@ -14,6 +14,7 @@
 #include "veltro/jpeg_exports.h"
 #include "veltro/merge_two_sides_export.h"
 #include "veltro/page_analysis_exports.h"
+#include "veltro/page_output_exports.h"
 #include "tests/imagelib/exports/interface_test_support.h"
 
 extern "C" int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
@@ -78,6 +79,26 @@ TEST_F(OutputBlocks, ACallersBlockIsRefusedWhereTheExportMakesItsOwn)
         {"JpegCropCont", kModeGray, 8, 1,
          [&](const void* s, void** d, NIDATA* n, int64_t* st) {
              return JpegCropCont(s, d, n, &size, st, 0, nullptr, 0, 0, &lines);
+         }},
+        // The side is analysed first, so the reader has an image to write.
+        {"GetDeskewCropContImage", kModeGray, 8, 1,
+         [&](const void* s, void** d, NIDATA* n, int64_t* st) {
+             if (DeskewCropCont(s, nullptr, n, nullptr, st, &lines) != SS_SUCCESS) return int64_t(1);
+             return GetDeskewCropContImage(s, d, n, nullptr, st, lines);
+         }},
+        {"DeskewCrop feeder", kModeGray, 8, 1,
+         [](const void* s, void** d, NIDATA* n, int64_t* st) { return DeskewCrop(s, d, n, nullptr, st); }},
+        {"SwitchBackground feeder", kModeGray, 8, 1,
+         [](const void* s, void** d, NIDATA* n, int64_t* st) { return SwitchBackground(s, d, n, nullptr, st); }},
+        {"EdgeCleanup edge clean", kModeGray, 8, 1,
+         [](const void* s, void** d, NIDATA* n, int64_t* st) {
+             n->OutImage.EdgeCleanup = 0x02;
+             return EdgeCleanup(s, d, n, nullptr, st);
+         }},
+        {"EdgeCleanup cut-out", kModeGray, 8, 1,
+         [](const void* s, void** d, NIDATA* n, int64_t* st) {
+             n->OutImage.EdgeCleanup = 0x04;
+             return EdgeCleanup(s, d, n, nullptr, st);
          }},
     };
     for (const Case& c : cases) {
