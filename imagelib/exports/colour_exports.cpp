@@ -1,5 +1,6 @@
 // The colour exports: AdvColorKeep, AdvColorDrop and AdvColorDrop2 (the colour drop by
 // the record's settings or the automatic dropout) and GrayQuality.
+#include <algorithm>
 #include <cstdio>
 
 #include "imagelib/blankpage/g4_encoder.h"
@@ -87,22 +88,24 @@ int64_t RunColourEngine(ExportFrame& frame, NIDATA* pNi, void** pDes, int64_t (*
 }
 
 // The dump holds what the block holds: the Group 4 block byte for byte, gray rows when
-// OutMode asks gray (the engines' first choice), 1-bit rows when it asks 1-bit only.
+// OutMode asks gray (the engines' first choice), 1-bit rows when it asks 1-bit only, as
+// many as the engine wrote: BW.BytesPerLine bytes a row, whatever the image's width.
 void DumpColourOutput(ExportFrame& frame, void* const* pDes, const NIDATA* pNi, bool encoded)
 {
     const NIOutImage& out = pNi->OutImage;
-    if (!encoded) {
-        if (out.OutMode & kModeGray)
-            frame.DumpOutput(8, kModeGray);
-        else if (out.OutMode & kModeBW)
-            frame.DumpOutput(1, kModeBW);
-        return;
-    }
-    if (frame.Failed() || !*pDes) return;
-    const uint32_t size = uint32_t(out.BW.G4SizeHighByte) << 16 | uint32_t(out.BW.G4SizeMedianByte) << 8 |
-                          out.BW.G4SizeLowByte;
+    if (!encoded && (out.OutMode & kModeGray)) return frame.DumpOutput(8, kModeGray);
+    if (frame.Failed() || !*pDes || (!encoded && !(out.OutMode & kModeBW))) return;
     char page[5], name[64];
     FormatPageDigits(pNi->InImage.CurPages, page);
+    if (!encoded) {
+        const uint32_t width = std::min(uint32_t(out.ImageWidth), uint32_t(out.BW.BytesPerLine) * 8);
+        std::snprintf(name, sizeof(name), "%s_%s_pDes.tif", frame.Name(), page);
+        MDBG_IMG(kLogPlain, *pDes, int32_t(width), int32_t(out.ImageHeight), int32_t(out.BW.BytesPerLine), kModeBW,
+                 pNi->InImage.XRes, pNi->InImage.YRes, name);
+        return;
+    }
+    const uint32_t size = uint32_t(out.BW.G4SizeHighByte) << 16 | uint32_t(out.BW.G4SizeMedianByte) << 8 |
+                          out.BW.G4SizeLowByte;
     std::snprintf(name, sizeof(name), "%s_%s_pDes.%s", frame.Name(), page, out.BW.Compression == 1 ? "tif" : "g4");
     MDBG_RAWLv(kLogPlain, *pDes, size, name);
 }
@@ -148,9 +151,10 @@ extern "C" int64_t AdvColorDrop(const void* pSrc, void** pDes, NIDATA* pNi, void
     return frame.Finish();
 }
 
-// 24 or 32 bits. AdvDrop 1 (or filter 0): DoAdvColorDrop; bits 0x41: the automatic
-// dropout, fast; 0x81 without 0x40: quality (*pDes may be NULL: allocated for the
-// caller); anything else, or an OutMode other than 1 and 2: -4002 / -1014.
+// 24 or 32 bits. AdvDrop 1 (or filter 0): DoAdvColorDrop into the caller's *pDes; bits
+// 0x41: the automatic dropout, fast; 0x81 without 0x40: quality (*pDes may be NULL:
+// allocated for the caller; a caller's block under a BW.BytesPerLine shorter than Pixel /
+// 8 -4007 / -1018); anything else, or an OutMode other than 1 and 2: -4002 / -1014.
 extern "C" int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
 {
     ExportFrame frame("AdvColorDrop2", "AdvColorDrop2", pSrc, pDes, pNi, pStatus);
@@ -172,6 +176,14 @@ extern "C" int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, voi
         }
         RunColourEngine(frame, pNi, pDes, DoAdvColorDrop, pSrc);
     } else {
+        // The dropout's 1-bit rows are Pixel / 8 bytes whatever BW.BytesPerLine says: a
+        // caller's block sized by a shorter BW.BytesPerLine cannot hold them.
+        const uint32_t rowBytes = pNi->InImage.Pixel >> 3;
+        if (*pDes && out.OutMode == 1 && out.BW.BytesPerLine != 0 && out.BW.BytesPerLine < rowBytes) {
+            MDBG(kLogPlain, "", "", "[%s:%d] %s out(Fail-ERR_ILLEGALINPUTBUFFER) \n", VELTRO_HERE);
+            frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+            return frame.Finish();
+        }
         frame.Run([&]() -> ImageResult {
             int64_t status = 0;
             const NIInImage& in = pNi->InImage;

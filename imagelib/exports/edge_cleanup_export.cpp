@@ -2,12 +2,18 @@
 // OutImage.EdgeCleanup: the laminator or identity-card cut-out, the engine's edge clean
 // and the plain fill of the Edge margins. The cut-out size measured on the front of a
 // duplex sheet carries over to its rear.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include "imagelib/colour/margin_fill.h"
 #include "imagelib/cropdeskew/edge_clean.h"
 #include "imagelib/cropdeskew/laminator_entry.h"
 #include "imagelib/exports/crop_request_fields.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_pointer.h"
 #include "imagelib/services/tight_page.h"
 #include "veltro/deskew_crop_exports.h"
 
@@ -80,8 +86,10 @@ bool StepSucceeded(ExportFrame& frame, int64_t message, int64_t status)
 // data -4003 / -1014; a 1-bit image with a step other than the margin fill -4003 /
 // -1006; the margin fill on a depth other than 1, 8 or 24 -4003 / -1008; the engines'
 // codes otherwise; no step selected (none of bits 0 to 2) -4003 / -1007 unless *pDes is
-// pSrc. The cut-out and the edge clean write into *pDes (allocated when NULL; it may be
-// pSrc), the margin fill needs *pDes.
+// pSrc. The cut-out and the edge clean put a new block of the library into *pDes when it
+// is NULL, or work over the page when it is pSrc (refused when the output's pixels are
+// wider than the page's); any other *pDes -4007 / -1018. The margin fill alone needs
+// *pDes: pSrc, or a caller's block of Line rows of the page's stride.
 extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*, int64_t* pStatus)
 {
     if (!pStatus || !pNi) {
@@ -101,6 +109,10 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
     if (!frame.CheckParameter(anyStep || *pDes == pSrc, ERR_ILLEGALDATA, "pNi->OutImage.EdgeCleanup",
                               out.EdgeCleanup))
         return frame.Finish();
+    // The cut-out and the edge clean make an image of their own size: into a new block of
+    // the library, or over the page itself; a caller's other block has no size they know.
+    const bool newImage = out.EdgeCleanup & (kCutOut | kEngineEdgeClean);
+    if (newImage && !CheckFreshOutput(frame, pSrc, pDes, true)) return frame.Finish();
     const uint64_t callerStride = StrideOf(in);  // the margin fill alone hands the page back at it
     const RowStartPage page(pSrc, in);
     if (!page.source()) {
@@ -110,9 +122,32 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
     const SourceRegion source = SourceRegionOf(page.source(), in);
     const OutputLayout layout = OutputLayoutOf(ni);
     if (!frame.CheckScanMode(layout.bits != 0)) return frame.Finish();
+    // Over the page itself the output's rows may not outgrow the page's (24 bits made 32).
+    if (newImage && *pDes == pSrc && layout.bits > in.BitsPerPixel) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal output buffer: *pDes=pSrc, OutMode=%d\n", VELTRO_HERE,
+             out.OutMode);
+        frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+        return frame.Finish();
+    }
     const int64_t xRes = in.XRes ? in.XRes : kCropResolutionUnit, yRes = in.YRes ? in.YRes : kCropResolutionUnit;
     CurrentImage cur{source.pixels, in.BitsPerPixel, source.channelSeq, source.bytesPerLine, in.Pixel, in.Line,
                      ColorModeOf(in.ScanMode)};
+    // Over the page itself the engines copy its rows from the last one back, which holds
+    // for rows that keep their length only: padded rows or narrower pixels go to them from
+    // a tight copy.
+    const uint64_t tightRow = MinBytesPerLine(in.Pixel, in.BitsPerPixel);
+    std::unique_ptr<uint8_t, decltype(&FreeMemory)> copy(nullptr, FreeMemory);
+    const bool rowsChange = uint64_t(source.bytesPerLine) != tightRow || layout.bits != in.BitsPerPixel;
+    if (newImage && source.pixels == pSrc && rowsChange) {
+        copy.reset(static_cast<uint8_t*>(AllocateMemory(nullptr, std::max<uint64_t>(tightRow * in.Line, 1), 0)));
+        if (!copy) {
+            frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+            return frame.Finish();
+        }
+        for (uint64_t y = 0; y < in.Line; ++y)
+            std::memcpy(copy.get() + y * tightRow, source.pixels + y * uint64_t(source.bytesPerLine), tightRow);
+        cur.pixels = copy.get(), cur.bytesPerLine = int64_t(tightRow);
+    }
     auto** dst = reinterpret_cast<uint8_t**>(pDes);
     const auto toOutput = [&] {
         cur = {*dst, layout.bits, layout.channelSeq, int64_t(MinBytesPerLine(cur.width, layout.bits)), cur.width,
@@ -151,7 +186,9 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
         fill.InImage.Pixel = uint32_t(cur.width);
         fill.InImage.Line = uint32_t(cur.height);
         fill.InImage.SamplePerPixel = uint8_t((cur.bits + 7) / 8);
-        const bool fromSource = cur.pixels == source.pixels;
+        // The page at the caller's stride, or an earlier step's image (tight rows), which
+        // may lie over the page itself.
+        const bool fromSource = !newImage;
         fill.InImage.BytesPerLine = uint32_t(fromSource ? callerStride : uint64_t(cur.bytesPerLine));
         fill.InImage.x = fill.InImage.y = 0;
         const int64_t msg = EdgeCleanupFill(cur.pixels, *dst, &fill, &status, uint64_t(cur.bytesPerLine));

@@ -127,8 +127,9 @@ void FlatbedDetectAngle(ExportFrame& frame, const void* pSrc, NIDATA& ni, CropAn
 }  // namespace
 
 // pNi NULL -4003 / -1013; pSrc NULL -4007 / -1018; ScanMode 0 or 1 -4003 / -1006.
-// Feeder: the strip-wise exports' codes. Flatbed: pDes NULL or *pDes not NULL (the first
-// document is a block of the library) -4007 / -1018; a depth that
+// Feeder: *pDes not NULL -4007 / -1018 before any work, then the strip-wise exports'
+// codes. Flatbed: pDes NULL or *pDes not NULL (the first document is a block of the
+// library) -4007 / -1018; a depth that
 // is not the mode's (8 gray, 24 colour) -4003 / -1008; backing 128 or more -4002 /
 // -1007; the engine's failures -4001 / -1012, -4002 / -1006, -4000 / -1015. On success
 // *pDes holds the first document and *pStatus the count still waiting.
@@ -137,7 +138,8 @@ extern "C" int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* 
     ExportFrame frame("DeskewCrop", "KZDC", pSrc, pDes, pNi, pStatus);
     if (!CheckWholePage(frame, pSrc, pNi)) return frame.Finish();
     if (pNi->InImage.ScanType != 0) {
-        FeederDeskewCrop(frame, pSrc, pDes, pNi, pExtra);
+        // Refused before the strip call, which would leave the engine mid-side.
+        if (CheckFreshOutput(frame, pSrc, pDes)) FeederDeskewCrop(frame, pSrc, pDes, pNi, pExtra);
         return frame.Finish();
     }
     FlatbedDeskewCrop(frame, pSrc, pDes, *pNi, pExtra);

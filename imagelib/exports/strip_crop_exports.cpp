@@ -12,6 +12,7 @@
 #include "veltro/doc_info.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_pointer.h"
 #include "imagelib/services/tight_page.h"
 #include "veltro/deskew_crop_exports.h"
 
@@ -108,9 +109,10 @@ extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, vo
     return hold.Finish(&state.called);
 }
 
-// pNi NULL -4003 / -1013; pSrc or pDes NULL -4007 / -1018; ScanMode 0 or 1 -4003 /
-// -1006; ScanType not 1, 2 or 3 -4002 / -1007; the reader's codes otherwise. *pDes
-// receives the side's image (allocated when NULL; the caller frees it with FreeMemory);
+// pNi NULL -4003 / -1013; pSrc or pDes NULL, or *pDes not NULL, -4007 / -1018; ScanMode
+// 0 or 1 -4003 / -1006; ScanType not 1, 2 or 3 -4002 / -1007; the reader's codes
+// otherwise. *pDes receives the side's image (a block of the library the caller frees
+// with FreeMemory);
 // the front of a page the carrier-sheet layer merges has none (status -1003, 0 x 0).
 extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrcRequest,
                                           int64_t* pStatus, int64_t lSrcRequestLines)
@@ -123,7 +125,10 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
     const int64_t requestLines = std::max<int64_t>(0, lSrcRequestLines);
     DumpSourceLines("KZCDC", "pSrcRequest", pSrcRequest, in, requestLines);
     frame.LogDetail();
-    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape())
+    // The readers write the side's image into *pDes as they find it; the library alone
+    // knows its size, so it makes the block.
+    if (!frame.CheckBuffers() || !CheckFreshOutput(frame, pSrc, pDes) ||
+        !frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape())
         return hold.Finish();
     const OutputLayout layout = OutputLayoutOf(ni);
     if (!frame.CheckScanMode(layout.bits != 0)) return hold.Finish();

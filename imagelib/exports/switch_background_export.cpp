@@ -9,6 +9,7 @@
 #include "veltro/page_output_exports.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_pointer.h"
 #include "imagelib/services/product_settings.h"
 #include "veltro/deskew_crop_exports.h"
 
@@ -78,7 +79,8 @@ void FlatbedSwitch(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni
 }  // namespace
 
 // pNi NULL -4003 / -1013; pSrc NULL -4007 / -1018; ScanMode 0 or 1 -4003 / -1006.
-// Feeder: the strip-wise exports' codes, *pStatus written when given. Flatbed: as
+// Feeder: *pDes not NULL -4007 / -1018, before any work; the strip-wise exports' codes,
+// *pStatus written when given. Flatbed: as
 // DeskewCrop's flatbed checks and engine failures; on success *pDes (NULL or a library
 // block, grown here) holds the first document and *pStatus the number of the others,
 // which are not delivered.
@@ -89,9 +91,11 @@ extern "C" int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, 
     const NIInImage& in = pNi->InImage;
     MDBG_IMG(kLogPlain, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), ColorModeOf(in.ScanMode),
              in.XRes, in.YRes, "SwitchBackground_in.tif");
-    if (in.ScanType != 0)
-        FeederSwitch(frame, pSrc, pDes, pNi, pExtra);
-    else
+    if (in.ScanType != 0) {
+        // The feeder's image is a new block of the library, as GetDeskewCropContImage's.
+        if (CheckFreshOutput(frame, pSrc, pDes)) FeederSwitch(frame, pSrc, pDes, pNi, pExtra);
+    } else {
         FlatbedSwitch(frame, pSrc, pDes, *pNi);
+    }
     return frame.Finish();
 }

@@ -1,7 +1,10 @@
 // The colour exports: colour keep and drop-out, gray quality and the background
 // process; their codes are written beside each definition. *pDes is the caller's buffer,
-// large enough for the output; BackgroundProcess and the automatic drop-out of
-// AdvColorDrop2 also take a NULL *pDes and allocate. A Group 4 output replaces *pDes with
+// large enough for the output: Pixel x Line bytes for a gray output (GrayQuality's
+// always), Line rows of BW.BytesPerLine bytes for a 1-bit one (Pixel / 8 when that is 0
+// with BW.Mode 1). BackgroundProcess and the automatic drop-out of AdvColorDrop2 also take
+// a NULL *pDes and allocate; the drop-out's 1-bit rows are Pixel / 8 bytes, and a caller's
+// block under a shorter BW.BytesPerLine is refused. A Group 4 output replaces *pDes with
 // a new block and releases the one given, which must then be a block the library handed
 // out (released with FreeMemory).
 #pragma once

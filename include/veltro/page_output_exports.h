@@ -18,6 +18,8 @@ struct CropAngleItem {
 
 extern "C" {
 int64_t DeskewCropOnlyDetectAngle(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+// Feeder pages: *pDes must be NULL and receives a block of the library. Flatbed pages:
+// *pDes is NULL or a block of the library, which is grown to hold the first document.
 int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t GetMultipleImage(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);

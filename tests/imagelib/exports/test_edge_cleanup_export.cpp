@@ -150,3 +150,50 @@ TEST(SwitchBackgroundExport, FlatbedDeliversThePageWithItsBackingReplaced)
 }
 
 }  // namespace
+
+namespace {
+
+// Over the page itself (*pDes = pSrc, as the flatbed crop and the JPEG crop call it) the
+// result is the one a new block gets, laid at its own tight rows, and an output wider a
+// pixel than the page's is refused with the page left as it was.
+TEST(EdgeCleanupExport, InPlaceGivesTheNewBlocksImageOrIsRefused)
+{
+    constexpr uint32_t kW = 60, kH = 40, kStride = 3 * kW + 9;  // padded colour rows
+    std::vector<uint8_t> page(size_t(kStride) * kH, 0x77);
+    for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < 3 * kW; ++x)
+            page[y * kStride + x] = (x < 12 || y < 4 || x >= 3 * kW - 12 || y >= kH - 4) ? 10 : uint8_t(150 + x % 50);
+    const struct {
+        const char* name;
+        uint8_t steps;
+        uint16_t outMode;
+        int64_t msg;
+    } cases[] = {
+        {"edge clean and margin fill", 0x03, kModeRGB, SS_SUCCESS},
+        {"edge clean to 32 bits", 0x02, kModeRGBPad, SS_ILLEGALINPUTBUFFER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NIDATA ni = Image(kModeRGB, 24, kW, kH, c.steps);
+        ni.InImage.BytesPerLine = kStride;
+        ni.OutImage.OutMode = c.outMode;
+        ni.OutImage.Edge = {4, 4, 4, 4};
+        void* fresh = nullptr;
+        int64_t status = 0;
+        const int64_t freshMsg = EdgeCleanup(page.data(), &fresh, &ni, nullptr, &status);
+        std::vector<uint8_t> inPlace = page;
+        void* out = inPlace.data();
+        ASSERT_EQ(c.msg, EdgeCleanup(inPlace.data(), &out, &ni, nullptr, &status));
+        EXPECT_EQ(inPlace.data(), out);
+        if (c.msg != SS_SUCCESS) {
+            EXPECT_EQ(ERR_ILLEGALINPUTBUFFER, status);
+            EXPECT_EQ(page, inPlace);
+        } else {
+            ASSERT_EQ(SS_SUCCESS, freshMsg);
+            EXPECT_EQ(0, std::memcmp(fresh, inPlace.data(), size_t(3) * kW * kH));
+        }
+        FreeMemory(fresh);
+    }
+}
+
+}  // namespace

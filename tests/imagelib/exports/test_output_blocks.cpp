@@ -14,6 +14,7 @@
 #include "veltro/jpeg_exports.h"
 #include "veltro/merge_two_sides_export.h"
 #include "veltro/page_analysis_exports.h"
+#include "veltro/page_output_exports.h"
 #include "tests/imagelib/exports/interface_test_support.h"
 
 extern "C" int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
@@ -78,6 +79,26 @@ TEST_F(OutputBlocks, ACallersBlockIsRefusedWhereTheExportMakesItsOwn)
         {"JpegCropCont", kModeGray, 8, 1,
          [&](const void* s, void** d, NIDATA* n, int64_t* st) {
              return JpegCropCont(s, d, n, &size, st, 0, nullptr, 0, 0, &lines);
+         }},
+        // The side is analysed first, so the reader has an image to write.
+        {"GetDeskewCropContImage", kModeGray, 8, 1,
+         [&](const void* s, void** d, NIDATA* n, int64_t* st) {
+             if (DeskewCropCont(s, nullptr, n, nullptr, st, &lines) != SS_SUCCESS) return int64_t(1);
+             return GetDeskewCropContImage(s, d, n, nullptr, st, lines);
+         }},
+        {"DeskewCrop feeder", kModeGray, 8, 1,
+         [](const void* s, void** d, NIDATA* n, int64_t* st) { return DeskewCrop(s, d, n, nullptr, st); }},
+        {"SwitchBackground feeder", kModeGray, 8, 1,
+         [](const void* s, void** d, NIDATA* n, int64_t* st) { return SwitchBackground(s, d, n, nullptr, st); }},
+        {"EdgeCleanup edge clean", kModeGray, 8, 1,
+         [](const void* s, void** d, NIDATA* n, int64_t* st) {
+             n->OutImage.EdgeCleanup = 0x02;
+             return EdgeCleanup(s, d, n, nullptr, st);
+         }},
+        {"EdgeCleanup cut-out", kModeGray, 8, 1,
+         [](const void* s, void** d, NIDATA* n, int64_t* st) {
+             n->OutImage.EdgeCleanup = 0x04;
+             return EdgeCleanup(s, d, n, nullptr, st);
          }},
     };
     for (const Case& c : cases) {
@@ -244,6 +265,65 @@ TEST_F(OutputBlocks, ColourDropDumpsWhatItHandsOut)
             EXPECT_EQ(std::memcmp(dumped.data(), out, g4), 0);
         }
         FreeMemory(out);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A caller's block of exactly the size the record gives the output (Pixel x Line gray
+// bytes, Line rows of BW.BytesPerLine 1-bit bytes), debug images on: no export writes or
+// dumps past it, and the automatic dropout, whose 1-bit rows are Pixel / 8 bytes, refuses
+// a block sized by a shorter BW.BytesPerLine and leaves it as it was.
+TEST_F(OutputBlocks, ACallersBlockOfTheRecordsSizeHoldsTheOutput)
+{
+    constexpr uint32_t kW = 67, kH = 40;
+    Bytes page(size_t(kW) * kH * 3, 210);
+    for (size_t i = 0; i < page.size(); i += 5) page[i] = 15, page[i + 1] = 40;
+    LogInto(kDebugImages | 1);
+    const struct Case {
+        const char* name;
+        int64_t (*call)(const void*, void**, NIDATA*, void*, int64_t*);
+        uint16_t outMode;
+        uint8_t bwMode, bytesPerLine, advDrop, grayMode;
+        int64_t msg;
+    } cases[] = {
+        {"AdvColorDrop threshold, short rows", AdvColorDrop, 1, 1, 3, 1, 0, SS_SUCCESS},
+        {"AdvColorKeep threshold, short rows", AdvColorKeep, 1, 1, 3, 1, 0, SS_SUCCESS},
+        {"AdvColorDrop2 plain, short rows", AdvColorDrop2, 1, 0, 3, 1, 0, SS_SUCCESS},
+        {"AdvColorDrop2 plain threshold, long rows", AdvColorDrop2, 1, 1, 12, 1, 0, SS_SUCCESS},
+        {"AdvColorDrop2 plain gray", AdvColorDrop2, 2, 0, 0, 1, 0, SS_SUCCESS},
+        {"AdvColorDrop2 automatic gray", AdvColorDrop2, 2, 0, 0, 0x41, 0, SS_SUCCESS},
+        {"AdvColorDrop2 automatic, rows of Pixel / 8", AdvColorDrop2, 1, 0, kW / 8, 0x41, 0, SS_SUCCESS},
+        {"AdvColorDrop2 automatic, short rows", AdvColorDrop2, 1, 0, 3, 0x41, 0, SS_ILLEGALINPUTBUFFER},
+        {"GrayQuality document", GrayQuality, 2, 0, 0, 0, 0, SS_SUCCESS},
+        {"GrayQuality photo", GrayQuality, 2, 0, 0, 0, 1, SS_SUCCESS},
+        {"GrayQuality plain", GrayQuality, 0, 0, 0, 0, 2, SS_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NIDATA ni = Page(kModeRGB, 24, kW, kH);
+        NIOutImage& out = ni.OutImage;
+        out.OutMode = c.outMode;
+        out.BW.Mode = c.bwMode;
+        out.BW.BytesPerLine = c.bytesPerLine;
+        out.BW.BWThreshold = 128;
+        out.BW.ColorFilter = out.Gray.ColorFilter = 1;
+        out.BW.AdvDrop = out.Gray.AdvDrop = c.advDrop;
+        out.Gray.Mode = c.grayMode;
+        const size_t size = c.outMode == 1 ? size_t(c.bytesPerLine) * kH : size_t(kW) * kH;
+        void* block = AllocateMemory(nullptr, size, 0);
+        std::memset(block, 0x5A, size);
+        void* given = block;
+        int64_t status = 0;
+        EXPECT_EQ(c.call(page.data(), &given, &ni, nullptr, &status), c.msg);
+        EXPECT_EQ(given, block);
+        if (c.msg == SS_ILLEGALINPUTBUFFER) {
+            EXPECT_EQ(status, ERR_ILLEGALINPUTBUFFER);
+            EXPECT_EQ(Bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size), Bytes(size, 0x5A));
+        }
+        FreeMemory(block);
     }
 }
 
