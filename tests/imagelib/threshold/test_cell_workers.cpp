@@ -1,6 +1,6 @@
 // The cell workers against the families' own cell pass on rendered text pages (the
-// same cells give the same pixels), and the two workers whose neighbourhood is their
-// own on hand-made maps.
+// same cells give the same pixels), the border workers' left-out groups and the two
+// workers whose neighbourhood is their own on hand-made maps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,10 +18,43 @@ namespace {
 
 using namespace orvel;
 
-using Worker = int32_t (*)(const uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, int64_t, int64_t, int32_t,
-                           ThresholdSet&);
+constexpr uint8_t kWeakMark = 0x88, kStrongMark = 0xcc;
+
+// One cell handed to a worker of any of the four argument lists.
+struct CellCall {
+    const uint8_t* gamma;
+    uint8_t* result;
+    const uint8_t* reduced;
+    const uint8_t* edge;
+    int64_t cols, pixel;
+    int32_t n, side;
+};
+using AnyWorker = int32_t (*)(const CellCall&, ThresholdSet&);
+
+template <CellWorker* F>
+int32_t Plain(const CellCall& c, ThresholdSet& set)
+{
+    return F(c.gamma, c.result, c.reduced, c.edge, c.cols, c.pixel, 0, set);
+}
+template <BorderCellWorker* F>
+int32_t Sided(const CellCall& c, ThresholdSet& set)
+{
+    return F(c.gamma, c.result, c.reduced, c.edge, c.cols, c.pixel, 0, set, c.side);
+}
+template <SizedCellWorker* F>
+int32_t Sized(const CellCall& c, ThresholdSet& set)
+{
+    return F(c.gamma, c.result, c.reduced, c.edge, c.cols, c.pixel, 0, set, c.n);
+}
+template <SizedBorderCellWorker* F>
+int32_t SizedSided(const CellCall& c, ThresholdSet& set)
+{
+    return F(c.gamma, c.result, c.reduced, c.edge, c.cols, c.pixel, 0, set, c.n, c.side);
+}
 
 // A rendered page with its n x n block means and edge map, as the engine builds them.
+// The page is rolled by half its width, so its text runs over both sides, where the
+// border cells lie.
 struct CellPage {
     int n;
     int64_t pixel, line, cols, rows;
@@ -31,6 +64,10 @@ struct CellPage {
         : n(cell), pixel(page.width), line(page.height), cols(page.width / cell), rows(page.height / cell),
           gamma(page.gray), reduced(mapSize(), 0), edges(mapSize(), 0)
     {
+        for (int64_t y = 0; y < line; ++y) {
+            const auto row = gamma.begin() + y * pixel;
+            std::rotate(row, row + pixel / 2, row + pixel);
+        }
         for (int64_t y = 0; y < rows; ++y)
             for (int64_t x = 0; x < cols; ++x) {
                 int sum = 0;
@@ -40,10 +77,18 @@ struct CellPage {
                 reduced[size_t(y * cols + x)] = uint8_t(sum / (n * n));
             }
         BuildEdgeMap(reduced.data(), edges.data(), cols, rows, sensitivity);
-        // The three cells at either end of a row are the families' border cells.
+    }
+
+    // The three cells at either end of a row are the families' border cells.
+    bool isBorder(int64_t x) const { return x < 3 || x >= cols - 3; }
+
+    // Leaves marks only on the border cells or only on the inner ones: the family's pass
+    // with flat cells left alone then paints only those.
+    void keepOnly(bool border)
+    {
         for (int64_t y = 0; y < rows; ++y)
             for (int64_t x = 0; x < cols; ++x)
-                if (x < 3 || x >= cols - 3)
+                if (isBorder(x) != border)
                     edges[size_t(y * cols + x)] = 0;
     }
 
@@ -69,18 +114,19 @@ struct CellPage {
         return result;
     }
 
-    // The worker on every edge cell the families' inner cells cover.
-    std::vector<uint8_t> workers(Worker worker) const
+    // The worker on every edge cell the cell pass visits (only the marked ones are left).
+    std::vector<uint8_t> workers(AnyWorker worker) const
     {
         std::vector<uint8_t> result(gamma.size(), 255);
         for (int64_t y = 3; y <= rows - 4; ++y)
-            for (int64_t x = 3; x <= cols - 4; ++x) {
+            for (int64_t x = 0; x < cols; ++x) {
                 const int64_t cell = y * cols + x, at = n * (y * pixel + x);
                 if (edges[size_t(cell)] == 0)
                     continue;
                 ThresholdSet set;
-                worker(&gamma[size_t(at)], &result[size_t(at)], &reduced[size_t(cell)], &edges[size_t(cell)], cols,
-                       pixel, 0, set);
+                worker({&gamma[size_t(at)], &result[size_t(at)], &reduced[size_t(cell)], &edges[size_t(cell)], cols,
+                        pixel, n, x < 3 ? 0 : 1},
+                       set);
             }
         return result;
     }
@@ -100,47 +146,91 @@ struct CellPage {
 
 struct WorkerCase {
     const char* name;
-    Worker worker;
+    AnyWorker worker;
     int n;
+    int pageClass;
+    bool border;      // a worker of the three cells at either end of a row
     bool strongOnly;  // the worker takes every cell as strong: keep only strong marks
 };
 
 class WorkerMatchesFamily : public testing::TestWithParam<WorkerCase> {};
 
 // Pages of strong and weak strokes (dark text, and text barely darker than its paper)
-// at the worker's cell size: the worker on the edge cells paints what the class-40 pass
-// paints.
+// at the worker's cell size: the worker on the edge cells of its place paints what the
+// pass of its page class paints there. Rendered text leaves few weak cells without a
+// strong neighbour, so each page is also taken with every mark made weak: there only
+// the counts of its class call the kernel, and only its class's shape is painted.
 TEST_P(WorkerMatchesFamily, SameCellsSamePixels)
 {
     const WorkerCase& wc = GetParam();
     struct Shading {
         int bright, dim;
     } const shadings[] = {{235, 150}, {200, 175}};
-    int paintedPages = 0;
-    for (const Shading& s : shadings) {
-        const int scale = wc.n < 2 ? 2 : wc.n;
-        const TextPage page = RenderTextPage(120 * scale, 90 * scale, 7, s.bright, s.dim, wc.n == 1 ? 0.5 : wc.n / 2.0);
-        CellPage cp(wc.n, page, 8);
-        if (wc.strongOnly)
+    int paintedPages = 0, paintedWeakPages = 0;
+    for (const Shading& s : shadings)
+        for (bool weakOnly : {false, true}) {
+            if (weakOnly && wc.strongOnly)
+                continue;
+            const int scale = wc.n < 2 ? 2 : wc.n;
+            const TextPage page =
+                RenderTextPage(120 * scale, 90 * scale, 7, s.bright, s.dim, wc.n == 1 ? 0.5 : wc.n / 2.0);
+            CellPage cp(wc.n, page, 8);
+            cp.keepOnly(wc.border);
             for (uint8_t& e : cp.edges)
-                e = e & kStrongEdgeMask ? e : 0;
-        const std::vector<uint8_t> family = cp.family(40), workers = cp.workers(wc.worker);
-        std::string where;
-        EXPECT_TRUE(cp.sameCellRows(family, workers, where)) << wc.name << " bright " << s.bright << " at " << where;
-        paintedPages += std::count(workers.begin(), workers.end(), 0) > 0;
-    }
+                if (weakOnly)
+                    e = e ? kWeakMark : 0;
+                else if (wc.strongOnly)
+                    e = e & kStrongEdgeMask ? e : 0;
+            const std::vector<uint8_t> family = cp.family(wc.pageClass), workers = cp.workers(wc.worker);
+            std::string where;
+            EXPECT_TRUE(cp.sameCellRows(family, workers, where))
+                << wc.name << " bright " << s.bright << (weakOnly ? " weak marks" : "") << " at " << where;
+            (weakOnly ? paintedWeakPages : paintedPages) += std::count(workers.begin(), workers.end(), 0) > 0;
+        }
     EXPECT_EQ(paintedPages, 2) << "every page has edge cells that paint";
+    if (wc.pageClass != 40 && !wc.strongOnly) {
+        EXPECT_EQ(paintedWeakPages, 2) << "the counts call the kernel on weak marks alone";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(CellWorkers, WorkerMatchesFamily,
-                         testing::Values(WorkerCase{"Cell40Inner200", ThresholdCell40Inner200, 2, false},
-                                         WorkerCase{"Cell40Inner300", ThresholdCell40Inner300, 3, false},
-                                         WorkerCase{"Cell40Inner600", ThresholdCell40Inner600, 4, false},
-                                         WorkerCase{"Cell40Inner100", ThresholdCell40Inner100, 1, false},
-                                         WorkerCase{"StrongCross200", StrongCellCross200, 2, true}),
-                         [](const testing::TestParamInfo<WorkerCase>& i) { return std::string(i.param.name); });
+// The family without reduction has no border cells: ThresholdCell1Border100 is taken
+// on hand-made maps below.
+const WorkerCase kWorkerCases[] = {
+    {"Cell1Inner100", Plain<ThresholdCell1Inner100>, 1, 1, false, false},
+    {"Cell30Inner100", Plain<ThresholdCell30Inner100>, 1, 30, false, false},
+    {"Cell40Inner100", Plain<ThresholdCell40Inner100>, 1, 40, false, false},
+    {"Cell1Inner200", Plain<ThresholdCell1Inner200>, 2, 1, false, false},
+    {"Cell1Border200", Sided<ThresholdCell1Border200>, 2, 1, true, false},
+    {"Cell30Inner200", Plain<ThresholdCell30Inner200>, 2, 30, false, false},
+    {"Cell30Border200", Sided<ThresholdCell30Border200>, 2, 30, true, false},
+    {"Cell40Inner200", Plain<ThresholdCell40Inner200>, 2, 40, false, false},
+    {"Cell40Border200", Sided<ThresholdCell40Border200>, 2, 40, true, false},
+    {"StrongCross200", Plain<StrongCellCross200>, 2, 40, false, true},
+    {"Cell1Inner300", Plain<ThresholdCell1Inner300>, 3, 1, false, false},
+    {"Cell1Border300", Sided<ThresholdCell1Border300>, 3, 1, true, false},
+    {"Cell30Inner300", Plain<ThresholdCell30Inner300>, 3, 30, false, false},
+    {"Cell30Border300", Sided<ThresholdCell30Border300>, 3, 30, true, false},
+    {"Cell40Inner300", Plain<ThresholdCell40Inner300>, 3, 40, false, false},
+    {"Cell40Border300", Sided<ThresholdCell40Border300>, 3, 40, true, false},
+    {"Cell1Inner600", Plain<ThresholdCell1Inner600>, 4, 1, false, false},
+    {"Cell1Border600", Sided<ThresholdCell1Border600>, 4, 1, true, false},
+    {"Cell30Inner600", Plain<ThresholdCell30Inner600>, 4, 30, false, false},
+    {"Cell30Border600", Sided<ThresholdCell30Border600>, 4, 30, true, false},
+    {"Cell40Inner600", Plain<ThresholdCell40Inner600>, 4, 40, false, false},
+    {"Cell40Border600", Sided<ThresholdCell40Border600>, 4, 40, true, false},
+    {"Cell1Inner900", Sized<ThresholdCell1Inner900>, 8, 1, false, false},
+    {"Cell1Border900", SizedSided<ThresholdCell1Border900>, 8, 1, true, false},
+    {"Cell30Inner900", Sized<ThresholdCell30Inner900>, 8, 30, false, false},
+    {"Cell30Border900", SizedSided<ThresholdCell30Border900>, 8, 30, true, false},
+    {"Cell40Inner900", Sized<ThresholdCell40Inner900>, 8, 40, false, false},
+    {"Cell40Border900", SizedSided<ThresholdCell40Border900>, 8, 40, true, false},
+};
 
-// A 24 x 24 page of one-pixel or 2 x 2 cells: a stroke through the middle so the
+INSTANTIATE_TEST_SUITE_P(
+    CellWorkers, WorkerMatchesFamily, testing::ValuesIn(kWorkerCases),
+    [](const testing::TestParamInfo<WorkerCase>& i) { return std::string(i.param.name); });
+
+// A page of 24 x 24 cells of n x n pixels: a stroke through the middle so the
 // kernel finds two levels, and an edge map with marks where a case puts them.
 struct HandMap {
     int n;
@@ -159,18 +249,19 @@ struct HandMap {
     static constexpr int64_t kCentre = 12;
     uint8_t& mark(int dy, int dx) { return edges[size_t((kCentre + dy) * cols + kCentre + dx)]; }
 
-    int32_t run(Worker worker)
+    int32_t run(AnyWorker worker, int32_t onSide)
     {
         const int64_t cell = kCentre * cols + kCentre, at = n * kCentre * (side + 1);
         ThresholdSet set;
-        return worker(&gamma[size_t(at)], &result[size_t(at)], &reduced[size_t(cell)], &edges[size_t(cell)], cols,
-                      side, 0, set);
+        return worker({&gamma[size_t(at)], &result[size_t(at)], &reduced[size_t(cell)], &edges[size_t(cell)], cols,
+                       side, n, onSide},
+                      set);
     }
 
     bool painted() const { return std::count(result.begin(), result.end(), 0) > 0; }
 };
 
-constexpr uint8_t kWeak = 0x88, kStrong = 0xcc;
+constexpr uint8_t kWeak = kWeakMark, kStrong = kStrongMark;
 
 struct MarkCase {
     const char* name;
@@ -193,12 +284,12 @@ TEST(CellWorkers, AnyCellWalksItsOwnThirtyNineCells)
     HandMap reference(2);
     reference.mark(0, 0) = kWeak;
     reference.mark(0, 1) = kStrong;
-    ASSERT_EQ(reference.run(ThresholdCell40Inner200), 1);
+    ASSERT_EQ(reference.run(Plain<ThresholdCell40Inner200>, 0), 1);
     ASSERT_TRUE(reference.painted());
     for (const MarkCase& c : cases) {
         HandMap m(2);
         m.mark(c.dy, c.dx) = c.mark;
-        EXPECT_EQ(m.run(ThresholdCellAny200), 0) << c.name;
+        EXPECT_EQ(m.run(Plain<ThresholdCellAny200>, 0), 0) << c.name;
         EXPECT_EQ(m.painted(), c.paints) << c.name;
         if (c.paints) {
             EXPECT_EQ(m.result, reference.result) << c.name;
@@ -227,12 +318,7 @@ TEST(CellWorkers, BorderCellLeavesOutItsSideGroup)
             HandMap m(1);
             m.mark(0, 0) = kWeak;
             m.mark(c.dy, c.dx) = m.mark(c.dy, c.dx + 1) = c.mark;
-            ThresholdSet set;
-            const int64_t cell = HandMap::kCentre * m.cols + HandMap::kCentre;
-            EXPECT_EQ(ThresholdCell1Border100(&m.gamma[size_t(cell)], &m.result[size_t(cell)],
-                                              &m.reduced[size_t(cell)], &m.edges[size_t(cell)], m.cols, m.side, 0,
-                                              set, side),
-                      side == 0 ? c.side0 : c.side1)
+            EXPECT_EQ(m.run(Sided<ThresholdCell1Border100>, side), side == 0 ? c.side0 : c.side1)
                 << c.name << " side " << side;
             EXPECT_EQ(m.painted(), (side == 0 ? c.side0 : c.side1) == 1) << c.name << " side " << side;
             painted[side] = m.result;
@@ -241,6 +327,37 @@ TEST(CellWorkers, BorderCellLeavesOutItsSideGroup)
             EXPECT_EQ(painted[0], painted[1]) << c.name;
         }
     }
+}
+
+// Every border worker, whatever its class and cell size, leaves out exactly the three
+// cells of its side's group: a weak cell whose one strong neighbour lies in that group
+// is passed over and paints nothing; on the other side, or with the neighbour anywhere
+// else, it runs the kernel and paints.
+TEST(CellWorkers, EveryBorderWorkerLeavesOutOnlyItsGroup)
+{
+    std::vector<WorkerCase> workers{{"Cell1Border100", Sided<ThresholdCell1Border100>, 1, 1, true, false}};
+    for (const WorkerCase& c : kWorkerCases)
+        if (c.border)
+            workers.push_back(c);
+    const struct {
+        int dy, dx;
+        int32_t side0, side1;  // results on either side
+    } marks[] = {
+        {-3, -3, 0, 1}, {-3, -1, 0, 1}, {3, 1, 1, 0}, {3, 3, 1, 0},  // the two groups' ends
+        {-3, 1, 1, 1},  {3, -1, 1, 1},  {-2, -3, 1, 1},               // beside them
+    };
+    for (const auto& w : workers)
+        for (const auto& m : marks)
+            for (int32_t side : {0, 1}) {
+                HandMap map(w.n);
+                map.mark(0, 0) = kWeak;
+                map.mark(m.dy, m.dx) = kStrong;
+                const int32_t expected = side == 0 ? m.side0 : m.side1;
+                const std::string where = std::string(w.name) + " mark " + std::to_string(m.dy) + "," +
+                                          std::to_string(m.dx) + " side " + std::to_string(side);
+                EXPECT_EQ(map.run(w.worker, side), expected) << where;
+                EXPECT_EQ(map.painted(), expected == 1) << where;
+            }
 }
 
 }  // namespace
