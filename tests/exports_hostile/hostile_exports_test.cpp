@@ -159,6 +159,35 @@ int64_t JpegCropContRaw(const void* src, void** des, NIDATA* ni, int64_t* status
     return msg;
 }
 
+// The raster page handed over as two strips, each in a buffer of exactly its own rows
+// (the first with the region's y rows above it), then closed and the job released.
+template <bool Cont>
+int64_t JpegCropStrips(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    const NIInImage whole = ni->InImage;
+    const uint64_t stride = whole.BytesPerLine ? whole.BytesPerLine : MinBytesPerLine(whole.Pixel, whole.BitsPerPixel);
+    const uint32_t first = (whole.Line + 1) / 2;
+    const auto* rows = static_cast<const uint8_t*>(src);
+    GuardedBlock top{size_t(stride * (whole.y + first))}, rest{size_t(stride * (whole.Line - first))};
+    std::memcpy(top.data(), rows, top.size());
+    std::memcpy(rest.data(), rows + top.size(), rest.size());
+    uint64_t size = 0;
+    int64_t strip = 0, released = 0;
+    const auto crop = [&](const void* s, void** d, int64_t* st) {
+        return Cont ? JpegCropCont(s, d, ni, &size, st, 0, nullptr, 0, 0, &strip) : JpegCrop(s, d, ni, &size, st, 0, &strip);
+    };
+    ni->InImage.Line = first;
+    int64_t msg = crop(top.data(), nullptr, status);
+    if (msg == SS_SUCCESS && whole.Line > first) {
+        ni->InImage.y = 0;
+        ni->InImage.Line = whole.Line - first;
+        msg = crop(rest.data(), des, status);
+    }
+    crop(nullptr, nullptr, &released);
+    ni->InImage = whole;
+    return msg;
+}
+
 // --- what each call asks for -------------------------------------------------------
 
 void Nothing(NIDATA&) {}
@@ -337,6 +366,8 @@ const Subject kSubjects[] = {
     {"JpegEncoderPadded", Encode, kModeRGBPad, JpegOut, Des::Either, false, true},
     {"JpegCropRaw", JpegCropRaw, kModeGray, Crop, Des::Library},
     {"JpegCropContRaw", JpegCropContRaw, kModeGray, Crop, Des::Library},
+    {"JpegCropStrips", JpegCropStrips<false>, kModeRGB, Crop, Des::Library},
+    {"JpegCropContStrips", JpegCropStrips<true>, kModeGray, Crop, Des::Library},
 };
 
 // --- pages --------------------------------------------------------------------------
@@ -462,6 +493,8 @@ Answer CallOn(const Subject& s, NIDATA ni, GuardedBlock* given = nullptr)
             for (uint32_t y = 0; y < a.height; ++y) {
                 const auto* from = static_cast<const uint8_t*>(out) + y * stride;
                 a.rows.insert(a.rows.end(), from, from + row);
+                // The bits past a 1-bit row's last pixel are no part of the picture.
+                if (OutBits(ni) == 1 && a.width % 8) a.rows.back() &= uint8_t(0xFF00 >> (a.width % 8));
             }
     }
     if (library) FreeMemory(out);
@@ -476,20 +509,24 @@ protected:
 
 // --- the families -------------------------------------------------------------------
 
-// A region that starts inside the row, in rows that end where the region ends: the
-// export refuses it or answers as for the same picture alone on a page of tight rows.
+// A region that starts inside the row, in rows that end where the region ends, far into
+// the row or far down the buffer: the export refuses it or answers as for the same
+// picture alone on a page of tight rows.
 TEST_P(Hostile, RegionInsideTheRowIsReadNoFurtherThanItsEnd)
 {
     const Subject& s = GetParam();
-    const Answer alone = CallOn(s, Record(s, {37, 29}));
-    const Placement regions[] = {{37, 29, 3, 0}, {37, 29, 8, 0}, {37, 29, 5, 4}, {37, 29, 1, 7, 2}};
+    const Placement regions[] = {{37, 29, 3, 0}, {37, 29, 8, 0}, {37, 29, 5, 4}, {37, 29, 1, 7, 2},
+                                 {6, 4, 1000, 3}, {2, 3, 7, 500, 1}};
     for (const Placement& at : regions) {
+        const Answer alone = CallOn(s, Record(s, {at.width, at.lines}));
         const Answer a = CallOn(s, Record(s, at));
         if (a.msg < 0) continue;
-        EXPECT_EQ(a.msg, alone.msg) << "x " << at.x << ", y " << at.y;
-        EXPECT_EQ(a.status, alone.status) << "x " << at.x << ", y " << at.y;
-        EXPECT_EQ(a.width, alone.width) << "x " << at.x << ", y " << at.y;
-        EXPECT_EQ(a.height, alone.height) << "x " << at.x << ", y " << at.y;
+        const std::string where = "x " + std::to_string(at.x) + ", y " + std::to_string(at.y);
+        EXPECT_EQ(a.msg, alone.msg) << where;
+        EXPECT_EQ(a.status, alone.status) << where;
+        EXPECT_EQ(a.width, alone.width) << where;
+        EXPECT_EQ(a.height, alone.height) << where;
+        EXPECT_TRUE(a.rows == alone.rows) << where << ": other output rows";
     }
 }
 
@@ -643,8 +680,9 @@ void ExpectInPlaceAnswer(const char* name, const Placement& at)
     EXPECT_EQ(status, fresh.status) << where;
     EXPECT_EQ(+ni.OutImage.ImageWidth, fresh.width) << where;
     EXPECT_EQ(+ni.OutImage.ImageHeight, fresh.height) << where;
-    if (s.call == Plain<DoDespeckle> && msg == SS_SUCCESS)
+    if (s.call == Plain<DoDespeckle> && msg == SS_SUCCESS) {
         EXPECT_TRUE(RegionRows(page->data(), ni.InImage) == fresh.rows) << where << ": not in the region's rows";
+    }
 }
 
 const Placement kPaddedPage{37, 29, 0, 0, 3};
