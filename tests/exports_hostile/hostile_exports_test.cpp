@@ -21,6 +21,8 @@
 #include "veltro/code_exports.h"
 #include "veltro/colour_exports.h"
 #include "veltro/deskew_crop_exports.h"
+#include "veltro/doc_info.h"
+#include "veltro/exif_info.h"
 #include "veltro/form_and_book_exports.h"
 #include "veltro/jpeg_crop_exports.h"
 #include "veltro/jpeg_exports.h"
@@ -157,6 +159,46 @@ int64_t JpegCropContRaw(const void* src, void** des, NIDATA* ni, int64_t* status
     const int64_t msg = JpegCropCont(src, des, ni, &size, status, 0, nullptr, 0, 0, &strip);
     JpegCropCont(nullptr, nullptr, ni, &size, &released, 0, nullptr, 0, 0, &strip);
     return msg;
+}
+
+// The caller's DocInfo, ending at the guard: a call writes its fields and nothing behind.
+template <int64_t (*F)(const void*, void**, NIDATA*, void*, int64_t*)>
+int64_t WithDocInfo(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    GuardedBlock info{sizeof(DocInfo)};
+    return F(src, des, ni, info.data(), status);
+}
+
+int64_t StripCropWithDocInfo(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    GuardedBlock info{sizeof(DocInfo)};
+    int64_t lines = 0;
+    const int64_t msg = DeskewCropCont(src, nullptr, ni, info.data(), status, &lines);
+    if (msg != SS_SUCCESS) return msg;
+    return GetDeskewCropContImage(src, des, ni, nullptr, status, lines);
+}
+
+template <bool Cont>
+int64_t JpegCropExRaw(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    GuardedBlock info{sizeof(DocInfo)};
+    uint64_t size = 0;
+    int64_t strip = 0, released = 0;
+    const auto crop = [&](const void* s, void** d, int64_t* st) {
+        return Cont ? JpegCropContEx(s, d, ni, info.data(), &size, st, 0, nullptr, 0, 0, &strip)
+                    : JpegCropEx(s, d, ni, info.data(), &size, st, 0, &strip);
+    };
+    const int64_t msg = crop(src, des, status);
+    crop(nullptr, nullptr, &released);
+    return msg;
+}
+
+// Exif texts that fill their fields with no zero after them, the record ending at the guard.
+int64_t EncodeWithExif(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    GuardedBlock exif{sizeof(EXIFInfo), 'a'};
+    uint64_t size = 0;
+    return JpegEncoderEXIF(src, des, ni, reinterpret_cast<const EXIFInfo*>(exif.data()), &size, status);
 }
 
 // The raster page handed over as two strips, each in a buffer of exactly its own rows
@@ -321,6 +363,8 @@ const Subject kSubjects[] = {
     {"DeskewCropFeederPadded", Plain<DeskewCrop>, kModePadRGB, Crop, Des::Either},
     {"DeskewCropFlatbed", Plain<DeskewCrop>, kModeGray, FlatbedCrop, Des::Library},
     {"DeskewCropCont", StripCrop, kModeRGB, Crop, Des::Either},
+    {"DeskewCropDocInfo", WithDocInfo<DeskewCrop>, kModeGray, Crop, Des::Either},
+    {"DeskewCropContDocInfo", StripCropWithDocInfo, kModeGray, Crop, Des::Either},
     {"DeskewCropOnlyDetectAngle", DetectAngle, kModeGray, Crop, Des::Unused},
     {"SwitchBackground", Plain<SwitchBackground>, kModeGray, Crop, Des::Either},
     {"EdgeCleanupGray", Plain<EdgeCleanup>, kModeGray, MarginFill, Des::Caller, true},
@@ -362,11 +406,14 @@ const Subject kSubjects[] = {
     {"PatchCode", ReadPatch, kModeBW, Nothing, Des::Unused},
     {"BarcodeDetection", Barcode, kModeGray, Nothing, Des::Unused},
     {"JpegEncoder", Encode, kModeRGB, JpegOut, Des::Either, false, true},
+    {"JpegEncoderEXIF", EncodeWithExif, kModeRGB, JpegOut, Des::Either, false, true},
     {"JpegEncoderGray", Encode, kModeGray, JpegOut, Des::Either, false, true},
     {"JpegEncoderPadded", Encode, kModeRGBPad, JpegOut, Des::Either, false, true},
     {"JpegCropRaw", JpegCropRaw, kModeGray, Crop, Des::Library},
     {"JpegCropContRaw", JpegCropContRaw, kModeGray, Crop, Des::Library},
     {"JpegCropStrips", JpegCropStrips<false>, kModeRGB, Crop, Des::Library},
+    {"JpegCropEx", JpegCropExRaw<false>, kModeGray, Crop, Des::Library},
+    {"JpegCropContEx", JpegCropExRaw<true>, kModeRGB, Crop, Des::Library},
     {"JpegCropContStrips", JpegCropStrips<true>, kModeGray, Crop, Des::Library},
 };
 
@@ -709,6 +756,19 @@ TEST(HostileInPlace, DISABLED_RegionsAndTightRowsOfTheDotRemovalAndTheTurn)
     for (const char* name : {"DoDespeckle", "AutoOrientation", "AutoOrientationBW"})
         for (const Placement& at : kInPlaceRegions) ExpectInPlaceAnswer(name, at);
     TerminateLib();
+}
+
+// The version text goes into a buffer of exactly the size given, the zero included.
+TEST(HostileVersion, FillsNoMoreThanTheBuffer)
+{
+    for (int32_t size = 1; size <= 64; ++size) {
+        GuardedBlock buffer{size_t(size)};
+        const int32_t written = GetVeltroVersion(size, reinterpret_cast<char*>(buffer.data()));
+        EXPECT_LE(written, size);
+        if (written > 0) {
+            EXPECT_EQ(buffer.data()[written - 1], 0) << size;
+        }
+    }
 }
 
 // The decoder reads a stream in a buffer of exactly its length, whole or cut short.
