@@ -207,7 +207,7 @@ template <bool Cont>
 int64_t JpegCropStrips(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
     const NIInImage whole = ni->InImage;
-    const uint64_t stride = whole.BytesPerLine ? whole.BytesPerLine : MinBytesPerLine(whole.Pixel, whole.BitsPerPixel);
+    const uint64_t stride = StrideOf(whole);
     const uint32_t first = (whole.Line + 1) / 2;
     const auto* rows = static_cast<const uint8_t*>(src);
     GuardedBlock top{size_t(stride * (whole.y + first))}, rest{size_t(stride * (whole.Line - first))};
@@ -448,11 +448,6 @@ NIDATA Record(const Subject& s, const Placement& at)
     return ni;
 }
 
-uint64_t RowsStride(const NIInImage& in)
-{
-    return in.BytesPerLine ? in.BytesPerLine : MinBytesPerLine(in.Pixel, in.BitsPerPixel);
-}
-
 // The picture: marks on a light page, the same wherever the region sits.
 uint8_t Sample(uint32_t px, uint32_t py, uint32_t channel)
 {
@@ -464,7 +459,7 @@ uint8_t Sample(uint32_t px, uint32_t py, uint32_t channel)
 // 0x77 around it.
 std::unique_ptr<GuardedBlock> Lay(const NIInImage& in)
 {
-    const uint64_t stride = RowsStride(in);
+    const uint64_t stride = StrideOf(in);
     auto block = std::make_unique<GuardedBlock>(size_t(stride * (uint64_t(in.y) + in.Line)));
     uint8_t* rows = block->data();
     const uint32_t bits = in.BitsPerPixel;
@@ -506,7 +501,7 @@ size_t CallerOutputSize(const Subject& s, const NIDATA& ni)
 {
     uint64_t row = MinBytesPerLine(ni.InImage.Pixel, OutBits(ni));
     if (OutBits(ni) == 1) row = std::max<uint64_t>(row, ni.OutImage.BW.BytesPerLine);
-    if (s.keepsStride) row = std::max(row, RowsStride(ni.InImage));
+    if (s.keepsStride) row = std::max(row, StrideOf(ni.InImage));
     return size_t(row * ni.InImage.Line);
 }
 
@@ -530,7 +525,7 @@ Answer CallOn(const Subject& s, NIDATA ni, GuardedBlock* given = nullptr)
     const bool library = out && (!given || out != given->data()) && out != page->data();
     // A block of the library keeps the caller's stride only for a region that starts a row.
     const bool callersStride = s.keepsStride && (!library || ni.InImage.x == 0);
-    const uint64_t stride = callersStride ? std::max(row, RowsStride(ni.InImage)) : row;
+    const uint64_t stride = callersStride ? std::max(row, StrideOf(ni.InImage)) : row;
     if (a.msg == SS_SUCCESS && out && !s.stream && a.height) {
         const uint64_t need = stride * (a.height - 1) + row;
         if (library) {
@@ -693,7 +688,7 @@ const Subject& SubjectNamed(const char* name)
 // The region's rows of a page, tight (a 1-bit region shifted to start a byte).
 std::vector<uint8_t> RegionRows(const uint8_t* page, const NIInImage& in)
 {
-    const uint64_t stride = RowsStride(in), row = MinBytesPerLine(in.Pixel, in.BitsPerPixel);
+    const uint64_t stride = StrideOf(in), row = MinBytesPerLine(in.Pixel, in.BitsPerPixel);
     std::vector<uint8_t> rows(row * in.Line, 0);
     for (uint32_t r = 0; r < in.Line; ++r) {
         const uint8_t* from = page + (uint64_t(in.y) + r) * stride;
