@@ -317,7 +317,7 @@ void Threshold(NIDATA& ni)
     ni.OutImage.BW.Mode = 1;
     ni.OutImage.BW.DyThreshold = 5;
 }
-void Despeckle(NIDATA& ni)
+void RemoveDots(NIDATA& ni)
 {
     ni.OutImage.OutMode = kModeBW;
     ni.OutImage.Noise.ratio = 50;
@@ -397,7 +397,7 @@ const Subject kSubjects[] = {
     {"BackgroundProcessColourPhoto", Plain<BackgroundProcess>, kModeRGB, ColourPhotoBackground, Des::Caller, true},
     {"lThreshold", Plain<lThreshold>, kModeGray, Threshold, Des::Caller},
     {"lThresholdColour", Plain<lThreshold>, kModeRGB, Threshold, Des::Caller},
-    {"DoDespeckle", Plain<DoDespeckle>, kModeBW, Despeckle, Des::Library},
+    {"DoDespeckle", Plain<DoDespeckle>, kModeBW, RemoveDots, Des::Library},
     {"PunchHoleRemoval", Plain<PunchHoleRemoval>, kModeGray, Nothing, Des::Either},
     {"PunchHoleRemovalColour", Plain<PunchHoleRemoval>, kModeRGB, Nothing, Des::Either},
     {"FormLinesRemoval", Plain<FormLinesRemoval>, kModeBW, FormLines, Des::Either},
