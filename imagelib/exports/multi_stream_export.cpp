@@ -12,6 +12,7 @@
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/colour_conversion.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/tight_page.h"
 #include "imagelib/threshold/orvel.h"
 
 namespace {
@@ -173,7 +174,12 @@ extern "C" int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void*
         return frame.Finish();
     frame.DumpInput();
     int64_t made = 0;
-    frame.Run([&] { return RunMultiStream(static_cast<const uint8_t*>(pSrc), *pNi, &made); });
+    frame.Run([&]() -> ImageResult {
+        // The converters read rows from the buffer's start: the region goes to them as a page.
+        const TightPage page(pSrc, pNi->InImage);
+        if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        return RunMultiStream(page.pixels(), *pNi, &made);
+    });
     MDBG(kLogExport, "", "", "[%s:%d] %s Out=%d\n", VELTRO_HERE, int(frame.Result().msg));
     return frame.Finish();
 }

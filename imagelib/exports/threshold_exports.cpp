@@ -1,6 +1,7 @@
 // lThreshold: adaptive binarisation of a gray or colour page into the caller's buffer.
 #include "imagelib/blankpage/g4_encoder.h"
 #include "imagelib/services/export_frame.h"
+#include "imagelib/services/tight_page.h"
 #include "veltro/threshold_exports.h"
 #include "imagelib/threshold/orvel.h"
 
@@ -40,8 +41,13 @@ extern "C" int64_t lThreshold(const void* pSrc, void** pDes, NIDATA* pNi, void* 
     }
     frame.Run([&]() -> ImageResult {
         int64_t status = ERR_NONE;
-        int64_t msg = DoOrvel(static_cast<uint8_t*>(*pDes), static_cast<const uint8_t*>(pSrc), pNi,
-                              pNi->InImage.Line, &status, 0);
+        int64_t msg;
+        {
+            // The engine reads rows from the buffer's start: the region goes to it as a page.
+            const TightPage page(pSrc, pNi->InImage);
+            if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+            msg = DoOrvel(static_cast<uint8_t*>(*pDes), page.pixels(), pNi, pNi->InImage.Line, &status, 0);
+        }
         const uint8_t form = pNi->OutImage.BW.Compression;
         if (msg != SS_SUCCESS || (form != 1 && form != 2)) return {msg, status};
         msg = SaveBWToG4Tiff(static_cast<const uint8_t*>(*pDes), &pNi->OutImage.ImageWidth,
