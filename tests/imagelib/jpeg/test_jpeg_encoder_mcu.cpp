@@ -92,22 +92,48 @@ const LayoutCase kLayouts[] = {
     {"untransformed RGB 4:2:0", 48, 24, 0},
 };
 
+// A job of the layout `mcus` MCUs wide and one high, the colour tables, and the
+// sampler the encoder picks for it.
+struct McuSetup {
+    int32_t width, height;
+    McuJob encoding;
+    int32_t tables[3][3][256];
+    int32_t pos[4] = {};
+    McuSetup(const LayoutCase& c, int mcus)
+        : width(mcus * (c.bits > 8 && (c.sampling & 0x20) ? 16 : 8)),
+          height(c.bits > 8 && (c.sampling & 0x10) ? 16 : 8),
+          encoding(c.sampling, c.bits, c.seq, width, height)
+    {
+        jpgCreateRGBToYCbCr(tables, 12);
+        if (encoding.job) jpgGetRGBChannelSequence(encoding.job->bytesPerPixel, encoding.job->channelSeq, pos);
+    }
+    // Samples the MCU at x of tight rows of `width` pixels.
+    void sample(const Bytes& pixels, int32_t x, JpgBlockStore& store) const
+    {
+        const JPGJob& job = *encoding.job;
+        const int32_t bpp = job.bytesPerPixel;
+        JpgSampling* sampler = job.nf == 1 ? jpgSampling_C1 : jpgSampling_C3;
+        sampler(job.adobe, &pixels[size_t(x) * bpp], store, bpp, pos, int64_t(width) * bpp, job.nf, job.mcuWidth,
+                job.mcuHeight, tables, 12, job.hUp, job.vUp, width - x);
+    }
+};
+
 // Each block holds the top-left pixel of each group: the bytes themselves for gray and
 // untransformed RGB, else the table sums. Two MCUs side by side in a buffer of exactly
 // their bytes, so the second one's blocks have no pixels behind them to read ahead.
 TEST(EncoderMcu, SamplingTakesTheTopLeftPixelOfEachGroup)
 {
-    int32_t tables[3][3][256];
-    jpgCreateRGBToYCbCr(tables, 12);
     for (const LayoutCase& c : kLayouts) {
-        McuJob probe(c.sampling, c.bits, c.seq, 8, 8);
-        ASSERT_NE(probe.job, nullptr) << c.name;
-        const JPGJob& job = *probe.job;
-        const int32_t bpp = job.bytesPerPixel, width = 2 * job.mcuWidth;
+        const McuSetup setup(c, 2);
+        ASSERT_NE(setup.encoding.job, nullptr) << c.name;
+        const JPGJob& job = *setup.encoding.job;
+        const int32_t bpp = job.bytesPerPixel, width = setup.width;
+        ASSERT_EQ(width, 2 * job.mcuWidth) << c.name;
+        ASSERT_EQ(setup.height, job.mcuHeight) << c.name;
         const int64_t stride = int64_t(width) * bpp;
-        int32_t pos[4];
-        ASSERT_EQ(jpgGetRGBChannelSequence(bpp, job.channelSeq, pos), 1);
-        std::vector<uint8_t> pixels(size_t(stride) * job.mcuHeight);
+        const int32_t* pos = setup.pos;
+        const auto& tables = setup.tables;
+        Bytes pixels(size_t(stride) * job.mcuHeight);
         uint32_t salt = 7;
         for (uint8_t& p : pixels) p = uint8_t((salt = salt * 1664525u + 1013904223u) >> 24);
         auto expected = [&](int comp, int x, int y) {
@@ -116,14 +142,12 @@ TEST(EncoderMcu, SamplingTakesTheTopLeftPixelOfEachGroup)
             if (job.adobe) return p[pos[comp]];
             return uint8_t((tables[0][comp][p[pos[0]]] + tables[1][comp][p[pos[1]]] + tables[2][comp][p[pos[2]]]) >> 12);
         };
-        JpgSampling* sample = job.nf == 1 ? jpgSampling_C1 : jpgSampling_C3;
         const JpgKernelLevel available = jpgKernelLevelAvailable();
         for (int level = 0; level <= int(available); ++level) {
             jpgSetKernelLevel(JpgKernelLevel(level));
             for (int32_t x0 = 0; x0 < width; x0 += job.mcuWidth) {
                 JpgBlockStore store{};
-                sample(job.adobe, &pixels[size_t(x0) * bpp], store, bpp, pos, stride, job.nf, job.mcuWidth,
-                       job.mcuHeight, tables, 12, job.hUp, job.vUp, width - x0);
+                setup.sample(pixels, x0, store);
                 for (int comp = 0; comp < job.nf; ++comp) {
                     const int h = job.hUp[comp], v = job.vUp[comp], across = job.mcuWidth / (8 * h);
                     for (int b = 0; b < job.h[comp] * job.v[comp]; ++b)
@@ -145,17 +169,12 @@ TEST(EncoderMcu, SamplingTakesTheTopLeftPixelOfEachGroup)
 // 8 x 8 area, so that a block coded in the wrong place or with a wrong DC shows.
 TEST(EncoderMcu, CodedMcusDecodeToTheirPixels)
 {
-    int32_t tables[3][3][256];
-    jpgCreateRGBToYCbCr(tables, 12);
     for (const LayoutCase& c : kLayouts) {
-        McuJob probe(c.sampling, c.bits, c.seq, 8, 8);
-        ASSERT_NE(probe.job, nullptr) << c.name;
-        const int32_t width = 3 * probe.job->mcuWidth, height = probe.job->mcuHeight;
-        McuJob encoding(c.sampling, c.bits, c.seq, width, height);
-        JPGJob& job = *encoding.job;
-        const int32_t bpp = job.bytesPerPixel;
-        int32_t pos[4];
-        ASSERT_EQ(jpgGetRGBChannelSequence(bpp, job.channelSeq, pos), 1);
+        McuSetup setup(c, 3);
+        ASSERT_NE(setup.encoding.job, nullptr) << c.name;
+        JPGJob& job = *setup.encoding.job;
+        const int32_t bpp = job.bytesPerPixel, width = setup.width, height = setup.height;
+        const int32_t* pos = setup.pos;
         Image picture{width, height, job.nf, Bytes(size_t(width) * height * job.nf)};
         Bytes pixels(size_t(width) * height * bpp, 0);
         for (int y = 0; y < height; ++y)
@@ -181,9 +200,7 @@ TEST(EncoderMcu, CodedMcusDecodeToTheirPixels)
         JpgBitWriter w{scan.data(), 0, 0, 0};
         int32_t predictors[4] = {};
         for (int32_t x = 0; x < width; x += job.mcuWidth) {
-            JpgSampling* sample = job.nf == 1 ? jpgSampling_C1 : jpgSampling_C3;
-            sample(job.adobe, &pixels[size_t(x) * bpp], store, bpp, pos, int64_t(width) * bpp, job.nf, job.mcuWidth,
-                   job.mcuHeight, tables, 12, job.hUp, job.vUp, width - x);
+            setup.sample(pixels, x, store);
             jpgEncodeMCU(w, coders, store, predictors);
         }
         JPGECS seg{};
