@@ -1,7 +1,8 @@
 // The codec's named byte-order helpers: the host test, word and double-word readers and
-// writers for either byte order, and the 32-bit look-ahead at a bit of the stream. The
-// stream parser and the decoder keep their fixed-order readers (jpg_stream.h) and the
-// 64-bit bit reader; these are thin names over the same rules.
+// writers for either byte order, the 32-bit look-ahead at a bit of the stream, and the
+// word slots that the marker parser and writer and the Exif code take their words
+// through. The decoder's scan data keep the 64-bit bit reader; the helpers are thin
+// names over the fixed-order readers (jpg_stream.h).
 //
 // The suffix names the host a helper suits, not the order in the data: the _LittleEndian
 // helpers take or put the most significant byte first (JPEG's own order, read on a
