@@ -18,8 +18,8 @@ uint32_t jpgGetDWord_LittleEndian(const uint8_t* buffer, uint32_t* pos) { return
 uint32_t jpgGetWord_BigEndian(const uint8_t* buffer, uint32_t* pos) { return jpgGetWordII(buffer, pos); }
 uint32_t jpgGetDWord_BigEndian(const uint8_t* buffer, uint32_t* pos) { return jpgGetDWordII(buffer, pos); }
 
-void jpgPutWord_LittleEndian(uint32_t value, uint8_t* buffer, uint32_t* pos) { jpgPutWord(value, buffer, pos); }
-void jpgPutDWord_LittleEndian(uint32_t value, uint8_t* buffer, uint32_t* pos) { jpgPutDWord(value, buffer, pos); }
+void jpgPutWord_LittleEndian(uint32_t value, uint8_t* buffer, uint32_t* pos) { jpgPutWordMM(value, buffer, pos); }
+void jpgPutDWord_LittleEndian(uint32_t value, uint8_t* buffer, uint32_t* pos) { jpgPutDWordMM(value, buffer, pos); }
 
 void jpgPutWord_BigEndian(uint32_t value, uint8_t* buffer, uint32_t* pos)
 {
@@ -49,7 +49,7 @@ uint32_t jpgGetStreamDWord_BigEndian(const uint8_t* p, uint32_t bit)
 void jpgPutWordBuffer(uint32_t value, uint8_t* p)
 {
     uint32_t at = 0;
-    jpgPutWord(value & 0xFFFF, p, &at);
+    jpgPutWordMM(value & 0xFFFF, p, &at);
 }
 
 void jpgPutStreamWord(uint32_t value, int32_t bits, uint8_t* data, uint32_t* pos, uint32_t* bit)
@@ -61,4 +61,18 @@ void jpgPutStreamWord(uint32_t value, int32_t bits, uint8_t* data, uint32_t* pos
             data[++*pos] = 0;
         }
     }
+}
+
+JpgWordSlots jpgWordSlots(bool leastSignificantFirst)
+{
+    if (leastSignificantFirst)
+        return {jpgGetWord_BigEndian, jpgGetStreamDWord_BigEndian, jpgPutWord_BigEndian, jpgPutDWord_BigEndian};
+    return {jpgGetWord_LittleEndian, jpgGetStreamDWord_LittleEndian, jpgPutWord_LittleEndian,
+            jpgPutDWord_LittleEndian};
+}
+
+JpgTiffWords jpgTiffWords(const uint8_t* tiff, bool leastSignificantFirst)
+{
+    return {tiff, jpgWordSlots(leastSignificantFirst),
+            leastSignificantFirst ? jpgGetDWord_BigEndian : jpgGetDWord_LittleEndian};
 }

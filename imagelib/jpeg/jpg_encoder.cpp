@@ -1,11 +1,11 @@
-// This file contains the encoder core: colour conversion to YCbCr by fixed-point
-// tables, chroma subsampling by decimation (the top-left pixel of each group), and the
-// strips coded block by block (jpg_encoder_block) into the job's single segment,
-// byte-stuffed as it is written and preceded by room for the stream's header.
+// This file contains the encoder core: the strips, MCU by MCU, sampled into the block
+// store (jpg_encoder_sampling: YCbCr by fixed-point tables, chroma subsampled by
+// decimation) and coded (jpg_encoder_block) into the job's single segment, byte-stuffed
+// as it is written and preceded by room for the stream's header.
 #include "imagelib/jpeg/jpg_encoder.h"
 
 #include "imagelib/jpeg/jpg_encoder_block.h"
-#include "imagelib/jpeg/jpg_line_kernels.h"
+#include "imagelib/jpeg/jpg_encoder_sampling.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 #include "imagelib/jpeg/jpg_segments.h"
@@ -56,69 +56,19 @@ struct StripEncoder {
     int32_t pos[4];
     int32_t paddedWidth;
     int32_t bpp;
-    // Component planes of one MCU row, sampled with each component's steps.
-    uint8_t* planes[3] = {nullptr, nullptr, nullptr};
-    int32_t planeWidth[3];
-    JpgComponentCoder coders[3];
+    JpgSampling* sample;
+    const int32_t (*tables)[3][256];
+    JpgBlockStore store;
+    JpgComponentCoder coders[4];
     JpgSymbolCodes dcCodes[4], acCodes[4];
 
-    void samplePlanes(const uint8_t* rows, int64_t stride)
+    // Samples and codes each MCU of the row whose lines start at rows.
+    void encodeRow(JpgBitWriter& w, JPGECS& seg, const uint8_t* rows, int64_t stride)
     {
-        const int nf = job->nf;
-        const int mcuH = job->mcuHeight;
-        if (nf == 1) {
-            for (int y = 0; y < mcuH; ++y) {
-                const uint8_t* in = rows + y * stride;
-                std::memcpy(planes[0] + y * planeWidth[0], in, size_t(paddedWidth));
-            }
-            return;
-        }
-        const EncoderColourTables& t = colourTables();
-        for (int c = 0; c < 3; ++c) {
-            const int hs = job->hUp[c], vs = job->vUp[c];
-            const int pw = planeWidth[c];
-            for (int py = 0; py < mcuH / vs; ++py) {
-                const uint8_t* in = rows + int64_t(py) * vs * stride;
-                uint8_t* out = planes[c] + py * pw;
-                if (job->adobe) {
-                    const int at = pos[c];
-                    for (int px = 0; px < pw; ++px) out[px] = in[px * hs * bpp + at];
-                    continue;
-                }
-                const int32_t* tr = t.t[0][c];
-                const int32_t* tg = t.t[1][c];
-                const int32_t* tb = t.t[2][c];
-                const int pr = pos[0], pg = pos[1], pb = pos[2];
-                if ((bpp == 3 || bpp == 4) && (hs == 1 || hs == 2) && std::max({pr, pg, pb}) < bpp) {
-                    JpgComponentWeights k{{0, 0, 0, 0}, tr[0] + tg[0] + tb[0]};
-                    k.byte[pr] += tr[1] - tr[0];
-                    k.byte[pg] += tg[1] - tg[0];
-                    k.byte[pb] += tb[1] - tb[0];
-                    jpgComponentLine(in, bpp, hs, k, out, pw);
-                    continue;
-                }
-                const int step = hs * bpp;
-                for (int px = 0; px < pw; ++px) {
-                    const uint8_t* p = in + px * step;
-                    out[px] = uint8_t((tr[p[pr]] + tg[p[pg]] + tb[p[pb]]) >> 12);
-                }
-            }
-        }
-    }
-
-    void encodeRow(JpgBitWriter& w, JPGECS& seg)
-    {
-        const int nf = job->nf;
         for (int32_t x = 0; x < paddedWidth; x += job->mcuWidth) {
-            for (int c = 0; c < nf; ++c) {
-                const int h = job->h[c], v = job->v[c];
-                const int pw = planeWidth[c];
-                const int px0 = x / job->hUp[c];
-                for (int b = 0; b < h * v; ++b) {
-                    const uint8_t* src = planes[c] + (8 * (b / h)) * pw + px0 + 8 * (b % h);
-                    jpgEncodeBlock(w, src, pw, coders[c], seg.dcPred[c]);
-                }
-            }
+            sample(job->adobe, rows + int64_t(x) * bpp, store, bpp, pos, stride, job->nf, job->mcuWidth,
+                   job->mcuHeight, tables, 12, job->hUp, job->vUp, paddedWidth - x);
+            jpgEncodeMCU(w, coders, store, seg.dcPred);
         }
     }
 };
@@ -206,10 +156,12 @@ int32_t jpgEncodeStrip(JPGJob* job, const uint8_t* buffer, int32_t posY, int32_t
     e.job = job;
     e.bpp = job->bytesPerPixel;
     e.paddedWidth = mcuW * ((width + mcuW - 1) / mcuW);
+    e.sample = job->nf == 1 ? jpgSampling_C1 : jpgSampling_C3;
+    e.tables = job->nf == 3 ? colourTables().t : nullptr;
     int32_t result = jpgGetRGBChannelSequence(e.bpp, job->channelSeq, e.pos);
     if (result != JPGMsg_Ok) return result;
+    for (int c = 0; c < 4; ++c) e.store.blockCount[c] = c < job->nf ? job->h[c] * job->v[c] : 0;
     for (int c = 0; c < job->nf; ++c) {
-        e.planeWidth[c] = e.paddedWidth / job->hUp[c];
         const int dc = job->dcSlot[c], ac = job->acSlot[c];
         e.dcCodes[dc].set(*job->dc[dc]);
         e.acCodes[ac].set(*job->ac[ac]);
@@ -220,27 +172,18 @@ int32_t jpgEncodeStrip(JPGJob* job, const uint8_t* buffer, int32_t posY, int32_t
 
     const int64_t paddedLine = int64_t(e.paddedWidth) * e.bpp;
     uint8_t* work = nullptr;
-    uint8_t* planeStore = nullptr;
-    uint64_t planeBytes = uint64_t(e.paddedWidth) * mcuH * uint64_t(job->nf);
-    planeStore = static_cast<uint8_t*>(jpgAllocateRetry(planeBytes));
-    if (width != e.paddedWidth || height % mcuH != 0)
+    if (width != e.paddedWidth || height % mcuH != 0) {
         work = static_cast<uint8_t*>(jpgAllocateRetry(uint64_t(paddedLine) * mcuH));
-    if (!planeStore || ((width != e.paddedWidth || height % mcuH != 0) && !work)) {
-        JPG_LOG_ERROR("Error!!ID=%d, MSGOut: %d, Allocate size: %d\n", 0, JPGMsg_Memory,
-                      int32_t(paddedLine * mcuH));
-        jpgFree(work);
-        jpgFree(planeStore);
-        return JPGMsg_Memory;
-    }
-    for (int c = 0, offset = 0; c < job->nf; ++c) {
-        e.planes[c] = planeStore + offset;
-        offset += e.planeWidth[c] * (mcuH / job->vUp[c]);
+        if (!work) {
+            JPG_LOG_ERROR("Error!!ID=%d, MSGOut: %d, Allocate size: %d\n", 0, JPGMsg_Memory,
+                          int32_t(paddedLine * mcuH));
+            return JPGMsg_Memory;
+        }
     }
 
     result = reserveHeader(job, *seg);
     if (result != JPGMsg_Ok) {
         jpgFree(work);
-        jpgFree(planeStore);
         return result;
     }
 
@@ -266,15 +209,13 @@ int32_t jpgEncodeStrip(JPGJob* job, const uint8_t* buffer, int32_t posY, int32_t
             break;
         }
         w = JpgBitWriter::resume(*seg);
-        e.samplePlanes(rows, stride);
-        e.encodeRow(w, *seg);
+        e.encodeRow(w, *seg, rows, stride);
         w.save(*seg);
         if (seg->capacity < seg->position + kMiB) ensureRoom(*seg, kMiB);  // headroom for the next row
         w = JpgBitWriter::resume(*seg);
     }
     w.save(*seg);
     jpgFree(work);
-    jpgFree(planeStore);
     if (result != JPGMsg_Ok) return result;
 
     if (y1 >= height) {

@@ -85,3 +85,16 @@ struct JpgComponentCoder {
 // end-of-block decision use the plain quotients.
 void jpgEncodeBlock(JpgBitWriter& w, const uint8_t* src, int32_t stride, const JpgComponentCoder& coder,
                     int32_t& predictor);
+
+// The blocks of one MCU as the sampling leaves them: per component up to four 8 x 8
+// blocks of samples (left to right, then top to bottom) and how many it has (0 for a
+// component the image lacks).
+struct JpgBlockStore {
+    alignas(32) uint8_t samples[4][4][64];
+    int32_t blockCount[4];
+};
+
+// Transforms, quantises and codes the blocks of one MCU into the segment, component by
+// component, each with its component's tables and DC predictor.
+void jpgEncodeMCU(JpgBitWriter& segment, const JpgComponentCoder* coders, const JpgBlockStore& store,
+                  int32_t* dcPred);

@@ -1,6 +1,7 @@
 // This file writes and reads the Exif APP1 segment that carries the Software (305) and
 // Artist (315) texts, and inserts it into a finished stream behind SOI and APP0/APP14.
 // Every offset read from a stream is checked against the segment that holds it.
+#include "imagelib/jpeg/jpg_byte_order.h"
 #include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
@@ -90,22 +91,23 @@ int32_t jpgWriteEXIFAPP1(const EXIFInfo* info, uint8_t* buffer, uint32_t* pos)
     uint32_t lengths[2] = {textLength(info->Software), textLength(info->Artist)};
     uint32_t n = (lengths[0] ? 1 : 0) + (lengths[1] ? 1 : 0);
     uint32_t p = *pos;
-    jpgPutWord(0xFFE1, buffer, &p);
-    jpgPutWord(jpgEXIFAPP1Size(info) - 2, buffer, &p);
+    const JpgWordSlots mm = jpgWordSlots(false);
+    mm.jpgPutWord(0xFFE1, buffer, &p);
+    mm.jpgPutWord(jpgEXIFAPP1Size(info) - 2, buffer, &p);
     std::memcpy(buffer + p, "Exif\0\0MM\0\x2A", 10);
     p += 10;
-    jpgPutDWord(8, buffer, &p);
-    jpgPutWord(n, buffer, &p);
+    mm.jpgPutDWord(8, buffer, &p);
+    mm.jpgPutWord(n, buffer, &p);
     uint32_t value = 8 + 2 + 12 * n + 4;  // texts follow the IFD, offsets from "MM"
     for (int i = 0; i < 2; ++i) {
         if (!lengths[i]) continue;
-        jpgPutWord(tags[i], buffer, &p);
-        jpgPutWord(2, buffer, &p);
-        jpgPutDWord(lengths[i] + 1, buffer, &p);
-        jpgPutDWord(value, buffer, &p);
+        mm.jpgPutWord(tags[i], buffer, &p);
+        mm.jpgPutWord(2, buffer, &p);
+        mm.jpgPutDWord(lengths[i] + 1, buffer, &p);
+        mm.jpgPutDWord(value, buffer, &p);
         value += lengths[i] + 1;
     }
-    jpgPutDWord(0, buffer, &p);
+    mm.jpgPutDWord(0, buffer, &p);
     for (int i = 0; i < 2; ++i) {
         if (!lengths[i]) continue;
         std::memcpy(buffer + p, texts[i], lengths[i]);
@@ -173,8 +175,9 @@ int32_t KZJPGReadEXIFImageInfo(EXIFInfo* pEXIFImageInfo, const uint8_t* pJFIF, u
     // the APP1 segment.
     const uint8_t* t = id + 6;
     const uint32_t tiffSize = app1.end - (app1.start + 10);
-    auto word = [&](uint32_t at) { return motorola ? jpgGetWordMM(t, &at) : jpgGetWordII(t, &at); };
-    auto dword = [&](uint32_t at) { return motorola ? jpgGetDWordMM(t, &at) : jpgGetDWordII(t, &at); };
+    const JpgTiffWords tw = jpgTiffWords(t, !motorola);
+    auto word = [&](uint32_t at) { return tw.word(at); };
+    auto dword = [&](uint32_t at) { return tw.dword(at); };
     if (tiffSize < 10) return JPGMsg_DamagedHeader;
     uint32_t entries = word(8);
     for (uint32_t e = 0; e < entries; ++e) {

@@ -67,6 +67,12 @@ void componentLinePlain(const uint8_t* in, int bpp, int every, const JpgComponen
     }
 }
 
+void componentBlockPlain(const uint8_t* in, int64_t lineStep, int bpp, int every, const JpgComponentWeights& k,
+                         uint8_t* out)
+{
+    for (int y = 0; y < 8; ++y) componentLinePlain(in + y * lineStep, bpp, every, k, out + 8 * y, 8);
+}
+
 #if JPG_X86_KERNELS
 
 // The SSE2 bodies, inlined into one function per target.
@@ -244,25 +250,56 @@ JPG_SIMD_BODY __m128i fourPixels(const uint8_t* p)
 
 // Bytes 0 and 2 and bytes 1 and 3 of each pixel as 16-bit pairs, times their weight
 // pairs: the exact 32-bit sums of the plain loop.
+template <int Bpp>
+JPG_SIMD_BODY void componentFactorsSse2(const JpgComponentWeights& k, __m128i* factors)
+{
+    factors[0] = pairFactors(k.byte[0], k.byte[2]);
+    factors[1] = pairFactors(k.byte[1], Bpp == 4 ? k.byte[3] : 0);
+}
+
+template <int Bpp, int Every>
+JPG_SIMD_BODY __m128i componentSumsSse2(const uint8_t* at, const __m128i* factors, const JpgComponentWeights& k)
+{
+    const __m128i p = fourPixels<Bpp, Every>(at);
+    const __m128i s = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(p, _mm_set1_epi32(0x00FF00FF)), factors[0]),
+                                    _mm_madd_epi16(_mm_srli_epi16(p, 8), factors[1]));
+    return _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(k.offset)), 12), _mm_set1_epi32(0xFF));
+}
+
+JPG_SIMD_BODY __m128i packSums16(const __m128i* sums)
+{
+    return _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
+}
+
 template <int Bpp, int Every>
 JPG_SIMD_BODY void componentLineSse2Of(const uint8_t* in, const JpgComponentWeights& k, uint8_t* out, int32_t count)
 {
-    const __m128i even = pairFactors(k.byte[0], k.byte[2]), odd = pairFactors(k.byte[1], Bpp == 4 ? k.byte[3] : 0);
-    const __m128i offset = _mm_set1_epi32(k.offset), lowBytes = _mm_set1_epi32(0x00FF00FF);
-    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    __m128i f[2];
+    componentFactorsSse2<Bpp>(k, f);
     constexpr int step = Bpp * Every;
     int32_t x = 0;
     for (; x + 18 <= count; x += 16) {
         __m128i sums[4];
-        for (int g = 0; g < 4; ++g) {
-            const __m128i p = fourPixels<Bpp, Every>(in + (x + 4 * g) * step);
-            const __m128i s = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(p, lowBytes), even),
-                                            _mm_madd_epi16(_mm_srli_epi16(p, 8), odd));
-            sums[g] = _mm_and_si128(_mm_srai_epi32(_mm_add_epi32(s, offset), 12), lowByte);
-        }
-        store16(out + x, _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3])));
+        for (int g = 0; g < 4; ++g) sums[g] = componentSumsSse2<Bpp, Every>(in + (x + 4 * g) * step, f, k);
+        store16(out + x, packSums16(sums));
     }
     componentLinePlain(in + x * step, Bpp, Every, k, out + x, count - x);
+}
+
+// Two lines of a block per store.
+template <int Bpp, int Every>
+JPG_SIMD_BODY void componentBlockSse2Of(const uint8_t* in, int64_t lineStep, const JpgComponentWeights& k,
+                                        uint8_t* out)
+{
+    __m128i f[2];
+    componentFactorsSse2<Bpp>(k, f);
+    constexpr int step = Bpp * Every;
+    for (int y = 0; y < 8; y += 2) {
+        __m128i sums[4];
+        for (int g = 0; g < 4; ++g)
+            sums[g] = componentSumsSse2<Bpp, Every>(in + (y + g / 2) * lineStep + 4 * (g % 2) * step, f, k);
+        store16(out + 8 * y, packSums16(sums));
+    }
 }
 
 // Calls kernel<Bpp, Every>(args) for the pixel layouts the SIMD kernels know.
@@ -279,6 +316,13 @@ JPG_SIMD_BODY void componentLineSse2(const uint8_t* in, int bpp, int every, cons
     componentLinePlain(in, bpp, every, k, out, count);
 }
 
+JPG_SIMD_BODY void componentBlockSse2(const uint8_t* in, int64_t lineStep, int bpp, int every,
+                                      const JpgComponentWeights& k, uint8_t* out)
+{
+    JPG_BY_PIXEL_LAYOUT(componentBlockSse2Of, (in, lineStep, k, out));
+    componentBlockPlain(in, lineStep, bpp, every, k, out);
+}
+
 #define JPG_AVX2_BODY inline __attribute__((always_inline, target("avx2")))
 
 // Eight pixels' sums as in componentLineSse2Of, four per 128-bit half.
@@ -293,23 +337,49 @@ JPG_AVX2_BODY __m256i componentSumsAvx2(const uint8_t* p, const __m256i* factors
                             _mm256_set1_epi32(0xFF));
 }
 
+template <int Bpp>
+JPG_AVX2_BODY void componentFactorsAvx2(const JpgComponentWeights& k, __m256i* factors)
+{
+    factors[0] = _mm256_set1_epi32(factorPair(k.byte[0], k.byte[2]));
+    factors[1] = _mm256_set1_epi32(factorPair(k.byte[1], Bpp == 4 ? k.byte[3] : 0));
+}
+
+// The 32 bytes of four sums in order (the packs work within 128-bit halves).
+JPG_AVX2_BODY void storeSums32(uint8_t* out, const __m256i* sums)
+{
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+}
+
 template <int Bpp, int Every>
 __attribute__((target("avx2"))) void componentLineAvx2Of(const uint8_t* in, const JpgComponentWeights& k,
                                                          uint8_t* out, int32_t count)
 {
-    const __m256i factors[2] = {_mm256_set1_epi32(factorPair(k.byte[0], k.byte[2])),
-                                _mm256_set1_epi32(factorPair(k.byte[1], Bpp == 4 ? k.byte[3] : 0))};
-    // The packs work within 128-bit halves; this puts the 32 bytes back in order.
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    __m256i factors[2];
+    componentFactorsAvx2<Bpp>(k, factors);
     constexpr int step = Bpp * Every;
     int32_t x = 0;
     for (; x + 34 <= count; x += 32) {
         __m256i sums[4];
         for (int g = 0; g < 4; ++g) sums[g] = componentSumsAvx2<Bpp, Every>(in + (x + 8 * g) * step, factors, k);
-        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permutevar8x32_epi32(bytes, order));
+        storeSums32(out + x, sums);
     }
     componentLineSse2Of<Bpp, Every>(in + x * step, k, out + x, count - x);
+}
+
+// Four lines of a block per store.
+template <int Bpp, int Every>
+__attribute__((target("avx2"))) void componentBlockAvx2Of(const uint8_t* in, int64_t lineStep,
+                                                          const JpgComponentWeights& k, uint8_t* out)
+{
+    __m256i factors[2];
+    componentFactorsAvx2<Bpp>(k, factors);
+    for (int y = 0; y < 8; y += 4) {
+        __m256i sums[4];
+        for (int g = 0; g < 4; ++g) sums[g] = componentSumsAvx2<Bpp, Every>(in + (y + g) * lineStep, factors, k);
+        storeSums32(out + 8 * y, sums);
+    }
 }
 
 // One entry point per kernel and target.
@@ -336,6 +406,19 @@ __attribute__((target("avx2"))) void componentLineAvx2(const uint8_t* in, int bp
 {
     JPG_BY_PIXEL_LAYOUT(componentLineAvx2Of, (in, k, out, count));
     componentLinePlain(in, bpp, every, k, out, count);
+}
+
+void componentBlockBaseline(const uint8_t* in, int64_t lineStep, int bpp, int every, const JpgComponentWeights& k,
+                            uint8_t* out)
+{
+    componentBlockSse2(in, lineStep, bpp, every, k, out);
+}
+
+__attribute__((target("avx2"))) void componentBlockAvx2(const uint8_t* in, int64_t lineStep, int bpp, int every,
+                                                        const JpgComponentWeights& k, uint8_t* out)
+{
+    JPG_BY_PIXEL_LAYOUT(componentBlockAvx2Of, (in, lineStep, k, out));
+    componentBlockPlain(in, lineStep, bpp, every, k, out);
 }
 
 #endif
@@ -378,4 +461,10 @@ void jpgComponentLine(const uint8_t* in, int bpp, int every, const JpgComponentW
                       int32_t count)
 {
     JPG_DISPATCH(componentLine, (in, bpp, every, k, out, count));
+}
+
+void jpgComponentBlock(const uint8_t* in, int64_t lineStep, int bpp, int every, const JpgComponentWeights& k,
+                       uint8_t* out)
+{
+    JPG_DISPATCH(componentBlock, (in, lineStep, bpp, every, k, out));
 }

@@ -37,3 +37,8 @@ struct JpgComponentWeights {
 };
 void jpgComponentLine(const uint8_t* in, int bpp, int every, const JpgComponentWeights& k, uint8_t* out,
                       int32_t count);
+// The 8 x 8 block of that component whose line y is taken from the eight pixels at
+// in + y * lineStep, `every` pixels apart, into out[8y..8y+7]. The SIMD paths read up to
+// two more pixels (`every` apart) behind each line's eighth, which must be there.
+void jpgComponentBlock(const uint8_t* in, int64_t lineStep, int bpp, int every, const JpgComponentWeights& k,
+                       uint8_t* out);

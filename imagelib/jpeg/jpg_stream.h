@@ -14,8 +14,8 @@ uint32_t jpgGetWordMM(const uint8_t* buffer, uint32_t* pos);
 uint32_t jpgGetDWordMM(const uint8_t* buffer, uint32_t* pos);
 uint32_t jpgGetWordII(const uint8_t* buffer, uint32_t* pos);
 uint32_t jpgGetDWordII(const uint8_t* buffer, uint32_t* pos);
-void jpgPutWord(uint32_t value, uint8_t* buffer, uint32_t* pos);
-void jpgPutDWord(uint32_t value, uint8_t* buffer, uint32_t* pos);
+void jpgPutWordMM(uint32_t value, uint8_t* buffer, uint32_t* pos);
+void jpgPutDWordMM(uint32_t value, uint8_t* buffer, uint32_t* pos);
 
 // Writes the whole stream of an encoding job into the job's output buffer and sets its
 // size. 1, -2 (no job, or no frame marker), -6 (no segments) or -9.

@@ -5,6 +5,7 @@
 // the parser never reads outside the stream.
 #include "imagelib/jpeg/jpg_stream.h"
 
+#include "imagelib/jpeg/jpg_byte_order.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 #include "imagelib/jpeg/jpg_segments.h"
@@ -41,16 +42,16 @@ uint32_t jpgGetDWordII(const uint8_t* b, uint32_t* pos)
     return v;
 }
 
-void jpgPutWord(uint32_t value, uint8_t* b, uint32_t* pos)
+void jpgPutWordMM(uint32_t value, uint8_t* b, uint32_t* pos)
 {
     b[(*pos)++] = uint8_t(value >> 8);
     b[(*pos)++] = uint8_t(value);
 }
 
-void jpgPutDWord(uint32_t value, uint8_t* b, uint32_t* pos)
+void jpgPutDWordMM(uint32_t value, uint8_t* b, uint32_t* pos)
 {
-    jpgPutWord(value >> 16, b, pos);
-    jpgPutWord(value & 0xFFFF, b, pos);
+    jpgPutWordMM(value >> 16, b, pos);
+    jpgPutWordMM(value & 0xFFFF, b, pos);
 }
 
 int32_t jpgReadJpegTag(const uint8_t* s, uint32_t* pos, uint32_t length)
@@ -91,6 +92,7 @@ struct Parser {
     uint32_t end;      // end of the current marker segment
     int32_t pending;   // result of a bad Exif identifier, replaced at EOI
     bool eoi;
+    JpgWordSlots words = jpgWordSlots(false);
 
     // Declared segment length at pos, checked against the stream.
     int32_t openSegment(uint32_t least)
@@ -104,7 +106,7 @@ struct Parser {
     }
     uint32_t word()
     {
-        return jpgGetWordMM(s, &pos);
+        return words.jpgGetWord(s, &pos);
     }
 
     int32_t frame();
@@ -201,7 +203,7 @@ int32_t Parser::app0()
     if (end - pos < 12 || std::memcmp(s + pos, "JFIF\0", 5) != 0) return JPGMsg_Ok;
     const uint8_t units = s[pos + 7];
     uint32_t at = pos + 8;
-    const uint32_t x = jpgGetWordMM(s, &at), y = jpgGetWordMM(s, &at);
+    const uint32_t x = words.jpgGetWord(s, &at), y = words.jpgGetWord(s, &at);
     if (units == 1) {
         job->xResolution = int32_t(x);
         job->yResolution = int32_t(y);
@@ -219,7 +221,7 @@ int32_t Parser::app14()
     if (r != JPGMsg_Ok) return r;
     if (end - pos >= 12) {
         uint32_t at = pos + 10;
-        job->adobe = jpgGetWordMM(s, &at) == 0 ? 1 : 0;
+        job->adobe = words.jpgGetWord(s, &at) == 0 ? 1 : 0;
     }
     return JPGMsg_Ok;
 }
@@ -253,8 +255,9 @@ int32_t Parser::exif()
         JPG_LOG_ERROR("Error!!Damaged Jpeg data. MSGOut: %d\n", JPGMsg_DamagedHeader);
         return JPGMsg_DamagedHeader;
     }
-    auto word = [&](uint32_t at) { return motorola ? jpgGetWordMM(t, &at) : jpgGetWordII(t, &at); };
-    auto dword = [&](uint32_t at) { return motorola ? jpgGetDWordMM(t, &at) : jpgGetDWordII(t, &at); };
+    const JpgTiffWords tw = jpgTiffWords(t, !motorola);
+    auto word = [&](uint32_t at) { return tw.word(at); };
+    auto dword = [&](uint32_t at) { return tw.dword(at); };
     uint32_t ifd = dword(4);
     if (uint64_t(ifd) + 2 > tiffSize) return JPGMsg_DamagedHeader;
     uint32_t entries = word(ifd);

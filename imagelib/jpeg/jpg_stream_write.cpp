@@ -3,6 +3,7 @@
 // segments, SOS, the stuffed segment data separated by restart markers, and EOI.
 #include "imagelib/jpeg/jpg_stream.h"
 
+#include "imagelib/jpeg/jpg_byte_order.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 
@@ -25,10 +26,13 @@ struct Writer {
         if (out) out[pos] = uint8_t(b);
         ++pos;
     }
+    JpgWordSlots words = jpgWordSlots(false);
     void word(uint32_t w)
     {
-        byte(w >> 8);
-        byte(w & 0xFF);
+        if (out)
+            words.jpgPutWord(w, out, &pos);
+        else
+            pos += 2;
     }
     void bytes(const void* data, uint32_t n)
     {

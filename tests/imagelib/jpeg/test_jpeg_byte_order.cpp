@@ -1,5 +1,6 @@
-// The named byte-order helpers against the codec's fixed-order readers and the
-// decoder's 64-bit bit reader, over a table of positions and bit offsets.
+// The named byte-order helpers and the word slots against the codec's fixed-order
+// readers and the decoder's 64-bit bit reader, over a table of positions and bit
+// offsets; and Exif blocks of either order read alike through the slots.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +9,9 @@
 
 #include "imagelib/jpeg/jpg_byte_order.h"
 #include "imagelib/jpeg/jpg_decoder_huffman.h"
+#include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_stream.h"
+#include "tests/imagelib/jpeg/jpeg_test_support.h"
 
 namespace {
 
@@ -93,6 +96,88 @@ TEST(JpegByteOrder, StreamLookAheadMatchesTheBitReader)
             EXPECT_EQ(jpgGetStreamDWord_BigEndian(kBytes + at, bit), __builtin_bswap32(expected)) << at << "/" << bit;
         }
     EXPECT_EQ(jpgGetStreamDWord_LittleEndian(kBytes, 4), 0x23456789u);
+}
+
+// Each slot set reads, writes and looks ahead as the fixed helpers of its order do.
+TEST(JpegByteOrder, SlotsTakeTheHelpersOfTheDataOrder)
+{
+    using Reader = uint32_t (*)(const uint8_t*, uint32_t*);
+    using LookAhead = uint32_t (*)(const uint8_t*, uint32_t);
+    const struct {
+        const char* name;
+        bool leastSignificantFirst;
+        Reader word, dword;
+        LookAhead lookAhead;
+    } cases[] = {
+        {"most significant first", false, jpgGetWordMM, jpgGetDWordMM, jpgGetStreamDWord_LittleEndian},
+        {"least significant first", true, jpgGetWordII, jpgGetDWordII, jpgGetStreamDWord_BigEndian},
+    };
+    for (const auto& c : cases) {
+        const JpgWordSlots slots = jpgWordSlots(c.leastSignificantFirst);
+        for (uint32_t at = 0; at + 5 <= kData; ++at) {
+            uint32_t a = at, b = at;
+            EXPECT_EQ(slots.jpgGetWord(kBytes, &a), c.word(kBytes, &b)) << c.name << " at " << at;
+            EXPECT_EQ(a, at + 2) << c.name;
+            for (uint32_t bit = 0; bit < 8; ++bit)
+                EXPECT_EQ(slots.jpgGetStreamDWord(kBytes + at, bit), c.lookAhead(kBytes + at, bit)) << c.name;
+        }
+        uint8_t buffer[8] = {};
+        uint32_t at = 1;
+        slots.jpgPutWord(0xBEEF, buffer, &at);
+        slots.jpgPutDWord(0xA1B2C3D4, buffer, &at);
+        EXPECT_EQ(at, 7u) << c.name;
+        uint32_t back = 1;
+        EXPECT_EQ(c.word(buffer, &back), 0xBEEFu) << c.name;
+        EXPECT_EQ(c.dword(buffer, &back), 0xA1B2C3D4u) << c.name;
+    }
+}
+
+// The same Exif block in "MM" and in "II" order gives the parser the same densities and
+// the Exif reader the same text.
+TEST(JpegByteOrder, ExifBlocksOfEitherOrderReadAlike)
+{
+    const jpegtest::Image img = jpegtest::makePicture(16, 16, 1);
+    int32_t id = 0;
+    uint32_t size = 0;
+    ASSERT_EQ(KZJPGJpegEncoderImage(&id, img.pixels.data(), 0, 0, 80, 8, 0, 16, 16, 16, 300, 300, &size), 1);
+    const std::vector<uint8_t> plain(jpgJobOf(id)->output, jpgJobOf(id)->output + size);
+    KZJPGResetJpeg(&id);
+    const uint32_t app0End = 4 + ((uint32_t(plain[4]) << 8) | plain[5]);
+
+    for (bool ii : {false, true}) {
+        // IFD0 at 8: XResolution 200/1, YResolution 150/1, Software "Scanner7".
+        std::vector<uint8_t> t(75, 0);
+        auto put = [&](uint32_t at, uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) t[at + i] = uint8_t(value >> (8 * (ii ? i : bytes - 1 - i)));
+        };
+        t[0] = t[1] = ii ? 'I' : 'M';
+        put(2, 42, 2);
+        put(4, 8, 4);
+        put(8, 3, 2);
+        const uint32_t entries[3][4] = {{282, 5, 1, 50}, {283, 5, 1, 58}, {305, 2, 9, 66}};
+        for (int e = 0; e < 3; ++e) {
+            put(10 + 12 * e, entries[e][0], 2);
+            put(12 + 12 * e, entries[e][1], 2);
+            put(14 + 12 * e, entries[e][2], 4);
+            put(18 + 12 * e, entries[e][3], 4);
+        }
+        put(50, 200, 4), put(54, 1, 4), put(58, 150, 4), put(62, 1, 4);
+        std::memcpy(&t[66], "Scanner7", 9);
+        std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, uint8_t(2 + 6 + t.size()), 'E', 'x', 'i', 'f', 0, 0};
+        app1.insert(app1.end(), t.begin(), t.end());
+        std::vector<uint8_t> s = plain;
+        s.insert(s.begin() + app0End, app1.begin(), app1.end());
+
+        int64_t bits = 0, width = 0, height = 0, x = 0, y = 0;
+        JpgHeaderFacts facts{&bits, &width, &height, &x, &y, nullptr, nullptr, nullptr, nullptr, nullptr};
+        int32_t reader = 0;
+        ASSERT_EQ(KZJPGWriteJFIF(&reader, s.data(), uint32_t(s.size()), 1, facts), 1) << ii;
+        EXPECT_EQ(x, 200) << ii;
+        EXPECT_EQ(y, 150) << ii;
+        EXIFInfo info{};
+        ASSERT_EQ(KZJPGReadEXIFImageInfo(&info, s.data(), uint32_t(s.size())), 1) << ii;
+        EXPECT_STREQ(info.Software, "Scanner7") << ii;
+    }
 }
 
 TEST(JpegByteOrder, StreamWordsPackMostSignificantFirstWithoutStuffing)
