@@ -69,8 +69,10 @@ void reduceBlockRow(const uint8_t* rows, int64_t stride, int64_t cols, int runti
     }
 }
 
-void reduceRows(int blockSize, const uint8_t* rows, int64_t stride, int64_t cols, uint8_t* out,
-                uint64_t* hist)
+// Kept inside the pass: called out of line, the N x N class lost about a third of its
+// speed.
+inline __attribute__((always_inline)) void reduceRows(int blockSize, const uint8_t* rows, int64_t stride,
+                                                      int64_t cols, uint8_t* out, uint64_t* hist)
 {
     switch (blockSize) {
     case 2:

@@ -35,16 +35,18 @@ PixelReader readerOf(const ColourSource& src, int channel)
 }
 
 // One page row in gray into `row` (stride W) with m replicated pixels on each side.
-void writeRow(uint8_t* row, const uint8_t* srcRow, const PixelReader& rd, const Geometry& g)
+// The reader and the sizes are copies: the byte stores could otherwise alias them and
+// force a reload every pixel.
+void writeRow(uint8_t* row, const uint8_t* srcRow, PixelReader rd, uint64_t pixel, uint64_t m)
 {
-    uint8_t* page = row + g.m;
+    uint8_t* page = row + m;
     if (rd.bytes == 1)
-        std::memcpy(page, srcRow, g.pixel);
+        std::memcpy(page, srcRow, pixel);
     else
-        for (uint64_t x = 0; x < g.pixel; ++x)
+        for (uint64_t x = 0; x < pixel; ++x)
             page[x] = rd(srcRow + x * rd.bytes);
-    std::memset(row, page[0], g.m);
-    std::memset(page + g.pixel, page[g.pixel - 1], g.m);
+    std::memset(row, page[0], m);
+    std::memset(page + pixel, page[pixel - 1], m);
 }
 
 template <uint64_t R>
@@ -68,7 +70,7 @@ void buildReduced(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, 
     const uint64_t cols = g.pixel / R, groups = g.line / R;
     std::vector<uint32_t> sums(cols);
     for (uint64_t y = 0; y < g.line; ++y)
-        writeRow(buffer + (g.m + y) * g.W, src.data + y * src.stride, rd, g);
+        writeRow(buffer + (g.m + y) * g.W, src.data + y * src.stride, rd, g.pixel, g.m);
     for (uint64_t i = 0; i < groups; ++i) {
         std::fill(sums.begin(), sums.end(), 0);
         for (uint64_t dy = 0; dy < R; ++dy)
@@ -109,7 +111,7 @@ void BuildMarginImage(uint8_t* buffer, const ColourSource& src, uint8_t* thumbna
     const PixelReader rd = readerOf(src, channel);
     for (uint64_t y = 0; y < g.line; ++y) {
         uint8_t* row = buffer + (g.m + y) * g.W;
-        writeRow(row, src.data + y * src.stride, rd, g);
+        writeRow(row, src.data + y * src.stride, rd, g.pixel, g.m);
         std::memcpy(thumbnail + (g.m + y) * g.TW, row, g.W);
     }
 }
