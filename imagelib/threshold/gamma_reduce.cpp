@@ -16,8 +16,6 @@ namespace {
 constexpr int kCurveTarget = 165;
 constexpr double kLogCurveTarget = -0.4353180712578455;  // ln(165 / 255)
 
-enum class Path { plainGray, colour, curve };
-
 uint8_t grayOfColour(const uint8_t* p, int filter)
 {
     switch (filter) {
@@ -71,8 +69,10 @@ void reduceBlockRow(const uint8_t* rows, int64_t stride, int64_t cols, int runti
     }
 }
 
-void reduceRows(int blockSize, const uint8_t* rows, int64_t stride, int64_t cols, uint8_t* out,
-                uint64_t* hist)
+// Kept inside the pass: called out of line, the N x N class lost about a third of its
+// speed.
+inline __attribute__((always_inline)) void reduceRows(int blockSize, const uint8_t* rows, int64_t stride,
+                                                      int64_t cols, uint8_t* out, uint64_t* hist)
 {
     switch (blockSize) {
     case 2:
@@ -121,36 +121,77 @@ uint8_t CurvedValue(uint8_t value, uint8_t level, uint32_t forceGamma)
     return table[value];
 }
 
-uint8_t ConvertGamma(const SourcePage& page, int blockSize, uint8_t level, uint32_t percent,
-                     uint32_t forceGamma, uint8_t* gammaImage, uint8_t* reducedImage)
-{
-    const Path path = TakesCurve(level, forceGamma) ? Path::curve
-                      : page.bytesPerPixel == 1                            ? Path::plainGray
-                                                                           : Path::colour;
-    uint8_t table[256];
-    if (path == Path::curve)
-        BuildGammaTable(level, table);
+namespace {
 
+// The pass every path shares: each source row in gray (through `table` when there is
+// one) into the gamma image, and every N rows the block means into the reduced image,
+// counted into `hist`.
+void reducePass(const SourcePage& page, int blockSize, const uint8_t* table, uint8_t* gammaImage,
+                uint8_t* reducedImage, uint64_t (&hist)[256])
+{
     const int64_t width = page.pixel;
     const int64_t cols = blockSize > 0 ? width / blockSize : 0;
     const int64_t blockRows = blockSize > 0 ? page.line / blockSize : 0;
-    uint64_t hist[256] = {};
     for (int64_t y = 0; y < page.line; ++y) {
-        grayRow(page, page.data + y * page.stride, path == Path::curve ? table : nullptr,
-                gammaImage + y * width);
+        grayRow(page, page.data + y * page.stride, table, gammaImage + y * width);
         const int64_t blockRow = y / blockSize;
         if ((y + 1) % blockSize == 0 && blockRow < blockRows)
             reduceRows(blockSize, gammaImage + (y + 1 - blockSize) * width, width, cols,
                        reducedImage + blockRow * cols, hist);
     }
+}
 
-    const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(page.line);
-    uint64_t limit;
-    if (path == Path::plainGray)
-        limit = hist[0] != 0 ? pixels / 200 : pixels / 100;
-    else
-        limit = static_cast<uint64_t>(percent) * pixels / 10000;
+uint64_t pixelsOf(const SourcePage& page)
+{
+    return static_cast<uint64_t>(page.pixel) * static_cast<uint64_t>(page.line);
+}
+
+// The curve and colour paths' limit: `percent` hundredths of a per cent of the pixels.
+uint8_t darkLevelOfPercent(const uint64_t (&hist)[256], const SourcePage& page, uint32_t percent)
+{
+    const uint64_t limit = static_cast<uint64_t>(percent) * pixelsOf(page) / 10000;
     return static_cast<uint8_t>(DarkLevelOfHistogram(hist, limit));  // 256 wraps to 0, 257 to 1
+}
+
+// The plain gray path: a copy of the rows; the limit is 1 % of the pixels, halved as
+// soon as a cell is black.
+uint8_t plainGrayReduce(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage, int blockSize)
+{
+    uint64_t hist[256] = {};
+    reducePass(page, blockSize, nullptr, gammaImage, reducedImage, hist);
+    const uint64_t pixels = pixelsOf(page);
+    const uint64_t limit = hist[0] != 0 ? pixels / 200 : pixels / 100;
+    return static_cast<uint8_t>(DarkLevelOfHistogram(hist, limit));
+}
+
+}  // namespace
+
+uint8_t GammaReduce(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage, uint8_t level,
+                    uint32_t percent, int blockSize)
+{
+    uint8_t table[256];
+    BuildGammaTable(level, table);
+    uint64_t hist[256] = {};
+    reducePass(page, blockSize, table, gammaImage, reducedImage, hist);
+    return darkLevelOfPercent(hist, page, percent);
+}
+
+uint8_t ColorReduce(const SourcePage& page, uint8_t* gammaImage, uint8_t* reducedImage, uint32_t percent,
+                    int blockSize)
+{
+    uint64_t hist[256] = {};
+    reducePass(page, blockSize, nullptr, gammaImage, reducedImage, hist);
+    return darkLevelOfPercent(hist, page, percent);
+}
+
+uint8_t ConvertGamma(const SourcePage& page, int blockSize, uint8_t level, uint32_t percent,
+                     uint32_t forceGamma, uint8_t* gammaImage, uint8_t* reducedImage)
+{
+    if (TakesCurve(level, forceGamma))
+        return GammaReduce(page, gammaImage, reducedImage, level, percent, blockSize);
+    if (page.bytesPerPixel == 1)
+        return plainGrayReduce(page, gammaImage, reducedImage, blockSize);
+    return ColorReduce(page, gammaImage, reducedImage, percent, blockSize);
 }
 
 namespace {

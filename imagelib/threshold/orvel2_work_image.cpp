@@ -35,20 +35,22 @@ PixelReader readerOf(const ColourSource& src, int channel)
 }
 
 // One page row in gray into `row` (stride W) with m replicated pixels on each side.
-void writeRow(uint8_t* row, const uint8_t* srcRow, const PixelReader& rd, const Geometry& g)
+// The reader and the sizes are copies: the byte stores could otherwise alias them and
+// force a reload every pixel.
+void writeRow(uint8_t* row, const uint8_t* srcRow, PixelReader rd, uint64_t pixel, uint64_t m)
 {
-    uint8_t* page = row + g.m;
+    uint8_t* page = row + m;
     if (rd.bytes == 1)
-        std::memcpy(page, srcRow, g.pixel);
+        std::memcpy(page, srcRow, pixel);
     else
-        for (uint64_t x = 0; x < g.pixel; ++x)
+        for (uint64_t x = 0; x < pixel; ++x)
             page[x] = rd(srcRow + x * rd.bytes);
-    std::memset(row, page[0], g.m);
-    std::memset(page + g.pixel, page[g.pixel - 1], g.m);
+    std::memset(row, page[0], m);
+    std::memset(page + pixel, page[pixel - 1], m);
 }
 
 template <uint64_t R>
-void addCellsOf(uint32_t* sums, const uint8_t* row, uint64_t cols)
+void addCells(uint32_t* sums, const uint8_t* row, uint64_t cols)
 {
     for (uint64_t j = 0; j < cols; ++j, row += R) {
         uint32_t s = 0;
@@ -58,33 +60,24 @@ void addCellsOf(uint32_t* sums, const uint8_t* row, uint64_t cols)
     }
 }
 
-// Adds each run of r pixels of a row to its cell's sum.
-void addCells(uint32_t* sums, const uint8_t* row, uint64_t cols, uint64_t r)
-{
-    switch (r) {
-    case 2: return addCellsOf<2>(sums, row, cols);
-    case 3: return addCellsOf<3>(sums, row, cols);
-    case 4: return addCellsOf<4>(sums, row, cols);
-    default: return addCellsOf<6>(sums, row, cols);
-    }
-}
-
-// Every r x r block of the buffer's page area becomes one thumbnail cell (truncated
-// mean); the reduction 6 is built the same way as 2, 3 and 4.
+// Every R x R block of the buffer's page area becomes one thumbnail cell (truncated
+// mean); the page's last line % R rows and pixel % R columns belong to no cell.
+template <uint64_t R>
 void buildReduced(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
-                  const PixelReader& rd)
+                  int channel)
 {
-    const uint64_t cols = g.pixel / g.r, groups = g.line / g.r, area = g.r * g.r;
+    const PixelReader rd = readerOf(src, channel);
+    const uint64_t cols = g.pixel / R, groups = g.line / R;
     std::vector<uint32_t> sums(cols);
     for (uint64_t y = 0; y < g.line; ++y)
-        writeRow(buffer + (g.m + y) * g.W, src.data + y * src.stride, rd, g);
+        writeRow(buffer + (g.m + y) * g.W, src.data + y * src.stride, rd, g.pixel, g.m);
     for (uint64_t i = 0; i < groups; ++i) {
         std::fill(sums.begin(), sums.end(), 0);
-        for (uint64_t dy = 0; dy < g.r; ++dy)
-            addCells(sums.data(), buffer + (g.m + i * g.r + dy) * g.W + g.m, cols, g.r);
+        for (uint64_t dy = 0; dy < R; ++dy)
+            addCells<R>(sums.data(), buffer + (g.m + i * R + dy) * g.W + g.m, cols);
         uint8_t* trow = thumbnail + (g.m + i) * g.TW;
         for (uint64_t j = 0; j < cols; ++j)
-            trow[g.m + j] = static_cast<uint8_t>(sums[j] / area);
+            trow[g.m + j] = static_cast<uint8_t>(sums[j] / (R * R));
         if (cols) {
             std::memset(trow, trow[g.m], g.m);
             std::memset(trow + g.m + cols, trow[g.m + cols - 1], g.m);
@@ -94,13 +87,31 @@ void buildReduced(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, 
 
 }  // namespace
 
+void BuildWorkImage2(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
+                     int channel)
+{
+    buildReduced<2>(buffer, src, thumbnail, g, channel);
+}
+
+void BuildWorkImage3(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
+                     int channel)
+{
+    buildReduced<3>(buffer, src, thumbnail, g, channel);
+}
+
+void BuildWorkImage4(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
+                     int channel)
+{
+    buildReduced<4>(buffer, src, thumbnail, g, channel);
+}
+
 void BuildMarginImage(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
                       int channel)
 {
     const PixelReader rd = readerOf(src, channel);
     for (uint64_t y = 0; y < g.line; ++y) {
         uint8_t* row = buffer + (g.m + y) * g.W;
-        writeRow(row, src.data + y * src.stride, rd, g);
+        writeRow(row, src.data + y * src.stride, rd, g.pixel, g.m);
         std::memcpy(thumbnail + (g.m + y) * g.TW, row, g.W);
     }
 }
@@ -149,10 +160,15 @@ uint32_t WorkImageStage2(uint8_t* buffer, ColourSource src, uint8_t* thumbnail, 
         if (channel)
             orvel::engineState().engineDyThreshold += 5;
     }
-    if (g.r == 1)
-        BuildMarginImage(buffer, src, thumbnail, g, channel);
-    else
-        buildReduced(buffer, src, thumbnail, g, readerOf(src, channel));
+    switch (g.r) {
+    case 1: BuildMarginImage(buffer, src, thumbnail, g, channel); break;
+    case 2: BuildWorkImage2(buffer, src, thumbnail, g, channel); break;
+    case 3: BuildWorkImage3(buffer, src, thumbnail, g, channel); break;
+    case 4: BuildWorkImage4(buffer, src, thumbnail, g, channel); break;
+    // The class above 750 dpi reduces by 6, built like the others: a 1:1 copy would
+    // not fit the thumbnail's rows.
+    default: buildReduced<6>(buffer, src, thumbnail, g, channel); break;
+    }
 
     // The paper area of the page inside the buffer's margins; the bottom margin is
     // not filled yet, so the page's own height bounds the rows.

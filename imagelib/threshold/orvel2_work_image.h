@@ -34,6 +34,17 @@ uint32_t WorkImageStage2(uint8_t* buffer, ColourSource src, uint8_t* thumbnail, 
 void BuildMarginImage(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
                       int channel);
 
+// The work images of the reductions 2, 3 and 4: the page in gray into `buffer` as
+// BuildMarginImage writes it, and into rows m..m+line/r-1 of `thumbnail` (stride TW)
+// the truncated means of its r x r blocks, each row with m replicated cells on each
+// side. The last line % r lines and pixel % r columns belong to no cell.
+void BuildWorkImage2(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
+                     int channel);
+void BuildWorkImage3(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
+                     int channel);
+void BuildWorkImage4(uint8_t* buffer, const ColourSource& src, uint8_t* thumbnail, const Geometry& g,
+                     int channel);
+
 // The colour channel (1..3) that stands apart from the other two on this page, or 0.
 int PickChannel(const ColourSource& src, const orvel::PaperRect& rect, LevelList& B);
 
