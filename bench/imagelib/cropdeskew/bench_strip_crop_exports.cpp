@@ -9,6 +9,7 @@
 #include "imagelib/services/allocator.h"
 #include "veltro/doc_info.h"
 #include "imagelib/services/library_state.h"
+#include "tests/imagelib/exports/crop_page_record.h"
 #include "veltro/deskew_crop_exports.h"
 
 namespace {
@@ -21,22 +22,7 @@ const A4ColourSide& Side()
 
 NIDATA StripRecord(uint8_t autoCrop)
 {
-    NIDATA ni{};
-    NIInImage& in = ni.InImage;
-    in.ScanType = 1;
-    in.ScanMode = kModeRGB;
-    in.BitsPerPixel = 24;
-    in.SamplePerPixel = 3;
-    in.Pixel = A4ColourSide::kWidth;
-    in.Line = A4ColourSide::kHeight;
-    in.BytesPerLine = uint32_t(A4ColourSide::kWidth * 3);
-    in.XRes = in.YRes = A4ColourSide::kRes;
-    in.CurPages = 1;
-    in.BackgroundColor = 255;
-    ni.OutImage.OutMode = kModeRGB;
-    ni.OutImage.AutoCrop = autoCrop;
-    ni.OutImage.Rotate = 1;
-    return ni;
+    return CropPageRecord({1, 3, A4ColourSide::kWidth, A4ColourSide::kHeight, A4ColourSide::kRes, 255}, autoCrop);
 }
 
 // One side through the exports as the feeder delivers it: the 128-line strips are held

@@ -7,6 +7,7 @@
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/library_state.h"
 #include "tests/imagelib/blankpage/case_page.h"
+#include "tests/imagelib/exports/crop_page_record.h"
 #include "veltro/deskew_crop_exports.h"
 
 namespace {
@@ -27,22 +28,9 @@ TEST_P(CasePages, DocumentComesOutWhole)
     const CasePage page = ReadCasePage(std::string(CASE_PAGES_DIR) + "/" + c.file);
     ASSERT_EQ(page.channels, 3) << c.file;
     SetInitializeStatus(1);
-    NIDATA ni{};
-    NIInImage& in = ni.InImage;
-    in.ScanType = 1;
-    in.ScanMode = kModeRGB;
-    in.BitsPerPixel = 24;
-    in.SamplePerPixel = 3;
-    in.Pixel = uint32_t(page.width);
-    in.Line = uint32_t(page.height);
-    in.BytesPerLine = uint32_t(page.width * 3);
-    in.XRes = in.YRes = uint16_t(c.dpi);
-    in.BackgroundColor = uint8_t(c.backing);
-    in.ScanTypeMaxWidth = uint16_t(page.width);
-    in.CurPages = 1;
-    ni.OutImage.OutMode = kModeRGB;
-    ni.OutImage.AutoCrop = 0x11;
-    ni.OutImage.Rotate = 1;
+    NIDATA ni = CropPageRecord(
+        {1, 3, uint32_t(page.width), uint32_t(page.height), uint16_t(c.dpi), uint8_t(c.backing)}, 0x11);
+    ni.InImage.ScanTypeMaxWidth = uint16_t(page.width);
     void* out = nullptr;
     int64_t status = 0;
     ASSERT_EQ(DeskewCrop(page.px.data(), &out, &ni, nullptr, &status), 0);

@@ -11,6 +11,7 @@
 #include "imagelib/services/allocator.h"
 #include "veltro/deskew_crop_exports.h"
 #include "tests/imagelib/exports/crop_export_fixture.h"
+#include "tests/imagelib/exports/crop_page_record.h"
 #include "tests/pages/synth/page_families.h"
 
 namespace {
@@ -27,21 +28,8 @@ const GeneratedPage& SheetPage()
 
 NIDATA DuplexRecord(const GeneratedPage& page, uint16_t curPages)
 {
-    NIDATA ni{};
-    NIInImage& in = ni.InImage;
-    in.ScanType = 2;
-    in.ScanMode = kModeRGB;
-    in.BitsPerPixel = 24;
-    in.SamplePerPixel = 3;
-    in.Pixel = uint32_t(page.width);
-    in.Line = uint32_t(page.height);
-    in.BytesPerLine = uint32_t(page.width * 3);
-    in.XRes = in.YRes = uint16_t(page.dpi);
-    in.CurPages = curPages;
-    in.BackgroundColor = 255;
-    ni.OutImage.OutMode = kModeRGB;
-    ni.OutImage.AutoCrop = 0x01;
-    ni.OutImage.Rotate = 1;
+    NIDATA ni = CropPageRecord({2, 3, uint32_t(page.width), uint32_t(page.height), uint16_t(page.dpi), 255}, 0x01);
+    ni.InImage.CurPages = curPages;
     ni.OutImage.Merge2Side = 0x01;
     return ni;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -280,6 +281,47 @@ const Placement kPlacements[] = {
     {"region_down_the_page", 3, false, 2, 4},
 };
 
+// A picture's tight rows, `row` bytes each.
+using Picture = std::vector<uint8_t> (*)(uint64_t row, uint32_t lines);
+
+// Dark marks in a tinted field, with no document edge to find.
+std::vector<uint8_t> Speckles(uint64_t row, uint32_t lines)
+{
+    std::vector<uint8_t> px(row * lines);
+    uint32_t state = 4321;
+    for (uint32_t y = 0; y < lines; ++y)
+        for (uint64_t x = 0; x < row; ++x) {
+            state = state * 1103515245u + 12345u;
+            const bool dark = ((x / 6 + y / 5) % 7 == 0) || ((state >> 16) & 0x1F) == 0;
+            const uint8_t tint = uint8_t(x % 3 == 0 ? 200 : 230);
+            px[y * row + x] = dark ? uint8_t(20 + x % 3 * 30) : tint;
+        }
+    return px;
+}
+
+// The sheet of TurnedDocument, as parts of the page's width and height.
+constexpr double kSheetWidth = 0.64, kSheetHeight = 0.6;
+
+// A gray sheet with lines of print, turned 3 degrees about the page's centre, on a dark
+// backing: the crop exports cut out the sheet, smaller than the page.
+std::vector<uint8_t> TurnedDocument(uint64_t width, uint32_t lines)
+{
+    std::vector<uint8_t> px(width * lines);
+    const double c = std::cos(0.0523599), s = std::sin(0.0523599);
+    const double cx = width / 2.0, cy = lines / 2.0, hw = width * kSheetWidth / 2, hh = lines * kSheetHeight / 2;
+    uint32_t state = 4321;
+    for (uint32_t y = 0; y < lines; ++y)
+        for (uint64_t x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            const int grain = int(state >> 29);
+            const double dx = double(x) - cx, dy = y - cy, u = dx * c + dy * s, v = dy * c - dx * s;
+            const bool sheet = std::fabs(u) <= hw && std::fabs(v) <= hh;
+            const bool print = sheet && std::fabs(u) < hw - 10 && int(v + hh) % 12 < 3;
+            px[y * width + x] = uint8_t(!sheet ? 20 + grain : print ? 50 + grain : 225 - grain);
+        }
+    return px;
+}
+
 struct PlacedCase {
     const char* name;
     Export call;
@@ -288,6 +330,8 @@ struct PlacedCase {
     bool keepsStride;  // hands the page back at the caller's stride
     std::function<void(NIDATA&)> setup;
     bool blockOut = false;  // *pDes NULL: the export hands out a block of its own
+    Picture picture = Speckles;
+    uint32_t sides = 1;  // copies of the page the output holds side by side
 };
 
 void PrintTo(const PlacedCase& c, std::ostream* os) { *os << c.name; }
@@ -312,14 +356,9 @@ protected:
         in.x = x, in.y = at.y;
         const uint64_t offset = MinBytesPerLine(x, c.bits);
         std::vector<uint8_t> page(stride * (at.y + c.lines), 0x77);
-        uint32_t state = 4321;
+        const std::vector<uint8_t> picture = c.picture(tight, c.lines);
         for (uint32_t y = 0; y < c.lines; ++y)
-            for (uint64_t x = 0; x < tight; ++x) {
-                state = state * 1103515245u + 12345u;
-                const bool dark = ((x / 6 + y / 5) % 7 == 0) || ((state >> 16) & 0x1F) == 0;
-                const uint8_t tint = uint8_t(x % 3 == 0 ? 200 : 230);
-                page[(at.y + y) * stride + offset + x] = dark ? uint8_t(20 + x % 3 * 30) : tint;
-            }
+            std::copy_n(&picture[y * tight], tight, &page[(at.y + y) * stride + offset]);
         std::vector<uint8_t> given(uint64_t(c.width + 16) * (c.lines + 8) * 4, 0);
         void* out = c.blockOut ? nullptr : given.data();
         Output o;
@@ -346,6 +385,11 @@ TEST_P(PlacedPage, GivesTheAnswerOfTheTightPage)
     const PlacedCase& c = GetParam();
     const Output tight = Run(c, kPlacements[0]);
     ASSERT_EQ(tight.msg, SS_SUCCESS);
+    if (c.picture == TurnedDocument) {
+        // A real crop: the turned sheet alone, straightened, not the page.
+        EXPECT_NEAR(tight.width, c.sides * c.width * kSheetWidth, c.sides * 5.0);
+        EXPECT_NEAR(tight.lines, c.lines * kSheetHeight, 5.0);
+    }
     for (const Placement& at : kPlacements) {
         const Output o = Run(c, at);
         EXPECT_EQ(o.msg, tight.msg) << at.name;
@@ -384,15 +428,21 @@ void FillMargins(NIDATA& ni, uint8_t mode, NIMargins edge)
 // The crop exports: crop and deskew into a raster of the page's own mode.
 void CropOut(NIDATA& ni)
 {
+    ni.InImage.XRes = ni.InImage.YRes = 100;
     ni.OutImage.OutMode = kModeGray;
     ni.OutImage.AutoCrop = 1;
     ni.OutImage.Rotate = 1;
 }
 
+// The first document's item leads the output, and its size stands for the output's.
 int64_t DetectAngle(const void* src, void** des, NIDATA* ni, void*, int64_t* status)
 {
     int64_t capacity = 4;
-    return DeskewCropOnlyDetectAngle(src, des, ni, &capacity, status);
+    const int64_t msg = DeskewCropOnlyDetectAngle(src, des, ni, &capacity, status);
+    const auto* item = static_cast<const CropAngleItem*>(*des);
+    ni->OutImage.ImageWidth = uint32_t(item->Width);
+    ni->OutImage.ImageHeight = uint32_t(item->Height);
+    return msg;
 }
 
 int64_t MergeSameSides(const void* src, void** des, NIDATA* ni, void*, int64_t* status)
@@ -489,15 +539,20 @@ INSTANTIATE_TEST_SUITE_P(
                    [](NIDATA& ni) { FillMargins(ni, kModeRGB, {4, 3, 6, 2}); }},
         PlacedCase{"EdgeCleanupFillBW", EdgeCleanup, kModeBW, 1, 90, 70, true,
                    [](NIDATA& ni) { FillMargins(ni, kModeBW, {5, 3, 11, 2}); }},
-        PlacedCase{"DeskewCropFeeder", DeskewCrop, kModeGray, 8, 120, 90, false, CropOut, true},
-        PlacedCase{"DeskewCropFlatbed", DeskewCrop, kModeGray, 8, 120, 90, false,
-                   [](NIDATA& ni) { CropOut(ni), ni.InImage.ScanType = 0, ni.InImage.BackgroundColor = 0; }, true},
-        PlacedCase{"SwitchBackgroundFeeder", SwitchBackground, kModeGray, 8, 120, 90, false, CropOut, true},
-        PlacedCase{"DeskewCropOnlyDetectAngleFeeder", DetectAngle, kModeGray, 8, 120, 90, false, CropOut},
-        PlacedCase{"Merge2Side", MergeSameSides, kModeGray, 8, 120, 90, false,
-                   [](NIDATA& ni) { CropOut(ni), ni.InImage.ScanType = 2, ni.OutImage.Merge2Side = 1; }, true},
-        PlacedCase{"JpegCropContRaw", JpegCropContWholePage, kModeGray, 8, 120, 90, false, CropOut, true},
-        PlacedCase{"JpegCropRaw", JpegCropWholePage, kModeGray, 8, 120, 90, false, CropOut, true},
+        PlacedCase{"DeskewCropFeeder", DeskewCrop, kModeGray, 8, 300, 240, false, CropOut, true, TurnedDocument},
+        PlacedCase{"DeskewCropFlatbed", DeskewCrop, kModeGray, 8, 300, 240, false,
+                   [](NIDATA& ni) { CropOut(ni), ni.InImage.ScanType = 0, ni.InImage.BackgroundColor = 0; }, true,
+                   TurnedDocument},
+        PlacedCase{"SwitchBackgroundFeeder", SwitchBackground, kModeGray, 8, 300, 240, false, CropOut, true,
+                   TurnedDocument},
+        PlacedCase{"DeskewCropOnlyDetectAngleFeeder", DetectAngle, kModeGray, 8, 300, 240, false, CropOut, false,
+                   TurnedDocument},
+        PlacedCase{"Merge2Side", MergeSameSides, kModeGray, 8, 300, 240, false,
+                   [](NIDATA& ni) { CropOut(ni), ni.InImage.ScanType = 2, ni.OutImage.Merge2Side = 1; }, true,
+                   TurnedDocument, 2},
+        PlacedCase{"JpegCropContRaw", JpegCropContWholePage, kModeGray, 8, 300, 240, false, CropOut, true,
+                   TurnedDocument},
+        PlacedCase{"JpegCropRaw", JpegCropWholePage, kModeGray, 8, 300, 240, false, CropOut, true, TurnedDocument},
         PlacedCase{"AutoColorDetectionGray", AutoColorDetection, kModeRGB, 24, 80, 60, false,
                    [](NIDATA& ni) { GrayOut(ni, 0, 0), ni.OutImage.ACThreshold = 99; }},
         PlacedCase{"AutoColorDetectionPhotoGray", AutoColorDetection, kModeRGB, 24, 80, 60, false,

@@ -11,6 +11,7 @@
 
 #include "imagelib/services/allocator.h"
 #include "tests/imagelib/exports/crop_export_fixture.h"
+#include "tests/imagelib/exports/crop_page_record.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/merge_two_sides_export.h"
 
@@ -44,20 +45,8 @@ constexpr uint16_t kSideDpi = 200;
 
 NIDATA Record(const PlainSide& s, uint8_t autoCrop, uint8_t rotate, uint8_t merge, uint16_t curPages)
 {
-    NIDATA ni{};
-    NIInImage& in = ni.InImage;
-    in.ScanType = 2;
-    in.ScanMode = kModeGray;
-    in.BitsPerPixel = 8;
-    in.SamplePerPixel = 1;
-    in.Pixel = uint32_t(s.width);
-    in.Line = uint32_t(s.height);
-    in.BytesPerLine = uint32_t(s.width);
-    in.XRes = in.YRes = kSideDpi;
-    in.CurPages = curPages;
-    in.BackgroundColor = 0;
-    ni.OutImage.OutMode = kModeGray;
-    ni.OutImage.AutoCrop = autoCrop;
+    NIDATA ni = CropPageRecord({2, 1, uint32_t(s.width), uint32_t(s.height), kSideDpi, 0}, autoCrop);
+    ni.InImage.CurPages = curPages;
     ni.OutImage.Rotate = rotate;
     ni.OutImage.Merge2Side = merge;
     return ni;
