@@ -124,8 +124,8 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
 
 // pNi NULL: -4003 / -1013; pSrc or pDes NULL, or *pDes neither NULL nor pSrc: -4007 /
 // -1018; ScanMode above 1: -4003 / -1008; the engine's codes otherwise. *pDes NULL gets
-// a new block of tight rows; *pDes == pSrc has the result replace the page in its own
-// rows (BW.BytesPerLine then the page's stride). The output geometry is written whatever
+// a new block of tight rows; *pDes == pSrc has the result replace the region in its own
+// rows, wherever it sits (BW.BytesPerLine then the page's stride). The output geometry is written whatever
 // the engine's result.
 extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
@@ -137,26 +137,28 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
         return frame.Finish();
     const NINoise& noise = pNi->OutImage.Noise;
     const uint64_t tight = MinBytesPerLine(in.Pixel, 1), stride = StrideOf(in);
-    // In place on padded rows the engine's tight result goes back row by row.
-    const bool intoPage = *pDes == pSrc && stride != tight;
+    // In place the engine's tight result goes back into the region's own rows: the
+    // caller's page is no block the engine may grow. The region as the caller gave it,
+    // before the TightPage makes the record describe the copy.
+    const bool inPlace = *pDes == pSrc;
+    const NIInImage region = in;
     const TightPage page(pSrc, in);  // the engine reads rows back to back
     frame.Run([&]() -> ImageResult {
         if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
-        // NULL: the engine's new block; the page itself when its rows are tight.
-        uint8_t* result = intoPage ? nullptr : static_cast<uint8_t*>(*pDes);
+        uint8_t* result = inPlace ? nullptr : static_cast<uint8_t*>(*pDes);
         const int rc = bwDespeckle(page.pixels(), &result, in.Pixel, in.Line, noise.ratio, noise.dotsNumber,
                                    kDotRemovalBW, noise.isZeroBlack != 0 ? 1 : 0);
-        if (!intoPage) {
+        if (!inPlace) {
             *pDes = result;
         } else {
-            auto* rows = static_cast<uint8_t*>(*pDes) + RegionOffsetOf(in);
-            for (uint64_t y = 0; rc == 0 && y < in.Line; ++y) std::memcpy(rows + y * stride, result + y * tight, tight);
+            auto* rows = static_cast<uint8_t*>(*pDes);
+            for (uint64_t y = 0; rc == 0 && y < in.Line; ++y) PlaceRegionRow(result + y * tight, region, y, rows);
             FreeMemory(result);
         }
         return MapDotRemovalResult(rc);
     });
     frame.WriteBack(in.Pixel, in.Line);
-    pNi->OutImage.BW.BytesPerLine = uint16_t(intoPage ? stride : tight);
+    pNi->OutImage.BW.BytesPerLine = uint16_t(inPlace ? stride : tight);
     return frame.Finish();
 }
 

@@ -741,11 +741,10 @@ TEST(HostileInPlace, GivesTheAnswerOfANewBlock)
     TerminateLib();
 }
 
-// Off until these two exports stop taking the caller's page for a block of the library
-// (the turn and the dot removal grow it with the library allocator, a crash for any other
-// block) and the dot removal writes its result at the region instead of the buffer's
-// start (issue 74).
-TEST(HostileInPlace, DISABLED_RegionsAndTightRowsOfTheDotRemovalAndTheTurn)
+// In place with tight rows or a region away from the buffer's start: the caller's page is
+// never grown as a block of the library, and the dot removal's result lands in the
+// region's own rows.
+TEST(HostileInPlace, RegionsAndTightRowsOfTheDotRemovalAndTheTurn)
 {
     InitializeLib(nullptr);
     for (const char* name : {"DoDespeckle", "AutoOrientation", "AutoOrientationBW"})
