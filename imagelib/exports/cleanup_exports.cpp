@@ -166,12 +166,13 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
 // -4003 / -1008; a line type other than 1, 2, 3, a length below -1, Pixel or Line 0, a
 // BytesPerLine short of the width or above 65535, or sizes past 4 GiB: -4005 / -1007;
 // otherwise the engine's result (-2: -4001 / -1012, -4: -4005 / -1007, others as they
-// are). The output is allocated only when *pDes is NULL.
+// are). The output is a new block of the engine: *pDes must be NULL (-4007 / -1018
+// otherwise, before any work).
 extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
 {
     ExportFrame frame("FormLinesRemoval", "FLR", pSrc, pDes, pNi, pStatus);
-    if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
+    if (!frame.CheckRecord() || !frame.CheckBuffers() || !CheckFreshOutput(frame, pSrc, pDes)) return frame.Finish();
     NIInImage& in = pNi->InImage;
     if (!frame.CheckParameter(in.ScanMode == kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode))
         return frame.Finish();
@@ -220,7 +221,7 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
 // -4007 / -1018; a black-and-white page: -4003 / -1006; BitsPerPixel not 8 or 24:
 // -4003 / -1008; otherwise the engine's result with status -1015 when it is not 0 (an
 // XRes outside 50 to 1200 dpi gives -4003). The holes are filled from their
-// surroundings.
+// surroundings in a new block: *pDes must be NULL (-4007 / -1018 otherwise).
 extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
 {
@@ -233,7 +234,8 @@ extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
     frame.LogDetail();
     NIInImage& in = pNi->InImage;
     if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) >= kModeGray) ||
-        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape())
+        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape() ||
+        !CheckFreshOutput(frame, pSrc, pDes))
         return frame.Finish();
     frame.DumpInput();
     const uint8_t background = in.BackgroundColor;
