@@ -167,12 +167,12 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
 // BytesPerLine short of the width or above 65535, or sizes past 4 GiB: -4005 / -1007;
 // otherwise the engine's result (-2: -4001 / -1012, -4: -4005 / -1007, others as they
 // are). The output is a new block of the engine: *pDes must be NULL (-4007 / -1018
-// otherwise, before any work).
+// otherwise, after the checks above and before any work).
 extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
 {
     ExportFrame frame("FormLinesRemoval", "FLR", pSrc, pDes, pNi, pStatus);
-    if (!frame.CheckRecord() || !frame.CheckBuffers() || !CheckFreshOutput(frame, pSrc, pDes)) return frame.Finish();
+    if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
     NIInImage& in = pNi->InImage;
     if (!frame.CheckParameter(in.ScanMode == kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode))
         return frame.Finish();
@@ -191,6 +191,7 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
         frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
         return frame.Finish();
     }
+    if (!CheckFreshOutput(frame, pSrc, pDes)) return frame.Finish();
     // The engine gets the region with tight rows (BytesPerLine 0 among them).
     const TightPage page(pSrc, in);
     if (!page.pixels()) {
