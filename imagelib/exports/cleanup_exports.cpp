@@ -124,8 +124,8 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
 
 // pNi NULL: -4003 / -1013; pSrc or pDes NULL, or *pDes neither NULL nor pSrc: -4007 /
 // -1018; ScanMode above 1: -4003 / -1008; the engine's codes otherwise. *pDes NULL gets
-// a new block of tight rows; *pDes == pSrc has the result replace the page in its own
-// rows (BW.BytesPerLine then the page's stride). The output geometry is written whatever
+// a new block of tight rows; *pDes == pSrc has the result replace the region in its own
+// rows, wherever it sits (BW.BytesPerLine then the page's stride). The output geometry is written whatever
 // the engine's result.
 extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
@@ -137,26 +137,28 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
         return frame.Finish();
     const NINoise& noise = pNi->OutImage.Noise;
     const uint64_t tight = MinBytesPerLine(in.Pixel, 1), stride = StrideOf(in);
-    // In place on padded rows the engine's tight result goes back row by row.
-    const bool intoPage = *pDes == pSrc && stride != tight;
+    // In place the engine's tight result goes back into the region's own rows: the
+    // caller's page is no block the engine may grow. The region as the caller gave it,
+    // before the TightPage makes the record describe the copy.
+    const bool inPlace = *pDes == pSrc;
+    const NIInImage region = in;
     const TightPage page(pSrc, in);  // the engine reads rows back to back
     frame.Run([&]() -> ImageResult {
         if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
-        // NULL: the engine's new block; the page itself when its rows are tight.
-        uint8_t* result = intoPage ? nullptr : static_cast<uint8_t*>(*pDes);
+        uint8_t* result = inPlace ? nullptr : static_cast<uint8_t*>(*pDes);
         const int rc = bwDespeckle(page.pixels(), &result, in.Pixel, in.Line, noise.ratio, noise.dotsNumber,
                                    kDotRemovalBW, noise.isZeroBlack != 0 ? 1 : 0);
-        if (!intoPage) {
+        if (!inPlace) {
             *pDes = result;
         } else {
-            auto* rows = static_cast<uint8_t*>(*pDes) + RegionOffsetOf(in);
-            for (uint64_t y = 0; rc == 0 && y < in.Line; ++y) std::memcpy(rows + y * stride, result + y * tight, tight);
+            auto* rows = static_cast<uint8_t*>(*pDes);
+            for (uint64_t y = 0; rc == 0 && y < in.Line; ++y) PlaceRegionRow(result + y * tight, region, y, rows);
             FreeMemory(result);
         }
         return MapDotRemovalResult(rc);
     });
     frame.WriteBack(in.Pixel, in.Line);
-    pNi->OutImage.BW.BytesPerLine = uint16_t(intoPage ? stride : tight);
+    pNi->OutImage.BW.BytesPerLine = uint16_t(inPlace ? stride : tight);
     return frame.Finish();
 }
 
@@ -164,7 +166,8 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
 // -4003 / -1008; a line type other than 1, 2, 3, a length below -1, Pixel or Line 0, a
 // BytesPerLine short of the width or above 65535, or sizes past 4 GiB: -4005 / -1007;
 // otherwise the engine's result (-2: -4001 / -1012, -4: -4005 / -1007, others as they
-// are). The output is allocated only when *pDes is NULL.
+// are). The output is a new block of the engine: *pDes must be NULL (-4007 / -1018
+// otherwise, after the checks above and before any work).
 extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
 {
@@ -188,6 +191,7 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
         frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
         return frame.Finish();
     }
+    if (!CheckFreshOutput(frame, pSrc, pDes)) return frame.Finish();
     // The engine gets the region with tight rows (BytesPerLine 0 among them).
     const TightPage page(pSrc, in);
     if (!page.pixels()) {
@@ -218,7 +222,7 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
 // -4007 / -1018; a black-and-white page: -4003 / -1006; BitsPerPixel not 8 or 24:
 // -4003 / -1008; otherwise the engine's result with status -1015 when it is not 0 (an
 // XRes outside 50 to 1200 dpi gives -4003). The holes are filled from their
-// surroundings.
+// surroundings in a new block: *pDes must be NULL (-4007 / -1018 otherwise).
 extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
 {
@@ -231,7 +235,8 @@ extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
     frame.LogDetail();
     NIInImage& in = pNi->InImage;
     if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) >= kModeGray) ||
-        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape())
+        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape() ||
+        !CheckFreshOutput(frame, pSrc, pDes))
         return frame.Finish();
     frame.DumpInput();
     const uint8_t background = in.BackgroundColor;

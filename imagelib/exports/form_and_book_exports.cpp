@@ -145,7 +145,8 @@ ImageResult CorrectBookPage(const void* pSrc, void** pDes, NIDATA* ni)
 // -4003 without pStatus (nothing written) or pNi / pDes (status -1013); -4007 / -1018
 // without pSrc; -4003 / -1006 for a black-and-white ScanMode; -4003 / -1008 for a
 // depth other than 8 or 24 bits (or one that does not match the mode); otherwise the
-// engine's result with status -1015 on failure.
+// engine's result with status -1015 on failure. The corrected page is a new block of the
+// library: a non-NULL *pDes is refused with -4007 / -1018.
 extern "C" int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi, void* /*unused*/,
                                       int64_t* pStatus)
 {
@@ -159,7 +160,8 @@ extern "C" int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi
     }
     if (!frame.CheckRecord() || !frame.CheckPointer(pDes, "pDes") || !frame.CheckBuffers() ||
         !frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > kModeBW) ||
-        !frame.CheckBits(pNi->InImage.BitsPerPixel == 8 || pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape())
+        !frame.CheckBits(pNi->InImage.BitsPerPixel == 8 || pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape() ||
+        !CheckFreshOutput(frame, pSrc, pDes))
         return frame.Finish();
     frame.Run([&] { return CorrectBookPage(pSrc, pDes, pNi); });
     return frame.Finish();

@@ -6,6 +6,7 @@
 
 #include "imagelib/blankpage/blank_page.h"
 #include "imagelib/colour/auto_colour.h"
+#include "imagelib/services/allocator.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
@@ -186,12 +187,17 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
         return frame.Finish();
     }
     int64_t outBytes = 0, outWidth = 0, outLines = 0;
-    uint8_t** out = reinterpret_cast<uint8_t**>(pDes);
+    // In place the turn goes to a block of its own and then over the caller's page from
+    // its start: the caller's page is no block the turn may grow.
     // BytesPerLine 0 means tight rows, as for every export. The turn reads whole rows
     // from the region's first: a region that starts inside the row goes in tight.
     const bool regionInRow = in.x != 0;
     const auto* region = static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in);
-    const uint64_t stride = StrideOf(in);
+    // An upright page that fills the buffer from its start is already the answer.
+    const bool inPlace = *pDes == pSrc && !(angle == 0 && region == pSrc);
+    uint8_t* turnedBlock = nullptr;
+    uint8_t** out = inPlace ? &turnedBlock : reinterpret_cast<uint8_t**>(pDes);
+    const uint64_t stride = StrideOf(in), bufferBytes = stride * (uint64_t(in.y) + in.Line);
     int64_t turned;
     {
         const TightPage tight(regionInRow ? pSrc : nullptr, in);
@@ -201,6 +207,16 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
         }
         turned = RotateImage(regionInRow ? tight.pixels() : region, out, in.BitsPerPixel, in.Pixel, in.Line,
                              int64_t(regionInRow ? StrideOf(in) : stride), &outBytes, &outWidth, &outLines, angle);
+    }
+    if (inPlace && turned == 0) {
+        // A quarter turn of 1-bit rows can need more bytes than the page's rows hold.
+        const uint64_t turnedBytes = uint64_t(outBytes) * uint64_t(outLines);
+        if (turnedBytes <= bufferBytes) std::memcpy(*pDes, turnedBlock, turnedBytes);
+        FreeMemory(turnedBlock);
+        if (turnedBytes > bufferBytes) {
+            frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
+            return frame.Finish();
+        }
     }
     if (turned == ERR_LOWMEMORY) {
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);

@@ -249,7 +249,12 @@ int64_t jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int64_t lCompactMode,
         }
     }
     if (msg >= 0) {
-        r = KZJPGReadJFIF(&id, *pJFIF, size);
+        // A caller's block holds the raster's bytes (3 a colour pixel) and the spare behind
+        // a stream: a longer stream is refused rather than written past it.
+        const uint64_t room = allocated ? size
+                                        : uint64_t(lWidth) * uint64_t(lHeight) * (lBitsPerPixel == 8 ? 1 : 3) +
+                                              kSpareBehindStream;
+        r = KZJPGReadJFIF(&id, *pJFIF, room);
         msg = jpgGetKZMessage(r, &status);
     }
     if (msg < 0) {

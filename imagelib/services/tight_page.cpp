@@ -24,6 +24,21 @@ void CopyRegionRow(const uint8_t* src, const NIInImage& in, uint64_t r, uint8_t*
     }
 }
 
+void PlaceRegionRow(const uint8_t* src, const NIInImage& in, uint64_t r, uint8_t* dst)
+{
+    uint8_t* row = dst + (uint64_t(in.y) + r) * StrideOf(in);
+    // A region that starts a byte takes its tight row whole, the last byte's spare bits too.
+    if (in.BitsPerPixel != 1 || in.x % 8 == 0) {
+        std::memcpy(row + MinBytesPerLine(in.x, in.BitsPerPixel), src, MinBytesPerLine(in.Pixel, in.BitsPerPixel));
+        return;
+    }
+    for (uint64_t p = 0; p < in.Pixel; ++p) {
+        const uint64_t at = uint64_t(in.x) + p;
+        const auto bit = uint8_t(0x80 >> (at % 8));
+        row[at / 8] = (src[p / 8] & (0x80 >> (p % 8))) ? uint8_t(row[at / 8] | bit) : uint8_t(row[at / 8] & ~bit);
+    }
+}
+
 TightPage::TightPage(const void* src, NIInImage& in)
     : in_(in), x_(in.x), y_(in.y), bytesPerLine_(in.BytesPerLine)
 {

@@ -11,6 +11,8 @@
 
 extern "C" {
 int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+// FormLinesRemoval and PunchHoleRemoval: *pDes must be NULL, the cleaned page is a new
+// block (released with FreeMemory); a caller's block is refused with -4007 / -1018.
 int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

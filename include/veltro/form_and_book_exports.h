@@ -12,5 +12,7 @@ extern "C" {
 int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int64_t* plDoGetImage, int64_t* pStatus,
                       int64_t lFinished, float fPaperLength, int64_t lHolesNum, float fOverlappedT,
                       float fOverlappedB);
+// *pDes must be NULL: the corrected page is a new block (released with FreeMemory); a
+// caller's block is refused with -4007 / -1018.
 int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi, void* pUnused, int64_t* pStatus);
 }

@@ -17,7 +17,9 @@ extern "C" {
 int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize, int64_t* pStatus);
 
 // Encodes the raster InImage describes with OutImage's quality into *pDes (allocated
-// with 4,000,000 spare bytes when NULL); the stream's length goes to *pulJFIFSize.
+// with 4,000,000 spare bytes when NULL); the stream's length goes to *pulJFIFSize. A
+// caller's *pDes must hold Pixel x Line bytes (x 3 for colour) + 4,000,000; a longer
+// stream is refused with -4003 / -1007 and nothing is written.
 int64_t JpegEncoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJFIFSize, int64_t* pStatus);
 
 // JpegEncoder, then the Exif APP1 of pExif inserted into the stream in place.

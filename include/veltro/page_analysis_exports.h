@@ -12,7 +12,12 @@ int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pEx
 // pDes may be NULL; else *pDes is the caller's buffer of Line x BytesPerLine bytes at least.
 int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // Unless OutImage.Rotate is 6, *pDes is NULL (the turned page is a new block, released
-// with FreeMemory) or pSrc (turned in place); any other block is refused.
+// with FreeMemory) or pSrc (turned in place: the turned rows start at pSrc whatever the
+// region, and a turn the buffer's y + Line rows cannot hold is refused with -4005 / -1007);
+// any other block is refused.
 int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+// *pDes NULL: the page at the chosen resolution is a new block (released with
+// FreeMemory). Otherwise the caller's block must hold Line rows of (Pixel x the depth of
+// OutMode + 7) / 8 bytes, the largest page the choice can give.
 int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

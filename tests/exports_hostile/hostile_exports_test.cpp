@@ -359,24 +359,24 @@ void JpegOut(NIDATA& ni)
 }
 
 const Subject kSubjects[] = {
-    {"DeskewCropFeeder", Plain<DeskewCrop>, kModeGray, Crop, Des::Either},
-    {"DeskewCropFeederPadded", Plain<DeskewCrop>, kModePadRGB, Crop, Des::Either},
+    {"DeskewCropFeeder", Plain<DeskewCrop>, kModeGray, Crop, Des::Library},
+    {"DeskewCropFeederPadded", Plain<DeskewCrop>, kModePadRGB, Crop, Des::Library},
     {"DeskewCropFlatbed", Plain<DeskewCrop>, kModeGray, FlatbedCrop, Des::Library},
-    {"DeskewCropCont", StripCrop, kModeRGB, Crop, Des::Either},
-    {"DeskewCropDocInfo", WithDocInfo<DeskewCrop>, kModeGray, Crop, Des::Either},
-    {"DeskewCropContDocInfo", StripCropWithDocInfo, kModeGray, Crop, Des::Either},
+    {"DeskewCropCont", StripCrop, kModeRGB, Crop, Des::Library},
+    {"DeskewCropDocInfo", WithDocInfo<DeskewCrop>, kModeGray, Crop, Des::Library},
+    {"DeskewCropContDocInfo", StripCropWithDocInfo, kModeGray, Crop, Des::Library},
     {"DeskewCropOnlyDetectAngle", DetectAngle, kModeGray, Crop, Des::Unused},
-    {"SwitchBackground", Plain<SwitchBackground>, kModeGray, Crop, Des::Either},
+    {"SwitchBackground", Plain<SwitchBackground>, kModeGray, Crop, Des::Library},
     {"EdgeCleanupGray", Plain<EdgeCleanup>, kModeGray, MarginFill, Des::Caller, true},
     {"EdgeCleanupColour", Plain<EdgeCleanup>, kModeRGB, MarginFill, Des::Caller, true},
     {"EdgeCleanupBW", Plain<EdgeCleanup>, kModeBW, MarginFill, Des::Caller, true},
-    {"EdgeCleanupEdgeClean", Plain<EdgeCleanup>, kModeRGB, EdgeClean, Des::Either},
-    {"EdgeCleanupCutOut", Plain<EdgeCleanup>, kModeGray, CutOut, Des::Either},
+    {"EdgeCleanupEdgeClean", Plain<EdgeCleanup>, kModeRGB, EdgeClean, Des::Library},
+    {"EdgeCleanupCutOut", Plain<EdgeCleanup>, kModeGray, CutOut, Des::Library},
     {"Merge2Side", MergeSameSides, kModeGray, MergeCrop, Des::Library},
     {"MultiStream", MultiStreamFirst, kModeRGB, GrayOut, Des::Grown},
     {"MultiStreamGray", MultiStreamFirst, kModeGray, GrayOut, Des::Grown},
     {"ContFormPaper", FinishedFormPage, kModeGray, FormStrip, Des::Library},
-    {"BookScanCorrection", Plain<BookScanCorrection>, kModeGray, GrayOut, Des::Either},
+    {"BookScanCorrection", Plain<BookScanCorrection>, kModeGray, GrayOut, Des::Library},
     {"BlankPageDetection", Plain<BlankPageDetection>, kModeGray, Blank, Des::Unused},
     {"AutoColorDetectionGray", Plain<AutoColorDetection>, kModeRGB, AnyColour, Des::Caller},
     {"AutoColorDetectionColour", Plain<AutoColorDetection>, kModeRGB, Colourful, Des::Caller, true},
@@ -398,9 +398,9 @@ const Subject kSubjects[] = {
     {"lThreshold", Plain<lThreshold>, kModeGray, Threshold, Des::Caller},
     {"lThresholdColour", Plain<lThreshold>, kModeRGB, Threshold, Des::Caller},
     {"DoDespeckle", Plain<DoDespeckle>, kModeBW, RemoveDots, Des::Library},
-    {"PunchHoleRemoval", Plain<PunchHoleRemoval>, kModeGray, Nothing, Des::Either},
-    {"PunchHoleRemovalColour", Plain<PunchHoleRemoval>, kModeRGB, Nothing, Des::Either},
-    {"FormLinesRemoval", Plain<FormLinesRemoval>, kModeBW, FormLines, Des::Either},
+    {"PunchHoleRemoval", Plain<PunchHoleRemoval>, kModeGray, Nothing, Des::Library},
+    {"PunchHoleRemovalColour", Plain<PunchHoleRemoval>, kModeRGB, Nothing, Des::Library},
+    {"FormLinesRemoval", Plain<FormLinesRemoval>, kModeBW, FormLines, Des::Library},
     {"DoFilter", Plain<DoFilter>, kModeGray, Sharpen, Des::Caller, true},
     {"DoFilterColour", Plain<DoFilter>, kModeRGB, Sharpen, Des::Caller, true},
     {"PatchCode", ReadPatch, kModeBW, Nothing, Des::Unused},
@@ -496,9 +496,12 @@ uint32_t OutBits(const NIDATA& ni)
 }
 
 // The bytes a caller gives an export that writes into its buffer: Line rows of the
-// output, at the caller's stride where the export keeps it.
+// output, at the caller's stride where the export keeps it (the size each header states).
 size_t CallerOutputSize(const Subject& s, const NIDATA& ni)
 {
+    // A coded stream: the raster's bytes (3 a colour pixel) and the spare behind a stream.
+    if (s.stream)
+        return size_t(uint64_t(ni.InImage.Pixel) * ni.InImage.Line * (ni.InImage.BitsPerPixel == 8 ? 1 : 3) + 4000000);
     uint64_t row = MinBytesPerLine(ni.InImage.Pixel, OutBits(ni));
     if (OutBits(ni) == 1) row = std::max<uint64_t>(row, ni.OutImage.BW.BytesPerLine);
     if (s.keepsStride) row = std::max(row, StrideOf(ni.InImage));
@@ -741,11 +744,10 @@ TEST(HostileInPlace, GivesTheAnswerOfANewBlock)
     TerminateLib();
 }
 
-// Off until these two exports stop taking the caller's page for a block of the library
-// (the turn and the dot removal grow it with the library allocator, a crash for any other
-// block) and the dot removal writes its result at the region instead of the buffer's
-// start (issue 74).
-TEST(HostileInPlace, DISABLED_RegionsAndTightRowsOfTheDotRemovalAndTheTurn)
+// In place with tight rows or a region away from the buffer's start: the caller's page is
+// never grown as a block of the library, and the dot removal's result lands in the
+// region's own rows.
+TEST(HostileInPlace, RegionsAndTightRowsOfTheDotRemovalAndTheTurn)
 {
     InitializeLib(nullptr);
     for (const char* name : {"DoDespeckle", "AutoOrientation", "AutoOrientationBW"})

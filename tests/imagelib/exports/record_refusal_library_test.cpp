@@ -256,7 +256,7 @@ TEST_P(PaddedRows, GiveThePictureOfTightRows)
 // The exports whose engines do not step by the record's stride.
 INSTANTIATE_TEST_SUITE_P(
     Exports, PaddedRows,
-    ::testing::Values(StrideCase{"PunchHoleRemoval", PunchHoleRemoval, kModeGray, 8, 0, 300, 400, 200},
+    ::testing::Values(StrideCase{"PunchHoleRemoval", PunchHoleRemoval, kModeGray, 8, 0, 300, 400, 200, true},
                       StrideCase{"AutoResolution", AutoResolution, kModeGray, 8, kModeGray, 90, 120, 300},
                       StrideCase{"DoDespeckle", DoDespeckle, kModeBW, 1, kModeBW, 75, 60, 300, true},
                       StrideCase{"AdvColorDrop", AdvColorDrop, kModeRGB, 24, kModeBW, 80, 60, 300},
@@ -511,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacedCase{"AdvColorDropGray", AdvColorDrop, kModeRGB, 24, 80, 60, false,
                    [](NIDATA& ni) { GrayOut(ni, 0, 1), ni.OutImage.Gray.AdvDrop = 1; }},
         PlacedCase{"PunchHoleRemoval", PunchHoleRemoval, kModeGray, 8, 300, 400, false,
-                   [](NIDATA& ni) { ni.InImage.XRes = ni.InImage.YRes = 200; }},
+                   [](NIDATA& ni) { ni.InImage.XRes = ni.InImage.YRes = 200; }, true},
         PlacedCase{"AutoResolution", AutoResolution, kModeGray, 8, 90, 120, false,
                    [](NIDATA& ni) { ni.OutImage.OutMode = kModeGray; }},
         PlacedCase{"DoDespeckle", DoDespeckle, kModeBW, 1, 75, 60, false,
@@ -528,11 +528,12 @@ INSTANTIATE_TEST_SUITE_P(
                        ni.OutImage.OutMode = kModeBW;
                        ni.OutImage.FormLineRemoval.byteLineTypeBeRemoved = 1;
                        ni.OutImage.FormLineRemoval.sLinePixelLengthIn300Dpi = 20;
-                   }},
+                   },
+                   true},
         PlacedCase{"BlankPageDetection", BlankPageDetection, kModeGray, 8, 90, 120, false,
                    [](NIDATA& ni) { ni.OutImage.BlankThreshold = 5; }},
         PlacedCase{"BookScanCorrection", BookScanCorrection, kModeGray, 8, 120, 90, false,
-                   [](NIDATA& ni) { ni.OutImage.OutMode = kModeGray; }},
+                   [](NIDATA& ni) { ni.OutImage.OutMode = kModeGray; }, true},
         PlacedCase{"EdgeCleanupFill", EdgeCleanup, kModeGray, 8, 90, 70, true,
                    [](NIDATA& ni) { FillMargins(ni, kModeGray, {4, 3, 6, 2}); }},
         PlacedCase{"EdgeCleanupFillColour", EdgeCleanup, kModeRGB, 24, 90, 70, true,
