@@ -166,8 +166,8 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
 // -4003 / -1008; a line type other than 1, 2, 3, a length below -1, Pixel or Line 0, a
 // BytesPerLine short of the width or above 65535, or sizes past 4 GiB: -4005 / -1007;
 // otherwise the engine's result (-2: -4001 / -1012, -4: -4005 / -1007, others as they
-// are). The output is a new block of the engine: *pDes must be NULL (-4007 / -1018
-// otherwise, after the checks above and before any work).
+// are). *pDes NULL gets a new block; a caller's block must hold Line rows of
+// (Pixel + 7) / 8 bytes, the tight rows of the result.
 extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
 {
@@ -191,7 +191,6 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
         frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
         return frame.Finish();
     }
-    if (!CheckFreshOutput(frame, pSrc, pDes)) return frame.Finish();
     // The engine gets the region with tight rows (BytesPerLine 0 among them).
     const TightPage page(pSrc, in);
     if (!page.pixels()) {
@@ -222,7 +221,8 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
 // -4007 / -1018; a black-and-white page: -4003 / -1006; BitsPerPixel not 8 or 24:
 // -4003 / -1008; otherwise the engine's result with status -1015 when it is not 0 (an
 // XRes outside 50 to 1200 dpi gives -4003). The holes are filled from their
-// surroundings in a new block: *pDes must be NULL (-4007 / -1018 otherwise).
+// surroundings: *pDes NULL gets a new block; a caller's block must hold Line rows of
+// Pixel x BitsPerPixel / 8 bytes.
 extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
 {
@@ -235,8 +235,7 @@ extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
     frame.LogDetail();
     NIInImage& in = pNi->InImage;
     if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) >= kModeGray) ||
-        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape() ||
-        !CheckFreshOutput(frame, pSrc, pDes))
+        !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape())
         return frame.Finish();
     frame.DumpInput();
     const uint8_t background = in.BackgroundColor;

@@ -11,8 +11,10 @@
 
 extern "C" {
 int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
-// FormLinesRemoval and PunchHoleRemoval: *pDes must be NULL, the cleaned page is a new
-// block (released with FreeMemory); a caller's block is refused with -4007 / -1018.
+// FormLinesRemoval and PunchHoleRemoval: *pDes NULL receives the cleaned page in a new
+// block (released with FreeMemory); a caller's block must hold the page's Line rows at
+// the tight stride ((Pixel + 7) / 8 bytes for form lines, Pixel x BitsPerPixel / 8 for
+// punch holes).
 int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }
