@@ -123,7 +123,11 @@ int64_t RunEntry(Family family, const char* name, const char* strengthName, cons
     }
     if (r.msg == SS_SUCCESS) {
         if (strength == 0 && family != Family::Unsharp) {
-            if (*a.dst != a.src) std::memmove(*a.dst, a.src, size_t(a.height) * size_t(a.bytesPerLine));
+            // Whole rows, but the last one ends at its last pixel: a page placed inside
+            // its rows (x > 0) has no padding after that.
+            const size_t rowBytes = size_t(a.width) * size_t(a.bits / 8);
+            const size_t bytes = a.height > 0 ? size_t(a.height - 1) * size_t(a.bytesPerLine) + rowBytes : 0;
+            if (*a.dst != a.src) std::memmove(*a.dst, a.src, bytes);
         } else {
             r = MapWorkerCode(CallWorker(family, a, *a.dst, strength, radius));
         }

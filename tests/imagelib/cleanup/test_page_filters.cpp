@@ -164,8 +164,9 @@ TEST(FilterEntries, RadiusFromResolution)
     for (const auto& c : cases) EXPECT_EQ(FilterRadiusFor(c.x, c.y), c.radius) << c.x << "/" << c.y;
 }
 
-// Strength 0: blur and sharpen copy whole rows, padding included; the unsharp mask
-// copies only the pixels. A destination of NULL is allocated for the caller.
+// Strength 0: blur and sharpen copy whole rows, padding included, but for the last row,
+// which ends at its last pixel (a page placed inside its rows has nothing after it); the
+// unsharp mask copies only the pixels. A destination of NULL is allocated for the caller.
 TEST(FilterEntries, StrengthZeroCopies)
 {
     const int width = 9, height = 5, step = 12;
@@ -174,7 +175,15 @@ TEST(FilterEntries, StrengthZeroCopies)
     uint8_t* out = nullptr;
     ASSERT_EQ(fBlur(page.data(), &out, 8, 0, width, height, step, 300, 300, 0, &status), SS_SUCCESS);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(out, out + page.size()), page);
+    const size_t copied = size_t(step) * (height - 1) + width;
+    EXPECT_EQ(std::vector<uint8_t>(out, out + copied), std::vector<uint8_t>(page.begin(), page.begin() + copied));
+    // Placed at x = 3 in a buffer that ends with the last row's last pixel.
+    const std::vector<uint8_t> placed(page.begin(), page.begin() + 3 + copied);
+    uint8_t* fromPlaced = nullptr;
+    ASSERT_EQ(fSharpen(placed.data() + 3, &fromPlaced, 8, 0, width, height, step, 300, 300, 0, &status), SS_SUCCESS);
+    EXPECT_EQ(std::vector<uint8_t>(fromPlaced, fromPlaced + copied),
+              std::vector<uint8_t>(page.begin() + 3, page.begin() + 3 + copied));
+    FreeMemory(fromPlaced);
     std::memset(out, 0x33, page.size());
     ASSERT_EQ(fUnsharpMask(page.data(), &out, 8, 0, width, height, step, 300, 300, 0, &status), SS_SUCCESS);
     for (int y = 0; y < height; ++y)
