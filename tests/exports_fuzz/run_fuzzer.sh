@@ -3,15 +3,15 @@
 # UBSan and the fuzzer's coverage) in WORK_DIR/build, kept between runs so only what
 # changed is rebuilt, and runs the target for a bounded time on a fresh copy of its
 # starting corpus. What it finds lands in WORK_DIR as crash-* or timeout-* files.
-# A fixed seed makes the run take the same inputs on every machine (a slower machine takes
-# fewer of them), so a failure can be replayed; seed 0 picks a new one each run, for
-# fuzzing beyond what CI takes.
-# Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR [SECONDS [SEED]]
+# A fixed start of the fuzzer's random choices makes the run take the same inputs on every
+# machine (a slower machine takes fewer of them), so a failure can be replayed; 0 picks a
+# new start each run, for fuzzing beyond what CI takes.
+# Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR [SECONDS [START]]
 set -eu
 src=$1
 work=$2
 seconds=${3:-60}
-seed=${4:-1}
+start=${4:-1}
 jobs=${PELVOX_FUZZ_JOBS:-3}
 launcher=""
 command -v ccache >/dev/null && launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
@@ -27,5 +27,5 @@ rm -rf "$work/corpus" "$work"/crash-* "$work"/timeout-* "$work"/oom-*
 mkdir -p "$work/corpus"
 cp "$src/tests/exports_fuzz/corpus/"* "$work/corpus/"
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-"$work/build/tests/exports_fuzz/exports_fuzz_libfuzzer" -max_total_time="$seconds" -seed="$seed" -rss_limit_mb=2048 \
+"$work/build/tests/exports_fuzz/exports_fuzz_libfuzzer" -max_total_time="$seconds" -seed="$start" -rss_limit_mb=2048 \
   -max_len=65536 -timeout=60 -artifact_prefix="$work/" "$work/corpus"

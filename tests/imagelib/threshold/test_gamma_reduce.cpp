@@ -39,11 +39,11 @@ Page makePage(const Source& s)
     Page p;
     const int rowBytes = kPixel * s.bytesPerPixel + kPad;
     p.bytes.assign(size_t(rowBytes) * kLine, 0x77);
-    uint32_t seed = 12345;
+    uint32_t noise = 12345;
     for (int y = 0; y < kLine; ++y)
         for (int i = 0; i < kPixel * s.bytesPerPixel; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            p.bytes[size_t(y) * rowBytes + i] = uint8_t(seed >> 16);
+            noise = noise * 1103515245u + 12345u;
+            p.bytes[size_t(y) * rowBytes + i] = uint8_t(noise >> 16);
         }
     p.page.data = p.bytes.data();
     p.page.pixel = kPixel;

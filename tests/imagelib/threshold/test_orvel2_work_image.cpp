@@ -67,11 +67,11 @@ TEST(Orvel2WorkImages, ReducedBuildersMatchTheReference)
             const int bytes = s.bitsPerPixel / 8;
             const uint64_t stride = kPixel * bytes + 3;  // spare bytes that never reach the images
             std::vector<uint8_t> source(stride * kLine, 0x77);
-            uint32_t seed = 99;
+            uint32_t noise = 99;
             for (uint64_t y = 0; y < kLine; ++y)
                 for (uint64_t i = 0; i < kPixel * bytes; ++i) {
-                    seed = seed * 1103515245u + 12345u;
-                    source[y * stride + i] = uint8_t(seed >> 16);
+                    noise = noise * 1103515245u + 12345u;
+                    source[y * stride + i] = uint8_t(noise >> 16);
                 }
 
             std::vector<uint8_t> gray(kPixel * kLine);
