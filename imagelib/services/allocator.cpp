@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/block_registry.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
 #include "veltro/lifecycle_exports.h"
@@ -66,6 +67,7 @@ void* AllocateMemoryInternal(void* block, uint64_t size, uint64_t flags)
         result = std::realloc(block, size_t(size));
     if (result && block && zero) std::memset(result, 0, size_t(size));
     MemoryUsage_Add(block, result, size);
+    RecordLibraryBlock(block, result, size);
     return result;
 }
 
@@ -83,12 +85,14 @@ void* AllocateMemory(void* block, uint64_t size, uint64_t flags)
     void* result = AllocateWithApplication(block, size);
     if (result && (flags & kAllocZeroFill)) std::memset(result, 0, size_t(size));
     MemoryUsage_Add(block, result, size);
+    RecordLibraryBlock(block, result, size);
     return result;
 }
 
 void* FreeMemoryInternal(void* block)
 {
     MemoryUsage_Sub(block);
+    ForgetLibraryBlock(block);
     std::free(block);
     return nullptr;
 }
@@ -101,6 +105,7 @@ extern "C" int64_t FreeMemory(void* block)
         break;
     case AllocSetting::Application:
         MemoryUsage_Sub(block);
+        ForgetLibraryBlock(block);
         if (block) {
             MDBG(kLogAlloc, "", "", "[%s:%d] %s Free buffer with external user provided functions.\n",
                  VELTRO_HERE);

@@ -3,7 +3,8 @@
 // images). Four application functions can replace the system allocator; they are used
 // only when all four are set, and a partial set makes the allocator refuse to work.
 // With bit 29 of the debug word set, blocks are tracked for the memory statistics.
-// No lock: the library's callers serialise their calls.
+// Every live block is also kept in the block record (block_registry.h), which has its
+// own lock; the rest takes no lock: the library's callers serialise their calls.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,10 @@
-// Exports that hand out a block of their own cannot take a caller's block in its place:
-// they neither know its size nor may they grow or release it.
+// What an export may do with the block a caller hands in *pDes. The library allocator
+// records every block it has handed out (block_registry.h), so an export whose contract
+// frees, grows, reuses or replaces *pDes takes a block of the library at its known size
+// and refuses any other: it neither knows a foreign block's size nor may it release it.
 #pragma once
+
+#include <cstdint>
 
 #include "imagelib/services/export_frame.h"
 
@@ -9,3 +13,17 @@
 // pDes NULL passes: the export's own buffer check answers for it.
 bool CheckFreshOutput(ExportFrame& frame, const void* pSrc, void* const* pDes, bool inPlace = false,
                       int line = __builtin_LINE());
+
+// For exports that free, grow, reuse or replace *pDes: NULL, the page itself where the
+// export works in place (inPlace), or a live block of the library allocator pass;
+// anything else is refused with -4007 / -1018 and left as it is.
+bool CheckOutputBlock(ExportFrame& frame, const void* pSrc, void* const* pDes, bool inPlace = false,
+                      int line = __builtin_LINE());
+
+// A block of the library that the export writes as it is must hold need bytes: a smaller
+// one is refused with -4007 / -1018 before anything is written. Other blocks (NULL, a
+// caller's block of the size the export's header states) pass.
+bool CheckOutputRoom(ExportFrame& frame, const void* block, uint64_t need, int line = __builtin_LINE());
+
+// True when block is a live block of the library allocator.
+bool IsLibraryBlock(const void* block);

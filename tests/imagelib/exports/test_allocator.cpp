@@ -6,6 +6,7 @@
 #include <map>
 
 #include "imagelib/exports/lifecycle.h"
+#include "imagelib/services/block_registry.h"
 #include "tests/imagelib/exports/interface_test_support.h"
 
 namespace {
@@ -176,6 +177,43 @@ TEST_F(AllocatorTest, SettingFunctionsOnAnOpenLibraryWarnsButInstalls)
               std::string::npos);
     FreeMemory(AllocateMemory(nullptr, 4, 0));
     EXPECT_EQ(gApp.alloc, 1);
+}
+
+// Exports take a caller's *pDes only when it is a live block of the library, at the size
+// the record holds: every path that hands out, grows, moves or releases a block keeps it.
+TEST_F(AllocatorTest, TheBlockRecordFollowsEveryAllocationGrowthAndRelease)
+{
+    int onStack = 0;
+    void* callers = std::malloc(64);
+    uint64_t size = 0;
+    EXPECT_FALSE(FindLibraryBlock(nullptr, &size));
+    EXPECT_FALSE(FindLibraryBlock(&onStack, &size));
+    EXPECT_FALSE(FindLibraryBlock(callers, &size));
+
+    for (bool application : {false, true}) {
+        SCOPED_TRACE(application ? "application functions" : "system allocator");
+        if (application) ASSERT_EQ(SetAllocFunctions(AppAlloc, AppFree, AppRealloc, AppUsable), 1);
+        void* p = AllocateMemory(nullptr, 100, 0);
+        ASSERT_TRUE(FindLibraryBlock(p, &size));
+        EXPECT_EQ(size, 100u);
+        EXPECT_EQ(AllocateMemory(p, 40, 0), p);  // kept: still holds the larger size
+        ASSERT_TRUE(FindLibraryBlock(p, &size));
+        EXPECT_EQ(size, 100u);
+        void* grown = AllocateMemory(p, 1 << 20, 0);
+        ASSERT_NE(grown, nullptr);
+        ASSERT_TRUE(FindLibraryBlock(grown, &size));
+        EXPECT_EQ(size, uint64_t(1) << 20);
+        if (grown != p) EXPECT_FALSE(FindLibraryBlock(p, &size));
+        FreeMemory(grown);
+        EXPECT_FALSE(FindLibraryBlock(grown, &size));
+    }
+    SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
+
+    void* internal = AllocateMemoryInternal(nullptr, 24, 0);
+    EXPECT_TRUE(FindLibraryBlock(internal, &size));
+    FreeMemoryInternal(internal);
+    EXPECT_FALSE(FindLibraryBlock(internal, &size));
+    std::free(callers);
 }
 
 }  // namespace
