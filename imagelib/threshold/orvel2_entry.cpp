@@ -162,7 +162,7 @@ int64_t DoOrvel2(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*
 
     const orvel2::BlockPlan plan = orvel2::PlanBlock(g);
     ORVEL_LOG("%d:[%s:%d]$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$ free memory : %u Bytes\n",
-              static_cast<unsigned>(orvel2::kBlockLimit));
+              static_cast<unsigned>(orvel2::WorkingMemoryLimit()));
     ORVEL_LOG("%d:[%s:%d]$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$ memory allocated : %u Bytes\n",
               static_cast<unsigned>(plan.size));
     orvel::WorkBlock block(plan.size, kAllocZeroFill);

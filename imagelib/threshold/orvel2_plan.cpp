@@ -38,6 +38,11 @@ Geometry GeometryOf(uint64_t pixel, uint64_t line, const ResolutionClass& rc)
     return g;
 }
 
+uint64_t WorkingMemoryLimit()
+{
+    return 0x3200000;
+}
+
 uint64_t StripLines(const Geometry& g, uint64_t bytes)
 {
     const uint64_t rows = bytes / g.W / 4;
@@ -64,7 +69,7 @@ BlockPlan PlanBlock(const Geometry& g)
 
     const uint64_t base = g.pixel * g.line + WH + 4 * g.T;
     uint64_t size = base + 4 * WH;
-    if (size > kBlockLimit) {
+    if (size > WorkingMemoryLimit()) {
         p.strips = true;
         size = base + std::max(4 * g.W * (2 * g.m + 21), 2 * g.F);
     }

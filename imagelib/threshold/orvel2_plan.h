@@ -27,7 +27,9 @@ struct Geometry {
 
 Geometry GeometryOf(uint64_t pixel, uint64_t line, const ResolutionClass& rc);
 
-constexpr uint64_t kBlockLimit = 0x3200000;  // above it the integral image goes in strips
+// The working memory the plan is checked against: 52,428,800 bytes (50 MiB). A page
+// whose whole-page integral image would not fit in it is planned in strips.
+uint64_t WorkingMemoryLimit();
 
 // Offsets inside the block and whether the labelling structures fit.
 struct BlockPlan {

@@ -55,6 +55,22 @@ TEST(Orvel2Plan, PlansLeaveRoomForAStrip)
     }
 }
 
+// 50 MiB: the last page of a growing height whose whole-page block fits in it keeps
+// the whole-page plan, the next one goes in strips.
+TEST(Orvel2Plan, StripsBeginPastTheWorkingMemoryLimit)
+{
+    EXPECT_EQ(WorkingMemoryLimit(), 52428800u);
+    auto wholePageBytes = [](const Geometry& g) { return g.pixel * g.line + g.W * g.H + 4 * g.T + 4 * g.W * g.H; };
+    uint64_t line = 1000;
+    while (wholePageBytes(GeometryOf(2000, line + 1, ResolutionClassOf(300))) <= WorkingMemoryLimit())
+        ++line;
+    const Geometry last = GeometryOf(2000, line, ResolutionClassOf(300));
+    const Geometry next = GeometryOf(2000, line + 1, ResolutionClassOf(300));
+    ASSERT_LE(wholePageBytes(last), WorkingMemoryLimit());
+    EXPECT_FALSE(PlanBlock(last).strips);
+    EXPECT_TRUE(PlanBlock(next).strips);
+}
+
 struct LevelCase {
     const char* name;
     std::vector<std::array<int, 3>> ramps;  // foot, half width, height: linear up to the top, down again
