@@ -101,5 +101,5 @@ int64_t WriteTiff2(const void* image, int32_t width, int32_t lines, int32_t byte
                    int32_t bitsPerSample, int32_t samplesPerPixel, uint32_t xRes,
                    uint32_t yRes, const char* path);
 
-// 0: the TIFF writer uses the byte order "II".
+// 1 on a big-endian host, else 0.
 int IsBigEndianHost();

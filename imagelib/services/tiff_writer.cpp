@@ -81,7 +81,11 @@ void FillTiffHeader(uint8_t* header, const TiffHeaderFields& f)
     }
 }
 
-int IsBigEndianHost() { return 0; }
+// The order the compiler lays out words in for the machine the library is built for.
+int IsBigEndianHost()
+{
+    return __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 1 : 0;
+}
 
 int64_t WriteTiff(const void* image, int32_t width, int32_t lines, int32_t bytesPerLine,
                   int32_t bitsPerSample, int32_t samplesPerPixel, uint32_t xRes,

@@ -11,6 +11,7 @@
 #include "imagelib/jpeg/jpg_decoder_huffman.h"
 #include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_stream.h"
+#include "imagelib/services/logger.h"
 #include "tests/imagelib/jpeg/jpeg_test_support.h"
 
 namespace {
@@ -19,9 +20,11 @@ const uint8_t kBytes[] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x0F, 
                           0xFF, 0x00, 0x7E, 0xC3, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr uint32_t kData = 16;  // bytes before the zero tail the bit reader may look into
 
+// The codec's probe of a stored word and the library's host test give one answer.
 TEST(JpegByteOrder, HostTest)
 {
     EXPECT_EQ(jpgIsBigEndian(), __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 1 : 0);
+    EXPECT_EQ(IsBigEndianHost(), jpgIsBigEndian());
 }
 
 TEST(JpegByteOrder, ReadersMatchTheFixedOrderReaders)
