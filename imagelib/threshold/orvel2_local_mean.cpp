@@ -23,75 +23,6 @@ ToneTables ToneTablesFor(int d)
 
 namespace {
 
-// Window sums over the enlarged page: per column the sum of the 2m rows below the
-// current row (kept up to date row by row), and a window sliding along the row.
-class WindowSums {
-public:
-    WindowSums(uint32_t* room, const uint8_t* buffer, const Geometry& g) : g_(g), buffer_(buffer)
-    {
-        columns_ = room;
-        std::fill(columns_, columns_ + g.W, 0u);
-    }
-
-    // Columns hold the sums of buffer rows y + 1 .. y + 2m for page row y.
-    void moveTo(int64_t y)
-    {
-        const uint64_t span = 2 * g_.m;
-        if (y != next_) {
-            std::fill(columns_, columns_ + g_.W, 0u);
-            for (uint64_t k = 1; k <= span; ++k)
-                add(uint64_t(y) + k, 1);
-        } else {
-            add(uint64_t(y) + span, 1);
-            add(uint64_t(y), -1);
-        }
-        next_ = y + 1;
-        slideX_ = -2;
-    }
-
-    // Sum of the window of page pixel x: buffer columns x + 1 .. x + 2m. Moving one
-    // pixel right costs two column reads.
-    uint32_t at(int64_t x)
-    {
-        const int64_t span = 2 * int64_t(g_.m);
-        if (x == slideX_ + 1) {
-            slide_ += columns_[x + span] - columns_[x];
-        } else {
-            slide_ = 0;
-            for (int64_t c = x + 1; c <= x + span; ++c)
-                slide_ += columns_[c];
-        }
-        slideX_ = x;
-        return slide_;
-    }
-
-private:
-    void add(uint64_t row, int sign)
-    {
-        const uint8_t* src = buffer_ + row * g_.W;
-        if (sign > 0)
-            for (uint64_t c = 0; c < g_.W; ++c)
-                columns_[c] += src[c];
-        else
-            for (uint64_t c = 0; c < g_.W; ++c)
-                columns_[c] -= src[c];
-    }
-
-    const Geometry& g_;
-    const uint8_t* buffer_;
-    uint32_t* columns_ = nullptr;
-    int64_t next_ = -1;
-    int64_t slideX_ = -2;
-    uint32_t slide_ = 0;
-};
-
-// sum / area for every window sum by one multiplication.
-struct MeanDivider {
-    uint64_t factor;
-    explicit MeanDivider(uint64_t area) : factor(((uint64_t(1) << 40) + area - 1) / area) {}
-    uint8_t operator()(uint32_t sum) const { return static_cast<uint8_t>((uint64_t(sum) * factor) >> 40); }
-};
-
 bool black(const uint8_t* out, const Geometry& g, int64_t x, int64_t y)
 {
     if (x < 0 || y < 0 || x >= int64_t(g.pixel))
@@ -137,9 +68,9 @@ struct RowContext {
     uint8_t* out;
 };
 
-// Decides columns left..right-1 cell by cell: flat cells never need the window mean.
-void decideRow(const RowContext& rc, WindowSums& sums, const MeanDivider& mean, const ToneTables& tones,
-               uint64_t r, int64_t left, int64_t right)
+// Decides columns left..right-1 cell by cell: flat cells never read the window mean.
+void decideRow(const RowContext& rc, const uint8_t* means, const ToneTables& tones, uint64_t r, int64_t left,
+               int64_t right)
 {
     uint64_t cell = uint64_t(left) / r;
     int64_t cellEnd = int64_t((cell + 1) * r);
@@ -158,55 +89,63 @@ void decideRow(const RowContext& rc, WindowSums& sums, const MeanDivider& mean, 
         } else {
             const uint8_t* table = cls == kClassStrongEdge ? tones.text : tones.edge;
             for (; x < end; ++x)
-                rc.out[x] = DecidePixel(rc.src[x], region, cls, table[mean(sums.at(x))]);
+                rc.out[x] = DecidePixel(rc.src[x], region, cls, table[means[x]]);
         }
         x = end;
     }
 }
 
+// Row y of the page from column `from` to `to` - 1 as the enlarged page holds it.
+void copyRow(const LocalMeanInput& in, const Geometry& g, uint8_t* out, int64_t y, int64_t from, int64_t to)
+{
+    if (to > from)
+        std::memcpy(out + uint64_t(y) * g.pixel + from, in.buffer + (uint64_t(y) + g.m) * g.W + g.m + uint64_t(from),
+                    uint64_t(to - from));
+}
+
 }  // namespace
+
+void ProcessThresholdFast(const LocalMeanInput& in, const Geometry& g, const ToneTables& tones,
+                          const uint8_t* means, int64_t top, int64_t lines, uint8_t* out)
+{
+    ORVEL_LOG("%d:[%s:%d] %s in - length:%d\n", __func__, static_cast<int>(lines));
+    const int64_t P = int64_t(g.pixel), left = in.rect.left, right = in.rect.right;
+    for (int64_t y = top; y < top + lines; ++y) {
+        copyRow(in, g, out, y, 0, std::min(left, P));
+        if (left < P && left < right) {
+            const uint64_t cellRow = (uint64_t(y) / g.r + g.m) * g.TW + g.m;
+            const RowContext rc{in.buffer + (uint64_t(y) + g.m) * g.W + g.m, in.classMap + cellRow,
+                                in.region + cellRow, out + uint64_t(y) * g.pixel};
+            decideRow(rc, means + uint64_t(y - top) * g.pixel, tones, g.r, left, right);
+            if (y >= 2)
+                clearIsolatedRow(out, g, y - 1, left, right - 1);
+        }
+        copyRow(in, g, out, y, std::max<int64_t>(right, 0), P);
+    }
+    ORVEL_LOG("%d:[%s:%d] %s out\n", __func__);
+}
 
 bool LocalMeanDecision(const LocalMeanInput& in, const Geometry& g, uint8_t* out)
 {
-    const uint64_t P = g.pixel;
-    const int64_t left = in.rect.left, right = in.rect.right, top = in.rect.top, bottom = in.rect.bottom;
-    auto copyRow = [&](int64_t y, int64_t from, int64_t to) {
-        if (to > from)
-            std::memcpy(out + y * P + from, in.buffer + (y + g.m) * g.W + g.m + from, uint64_t(to - from));
-    };
+    const int64_t P = int64_t(g.pixel), top = in.rect.top, bottom = in.rect.bottom;
     for (int64_t y = 0; y < top; ++y)
-        copyRow(y, 0, int64_t(P));
+        copyRow(in, g, out, y, 0, P);
     const ToneTables tones = ToneTablesFor(in.d);
-    // The strip room bounds the plan; the window sums themselves need two rows of it.
+    // The strip room bounds the plan; the column totals take one row of it, the
+    // means of a strip a byte a pixel after them.
     const uint64_t skew = (4 - reinterpret_cast<uintptr_t>(in.strip) % 4) % 4;
     const uint64_t loopLine = in.stripBytes > skew ? StripLines(g, in.stripBytes - skew) : 0;
     if (loopLine == 0)
         return false;
-    WindowSums sums(reinterpret_cast<uint32_t*>(in.strip + skew), in.buffer, g);
-    const MeanDivider mean(g.cell * g.cell);
-    const bool decide = left < int64_t(P) && left < right;
+    uint32_t* columns = reinterpret_cast<uint32_t*>(in.strip + skew);
+    uint8_t* means = in.strip + skew + 4 * g.W;
     for (int64_t ys = top; ys < bottom; ys += int64_t(loopLine)) {
-        const int64_t ye = std::min<int64_t>(ys + int64_t(loopLine), bottom);
-        ORVEL_LOG("%d:[%s:%d] %s in - loopLine:%d\n", "AroundPixelValue", static_cast<int>(loopLine));
-        ORVEL_LOG("%d:[%s:%d] %s out\n", "AroundPixelValue");
-        ORVEL_LOG("%d:[%s:%d] %s in - length:%d\n", "ProcessThresholdFast", static_cast<int>(ye - ys));
-        for (int64_t y = ys; y < ye; ++y) {
-            copyRow(y, 0, std::min<int64_t>(left, int64_t(P)));
-            if (decide) {
-                sums.moveTo(y);
-                const uint64_t cellRow = (uint64_t(y) / g.r + g.m) * g.TW + g.m;
-                const RowContext rc{in.buffer + (y + g.m) * g.W + g.m, in.classMap + cellRow, in.region + cellRow,
-                                    out + y * P};
-                decideRow(rc, sums, mean, tones, g.r, left, right);
-                if (y >= 2)
-                    clearIsolatedRow(out, g, y - 1, left, right - 1);
-            }
-            copyRow(y, std::max<int64_t>(right, 0), int64_t(P));
-        }
-        ORVEL_LOG("%d:[%s:%d] %s out\n", "ProcessThresholdFast");
+        const int64_t lines = std::min<int64_t>(int64_t(loopLine), bottom - ys);
+        AroundPixelValue(in.buffer, g, ys, lines, in.rect.left, std::min<int64_t>(in.rect.right, P), columns, means);
+        ProcessThresholdFast(in, g, tones, means, ys, lines, out);
     }
     for (int64_t y = std::max<int64_t>(bottom, 0); y < int64_t(g.line); ++y)
-        copyRow(y, 0, int64_t(P));
+        copyRow(in, g, out, y, 0, P);
     return true;
 }
 
