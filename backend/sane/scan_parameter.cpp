@@ -126,9 +126,9 @@ bool ComputeGeometry(const Qorvane_Scanner* s, long res, int bound, Geometry* g)
     // The front end only hears "Invalid argument": say which area was refused and why.
     DBG(1,
         "empty scan area: %ld pixels x %ld lines at %ld dpi from tl-x %.2f, tl-y %.2f to "
-        "br-x %.2f, br-y %.2f mm; an area must be at least %d pixels wide and 1 line high\n",
+        "br-x %.2f, br-y %.2f mm; an area must be at least %d pixel%s wide and 1 line high\n",
         g->pixels, g->lines, res, a.tlx / 1000.0, a.tly / 1000.0, a.brx / 1000.0,
-        a.bry / 1000.0, bound);
+        a.bry / 1000.0, bound, bound == 1 ? "" : "s");
     return false;
 }
 
