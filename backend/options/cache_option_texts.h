@@ -21,6 +21,11 @@ inline constexpr const char* kPageLimitDesc =
     "when cachemode-use-default is off. The scan then ends as with an empty feeder "
     "(front ends report no more documents) and the rest of the paper stays in the feeder.";
 
+// Page Number has no default to fall back on; the switch is inactive there and says why.
+inline constexpr const char* kReadAheadNoDefaultTitle = "Default (not in Page Number)";
+inline constexpr const char* kReadAheadNoDefaultDesc =
+    "Not used in cache mode Page Number: the scanner always reads ahead the number of "
+    "pages set with cachemode-value.";
 inline constexpr const char* kReadAheadTitle = "Pages read ahead";
 inline constexpr const char* kReadAheadDesc =
     "Pages the scanner may scan ahead of the computer.";

@@ -295,6 +295,8 @@ void UpdateCacheModeInfo(Qorvane_Scanner* s)
         KeepOrResetCacheSettings(s);
         s->adv_setting.CacheMode.Mode = 0;
     } else if (std::strcmp(mode, "Page Number") == 0) {
+        useDefault.title = kReadAheadNoDefaultTitle;
+        useDefault.desc = kReadAheadNoDefaultDesc;
         value.title = kReadAheadTitle;
         value.desc = kReadAheadDesc;
         range = {1, 25, 1};

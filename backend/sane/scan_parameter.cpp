@@ -95,7 +95,7 @@ struct Geometry {
     long left = 0, top = 0, width = 0, length = 0;
 };
 
-// False when the area is empty at either resolution.
+// False, with the reason logged, when the area is empty at either resolution.
 bool ComputeGeometry(const Qorvane_Scanner* s, long res, int bound, Geometry* g)
 {
     const SourceMaxima max = MaximaOfSource(*s, s->source_mode == QV_NORMAL ? QV_NORMAL : QV_ADF);
@@ -121,7 +121,15 @@ bool ComputeGeometry(const Qorvane_Scanner* s, long res, int bound, Geometry* g)
         g->left = static_cast<long>(std::labs(static_cast<long>(max.width) - g->width) * 0.5);
     }
     DBG(3, "c_mode = %d\n", s->c_mode);
-    return g->pixels != 0 && g->lines != 0 && g->width != 0 && g->length != 0;
+    if (g->pixels != 0 && g->lines != 0 && g->width != 0 && g->length != 0)
+        return true;
+    // The front end only hears "Invalid argument": say which area was refused and why.
+    DBG(1,
+        "empty scan area: %ld pixels x %ld lines at %ld dpi from tl-x %.2f, tl-y %.2f to "
+        "br-x %.2f, br-y %.2f mm; an area must be at least %d pixel%s wide and 1 line high\n",
+        g->pixels, g->lines, res, a.tlx / 1000.0, a.tly / 1000.0, a.brx / 1000.0,
+        a.bry / 1000.0, bound, bound == 1 ? "" : "s");
+    return false;
 }
 
 const char* ScanMethodName(int source)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string>
 
 #include "backend/backend_globals.h"
@@ -277,6 +278,44 @@ TEST(CacheMode, EachModeSetsItsTitlesRangeAndValues)
     ASSERT_EQ(t.SetString(OPT_CACHE_MODE, "Memory Size"), SANE_STATUS_GOOD);
     EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_1].title, "Default memory size");
     EXPECT_STREQ(s->opt[OPT_CACHE_MODE_SETTING_2].title, "Memory size [MiB]");
+}
+
+// Both cache settings' descriptions speak of what the number means in the mode chosen,
+// whichever mode came before (a front end shows the inactive one's too).
+struct CacheTextCase {
+    const char* mode;
+    const char* ownWord;  // both descriptions hold it
+    std::array<const char*, 2> otherWords;  // neither holds these
+};
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+TEST(CacheMode, DescriptionsSpeakOfTheChosenMode)
+{
+    const CacheTextCase cases[] = {
+        {"None", "image", {"memory", "ahead"}},
+        {"Page Number", "ahead", {"memory", "image"}},
+        {"Memory Size", "memory", {"image", "ahead"}},
+    };
+    for (const CacheTextCase& before : cases) {
+        for (const CacheTextCase& c : cases) {
+            TestScanner t;
+            ASSERT_EQ(t.SetString(OPT_CACHE_MODE, before.mode), SANE_STATUS_GOOD);
+            ASSERT_EQ(t.SetString(OPT_CACHE_MODE, c.mode), SANE_STATUS_GOOD);
+            for (int o : {OPT_CACHE_MODE_SETTING_1, OPT_CACHE_MODE_SETTING_2}) {
+                const std::string desc = Lower(t.s->opt[o].desc);
+                const std::string where = std::string(before.mode) + " then " + c.mode + ", " +
+                                          t.s->opt[o].name + ": " + desc;
+                EXPECT_NE(desc.find(c.ownWord), std::string::npos) << where;
+                for (const char* other : c.otherWords)
+                    EXPECT_EQ(desc.find(other), std::string::npos) << where;
+            }
+        }
+    }
 }
 
 TEST(EjectPaper, DirectionFollowsTheOppositeSideOption)

@@ -9,6 +9,7 @@
 #include "backend/acquisition/page_acquisition.h"
 #include "backend/backend_globals.h"
 #include "backend/sane/scan_parameter.h"
+#include "backend/sanei/sanei_debug.h"
 #include "tests/backend/packed_field.h"
 #include "tests/backend/test_scanner.h"
 
@@ -200,6 +201,63 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"NarrowerThanOnePixelBoundary", Area(10, 10.5), {SANE_STATUS_INVAL}},
         ParameterCase{"InvertedArea", Area(80, 20), {SANE_STATUS_INVAL}}),
     [](const testing::TestParamInfo<ParameterCase>& info) { return info.param.label; });
+
+// An empty area reaches the front end only as "Invalid argument"; the log at level 1
+// says which area was refused and why.
+struct EmptyAreaCase {
+    const char* label;
+    Settings in;
+    const char* logged;
+};
+
+void PrintTo(const EmptyAreaCase& c, std::ostream* os) { *os << c.label; }
+
+Settings Sized(double tly, double brx, double bry, const char* source = "ADF Front")
+{
+    Settings s;
+    s.tly = tly, s.brx = brx, s.bry = bry;
+    s.source = source;
+    s.resolved = std::strcmp(source, "Flatbed") == 0 ? QV_NORMAL : QV_ADF;
+    return s;
+}
+
+class EmptyArea : public testing::TestWithParam<EmptyAreaCase> {};
+
+TEST_P(EmptyArea, RefusedWithTheReasonAtLevelOne)
+{
+    const EmptyAreaCase& c = GetParam();
+    TestScanner t;
+    const int level = sanei_debug_pelvox_adv;
+    sanei_debug_pelvox_adv = 1;
+    testing::internal::CaptureStderr();
+    SCANPARAMETER_VER200 p;
+    const SANE_Status st = Build(t, c.in, &p);
+    const std::string log = testing::internal::GetCapturedStderr();
+    sanei_debug_pelvox_adv = level;
+    EXPECT_EQ(st, SANE_STATUS_INVAL);
+    EXPECT_NE(log.find(std::string("[pelvox_adv] empty scan area: ") + c.logged +
+                       "; an area must be at least 8 pixels wide and 1 line high\n"),
+              std::string::npos)
+        << log;
+}
+
+// Colour at 300 dpi on a pixel boundary of 8; the flatbed is 297.01 mm long.
+INSTANTIATE_TEST_SUITE_P(
+    Areas, EmptyArea,
+    testing::Values(
+        EmptyAreaCase{"NoWidth", Sized(0, 0, 150),
+                      "0 pixels x 1771 lines at 300 dpi from tl-x 0.00, tl-y 0.00 to br-x 0.00, "
+                      "br-y 150.00 mm"},
+        EmptyAreaCase{"NoHeight", Sized(0, 100, 0),
+                      "1176 pixels x 0 lines at 300 dpi from tl-x 0.00, tl-y 0.00 to br-x 100.00, "
+                      "br-y 0.00 mm"},
+        EmptyAreaCase{"TopAtTheFlatbedsEnd", Sized(400, 100, 400, "Flatbed"),
+                      "1176 pixels x 0 lines at 300 dpi from tl-x 0.00, tl-y 297.01 to "
+                      "br-x 100.00, br-y 297.01 mm"},
+        EmptyAreaCase{"NarrowerThanOnePixelBoundary", Area(10, 10.5),
+                      "0 pixels x 1771 lines at 300 dpi from tl-x 10.00, tl-y 0.00 to "
+                      "br-x 10.50, br-y 150.00 mm"}),
+    [](const testing::TestParamInfo<EmptyAreaCase>& info) { return info.param.label; });
 
 // Paper sizes typed in millimetres, at the resolutions of the range: the pixels and
 // lines that fit the paper, a whole number of inches exactly. The feeder's maximum is
