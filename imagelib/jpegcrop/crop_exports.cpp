@@ -6,10 +6,10 @@
 #include "imagelib/services/record_shape.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
-#include "imagelib/services/output_pointer.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpegcrop/crop_mode.h"
+#include "imagelib/jpegcrop/crop_output_block.h"
 
 namespace {
 
@@ -73,12 +73,12 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
         releaseJob(frame, c.firstDoc, pNi);
         return {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED};
     }
-    // The output is a block of the job's own (a caller's block would be written past), or
-    // the raw page itself, which the crop narrows or widens in place.
-    if (!CheckFreshOutput(frame, pSrc, pDes, true)) {
+    CropOutputBlock output(pSrc, pDes, *pNi, ulSrcJFIFSize);
+    if (!output.Accepted(frame)) {
         releaseJob(frame, c.firstDoc, pNi);
         return frame.Result();
     }
+    const uint16_t askedMode = out.OutMode;
     const int64_t bits = in.BitsPerPixel;
     const bool jpegOut = (bits == 8 && out.Gray.Compression == 2) ||
                          ((bits == 24 || bits == 32) && out.Color.Compression == 2);
@@ -122,13 +122,22 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
         const uint8_t id = out.InternalUse;
         if (msg == SS_SUCCESS && id <= kKZMaxJobId && c.firstDoc.count[id] == 1 && pSrc) {
             msg = jpgKZJpegCrop(c.contScan, (compact && jpegOut && jpegIn) ? 1 : 0, static_cast<const uint8_t*>(pSrc),
-                                ulSrcJFIFSize, c.request, c.requestSize, c.requestLines,
-                                reinterpret_cast<uint8_t**>(pDes), pulDesJFIFSize, pNi, pExtra, &status);
+                                ulSrcJFIFSize, c.request, c.requestSize, c.requestLines, output.Staged(),
+                                pulDesJFIFSize, pNi, pExtra, &status);
             if (msg == SS_SUCCESS && plDesStripHeight) *plDesStripHeight = out.ImageHeight;
         } else if (msg == SS_SUCCESS) {
-            msg = jpgKZJpegCropStrip(c.contScan, c.request, c.requestSize, c.requestLines,
-                                     reinterpret_cast<uint8_t**>(pDes), pulDesJFIFSize, plDesStripHeight, pNi, pExtra,
-                                     &status);
+            msg = jpgKZJpegCropStrip(c.contScan, c.request, c.requestSize, c.requestLines, output.Staged(),
+                                     pulDesJFIFSize, plDesStripHeight, pNi, pExtra, &status);
+        }
+        if (msg == SS_SUCCESS) {
+            const uint64_t bytes = CropOutputBytes(*pNi, askedMode, pulDesJFIFSize ? *pulDesJFIFSize : 0,
+                                                   plDesStripHeight ? *plDesStripHeight : out.ImageHeight);
+            const ImageResult handed = output.Deliver(frame, bytes);
+            if (handed.msg != SS_SUCCESS) {
+                msg = handed.msg, status = handed.status;
+                if (pulDesJFIFSize) *pulDesJFIFSize = 0;
+                if (plDesStripHeight) *plDesStripHeight = 0;
+            }
         }
         // Only -1036 keeps the job: more strips of the page follow.
         if (msg != SS_SUCCESS || status != ERR_MORESTRIPS) releaseJob(frame, c.firstDoc, pNi);

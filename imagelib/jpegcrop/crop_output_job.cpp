@@ -210,8 +210,10 @@ int64_t jpgKZJpegCropStrip(int64_t lIsContScan, const uint8_t* pSrcRequest, uint
                            int64_t* plDesStripHeight, NIDATA* pNi, void* pExtra, int64_t* pStatus)
 {
     if (pulDesJFIFSize) *pulDesJFIFSize = 0;
+    const uint8_t* given = pDes ? *pDes : nullptr;
     const Result r = cropJobStrip(lIsContScan, {pSrcRequest, ulSrcRequestJFIFSize, lSrcRequestLines}, pDes,
                                   pulDesJFIFSize, plDesStripHeight, pNi, pExtra);
+    dropFailedOutput(pDes, given, r.msg);
     JPG_LOG_JOB("Out: msg=%d, lStatus=%d\n", int32_t(r.msg), int32_t(r.status));
     if (pStatus) *pStatus = r.status;
     return r.msg;

@@ -285,7 +285,9 @@ int64_t jpgKZJpegCrop(int64_t lIsContScan, int64_t lDoDirectJpegOutput, const ui
     if (pulDesJFIFSize) *pulDesJFIFSize = 0;
     WholeCrop c{pNi, pExtra, lIsContScan, pSrc, ulSrcJFIFSize, {pSrcRequest, ulSrcRequestJFIFSize, lSrcRequestLines},
                 pDes, pulDesJFIFSize, false, false, 0, {}};
+    const uint8_t* given = pDes ? *pDes : nullptr;
     const Result r = cropWholePage(c, lDoDirectJpegOutput);
+    dropFailedOutput(pDes, given, r.msg);
     JPG_LOG_JOB("Out: msg=%d, lStatus=%d\n", int32_t(r.msg), int32_t(r.status));
     if (pStatus) *pStatus = r.status;
     return r.msg;

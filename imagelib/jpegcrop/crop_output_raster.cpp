@@ -148,6 +148,13 @@ ImageResult copyStream(const uint8_t* src, uint64_t size, uint64_t spare, uint8_
     return {SS_SUCCESS, ERR_NONE};
 }
 
+void dropFailedOutput(uint8_t** pDes, const uint8_t* given, int64_t msg)
+{
+    if (msg >= 0 || !pDes || given || !*pDes) return;
+    FreeMemory(*pDes);
+    *pDes = nullptr;
+}
+
 ImageResult runEdgeCleanup(NIDATA* pNi, uint8_t** pDes, const Layout& out)
 {
     if (!pNi->OutImage.EdgeCleanup) return {SS_SUCCESS, ERR_NONE};

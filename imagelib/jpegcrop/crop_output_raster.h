@@ -57,5 +57,9 @@ ImageResult writeRaster(const uint8_t* src, const Layout& from, int64_t width, i
 // A stream into *pDes (allocated with `spare` bytes behind it when NULL).
 ImageResult copyStream(const uint8_t* src, uint64_t size, uint64_t spare, uint8_t** pDes, uint64_t* pulDesJFIFSize);
 
+// A failed output step releases the block it allocated into *pDes (given: *pDes on
+// entry), so that neither the caller nor a later step takes it for a block of its own.
+void dropFailedOutput(uint8_t** pDes, const uint8_t* given, int64_t msg);
+
 // EdgeCleanup in place on a raster output of OutImage's size, when the record asks.
 ImageResult runEdgeCleanup(NIDATA* pNi, uint8_t** pDes, const Layout& out);

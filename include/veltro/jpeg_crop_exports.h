@@ -4,8 +4,17 @@
 // remain). Calls with pSrc only add a strip; a call with pDes closes the input and
 // returns output; a call with neither releases the page's job; a NULL pNi releases
 // every crop job. Buffers handed out are released with FreeMemory. On a call with pDes,
-// *pDes is NULL (the output is a new block of the library) or pSrc (a raw page cropped
-// in place); anything else is refused (-4007 / -1018) and left as it was.
+// *pDes may be:
+//  - NULL: the output is a new block of the library;
+//  - a block the library handed out (an earlier output): the output is written into it
+//    when it holds it; a smaller one is refused (-4007 / -1018) and left unwritten;
+//  - pSrc: the output is written over the page when the page's rows (y + Line rows of
+//    BytesPerLine; a JFIF page's ulSrcJFIFSize bytes) hold it, else it is handed out in
+//    a new block and the page is left as it was;
+//  - anything else is refused (-4007 / -1018) and left as it was: the size of the
+//    output is known only once the page is cropped, so no caller's block is written.
+// A raster output has packed rows (ImageWidth pixels each); a JFIF output holds
+// *pulDesJFIFSize bytes. A failed call leaves *pDes as the caller gave it.
 #pragma once
 
 #include <cstdint>

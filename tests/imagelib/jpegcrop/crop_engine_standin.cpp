@@ -89,5 +89,5 @@ extern "C" int64_t EdgeCleanup(const void*, void**, NIDATA* pNi, void*, int64_t*
     ++cropstandin::seen().edgeCleanup;
     pNi->OutImage.ImageWidth = pNi->InImage.Pixel;
     pNi->OutImage.ImageHeight = pNi->InImage.Line;
-    return answer(0, 0, pStatus);
+    return answer(cropstandin::script().edgeMsg, cropstandin::script().edgeStatus, pStatus);
 }

@@ -10,6 +10,7 @@ struct Script {
     int64_t msg = 0, status = 0;       // answer of DeskewCrop and GetDeskewCropContImage
     int64_t contMsg = 0, contStatus = 0;  // answer of DeskewCropCont
     int64_t wantLines = 0;             // request lines DeskewCropCont asks for
+    int64_t edgeMsg = 0, edgeStatus = 0;  // answer of EdgeCleanup
     int32_t cropWidth = 0, cropHeight = 0;  // 0: the page keeps its size
     float angle = 1.5f;                // skew angle reported in a DocInfo
 };

@@ -82,13 +82,16 @@ TEST_F(CropExports, CompactJfifPageComesBackByteForByte)
     EXPECT_EQ(o.lines, 200);
 }
 
+// Rows with room for four bytes a pixel hold the widened page in place.
 TEST_F(CropExports, RasterWidensToThirtyTwoBitsInPlace)
 {
     const int w = 40, h = 30;
     const Image page = jpegtest::makePicture(w, h, 3);
     Bytes buffer(size_t(w) * h * 4, 0xEE);
-    std::memcpy(buffer.data(), page.pixels.data(), page.pixels.size());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&buffer[size_t(y) * w * 4], &page.pixels[size_t(y) * w * 3], size_t(w) * 3);
     NIDATA ni = pageRecord(24, false, w, h);
+    ni.InImage.BytesPerLine = uint32_t(w * 4);
     ni.OutImage.OutMode = kModeRGBPad;
     Output o = cropCall(buffer.data(), 0, true, ni, nullptr, buffer.data());
     ASSERT_EQ(o.msg, 0);
