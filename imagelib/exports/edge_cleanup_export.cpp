@@ -191,7 +191,7 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
         // The page at the caller's stride, or an earlier step's image (tight rows).
         fill.InImage.BytesPerLine = uint32_t(newImage ? uint64_t(cur.bytesPerLine) : callerStride);
         fill.InImage.x = fill.InImage.y = 0;
-        const int64_t msg = EdgeCleanupFill(cur.pixels, newImage ? made.get() : *pDes, &fill, &status,
+        const int64_t msg = EdgeCleanupFill(cur.pixels, newImage ? made.get() : static_cast<uint8_t*>(*pDes), &fill, &status,
                                             uint64_t(cur.bytesPerLine));
         if (!StepSucceeded(frame, msg, status)) return frame.Finish();
     }

@@ -18,6 +18,7 @@
 #include "veltro/form_and_book_exports.h"
 #include "veltro/lifecycle_exports.h"
 #include "veltro/merge_two_sides_export.h"
+#include "veltro/page_output_exports.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ struct Row {
 
 constexpr uint32_t kWidth = 96, kLines = 72;
 
-NIDATA Page(uint8_t mode, uint8_t scanType)
+NIDATA Page(uint8_t mode, uint8_t scanType, uint32_t width = kWidth, uint32_t lines = kLines)
 {
     NIDATA ni{};
     NIInImage& in = ni.InImage;
@@ -61,9 +62,9 @@ NIDATA Page(uint8_t mode, uint8_t scanType)
     in.ScanMode = mode;
     in.BitsPerPixel = mode == kModeGray ? 8 : 24;
     in.SamplePerPixel = mode == kModeGray ? 1 : 3;
-    in.Pixel = kWidth;
-    in.Line = kLines;
-    in.BytesPerLine = kWidth * in.BitsPerPixel / 8;
+    in.Pixel = width;
+    in.Line = lines;
+    in.BytesPerLine = width * in.BitsPerPixel / 8;
     in.XRes = in.YRes = 100;
     in.BackgroundColor = 16;
     in.CurPages = 1;
@@ -99,8 +100,10 @@ NIDATA PlainFeederCrop()
 }
 NIDATA FlatbedCrop()
 {
-    NIDATA ni = FeederCrop();
-    ni.InImage.ScanType = 0;
+    NIDATA ni = Page(kModeGray, 0, 2 * kWidth, 2 * kLines);  // a document of inches, as the engine looks for
+    ni.InImage.BackgroundColor = 0;
+    ni.OutImage.AutoCrop = 0x80;
+    ni.OutImage.Rotate = 1;
     return ni;
 }
 NIDATA Steps(uint8_t mode, uint8_t steps)
@@ -292,7 +295,7 @@ TEST_P(OutputBlockTable, EachBlockAsThePartSays)
         const int64_t msg = r.call(page->data(), &out, &ni, &status);
         switch (want) {
         case O::Made:
-            EXPECT_EQ(msg, SS_SUCCESS);
+            EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_NE(out, nullptr);
             break;
         case O::WrittenIn:
