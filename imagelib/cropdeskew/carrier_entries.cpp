@@ -204,8 +204,9 @@ int32_t MergeCall::run(bool* allocated)
         return kCdcsNoOutputSize;
     }
     int64_t bytesPerLine = width * depth / 8;
-    if (!m2sOutputBuffer(pDst, uint64_t(bytesPerLine) * uint64_t(height), allocated)) {
-        r.message = {-4001, -1012};
+    const CdcMessage given = m2sOutputBuffer(pDst, uint64_t(bytesPerLine) * uint64_t(height), allocated);
+    if (given.message != 0) {
+        r.message = given;
         return 1;
     }
     MDBG(0x80000003, "", "", "[%s:%d] %s KZReadCDCSMergeImage\n", VELTRO_HERE);

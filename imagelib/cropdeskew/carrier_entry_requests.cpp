@@ -184,12 +184,12 @@ void m2sCompactLines(uint8_t* image, int64_t lines, int64_t from, int64_t to)
     for (int64_t y = 1; y < lines; ++y) std::memmove(image + y * to, image + y * from, size_t(to));
 }
 
-bool m2sOutputBuffer(uint8_t** pDst, uint64_t size, bool* allocated)
+CdcMessage m2sOutputBuffer(uint8_t** pDst, uint64_t size, bool* allocated)
 {
     *allocated = false;
     if (size >> 32) {  // the library allocator counts in 32 bits
         CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
-        return false;
+        return kCdcNoOutputMemory;
     }
     return cdcProvideOutput(pDst, size, allocated);
 }

@@ -82,9 +82,10 @@ int32_t m2sDestinationDepth(int64_t srcBitsPerPixel, int64_t dstChannelSeq);
 // Moves lines written at pitch `from` to the tighter pitch `to`, first line first.
 void m2sCompactLines(uint8_t* image, int64_t lines, int64_t from, int64_t to);
 
-// Refuses images of 2^32 bytes or more; otherwise *pDst (allocated when null). Returns
-// false when no buffer could be had; *allocated tells whether this call owns it.
-bool m2sOutputBuffer(uint8_t** pDst, uint64_t size, bool* allocated);
+// Refuses images of 2^32 bytes or more; otherwise *pDst (allocated when null), as
+// cdcProvideOutput: {0, 0}, or the message when no buffer could be had (a block of the
+// library too small for the image included); *allocated tells whether this call owns it.
+CdcMessage m2sOutputBuffer(uint8_t** pDst, uint64_t size, bool* allocated);
 // Releases a buffer this call allocated (logged) and clears *pDst.
 void m2sDropOutput(uint8_t** pDst, bool allocated);
 

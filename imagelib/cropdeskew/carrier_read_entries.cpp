@@ -91,9 +91,9 @@ void readSide(Fetch& f, const uint8_t* pSrc, const uint8_t* pSrcReq, uint8_t** p
     const int32_t depth = m2sDestinationDepth(src.bitsPerPixel, lDstChannelSeq);
     if (depth == 0) return wrongParameters(f, {-4002, -1006});
     const int64_t bytesPerLine = cdcsDstWidth() * depth / 8;
-    if (bytesPerLine > INT32_MAX || !m2sOutputBuffer(pDst, uint64_t(bytesPerLine) * uint64_t(cdcsDstHeight()),
-                                                     &f.allocated))
-        return f.refuse(kCdcNoMemory, {-4001, -1012});
+    if (bytesPerLine > INT32_MAX) return f.refuse(kCdcNoMemory, kCdcNoOutputMemory);
+    const CdcMessage given = m2sOutputBuffer(pDst, uint64_t(bytesPerLine) * uint64_t(cdcsDstHeight()), &f.allocated);
+    if (given.message != 0) return f.refuse(kCdcNoMemory, given);
     int64_t width = 0, height = 0;
     CDC_LOG(kLogLayer, "[%s:%d] %s KZReadCDCSImage\n");
     f.layer = KZReadCDCSImage(pSrc, pSrcReq, *pDst, 8, int32_t(src.bitsPerPixel / 8), int32_t(src.channelSeq),
@@ -111,9 +111,9 @@ void readMerged(Fetch& f, uint8_t** pDst, int64_t lDstBitsPerPixel, int64_t lDst
     if (lDstBitsPerPixel != 8 && lDstBitsPerPixel != 24 && lDstBitsPerPixel != 32)
         return wrongParameters(f, {-4002, -1006});
     const int64_t bytesPerLine = (cdcsDstWidth() * lDstBitsPerPixel + 7) / 8;
-    if (bytesPerLine > INT32_MAX || !m2sOutputBuffer(pDst, uint64_t(bytesPerLine) * uint64_t(cdcsDstHeight()),
-                                                     &f.allocated))
-        return f.refuse(kCdcNoMemory, {-4001, -1012});
+    if (bytesPerLine > INT32_MAX) return f.refuse(kCdcNoMemory, kCdcNoOutputMemory);
+    const CdcMessage given = m2sOutputBuffer(pDst, uint64_t(bytesPerLine) * uint64_t(cdcsDstHeight()), &f.allocated);
+    if (given.message != 0) return f.refuse(kCdcNoMemory, given);
     int64_t width = 0, height = 0;
     CDC_LOG(kLogLayer, "[%s:%d] %s KZReadCDCSMergeImage\n");
     f.layer = KZReadCDCSMergeImage(*pDst, lDstChannelSeq, bytesPerLine, &width, &height);

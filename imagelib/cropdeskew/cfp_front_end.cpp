@@ -110,8 +110,8 @@ uint64_t cfpPageBufferBytes(long lWidth, long lDstBitsPerPixel, long lYResolutio
                             long lHolesNum, float fOverlappedT, float fOverlappedB)
 {
     const int64_t lines = cfpTallestPage(LinesOf(fPaperLength, lYResolution), int(lHolesNum),
-                                         LinesOf(fOverlappedT, lYResolution), LinesOf(fOverlappedB, lYResolution),
-                                         int(lYResolution));
+                                         LinesOf(ClampedOverlap(fOverlappedT), lYResolution),
+                                         LinesOf(ClampedOverlap(fOverlappedB), lYResolution), int(lYResolution));
     return uint64_t((lWidth * lDstBitsPerPixel) >> 3) * uint64_t(lines);
 }
 

@@ -15,8 +15,8 @@ long cfpContFormPaper(long lSide, long lDoFinished, long lDoCrop, long lDisableC
                       long* plDoGetDstImage, long* plDstWidth, long* plDstHeight, long* plDstBytesPerLine,
                       float fPaperLength, long lHolesNum, float fOverlappedT, float fOverlappedB, long* pStatus);
 
-// Bytes of the tallest page of a request at the page's bits per pixel (overlaps already
-// clamped to 0 .. 1 inch).
+// Bytes of the tallest page of a request at the page's bits per pixel (the overlaps
+// clamped to 0 .. 1 inch as the cutter takes them).
 uint64_t cfpPageBufferBytes(long lWidth, long lDstBitsPerPixel, long lYResolution, float fPaperLength,
                             long lHolesNum, float fOverlappedT, float fOverlappedB);
 

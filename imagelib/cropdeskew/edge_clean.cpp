@@ -66,8 +66,7 @@ int64_t cdcEdgeClean(int64_t lAdaptiveMode, const uint8_t* pSrc, uint8_t** pDst,
     }
     bool owned = false;
     const int64_t dstBytesPerLine = result.message == 0 ? cdcOutputBytesPerLine(call, dstBits) : 0;
-    if (result.message == 0 && !cdcProvideOutput(pDst, uint64_t(lHeight) * uint64_t(dstBytesPerLine), &owned))
-        result = kCdcNoOutputMemory;
+    if (result.message == 0) result = cdcProvideOutput(pDst, uint64_t(lHeight) * uint64_t(dstBytesPerLine), &owned);
     if (result.message == 0) {
         const CdcRaster from{pSrc, int32_t(lSrcBitsPerPixel / 8), int32_t(lSrcChannelSeq), lSrcBytesPerLine};
         const int32_t dstChannels = int32_t(dstBits / 8);

@@ -34,3 +34,4 @@ constexpr CdcMessage kCdcNullArgument{-4003, -1013};
 constexpr CdcMessage kCdcBadArgument{-4003, -1007};
 constexpr CdcMessage kCdcBadDepth{-4002, -1006};
 constexpr CdcMessage kCdcNoOutputMemory{-4001, -1012};
+constexpr CdcMessage kCdcSmallOutput{-4007, -1018};

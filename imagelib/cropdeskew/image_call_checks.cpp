@@ -5,6 +5,7 @@
 #include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/cropdeskew/sequence_copy.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/block_registry.h"
 
 namespace {
 
@@ -40,17 +41,22 @@ int64_t cdcOutputBytesPerLine(const CdcImageCall& call, int64_t dstBits)
     return call.doSetDstBytesPerLine ? call.setDstBytesPerLine : dstBits * call.width / 8;
 }
 
-bool cdcProvideOutput(uint8_t** pDst, uint64_t size, bool* owned)
+CdcMessage cdcProvideOutput(uint8_t** pDst, uint64_t size, bool* owned)
 {
     *owned = false;
-    if (*pDst) return true;
+    uint64_t held = 0;
+    if (*pDst && FindLibraryBlock(*pDst, &held) && held < size) {
+        CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! Output buffer too small. Size=%u\n", unsigned(held));
+        return kCdcSmallOutput;
+    }
+    if (*pDst) return {0, 0};
     *pDst = static_cast<uint8_t*>(cdcAllocateRetryExt(nullptr, size));
     if (!*pDst) {
         CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(size));
-        return false;
+        return kCdcNoOutputMemory;
     }
     *owned = true;
-    return true;
+    return {0, 0};
 }
 
 void cdcReleaseOwnedOutput(uint8_t** pDst, bool owned)

@@ -19,8 +19,10 @@ CdcMessage cdcCheckImageCall(const CdcImageCall& call, int64_t* dstBits);
 // The output's bytes per line: the caller's when set, else its pixels back to back.
 int64_t cdcOutputBytesPerLine(const CdcImageCall& call, int64_t dstBits);
 
-// The caller's output buffer, or a new one of `size` bytes (owned then). False when
-// memory runs out.
-bool cdcProvideOutput(uint8_t** pDst, uint64_t size, bool* owned);
+// The caller's output buffer, or a new one of `size` bytes (owned then). {0, 0} when the
+// call may write; -4001 / -1012 when memory runs out; -4007 / -1018 for a block of the
+// library that holds fewer than `size` bytes (its size is known, so it is not written
+// past); a block of the caller's must hold `size` bytes, as each entry's contract says.
+CdcMessage cdcProvideOutput(uint8_t** pDst, uint64_t size, bool* owned);
 // Frees an output this call allocated and nulls the caller's pointer.
 void cdcReleaseOwnedOutput(uint8_t** pDst, bool owned);

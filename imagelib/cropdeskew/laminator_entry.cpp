@@ -181,9 +181,10 @@ int64_t cdcLaminatorFixedSize(const uint8_t* pSrc, uint8_t** pDst, int64_t lSrcB
     }
     const int64_t dstBytesPerLine = cdcOutputBytesPerLine(call, dstBits);
     bool owned = false;
-    if (!cdcProvideOutput(pDst, uint64_t(sizeY) * uint64_t(dstBytesPerLine), &owned)) {
-        *plStatus = kCdcNoOutputMemory.status;
-        return kCdcNoOutputMemory.message;
+    const CdcMessage given = cdcProvideOutput(pDst, uint64_t(sizeY) * uint64_t(dstBytesPerLine), &owned);
+    if (given.message != 0) {
+        *plStatus = given.status;
+        return given.message;
     }
     const CdcRaster from{pSrc, srcChannels, int32_t(lSrcChannelSeq), lSrcBytesPerLine};
     if (cdcCopyBetweenSequences(from, *pDst, int32_t(dstBits / 8), int32_t(lDstChannelSeq), dstBytesPerLine, x, y,

@@ -69,9 +69,8 @@ int64_t cdcReadImage(const uint8_t* pSrc, const uint8_t* pSrcReq, uint8_t** pDst
     const int64_t dstBits = rc > 0 ? outputBits(bits, lDstChannelSeq) : 0;
     if (rc > 0 && (lDstChannelSeq < 0 || lDstChannelSeq > 5 || dstBits == 0)) result = kCdcBadDepth;
     const int64_t dstBytesPerLine = module.pendingOutWidth * dstBits / 8;
-    if (rc > 0 && result.message == 0 &&
-        !cdcProvideOutput(pDst, uint64_t(module.pendingOutHeight) * uint64_t(dstBytesPerLine), &owned))
-        result = kCdcNoOutputMemory;
+    if (rc > 0 && result.message == 0)
+        result = cdcProvideOutput(pDst, uint64_t(module.pendingOutHeight) * uint64_t(dstBytesPerLine), &owned);
     if (rc > 0 && result.message == 0) {
         const bool hasLines = pSrcReq && lSrcHeightReq > 0;
         int64_t width = 0, height = 0;

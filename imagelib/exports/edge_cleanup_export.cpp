@@ -10,6 +10,7 @@
 #include "imagelib/cropdeskew/edge_clean.h"
 #include "imagelib/cropdeskew/laminator_entry.h"
 #include "imagelib/exports/crop_request_fields.h"
+#include "imagelib/exports/given_output.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
@@ -80,16 +81,32 @@ bool StepSucceeded(ExportFrame& frame, int64_t message, int64_t status)
     return false;
 }
 
+// The made image into *pDes: over the page when *pDes is pSrc and the page's rows hold
+// it (else refused, the page as it was), else in place of a block of the library there.
+void HandOver(ExportFrame& frame, const void* pSrc, void** pDes, std::unique_ptr<uint8_t, decltype(&FreeMemory)> made,
+              uint64_t bytes)
+{
+    if (*pDes != pSrc) {
+        if (*pDes) FreeMemory(*pDes);
+        *pDes = made.release();
+        return;
+    }
+    if (!CheckPageRoom(frame, pSrc, *pDes, bytes) || !CheckOutputRoom(frame, pSrc, bytes)) return;
+    std::memcpy(*pDes, made.get(), size_t(bytes));
+}
+
 }  // namespace
 
 // pStatus or pNi NULL: -4003, nothing written. pSrc or pDes NULL -4007 / -1018; JPEG
 // data -4003 / -1014; a 1-bit image with a step other than the margin fill -4003 /
-// -1006; the margin fill on a depth other than 1, 8 or 24 -4003 / -1008; the engines'
-// codes otherwise; no step selected (none of bits 0 to 2) -4003 / -1007 unless *pDes is
-// pSrc. The cut-out and the edge clean put a new block of the library into *pDes when it
-// is NULL, or work over the page when it is pSrc (refused when the output's pixels are
-// wider than the page's); any other *pDes -4007 / -1018. The margin fill alone needs
-// *pDes: pSrc, or a caller's block of Line rows of the page's stride.
+// -1006; the margin fill on a depth other than 1, 8 or 24 -4003 / -1008 (before any
+// step); the engines' codes otherwise; no step selected (none of bits 0 to 2) -4003 /
+// -1007 unless *pDes is pSrc. The cut-out and the edge clean make a new block of the
+// library: it goes into *pDes when that is NULL, or replaces a block of the library
+// there (released), or is laid over the page when *pDes is pSrc (refused when it needs
+// more bytes than the page's rows hold); any other *pDes -4007 / -1018. The margin fill
+// alone writes into *pDes: pSrc, or a caller's block of Line rows of the page's stride
+// (a block of the library smaller than that -4007 / -1018). On failure *pDes is as given.
 extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*, int64_t* pStatus)
 {
     if (!pStatus || !pNi) {
@@ -109,11 +126,13 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
     if (!frame.CheckParameter(anyStep || *pDes == pSrc, ERR_ILLEGALDATA, "pNi->OutImage.EdgeCleanup",
                               out.EdgeCleanup))
         return frame.Finish();
-    // The cut-out and the edge clean make an image of their own size: into a new block of
-    // the library, or over the page itself; a caller's other block has no size they know.
-    const bool newImage = out.EdgeCleanup & (kCutOut | kEngineEdgeClean);
-    if (newImage && !CheckFreshOutput(frame, pSrc, pDes, true)) return frame.Finish();
     const uint64_t callerStride = StrideOf(in);  // the margin fill alone hands the page back at it
+    // The cut-out and the edge clean make an image of their own size in a new block; the
+    // margin fill alone writes the block it is given.
+    const bool newImage = out.EdgeCleanup & (kCutOut | kEngineEdgeClean);
+    if (newImage ? !CheckOutputBlock(frame, pSrc, pDes, true)
+                 : (*pDes != pSrc && !CheckOutputRoom(frame, *pDes, callerStride * in.Line)))
+        return frame.Finish();
     const RowStartPage page(pSrc, in);
     if (!page.source()) {
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
@@ -122,35 +141,19 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
     const SourceRegion source = SourceRegionOf(page.source(), in);
     const OutputLayout layout = OutputLayoutOf(ni);
     if (!frame.CheckScanMode(layout.bits != 0)) return frame.Finish();
-    // Over the page itself the output's rows may not outgrow the page's (24 bits made 32).
-    if (newImage && *pDes == pSrc && layout.bits > in.BitsPerPixel) {
-        MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal output buffer: *pDes=pSrc, OutMode=%d\n", VELTRO_HERE,
-             out.OutMode);
-        frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+    // The fill's depth is known before any step: a refusal leaves nothing made.
+    const int64_t fillBits = newImage ? layout.bits : in.BitsPerPixel;
+    if ((out.EdgeCleanup & kFillMargins) && !frame.CheckBits(fillBits == 1 || fillBits == 8 || fillBits == 24))
         return frame.Finish();
-    }
     const int64_t xRes = in.XRes ? in.XRes : kCropResolutionUnit, yRes = in.YRes ? in.YRes : kCropResolutionUnit;
     CurrentImage cur{source.pixels, in.BitsPerPixel, source.channelSeq, source.bytesPerLine, in.Pixel, in.Line,
                      ColorModeOf(in.ScanMode)};
-    // Over the page itself the engines copy its rows from the last one back, which holds
-    // for rows that keep their length only: padded rows or narrower pixels go to them from
-    // a tight copy.
-    const uint64_t tightRow = MinBytesPerLine(in.Pixel, in.BitsPerPixel);
-    std::unique_ptr<uint8_t, decltype(&FreeMemory)> copy(nullptr, FreeMemory);
-    const bool rowsChange = uint64_t(source.bytesPerLine) != tightRow || layout.bits != in.BitsPerPixel;
-    if (newImage && source.pixels == pSrc && rowsChange) {
-        copy.reset(static_cast<uint8_t*>(AllocateMemory(nullptr, std::max<uint64_t>(tightRow * in.Line, 1), 0)));
-        if (!copy) {
-            frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
-            return frame.Finish();
-        }
-        for (uint64_t y = 0; y < in.Line; ++y)
-            std::memcpy(copy.get() + y * tightRow, source.pixels + y * uint64_t(source.bytesPerLine), tightRow);
-        cur.pixels = copy.get(), cur.bytesPerLine = int64_t(tightRow);
-    }
-    auto** dst = reinterpret_cast<uint8_t**>(pDes);
+    // The engines write a block of this call's; *pDes takes it only when every step did.
+    std::unique_ptr<uint8_t, decltype(&FreeMemory)> made(nullptr, FreeMemory);
+    uint8_t* dst = nullptr;
     const auto toOutput = [&] {
-        cur = {*dst, layout.bits, layout.channelSeq, int64_t(MinBytesPerLine(cur.width, layout.bits)), cur.width,
+        if (made.get() != dst) made.reset(dst);  // the edge clean writes the cut-out's block again
+        cur = {dst, layout.bits, layout.channelSeq, int64_t(MinBytesPerLine(cur.width, layout.bits)), cur.width,
                cur.height, uint8_t(out.OutMode & 0x7F)};
     };
     int64_t status = 0;
@@ -159,10 +162,10 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
         if (!DuplexSide(ni, true)) memo = {};
         const int64_t type = (out.EdgeCleanup & kCutOutWithBorder) ? 3 : 1;
         int64_t width = in.Pixel, height = in.Line;
-        const int64_t msg = cdcLaminatorFixedSize(cur.pixels, dst, cur.bits, cur.channelSeq, cur.width, cur.height, 0,
-                                                  0, 0, 0, cur.bytesPerLine, layout.channelSeq, 0, cur.bytesPerLine,
-                                                  &width, &height, xRes, yRes, type, memo.valid, memo.width,
-                                                  memo.height, &status);
+        const int64_t msg = cdcLaminatorFixedSize(cur.pixels, &dst, cur.bits, cur.channelSeq, cur.width, cur.height,
+                                                  0, 0, 0, 0, cur.bytesPerLine, layout.channelSeq, 0,
+                                                  cur.bytesPerLine, &width, &height, xRes, yRes, type, memo.valid,
+                                                  memo.width, memo.height, &status);
         if (!StepSucceeded(frame, msg, status)) return frame.Finish();
         frame.WriteBack(uint32_t(width), uint32_t(height));
         memo = DuplexSide(ni, false) ? FixedSizeMemo{1, width, height} : FixedSizeMemo{};
@@ -171,7 +174,7 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
     }
     if (out.EdgeCleanup & kEngineEdgeClean) {
         // Margins in inches; missing resolutions count as 300 dpi.
-        const int64_t msg = cdcEdgeClean(0, cur.pixels, dst, cur.bits, cur.channelSeq, layout.channelSeq,
+        const int64_t msg = cdcEdgeClean(0, cur.pixels, &dst, cur.bits, cur.channelSeq, layout.channelSeq,
                                          double(out.Edge.Top) / yRes, double(out.Edge.Bottom) / yRes,
                                          double(out.Edge.Left) / xRes, double(out.Edge.Right) / xRes, cur.width,
                                          cur.height, cur.bytesPerLine, 0, cur.bytesPerLine, xRes, yRes, &status);
@@ -179,20 +182,19 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
         toOutput();
     }
     if (out.EdgeCleanup & kFillMargins) {
-        if (!frame.CheckBits(cur.bits == 1 || cur.bits == 8 || cur.bits == 24)) return frame.Finish();
         NIDATA fill = ni;
         fill.InImage.BitsPerPixel = uint8_t(cur.bits);
         fill.InImage.ScanMode = cur.mode;
         fill.InImage.Pixel = uint32_t(cur.width);
         fill.InImage.Line = uint32_t(cur.height);
         fill.InImage.SamplePerPixel = uint8_t((cur.bits + 7) / 8);
-        // The page at the caller's stride, or an earlier step's image (tight rows), which
-        // may lie over the page itself.
-        const bool fromSource = !newImage;
-        fill.InImage.BytesPerLine = uint32_t(fromSource ? callerStride : uint64_t(cur.bytesPerLine));
+        // The page at the caller's stride, or an earlier step's image (tight rows).
+        fill.InImage.BytesPerLine = uint32_t(newImage ? uint64_t(cur.bytesPerLine) : callerStride);
         fill.InImage.x = fill.InImage.y = 0;
-        const int64_t msg = EdgeCleanupFill(cur.pixels, *dst, &fill, &status, uint64_t(cur.bytesPerLine));
+        const int64_t msg = EdgeCleanupFill(cur.pixels, newImage ? made.get() : static_cast<uint8_t*>(*pDes), &fill, &status,
+                                            uint64_t(cur.bytesPerLine));
         if (!StepSucceeded(frame, msg, status)) return frame.Finish();
     }
+    if (newImage) HandOver(frame, pSrc, pDes, std::move(made), uint64_t(cur.bytesPerLine) * uint64_t(cur.height));
     return frame.Finish();
 }

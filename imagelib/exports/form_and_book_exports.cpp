@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imagelib/cropdeskew/cfp_front_end.h"
+#include "imagelib/exports/given_output.h"
 #include "imagelib/services/export_frame.h"
 #include "veltro/form_and_book_exports.h"
 #include "imagelib/services/allocator.h"
@@ -54,8 +55,10 @@ ImageResult ResetFormSide(int side)
 
 // pNi NULL resets both sides; a ScanMode with the JPEG bit gives -4002 / -1007; with pDes
 // one strip goes to the cutter, which may hand out a page in *pDes (ImageWidth and
-// ImageHeight its size, *plDoGetImage 1), a block of its own: *pDes not NULL gives
-// -4007 / -1018; without pDes 0 (a reset of the record's side when pSrc is NULL too).
+// ImageHeight its size, *plDoGetImage 1): written into the block *pDes holds, or into a
+// new block of the library when it is NULL. A block of the library, or the page itself,
+// smaller than the tallest page of the request -4007 / -1018; on failure *pDes is as
+// given. Without pDes 0 (a reset of the record's side when pSrc is NULL too).
 extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int64_t* plDoGetImage,
                                  int64_t* pStatus, int64_t lFinished, float fPaperLength, int64_t lHolesNum,
                                  float fOverlappedT, float fOverlappedB)
@@ -93,11 +96,16 @@ extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int
         frame.Run([side] { return ResetFormSide(side); });
         return frame.Finish();
     }
-    if (!CheckFreshOutput(frame, pSrc, pDes)) return frame.Finish();
     const long bits = in.BitsPerPixel, sequence = bits == 8 ? kSeqPlain : ChannelSeqColor(in.ScanMode);
     long outBits = bits, outSequence = sequence;
     if (bits != 8)
         FormOutputFormat(*pNi, &outBits, &outSequence);
+    // A page goes into the block *pDes holds: it must hold the tallest page of the
+    // request, which a block of the library (or the page's own rows) is checked against.
+    const uint64_t need =
+        cfpPageBufferBytes(long(in.Pixel), outBits, in.YRes, fPaperLength, long(lHolesNum), fOverlappedT, fOverlappedB);
+    if (!CheckOutputRoom(frame, *pDes, need) || !CheckPageRoom(frame, pSrc, *pDes, need)) return frame.Finish();
+    const GivenOutput given(pDes);
     frame.Run([&]() -> ImageResult {
         long doGet = 0, width = 0, height = 0, bytesPerLine = 0, status = 0;
         // The cutter keeps what it needs of each strip: it reads the region with tight rows.
@@ -115,6 +123,7 @@ extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int
         }
         return {msg, status};
     });
+    given.Settle(frame, pSrc);
     return frame.Finish();
 }
 
@@ -144,9 +153,11 @@ ImageResult CorrectBookPage(const void* pSrc, void** pDes, NIDATA* ni)
 
 // -4003 without pStatus (nothing written) or pNi / pDes (status -1013); -4007 / -1018
 // without pSrc; -4003 / -1006 for a black-and-white ScanMode; -4003 / -1008 for a
-// depth other than 8 or 24 bits (or one that does not match the mode); otherwise the
-// engine's result with status -1015 on failure. The corrected page is a new block of the
-// library: a non-NULL *pDes is refused with -4007 / -1018.
+// depth other than 8 or 24 bits (or one that does not match the mode); a block of the
+// library smaller than the page -4007 / -1018; otherwise the engine's result with status
+// -1015 on failure. The corrected page (Pixel x Line in the page's mode, tight rows) is
+// written into the block *pDes holds, which may be pSrc, or into a new block of the
+// library when it is NULL; on failure *pDes is as given.
 extern "C" int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi, void* /*unused*/,
                                       int64_t* pStatus)
 {
@@ -160,9 +171,14 @@ extern "C" int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi
     }
     if (!frame.CheckRecord() || !frame.CheckPointer(pDes, "pDes") || !frame.CheckBuffers() ||
         !frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > kModeBW) ||
-        !frame.CheckBits(pNi->InImage.BitsPerPixel == 8 || pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape() ||
-        !CheckFreshOutput(frame, pSrc, pDes))
+        !frame.CheckBits(pNi->InImage.BitsPerPixel == 8 || pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape())
         return frame.Finish();
+    // The page in the mode's pixels, tight: it fits the page's own rows, so only a block of
+    // the library is checked.
+    const NIInImage& in = pNi->InImage;
+    if (!CheckOutputRoom(frame, *pDes, MinBytesPerLine(in.Pixel, in.BitsPerPixel) * in.Line)) return frame.Finish();
+    const GivenOutput given(pDes);
     frame.Run([&] { return CorrectBookPage(pSrc, pDes, pNi); });
+    given.Settle(frame, pSrc);
     return frame.Finish();
 }

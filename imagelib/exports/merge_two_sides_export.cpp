@@ -9,7 +9,7 @@
 #include "imagelib/exports/merge_rotation.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
-#include "imagelib/services/output_pointer.h"
+#include "imagelib/exports/given_output.h"
 
 namespace {
 
@@ -93,11 +93,12 @@ MergeAnswer RunMerge(const void* pSrc, const void* pSrc2, void** pDes, const NID
 
 }  // namespace
 
-// pNi NULL -4003 / -1013; pSrc, pSrc2 or pDes NULL -4007 / -1018; ScanMode 0 or 1 -4003 /
-// -1006; OutImage.Merge2Side bit 0 clear -4003 / -1008; ScanType not 2 -4002 / -1007
-// (after the turns were worked out); *pDes not NULL -4007 / -1018; the merge's codes
-// otherwise. *pDes receives the merged image, allocated by the library (the caller
-// frees it with FreeMemory).
+// pNi NULL -4003 / -1013; pSrc, pSrc2 or pDes NULL, or *pDes one of the sides, -4007 /
+// -1018; ScanMode 0 or 1 -4003 / -1006; OutImage.Merge2Side bit 0 clear -4003 / -1008;
+// ScanType not 2 -4002 / -1007 (after the turns were worked out); the merge's codes
+// otherwise (a block of the library smaller than the merged image -4007 / -1018). The
+// merged image is written into the block *pDes holds, or into a new block of the
+// library when it is NULL; on failure *pDes is as given.
 extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrc2, int64_t* pStatus)
 {
     ExportFrame frame("Merge2Side", "KZM2S", pSrc, pDes, pNi, pStatus);
@@ -118,7 +119,9 @@ extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const 
         if (!frame.Failed()) frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
         return hold.Finish(&state.called);
     }
-    if (!CheckFreshOutput(frame, pSrc, pDes)) return hold.Finish(&state.called);
+    // The merge reads both sides while it writes *pDes, which holds the caller's block or
+    // a block of the library (the engine refuses one smaller than the merged image).
+    if (!CheckNotSource(frame, *pDes, pSrc) || !CheckNotSource(frame, *pDes, pSrc2)) return hold.Finish(&state.called);
     if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape()) return hold.Finish(&state.called);
     ReadCarrierSheetTypeOnce(ni.Model, &state.sheetTypeRead);
     if (!(ni.OutImage.Merge2Side & 0x01)) {
@@ -136,6 +139,7 @@ extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const 
     const ReloadOverrides overrides = (sw.isFirstScan || !state.called)
                                           ? ReloadCropScannerSettings(ni.Model, CropSettingsUse::Merge, &state.settings)
                                           : ReloadOverrides{};
+    const GivenOutput given(pDes);
     MergeAnswer answer;
     frame.Run([&]() -> ImageResult {
         answer = RunMerge(pSrc, pSrc2, pDes, ni, sw, turn, layout, overrides, state.settings);
@@ -145,6 +149,7 @@ extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const 
         if (in.BitsPerPixel == 1) ni.OutImage.BW.BytesPerLine = uint16_t(answer.bytesPerLine);
         frame.WriteBack(uint32_t(answer.width), uint32_t(answer.height));
     }
+    given.Settle(frame, pSrc);
     frame.DumpOutput(uint32_t(layout.bits), DumpKindOf(layout.bits));
     return hold.Finish(&state.called);
 }

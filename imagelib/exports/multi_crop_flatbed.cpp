@@ -159,8 +159,12 @@ void CleanDocumentEdges(McdResultStore* store, const NIDATA& caller, const char*
         NIDATA ni = DocumentRecord(caller, store->width[i], store->height[i]);
         int64_t status = 0;
         MDBG(0x80000002, "", "", "[%s:%d] %s Call EdgeCleanup().\n", File(), __LINE__, name);
-        const int64_t msg = EdgeCleanup(image, reinterpret_cast<void**>(&image), &ni, nullptr, &status);
-        if (msg == SS_SUCCESS) {
+        // Into a block of its own: a cut-out larger than the document is not laid over it.
+        void* cleaned = nullptr;
+        const int64_t msg = EdgeCleanup(image, &cleaned, &ni, nullptr, &status);
+        if (msg == SS_SUCCESS && cleaned) {
+            FreeMemory(image);
+            image = static_cast<uint8_t*>(cleaned);
             store->width[i] = ni.OutImage.ImageWidth;
             store->height[i] = ni.OutImage.ImageHeight;
         } else {

@@ -34,7 +34,8 @@ int32_t RunMultiCrop(const void* pSrc, NIDATA& ni, int32_t option, const MultiCr
 ImageResult MultiCropFailure(int32_t result, const char* name);
 
 // With OutImage.EdgeCleanup bit 1 or 2 every document of the store goes through
-// EdgeCleanup in place; a failure is logged and keeps the document as it was.
+// EdgeCleanup, its result taking the document's place; a failure is logged and keeps
+// the document as it was.
 void CleanDocumentEdges(McdResultStore* store, const NIDATA& caller, const char* name);
 
 // Hands the entry at the store's position to the caller: *pDes takes the image (an

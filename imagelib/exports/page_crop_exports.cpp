@@ -9,6 +9,7 @@
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/exports/crop_engine_hold.h"
 #include "imagelib/exports/crop_request_fields.h"
+#include "imagelib/exports/given_output.h"
 #include "imagelib/exports/multi_crop_flatbed.h"
 #include "veltro/page_output_exports.h"
 #include "veltro/doc_info.h"
@@ -45,8 +46,8 @@ void FeederDeskewCrop(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA*
 void FlatbedDeskewCrop(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni, void* pExtra)
 {
     static const char kName[] = "DeskewCrop";
-    // The first document replaces *pDes: a caller's block there would be lost or freed.
-    if (!frame.CheckBuffers() || !CheckFreshOutput(frame, pSrc, pDes) || !CheckFlatbedPage(frame, ni, kName)) return;
+    // The first document replaces *pDes, which is released: only a block of the library.
+    if (!frame.CheckBuffers() || !CheckOutputBlock(frame, pSrc, pDes) || !CheckFlatbedPage(frame, ni, kName)) return;
     McdResultStore& store = McdLibraryStore();
     const int32_t result = RunMultiCrop(pSrc, ni, MultiCropOptionOf(ni.OutImage.AutoCrop, ni.OutImage.Rotate),
                                         MultiCropMargins{}, &store);
@@ -127,19 +128,20 @@ void FlatbedDetectAngle(ExportFrame& frame, const void* pSrc, NIDATA& ni, CropAn
 }  // namespace
 
 // pNi NULL -4003 / -1013; pSrc NULL -4007 / -1018; ScanMode 0 or 1 -4003 / -1006.
-// Feeder: *pDes not NULL -4007 / -1018 before any work, then the strip-wise exports'
-// codes. Flatbed: pDes NULL or *pDes not NULL (the first document is a block of the
-// library) -4007 / -1018; a depth that
-// is not the mode's (8 gray, 24 colour) -4003 / -1008; backing 128 or more -4002 /
-// -1007; the engine's failures -4001 / -1012, -4002 / -1006, -4000 / -1015. On success
-// *pDes holds the first document and *pStatus the count still waiting.
+// Feeder: *pDes as GetDeskewCropContImage takes it (else -4007 / -1018 before any
+// work), then the strip-wise exports' codes. Flatbed: pDes NULL, or *pDes neither NULL
+// nor a block of the library, -4007 / -1018; a depth that is not the mode's (8 gray, 24
+// colour) -4003 / -1008; backing 128 or more -4002 / -1007; the engine's failures -4001
+// / -1012, -4002 / -1006, -4000 / -1015. On success a library block in *pDes is released
+// (never the page) and *pDes holds the first document, *pStatus the count still waiting;
+// on failure *pDes is as given.
 extern "C" int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
 {
     ExportFrame frame("DeskewCrop", "KZDC", pSrc, pDes, pNi, pStatus);
     if (!CheckWholePage(frame, pSrc, pNi)) return frame.Finish();
     if (pNi->InImage.ScanType != 0) {
         // Refused before the strip call, which would leave the engine mid-side.
-        if (CheckFreshOutput(frame, pSrc, pDes)) FeederDeskewCrop(frame, pSrc, pDes, pNi, pExtra);
+        if (CheckEngineOutput(frame, pSrc, pDes)) FeederDeskewCrop(frame, pSrc, pDes, pNi, pExtra);
         return frame.Finish();
     }
     FlatbedDeskewCrop(frame, pSrc, pDes, *pNi, pExtra);

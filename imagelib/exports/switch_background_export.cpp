@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imagelib/cropdeskew/engine_state.h"
+#include "imagelib/exports/given_output.h"
 #include "imagelib/exports/multi_crop_flatbed.h"
 #include "veltro/page_output_exports.h"
 #include "imagelib/services/allocator.h"
@@ -52,14 +53,15 @@ uint64_t DocumentPixelBytes(const NIDATA& ni)
 void FlatbedSwitch(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni)
 {
     static const char kName[] = "SwitchBackground";
-    if (!frame.CheckBuffers() || !CheckFlatbedPage(frame, ni, kName)) return;
+    // The first document grows or reuses *pDes with the allocator: only a block of the library.
+    if (!frame.CheckBuffers() || !CheckOutputBlock(frame, pSrc, pDes) || !CheckFlatbedPage(frame, ni, kName)) return;
     McdResultStore store;  // this call's own; the library's store is left alone
     const int32_t result = RunMultiCrop(pSrc, ni, kChangeBackground, ProductMargins(), &store);
     if (result != 0) return frame.SetResult(MultiCropFailure(result, kName));
     CleanDocumentEdges(&store, ni, kName);
     const uint64_t width = store.width[0], height = store.height[0];
     const uint64_t bytes = width * height * DocumentPixelBytes(ni);
-    // The caller's page is not a library block to grow.
+    // The page is the caller's even when the library made it: never grown under them.
     void* held = *pDes == pSrc ? nullptr : *pDes;
     void* block = AllocateMemory(held, bytes, kAllocZeroFill);
     if (!block) {
@@ -79,11 +81,12 @@ void FlatbedSwitch(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni
 }  // namespace
 
 // pNi NULL -4003 / -1013; pSrc NULL -4007 / -1018; ScanMode 0 or 1 -4003 / -1006.
-// Feeder: *pDes not NULL -4007 / -1018, before any work; the strip-wise exports' codes,
-// *pStatus written when given. Flatbed: as
-// DeskewCrop's flatbed checks and engine failures; on success *pDes (NULL or a library
-// block, grown here) holds the first document and *pStatus the number of the others,
-// which are not delivered.
+// Feeder: *pDes as GetDeskewCropContImage takes it (else -4007 / -1018, before any
+// work); the strip-wise exports' codes, *pStatus written when given. Flatbed: *pDes
+// neither NULL nor a block of the library -4007 / -1018; DeskewCrop's flatbed checks and
+// engine failures; on success *pDes (NULL or a library block, grown here; the page is
+// not grown, a new block takes its place in *pDes) holds the first document and
+// *pStatus the number of the others, which are not delivered.
 extern "C" int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
 {
     ExportFrame frame("SwitchBackground", "KZSB", pSrc, pDes, pNi, pStatus);
@@ -92,8 +95,8 @@ extern "C" int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, 
     MDBG_IMG(kLogPlain, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), ColorModeOf(in.ScanMode),
              in.XRes, in.YRes, "SwitchBackground_in.tif");
     if (in.ScanType != 0) {
-        // The feeder's image is a new block of the library, as GetDeskewCropContImage's.
-        if (CheckFreshOutput(frame, pSrc, pDes)) FeederSwitch(frame, pSrc, pDes, pNi, pExtra);
+        // Refused before the strip call, which would leave the engine mid-side.
+        if (CheckEngineOutput(frame, pSrc, pDes)) FeederSwitch(frame, pSrc, pDes, pNi, pExtra);
     } else {
         FlatbedSwitch(frame, pSrc, pDes, *pNi);
     }

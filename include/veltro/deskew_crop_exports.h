@@ -11,20 +11,27 @@
 
 // pExtra of DeskewCrop and pDocInfo of DeskewCropCont: an optional DocInfo.
 extern "C" {
-// *pDes must be NULL (-4007 / -1018 otherwise, before any work). Flatbed pages: it
-// receives the first document, a block of the library. Feeder pages: as
-// GetDeskewCropContImage.
+// Flatbed pages: *pDes must be NULL or a block the library handed out (an earlier
+// output), which is released when the first document takes its place; anything else is
+// refused with -4007 / -1018. Feeder pages: *pDes as GetDeskewCropContImage takes it,
+// checked before any work. On failure *pDes is as given.
 int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                        int64_t* plSrcRequestLines);
-// *pDes must be NULL: it receives the side's image, a block of the library that the
-// caller frees with FreeMemory; another *pDes is refused with -4007 / -1018.
+// *pDes NULL: the side's image comes in a new block of the library, which the caller
+// frees with FreeMemory. *pDes a block the library handed out (such as the side's image
+// of an earlier page): the image is written into it when it holds ImageHeight rows of
+// ImageWidth pixels at the output's depth (as DeskewCropCont reported them), else -4007
+// / -1018. Any other block, the page itself included, -4007 / -1018, left as it was. On
+// failure *pDes is as given.
 int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrcRequest,
                                int64_t* pStatus, int64_t lSrcRequestLines);
-// With the cut-out or the edge clean (bits 0x04, 0x02) *pDes must be NULL, and receives
-// a block of the library, or pSrc, worked over in place when the output's pixels are no
-// wider than the page's; anything else is refused with -4007 / -1018. The margin fill
-// alone (0x01) writes into *pDes: pSrc, or a caller's block of Line rows of the page's
-// stride (BytesPerLine, or the tight row when 0).
+// With the cut-out or the edge clean (bits 0x04, 0x02) the result is a new block of the
+// library: into *pDes when it is NULL, in place of a block the library handed out there
+// (released), or laid over pSrc when *pDes is pSrc and the result's tight rows fit the
+// page's (its stride times y + Line bytes); anything else is refused with -4007 / -1018.
+// The margin fill alone (0x01) writes into *pDes: pSrc, or a caller's block of Line rows
+// of the page's stride (BytesPerLine, or the tight row when 0); a block of the library
+// smaller than that is refused. On failure *pDes is as given.
 int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

@@ -1,6 +1,10 @@
 // The two-side merge export: front (pSrc) and rear (pSrc2) of one duplex sheet, both
-// described by pNi, merged into one image in *pDes. *pDes must be NULL: the merged image
-// is a new block (released with FreeMemory); a caller's block is refused.
+// described by pNi, merged into one image in *pDes. *pDes NULL: the merged image comes
+// in a new block of the library (released with FreeMemory). Otherwise it is written into
+// the block *pDes holds, which must hold the merged image's bytes per line times its
+// height (ImageWidth x ImageHeight at the output's depth, at most those of an earlier
+// merge of sheets of the same size); a block of the library smaller than that, or
+// either side itself, is refused with -4007 / -1018. On failure *pDes is as given.
 #pragma once
 
 #include <cstdint>

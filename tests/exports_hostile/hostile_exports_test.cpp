@@ -46,6 +46,8 @@ enum class Des {
     Library,  // NULL: the output is a block of the library (a caller's block is refused)
     Either,   // NULL (a block of the library) or the caller's buffer, as large as the output
     Grown,    // NULL or a block the library handed out earlier, grown to the output
+    Stated,   // NULL, or a caller's block of a size the header states from the output
+              // (output_block_table_test.cpp hands those in)
 };
 
 struct Subject {
@@ -372,11 +374,11 @@ const Subject kSubjects[] = {
     {"EdgeCleanupBW", Plain<EdgeCleanup>, kModeBW, MarginFill, Des::Caller, true},
     {"EdgeCleanupEdgeClean", Plain<EdgeCleanup>, kModeRGB, EdgeClean, Des::Library},
     {"EdgeCleanupCutOut", Plain<EdgeCleanup>, kModeGray, CutOut, Des::Library},
-    {"Merge2Side", MergeSameSides, kModeGray, MergeCrop, Des::Library},
+    {"Merge2Side", MergeSameSides, kModeGray, MergeCrop, Des::Stated},
     {"MultiStream", MultiStreamFirst, kModeRGB, GrayOut, Des::Grown},
     {"MultiStreamGray", MultiStreamFirst, kModeGray, GrayOut, Des::Grown},
-    {"ContFormPaper", FinishedFormPage, kModeGray, FormStrip, Des::Library},
-    {"BookScanCorrection", Plain<BookScanCorrection>, kModeGray, GrayOut, Des::Library},
+    {"ContFormPaper", FinishedFormPage, kModeGray, FormStrip, Des::Stated},
+    {"BookScanCorrection", Plain<BookScanCorrection>, kModeGray, GrayOut, Des::Caller},
     {"BlankPageDetection", Plain<BlankPageDetection>, kModeGray, Blank, Des::Unused},
     {"AutoColorDetectionGray", Plain<AutoColorDetection>, kModeRGB, AnyColour, Des::Caller},
     {"AutoColorDetectionColour", Plain<AutoColorDetection>, kModeRGB, Colourful, Des::Caller, true},
@@ -636,6 +638,7 @@ TEST_P(Hostile, CallersBlockIsRefusedOrUsedWithinItsSize)
     const Subject& s = GetParam();
     // Only the library's own blocks can be grown; a caller's cannot be told from them.
     if (s.des == Des::Grown) GTEST_SKIP() << "takes only blocks of the library";
+    if (s.des == Des::Stated) GTEST_SKIP() << "a caller's block of the stated size: the output block table";
     const NIDATA ni = Record(s, {37, 29, 0, 0, 3});
     GuardedBlock given(s.des == Des::Caller || s.des == Des::Either ? CallerOutputSize(s, ni) : 64, 0x77);
     const Answer a = CallOn(s, ni, &given);

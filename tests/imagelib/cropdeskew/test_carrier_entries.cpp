@@ -226,15 +226,32 @@ TEST(CarrierEntryRequestsTest, OutputsOf4GiBAreRefused)
 {
     uint8_t* dst = nullptr;
     bool allocated = true;
-    EXPECT_FALSE(m2sOutputBuffer(&dst, uint64_t(1) << 32, &allocated));
+    EXPECT_EQ(m2sOutputBuffer(&dst, uint64_t(1) << 32, &allocated).message, -4001);
     EXPECT_EQ(dst, nullptr);
     EXPECT_FALSE(allocated);
     uint8_t caller[4];
     dst = caller;  // nor is a caller's buffer taken for one
-    EXPECT_FALSE(m2sOutputBuffer(&dst, uint64_t(1) << 32, &allocated));
-    ASSERT_TRUE(m2sOutputBuffer(&dst, 4, &allocated));
+    EXPECT_EQ(m2sOutputBuffer(&dst, uint64_t(1) << 32, &allocated).message, -4001);
+    ASSERT_EQ(m2sOutputBuffer(&dst, 4, &allocated).message, 0);
     EXPECT_EQ(dst, caller);
     EXPECT_FALSE(allocated);
+}
+
+// A block of the library is taken at its known size: one too small is refused unwritten,
+// one large enough is written as it is.
+TEST(CarrierEntryRequestsTest, ABlockOfTheLibraryTooSmallIsRefused)
+{
+    auto* block = static_cast<uint8_t*>(AllocateMemory(nullptr, 64, 0));
+    uint8_t* dst = block;
+    bool allocated = true;
+    const CdcMessage small = m2sOutputBuffer(&dst, 65, &allocated);
+    EXPECT_EQ(small.message, -4007);
+    EXPECT_EQ(small.status, -1018);
+    EXPECT_EQ(dst, block);
+    EXPECT_FALSE(allocated);
+    EXPECT_EQ(m2sOutputBuffer(&dst, 64, &allocated).message, 0);
+    EXPECT_EQ(dst, block);
+    FreeMemory(block);
 }
 
 }  // namespace

@@ -197,3 +197,82 @@ TEST(EdgeCleanupExport, InPlaceGivesTheNewBlocksImageOrIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// A failure after an image could have been made leaves *pDes as the caller gave it: the
+// margin fill's depth is refused before the edge clean makes a block, and a block of the
+// library handed in is neither released nor replaced.
+TEST(EdgeCleanupExport, AFailureLeavesPDesAsGiven)
+{
+    std::vector<uint8_t> px(size_t(64) * 48 * 4, 150);
+    void* earlier = AllocateMemory(nullptr, 64 * 48 * 4, 0);
+    ASSERT_NE(earlier, nullptr);
+    std::memset(earlier, 0x5A, 64 * 48 * 4);
+    for (void* given : {static_cast<void*>(nullptr), earlier}) {
+        NIDATA ni = Image(kModeRGBPad, 32, 64, 48, 0x03);  // edge clean, then the fill of 32 bits
+        void* out = given;
+        int64_t status = 0;
+        EXPECT_EQ(SS_BITSUNSUPPORTED, EdgeCleanup(px.data(), &out, &ni, nullptr, &status));
+        EXPECT_EQ(ERR_BITSUNSUPPORTED, status);
+        EXPECT_EQ(given, out);
+    }
+    EXPECT_EQ(0x5A, static_cast<uint8_t*>(earlier)[64 * 48 * 4 - 1]);
+    FreeMemory(earlier);
+}
+
+// The new image in place of a block of the library: the block is released (the address
+// sanitizer reports a leak otherwise) and one too small for the fill alone is refused.
+TEST(EdgeCleanupExport, ABlockOfTheLibraryIsReplacedOrItsSizeChecked)
+{
+    std::vector<uint8_t> px(size_t(64) * 48 * 3, 150);
+    NIDATA ni = Image(kModeRGB, 24, 64, 48, 0x02);
+    void* out = AllocateMemory(nullptr, 16, 0);
+    int64_t status = 0;
+    ASSERT_EQ(SS_SUCCESS, EdgeCleanup(px.data(), &out, &ni, nullptr, &status));
+    EXPECT_EQ(64u, uint32_t(ni.OutImage.ImageWidth));
+    FreeMemory(out);
+
+    ni = Image(kModeRGB, 24, 64, 48, 0x01);
+    void* small = AllocateMemory(nullptr, 64 * 3 * 47, 0);  // a row short
+    out = small;
+    EXPECT_EQ(SS_ILLEGALINPUTBUFFER, EdgeCleanup(px.data(), &out, &ni, nullptr, &status));
+    EXPECT_EQ(ERR_ILLEGALINPUTBUFFER, status);
+    EXPECT_EQ(small, out);
+    FreeMemory(small);
+}
+
+// In place the output's bytes are bound by the page's rows, not by its pixel size: a
+// 32-bit edge clean of a 24-bit page whose padded rows hold it is laid over the page as
+// a new block would get it; in tight rows it is refused and the page left as it was.
+TEST(EdgeCleanupExport, InPlaceOutputIsBoundByThePagesRows)
+{
+    constexpr uint32_t kW = 40, kH = 30;
+    for (const uint32_t stride : {4 * kW, 3 * kW}) {
+        SCOPED_TRACE(stride);
+        std::vector<uint8_t> page(size_t(stride) * kH, 0x77);
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < 3 * kW; ++x) page[y * stride + x] = uint8_t(x < 9 || y < 3 ? 10 : 160 + x % 40);
+        NIDATA ni = Image(kModeRGB, 24, kW, kH, 0x02);
+        ni.InImage.BytesPerLine = stride;
+        ni.OutImage.OutMode = kModeRGBPad;
+        ni.OutImage.Edge = {3, 3, 3, 3};
+        void* fresh = nullptr;
+        int64_t status = 0;
+        ASSERT_EQ(SS_SUCCESS, EdgeCleanup(page.data(), &fresh, &ni, nullptr, &status));
+        const std::vector<uint8_t> before = page;
+        void* out = page.data();
+        const int64_t msg = EdgeCleanup(page.data(), &out, &ni, nullptr, &status);
+        EXPECT_EQ(page.data(), out);
+        if (stride == 4 * kW) {
+            EXPECT_EQ(SS_SUCCESS, msg);
+            EXPECT_EQ(0, std::memcmp(fresh, page.data(), size_t(4) * kW * kH));
+        } else {
+            EXPECT_EQ(SS_ILLEGALINPUTBUFFER, msg);
+            EXPECT_EQ(before, page);
+        }
+        FreeMemory(fresh);
+    }
+}
+
+}  // namespace

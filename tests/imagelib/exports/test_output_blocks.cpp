@@ -56,7 +56,7 @@ TEST_F(OutputBlocks, ACallersBlockIsRefusedWhereTheExportMakesItsOwn)
     InstallOrientationHooks(HalfTurn, NoCompanion);
     using Call = std::function<int64_t(const void*, void**, NIDATA*, int64_t*)>;
     uint64_t size = 0;
-    int64_t lines = 0, getImage = 0;
+    int64_t lines = 0;
     const struct Case {
         const char* name;
         uint8_t mode, bits, scanType;
@@ -68,12 +68,6 @@ TEST_F(OutputBlocks, ACallersBlockIsRefusedWhereTheExportMakesItsOwn)
          [](const void* s, void** d, NIDATA* n, int64_t* st) { return DoDespeckle(s, d, n, nullptr, st); }},
         {"DeskewCrop flatbed", kModeGray, 8, 0,
          [](const void* s, void** d, NIDATA* n, int64_t* st) { return DeskewCrop(s, d, n, nullptr, st); }},
-        {"ContFormPaper", kModeGray, 8, 1,
-         [&](const void* s, void** d, NIDATA* n, int64_t* st) {
-             return ContFormPaper(s, d, n, &getImage, st, 1, 11.0f, 0, 0, 0);
-         }},
-        {"Merge2Side", kModeGray, 8, 2,
-         [](const void* s, void** d, NIDATA* n, int64_t* st) { return Merge2Side(s, d, n, s, st); }},
         {"JpegCrop", kModeGray, 8, 1,
          [&](const void* s, void** d, NIDATA* n, int64_t* st) { return JpegCrop(s, d, n, &size, st, 0, &lines); }},
         {"JpegCropCont", kModeGray, 8, 1,
@@ -115,7 +109,6 @@ TEST_F(OutputBlocks, ACallersBlockIsRefusedWhereTheExportMakesItsOwn)
         EXPECT_EQ(block, Bytes(16, 0x5A)) << c.name;
     }
     InstallOrientationHooks(nullptr, nullptr);
-    ContFormPaper(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
     JpegCrop(nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
 }
 
