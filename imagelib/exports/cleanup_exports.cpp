@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "imagelib/cleanup/dot_removal.h"
 #include "imagelib/cleanup/filter_entries.h"
@@ -45,6 +46,28 @@ bool FormLinePageFits(const NIInImage& in)
            w <= 65535 && w * h <= UINT32_MAX && bpl * h <= UINT32_MAX;
 }
 
+// The region's rows at the caller's row distance, each starting at the region's first
+// pixel: the page itself where the region starts a byte, else a copy of the region with
+// paper behind each row. Throws std::bad_alloc.
+class RegionAtStride {
+public:
+    RegionAtStride(const void* src, const NIInImage& in)
+    {
+        rows_ = static_cast<const uint8_t*>(src) + RegionOffsetOf(in);
+        if (in.x % 8 == 0) return;
+        const uint64_t stride = StrideOf(in);
+        copy_.assign(stride * in.Line, 0xFF);
+        const auto* page = static_cast<const uint8_t*>(src);
+        for (uint64_t y = 0; y < in.Line; ++y) CopyRegionRow(page, in, y, &copy_[y * stride]);
+        rows_ = copy_.data();
+    }
+    const uint8_t* rows() const { return rows_; }
+
+private:
+    const uint8_t* rows_;
+    std::vector<uint8_t> copy_;
+};
+
 ImageResult MapFormLineResult(int32_t engineResult)
 {
     switch (engineResult) {
@@ -74,8 +97,9 @@ int32_t NextFormLineDump()
 }  // namespace
 
 // pNi NULL: -4003 / -1013; pSrc or pDes NULL: -4007 / -1018; a black-and-white page:
-// -4003 / -1006; the filter's codes otherwise. OutImage.Filter other than 1, 2, 3 does
-// nothing and succeeds. The strength is OutImage.Mask, capped at 15.
+// -4003 / -1006; the filter's codes otherwise. OutImage.Filter other than 1, 2, 3
+// filters nothing: the output is the page copied. The strength is OutImage.Mask, capped
+// at 15.
 extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
     ExportFrame frame("DoFilter", "KZF", pSrc, pDes, pNi, pStatus);
@@ -111,29 +135,32 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
                                in.XRes, in.YRes, strength, &status);
             break;
         default:
+            // No filter: the page as it is, the copy a blur of strength 0 hands out.
+            msg = fBlur(source, destination, in.BitsPerPixel, sequence, in.Pixel, in.Line, stride, in.XRes, in.YRes,
+                        0, &status);
             break;
         }
         return {msg, status};
     });
     frame.ClearOutputPadding();
     frame.WriteBack(in.Pixel, in.Line);
-    if (pNi->OutImage.Filter >= kFilterBlur && pNi->OutImage.Filter <= kFilterUnsharpMask)
-        frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
+    frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
     return frame.Finish();
 }
 
-// pNi NULL: -4003 / -1013; pSrc or pDes NULL, or *pDes neither NULL nor pSrc: -4007 /
-// -1018; ScanMode above 1: -4003 / -1008; the engine's codes otherwise. *pDes NULL gets
-// a new block of tight rows; *pDes == pSrc has the result replace the region in its own
-// rows, wherever it sits (BW.BytesPerLine then the page's stride). The output geometry is written whatever
-// the engine's result.
+// pNi NULL: -4003 / -1013; pSrc or pDes NULL, or *pDes neither NULL, pSrc nor a block of
+// the library: -4007 / -1018; ScanMode above 1: -4003 / -1008; the engine's codes
+// otherwise. *pDes NULL gets a new block of tight rows, a block of the library is grown
+// or reused for them; *pDes == pSrc has the result replace the region in its own rows,
+// wherever it sits (BW.BytesPerLine then the page's stride). The output geometry is
+// written whatever the engine's result; on failure *pDes is as it was.
 extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
     ExportFrame frame("DoDespeckle", "KZN", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
     NIInImage& in = pNi->InImage;
     if (!frame.CheckParameter(in.ScanMode <= kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode) ||
-        !frame.CheckShape() || !CheckFreshOutput(frame, pSrc, pDes, true))
+        !frame.CheckShape() || !CheckOutputBlock(frame, pSrc, pDes, true))
         return frame.Finish();
     const NINoise& noise = pNi->OutImage.Noise;
     const uint64_t tight = MinBytesPerLine(in.Pixel, 1), stride = StrideOf(in);
@@ -166,8 +193,9 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
 // -4003 / -1008; a line type other than 1, 2, 3, a length below -1, Pixel or Line 0, a
 // BytesPerLine short of the width or above 65535, or sizes past 4 GiB: -4005 / -1007;
 // otherwise the engine's result (-2: -4001 / -1012, -4: -4005 / -1007, others as they
-// are). *pDes NULL gets a new block; a caller's block must hold Line rows of
-// (Pixel + 7) / 8 bytes, the tight rows of the result.
+// are); a block of the library too small for the output: -4007 / -1018. The output has
+// the input's row distance (tight rows for BytesPerLine 0), each row paper past the
+// width: *pDes NULL gets a new block, a caller's block must hold Line rows of it.
 extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
 {
@@ -191,29 +219,31 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
         frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
         return frame.Finish();
     }
-    // The engine gets the region with tight rows (BytesPerLine 0 among them).
-    const TightPage page(pSrc, in);
-    if (!page.pixels()) {
-        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
-        return frame.Finish();
-    }
-    const int32_t dump = NextFormLineDump();
-    char name[64];
-    std::snprintf(name, sizeof(name), "FLR_%04d_IN.tif", dump);
-    MDBG_IMG(kLogPlain, page.pixels(), int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), 1, in.XRes,
-             in.YRes, name);
-    uint16_t outBytesPerLine = 0;
-    const int32_t rc = flrFormLinesRemoval(page.pixels(), int32_t(in.Pixel), int32_t(in.Line),
-                                           int32_t(in.BytesPerLine), in.XRes, reinterpret_cast<uint8_t**>(pDes),
-                                           &outBytesPerLine, FormLineMask(type), lines.sLinePixelLengthIn300Dpi);
-    pNi->OutImage.BW.BytesPerLine = outBytesPerLine;
+    // The engine writes its output at the row distance it reads: the caller's (tight for
+    // BytesPerLine 0).
+    const uint64_t stride = StrideOf(in);
+    if (!CheckOutputRoom(frame, *pDes, stride * in.Line)) return frame.Finish();
+    frame.Run([&]() -> ImageResult {
+        const RegionAtStride region(pSrc, in);
+        const int32_t dump = NextFormLineDump();
+        char name[64];
+        std::snprintf(name, sizeof(name), "FLR_%04d_IN.tif", dump);
+        MDBG_IMG(kLogPlain, region.rows(), int32_t(in.Pixel), int32_t(in.Line), int32_t(stride), 1, in.XRes,
+                 in.YRes, name);
+        uint16_t outBytesPerLine = 0;
+        const int32_t rc = flrFormLinesRemoval(region.rows(), int32_t(in.Pixel), int32_t(in.Line), int32_t(stride),
+                                               in.XRes, reinterpret_cast<uint8_t**>(pDes), &outBytesPerLine,
+                                               FormLineMask(type), lines.sLinePixelLengthIn300Dpi);
+        pNi->OutImage.BW.BytesPerLine = outBytesPerLine;
+        if (rc == 0) {
+            std::snprintf(name, sizeof(name), "FLR_%04d_OUT.tif", dump);
+            MDBG_IMG(kLogPlain, *pDes, int32_t(in.Pixel), int32_t(in.Line), outBytesPerLine, 1, in.XRes, in.YRes,
+                     name);
+        }
+        return MapFormLineResult(rc);
+    });
     pNi->OutImage.ImageWidth = in.Pixel;
     pNi->OutImage.ImageHeight = in.Line;
-    frame.SetResult(MapFormLineResult(rc));
-    if (rc == 0) {
-        std::snprintf(name, sizeof(name), "FLR_%04d_OUT.tif", dump);
-        MDBG_IMG(kLogPlain, *pDes, int32_t(in.Pixel), int32_t(in.Line), outBytesPerLine, 1, in.XRes, in.YRes, name);
-    }
     return frame.Finish();
 }
 

@@ -8,6 +8,7 @@
 #include "imagelib/colour/auto_dropout.h"
 #include "imagelib/colour/drop_keep.h"
 #include "imagelib/colour/gray_document.h"
+#include "imagelib/exports/coded_output.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/colour_conversion.h"
 #include "imagelib/services/logger.h"
@@ -57,7 +58,7 @@ ImageResult EngineResult(int64_t msg, int64_t status)
 // 1-bit output with BW.Compression 1 (inside a TIFF file) or 2 (bare code).
 bool GroupFourAsked(const NIDATA* pNi)
 {
-    return pNi->OutImage.OutMode == 1 && (pNi->OutImage.BW.Compression == 1 || pNi->OutImage.BW.Compression == 2);
+    return pNi->OutImage.OutMode == 1 && GroupFourCompression(pNi->OutImage);
 }
 
 // The 1-bit output replaced by its Group 4 block when the record asks for it.
@@ -141,10 +142,14 @@ extern "C" int64_t AdvColorKeep(const void* pSrc, void** pDes, NIDATA* pNi, void
 }
 
 // As AdvColorKeep's checks; DoAdvColorDrop, then Group 4 with BW.Compression 1 or 2.
+// With Group 4 *pDes must be a block of the library (else -4007 / -1018); a block of the
+// library smaller than the output gives -4007 / -1018 too, before anything is written.
 extern "C" int64_t AdvColorDrop(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
     ExportFrame frame("AdvColorDrop", "AdvColorDrop", pSrc, pDes, pNi, pStatus);
-    if (!CheckColourCall(frame, pSrc, pDes, pNi, false, true)) return frame.Finish();
+    if (!CheckColourCall(frame, pSrc, pDes, pNi, false, true) ||
+        !CheckCodedOutput(frame, pSrc, pDes, GroupFourAsked(pNi), GrayOrBWOutputBytes(*pNi)))
+        return frame.Finish();
     RunColourEngine(frame, pNi, pDes, DoAdvColorDrop, pSrc);
     frame.SetResult(EncodeWhenAsked(frame.Result(), pDes, pNi));
     DumpColourOutput(frame, pDes, pNi, GroupFourAsked(pNi));
@@ -155,6 +160,7 @@ extern "C" int64_t AdvColorDrop(const void* pSrc, void** pDes, NIDATA* pNi, void
 // 0x41: the automatic dropout, fast; 0x81 without 0x40: quality (*pDes may be NULL:
 // allocated for the caller; a caller's block under a BW.BytesPerLine shorter than Pixel /
 // 8 -4007 / -1018); anything else, or an OutMode other than 1 and 2: -4002 / -1014.
+// *pDes with Group 4 and a block of the library as for AdvColorDrop.
 extern "C" int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
 {
     ExportFrame frame("AdvColorDrop2", "AdvColorDrop2", pSrc, pDes, pNi, pStatus);
@@ -174,6 +180,7 @@ extern "C" int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, voi
             frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
             return frame.Finish();
         }
+        if (!CheckCodedOutput(frame, pSrc, pDes, GroupFourAsked(pNi), GrayOrBWOutputBytes(*pNi))) return frame.Finish();
         RunColourEngine(frame, pNi, pDes, DoAdvColorDrop, pSrc);
     } else {
         // The dropout's 1-bit rows are Pixel / 8 bytes whatever BW.BytesPerLine says: a
@@ -184,6 +191,8 @@ extern "C" int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, voi
             frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
             return frame.Finish();
         }
+        const uint64_t need = uint64_t(out.OutMode == 1 ? rowBytes : pNi->InImage.Pixel) * pNi->InImage.Line;
+        if (!CheckCodedOutput(frame, pSrc, pDes, GroupFourAsked(pNi), need)) return frame.Finish();
         frame.Run([&]() -> ImageResult {
             int64_t status = 0;
             const NIInImage& in = pNi->InImage;

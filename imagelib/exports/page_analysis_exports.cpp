@@ -2,10 +2,12 @@
 // AutoOrientation and AutoResolution with their checks and codes, answering "not
 // supported" where an engine this build does not carry would run. *pStatus is written
 // only when it is given.
+#include <algorithm>
 #include <cstring>
 
 #include "imagelib/blankpage/blank_page.h"
 #include "imagelib/colour/auto_colour.h"
+#include "imagelib/exports/coded_output.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/library_state.h"
@@ -53,6 +55,17 @@ ImageResult BlankPageResultCodes(int32_t engine)
 
 constexpr ImageResult kNoEngine{SS_NOTSUPPORT, ERR_NOTSUPPORT};
 
+// A page that is not colour goes out black and white (OutMode bit 0 without bit 1), as
+// Group 4 code when the record asks for it.
+bool ColourDetectionCodes(const NIOutImage& out) { return (out.OutMode & 3) == 1 && GroupFourCompression(out); }
+
+// The most the colour detection writes into *pDes: the colour page at the caller's
+// stride, or the gray or 1-bit rendering of a page that is not colour.
+uint64_t ColourDetectionOutputBytes(const NIDATA& ni)
+{
+    return std::max(StrideOf(ni.InImage) * ni.InImage.Line, GrayOrBWOutputBytes(ni));
+}
+
 }  // namespace
 
 // Status -1003 blank, 0 not blank, with message 0. pSrc NULL -4007 / -1018, pNi NULL
@@ -94,10 +107,12 @@ extern "C" int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi
 }
 
 // Checks: pSrc NULL -4007 / -1018, pNi NULL -4003 / -1007, ScanMode below 4 -4003 / -1004,
-// BitsPerPixel not 24 -4003 / -1008. Then AutoColor with OutImage.ACThreshold: status
-// -1002 for a colour page, whose source is copied into *pDes (Line x BytesPerLine bytes),
-// -1001 for one that is not, converted into *pDes (Group 4 replacing the caller's block);
-// a failure of the engine gives -4005 with its status.
+// BitsPerPixel not 24 -4003 / -1008; a Group 4 output (OutMode 1 with BW.Compression 1 or
+// 2) into a block the library did not hand out, or a block of the library too small for
+// the output, -4007 / -1018. Then AutoColor with OutImage.ACThreshold: status -1002 for a
+// colour page, whose source is copied into *pDes (Line x BytesPerLine bytes), -1001 for
+// one that is not, converted into *pDes (Group 4 replacing the block); a failure of the
+// engine gives -4005 with its status.
 extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                       int64_t* pStatus)
 {
@@ -108,7 +123,9 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
         frame.Fail(SS_BITSUNSUPPORTED, ERR_ILLEGALDATA);
     else if (pNi->InImage.ScanMode < kModeRGB)
         frame.Fail(SS_BITSUNSUPPORTED, ERR_BADVALUE);
-    else if (!frame.CheckBits(pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape())
+    else if (!frame.CheckBits(pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape() ||
+             !CheckCodedOutput(frame, pSrc, pDes, ColourDetectionCodes(pNi->OutImage),
+                               ColourDetectionOutputBytes(*pNi)))
         ;
     else {
         MDBG(kLogExport, "", "", "[%s:%d] %s ACThreshold=%d\n", VELTRO_HERE, pNi->OutImage.ACThreshold);
@@ -135,8 +152,9 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
 // -4002 / -1014. The hook's answer: 0 gives the orientation status (-1019 upright,
 // -1022 90, -1021 180, -1020 270 degrees) and, unless OutImage.Rotate is 6, the page
 // turned back into *pDes with its size; -4005 status -1010, -4003 status -1008, other
-// failures status 0; its message is returned. Unless Rotate is 6, *pDes other than NULL
-// (a new block) or pSrc (turned in place) gives -4007 / -1018 before the detection.
+// failures status 0; its message is returned. Unless Rotate is 6, *pDes must be NULL (a
+// new block), a block of the library (grown or reused for the turned page) or pSrc
+// (turned in place); any other block gives -4007 / -1018 before the detection.
 extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
     ExportFrame frame("AutoOrientation", "AutoOri", pSrc, pDes, pNi, pStatus);
@@ -151,7 +169,7 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
         return frame.Finish();
     }
     // The turned page goes to a block of the library or back into the source.
-    if (!frame.CheckShape() || (pNi->OutImage.Rotate != 6 && !CheckFreshOutput(frame, pSrc, pDes, true)))
+    if (!frame.CheckShape() || (pNi->OutImage.Rotate != 6 && !CheckOutputBlock(frame, pSrc, pDes, true)))
         return frame.Finish();
     NIInImage& in = pNi->InImage;
     const NIOrientation& ao = pNi->OutImage.AO;

@@ -1,5 +1,6 @@
 // lThreshold: adaptive binarisation of a gray or colour page into the caller's buffer.
 #include "imagelib/blankpage/g4_encoder.h"
+#include "imagelib/exports/coded_output.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/tight_page.h"
 #include "veltro/threshold_exports.h"
@@ -9,12 +10,14 @@
 // InImage.Line bytes (BytesPerLine 0: Pixel / 8, in both engines); it may be pSrc itself. Without Group 4
 // output it is neither allocated nor released. With OutImage.BW.Compression 1 (TIFF) or
 // 2 (bare code) the 1-bit result is coded and *pDes replaced by a block of the library
-// allocator holding the code (the old block is released with FreeMemory, so it must come
-// from the library allocator too), its size in the G4 size bytes. pExtra is not read.
+// allocator holding the code (the old block is released with FreeMemory, so it must be a
+// block the library handed out, pSrc too), its size in the G4 size bytes. A block of the
+// library is taken only when it holds the 1-bit rows. pExtra is not read.
 // Of the record it writes only what DoOrvel does (orvel.h): the output size, the
 // detected background and, when 0, BW.DyThreshold and BW.BytesPerLine.
 // Returns the engine's message, with *pStatus:
-//   -4007 / -1018  pSrc, pDes or *pDes NULL
+//   -4007 / -1018  pSrc, pDes or *pDes NULL; with Group 4 a block the library did not
+//                  hand out; a block of the library smaller than the 1-bit rows
 //   -4003 / -1006  a black-and-white ScanMode; -4003 / -1008 no gray or colour bit
 //   -4003 / -1013  pNi NULL (nothing else is written; no status without pStatus)
 //   -4002 / -1014  an OutMode without bit 0 (0 is taken as 1, lineart, and written back)
@@ -39,6 +42,8 @@ extern "C" int64_t lThreshold(const void* pSrc, void** pDes, NIDATA* pNi, void* 
         frame.Fail(SS_NOTSUPPORT, ERR_NOTSUPPORT);
         return frame.Finish();
     }
+    if (!CheckCodedOutput(frame, pSrc, pDes, GroupFourCompression(pNi->OutImage), BWOutputBytes(*pNi)))
+        return frame.Finish();
     frame.Run([&]() -> ImageResult {
         int64_t status = ERR_NONE;
         int64_t msg;
@@ -48,8 +53,7 @@ extern "C" int64_t lThreshold(const void* pSrc, void** pDes, NIDATA* pNi, void* 
             if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
             msg = DoOrvel(static_cast<uint8_t*>(*pDes), page.pixels(), pNi, pNi->InImage.Line, &status, 0);
         }
-        const uint8_t form = pNi->OutImage.BW.Compression;
-        if (msg != SS_SUCCESS || (form != 1 && form != 2)) return {msg, status};
+        if (msg != SS_SUCCESS || !GroupFourCompression(pNi->OutImage)) return {msg, status};
         msg = SaveBWToG4Tiff(static_cast<const uint8_t*>(*pDes), &pNi->OutImage.ImageWidth,
                              &pNi->OutImage.ImageHeight, pNi->OutImage.BW.BytesPerLine, pNi->InImage.XRes,
                              pNi->InImage.YRes, pNi, pDes);

@@ -6,7 +6,8 @@
 // a NULL *pDes and allocate; the drop-out's 1-bit rows are Pixel / 8 bytes, and a caller's
 // block under a shorter BW.BytesPerLine is refused. A Group 4 output replaces *pDes with
 // a new block and releases the one given, which must then be a block the library handed
-// out (released with FreeMemory).
+// out (released with FreeMemory): any other block is refused with -4007 / -1018 and left
+// as it is. A block of the library too small for the output is refused the same way.
 #pragma once
 
 #include <cstdint>

@@ -9,12 +9,17 @@
 extern "C" {
 // *pDes is not used.
 int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
-// pDes may be NULL; else *pDes is the caller's buffer of Line x BytesPerLine bytes at least.
+// pDes may be NULL; else *pDes is the caller's buffer of Line x BytesPerLine bytes at
+// least (and of the 1-bit rows asked for), or NULL for no rendering. A Group 4 rendering
+// (OutMode 1 with BW.Compression 1 or 2) replaces the block with one holding the code and
+// releases it: *pDes must then be NULL or a block the library handed out (released with
+// FreeMemory); any other block is refused with -4007 / -1018 and left as it is.
 int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // Unless OutImage.Rotate is 6, *pDes is NULL (the turned page is a new block, released
-// with FreeMemory) or pSrc (turned in place: the turned rows start at pSrc whatever the
-// region, and a turn the buffer's y + Line rows cannot hold is refused with -4005 / -1007);
-// any other block is refused.
+// with FreeMemory), a block the library handed out (grown or reused for the turned page)
+// or pSrc (turned in place: the turned rows start at pSrc whatever the region, and a turn
+// the buffer's y + Line rows cannot hold is refused with -4005 / -1007); any other block
+// is refused.
 int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // *pDes NULL: the page at the chosen resolution is a new block (released with
 // FreeMemory). Otherwise the caller's block must hold Line rows of (Pixel x the depth of

@@ -402,7 +402,7 @@ const Subject kSubjects[] = {
     {"DoDespeckle", Plain<DoDespeckle>, kModeBW, RemoveDots, Des::Library},
     {"PunchHoleRemoval", Plain<PunchHoleRemoval>, kModeGray, Nothing, Des::Either},
     {"PunchHoleRemovalColour", Plain<PunchHoleRemoval>, kModeRGB, Nothing, Des::Either},
-    {"FormLinesRemoval", Plain<FormLinesRemoval>, kModeBW, FormLines, Des::Either},
+    {"FormLinesRemoval", Plain<FormLinesRemoval>, kModeBW, FormLines, Des::Either, true},
     {"DoFilter", Plain<DoFilter>, kModeGray, Sharpen, Des::Caller, true},
     {"DoFilterColour", Plain<DoFilter>, kModeRGB, Sharpen, Des::Caller, true},
     {"PatchCode", ReadPatch, kModeBW, Nothing, Des::Unused},
@@ -528,9 +528,12 @@ Answer CallOn(const Subject& s, NIDATA ni, GuardedBlock* given = nullptr)
     a.height = ni.OutImage.ImageHeight;
     const uint64_t row = MinBytesPerLine(a.width, OutBits(ni));
     const bool library = out && (!given || out != given->data()) && out != page->data();
-    // A block of the library keeps the caller's stride only for a region that starts a row.
+    // A block of the library keeps the caller's stride only for a region that starts a row,
+    // unless the record names its 1-bit rows' length.
     const bool callersStride = s.keepsStride && (!library || ni.InImage.x == 0);
-    const uint64_t stride = callersStride ? std::max(row, StrideOf(ni.InImage)) : row;
+    uint64_t stride = callersStride ? std::max(row, StrideOf(ni.InImage)) : row;
+    if (library && OutBits(ni) == 1 && ni.OutImage.BW.BytesPerLine)
+        stride = std::max<uint64_t>(row, ni.OutImage.BW.BytesPerLine);
     if (a.msg == SS_SUCCESS && out && !s.stream && a.height) {
         const uint64_t need = stride * (a.height - 1) + row;
         if (library) {

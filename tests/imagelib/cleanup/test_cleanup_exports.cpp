@@ -2,6 +2,7 @@
 // refusals in order, the record fields they read and write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -82,16 +83,28 @@ TEST(CleanupExports, DoFilterPicksFilterAndCapsStrength)
     auto page = RandomBytes(size_t(w) * h, 77);
     NIDATA ni = Page(kModeGray, 8, w, h);
 
-    // Filter 0: nothing is filtered, the destination is not touched, the size is reported.
-    void* out = nullptr;
+    // A filter other than 1-3 filters nothing: the page comes out as it is, in a new
+    // block or in the caller's, with its size.
     int64_t status = 1;
-    EXPECT_EQ(DoFilter(page.data(), &out, &ni, nullptr, &status), SS_SUCCESS);
-    EXPECT_EQ(status, ERR_NONE);
-    EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(uint32_t(ni.OutImage.ImageWidth), w);
-    EXPECT_EQ(uint32_t(ni.OutImage.ImageHeight), h);
+    for (uint8_t filter : {0, 4}) {
+        std::vector<uint8_t> own(page.size(), 0);
+        for (void* given : {static_cast<void*>(nullptr), static_cast<void*>(own.data())}) {
+            void* copy = given;
+            ni.OutImage.Filter = filter;
+            ASSERT_EQ(DoFilter(page.data(), &copy, &ni, nullptr, &status), SS_SUCCESS) << int(filter);
+            EXPECT_EQ(status, ERR_NONE);
+            ASSERT_NE(copy, nullptr) << int(filter);
+            EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(copy), static_cast<uint8_t*>(copy) + page.size()),
+                      page)
+                << int(filter);
+            EXPECT_EQ(uint32_t(ni.OutImage.ImageWidth), w);
+            EXPECT_EQ(uint32_t(ni.OutImage.ImageHeight), h);
+            if (!given) FreeMemory(copy);
+        }
+    }
 
     // Mask 40 reaches the unsharp mask as 15.
+    void* out = nullptr;
     ni.OutImage.Filter = 3;
     ni.OutImage.Mask.UnsharpMskSensitivity = 40;
     ASSERT_EQ(DoFilter(page.data(), &out, &ni, nullptr, &status), SS_SUCCESS);
@@ -178,9 +191,7 @@ TEST(CleanupExports, FormLinesRemovalErasesTheRequestedLines)
     };
     ink(50, 50, 1230, 51);
     ink(600, 100, 601, 1280);
-    // The output's rows are as long as OutImage.BW.BytesPerLine says.
-    uint32_t outBpl = 0;
-    auto inkAt = [&](const uint8_t* p, uint32_t x, uint32_t y) { return !(p[y * outBpl + x / 8] & (0x80 >> (x % 8))); };
+    auto inkAt = [&](const uint8_t* p, uint32_t x, uint32_t y) { return !(p[y * bpl + x / 8] & (0x80 >> (x % 8))); };
     struct Case {
         uint8_t type;
         bool horizontalStays, verticalStays;
@@ -195,13 +206,11 @@ TEST(CleanupExports, FormLinesRemovalErasesTheRequestedLines)
         EXPECT_EQ(status, 0);
         ASSERT_NE(out, nullptr);
         const auto* o = static_cast<const uint8_t*>(out);
-        outBpl = ni.OutImage.BW.BytesPerLine;
-        ASSERT_GE(outBpl, (w + 7) / 8);
         EXPECT_EQ(inkAt(o, 300, 50), c.horizontalStays) << int(c.type);
         EXPECT_EQ(inkAt(o, 600, 300), c.verticalStays) << int(c.type);
         EXPECT_EQ(uint32_t(ni.OutImage.ImageWidth), w);
         EXPECT_EQ(uint32_t(ni.OutImage.ImageHeight), h);
-        EXPECT_EQ(ni.InImage.BytesPerLine, bpl) << "the record is the caller's again";
+        EXPECT_EQ(uint32_t(ni.OutImage.BW.BytesPerLine), bpl);
         FreeMemory(out);
     }
     // A given output page is written in place.
@@ -214,6 +223,68 @@ TEST(CleanupExports, FormLinesRemovalErasesTheRequestedLines)
     ASSERT_EQ(FormLinesRemoval(page.data(), &out, &ni, nullptr, &status), 0);
     EXPECT_EQ(out, given.data());
     EXPECT_FALSE(inkAt(given.data(), 300, 50));
+}
+
+// A padded page without lines comes back as it is, at the page's own row distance, the
+// bits and bytes past the width paper: into a new block, a block of the library or the
+// caller's, and for a region placed inside the buffer's rows.
+TEST(CleanupExports, FormLinesRemovalKeepsTheRowDistance)
+{
+    const uint32_t w = 100, h = 40, bpl = 16, tight = 13;
+    auto lay = [&](uint32_t x0, uint32_t y0) {
+        std::vector<uint8_t> page(size_t(bpl) * (y0 + h), 0);  // padding and margins are ink
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const bool ink = (x / 2 % 9 == 3 && y / 2 % 7 == 2);  // 2 x 2 dots
+                const uint32_t at = x0 + x;
+                if (!ink) page[(y0 + y) * bpl + at / 8] |= uint8_t(0x80 >> (at % 8));
+            }
+        return page;
+    };
+    const std::vector<uint8_t> alone = lay(0, 0);
+    std::vector<uint8_t> expected(size_t(bpl) * h, 0xFF);
+    for (uint32_t y = 0; y < h; ++y) {
+        std::copy_n(&alone[y * bpl], tight, &expected[y * bpl]);
+        expected[y * bpl + tight - 1] |= 0x0F;  // the four bits past pixel 99
+    }
+    auto run = [&](const std::vector<uint8_t>& page, uint16_t x, uint16_t y, void** out) {
+        NIDATA ni = Page(kModeBW, 1, w, h);
+        ni.InImage.BytesPerLine = bpl;
+        ni.InImage.x = x, ni.InImage.y = y;
+        ni.OutImage.FormLineRemoval = {1, -1};
+        int64_t status = 1;
+        const int64_t msg = FormLinesRemoval(page.data(), out, &ni, nullptr, &status);
+        if (msg == SS_SUCCESS) {
+            EXPECT_EQ(uint32_t(ni.OutImage.BW.BytesPerLine), bpl);
+        }
+        return msg;
+    };
+    auto rows = [&](void* out) {
+        return std::vector<uint8_t>(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + expected.size());
+    };
+    void* fresh = nullptr;
+    ASSERT_EQ(run(alone, 0, 0, &fresh), SS_SUCCESS);
+    EXPECT_EQ(rows(fresh), expected);
+    // Its own earlier output, written as it is.
+    std::fill_n(static_cast<uint8_t*>(fresh), expected.size(), 0);
+    void* out = fresh;
+    ASSERT_EQ(run(lay(3, 2), 3, 2, &out), SS_SUCCESS);
+    EXPECT_EQ(out, fresh);
+    EXPECT_EQ(rows(out), expected) << "region at 3, 2";
+    FreeMemory(fresh);
+    std::vector<uint8_t> own(expected.size(), 0);
+    out = own.data();
+    ASSERT_EQ(run(lay(8, 1), 8, 1, &out), SS_SUCCESS);
+    EXPECT_EQ(own, expected) << "region at 8, 1";
+
+    // A block of the library with the tight rows only is refused before anything is written.
+    void* small = AllocateMemory(nullptr, size_t(tight) * h, kAllocZeroFill);
+    out = small;
+    EXPECT_EQ(run(alone, 0, 0, &out), SS_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(out, small);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(small), static_cast<uint8_t*>(small) + size_t(tight) * h),
+              std::vector<uint8_t>(size_t(tight) * h, 0));
+    FreeMemory(small);
 }
 
 TEST(CleanupExports, PunchHoleRemovalChecksAndCodes)

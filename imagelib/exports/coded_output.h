@@ -1,0 +1,24 @@
+// *pDes of the exports whose 1-bit output can go out as Group 4 code: the engine writes
+// the rows into the block, then the encoder releases that block and hands out a new one
+// holding the code. Only a block of the library may be released, and a block of the
+// library has a known size that the rows must fit.
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/services/export_frame.h"
+
+// OutImage.BW.Compression 1 (a TIFF file) or 2 (bare code).
+bool GroupFourCompression(const NIOutImage& out);
+
+// The 1-bit rows of OutImage.BW.BytesPerLine bytes (0: Pixel / 8) for Line lines.
+uint64_t BWOutputBytes(const NIDATA& ni);
+// Pixel x Line gray bytes when OutMode asks gray (bit 1), else the 1-bit rows.
+uint64_t GrayOrBWOutputBytes(const NIDATA& ni);
+
+// Before the engine writes need bytes into *pDes: with coded, *pDes must be NULL or a
+// block of the library (the page itself is no exception: the encoder would release it);
+// a block of the library must hold need bytes. Otherwise -4007 / -1018 and false, with
+// *pDes and its block untouched.
+bool CheckCodedOutput(ExportFrame& frame, const void* pSrc, void* const* pDes, bool coded, uint64_t need,
+                      int line = __builtin_LINE());

@@ -1,0 +1,210 @@
+// A block the library handed out, given back in *pDes: the exports that grow or reuse
+// their output take it, the ones whose Group 4 output releases it take it when it holds
+// the rows, and any block the library did not hand out is refused and left as it was.
+#include <cstring>
+#include <vector>
+
+#include "imagelib/services/result_codes.h"
+#include "veltro/colour_exports.h"
+#include "veltro/page_analysis_exports.h"
+#include "veltro/threshold_exports.h"
+#include "tests/imagelib/exports/interface_test_support.h"
+
+extern "C" int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Export = int64_t (*)(const void*, void**, NIDATA*, void*, int64_t*);
+constexpr uint32_t kW = 160, kH = 96;
+
+NIDATA ColourPage()
+{
+    NIDATA ni{};
+    ni.InImage.ScanType = 1;
+    ni.InImage.ScanMode = kModeRGB;
+    ni.InImage.BitsPerPixel = 24;
+    ni.InImage.SamplePerPixel = 3;
+    ni.InImage.Pixel = kW;
+    ni.InImage.Line = kH;
+    ni.InImage.BytesPerLine = kW * 3;
+    ni.InImage.XRes = ni.InImage.YRes = 100;
+    ni.OutImage.OutMode = kModeBW;
+    ni.OutImage.BW.Mode = 1;
+    ni.OutImage.BW.DyThreshold = 20;
+    ni.OutImage.BW.BWThreshold = 128;
+    ni.OutImage.BW.BytesPerLine = kW / 8;
+    ni.OutImage.BW.ColorFilter = 1;
+    ni.OutImage.BW.DropThreshold = 20;
+    ni.OutImage.ACThreshold = 99;
+    return ni;
+}
+
+// Paper with black marks and, where asked, red rules to drop.
+Bytes Marks(bool redRules)
+{
+    Bytes p(size_t(kW) * kH * 3);
+    for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kW; ++x) {
+            uint8_t* px = &p[(size_t(y) * kW + x) * 3];
+            px[0] = px[1] = px[2] = uint8_t(236 + (x * 7 + y * 3) % 5);
+            if (redRules && y % 32 < 3) px[0] = 220, px[1] = 40, px[2] = 40;
+            if (y % 32 > 12 && y % 32 < 22 && x % 24 < 5) px[0] = px[1] = px[2] = 20;
+        }
+    return p;
+}
+
+uint32_t GroupFourSize(const NIDATA& ni)
+{
+    return uint32_t(ni.OutImage.BW.G4SizeHighByte) << 16 | uint32_t(ni.OutImage.BW.G4SizeMedianByte) << 8 |
+           ni.OutImage.BW.G4SizeLowByte;
+}
+
+class LibraryOutputBlocks : public LibraryStateTest {};
+
+// The exports whose Group 4 output releases *pDes. A caller's own block would be released
+// by the encoder ("free(): invalid pointer"): it is refused untouched, as is a block of
+// the library too small for the 1-bit rows; one that holds them is taken.
+TEST_F(LibraryOutputBlocks, GroupFourOutputsReleaseOnlyBlocksOfTheLibrary)
+{
+    const Bytes plain = Marks(false), ruled = Marks(true);
+    const struct Case {
+        const char* name;
+        Export call;
+        const Bytes& page;
+        uint8_t advDrop;
+    } cases[] = {
+        {"lThreshold", lThreshold, plain, 0},
+        {"AdvColorDrop", AdvColorDrop, ruled, 1},
+        {"AdvColorDrop2 plain", AdvColorDrop2, ruled, 1},
+        {"AdvColorDrop2 automatic", AdvColorDrop2, ruled, 0x41},
+        {"AutoColorDetection", AutoColorDetection, plain, 0},
+    };
+    const uint64_t rows = uint64_t(kW / 8) * kH;
+    for (const Case& c : cases)
+        for (uint8_t form : {1, 2}) {
+            const std::string what = std::string(c.name) + ", compression " + std::to_string(form);
+            NIDATA base = ColourPage();
+            base.OutImage.BW.Compression = form;
+            base.OutImage.BW.AdvDrop = c.advDrop;
+            // A block of the caller's and one of the library's too small for the rows.
+            Bytes own(size_t(rows) * 3, 0x5A);
+            void* small = AllocateMemory(nullptr, rows / 2, 0);
+            std::memset(small, 0x5A, rows / 2);
+            for (void* given : {static_cast<void*>(own.data()), small}) {
+                NIDATA ni = base;
+                void* out = given;
+                int64_t status = 0;
+                EXPECT_EQ(c.call(c.page.data(), &out, &ni, nullptr, &status), SS_ILLEGALINPUTBUFFER) << what;
+                EXPECT_EQ(status, ERR_ILLEGALINPUTBUFFER) << what;
+                EXPECT_EQ(out, given) << what;
+            }
+            EXPECT_EQ(own, Bytes(own.size(), 0x5A)) << what;
+            EXPECT_EQ(Bytes(static_cast<uint8_t*>(small), static_cast<uint8_t*>(small) + rows / 2),
+                      Bytes(rows / 2, 0x5A))
+                << what;
+            FreeMemory(small);
+
+            // The colour detection copies a colour page at the page's stride: its block
+            // holds that much.
+            void* block = AllocateMemory(nullptr, size_t(kW) * 3 * kH, 0);
+            void* out = block;
+            NIDATA ni = base;
+            int64_t status = 0;
+            ASSERT_EQ(c.call(c.page.data(), &out, &ni, nullptr, &status), SS_SUCCESS) << what;
+            EXPECT_NE(out, block) << what << ": the 1-bit block goes back to the library";
+            EXPECT_GT(GroupFourSize(ni), 0u) << what;
+            if (form == 1) {
+                EXPECT_EQ(static_cast<const uint8_t*>(out)[0], 'I') << what;
+            }
+            FreeMemory(out);
+        }
+}
+
+long HalfTurn(const void*, int64_t* angle, long, long, long, long, long, long*, long*, long, long, long, long, long,
+              long)
+{
+    *angle = 23040;
+    return 0;
+}
+long NoCompanion() { return 0; }
+
+NIDATA DottedPage(uint8_t mode, uint8_t bits)
+{
+    NIDATA ni{};
+    ni.InImage.ScanType = 1;
+    ni.InImage.ScanMode = mode;
+    ni.InImage.BitsPerPixel = bits;
+    ni.InImage.SamplePerPixel = 1;
+    ni.InImage.Pixel = 75;
+    ni.InImage.Line = 40;
+    ni.InImage.BytesPerLine = uint32_t(MinBytesPerLine(75, bits));
+    ni.InImage.XRes = ni.InImage.YRes = 300;
+    ni.OutImage.Noise = {1, 2, 1};
+    return ni;
+}
+
+Bytes Dots(const NIDATA& ni, uint32_t seed)
+{
+    Bytes page(size_t(ni.InImage.BytesPerLine) * ni.InImage.Line);
+    for (uint8_t& b : page) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t((seed >> 16) | 0xE7);  // white, a few dots
+    }
+    return page;
+}
+
+// The dot removal and the turn grow or reuse the block in *pDes: their own earlier output,
+// or a block of the library too small for the page, gives the answer of a new block.
+TEST_F(LibraryOutputBlocks, DotRemovalAndTurnTakeTheirOwnEarlierOutput)
+{
+    InstallOrientationHooks(HalfTurn, NoCompanion);
+    const struct Case {
+        const char* name;
+        Export call;
+        uint8_t mode, bits;
+    } cases[] = {{"DoDespeckle", DoDespeckle, kModeBW, 1},
+                 {"AutoOrientation", AutoOrientation, kModeGray, 8},
+                 {"AutoOrientation 1-bit", AutoOrientation, kModeBW, 1}};
+    for (const Case& c : cases) {
+        NIDATA ni = DottedPage(c.mode, c.bits);
+        const size_t bytes = size_t(ni.InImage.BytesPerLine) * ni.InImage.Line;
+        const Bytes first = Dots(ni, 7), second = Dots(ni, 99);
+        void* fresh = nullptr;
+        int64_t status = 0;
+        ASSERT_EQ(c.call(second.data(), &fresh, &ni, nullptr, &status), SS_SUCCESS) << c.name;
+        const int64_t freshStatus = status;
+        const Bytes expected(static_cast<uint8_t*>(fresh), static_cast<uint8_t*>(fresh) + bytes);
+        FreeMemory(fresh);
+
+        void* earlier = nullptr;
+        ASSERT_EQ(c.call(first.data(), &earlier, &ni, nullptr, &status), SS_SUCCESS) << c.name;
+        for (void* given : {earlier, AllocateMemory(nullptr, 1, 0)}) {
+            void* out = given;
+            ASSERT_EQ(c.call(second.data(), &out, &ni, nullptr, &status), SS_SUCCESS) << c.name;
+            EXPECT_EQ(status, freshStatus) << c.name;
+            EXPECT_EQ(Bytes(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + bytes), expected) << c.name;
+            FreeMemory(out);
+        }
+    }
+    InstallOrientationHooks(nullptr, nullptr);
+}
+
+// A failing dot removal leaves the block of the library in *pDes as it was: a page too
+// large for the allocator fails before the block is grown.
+TEST_F(LibraryOutputBlocks, FailedDotRemovalKeepsTheBlock)
+{
+    NIDATA huge = DottedPage(kModeBW, 1);
+    huge.InImage.Pixel = 500000, huge.InImage.Line = 70000, huge.InImage.BytesPerLine = 62500;
+    const Bytes page(64, 0xFF);
+    void* block = AllocateMemory(nullptr, 16, 0);
+    std::memset(block, 0x5A, 16);
+    void* out = block;
+    int64_t status = 0;
+    EXPECT_EQ(DoDespeckle(page.data(), &out, &huge, nullptr, &status), SS_LOWMEMORY);
+    EXPECT_EQ(out, block);
+    EXPECT_EQ(Bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + 16), Bytes(16, 0x5A));
+    FreeMemory(block);
+}
+
+}  // namespace
