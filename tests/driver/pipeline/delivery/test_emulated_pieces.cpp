@@ -4,12 +4,10 @@
 #include <string>
 
 #include "tests/driver/pipeline/delivery/caller_session.h"
-#include "tests/pages/page_render.h"
+#include "tests/driver/pipeline/delivery/pattern_page.h"
 
 namespace delivery {
 namespace {
-
-namespace pages = pelvox::pages;
 
 constexpr WORD kCtrlPageByPage = 0x1;
 constexpr DWORD kExtLongPaper = 0x400;
@@ -26,18 +24,6 @@ struct PieceCase {
 // reported cases, pieces about a side's length, and long paper.
 const PieceCase kCases[] = {{1, 20},    {7, 60},    {300, 788}, {465, 1000}, {499, 500},
                             {500, 500}, {501, 500}, {2959, 8000}};
-
-std::vector<BYTE> FedSide(DWORD dwLines, BYTE bBits, int nSheet, int nSide)
-{
-    pages::ContentChoice content;
-    content.kind = pages::ContentKind::kPattern;
-    content.salt = kSalt;
-    pages::Geometry geometry;
-    geometry.pixels = kPixels;
-    geometry.lines = dwLines;
-    geometry.bitsPerPixel = bBits;
-    return pages::RenderPage(content, geometry, nSheet, nSide);
-}
 
 SCANPARAMETER_VER200 PieceRequest(WORD wMethod, WORD wRes, DWORD dwLines, BYTE bBits)
 {
@@ -66,7 +52,7 @@ void ScanInPieces(const PieceCase& c, bool blDuplex, WORD wRes, BYTE bBits)
         ASSERT_EQ(s.ScanWholePage(0, &page, &lStop), 0) << "page " << nPage;
         ASSERT_EQ(lStop, 0) << "page " << nPage;
         EXPECT_EQ(page.codes.back(), -MOKU_END_OF_PAGE) << "page " << nPage;
-        const std::vector<BYTE> fed = FedSide(c.dwLines, bBits, nPage / nSides + 1, nPage % nSides);
+        const std::vector<BYTE> fed = ExpectedPage(kPixels, c.dwLines, bBits, kSalt, nPage / nSides + 1, nPage % nSides);
         ASSERT_EQ(page.bytes.size(), fed.size()) << "page " << nPage;
         size_t nSame = 0;
         while (nSame < fed.size() && page.bytes[nSame] == fed[nSame]) ++nSame;
