@@ -465,7 +465,9 @@ int EndPage(CScannerManagerScannerItem* pItem)
         return 1;
     }
     const bool blEOFCount = pItem->blContinuousNoPaper || pItem->blEOFStyle;
-    if (blEOFCount) ++pItem->dwPageEndCount;
+    // Counted for every page, so that the count is right when the first piece of a
+    // later sheet switches the job over to it.
+    ++pItem->dwPageEndCount;
 
     if (pItem->dwPageState == 1) EndRearPage(pItem, &end);
     else EndFrontPage(pItem, &end);

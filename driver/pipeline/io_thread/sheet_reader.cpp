@@ -254,7 +254,9 @@ bool TakeReadStatus(IoJob& job, DWORD* pdwReceived)
         DbgPrintf(1, "IOThread: Set EOF for get EOF");
         clear();
         job.blEOF = true;
-        if (job.device.ScanMethod != 4 && pItem->blContinuousNoPaper == 0) pItem->blContinuousNoPaper = 1;
+        // Every piece is a page start of its own: from now on the pages are counted by
+        // their ends, on both sides of a duplex sheet as well.
+        if (pItem->blContinuousNoPaper == 0) pItem->blContinuousNoPaper = 1;
         return true;
     case -MOKU_MULTI_FEED:
         DbgPrintf(1, "IOThread: Get multi feed in read image");

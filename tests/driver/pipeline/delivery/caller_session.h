@@ -153,6 +153,25 @@ public:
         return lStart;
     }
 
+    // One page as a front end takes it: a piece that ends with the scanner's end of file
+    // is stopped and the next one started, until the page ends. Returns the first failed
+    // QVStartScan's result (0 when every piece started).
+    long ScanWholePage(long lBlockSize, Page* pPage, long* plStop)
+    {
+        *pPage = Page{};
+        for (;;) {
+            Page piece;
+            const long lStart = ScanPage(lBlockSize, &piece, plStop);
+            pPage->bytes.insert(pPage->bytes.end(), piece.bytes.begin(), piece.bytes.end());
+            pPage->lists.insert(pPage->lists.end(), piece.lists.begin(), piece.lists.end());
+            pPage->codes.insert(pPage->codes.end(), piece.codes.begin(), piece.codes.end());
+            pPage->blEnded = piece.blEnded;
+            if (lStart != 0 || *plStop != 0 || piece.lists.empty()) return lStart;
+            const std::vector<long long>& last = piece.lists.back();
+            if (std::find(last.begin(), last.end(), QV_STATUS_END_OF_FILE) == last.end()) return 0;
+        }
+    }
+
     int nDeliveries = 0;
 
 private:

@@ -4,26 +4,12 @@
 #include <random>
 
 #include "tests/driver/pipeline/delivery/caller_session.h"
-#include "tests/pages/page_render.h"
+#include "tests/driver/pipeline/delivery/pattern_page.h"
 
 namespace delivery {
 namespace {
 
-namespace pages = pelvox::pages;
-
 constexpr long long kEOP = -MOKU_END_OF_PAGE;
-
-std::vector<BYTE> ExpectedPage(DWORD dwPixels, DWORD dwLines, BYTE bBits, uint32_t salt, int nSheet, int nSide)
-{
-    pages::ContentChoice content;
-    content.kind = pages::ContentKind::kPattern;
-    content.salt = salt;
-    pages::Geometry geometry;
-    geometry.pixels = dwPixels;
-    geometry.lines = dwLines;
-    geometry.bitsPerPixel = bBits;
-    return pages::RenderPage(content, geometry, nSheet, nSide);
-}
 
 // In blocks of the caller's size, and with block size 0, where the driver hands the
 // pages over from its pipes.
