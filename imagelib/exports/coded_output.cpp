@@ -1,5 +1,7 @@
 #include "imagelib/exports/coded_output.h"
 
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/block_registry.h"
 #include "imagelib/services/output_pointer.h"
 
 bool GroupFourCompression(const NIOutImage& out) { return out.BW.Compression == 1 || out.BW.Compression == 2; }
@@ -15,8 +17,19 @@ uint64_t GrayOrBWOutputBytes(const NIDATA& ni)
     return ni.OutImage.OutMode & kModeGray ? uint64_t(ni.InImage.Pixel) * ni.InImage.Line : BWOutputBytes(ni);
 }
 
-bool CheckCodedOutput(ExportFrame& frame, const void* pSrc, void* const* pDes, bool coded, uint64_t need, int line)
+bool CheckCodedOutput(ExportFrame& frame, const void* pSrc, void** pDes, bool coded, uint64_t need, int line)
 {
     if (coded && !CheckOutputBlock(frame, pSrc, pDes, false, line)) return false;
-    return !pDes || CheckOutputRoom(frame, *pDes, need, line);
+    if (!pDes) return true;
+    uint64_t size = 0;
+    // The page is never moved under the engine that reads it.
+    if (coded && *pDes != pSrc && FindLibraryBlock(*pDes, &size) && size < need) {
+        void* grown = AllocateMemory(*pDes, need, 0);
+        if (!grown) {
+            frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+            return false;
+        }
+        *pDes = grown;
+    }
+    return CheckOutputRoom(frame, *pDes, need, line);
 }

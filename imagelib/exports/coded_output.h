@@ -17,8 +17,10 @@ uint64_t BWOutputBytes(const NIDATA& ni);
 uint64_t GrayOrBWOutputBytes(const NIDATA& ni);
 
 // Before the engine writes need bytes into *pDes: with coded, *pDes must be NULL or a
-// block of the library (the page itself is no exception: the encoder would release it);
-// a block of the library must hold need bytes. Otherwise -4007 / -1018 and false, with
-// *pDes and its block untouched.
-bool CheckCodedOutput(ExportFrame& frame, const void* pSrc, void* const* pDes, bool coded, uint64_t need,
+// block of the library (the page itself is no exception: the encoder would release it),
+// and a block of the library too small for the rows (such as the export's own earlier
+// code) is grown, since the encoder releases it anyway. Without coded, a block of the
+// library must hold need bytes. Otherwise -4007 / -1018 (-4001 / -1012 when the growth
+// finds no memory) and false, with *pDes and its block untouched.
+bool CheckCodedOutput(ExportFrame& frame, const void* pSrc, void** pDes, bool coded, uint64_t need,
                       int line = __builtin_LINE());

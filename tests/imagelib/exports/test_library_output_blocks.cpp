@@ -63,8 +63,9 @@ uint32_t GroupFourSize(const NIDATA& ni)
 class LibraryOutputBlocks : public LibraryStateTest {};
 
 // The exports whose Group 4 output releases *pDes. A caller's own block would be released
-// by the encoder ("free(): invalid pointer"): it is refused untouched, as is a block of
-// the library too small for the 1-bit rows; one that holds them is taken.
+// by the encoder ("free(): invalid pointer"): it is refused untouched. A block of the
+// library is taken, grown first when the 1-bit rows do not fit (the export's own earlier
+// code is such a block).
 TEST_F(LibraryOutputBlocks, GroupFourOutputsReleaseOnlyBlocksOfTheLibrary)
 {
     const Bytes plain = Marks(false), ruled = Marks(true);
@@ -87,35 +88,40 @@ TEST_F(LibraryOutputBlocks, GroupFourOutputsReleaseOnlyBlocksOfTheLibrary)
             NIDATA base = ColourPage();
             base.OutImage.BW.Compression = form;
             base.OutImage.BW.AdvDrop = c.advDrop;
-            // A block of the caller's and one of the library's too small for the rows.
             Bytes own(size_t(rows) * 3, 0x5A);
-            void* small = AllocateMemory(nullptr, rows / 2, 0);
-            std::memset(small, 0x5A, rows / 2);
-            for (void* given : {static_cast<void*>(own.data()), small}) {
+            {
                 NIDATA ni = base;
-                void* out = given;
+                void* out = own.data();
                 int64_t status = 0;
                 EXPECT_EQ(c.call(c.page.data(), &out, &ni, nullptr, &status), SS_ILLEGALINPUTBUFFER) << what;
                 EXPECT_EQ(status, ERR_ILLEGALINPUTBUFFER) << what;
-                EXPECT_EQ(out, given) << what;
+                EXPECT_EQ(out, static_cast<void*>(own.data())) << what;
+                EXPECT_EQ(own, Bytes(own.size(), 0x5A)) << what;
             }
-            EXPECT_EQ(own, Bytes(own.size(), 0x5A)) << what;
-            EXPECT_EQ(Bytes(static_cast<uint8_t*>(small), static_cast<uint8_t*>(small) + rows / 2),
-                      Bytes(rows / 2, 0x5A))
-                << what;
-            FreeMemory(small);
 
-            // The colour detection copies a colour page at the page's stride: its block
-            // holds that much.
-            void* block = AllocateMemory(nullptr, size_t(kW) * 3 * kH, 0);
-            void* out = block;
-            NIDATA ni = base;
-            int64_t status = 0;
-            ASSERT_EQ(c.call(c.page.data(), &out, &ni, nullptr, &status), SS_SUCCESS) << what;
-            EXPECT_NE(out, block) << what << ": the 1-bit block goes back to the library";
-            EXPECT_GT(GroupFourSize(ni), 0u) << what;
-            if (form == 1) {
-                EXPECT_EQ(static_cast<const uint8_t*>(out)[0], 'I') << what;
+            // The colour detection copies a colour page at the page's stride: the first
+            // block holds that much; the code it hands back is then given in again, and a
+            // block of the library too small for the rows.
+            std::vector<uint8_t> first;
+            void* out = AllocateMemory(nullptr, size_t(kW) * 3 * kH, 0);
+            for (int round = 0; round < 3; ++round) {
+                if (round == 2) {
+                    FreeMemory(out);
+                    out = AllocateMemory(nullptr, rows / 2, 0);
+                }
+                void* given = out;
+                NIDATA ni = base;
+                int64_t status = 0;
+                ASSERT_EQ(c.call(c.page.data(), &out, &ni, nullptr, &status), SS_SUCCESS) << what << ", round " << round;
+                EXPECT_NE(out, given) << what << ": the 1-bit block goes back to the library";
+                const uint32_t size = GroupFourSize(ni);
+                ASSERT_GT(size, 0u) << what;
+                if (form == 1) {
+                    EXPECT_EQ(static_cast<const uint8_t*>(out)[0], 'I') << what;
+                }
+                const std::vector<uint8_t> code(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + size);
+                if (round == 0) first = code;
+                EXPECT_EQ(code, first) << what << ", round " << round;
             }
             FreeMemory(out);
         }
