@@ -165,9 +165,12 @@ void CScanner::InitializeVariantScanParameter(DWORD dwVariant, bool blRoundWidth
         }
         p.PixelNum = dwWidth;
         p.BytesPerLine = dwWidth * p.BitsPerPixel / 8;
-        // An unknown length stays unknown.
+        // An unknown length stays unknown. Lines kept at the caller's resolution are at
+        // least the caller's; lines resized in software follow the window, which the
+        // resize maps onto the caller's lines whole.
+        const DWORD dwCallerLines = p.YRes == application.YRes ? application.LineNum : kUnknownLength;
         if (dwScanLength != kUnknownLength)
-            dwScanLines = CoveringCount(dwScanLength, p.YRes, application.LineNum, application.YRes);
+            dwScanLines = CoveringCount(dwScanLength, p.YRes, dwCallerLines, application.YRes);
     }
 
     PadScanLines();
