@@ -20,7 +20,8 @@ SANE_Status QvApiCodeToSane(int64_t code)
         return SANE_STATUS_JAMMED;
     case -2014: case -2026: return SANE_STATUS_COVER_OPEN;
     case -2015: return SANE_STATUS_NO_DOCS;
-    case -2019: return SANE_STATUS_INVAL;
+    // A refused request (the parameter check) is the caller's, not the device's.
+    case -2005: case -2019: return SANE_STATUS_INVAL;
     default: return SANE_STATUS_IO_ERROR;
     }
 }
@@ -29,7 +30,7 @@ SANE_Status OlderApiCodeToSane(int64_t code)
 {
     switch (code) {
     case 0: return SANE_STATUS_GOOD;
-    case 129: case 2019: return SANE_STATUS_INVAL;
+    case 129: case 2005: case 2019: return SANE_STATUS_INVAL;
     case 2000: case 2001: case 2002: case 2009: case -2000: return SANE_STATUS_DEVICE_BUSY;
     case 2006: return SANE_STATUS_NO_MEM;
     case 2010: return SANE_STATUS_CANCELLED;

@@ -31,7 +31,7 @@ TEST(StatusMapping, QvApiTable)
                  {-2013, SANE_STATUS_JAMMED},    {-2025, SANE_STATUS_JAMMED},
                  {-3101, SANE_STATUS_JAMMED},    {-2014, SANE_STATUS_COVER_OPEN},
                  {-2026, SANE_STATUS_COVER_OPEN}, {-2015, SANE_STATUS_NO_DOCS},
-                 {-2019, SANE_STATUS_INVAL},
+                 {-2019, SANE_STATUS_INVAL},     {-2005, SANE_STATUS_INVAL},
                  // Feeder faults: next page not fed, pick-up roller, staple, skew.
                  {-3211, SANE_STATUS_JAMMED},    {-3208, SANE_STATUS_JAMMED},
                  {-2044, SANE_STATUS_JAMMED},    {-2033, SANE_STATUS_JAMMED},
@@ -43,7 +43,8 @@ TEST(StatusMapping, OlderApiTable)
 {
     ExpectTable(OlderApiCodeToSane,
                 {{0, SANE_STATUS_GOOD},         {129, SANE_STATUS_INVAL},
-                 {2019, SANE_STATUS_INVAL},     {2000, SANE_STATUS_DEVICE_BUSY},
+                 {2019, SANE_STATUS_INVAL},     {2005, SANE_STATUS_INVAL},
+                 {2000, SANE_STATUS_DEVICE_BUSY},
                  {2001, SANE_STATUS_DEVICE_BUSY}, {2002, SANE_STATUS_DEVICE_BUSY},
                  {2009, SANE_STATUS_DEVICE_BUSY}, {-2000, SANE_STATUS_DEVICE_BUSY},
                  {2006, SANE_STATUS_NO_MEM},    {2010, SANE_STATUS_CANCELLED},

@@ -149,14 +149,7 @@ void CScanner::InitializeVariantScanParameter(DWORD dwVariant, bool blRoundWidth
     if (dwBoundary == 0) dwBoundary = 1;  // the device puts no condition on the count
 
     if ((GetFeature(kFeatureAlignPixels) && p.PixelNum % dwBoundary != 0) || blChanged) {
-        // A resized scan covers at least what the caller's pixels cover at the ratio of the
-        // resolutions: the window's width in 1/300 inch may fall short of them, and the
-        // resize would otherwise have no content for the caller's last pixels.
-        const QWORD qwWindow = QWORD{p.XRes} * p.Width / 300;
-        const QWORD qwCovered = blSoftwareScale && application.XRes
-                                    ? (QWORD{application.PixelNum} * p.XRes + application.XRes - 1) / application.XRes
-                                    : 0;
-        const DWORD dwExact = static_cast<DWORD>(qwCovered > qwWindow ? qwCovered : qwWindow);
+        const DWORD dwExact = CoveringCount(p.Width, p.XRes, application.PixelNum, application.XRes);
         const DWORD dwWidth = blRoundWidthDown ? dwExact / dwBoundary * dwBoundary
                                                : (dwExact + dwBoundary - 1) / dwBoundary * dwBoundary;
         DWORD* pdwCutSide = &dwCutRight;
@@ -172,9 +165,12 @@ void CScanner::InitializeVariantScanParameter(DWORD dwVariant, bool blRoundWidth
         }
         p.PixelNum = dwWidth;
         p.BytesPerLine = dwWidth * p.BitsPerPixel / 8;
-        // An unknown length stays unknown.
+        // An unknown length stays unknown. Lines kept at the caller's resolution are at
+        // least the caller's; lines resized in software follow the window, which the
+        // resize maps onto the caller's lines whole.
+        const DWORD dwCallerLines = p.YRes == application.YRes ? application.LineNum : kUnknownLength;
         if (dwScanLength != kUnknownLength)
-            dwScanLines = static_cast<DWORD>(QWORD{p.YRes} * dwScanLength / 300);
+            dwScanLines = CoveringCount(dwScanLength, p.YRes, dwCallerLines, application.YRes);
     }
 
     PadScanLines();

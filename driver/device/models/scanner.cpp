@@ -158,6 +158,15 @@ void CScanner::TransformScanParameter(DeviceState* pItem)
     InitializeBackgroundVariables(pItem);
 }
 
+DWORD CoveringCount(DWORD dwUnits, WORD wDeviceRes, DWORD dwCount, WORD wCallerRes)
+{
+    const QWORD qwWindow = QWORD{wDeviceRes} * dwUnits / 300;
+    const QWORD qwCovered = wCallerRes && dwCount != kUnknownLength
+                                ? (QWORD{dwCount} * wDeviceRes + wCallerRes - 1) / wCallerRes
+                                : 0;
+    return static_cast<DWORD>(std::min<QWORD>(std::max(qwWindow, qwCovered), 0xFFFFFFFF));
+}
+
 void CScanner::NormaliseBackgroundLines()
 {
     SCANPARAMETER_VER200& p = NewScanParameter.V200;
@@ -207,7 +216,7 @@ void CScanner::InitializeNewScanParameter()
         const DWORD dwBoundary = ScannerInquiry(this).Byte(PixelBoundaryByte(dwMode, p.BitsPerPixel));
         // A boundary of 0 means the device puts no condition on the pixel count.
         if (dwBoundary > 1 && p.PixelNum % dwBoundary != 0) {
-            const DWORD dwPixels = static_cast<DWORD>(p.XRes) * p.Width / 300;
+            const DWORD dwPixels = CoveringCount(p.Width, p.XRes, p.PixelNum, p.XRes);
             p.PixelNum = (dwPixels + dwBoundary - 1) / dwBoundary * dwBoundary;
             p.BytesPerLine = p.PixelNum * p.BitsPerPixel / 8;
         }

@@ -23,6 +23,12 @@ constexpr DWORD kStageParameterStoreSize = 3488;
 constexpr DWORD kMaxStages = 8;
 constexpr DWORD kFeatureBitmapSize = 9;  // features 0 to 71
 
+// Pixels or lines the device is asked for over a window side of dwUnits 1/300 inch at
+// wDeviceRes: at least what the caller's dwCount at wCallerRes cover, which the window
+// (rounded down to whole 1/300 inch) may fall short of. An unknown count (all ones)
+// or resolution (0) leaves the window's own count.
+DWORD CoveringCount(DWORD dwUnits, WORD wDeviceRes, DWORD dwCount, WORD wCallerRes);
+
 // The scanner's inquiry answer as it sent it (big-endian fields).
 union QV_InquiryData_UNION {
     BYTE bData[kInquiryDataSize];

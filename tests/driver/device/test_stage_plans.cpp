@@ -120,6 +120,42 @@ TEST_P(TrueScale, ResizeSourceIsWhatTheCallersPixelsCover)
 INSTANTIATE_TEST_SUITE_P(Widths, TrueScale, ::testing::ValuesIn(kTrueScales),
                          [](const ::testing::TestParamInfo<TrueScaleCase>& info) { return info.param.szName; });
 
+// A caller's area as the backend gives it: pixels and lines at the resolution, the
+// window in whole 1/300 inch rounded down, so at 200 and 600 dpi an odd count lies
+// beyond it.
+SCANPARAMETER_UNION CallerArea(DWORD dwMode, BYTE bBits, WORD wRes, DWORD dwPixels, DWORD dwLines)
+{
+    SCANPARAMETER_UNION request = WithPixels(ScanRequest(dwMode, bBits, wRes, dwPixels * 300 / wRes), dwPixels);
+    request.V200.Length = dwLines * 300 / wRes;
+    request.V200.LineNum = dwLines;
+    return request;
+}
+
+// On-board JPEG decoded in the driver: the device is asked for at least the caller's
+// pixels and lines, whatever the rounding of the window, and nothing is made up.
+TEST(ImagePlan, DeviceJpegWindowHoldsTheCallersArea)
+{
+    for (BYTE bBits : {8, 24})
+        for (WORD wRes : {200, 600})
+            for (DWORD dwOdd : {0, 1})
+                for (BYTE bBoundary : {1, 2}) {
+                    const DWORD dwPixels = wRes * 2 - 8 + dwOdd, dwLines = wRes * 3 / 2 + dwOdd;
+                    SCOPED_TRACE(testing::Message() << int(bBits) << " bits, " << wRes << " dpi, " << dwPixels << "x"
+                                                    << dwLines << ", boundary " << int(bBoundary));
+                    Planned planned("CLima", CallerArea(bBits == 24 ? 4 : 2, bBits, wRes, dwPixels, dwLines),
+                                    TestInquiry{bBoundary, 0x01, 0x10, {}});
+                    const CScanner& s = *planned.scanner;
+                    const SCANPARAMETER_VER200& device = s.NewScanParameter.V200;
+                    EXPECT_EQ(device.ScanMode >> 24, bBits == 24 ? 4u : 6u);
+                    EXPECT_GE(Field(device.PixelNum), dwPixels);
+                    EXPECT_GE(Field(device.LineNum), dwLines);
+                    EXPECT_EQ(s.blSoftwareScale, 0);
+                    const Ids ids = StageIds(s.ImageStages);
+                    EXPECT_TRUE(ids.empty() || ids == Ids({kCut}));
+                    EXPECT_EQ(device.PixelNum - s.dwCutLeft - s.dwCutRight, dwPixels);
+                }
+}
+
 TEST(ImagePlan, ScaleExcludesPadLinesOrUsesTheRatioForUnknownLength)
 {
     TestInquiry inquiry;

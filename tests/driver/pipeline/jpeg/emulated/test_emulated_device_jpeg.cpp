@@ -1,6 +1,7 @@
 // Pages that the emulated scanner sends as JPEG, decoded by the driver for a caller that
 // asked for raw lines: simplex and both duplex modes with a page boundary per side, in
-// every style of the scanner's stream; short pages padded with the background; broken
+// every style of the scanner's stream; areas whose window in 1/300 inch falls short of
+// the caller's pixels and lines; short pages padded with the background; broken
 // streams ending the page with a status; duplex modes without per-side boundaries
 // refused at job start.
 #include <gtest/gtest.h>
@@ -83,6 +84,61 @@ TEST_F(EmulatedDeviceJpeg, PagesArriveDecodedInEveryStyleAndDuplexMode)
             EXPECT_LT(MeanDifference(page.bytes, Rendered(kLines, s.bBits, nSheet, nSide)), 3.0) << "page " << n;
             EXPECT_EQ(page.codes, std::vector<long long>{kEOP}) << "page " << n;
         }
+        EXPECT_EQ(session.StopJob(), 0);
+        session.Close();
+    }
+}
+
+// The caller's area at 200 dpi as the backend gives it: the window in whole 1/300 inch,
+// rounded down, so an odd count of pixels or lines lies partly beyond it.
+SCANPARAMETER_VER200 AreaAt200Dpi(DWORD dwPixels, DWORD dwLines, BYTE bBits)
+{
+    SCANPARAMETER_VER200 p = Request(1, dwPixels, dwLines, bBits);
+    p.XRes = p.YRes = 200;
+    p.Width = dwPixels * 300 / 200;
+    p.Length = dwLines * 300 / 200;
+    return p;
+}
+
+// Every sample of a page of the flat sheet, the last column's and line's too, is the
+// sheet's level (the scanner's JPEG of a flat sheet loses next to nothing).
+void ExpectFlatPage(const Page& page, DWORD dwPixels, DWORD dwLines, BYTE bBits, int nLevel)
+{
+    const DWORD dwBytesPerLine = dwPixels * bBits / 8;
+    ASSERT_EQ(page.bytes.size(), size_t{dwBytesPerLine} * dwLines);
+    for (size_t i = 0; i < page.bytes.size(); ++i)
+        ASSERT_NEAR(page.bytes[i], nLevel, 2) << "line " << i / dwBytesPerLine << ", byte " << i % dwBytesPerLine;
+    EXPECT_EQ(page.codes, std::vector<long long>{kEOP});
+}
+
+struct AreaCase {
+    const char* szName;
+    const char* szDevice;
+    DWORD dwPixels, dwLines;
+    BYTE bBits;
+};
+
+// Areas whose window falls short of the caller's pixels or lines, down to a single line
+// or column: the page is the sheet to its last sample.
+TEST_F(EmulatedDeviceJpeg, AreaAt200DpiIsTheSheetToItsLastSample)
+{
+    const AreaCase cases[] = {
+        {"odd size gray", "jpeg=jfif", 393, 301, 8},
+        {"odd size colour", "jpeg=bare", 393, 301, 24},
+        {"one line", "jpeg=jfif", 393, 1, 8},
+        {"one column", "jpeg=header", 1, 301, 24},
+    };
+    for (const AreaCase& c : cases) {
+        SCOPED_TRACE(c.szName);
+        ASSERT_TRUE(session.Open(std::string("device serial=PVJ5 ") + c.szDevice +
+                                 "\nsheets count=1 sides=simplex front=flat:90\n"));
+        ASSERT_EQ(session.SetParameter(AreaAt200Dpi(c.dwPixels, c.dwLines, c.bBits)), 0);
+        ASSERT_EQ(session.StartJob(), 0);
+        Page page;
+        long lStop = 0;
+        ASSERT_EQ(session.ScanPage(0, &page, &lStop), 0);
+        EXPECT_EQ(lStop, 0);
+        ExpectFlatPage(page, c.dwPixels, c.dwLines, c.bBits, 90);
         EXPECT_EQ(session.StopJob(), 0);
         session.Close();
     }
