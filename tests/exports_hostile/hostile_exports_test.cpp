@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "export_calls.h"
 #include "guarded_block.h"
 #include "imagelib/cleanup/barcode_param.h"
 #include "imagelib/services/result_codes.h"
@@ -36,8 +37,6 @@
 extern "C" int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
 
 namespace {
-
-using Call = int64_t (*)(const void* src, void** des, NIDATA* ni, int64_t* status);
 
 // What *pDes is to the export.
 enum class Des {
@@ -73,12 +72,6 @@ uint8_t BitsOf(uint8_t mode)
 }
 
 // --- the exports, each called through one signature -------------------------------
-
-template <int64_t (*F)(const void*, void**, NIDATA*, void*, int64_t*)>
-int64_t Plain(const void* src, void** des, NIDATA* ni, int64_t* status)
-{
-    return F(src, des, ni, nullptr, status);
-}
 
 int64_t StripCrop(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
@@ -145,24 +138,6 @@ int64_t Encode(const void* src, void** des, NIDATA* ni, int64_t* status)
     return JpegEncoder(src, des, ni, &size, status);
 }
 
-int64_t JpegCropRaw(const void* src, void** des, NIDATA* ni, int64_t* status)
-{
-    uint64_t size = 0;
-    int64_t strip = 0, released = 0;
-    const int64_t msg = JpegCrop(src, des, ni, &size, status, 0, &strip);
-    JpegCrop(nullptr, nullptr, ni, &size, &released, 0, &strip);
-    return msg;
-}
-
-int64_t JpegCropContRaw(const void* src, void** des, NIDATA* ni, int64_t* status)
-{
-    uint64_t size = 0;
-    int64_t strip = 0, released = 0;
-    const int64_t msg = JpegCropCont(src, des, ni, &size, status, 0, nullptr, 0, 0, &strip);
-    JpegCropCont(nullptr, nullptr, ni, &size, &released, 0, nullptr, 0, 0, &strip);
-    return msg;
-}
-
 // The caller's DocInfo, ending at the guard: a call writes its fields and nothing behind.
 template <int64_t (*F)(const void*, void**, NIDATA*, void*, int64_t*)>
 int64_t WithDocInfo(const void* src, void** des, NIDATA* ni, int64_t* status)
@@ -178,21 +153,6 @@ int64_t StripCropWithDocInfo(const void* src, void** des, NIDATA* ni, int64_t* s
     const int64_t msg = DeskewCropCont(src, nullptr, ni, info.data(), status, &lines);
     if (msg != SS_SUCCESS) return msg;
     return GetDeskewCropContImage(src, des, ni, nullptr, status, lines);
-}
-
-template <bool Cont>
-int64_t JpegCropExRaw(const void* src, void** des, NIDATA* ni, int64_t* status)
-{
-    GuardedBlock info{sizeof(DocInfo)};
-    uint64_t size = 0;
-    int64_t strip = 0, released = 0;
-    const auto crop = [&](const void* s, void** d, int64_t* st) {
-        return Cont ? JpegCropContEx(s, d, ni, info.data(), &size, st, 0, nullptr, 0, 0, &strip)
-                    : JpegCropEx(s, d, ni, info.data(), &size, st, 0, &strip);
-    };
-    const int64_t msg = crop(src, des, status);
-    crop(nullptr, nullptr, &released);
-    return msg;
 }
 
 // Exif texts that fill their fields with no zero after them, the record ending at the guard.

@@ -6,19 +6,29 @@
 // library written past is caught by the address sanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "export_calls.h"
 #include "guarded_block.h"
 #include "imagelib/services/result_codes.h"
+#include "veltro/cleanup_exports.h"
+#include "veltro/colour_exports.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/form_and_book_exports.h"
 #include "veltro/lifecycle_exports.h"
 #include "veltro/merge_two_sides_export.h"
+#include "veltro/page_analysis_exports.h"
 #include "veltro/page_output_exports.h"
+#include "veltro/threshold_exports.h"
+
+// Exported by the library without a public prototype.
+extern "C" int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
 
 namespace {
 
@@ -34,12 +44,14 @@ enum class Outcome {
     Replaced,   // success: the given block released, a new one in *pDes
     Grown,      // success: the given block grown (moved or kept) with the allocator
     InPlace,    // success: the output laid over the page
+    Beside,     // success: a new block, the page (too small for the output) as it was
     Refused,    // -4007 / -1018, the block left as it was
+    NoOutput,   // success: nothing rendered, *pDes as given
     Fails,      // another failure, *pDes as given
     NotAsked,   // a caller's block the library cannot tell from one of the stated size
 };
 
-using Call = int64_t (*)(const void* src, void** des, NIDATA* ni, int64_t* status);
+using Outcomes = std::array<Outcome, kGivenCount>;
 
 struct Row {
     const char* name;
@@ -47,7 +59,7 @@ struct Row {
     NIDATA (*record)();
     // The bytes a caller's block must hold by the export's header; 0 when it takes none.
     uint64_t (*statedSize)(const NIDATA&);
-    Outcome outcome[kGivenCount];
+    Outcomes outcome;
 };
 
 // --- pages: a light document with marks on a dark backing ---------------------------
@@ -60,11 +72,11 @@ NIDATA Page(uint8_t mode, uint8_t scanType, uint32_t width = kWidth, uint32_t li
     NIInImage& in = ni.InImage;
     in.ScanType = scanType;
     in.ScanMode = mode;
-    in.BitsPerPixel = mode == kModeGray ? 8 : 24;
-    in.SamplePerPixel = mode == kModeGray ? 1 : 3;
+    in.BitsPerPixel = mode == kModeBW ? 1 : mode == kModeGray ? 8 : 24;
+    in.SamplePerPixel = mode == kModeRGB ? 3 : 1;
     in.Pixel = width;
     in.Line = lines;
-    in.BytesPerLine = width * in.BitsPerPixel / 8;
+    in.BytesPerLine = (width * in.BitsPerPixel + 7) / 8;
     in.XRes = in.YRes = 100;
     in.BackgroundColor = 16;
     in.CurPages = 1;
@@ -72,15 +84,18 @@ NIDATA Page(uint8_t mode, uint8_t scanType, uint32_t width = kWidth, uint32_t li
     return ni;
 }
 
+// A 1-bit page has its dark pixels set.
 std::unique_ptr<GuardedBlock> Lay(const NIInImage& in)
 {
-    auto page = std::make_unique<GuardedBlock>(size_t(in.BytesPerLine) * in.Line, 16);
+    auto page = std::make_unique<GuardedBlock>(size_t(in.BytesPerLine) * in.Line, 0);
     const uint32_t channels = in.BitsPerPixel / 8;
-    for (uint32_t y = 10; y < in.Line - 10; ++y)
-        for (uint32_t x = 14; x < in.Pixel - 14; ++x) {
-            const bool mark = (x / 5 + y / 4) % 7 == 0;
-            for (uint32_t c = 0; c < channels; ++c)
-                page->data()[y * in.BytesPerLine + x * channels + c] = mark ? 60 : 225;
+    for (uint32_t y = 0; y < in.Line; ++y)
+        for (uint32_t x = 0; x < in.Pixel; ++x) {
+            const bool paper = y >= 10 && y < in.Line - 10 && x >= 14 && x < in.Pixel - 14;
+            const uint8_t value = !paper ? 16 : (x / 5 + y / 4) % 7 == 0 ? 60 : 225;
+            uint8_t* row = page->data() + size_t(y) * in.BytesPerLine;
+            if (channels == 0 && value < 128) row[x / 8] |= uint8_t(0x80 >> x % 8);
+            for (uint32_t c = 0; c < channels; ++c) row[x * channels + c] = value;
         }
     return page;
 }
@@ -131,14 +146,62 @@ NIDATA FormStrip()
     return ni;
 }
 NIDATA BookPage() { return Page(kModeGray, 1); }
+template <uint8_t Mode>
+NIDATA Dotted()
+{
+    NIDATA ni = Page(Mode, 1);
+    ni.OutImage.Noise.ratio = 50;
+    ni.OutImage.Noise.dotsNumber = 3;
+    return ni;
+}
+template <uint8_t Mode>
+NIDATA Upright()
+{
+    return Page(Mode, 1);  // Rotate 0: the page is turned, not only measured
+}
+// A colour page to 1-bit rows, with the Group 4 code (Compression 1 or 2) or without (0).
+template <uint8_t Compression, uint8_t AdvDrop = 0>
+NIDATA BlackAndWhite()
+{
+    NIDATA ni = Page(kModeRGB, 1);
+    NIBWOutput& bw = ni.OutImage.BW;
+    ni.OutImage.OutMode = kModeBW;
+    ni.OutImage.ACThreshold = 99;
+    bw.Mode = 1;
+    bw.DyThreshold = 20;
+    bw.BWThreshold = 128;
+    bw.BytesPerLine = uint16_t((ni.InImage.Pixel + 7) / 8);
+    bw.ColorFilter = 1;
+    bw.DropThreshold = 20;
+    bw.Compression = Compression;
+    bw.AdvDrop = AdvDrop;
+    return ni;
+}
+NIDATA FormLines()
+{
+    NIDATA ni = Page(kModeBW, 1);
+    ni.InImage.BytesPerLine += 3;  // the output keeps the input's row distance
+    ni.OutImage.FormLineRemoval.byteLineTypeBeRemoved = 1;
+    ni.OutImage.FormLineRemoval.sLinePixelLengthIn300Dpi = 20;
+    return ni;
+}
+template <uint8_t Filter>
+NIDATA Filtered()
+{
+    NIDATA ni = Page(kModeGray, 1);
+    ni.OutImage.Filter = Filter;
+    ni.OutImage.Mask.FilterMaskSize = 3;
+    return ni;
+}
+// 24-bit rows to 32-bit ones, uncropped: more bytes than the page's rows hold.
+NIDATA WidenedCrop()
+{
+    NIDATA ni = Page(kModeRGB, 1);
+    ni.OutImage.OutMode = kModeRGBPad;
+    return ni;
+}
 
 // --- the exports, each through one signature ----------------------------------------
-
-template <int64_t (*F)(const void*, void**, NIDATA*, void*, int64_t*)>
-int64_t Plain(const void* src, void** des, NIDATA* ni, int64_t* status)
-{
-    return F(src, des, ni, nullptr, status);
-}
 
 int64_t StripCrop(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
@@ -171,6 +234,8 @@ uint64_t NoneStated(const NIDATA&) { return 0; }
 
 uint64_t PageRows(const NIDATA& ni) { return uint64_t(ni.InImage.BytesPerLine) * ni.InImage.Line; }
 
+uint64_t BWRows(const NIDATA& ni) { return uint64_t(ni.OutImage.BW.BytesPerLine) * ni.InImage.Line; }
+
 // The merged image's size, as an earlier merge of the same sheet reports it.
 uint64_t MergedSize(const NIDATA& ni)
 {
@@ -195,6 +260,20 @@ uint64_t TallestFormPage(const NIDATA& ni)
 // --- the table ----------------------------------------------------------------------
 
 using O = Outcome;
+
+// The dot removal and the turn grow or reuse a block of the library.
+const Outcomes kGrownOrInPlace = {O::Made, O::Grown, O::InPlace, O::Refused, O::Refused, O::Grown};
+// Group 4: the encoder releases the block it is given, so only a block of the library is
+// taken (grown first when the 1-bit rows do not fit); NULL differs by export.
+const Outcomes kCodeIntoLibraryBlock = {O::Refused, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
+const Outcomes kCodeOrNewBlock = {O::Made, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
+const Outcomes kCodeOrNoRendering = {O::NoOutput, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
+// A short block of the library is written past its end (not refused): not asked here, so
+// the rest of the binary still runs under the sanitizer.
+const Outcomes kFiltered = {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::NotAsked};
+// The size of a crop is known only once the page is cropped: no caller's block is taken.
+const Outcomes kCroppedOverThePage = {O::Made, O::WrittenIn, O::InPlace, O::Refused, O::Refused, O::Refused};
+const Outcomes kCroppedBesideThePage = {O::Made, O::WrittenIn, O::Beside, O::Refused, O::Refused, O::Refused};
 const Row kRows[] = {
     {"DeskewCropFlatbed", Plain<DeskewCrop>, FlatbedCrop, NoneStated,
      {O::Made, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced}},
@@ -219,31 +298,68 @@ const Row kRows[] = {
      {O::Made, O::WrittenIn, O::Refused, O::WrittenIn, O::NotAsked, O::Refused}},
     {"BookScanCorrection", Plain<BookScanCorrection>, BookPage, PageRows,
      {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused}},
+    {"DoDespeckle", Plain<DoDespeckle>, Dotted<kModeBW>, NoneStated, kGrownOrInPlace},
+    // 1-bit pages only: a gray page is refused before *pDes is looked at.
+    {"DoDespeckleGray", Plain<DoDespeckle>, Dotted<kModeGray>, NoneStated,
+     {O::Fails, O::NotAsked, O::Fails, O::Fails, O::Fails, O::Fails}},
+    {"AutoOrientation", Plain<AutoOrientation>, Upright<kModeGray>, NoneStated, kGrownOrInPlace},
+    {"AutoOrientationBW", Plain<AutoOrientation>, Upright<kModeBW>, NoneStated, kGrownOrInPlace},
+    {"lThresholdGroupFourTiff", Plain<lThreshold>, BlackAndWhite<1>, BWRows, kCodeIntoLibraryBlock},
+    {"lThresholdGroupFour", Plain<lThreshold>, BlackAndWhite<2>, BWRows, kCodeIntoLibraryBlock},
+    {"AdvColorDropGroupFourTiff", Plain<AdvColorDrop>, BlackAndWhite<1, 1>, BWRows, kCodeIntoLibraryBlock},
+    {"AdvColorDropGroupFour", Plain<AdvColorDrop>, BlackAndWhite<2, 1>, BWRows, kCodeIntoLibraryBlock},
+    {"AdvColorDrop2GroupFourTiff", Plain<AdvColorDrop2>, BlackAndWhite<1, 1>, BWRows, kCodeIntoLibraryBlock},
+    {"AdvColorDrop2GroupFour", Plain<AdvColorDrop2>, BlackAndWhite<2, 1>, BWRows, kCodeIntoLibraryBlock},
+    {"AdvColorDrop2AutomaticGroupFourTiff", Plain<AdvColorDrop2>, BlackAndWhite<1, 0x41>, BWRows, kCodeOrNewBlock},
+    {"AdvColorDrop2AutomaticGroupFour", Plain<AdvColorDrop2>, BlackAndWhite<2, 0x41>, BWRows, kCodeOrNewBlock},
+    {"AutoColorDetectionGroupFourTiff", Plain<AutoColorDetection>, BlackAndWhite<1>, PageRows, kCodeOrNoRendering},
+    {"AutoColorDetectionGroupFour", Plain<AutoColorDetection>, BlackAndWhite<2>, PageRows, kCodeOrNoRendering},
+    // Without the code the rows go into the caller's block.
+    {"lThreshold", Plain<lThreshold>, BlackAndWhite<0>, BWRows,
+     {O::Refused, O::NotAsked, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused}},
+    {"FormLinesRemoval", Plain<FormLinesRemoval>, FormLines, PageRows,
+     {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused}},
+    {"DoFilterSharpen", Plain<DoFilter>, Filtered<2>, PageRows, kFiltered},
+    // No filter: the page copied.
+    {"DoFilterNone", Plain<DoFilter>, Filtered<0>, PageRows, kFiltered},
+    {"DoFilterUnknown", Plain<DoFilter>, Filtered<4>, PageRows, kFiltered},
+    {"JpegCrop", JpegCropRaw, FeederCrop, NoneStated, kCroppedOverThePage},
+    {"JpegCropEx", JpegCropExRaw<false>, FeederCrop, NoneStated, kCroppedOverThePage},
+    {"JpegCropCont", JpegCropContRaw, FeederCrop, NoneStated, kCroppedOverThePage},
+    {"JpegCropContEx", JpegCropExRaw<true>, FeederCrop, NoneStated, kCroppedOverThePage},
+    {"JpegCropWidened", JpegCropRaw, WidenedCrop, NoneStated, kCroppedBesideThePage},
+    {"JpegCropContExWidened", JpegCropExRaw<true>, WidenedCrop, NoneStated, kCroppedBesideThePage},
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
-// A block of the library smaller than any output of the table: a tiny page's edge clean.
-void* ShortLibraryBlock()
+// A block of the library of at least `bytes`: a gray page's edge clean, 4 rows of it.
+void* LibraryBlock(uint64_t bytes)
 {
     NIDATA ni = Steps(kModeGray, 0x02);
-    ni.InImage.Pixel = ni.InImage.Line = ni.InImage.BytesPerLine = 4;
-    std::vector<uint8_t> page(16, 200);
+    ni.InImage.Line = 4;
+    ni.InImage.Pixel = ni.InImage.BytesPerLine = uint32_t(std::max<uint64_t>(4, (bytes + 3) / 4));
+    std::vector<uint8_t> page(size_t(ni.InImage.Pixel) * ni.InImage.Line, 200);
     void* out = nullptr;
     int64_t status = 0;
     EXPECT_EQ(EdgeCleanup(page.data(), &out, &ni, nullptr, &status), SS_SUCCESS);
     return out;
 }
 
-// The row's output for *pDes NULL; NULL when the call failed.
+// A block of the library smaller than any output of the table.
+void* ShortLibraryBlock() { return LibraryBlock(16); }
+
+// The row's output, for *pDes NULL or, where NULL is refused, a block of the library of
+// the stated size; NULL when the call failed.
 void* EarlierOutput(const Row& r)
 {
     NIDATA ni = r.record();
     const std::unique_ptr<GuardedBlock> page = Lay(ni.InImage);
-    void* out = nullptr;
+    void* out = r.outcome[kNull] == O::Made ? nullptr : LibraryBlock(r.statedSize(ni));
     int64_t status = 0;
-    if (r.call(page->data(), &out, &ni, &status) != SS_SUCCESS) return nullptr;
-    return out;
+    if (r.call(page->data(), &out, &ni, &status) == SS_SUCCESS) return out;
+    if (out) FreeMemory(out);
+    return nullptr;
 }
 
 class OutputBlockTable : public ::testing::TestWithParam<Row> {
@@ -315,12 +431,22 @@ TEST_P(OutputBlockTable, EachBlockAsThePartSays)
             EXPECT_EQ(msg, SS_SUCCESS);
             EXPECT_EQ(out, page->data());
             break;
+        case O::Beside:
+            EXPECT_EQ(msg, SS_SUCCESS);
+            EXPECT_NE(out, nullptr);
+            EXPECT_NE(out, given);
+            EXPECT_TRUE(std::memcmp(page->data(), pageBefore.data(), pageBefore.size()) == 0) << "the page was written";
+            break;
         case O::Refused:
             EXPECT_EQ(msg, SS_ILLEGALINPUTBUFFER);
             EXPECT_EQ(status, ERR_ILLEGALINPUTBUFFER);
             EXPECT_EQ(out, given);
             if (callers) EXPECT_TRUE(callers->AllBytesAre(0x5A)) << "the refused block was written";
             if (g == kPage) EXPECT_TRUE(std::memcmp(page->data(), pageBefore.data(), pageBefore.size()) == 0);
+            break;
+        case O::NoOutput:
+            EXPECT_EQ(msg, SS_SUCCESS);
+            EXPECT_EQ(out, given);
             break;
         case O::Fails:
             EXPECT_LT(msg, 0);
