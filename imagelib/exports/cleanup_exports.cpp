@@ -119,6 +119,8 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
     const uint64_t sequence = uint64_t(ChannelSeqPlain(in.ScanMode));
     const int64_t stride = int64_t(StrideOf(in));
     const uint8_t strength = std::min(pNi->OutImage.Mask.FilterMaskSize, kFilterMaxStrength);
+    // The filters write Line rows at the page's stride, as they allocate them.
+    if (*pDes != pSrc && !CheckOutputRoom(frame, *pDes, uint64_t(stride) * in.Line)) return frame.Finish();
     frame.Run([&]() -> ImageResult {
         int64_t status = ERR_NONE, msg = SS_SUCCESS;
         switch (pNi->OutImage.Filter) {

@@ -1,21 +1,29 @@
 #include "imagelib/services/block_registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
 namespace {
 
+// Set once the record is destroyed (at exit, or when a loader unloads the library): blocks
+// released by later destructors are then simply not looked up. Trivially destructible, so
+// it outlives the record.
+std::atomic<bool> gRecordGone{false};
+
 struct Registry {
     std::mutex lock;
     std::unordered_map<const void*, uint64_t> sizes;
+    ~Registry() { gRecordGone = true; }
 };
 
-// Never destroyed: blocks may be released from static destructors after main.
-Registry& Blocks()
+// An object of the library, not a leaked one: a front end that unloads the library would
+// otherwise leave the record's memory unreachable behind it.
+Registry* Blocks()
 {
-    static Registry* registry = new Registry;
-    return *registry;
+    static Registry registry;
+    return gRecordGone ? nullptr : &registry;
 }
 
 }  // namespace
@@ -23,7 +31,9 @@ Registry& Blocks()
 void RecordLibraryBlock(void* oldBlock, void* newBlock, uint64_t size)
 {
     if (!newBlock) return;
-    Registry& r = Blocks();
+    Registry* record = Blocks();
+    if (!record) return;
+    Registry& r = *record;
     std::lock_guard<std::mutex> hold(r.lock);
     if (oldBlock == newBlock) {
         auto it = r.sizes.find(newBlock);
@@ -40,7 +50,9 @@ void RecordLibraryBlock(void* oldBlock, void* newBlock, uint64_t size)
 void ForgetLibraryBlock(void* block)
 {
     if (!block) return;
-    Registry& r = Blocks();
+    Registry* record = Blocks();
+    if (!record) return;
+    Registry& r = *record;
     std::lock_guard<std::mutex> hold(r.lock);
     r.sizes.erase(block);
 }
@@ -48,7 +60,9 @@ void ForgetLibraryBlock(void* block)
 bool FindLibraryBlock(const void* block, uint64_t* size)
 {
     if (!block) return false;
-    Registry& r = Blocks();
+    Registry* record = Blocks();
+    if (!record) return false;
+    Registry& r = *record;
     std::lock_guard<std::mutex> hold(r.lock);
     auto it = r.sizes.find(block);
     if (it == r.sizes.end()) return false;

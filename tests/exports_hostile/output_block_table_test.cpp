@@ -268,9 +268,7 @@ const Outcomes kGrownOrInPlace = {O::Made, O::Grown, O::InPlace, O::Refused, O::
 const Outcomes kCodeIntoLibraryBlock = {O::Refused, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
 const Outcomes kCodeOrNewBlock = {O::Made, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
 const Outcomes kCodeOrNoRendering = {O::NoOutput, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
-// A short block of the library is written past its end (not refused): not asked here, so
-// the rest of the binary still runs under the sanitizer.
-const Outcomes kFiltered = {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::NotAsked};
+const Outcomes kFiltered = {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused};
 // The size of a crop is known only once the page is cropped: no caller's block is taken.
 const Outcomes kCroppedOverThePage = {O::Made, O::WrittenIn, O::InPlace, O::Refused, O::Refused, O::Refused};
 const Outcomes kCroppedBesideThePage = {O::Made, O::WrittenIn, O::Beside, O::Refused, O::Refused, O::Refused};
