@@ -523,7 +523,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         PlacedCase{"DoFilter", DoFilter, kModeGray, 8, 70, 50, true,
                    [](NIDATA& ni) { ni.OutImage.Filter = 2, ni.OutImage.Mask.FilterMaskSize = 5; }},
-        PlacedCase{"FormLinesRemoval", FormLinesRemoval, kModeBW, 1, 120, 90, false,
+        PlacedCase{"FormLinesRemoval", FormLinesRemoval, kModeBW, 1, 120, 90, true,
                    [](NIDATA& ni) {
                        ni.OutImage.OutMode = kModeBW;
                        ni.OutImage.FormLineRemoval.byteLineTypeBeRemoved = 1;
