@@ -17,12 +17,6 @@ bool RefuseOutput(ExportFrame& frame, const void* block, int line)
 
 }  // namespace
 
-bool CheckFreshOutput(ExportFrame& frame, const void* pSrc, void* const* pDes, bool inPlace, int line)
-{
-    if (!pDes || !*pDes || (inPlace && *pDes == pSrc)) return true;
-    return RefuseOutput(frame, *pDes, line);
-}
-
 bool CheckOutputBlock(ExportFrame& frame, const void* pSrc, void* const* pDes, bool inPlace, int line)
 {
     if (!pDes || !*pDes || (inPlace && *pDes == pSrc) || IsLibraryBlock(*pDes)) return true;

@@ -8,12 +8,6 @@
 
 #include "imagelib/services/export_frame.h"
 
-// *pDes must be NULL, or the source itself where the export works in place
-// (inPlace); anything else is refused with -4007 / -1018 before any work.
-// pDes NULL passes: the export's own buffer check answers for it.
-bool CheckFreshOutput(ExportFrame& frame, const void* pSrc, void* const* pDes, bool inPlace = false,
-                      int line = __builtin_LINE());
-
 // For exports that free, grow, reuse or replace *pDes: NULL, the page itself where the
 // export works in place (inPlace), or a live block of the library allocator pass;
 // anything else is refused with -4007 / -1018 and left as it is.
