@@ -465,8 +465,8 @@ int EndPage(CScannerManagerScannerItem* pItem)
         return 1;
     }
     const bool blEOFCount = pItem->blContinuousNoPaper || pItem->blEOFStyle;
-    // Counted for every page, so that the count is right when the first piece of a
-    // later sheet switches the job over to it.
+    // Counted for every page, so that the count is right when the first end-of-file
+    // segment of a later sheet switches the job over to it.
     ++pItem->dwPageEndCount;
 
     if (pItem->dwPageState == 1) EndRearPage(pItem, &end);

@@ -254,7 +254,7 @@ bool TakeReadStatus(IoJob& job, DWORD* pdwReceived)
         DbgPrintf(1, "IOThread: Set EOF for get EOF");
         clear();
         job.blEOF = true;
-        // Every piece is a page start of its own: from now on the pages are counted by
+        // Every segment up to an end-of-file mark is a page start of its own: from now on the pages are counted by
         // their ends, on both sides of a duplex sheet as well.
         if (pItem->blContinuousNoPaper == 0) pItem->blContinuousNoPaper = 1;
         return true;

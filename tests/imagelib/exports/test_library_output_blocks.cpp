@@ -150,12 +150,12 @@ NIDATA DottedPage(uint8_t mode, uint8_t bits)
     return ni;
 }
 
-Bytes Dots(const NIDATA& ni, uint32_t seed)
+Bytes Dots(const NIDATA& ni, uint32_t state)
 {
     Bytes page(size_t(ni.InImage.BytesPerLine) * ni.InImage.Line);
     for (uint8_t& b : page) {
-        seed = seed * 1103515245u + 12345u;
-        b = uint8_t((seed >> 16) | 0xE7);  // white, a few dots
+        state = state * 1103515245u + 12345u;
+        b = uint8_t((state >> 16) | 0xE7);  // white, a few dots
     }
     return page;
 }

@@ -17,10 +17,10 @@ namespace {
 
 using namespace orvel2;
 
-uint32_t nextRandom(uint32_t& seed)
+uint32_t nextRandom(uint32_t& state)
 {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
 }
 
 // An enlarged page of light paper with dark specks, some alone, some in clumps, and
@@ -30,21 +30,21 @@ struct Stage {
     std::vector<uint8_t> buffer, region, classes;
     LocalMeanInput in;
 
-    Stage(uint64_t pixel, uint64_t line, uint32_t res, uint32_t seed)
+    Stage(uint64_t pixel, uint64_t line, uint32_t res, uint32_t state)
         : g(GeometryOf(pixel, line, ResolutionClassOf(res))), buffer(g.W * g.H), region(g.TW * g.TH),
           classes(g.TW * g.TH)
     {
         for (uint8_t& v : buffer) {
-            const uint32_t k = nextRandom(seed) % 100;
-            v = uint8_t(k < 6 ? nextRandom(seed) % 90 : k < 20 ? 90 + nextRandom(seed) % 110 : 215 + k % 30);
+            const uint32_t k = nextRandom(state) % 100;
+            v = uint8_t(k < 6 ? nextRandom(state) % 90 : k < 20 ? 90 + nextRandom(state) % 110 : 215 + k % 30);
         }
         for (uint64_t i = 0; i + g.W + 1 < buffer.size(); i += 37)  // clumps
             buffer[i] = buffer[i + 1] = buffer[i + g.W] = 20;
         const uint8_t regions[] = {kFlatFlat, kFlatBackground, kFlatWhite, 0x7F, 60, 140, 200};
         const uint8_t kinds[] = {kClassFlat, kClassStrongEdge, kClassWeakEdge, 0x10};
         for (uint64_t i = 0; i < region.size(); ++i) {
-            region[i] = regions[nextRandom(seed) % 7];
-            classes[i] = kinds[nextRandom(seed) % 4];
+            region[i] = regions[nextRandom(state) % 7];
+            classes[i] = kinds[nextRandom(state) % 4];
         }
         in.buffer = buffer.data();
         in.region = region.data();
@@ -122,9 +122,9 @@ const PageCase kPages[] = {{47, 33, 150}, {61, 45, 300}, {70, 52, 400}, {83, 40,
 
 TEST(Orvel2LocalMean, AroundPixelValueGivesTheWindowMeans)
 {
-    uint32_t seed = 7;
+    uint32_t state = 7;
     for (const PageCase& c : kPages) {
-        const Stage s(c.pixel, c.line, c.res, nextRandom(seed));
+        const Stage s(c.pixel, c.line, c.res, nextRandom(state));
         const int64_t top = 3, lines = int64_t(c.line) - 7;
         std::vector<uint32_t> columns(s.g.W);
         std::vector<uint8_t> means(c.pixel * uint64_t(lines), 0);
@@ -136,9 +136,9 @@ TEST(Orvel2LocalMean, AroundPixelValueGivesTheWindowMeans)
 
 TEST(Orvel2LocalMean, ProcessThresholdFastDecidesAsTheReference)
 {
-    uint32_t seed = 11;
+    uint32_t state = 11;
     for (const PageCase& c : kPages) {
-        const Stage s(c.pixel, c.line, c.res, nextRandom(seed));
+        const Stage s(c.pixel, c.line, c.res, nextRandom(state));
         int cleared = 0;
         const std::vector<uint8_t> want = s.reference(&cleared);
         ASSERT_GT(cleared, 0) << "the fixture has no isolated black pixel";
@@ -157,9 +157,9 @@ TEST(Orvel2LocalMean, ProcessThresholdFastDecidesAsTheReference)
 // Strips of r lines (the least room) and the whole paper in one strip.
 TEST(Orvel2LocalMean, DecisionInStripsAndWholeMatchesTheReference)
 {
-    uint32_t seed = 5;
+    uint32_t state = 5;
     for (const PageCase& c : kPages) {
-        Stage s(c.pixel, c.line, c.res, nextRandom(seed));
+        Stage s(c.pixel, c.line, c.res, nextRandom(state));
         const std::vector<uint8_t> want = s.reference();
         for (const uint64_t rows : {2 * s.g.m + 1 + s.g.r, s.g.H + 2 * s.g.m + 1}) {
             std::vector<uint8_t> room(4 * s.g.W * rows);

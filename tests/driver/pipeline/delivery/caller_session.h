@@ -153,21 +153,21 @@ public:
         return lStart;
     }
 
-    // One page as a front end takes it: a piece that ends with the scanner's end of file
+    // One page as a front end takes it: a segment that ends with the scanner's end of file
     // is stopped and the next one started, until the page ends. Returns the first failed
-    // QVStartScan's result (0 when every piece started).
+    // QVStartScan's result (0 when every segment started).
     long ScanWholePage(long lBlockSize, Page* pPage, long* plStop)
     {
         *pPage = Page{};
         for (;;) {
-            Page piece;
-            const long lStart = ScanPage(lBlockSize, &piece, plStop);
-            pPage->bytes.insert(pPage->bytes.end(), piece.bytes.begin(), piece.bytes.end());
-            pPage->lists.insert(pPage->lists.end(), piece.lists.begin(), piece.lists.end());
-            pPage->codes.insert(pPage->codes.end(), piece.codes.begin(), piece.codes.end());
-            pPage->blEnded = piece.blEnded;
-            if (lStart != 0 || *plStop != 0 || piece.lists.empty()) return lStart;
-            const std::vector<long long>& last = piece.lists.back();
+            Page segment;
+            const long lStart = ScanPage(lBlockSize, &segment, plStop);
+            pPage->bytes.insert(pPage->bytes.end(), segment.bytes.begin(), segment.bytes.end());
+            pPage->lists.insert(pPage->lists.end(), segment.lists.begin(), segment.lists.end());
+            pPage->codes.insert(pPage->codes.end(), segment.codes.begin(), segment.codes.end());
+            pPage->blEnded = segment.blEnded;
+            if (lStart != 0 || *plStop != 0 || segment.lists.empty()) return lStart;
+            const std::vector<long long>& last = segment.lists.back();
             if (std::find(last.begin(), last.end(), QV_STATUS_END_OF_FILE) == last.end()) return 0;
         }
     }

@@ -1,6 +1,6 @@
-// Sheets the scanner sends in pieces, each ended by an end-of-file mark: the caller
-// joins the pieces of every side, page by page as the backend asks for them, and each
-// page is the fed sheet sample for sample, however the pieces fall.
+// Sheets the scanner sends in segments, each ended by an end-of-file mark: the caller
+// joins the segments of every side, page by page as the backend asks for them, and each
+// page is the fed sheet sample for sample, however the segments fall.
 #include <string>
 
 #include "tests/driver/pipeline/delivery/caller_session.h"
@@ -15,17 +15,17 @@ constexpr DWORD kPixels = 48;
 constexpr int kSheets = 2;
 constexpr uint32_t kSalt = 5;
 
-struct PieceCase {
-    DWORD dwPieceLines;  // eof_lines
+struct SegmentCase {
+    DWORD dwSegmentLines;  // eof_lines
     DWORD dwLines;       // the side's length
 };
 
-// Small pieces on short sides (every piece is a stop and a start), the lengths of the
-// reported cases, pieces about a side's length, and long paper.
-const PieceCase kCases[] = {{1, 20},    {7, 60},    {300, 788}, {465, 1000}, {499, 500},
+// Small segments on short sides (every segment is a stop and a start), the lengths of the
+// reported cases, segments about a side's length, and long paper.
+const SegmentCase kCases[] = {{1, 20},    {7, 60},    {300, 788}, {465, 1000}, {499, 500},
                             {500, 500}, {501, 500}, {2959, 8000}};
 
-SCANPARAMETER_VER200 PieceRequest(WORD wMethod, WORD wRes, DWORD dwLines, BYTE bBits)
+SCANPARAMETER_VER200 SegmentedRequest(WORD wMethod, WORD wRes, DWORD dwLines, BYTE bBits)
 {
     SCANPARAMETER_VER200 p = Request(wMethod, kPixels, dwLines, bBits);
     p.XRes = p.YRes = wRes;
@@ -36,14 +36,14 @@ SCANPARAMETER_VER200 PieceRequest(WORD wMethod, WORD wRes, DWORD dwLines, BYTE b
     return p;
 }
 
-// Every side of the job, joined from its pieces, against the fed sheets.
-void ScanInPieces(const PieceCase& c, bool blDuplex, WORD wRes, BYTE bBits)
+// Every side of the job, joined from its segments, against the fed sheets.
+void ScanInSegments(const SegmentCase& c, bool blDuplex, WORD wRes, BYTE bBits)
 {
     CallerSession s;
     ASSERT_TRUE(s.Open("device serial=PVX1\nsheets count=" + std::to_string(kSheets) + " sides=" +
                        (blDuplex ? "duplex" : "simplex") + " front=pattern rear=pattern salt=" + std::to_string(kSalt) +
-                       " eof_lines=" + std::to_string(c.dwPieceLines) + "\n"));
-    ASSERT_EQ(s.SetParameter(PieceRequest(blDuplex ? 4 : 1, wRes, c.dwLines, bBits)), 0);
+                       " eof_lines=" + std::to_string(c.dwSegmentLines) + "\n"));
+    ASSERT_EQ(s.SetParameter(SegmentedRequest(blDuplex ? 4 : 1, wRes, c.dwLines, bBits)), 0);
     ASSERT_EQ(s.StartJob(), 0);
     const int nSides = blDuplex ? 2 : 1;
     for (int nPage = 0; nPage < kSheets * nSides; ++nPage) {
@@ -62,16 +62,16 @@ void ScanInPieces(const PieceCase& c, bool blDuplex, WORD wRes, BYTE bBits)
     s.Close();
 }
 
-TEST(EmulatedPieces, EveryPieceOfEverySideReachesItsPage)
+TEST(EmulatedSegments, EverySegmentOfEverySideReachesItsPage)
 {
-    for (const PieceCase& c : kCases) {
+    for (const SegmentCase& c : kCases) {
         for (const bool blDuplex : {false, true}) {
             for (const WORD wRes : {200, 300, 600}) {
                 for (const BYTE bBits : {8, 24}) {
-                    SCOPED_TRACE(testing::Message() << "eof_lines " << c.dwPieceLines << " lines " << c.dwLines
+                    SCOPED_TRACE(testing::Message() << "eof_lines " << c.dwSegmentLines << " lines " << c.dwLines
                                                     << (blDuplex ? " duplex " : " simplex ") << wRes << " dpi "
                                                     << int(bBits) << " bits");
-                    ScanInPieces(c, blDuplex, wRes, bBits);
+                    ScanInSegments(c, blDuplex, wRes, bBits);
                 }
             }
         }
