@@ -20,16 +20,15 @@ uint64_t GrayOrBWOutputBytes(const NIDATA& ni)
 bool CheckCodedOutput(ExportFrame& frame, const void* pSrc, void** pDes, bool coded, uint64_t need, int line)
 {
     if (coded && !CheckOutputBlock(frame, pSrc, pDes, false, line)) return false;
-    if (!pDes) return true;
     uint64_t size = 0;
+    if (!pDes || !FindLibraryBlock(*pDes, &size) || size >= need) return true;
     // The page is never moved under the engine that reads it.
-    if (coded && *pDes != pSrc && FindLibraryBlock(*pDes, &size) && size < need) {
-        void* grown = AllocateMemory(*pDes, need, 0);
-        if (!grown) {
-            frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
-            return false;
-        }
-        *pDes = grown;
+    if (!coded || *pDes == pSrc) return CheckOutputRoom(frame, *pDes, need, line);
+    void* grown = AllocateMemory(*pDes, need, 0);
+    if (!grown) {
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+        return false;
     }
-    return CheckOutputRoom(frame, *pDes, need, line);
+    *pDes = grown;
+    return true;
 }

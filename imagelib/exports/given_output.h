@@ -21,15 +21,6 @@ private:
     void* given_;
 };
 
-// In place (output = pSrc) the output may not need more bytes than the page's rows hold
-// (the record's stride times y + Line): refused with -4007 / -1018 before it is written.
-bool CheckPageRoom(ExportFrame& frame, const void* pSrc, const void* output, uint64_t need,
-                   int line = __builtin_LINE());
-
-// An engine that reads a source while it writes *pDes cannot take that source as its
-// output: refused with -4007 / -1018.
-bool CheckNotSource(ExportFrame& frame, const void* output, const void* source, int line = __builtin_LINE());
-
 // The output of an engine that reads the page while it writes *pDes: NULL, or a block of
 // the library (written as it is when large enough, else refused by the engine); the page
 // itself and any other block are refused with -4007 / -1018 and left as they are.

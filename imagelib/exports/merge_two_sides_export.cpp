@@ -7,9 +7,10 @@
 #include "imagelib/exports/crop_engine_hold.h"
 #include "imagelib/exports/crop_request_fields.h"
 #include "imagelib/exports/merge_rotation.h"
+#include "imagelib/exports/given_output.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
-#include "imagelib/exports/given_output.h"
+#include "imagelib/services/output_pointer.h"
 
 namespace {
 

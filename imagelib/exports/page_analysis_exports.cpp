@@ -215,7 +215,7 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
     const bool inPlace = *pDes == pSrc && !(angle == 0 && region == pSrc);
     uint8_t* turnedBlock = nullptr;
     uint8_t** out = inPlace ? &turnedBlock : reinterpret_cast<uint8_t**>(pDes);
-    const uint64_t stride = StrideOf(in), bufferBytes = stride * (uint64_t(in.y) + in.Line);
+    const uint64_t stride = StrideOf(in), bufferBytes = PageRowBytes(in);
     int64_t turned;
     {
         const TightPage tight(regionInRow ? pSrc : nullptr, in);

@@ -14,7 +14,7 @@ CropOutputBlock::CropOutputBlock(const void* pSrc, void** pDes, const NIDATA& ni
     // A page of the library is known at its size; else the rows the record gives it.
     const NIInImage& in = ni.InImage;
     if (!FindLibraryBlock(given_, &pageBytes_))
-        pageBytes_ = (in.ScanMode & kModeJpegFlag) ? srcSize : StrideOf(in) * (uint64_t(in.y) + in.Line);
+        pageBytes_ = (in.ScanMode & kModeJpegFlag) ? srcSize : PageRowBytes(in);
 }
 
 CropOutputBlock::~CropOutputBlock() { FreeMemory(staged_); }

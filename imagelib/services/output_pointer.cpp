@@ -1,16 +1,19 @@
 #include "imagelib/services/output_pointer.h"
 
-#include <cinttypes>
+#include <cstdio>
 
 #include "imagelib/services/block_registry.h"
 #include "imagelib/services/logger.h"
 
 namespace {
 
-bool RefuseOutput(ExportFrame& frame, const void* block, int line)
+// detail: printf text after "Illegal output buffer: " with one argument.
+template <typename Value>
+bool RefuseOutput(ExportFrame& frame, int line, const char* detail, Value value)
 {
-    MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal output buffer: *pDes=%p\n", frame.File(), line, frame.Name(),
-         block);
+    char text[96];
+    std::snprintf(text, sizeof text, detail, value);
+    MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal output buffer: %s\n", frame.File(), line, frame.Name(), text);
     frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
     return false;
 }
@@ -20,17 +23,28 @@ bool RefuseOutput(ExportFrame& frame, const void* block, int line)
 bool CheckOutputBlock(ExportFrame& frame, const void* pSrc, void* const* pDes, bool inPlace, int line)
 {
     if (!pDes || !*pDes || (inPlace && *pDes == pSrc) || IsLibraryBlock(*pDes)) return true;
-    return RefuseOutput(frame, *pDes, line);
+    return RefuseOutput(frame, line, "*pDes=%p", *pDes);
 }
 
 bool CheckOutputRoom(ExportFrame& frame, const void* block, uint64_t need, int line)
 {
     uint64_t size = 0;
     if (!FindLibraryBlock(block, &size) || size >= need) return true;
-    MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Output buffer too small: %" PRIu64 " < %" PRIu64 "\n", frame.File(),
-         line, frame.Name(), size, need);
-    frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
-    return false;
+    return RefuseOutput(frame, line, "%llu bytes needed", static_cast<unsigned long long>(need));
 }
+
+bool CheckPageRoom(ExportFrame& frame, const void* pSrc, const void* output, uint64_t need, int line)
+{
+    if (!output || output != pSrc || need <= PageRowBytes(frame.Record()->InImage)) return true;
+    return RefuseOutput(frame, line, "*pDes=pSrc, %llu bytes", static_cast<unsigned long long>(need));
+}
+
+bool CheckNotSource(ExportFrame& frame, const void* output, const void* source, int line)
+{
+    if (!output || output != source) return true;
+    return RefuseOutput(frame, line, "*pDes=%p is a source", output);
+}
+
+uint64_t PageRowBytes(const NIInImage& in) { return StrideOf(in) * (uint64_t(in.y) + in.Line); }
 
 bool IsLibraryBlock(const void* block) { return FindLibraryBlock(block, nullptr); }
