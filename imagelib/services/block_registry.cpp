@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <unordered_map>
+#include <map>
 
 namespace {
 
@@ -14,7 +14,8 @@ std::atomic<bool> gRecordGone{false};
 
 struct Registry {
     std::mutex lock;
-    std::unordered_map<const void*, uint64_t> sizes;
+    // Ordered by address, so the block that holds an address is found too.
+    std::map<const void*, uint64_t> sizes;
     ~Registry() { gRecordGone = true; }
 };
 
@@ -66,6 +67,25 @@ bool FindLibraryBlock(const void* block, uint64_t* size)
     std::lock_guard<std::mutex> hold(r.lock);
     auto it = r.sizes.find(block);
     if (it == r.sizes.end()) return false;
+    if (size) *size = it->second;
+    return true;
+}
+
+bool FindLibraryBlockHolding(const void* address, const void** start, uint64_t* size)
+{
+    if (!address) return false;
+    Registry* record = Blocks();
+    if (!record) return false;
+    Registry& r = *record;
+    std::lock_guard<std::mutex> hold(r.lock);
+    auto it = r.sizes.upper_bound(address);
+    if (it == r.sizes.begin()) return false;
+    --it;
+    const auto* first = static_cast<const uint8_t*>(it->first);
+    const auto* at = static_cast<const uint8_t*>(address);
+    // A block of 0 bytes holds only its own address.
+    if (at != first && uint64_t(at - first) >= it->second) return false;
+    if (start) *start = it->first;
     if (size) *size = it->second;
     return true;
 }

@@ -16,3 +16,7 @@ void ForgetLibraryBlock(void* block);
 
 // True when block is a live block of the library allocator; *size then holds its size.
 bool FindLibraryBlock(const void* block, uint64_t* size);
+
+// True when address lies inside a live block of the library (its start included); *start
+// and *size then name that block.
+bool FindLibraryBlockHolding(const void* address, const void** start, uint64_t* size);

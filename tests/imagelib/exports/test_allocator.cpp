@@ -211,6 +211,16 @@ TEST_F(AllocatorTest, TheBlockRecordFollowsEveryAllocationGrowthAndRelease)
 
     void* internal = AllocateMemoryInternal(nullptr, 24, 0);
     EXPECT_TRUE(FindLibraryBlock(internal, &size));
+    // The block that holds an address: its start, a byte inside, not the byte past its end.
+    const auto* bytes = static_cast<const uint8_t*>(internal);
+    const void* start = nullptr;
+    for (int at : {0, 1, 23}) {
+        EXPECT_TRUE(FindLibraryBlockHolding(bytes + at, &start, &size)) << at;
+        EXPECT_EQ(start, internal);
+        EXPECT_EQ(size, 24u);
+    }
+    EXPECT_FALSE(FindLibraryBlockHolding(bytes + 24, &start, &size) && start == internal);
+    EXPECT_FALSE(FindLibraryBlockHolding(&onStack, &start, &size));
     FreeMemoryInternal(internal);
     EXPECT_FALSE(FindLibraryBlock(internal, &size));
     std::free(callers);
