@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that one use of the source tree needs:
 #   install-deps.sh build   building and installing the libraries (tests and benchmarks off)
-#   install-deps.sh demo    tools/demo.sh: a Release build tree with the scanner emulator,
-#                           a rendered page and scanimage
+#   install-deps.sh demo    tools/demo.sh: a Release build tree with the test tree, which
+#                           holds the scanner emulator and the page renderer, and scanimage
 #   install-deps.sh test    (the default) everything the test suite and benchmarks use
 set -euo pipefail
 set_name=${1:-test}
 
 build=(cmake g++ make pkg-config libusb-1.0-0-dev libsane-dev)
-# The test tree, which holds the emulator and the page renderer, configures with these.
-test_tree=(libgtest-dev libgmock-dev googletest libjpeg62-turbo-dev libtiff-dev libfreetype-dev)
-page_fonts=(fonts-dejavu-core fonts-liberation fonts-urw-base35)
-demo=("${build[@]}" "${test_tree[@]}" "${page_fonts[@]}" sane-utils imagemagick)
-# Test oracles, the manual page's rendering, and the fonts of the orientation pages in
-# other scripts (Chinese, Japanese, Korean).
-test=("${demo[@]}" libbenchmark-dev libjpeg-turbo-progs jpeginfo libtiff-tools man-db
-  libzbar-dev zint fonts-wqy-microhei fonts-ipafont-gothic fonts-nanum)
+# The test tree, which holds the emulator and the page renderer, configures only with
+# these: the libraries it links, the programs its tests run (test oracles, the manual
+# page's rendering, the SANE front end) and the fonts of the rendered pages (Latin, and
+# Chinese, Japanese and Korean for the orientation pages).
+test_tree=(libgtest-dev libgmock-dev googletest libjpeg62-turbo-dev libtiff-dev libfreetype-dev libpng-dev
+  libjpeg-turbo-progs jpeginfo libtiff-tools man-db zint sane-utils imagemagick)
+page_fonts=(fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-urw-base35
+  fonts-wqy-microhei fonts-ipafont-gothic fonts-nanum)
+demo=("${build[@]}" "${test_tree[@]}" "${page_fonts[@]}")
+# The benchmarks and their peers.
+test=("${demo[@]}" libbenchmark-dev libzbar-dev)
 
 case $set_name in
   build) packages=("${build[@]}") ;;
