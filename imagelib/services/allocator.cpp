@@ -38,18 +38,40 @@ AllocSetting CurrentSetting()
     return set == 4 ? AllocSetting::Application : AllocSetting::Partial;
 }
 
+// The old block leaves the record while this thread still holds it: once the allocator
+// has it back, another thread may be handed its address and record it. A failed growth
+// leaves the old block held, and it goes back into the record.
+void* GrowRecorded(void* block, uint64_t size, AppReallocFunc reallocate)
+{
+    uint64_t held = 0;
+    const bool recorded = ForgetLibraryBlock(block, &held);
+    void* grown = reallocate(block, size_t(size));
+    if (grown)
+        RecordLibraryBlock(grown, size);
+    else if (recorded)
+        RecordLibraryBlock(block, held);
+    return grown;
+}
+
+void* SystemRealloc(void* block, size_t size) { return std::realloc(block, size); }
+
 void* AllocateWithApplication(void* block, uint64_t size)
 {
     const AppFunctions& a = App();
     if (!block) {
         MDBG(kLogAlloc, "", "", "[%s:%d] %s Allocate buffer with external user provided functions.\n",
              VELTRO_HERE);
-        return a.alloc(size_t(size));
+        void* fresh = a.alloc(size_t(size));
+        RecordLibraryBlock(fresh, size);
+        return fresh;
     }
-    if (a.usableSize(block) >= size) return block;
+    if (a.usableSize(block) >= size) {
+        KeepLibraryBlock(block, size);
+        return block;
+    }
     MDBG(kLogAlloc, "", "", "[%s:%d] %s Re-allocate buffer with external user provided functions.\n",
          VELTRO_HERE);
-    return a.realloc(block, size_t(size));
+    return GrowRecorded(block, size, a.realloc);
 }
 
 }  // namespace
@@ -59,15 +81,17 @@ void* AllocateMemoryInternal(void* block, uint64_t size, uint64_t flags)
     if (size > kAllocMaxSize) return nullptr;
     const bool zero = flags & kAllocZeroFill;
     void* result;
-    if (!block)
+    if (!block) {
         result = zero ? std::calloc(size_t(size), 1) : std::malloc(size_t(size));
-    else if (malloc_usable_size(block) >= size)
+        RecordLibraryBlock(result, size);
+    } else if (malloc_usable_size(block) >= size) {
         result = block;
-    else
-        result = std::realloc(block, size_t(size));
+        KeepLibraryBlock(block, size);
+    } else {
+        result = GrowRecorded(block, size, SystemRealloc);
+    }
     if (result && block && zero) std::memset(result, 0, size_t(size));
     MemoryUsage_Add(block, result, size);
-    RecordLibraryBlock(block, result, size);
     return result;
 }
 
@@ -85,14 +109,13 @@ void* AllocateMemory(void* block, uint64_t size, uint64_t flags)
     void* result = AllocateWithApplication(block, size);
     if (result && (flags & kAllocZeroFill)) std::memset(result, 0, size_t(size));
     MemoryUsage_Add(block, result, size);
-    RecordLibraryBlock(block, result, size);
     return result;
 }
 
 void* FreeMemoryInternal(void* block)
 {
     MemoryUsage_Sub(block);
-    ForgetLibraryBlock(block);
+    ForgetLibraryBlock(block, nullptr);  // before the release: see GrowRecorded
     std::free(block);
     return nullptr;
 }
@@ -105,7 +128,7 @@ extern "C" int64_t FreeMemory(void* block)
         break;
     case AllocSetting::Application:
         MemoryUsage_Sub(block);
-        ForgetLibraryBlock(block);
+        ForgetLibraryBlock(block, nullptr);  // before the release: see GrowRecorded
         if (block) {
             MDBG(kLogAlloc, "", "", "[%s:%d] %s Free buffer with external user provided functions.\n",
                  VELTRO_HERE);

@@ -27,35 +27,35 @@ Registry* Blocks()
     return gRecordGone ? nullptr : &registry;
 }
 
-}  // namespace
-
-void RecordLibraryBlock(void* oldBlock, void* newBlock, uint64_t size)
-{
-    if (!newBlock) return;
-    Registry* record = Blocks();
-    if (!record) return;
-    Registry& r = *record;
-    std::lock_guard<std::mutex> hold(r.lock);
-    if (oldBlock == newBlock) {
-        auto it = r.sizes.find(newBlock);
-        if (it != r.sizes.end()) {
-            it->second = std::max(it->second, size);
-            return;
-        }
-    } else if (oldBlock) {
-        r.sizes.erase(oldBlock);
-    }
-    r.sizes[newBlock] = size;
-}
-
-void ForgetLibraryBlock(void* block)
+void SetSize(void* block, uint64_t size, bool keepLarger)
 {
     if (!block) return;
     Registry* record = Blocks();
     if (!record) return;
     Registry& r = *record;
     std::lock_guard<std::mutex> hold(r.lock);
-    r.sizes.erase(block);
+    uint64_t& held = r.sizes[block];
+    held = keepLarger ? std::max(held, size) : size;
+}
+
+}  // namespace
+
+void RecordLibraryBlock(void* block, uint64_t size) { SetSize(block, size, false); }
+
+void KeepLibraryBlock(void* block, uint64_t size) { SetSize(block, size, true); }
+
+bool ForgetLibraryBlock(void* block, uint64_t* size)
+{
+    if (!block) return false;
+    Registry* record = Blocks();
+    if (!record) return false;
+    Registry& r = *record;
+    std::lock_guard<std::mutex> hold(r.lock);
+    auto it = r.sizes.find(block);
+    if (it == r.sizes.end()) return false;
+    if (size) *size = it->second;
+    r.sizes.erase(it);
+    return true;
 }
 
 bool FindLibraryBlock(const void* block, uint64_t* size)

@@ -2,8 +2,13 @@
 // 64-bit size checks and the memory statistics.
 #include <malloc.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "imagelib/exports/lifecycle.h"
 #include "imagelib/services/block_registry.h"
@@ -45,6 +50,64 @@ size_t AppUsable(void* p)
     ++gApp.usable;
     return gApp.sizes[p];
 }
+
+// A pool shared by all threads that hands the slot released last out first, as a shared
+// application heap may: the address one thread gives back is the next one another gets.
+// Growth always moves to another slot.
+namespace lifo {
+constexpr size_t kSlots = 16, kSlotBytes = 256;
+std::mutex gLock;
+alignas(16) uint8_t gBytes[kSlots][kSlotBytes];
+size_t gHeld[kSlots];
+std::vector<size_t> gFree;
+
+size_t SlotOf(void* p) { return size_t(static_cast<uint8_t*>(p) - gBytes[0]) / kSlotBytes; }
+
+void Reset()
+{
+    gFree.clear();
+    for (size_t i = kSlots; i-- > 0;) gFree.push_back(i);
+}
+
+void* TakeLocked(size_t size)
+{
+    if (size > kSlotBytes || gFree.empty()) return nullptr;
+    size_t slot = gFree.back();
+    gFree.pop_back();
+    gHeld[slot] = size;
+    return gBytes[slot];
+}
+
+void* Alloc(size_t size)
+{
+    std::lock_guard<std::mutex> hold(gLock);
+    return TakeLocked(size);
+}
+void Free(void* p)
+{
+    std::lock_guard<std::mutex> hold(gLock);
+    gFree.push_back(SlotOf(p));
+}
+void* Realloc(void* p, size_t size)
+{
+    void* moved;
+    {
+        std::lock_guard<std::mutex> hold(gLock);
+        moved = TakeLocked(size);
+        if (!moved) return nullptr;
+        std::memcpy(moved, p, gHeld[SlotOf(p)]);
+        gFree.push_back(SlotOf(p));
+    }
+    // Lets the other thread take the old slot before this growth returns.
+    std::this_thread::yield();
+    return moved;
+}
+size_t Usable(void* p)
+{
+    std::lock_guard<std::mutex> hold(gLock);
+    return gHeld[SlotOf(p)];
+}
+}  // namespace lifo
 
 class AllocatorTest : public LibraryStateTest {
 protected:
@@ -224,6 +287,55 @@ TEST_F(AllocatorTest, TheBlockRecordFollowsEveryAllocationGrowthAndRelease)
     FreeMemoryInternal(internal);
     EXPECT_FALSE(FindLibraryBlock(internal, &size));
     std::free(callers);
+}
+
+// Two threads allocate, grow and release over one shared pool that reuses a released
+// address at once: one thread's growth or release must never drop the block another
+// thread has just been handed at the old address.
+TEST_F(AllocatorTest, TheBlockRecordKeepsEveryThreadsBlocksOverASharedPool)
+{
+    lifo::Reset();
+    ASSERT_EQ(SetAllocFunctions(lifo::Alloc, lifo::Free, lifo::Realloc, lifo::Usable), 1);
+    std::atomic<bool> failed{false};
+    // Each thread keeps up to three blocks: it allocates one, grows its oldest one step
+    // and releases the oldest once fully grown, checking all its blocks after each step.
+    auto run = [&failed](std::string* problem) {
+        std::vector<std::pair<void*, uint64_t>> live;
+        auto allRecorded = [&](const char* step) {
+            for (auto& [block, want] : live) {
+                uint64_t size = 0;
+                if (FindLibraryBlock(block, &size) && size == want) continue;
+                *problem = std::string("a live block is not in the record at its size after ") + step;
+                failed = true;
+                return false;
+            }
+            return true;
+        };
+        for (int round = 0; round < 20000 && !failed; ++round) {
+            if (live.size() < 3) {
+                if (void* p = AllocateMemory(nullptr, 32, 0)) live.emplace_back(p, 32);
+                if (!allRecorded("an allocation")) break;
+            }
+            if (live.empty()) continue;
+            auto& [oldest, size] = live.front();
+            if (size < 200) {
+                const uint64_t next = size == 32 ? 96 : 200;
+                if (void* grown = AllocateMemory(oldest, next, 0)) live.front() = {grown, next};
+                if (!allRecorded("a growth")) break;
+            } else {
+                FreeMemory(oldest);
+                live.erase(live.begin());
+                if (!allRecorded("a release")) break;
+            }
+        }
+        for (auto& block : live) FreeMemory(block.first);
+    };
+    std::string problems[2];
+    std::thread other(run, &problems[1]);
+    run(&problems[0]);
+    other.join();
+    EXPECT_EQ(problems[0], "");
+    EXPECT_EQ(problems[1], "");
 }
 
 }  // namespace
