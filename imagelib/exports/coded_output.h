@@ -7,14 +7,7 @@
 #include <cstdint>
 
 #include "imagelib/services/export_frame.h"
-
-// OutImage.BW.Compression 1 (a TIFF file) or 2 (bare code).
-bool GroupFourCompression(const NIOutImage& out);
-
-// The 1-bit rows of OutImage.BW.BytesPerLine bytes (0: Pixel / 8) for Line lines.
-uint64_t BWOutputBytes(const NIDATA& ni);
-// Pixel x Line gray bytes when OutMode asks gray (bit 1), else the 1-bit rows.
-uint64_t GrayOrBWOutputBytes(const NIDATA& ni);
+#include "imagelib/services/output_contracts.h"
 
 // Before the engine writes need bytes into *pDes: with coded, *pDes must be NULL or a
 // block of the library (the page itself is no exception: the encoder would release it),
