@@ -7,12 +7,12 @@
 
 #include "imagelib/blankpage/blank_page.h"
 #include "imagelib/colour/auto_colour.h"
-#include "imagelib/exports/coded_output.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/output_pointer.h"
+#include "imagelib/services/output_step.h"
 #include "imagelib/services/rotation.h"
 #include "imagelib/services/tight_page.h"
 #include "imagelib/orientation/resolution_choice.h"
@@ -58,13 +58,6 @@ constexpr ImageResult kNoEngine{SS_NOTSUPPORT, ERR_NOTSUPPORT};
 // A page that is not colour goes out black and white (OutMode bit 0 without bit 1), as
 // Group 4 code when the record asks for it.
 bool ColourDetectionCodes(const NIOutImage& out) { return (out.OutMode & 3) == 1 && GroupFourCompression(out); }
-
-// The most the colour detection writes into *pDes: the colour page at the caller's
-// stride, or the gray or 1-bit rendering of a page that is not colour.
-uint64_t ColourDetectionOutputBytes(const NIDATA& ni)
-{
-    return std::max(StrideOf(ni.InImage) * ni.InImage.Line, GrayOrBWOutputBytes(ni));
-}
 
 }  // namespace
 
@@ -117,6 +110,10 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
                                       int64_t* pStatus)
 {
     ExportFrame frame("AutoColorDetection", "AutoColor", pSrc, pDes, pNi, pStatus);
+    OutputStep output(frame,
+                      pNi && ColourDetectionCodes(pNi->OutImage) ? contract::AutoColorDetectionGroupFour
+                                                                 : contract::AutoColorDetection,
+                      pSrc, pDes);
     if (!pSrc)
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
     else if (!pNi)
@@ -124,8 +121,7 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
     else if (pNi->InImage.ScanMode < kModeRGB)
         frame.Fail(SS_BITSUNSUPPORTED, ERR_BADVALUE);
     else if (!frame.CheckBits(pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape() ||
-             !CheckCodedOutput(frame, pSrc, pDes, ColourDetectionCodes(pNi->OutImage),
-                               ColourDetectionOutputBytes(*pNi)))
+             !output.Accept(ColourDetectionOutputBytes(*pNi)))
         ;
     else {
         MDBG(kLogExport, "", "", "[%s:%d] %s ACThreshold=%d\n", VELTRO_HERE, pNi->OutImage.ACThreshold);
@@ -134,13 +130,15 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
             const uint64_t stride = StrideOf(pNi->InImage);
             const TightPage page(pSrc, pNi->InImage);
             if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
-            const int64_t rc = AutoColor(page.pixels(), pDes, pNi, pNi->OutImage.ACThreshold, &status);
+            const int64_t rc = AutoColor(page.pixels(), pDes ? output.Output() : nullptr, pNi,
+                                         pNi->OutImage.ACThreshold, &status);
             if (rc < 0) return {SS_ILLEGALDATA, status};
             // The colour page goes out at the caller's stride (BytesPerLine 0: tight).
             const uint64_t row = pNi->InImage.BytesPerLine;
-            if (status == ERR_COLORFOUND && pDes && *pDes && *pDes != pSrc)
+            auto* colour = static_cast<uint8_t*>(output.Block());
+            if (status == ERR_COLORFOUND && colour && !output.InPlace())
                 for (uint64_t y = 0; y < pNi->InImage.Line; ++y)
-                    std::memcpy(static_cast<uint8_t*>(*pDes) + y * stride, page.pixels() + y * row, row);
+                    std::memcpy(colour + y * stride, page.pixels() + y * row, row);
             return {SS_SUCCESS, status};
         });
         if (frame.Result().status == ERR_COLORFOUND) frame.ClearOutputPadding();

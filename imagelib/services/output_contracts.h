@@ -42,8 +42,18 @@ uint64_t BWOutputBytes(const NIDATA& ni);
 // Pixel x Line gray bytes when OutMode asks gray (bit 1), else the 1-bit rows.
 uint64_t GrayOrBWOutputBytes(const NIDATA& ni);
 
+// The automatic colour dropout's rows: Pixel / 8 bytes for 1-bit (OutMode 1), Pixel for
+// gray, whatever BW.BytesPerLine says.
+uint64_t DropoutOutputBytes(const NIDATA& ni);
+// The most the colour detection writes: the colour page at the caller's stride, or the
+// gray or 1-bit rendering of a page that is not colour.
+uint64_t ColourDetectionOutputBytes(const NIDATA& ni);
+
 namespace contract {
 extern const OutputContract lThreshold, lThresholdGroupFour;
+extern const OutputContract AdvColorKeep, AdvColorDrop, AdvColorDropGroupFour, AdvColorDrop2, AdvColorDrop2GroupFour,
+    AdvColorDrop2Automatic, AdvColorDrop2AutomaticGroupFour, GrayQuality;
+extern const OutputContract AutoColorDetection, AutoColorDetectionGroupFour;
 }  // namespace contract
 
 // Every declared contract.

@@ -48,7 +48,7 @@ bool OutputStep::Refuse(int line, const char* why)
 bool OutputStep::Accept(uint64_t bytes, int line)
 {
     if (contract_.use == OutputUse::kNotUsed) return true;
-    if (!pDes_) return Refuse(line, "no pDes");
+    if (!pDes_) return contract_.onNull == NullOutput::kNone || Refuse(line, "no pDes");
     const NIInImage& in = frame_.Record()->InImage;
     if (!given_) {
         if (contract_.onNull == NullOutput::kRefused) return Refuse(line, "NULL");
@@ -73,7 +73,7 @@ bool OutputStep::Accept(uint64_t bytes, int line)
     }
     // Where the output may move, the engine gets a block of its own: the given one stays
     // as it is (and the page in it readable) until the output is swapped in.
-    if (bytes && contract_.use != OutputUse::kWritten) {
+    if (bytes && contract_.use != OutputUse::kWritten && (given_ || contract_.onNull == NullOutput::kNewBlock)) {
         work_ = AllocateMemory(nullptr, bytes, 0);
         if (!work_) {
             frame_.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
@@ -87,7 +87,7 @@ void OutputStep::Settle(bool failed)
 {
     if (settled_) return;
     settled_ = true;
-    if (!accepted_ || contract_.use == OutputUse::kNotUsed) return;
+    if (!accepted_ || !pDes_ || contract_.use == OutputUse::kNotUsed) return;
     if (failed || discard_) {
         if (work_ && work_ != given_ && work_ != pSrc_) FreeMemory(work_);
         *pDes_ = given_;

@@ -13,7 +13,9 @@ int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pEx
 // least (and of the 1-bit rows asked for), or NULL for no rendering. A Group 4 rendering
 // (OutMode 1 with BW.Compression 1 or 2) replaces the block with one holding the code and
 // releases it: *pDes must then be NULL or a block the library handed out (released with
-// FreeMemory); any other block is refused with -4007 / -1018 and left as it is.
+// FreeMemory) once the code is made; any other block, pSrc among them, is refused with
+// -4007 / -1018 and left as it is. Without Group 4 a block of the library too small for
+// the output, or one that holds the page, is refused the same way.
 int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // Unless OutImage.Rotate is 6, *pDes is NULL (the turned page is a new block, released
 // with FreeMemory), a block the library handed out (grown or reused for the turned page)

@@ -201,6 +201,14 @@ NIDATA BlackAndWhite()
     bw.AdvDrop = AdvDrop;
     return ni;
 }
+// A colour page to its plain gray.
+NIDATA PlainGray()
+{
+    NIDATA ni = Page(kModeRGB, 1);
+    ni.OutImage.OutMode = kModeGray;
+    ni.OutImage.Gray.Mode = 2;
+    return ni;
+}
 NIDATA FormLines()
 {
     NIDATA ni = Page(kModeBW, 1);
@@ -288,9 +296,6 @@ using O = Outcome;
 // TEMPORARY outcomes of exports not yet on the output step, in the order
 // NULL, earlier output, page, caller's stated block, foreign block, short library block.
 const LegacyOutcomes kGrownOrInPlace = {O::Made, O::Grown, O::InPlace, O::Refused, O::Refused, O::Grown};
-const LegacyOutcomes kCodeIntoLibraryBlock = {O::Refused, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
-const LegacyOutcomes kCodeOrNewBlock = {O::Made, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
-const LegacyOutcomes kCodeOrNoRendering = {O::NoOutput, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
 const LegacyOutcomes kFiltered = {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused};
 const LegacyOutcomes kWrittenOrNew = {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused};
 const LegacyOutcomes kCroppedOverThePage = {O::Made, O::WrittenIn, O::InPlace, O::Refused, O::Refused, O::Refused};
@@ -329,15 +334,24 @@ const Row kRows[] = {
     {"DoDespeckleGray", Plain<DoDespeckle>, Dotted<kModeGray>, nullptr, true},
     Legacy("AutoOrientation", Plain<AutoOrientation>, Upright<kModeGray>, kGrownOrInPlace),
     Legacy("AutoOrientationBW", Plain<AutoOrientation>, Upright<kModeBW>, kGrownOrInPlace),
-    Legacy("AdvColorDropGroupFourTiff", Plain<AdvColorDrop>, BlackAndWhite<1, 1>, kCodeIntoLibraryBlock, BWRows),
-    Legacy("AdvColorDropGroupFour", Plain<AdvColorDrop>, BlackAndWhite<2, 1>, kCodeIntoLibraryBlock, BWRows),
-    Legacy("AdvColorDrop2GroupFourTiff", Plain<AdvColorDrop2>, BlackAndWhite<1, 1>, kCodeIntoLibraryBlock, BWRows),
-    Legacy("AdvColorDrop2GroupFour", Plain<AdvColorDrop2>, BlackAndWhite<2, 1>, kCodeIntoLibraryBlock, BWRows),
-    Legacy("AdvColorDrop2AutomaticGroupFourTiff", Plain<AdvColorDrop2>, BlackAndWhite<1, 0x41>, kCodeOrNewBlock, BWRows),
-    Legacy("AdvColorDrop2AutomaticGroupFour", Plain<AdvColorDrop2>, BlackAndWhite<2, 0x41>, kCodeOrNewBlock, BWRows),
-    Legacy("AutoColorDetectionGroupFourTiff", Plain<AutoColorDetection>, BlackAndWhite<1>, kCodeOrNoRendering,
-           PageRows),
-    Legacy("AutoColorDetectionGroupFour", Plain<AutoColorDetection>, BlackAndWhite<2>, kCodeOrNoRendering, PageRows),
+    {"AdvColorKeep", Plain<AdvColorKeep>, BlackAndWhite<0>, &contract::AdvColorKeep},
+    {"AdvColorDrop", Plain<AdvColorDrop>, BlackAndWhite<0, 1>, &contract::AdvColorDrop},
+    {"AdvColorDropGroupFourTiff", Plain<AdvColorDrop>, BlackAndWhite<1, 1>, &contract::AdvColorDropGroupFour},
+    {"AdvColorDropGroupFour", Plain<AdvColorDrop>, BlackAndWhite<2, 1>, &contract::AdvColorDropGroupFour},
+    {"AdvColorDrop2", Plain<AdvColorDrop2>, BlackAndWhite<0, 1>, &contract::AdvColorDrop2},
+    {"AdvColorDrop2GroupFourTiff", Plain<AdvColorDrop2>, BlackAndWhite<1, 1>, &contract::AdvColorDrop2GroupFour},
+    {"AdvColorDrop2GroupFour", Plain<AdvColorDrop2>, BlackAndWhite<2, 1>, &contract::AdvColorDrop2GroupFour},
+    {"AdvColorDrop2Automatic", Plain<AdvColorDrop2>, BlackAndWhite<0, 0x41>, &contract::AdvColorDrop2Automatic},
+    {"AdvColorDrop2AutomaticGroupFourTiff", Plain<AdvColorDrop2>, BlackAndWhite<1, 0x41>,
+     &contract::AdvColorDrop2AutomaticGroupFour},
+    {"AdvColorDrop2AutomaticGroupFour", Plain<AdvColorDrop2>, BlackAndWhite<2, 0x41>,
+     &contract::AdvColorDrop2AutomaticGroupFour},
+    {"GrayQuality", Plain<GrayQuality>, PlainGray, &contract::GrayQuality},
+    // A page that is not colour goes out black and white.
+    {"AutoColorDetection", Plain<AutoColorDetection>, BlackAndWhite<0>, &contract::AutoColorDetection},
+    {"AutoColorDetectionGroupFourTiff", Plain<AutoColorDetection>, BlackAndWhite<1>,
+     &contract::AutoColorDetectionGroupFour},
+    {"AutoColorDetectionGroupFour", Plain<AutoColorDetection>, BlackAndWhite<2>, &contract::AutoColorDetectionGroupFour},
     Legacy("FormLinesRemoval", Plain<FormLinesRemoval>, FormLines, kWrittenOrNew, PageRows),
     Legacy("DoFilterSharpen", Plain<DoFilter>, Filtered<2>, kFiltered, PageRows),
     // No filter: the page copied.
