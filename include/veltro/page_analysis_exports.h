@@ -25,6 +25,9 @@ int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pEx
 int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // *pDes NULL: the page at the chosen resolution is a new block (released with
 // FreeMemory). Otherwise the caller's block must hold Line rows of (Pixel x the depth of
-// OutMode + 7) / 8 bytes, the largest page the choice can give.
+// OutMode + 7) / 8 bytes, the largest page the choice can give. Colour asked of an 8-bit
+// page answers -4002 with the resolution it keeps in the status, and still hands out the
+// page copied in *pDes: a new block for NULL, to be released with FreeMemory as after
+// success.
 int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }
