@@ -22,6 +22,31 @@ uint64_t ColourDetectionOutputBytes(const NIDATA& ni)
     return page > rendered ? page : rendered;
 }
 
+uint64_t PageStrideOutputBytes(const NIDATA& ni) { return StrideOf(ni.InImage) * ni.InImage.Line; }
+
+uint64_t TightPageOutputBytes(const NIDATA& ni)
+{
+    return MinBytesPerLine(ni.InImage.Pixel, ni.InImage.BitsPerPixel) * ni.InImage.Line;
+}
+
+uint64_t ResolutionOutputBytes(const NIDATA& ni)
+{
+    const uint16_t mode = ni.OutImage.OutMode & 0x7F;
+    const uint32_t bits = mode == 1 ? 1 : mode == 2 ? 8 : 24;
+    return MinBytesPerLine(ni.InImage.Pixel, bits) * ni.InImage.Line;
+}
+
+uint64_t JpegStripBytes(const NIDATA& ni)
+{
+    const NIInImage& in = ni.InImage;
+    const NIJpegStrip& strip = ni.OutImage.Jpeg;
+    const int seq = ChannelSeqPlain(uint8_t(ni.OutImage.OutMode));
+    const uint32_t bits = in.BitsPerPixel == 8 ? 8 : seq == 2 || seq == 4 || seq == 5 ? 32 : 24;
+    uint64_t lines = in.Line;
+    if (strip.JPEGDecodeLines != 0 && strip.JPEGDecodeLines < in.Line) lines = strip.JPEGDecodeLines;
+    return MinBytesPerLine(in.Pixel, bits) * lines;
+}
+
 namespace {
 
 uint64_t GrayRows(const NIDATA& ni) { return uint64_t(ni.InImage.Pixel) * ni.InImage.Line; }
@@ -50,6 +75,22 @@ const OutputContract AutoColorDetection{"AutoColorDetection", U::kWritten, N::kN
                                         ColourDetectionOutputBytes};
 const OutputContract AutoColorDetectionGroupFour{"AutoColorDetectionGroupFour", U::kReplaced, N::kNone, false,
                                                  nullptr};
+const OutputContract BackgroundProcess{"BackgroundProcess", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes};
+// The turn grows or reuses a block of the library; in place it is laid over the page.
+const OutputContract AutoOrientation{"AutoOrientation", U::kGrown, N::kNewBlock, true, nullptr};
+// Rotate 6: the orientation alone.
+const OutputContract AutoOrientationMeasured{"AutoOrientationMeasured", U::kNotUsed, N::kNone, false, nullptr};
+// The scaler writes while it reads the page: never over it.
+const OutputContract AutoResolution{"AutoResolution", U::kWritten, N::kNewBlock, false, ResolutionOutputBytes};
+const OutputContract BlankPageDetection{"BlankPageDetection", U::kNotUsed, N::kNone, false, nullptr};
+const OutputContract DoFilter{"DoFilter", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes};
+const OutputContract FormLinesRemoval{"FormLinesRemoval", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes};
+const OutputContract PunchHoleRemoval{"PunchHoleRemoval", U::kWritten, N::kNewBlock, true, TightPageOutputBytes};
+const OutputContract DoDespeckle{"DoDespeckle", U::kGrown, N::kNewBlock, true, nullptr};
+const OutputContract PatchCodeCreated{"PatchCodeCreated", U::kWritten, N::kNewBlock, false, TightPageOutputBytes};
+const OutputContract PatchCodeRead{"PatchCodeRead", U::kNotUsed, N::kNone, false, nullptr};
+// A caller's block holds the strip asked for, by the stream's header.
+const OutputContract JpegDecoder{"JpegDecoder", U::kWritten, N::kNewBlock, false, JpegStripBytes};
 
 }  // namespace contract
 
@@ -59,7 +100,9 @@ const OutputContract* const* OutputContracts(size_t* count)
     static const OutputContract* const all[] = {
         &lThreshold,    &lThresholdGroupFour,    &AdvColorKeep,           &AdvColorDrop,
         &AdvColorDropGroupFour, &AdvColorDrop2, &AdvColorDrop2GroupFour, &AdvColorDrop2Automatic,
-        &AdvColorDrop2AutomaticGroupFour, &GrayQuality, &AutoColorDetection, &AutoColorDetectionGroupFour};
+        &AdvColorDrop2AutomaticGroupFour, &GrayQuality, &AutoColorDetection, &AutoColorDetectionGroupFour,
+        &BackgroundProcess, &AutoOrientation, &AutoOrientationMeasured, &AutoResolution, &BlankPageDetection,
+        &DoFilter, &FormLinesRemoval, &PunchHoleRemoval, &DoDespeckle, &PatchCodeCreated, &PatchCodeRead, &JpegDecoder};
     *count = sizeof all / sizeof all[0];
     return all;
 }

@@ -49,11 +49,26 @@ uint64_t DropoutOutputBytes(const NIDATA& ni);
 // gray or 1-bit rendering of a page that is not colour.
 uint64_t ColourDetectionOutputBytes(const NIDATA& ni);
 
+// The page's Line rows at its own stride (BytesPerLine, at least a row of pixels).
+uint64_t PageStrideOutputBytes(const NIDATA& ni);
+// The page's Line rows tight: Pixel x BitsPerPixel / 8 bytes each, rounded up.
+uint64_t TightPageOutputBytes(const NIDATA& ni);
+// The largest page the resolution choice gives: Line rows of Pixel at OutMode's depth.
+uint64_t ResolutionOutputBytes(const NIDATA& ni);
+// The decoder's raster for the strip OutImage.Jpeg asks (the whole page for 0 lines), by
+// the stream's facts in InImage as a call without pDes writes them.
+uint64_t JpegStripBytes(const NIDATA& ni);
+
 namespace contract {
 extern const OutputContract lThreshold, lThresholdGroupFour;
 extern const OutputContract AdvColorKeep, AdvColorDrop, AdvColorDropGroupFour, AdvColorDrop2, AdvColorDrop2GroupFour,
     AdvColorDrop2Automatic, AdvColorDrop2AutomaticGroupFour, GrayQuality;
 extern const OutputContract AutoColorDetection, AutoColorDetectionGroupFour;
+extern const OutputContract BackgroundProcess;
+extern const OutputContract AutoOrientation, AutoOrientationMeasured, AutoResolution, BlankPageDetection;
+extern const OutputContract DoFilter, FormLinesRemoval, PunchHoleRemoval, DoDespeckle;
+extern const OutputContract PatchCodeCreated, PatchCodeRead;
+extern const OutputContract JpegDecoder;
 }  // namespace contract
 
 // Every declared contract.

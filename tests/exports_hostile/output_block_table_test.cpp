@@ -19,9 +19,11 @@
 #include "imagelib/services/output_contracts.h"
 #include "imagelib/services/result_codes.h"
 #include "veltro/cleanup_exports.h"
+#include "veltro/code_exports.h"
 #include "veltro/colour_exports.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/form_and_book_exports.h"
+#include "veltro/jpeg_exports.h"
 #include "veltro/lifecycle_exports.h"
 #include "veltro/merge_two_sides_export.h"
 #include "veltro/page_analysis_exports.h"
@@ -81,6 +83,9 @@ struct Row {
     const OutputContract* contract;
     // The record is refused before *pDes is looked at: every call fails alike.
     bool recordRefused = false;
+    // The call reads a stream made from the page, not the page: the kinds that hand the
+    // page in *pDes do not apply.
+    bool streamSource = false;
     // Not yet on the output step: its outcomes and the size its header states.
     const LegacyOutcomes* legacy = nullptr;
     uint64_t (*legacyStated)(const NIDATA&) = nullptr;
@@ -225,6 +230,27 @@ NIDATA Filtered()
     ni.OutImage.Mask.FilterMaskSize = 3;
     return ni;
 }
+// Orientation reported, the page not turned.
+NIDATA Measured()
+{
+    NIDATA ni = Page(kModeGray, 1);
+    ni.OutImage.Rotate = 6;
+    return ni;
+}
+NIDATA AtResolution()
+{
+    NIDATA ni = Page(kModeGray, 1);
+    ni.InImage.XRes = ni.InImage.YRes = 300;
+    ni.OutImage.OutMode = kModeGray;
+    return ni;
+}
+NIDATA GrayJpeg()
+{
+    NIDATA ni = Page(kModeGray, 1);
+    ni.OutImage.Gray.Compression = 2;
+    ni.OutImage.Gray.JPEGQuality = 3;
+    return ni;
+}
 // 24-bit rows to 32-bit ones, uncropped: more bytes than the page's rows hold.
 NIDATA WidenedCrop()
 {
@@ -246,6 +272,31 @@ int64_t StripCrop(const void* src, void** des, NIDATA* ni, int64_t* status)
 int64_t MergeWithItself(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
     return Merge2Side(src, des, ni, src, status);
+}
+
+constexpr int64_t kPatchTypeFirstForTable = -1025;
+
+int64_t CreatedPatchCode(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    int64_t type = kPatchTypeFirstForTable;
+    return PatchCode(src, des, ni, &type, status);
+}
+
+int64_t ReadPatchCode(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    return PatchCode(src, des, ni, nullptr, status);
+}
+
+// The page encoded into a stream of its own, then decoded whole into *pDes.
+int64_t DecodedJpeg(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    void* stream = nullptr;
+    uint64_t size = 0;
+    int64_t msg = JpegEncoder(src, &stream, ni, &size, status);
+    if (msg != SS_SUCCESS) return msg;
+    msg = JpegDecoder(stream, des, ni, &size, status);
+    FreeMemory(stream);
+    return msg;
 }
 
 constexpr float kFormLength = 1.0f, kFormOverlap = 0.1f;
@@ -295,8 +346,6 @@ using O = Outcome;
 
 // TEMPORARY outcomes of exports not yet on the output step, in the order
 // NULL, earlier output, page, caller's stated block, foreign block, short library block.
-const LegacyOutcomes kGrownOrInPlace = {O::Made, O::Grown, O::InPlace, O::Refused, O::Refused, O::Grown};
-const LegacyOutcomes kFiltered = {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused};
 const LegacyOutcomes kWrittenOrNew = {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused};
 const LegacyOutcomes kCroppedOverThePage = {O::Made, O::WrittenIn, O::InPlace, O::Refused, O::Refused, O::Refused};
 const LegacyOutcomes kCroppedBesideThePage = {O::Made, O::WrittenIn, O::Beside, O::Refused, O::Refused, O::Refused};
@@ -310,7 +359,7 @@ const LegacyOutcomes kWrittenNotInPlace = {O::Made, O::WrittenIn, O::Refused, O:
 Row Legacy(const char* name, Call call, NIDATA (*record)(), const LegacyOutcomes& outcomes,
            uint64_t (*stated)(const NIDATA&) = NoneStated)
 {
-    return {name, call, record, nullptr, false, &outcomes, stated};
+    return {name, call, record, nullptr, false, false, &outcomes, stated};
 }
 
 const Row kRows[] = {
@@ -329,11 +378,14 @@ const Row kRows[] = {
     Legacy("Merge2Side", MergeWithItself, MergeSides, kWrittenNotInPlace, MergedSize),
     Legacy("ContFormPaper", FinishedForm, FormStrip, kWrittenNotInPlace, TallestFormPage),
     Legacy("BookScanCorrection", Plain<BookScanCorrection>, BookPage, kWrittenOrNew, PageRows),
-    Legacy("DoDespeckle", Plain<DoDespeckle>, Dotted<kModeBW>, kGrownOrInPlace),
+    {"DoDespeckle", Plain<DoDespeckle>, Dotted<kModeBW>, &contract::DoDespeckle},
     // 1-bit pages only: a gray page is refused before *pDes is looked at.
     {"DoDespeckleGray", Plain<DoDespeckle>, Dotted<kModeGray>, nullptr, true},
-    Legacy("AutoOrientation", Plain<AutoOrientation>, Upright<kModeGray>, kGrownOrInPlace),
-    Legacy("AutoOrientationBW", Plain<AutoOrientation>, Upright<kModeBW>, kGrownOrInPlace),
+    {"AutoOrientation", Plain<AutoOrientation>, Upright<kModeGray>, &contract::AutoOrientation},
+    {"AutoOrientationBW", Plain<AutoOrientation>, Upright<kModeBW>, &contract::AutoOrientation},
+    {"AutoOrientationMeasured", Plain<AutoOrientation>, Measured, &contract::AutoOrientationMeasured},
+    {"AutoResolution", Plain<AutoResolution>, AtResolution, &contract::AutoResolution},
+    {"BlankPageDetection", Plain<BlankPageDetection>, BookPage, &contract::BlankPageDetection},
     {"AdvColorKeep", Plain<AdvColorKeep>, BlackAndWhite<0>, &contract::AdvColorKeep},
     {"AdvColorDrop", Plain<AdvColorDrop>, BlackAndWhite<0, 1>, &contract::AdvColorDrop},
     {"AdvColorDropGroupFourTiff", Plain<AdvColorDrop>, BlackAndWhite<1, 1>, &contract::AdvColorDropGroupFour},
@@ -352,11 +404,16 @@ const Row kRows[] = {
     {"AutoColorDetectionGroupFourTiff", Plain<AutoColorDetection>, BlackAndWhite<1>,
      &contract::AutoColorDetectionGroupFour},
     {"AutoColorDetectionGroupFour", Plain<AutoColorDetection>, BlackAndWhite<2>, &contract::AutoColorDetectionGroupFour},
-    Legacy("FormLinesRemoval", Plain<FormLinesRemoval>, FormLines, kWrittenOrNew, PageRows),
-    Legacy("DoFilterSharpen", Plain<DoFilter>, Filtered<2>, kFiltered, PageRows),
+    {"BackgroundProcess", Plain<BackgroundProcess>, BookPage, &contract::BackgroundProcess},
+    {"FormLinesRemoval", Plain<FormLinesRemoval>, FormLines, &contract::FormLinesRemoval},
+    {"DoFilterSharpen", Plain<DoFilter>, Filtered<2>, &contract::DoFilter},
     // No filter: the page copied.
-    Legacy("DoFilterNone", Plain<DoFilter>, Filtered<0>, kFiltered, PageRows),
-    Legacy("DoFilterUnknown", Plain<DoFilter>, Filtered<4>, kFiltered, PageRows),
+    {"DoFilterNone", Plain<DoFilter>, Filtered<0>, &contract::DoFilter},
+    {"DoFilterUnknown", Plain<DoFilter>, Filtered<4>, &contract::DoFilter},
+    {"PunchHoleRemoval", Plain<PunchHoleRemoval>, BookPage, &contract::PunchHoleRemoval},
+    {"PatchCodeCreated", CreatedPatchCode, BookPage, &contract::PatchCodeCreated},
+    {"PatchCodeRead", ReadPatchCode, BookPage, &contract::PatchCodeRead},
+    {"JpegDecoder", DecodedJpeg, GrayJpeg, &contract::JpegDecoder, false, true},
     Legacy("JpegCrop", JpegCropRaw, FeederCrop, kCroppedOverThePage),
     Legacy("JpegCropEx", JpegCropExRaw<false>, FeederCrop, kCroppedOverThePage),
     Legacy("JpegCropCont", JpegCropContRaw, FeederCrop, kCroppedOverThePage),
@@ -395,6 +452,7 @@ Outcome FromContract(const OutputContract& c, Given g)
 Outcome Expected(const Row& r, Given g)
 {
     if (r.recordRefused) return g == kEarlier ? O::NotAsked : O::Fails;
+    if (r.streamSource && (g == kPage || g == kPageInBlock)) return O::NotAsked;
     if (r.contract) return FromContract(*r.contract, g);
     static const Given kLegacyOrder[] = {kNull, kEarlier, kPage, kCallersSized, kForeign, kShortLibrary};
     for (size_t i = 0; i < std::size(kLegacyOrder); ++i)
