@@ -6,6 +6,7 @@
 #include "imagelib/exports/background_settings.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_step.h"
 #include "veltro/colour_exports.h"
 
 BackgroundSettings DeriveBackgroundSettings(uint8_t smooth, uint8_t sensitivity)
@@ -38,35 +39,40 @@ BackgroundSettings DeriveBackgroundSettings(uint8_t smooth, uint8_t sensitivity)
 }
 
 // pNi NULL -4003 / -1013; pSrc or pDes NULL -4007 / -1018; ScanMode 0 or 1 -4003 /
-// -1006; the engine's codes otherwise. *pDes NULL: the engine allocates the output.
+// -1006; the engine's codes otherwise. *pDes NULL: the engine allocates the output;
+// else it is written as it is: Line rows at the page's stride.
 extern "C" int64_t BackgroundProcess(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
     ExportFrame frame("BackgroundProcess", "KZBGP", pSrc, pDes, pNi, pStatus);
     bgpAcquire();
-    if (frame.CheckRecord()) {
-        frame.DumpInput();
-        frame.LogDetail();
-        const NIInImage& in = pNi->InImage;
-        if (frame.CheckBuffers() && frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW) && frame.CheckShape()) {
-            const BackgroundSettings b = DeriveBackgroundSettings(pNi->OutImage.BackgroundSmooth,
-                                                                  pNi->OutImage.Mask.BackgroundSensitivity);
-            const bool gray = in.BitsPerPixel == 8;
-            const uint8_t r = gray ? pNi->OutImage.Gray.BackgroundColor : pNi->OutImage.Color.BackgroundColorR;
-            const uint8_t g = gray ? pNi->OutImage.Gray.BackgroundColor : pNi->OutImage.Color.BackgroundColorG;
-            const uint8_t bl = gray ? pNi->OutImage.Gray.BackgroundColor : pNi->OutImage.Color.BackgroundColorB;
-            frame.Run([&]() -> ImageResult {
-                int64_t status = 0;
-                const int64_t msg = bgpBackgroundProcess(
-                    static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in), reinterpret_cast<uint8_t**>(pDes),
-                    in.BitsPerPixel, ChannelSeqPlain(in.ScanMode), in.Pixel, in.Line, int64_t(StrideOf(in)), in.XRes,
-                    in.YRes, b.mode, b.removeAll, b.padWithBackground, b.disableHatchRemoval, b.performanceMode, 80,
-                    100, b.foreground, b.background, r, g, bl, &status);
-                return {msg, status};
-            });
-            frame.ClearOutputPadding();
-            frame.WriteBack(in.Pixel, in.Line);
-            if (!frame.Failed()) frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
-        }
+    if (!frame.CheckRecord()) {
+        bgpRelease();
+        return frame.Finish();
+    }
+    frame.DumpInput();
+    frame.LogDetail();
+    const NIInImage& in = pNi->InImage;
+    OutputStep output(frame, contract::BackgroundProcess, pSrc, pDes);
+    if (frame.CheckBuffers() && frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW) && frame.CheckShape() &&
+        output.Accept(PageStrideOutputBytes(*pNi))) {
+        const BackgroundSettings b =
+            DeriveBackgroundSettings(pNi->OutImage.BackgroundSmooth, pNi->OutImage.Mask.BackgroundSensitivity);
+        const bool gray = in.BitsPerPixel == 8;
+        const uint8_t r = gray ? pNi->OutImage.Gray.BackgroundColor : pNi->OutImage.Color.BackgroundColorR;
+        const uint8_t g = gray ? pNi->OutImage.Gray.BackgroundColor : pNi->OutImage.Color.BackgroundColorG;
+        const uint8_t bl = gray ? pNi->OutImage.Gray.BackgroundColor : pNi->OutImage.Color.BackgroundColorB;
+        frame.Run([&]() -> ImageResult {
+            int64_t status = 0;
+            const int64_t msg = bgpBackgroundProcess(
+                static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in), output.Bytes(), in.BitsPerPixel,
+                ChannelSeqPlain(in.ScanMode), in.Pixel, in.Line, int64_t(StrideOf(in)), in.XRes, in.YRes, b.mode,
+                b.removeAll, b.padWithBackground, b.disableHatchRemoval, b.performanceMode, 80, 100, b.foreground,
+                b.background, r, g, bl, &status);
+            return {msg, status};
+        });
+        frame.ClearOutputPadding();
+        frame.WriteBack(in.Pixel, in.Line);
+        if (!frame.Failed()) frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
     }
     bgpRelease();
     return frame.Finish();

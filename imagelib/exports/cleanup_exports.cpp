@@ -10,7 +10,7 @@
 #include "imagelib/cleanup/punch_hole_removal.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/export_frame.h"
-#include "imagelib/services/output_pointer.h"
+#include "imagelib/services/output_step.h"
 #include "imagelib/services/tight_page.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/toolkit/debug_output.h"
@@ -99,7 +99,9 @@ int32_t NextFormLineDump()
 // pNi NULL: -4003 / -1013; pSrc or pDes NULL: -4007 / -1018; a black-and-white page:
 // -4003 / -1006; the filter's codes otherwise. OutImage.Filter other than 1, 2, 3
 // filters nothing: the output is the page copied. The strength is OutImage.Mask, capped
-// at 15.
+// at 15. *pDes NULL gets a new block; else it is written as it is and must hold Line rows
+// at the page's stride (pSrc itself where the page's rows hold them); a block of the
+// library smaller than that, or one that holds the page, -4007 / -1018.
 extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
     ExportFrame frame("DoFilter", "KZF", pSrc, pDes, pNi, pStatus);
@@ -115,12 +117,13 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
     }
     if (!frame.CheckShape()) return frame.Finish();
     const auto* source = static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in);
-    auto** destination = reinterpret_cast<uint8_t**>(pDes);
     const uint64_t sequence = uint64_t(ChannelSeqPlain(in.ScanMode));
     const int64_t stride = int64_t(StrideOf(in));
     const uint8_t strength = std::min(pNi->OutImage.Mask.FilterMaskSize, kFilterMaxStrength);
     // The filters write Line rows at the page's stride, as they allocate them.
-    if (*pDes != pSrc && !CheckOutputRoom(frame, *pDes, uint64_t(stride) * in.Line)) return frame.Finish();
+    OutputStep output(frame, contract::DoFilter, pSrc, pDes);
+    if (!output.Accept(PageStrideOutputBytes(*pNi))) return frame.Finish();
+    uint8_t** const destination = output.Bytes();
     frame.Run([&]() -> ImageResult {
         int64_t status = ERR_NONE, msg = SS_SUCCESS;
         switch (pNi->OutImage.Filter) {
@@ -162,25 +165,29 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
     if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
     NIInImage& in = pNi->InImage;
     if (!frame.CheckParameter(in.ScanMode <= kModeBW, ERR_BITSUNSUPPORTED, "pNi->InImage.ScanMode", in.ScanMode) ||
-        !frame.CheckShape() || !CheckOutputBlock(frame, pSrc, pDes, true))
+        !frame.CheckShape())
         return frame.Finish();
     const NINoise& noise = pNi->OutImage.Noise;
     const uint64_t tight = MinBytesPerLine(in.Pixel, 1), stride = StrideOf(in);
+    // The result is made in a block of its own: a block given (which may hold the page)
+    // is released only once the page has been read.
+    OutputStep output(frame, contract::DoDespeckle, pSrc, pDes);
+    if (!output.Accept(tight * in.Line)) return frame.Finish();
     // In place the engine's tight result goes back into the region's own rows: the
     // caller's page is no block the engine may grow. The region as the caller gave it,
     // before the TightPage makes the record describe the copy.
-    const bool inPlace = *pDes == pSrc;
+    const bool inPlace = output.InPlace();
     const NIInImage region = in;
     const TightPage page(pSrc, in);  // the engine reads rows back to back
     frame.Run([&]() -> ImageResult {
         if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
-        uint8_t* result = inPlace ? nullptr : static_cast<uint8_t*>(*pDes);
+        uint8_t* result = inPlace ? nullptr : *output.Bytes();
         const int rc = bwDespeckle(page.pixels(), &result, in.Pixel, in.Line, noise.ratio, noise.dotsNumber,
                                    kDotRemovalBW, noise.isZeroBlack != 0 ? 1 : 0);
         if (!inPlace) {
-            *pDes = result;
+            *output.Bytes() = result;
         } else {
-            auto* rows = static_cast<uint8_t*>(*pDes);
+            auto* rows = *output.Bytes();
             for (uint64_t y = 0; rc == 0 && y < in.Line; ++y) PlaceRegionRow(result + y * tight, region, y, rows);
             FreeMemory(result);
         }
@@ -224,7 +231,8 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
     // The engine writes its output at the row distance it reads: the caller's (tight for
     // BytesPerLine 0).
     const uint64_t stride = StrideOf(in);
-    if (!CheckOutputRoom(frame, *pDes, stride * in.Line)) return frame.Finish();
+    OutputStep output(frame, contract::FormLinesRemoval, pSrc, pDes);
+    if (!output.Accept(PageStrideOutputBytes(*pNi))) return frame.Finish();
     frame.Run([&]() -> ImageResult {
         const RegionAtStride region(pSrc, in);
         const int32_t dump = NextFormLineDump();
@@ -234,12 +242,12 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
                  in.YRes, name);
         uint16_t outBytesPerLine = 0;
         const int32_t rc = flrFormLinesRemoval(region.rows(), int32_t(in.Pixel), int32_t(in.Line), int32_t(stride),
-                                               in.XRes, reinterpret_cast<uint8_t**>(pDes), &outBytesPerLine,
+                                               in.XRes, output.Bytes(), &outBytesPerLine,
                                                FormLineMask(type), lines.sLinePixelLengthIn300Dpi);
         pNi->OutImage.BW.BytesPerLine = outBytesPerLine;
         if (rc == 0) {
             std::snprintf(name, sizeof(name), "FLR_%04d_OUT.tif", dump);
-            MDBG_IMG(kLogPlain, *pDes, int32_t(in.Pixel), int32_t(in.Line), outBytesPerLine, 1, in.XRes, in.YRes,
+            MDBG_IMG(kLogPlain, output.Block(), int32_t(in.Pixel), int32_t(in.Line), outBytesPerLine, 1, in.XRes, in.YRes,
                      name);
         }
         return MapFormLineResult(rc);
@@ -270,13 +278,15 @@ extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
         !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape())
         return frame.Finish();
     frame.DumpInput();
+    OutputStep output(frame, contract::PunchHoleRemoval, pSrc, pDes);
+    if (!output.Accept(TightPageOutputBytes(*pNi))) return frame.Finish();
     const uint8_t background = in.BackgroundColor;
     const TightPage page(pSrc, in);  // the engine reads rows back to back
     frame.Run([&]() -> ImageResult {
         if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
         const int r = phrPunchHoleRemoval(page.pixels(), int(in.Pixel), int(in.Line), in.XRes,
                                           uint8_t(in.ScanMode & 0x7F), background, background, background, 50,
-                                          reinterpret_cast<uint8_t**>(pDes));
+                                          output.Bytes());
         return {r, r ? ERR_UNKNOWNFAIL : ERR_NONE};
     });
     if (frame.Failed()) return frame.Finish();

@@ -6,22 +6,21 @@
 #include "veltro/code_exports.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_step.h"
 
 namespace {
 
 constexpr int64_t kPatchTypeFirst = ERR_PATCHCODE_LAST;   // -1034
 constexpr int64_t kPatchTypeLast = ERR_PATCHCODE_FIRST;   // -1025
 
-ImageResult createSheet(void** pDes, NIDATA* pNi, int64_t type)
+ImageResult createSheet(OutputStep& output, NIDATA* pNi, int64_t type)
 {
     NIInImage& in = pNi->InImage;
     if (pNi->OutImage.OutMode == 0) pNi->OutImage.OutMode = ColorModeOf(in.ScanMode);
-    auto* sheet = static_cast<uint8_t*>(*pDes);
     long bytesPerLine = 0, status = 0;
-    const long msg = pcrPatchCodeCreator(long(type), &sheet, &bytesPerLine, in.BitsPerPixel,
+    const long msg = pcrPatchCodeCreator(long(type), output.Bytes(), &bytesPerLine, in.BitsPerPixel,
                                          ChannelSeqPlain(in.ScanMode), long(in.Pixel), long(in.Line), in.XRes,
                                          in.YRes, &status);
-    *pDes = sheet;
     if (in.BitsPerPixel == 1) pNi->OutImage.BW.BytesPerLine = uint16_t(bytesPerLine);
     pNi->OutImage.ImageWidth = in.Pixel;
     pNi->OutImage.ImageHeight = in.Line;
@@ -70,7 +69,10 @@ extern "C" int64_t BarcodeDetection(const void* pSrc, void** pDes, NIDATA* pNi, 
 }
 
 // plCreateType pointing at -1034..-1025 asks to create that patch code into *pDes;
-// anything else (NULL too) asks to read one from pSrc.
+// anything else (NULL too) asks to read one from pSrc. Created, the sheet goes into a new
+// block for *pDes NULL; a caller's block must hold Line rows of (Pixel x BitsPerPixel + 7)
+// / 8 bytes, and a block of the library smaller than that, or one that holds pSrc's page,
+// is refused with -4007 / -1018. A read does not use *pDes.
 // -4003 / -1013 without pNi; -4007 / -1018 reading without pSrc or creating without
 // pDes; otherwise the creator's or the reader's answer. A read's status is the sheet
 // type found, 0 for none or -1024 for a page too small to carry a code.
@@ -95,9 +97,10 @@ extern "C" int64_t PatchCode(const void* pSrc, void** pDes, NIDATA* pNi, int64_t
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
         return frame.Finish();
     }
-    if (!frame.CheckShape()) return frame.Finish();
+    OutputStep output(frame, create ? contract::PatchCodeCreated : contract::PatchCodeRead, pSrc, pDes);
+    if (!frame.CheckShape() || !output.Accept(TightPageOutputBytes(*pNi))) return frame.Finish();
     pcrAcquire();
-    frame.Run([&] { return create ? createSheet(pDes, pNi, *plCreateType) : readSheet(pSrc, pNi); });
+    frame.Run([&] { return create ? createSheet(output, pNi, *plCreateType) : readSheet(pSrc, pNi); });
     pcrRelease();
     return frame.Finish();
 }

@@ -8,10 +8,10 @@
 #include "imagelib/colour/auto_dropout.h"
 #include "imagelib/colour/drop_keep.h"
 #include "imagelib/colour/gray_document.h"
-#include "imagelib/exports/coded_output.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/colour_conversion.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_step.h"
 #include "imagelib/services/tight_page.h"
 #include "veltro/colour_exports.h"
 
@@ -62,19 +62,18 @@ bool GroupFourAsked(const NIDATA* pNi)
 }
 
 // The 1-bit output replaced by its Group 4 block when the record asks for it.
-ImageResult EncodeWhenAsked(ImageResult r, void** pDes, NIDATA* pNi)
+ImageResult EncodeWhenAsked(ImageResult r, OutputStep& output, NIDATA* pNi)
 {
     const NIBWOutput& bw = pNi->OutImage.BW;
     if (r.msg != 0 || !GroupFourAsked(pNi)) return r;
     const uint32_t width = pNi->OutImage.ImageWidth, height = pNi->OutImage.ImageHeight;
-    const int32_t rc = SaveBWToG4Tiff(static_cast<const uint8_t*>(*pDes), &width, &height, bw.BytesPerLine,
-                                      pNi->InImage.XRes, pNi->InImage.YRes, pNi, pDes);
+    const int32_t rc = SaveBWToG4Tiff(*output.Bytes(), &width, &height, bw.BytesPerLine, pNi->InImage.XRes,
+                                      pNi->InImage.YRes, pNi, output.Output());
     return rc == 0 ? r : ImageResult{rc, ERR_PROCESSFAIL};
 }
 
-int64_t RunColourEngine(ExportFrame& frame, NIDATA* pNi, void** pDes, int64_t (*engine)(const uint8_t*, uint8_t*,
-                                                                                       NIDATA*, int64_t*),
-                        const void* pSrc)
+int64_t RunColourEngine(ExportFrame& frame, NIDATA* pNi, OutputStep& output,
+                        int64_t (*engine)(const uint8_t*, uint8_t*, NIDATA*, int64_t*), const void* pSrc)
 {
     frame.Run([&]() -> ImageResult {
         // The engines do not all step by the record's stride: the region is given to
@@ -82,7 +81,7 @@ int64_t RunColourEngine(ExportFrame& frame, NIDATA* pNi, void** pDes, int64_t (*
         const TightPage page(pSrc, pNi->InImage);
         if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
         int64_t status = 0;
-        const int64_t rc = engine(page.pixels(), static_cast<uint8_t*>(*pDes), pNi, &status);
+        const int64_t rc = engine(page.pixels(), *output.Bytes(), pNi, &status);
         return EngineResult(rc, status);
     });
     return frame.Result().msg;
@@ -91,24 +90,25 @@ int64_t RunColourEngine(ExportFrame& frame, NIDATA* pNi, void** pDes, int64_t (*
 // The dump holds what the block holds: the Group 4 block byte for byte, gray rows when
 // OutMode asks gray (the engines' first choice), 1-bit rows when it asks 1-bit only, as
 // many as the engine wrote: BW.BytesPerLine bytes a row, whatever the image's width.
-void DumpColourOutput(ExportFrame& frame, void* const* pDes, const NIDATA* pNi, bool encoded)
+void DumpColourOutput(ExportFrame& frame, const NIDATA* pNi, bool encoded)
 {
     const NIOutImage& out = pNi->OutImage;
     if (!encoded && (out.OutMode & kModeGray)) return frame.DumpOutput(8, kModeGray);
-    if (frame.Failed() || !*pDes || (!encoded && !(out.OutMode & kModeBW))) return;
+    void* const block = frame.OutputBlock();
+    if (frame.Failed() || !block || (!encoded && !(out.OutMode & kModeBW))) return;
     char page[5], name[64];
     FormatPageDigits(pNi->InImage.CurPages, page);
     if (!encoded) {
         const uint32_t width = std::min(uint32_t(out.ImageWidth), uint32_t(out.BW.BytesPerLine) * 8);
         std::snprintf(name, sizeof(name), "%s_%s_pDes.tif", frame.Name(), page);
-        MDBG_IMG(kLogPlain, *pDes, int32_t(width), int32_t(out.ImageHeight), int32_t(out.BW.BytesPerLine), kModeBW,
+        MDBG_IMG(kLogPlain, block, int32_t(width), int32_t(out.ImageHeight), int32_t(out.BW.BytesPerLine), kModeBW,
                  pNi->InImage.XRes, pNi->InImage.YRes, name);
         return;
     }
     const uint32_t size = uint32_t(out.BW.G4SizeHighByte) << 16 | uint32_t(out.BW.G4SizeMedianByte) << 8 |
                           out.BW.G4SizeLowByte;
     std::snprintf(name, sizeof(name), "%s_%s_pDes.%s", frame.Name(), page, out.BW.Compression == 1 ? "tif" : "g4");
-    MDBG_RAWLv(kLogPlain, *pDes, size, name);
+    MDBG_RAWLv(kLogPlain, block, size, name);
 }
 
 }  // namespace
@@ -136,8 +136,10 @@ extern "C" int64_t AdvColorKeep(const void* pSrc, void** pDes, NIDATA* pNi, void
             out.Gray.DropTolerance = 20;
         filter = 4;
     }
-    RunColourEngine(frame, pNi, pDes, DoAdvColorKeep, pSrc);
-    DumpColourOutput(frame, pDes, pNi, false);
+    OutputStep output(frame, contract::AdvColorKeep, pSrc, pDes);
+    if (!output.Accept(GrayOrBWOutputBytes(*pNi))) return frame.Finish();
+    RunColourEngine(frame, pNi, output, DoAdvColorKeep, pSrc);
+    DumpColourOutput(frame, pNi, false);
     return frame.Finish();
 }
 
@@ -147,12 +149,13 @@ extern "C" int64_t AdvColorKeep(const void* pSrc, void** pDes, NIDATA* pNi, void
 extern "C" int64_t AdvColorDrop(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
     ExportFrame frame("AdvColorDrop", "AdvColorDrop", pSrc, pDes, pNi, pStatus);
-    if (!CheckColourCall(frame, pSrc, pDes, pNi, false, true) ||
-        !CheckCodedOutput(frame, pSrc, pDes, GroupFourAsked(pNi), GrayOrBWOutputBytes(*pNi)))
-        return frame.Finish();
-    RunColourEngine(frame, pNi, pDes, DoAdvColorDrop, pSrc);
-    frame.SetResult(EncodeWhenAsked(frame.Result(), pDes, pNi));
-    DumpColourOutput(frame, pDes, pNi, GroupFourAsked(pNi));
+    if (!CheckColourCall(frame, pSrc, pDes, pNi, false, true)) return frame.Finish();
+    OutputStep output(frame, GroupFourAsked(pNi) ? contract::AdvColorDropGroupFour : contract::AdvColorDrop, pSrc,
+                      pDes);
+    if (!output.Accept(GrayOrBWOutputBytes(*pNi))) return frame.Finish();
+    RunColourEngine(frame, pNi, output, DoAdvColorDrop, pSrc);
+    frame.SetResult(EncodeWhenAsked(frame.Result(), output, pNi));
+    DumpColourOutput(frame, pNi, GroupFourAsked(pNi));
     return frame.Finish();
 }
 
@@ -175,13 +178,14 @@ extern "C" int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, voi
         frame.Fail(SS_NOTSUPPORT, ERR_NOTSUPPORT);
         return frame.Finish();
     }
+    const bool coded = GroupFourAsked(pNi);
+    OutputStep output(frame,
+                      plain ? (coded ? contract::AdvColorDrop2GroupFour : contract::AdvColorDrop2)
+                            : (coded ? contract::AdvColorDrop2AutomaticGroupFour : contract::AdvColorDrop2Automatic),
+                      pSrc, pDes);
     if (plain) {
-        if (!*pDes) {
-            frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
-            return frame.Finish();
-        }
-        if (!CheckCodedOutput(frame, pSrc, pDes, GroupFourAsked(pNi), GrayOrBWOutputBytes(*pNi))) return frame.Finish();
-        RunColourEngine(frame, pNi, pDes, DoAdvColorDrop, pSrc);
+        if (!output.Accept(GrayOrBWOutputBytes(*pNi))) return frame.Finish();
+        RunColourEngine(frame, pNi, output, DoAdvColorDrop, pSrc);
     } else {
         // The dropout's 1-bit rows are Pixel / 8 bytes whatever BW.BytesPerLine says: a
         // caller's block sized by a shorter BW.BytesPerLine cannot hold them.
@@ -191,8 +195,7 @@ extern "C" int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, voi
             frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
             return frame.Finish();
         }
-        const uint64_t need = uint64_t(out.OutMode == 1 ? rowBytes : pNi->InImage.Pixel) * pNi->InImage.Line;
-        if (!CheckCodedOutput(frame, pSrc, pDes, GroupFourAsked(pNi), need)) return frame.Finish();
+        if (!output.Accept(DropoutOutputBytes(*pNi))) return frame.Finish();
         frame.Run([&]() -> ImageResult {
             int64_t status = 0;
             const NIInImage& in = pNi->InImage;
@@ -201,12 +204,12 @@ extern "C" int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, voi
             const int64_t rc = AutoColorDropout(page.pixels(), int32_t(in.Pixel),
                                                 int32_t(in.Line), in.XRes, filter, speed,
                                                 static_cast<const uint8_t*>(pExtra),
-                                                reinterpret_cast<uint8_t**>(pDes), pNi, &status);
+                                                output.Bytes(), pNi, &status);
             return EngineResult(rc, status);
         });
     }
-    frame.SetResult(EncodeWhenAsked(frame.Result(), pDes, pNi));
-    DumpColourOutput(frame, pDes, pNi, GroupFourAsked(pNi));
+    frame.SetResult(EncodeWhenAsked(frame.Result(), output, pNi));
+    DumpColourOutput(frame, pNi, coded);
     return frame.Finish();
 }
 
@@ -227,7 +230,9 @@ extern "C" int64_t GrayQuality(const void* pSrc, void** pDes, NIDATA* pNi, void*
     if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW) ||
         !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape())
         return frame.Finish();
-    auto* dst = static_cast<uint8_t*>(*pDes);
+    OutputStep output(frame, contract::GrayQuality, pSrc, pDes);
+    if (!output.Accept(uint64_t(in.Pixel) * in.Line)) return frame.Finish();
+    auto* dst = *output.Bytes();
     frame.Run([&]() -> ImageResult {
         // Every step reads the region with tight rows, as the record then says.
         const TightPage page(pSrc, in);

@@ -7,12 +7,11 @@
 
 #include "imagelib/blankpage/blank_page.h"
 #include "imagelib/colour/auto_colour.h"
-#include "imagelib/exports/coded_output.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
-#include "imagelib/services/output_pointer.h"
+#include "imagelib/services/output_step.h"
 #include "imagelib/services/rotation.h"
 #include "imagelib/services/tight_page.h"
 #include "imagelib/orientation/resolution_choice.h"
@@ -59,13 +58,6 @@ constexpr ImageResult kNoEngine{SS_NOTSUPPORT, ERR_NOTSUPPORT};
 // Group 4 code when the record asks for it.
 bool ColourDetectionCodes(const NIOutImage& out) { return (out.OutMode & 3) == 1 && GroupFourCompression(out); }
 
-// The most the colour detection writes into *pDes: the colour page at the caller's
-// stride, or the gray or 1-bit rendering of a page that is not colour.
-uint64_t ColourDetectionOutputBytes(const NIDATA& ni)
-{
-    return std::max(StrideOf(ni.InImage) * ni.InImage.Line, GrayOrBWOutputBytes(ni));
-}
-
 }  // namespace
 
 // Status -1003 blank, 0 not blank, with message 0. pSrc NULL -4007 / -1018, pNi NULL
@@ -75,6 +67,7 @@ extern "C" int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi
                                       int64_t* pStatus)
 {
     ExportFrame frame("BlankPageDetection", "Blank", pSrc, pDes, pNi, pStatus);
+    OutputStep output(frame, contract::BlankPageDetection, pSrc, pDes);
     if (!pSrc) {
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
         return frame.Finish();
@@ -117,6 +110,10 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
                                       int64_t* pStatus)
 {
     ExportFrame frame("AutoColorDetection", "AutoColor", pSrc, pDes, pNi, pStatus);
+    OutputStep output(frame,
+                      pNi && ColourDetectionCodes(pNi->OutImage) ? contract::AutoColorDetectionGroupFour
+                                                                 : contract::AutoColorDetection,
+                      pSrc, pDes);
     if (!pSrc)
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
     else if (!pNi)
@@ -124,8 +121,7 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
     else if (pNi->InImage.ScanMode < kModeRGB)
         frame.Fail(SS_BITSUNSUPPORTED, ERR_BADVALUE);
     else if (!frame.CheckBits(pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape() ||
-             !CheckCodedOutput(frame, pSrc, pDes, ColourDetectionCodes(pNi->OutImage),
-                               ColourDetectionOutputBytes(*pNi)))
+             !output.Accept(ColourDetectionOutputBytes(*pNi)))
         ;
     else {
         MDBG(kLogExport, "", "", "[%s:%d] %s ACThreshold=%d\n", VELTRO_HERE, pNi->OutImage.ACThreshold);
@@ -134,13 +130,15 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
             const uint64_t stride = StrideOf(pNi->InImage);
             const TightPage page(pSrc, pNi->InImage);
             if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
-            const int64_t rc = AutoColor(page.pixels(), pDes, pNi, pNi->OutImage.ACThreshold, &status);
+            const int64_t rc = AutoColor(page.pixels(), pDes ? output.Output() : nullptr, pNi,
+                                         pNi->OutImage.ACThreshold, &status);
             if (rc < 0) return {SS_ILLEGALDATA, status};
             // The colour page goes out at the caller's stride (BytesPerLine 0: tight).
             const uint64_t row = pNi->InImage.BytesPerLine;
-            if (status == ERR_COLORFOUND && pDes && *pDes && *pDes != pSrc)
+            auto* colour = static_cast<uint8_t*>(output.Block());
+            if (status == ERR_COLORFOUND && colour && !output.InPlace())
                 for (uint64_t y = 0; y < pNi->InImage.Line; ++y)
-                    std::memcpy(static_cast<uint8_t*>(*pDes) + y * stride, page.pixels() + y * row, row);
+                    std::memcpy(colour + y * stride, page.pixels() + y * row, row);
             return {SS_SUCCESS, status};
         });
         if (frame.Result().status == ERR_COLORFOUND) frame.ClearOutputPadding();
@@ -168,9 +166,11 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
         frame.SetResult(kNoEngine);
         return frame.Finish();
     }
-    // The turned page goes to a block of the library or back into the source.
-    if (!frame.CheckShape() || (pNi->OutImage.Rotate != 6 && !CheckOutputBlock(frame, pSrc, pDes, true)))
-        return frame.Finish();
+    // The turned page goes to a block of its own, swapped in for a block of the library
+    // only once the page (which that block may hold) has been read, or back into the source.
+    const bool measured = pNi->OutImage.Rotate == 6;
+    OutputStep output(frame, measured ? contract::AutoOrientationMeasured : contract::AutoOrientation, pSrc, pDes);
+    if (!frame.CheckShape() || (!measured && pDes && !output.Accept(0))) return frame.Finish();
     NIInImage& in = pNi->InImage;
     const NIOrientation& ao = pNi->OutImage.AO;
     int64_t angle = 0;
@@ -212,9 +212,9 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
     const bool regionInRow = in.x != 0;
     const auto* region = static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in);
     // An upright page that fills the buffer from its start is already the answer.
-    const bool inPlace = *pDes == pSrc && !(angle == 0 && region == pSrc);
+    const bool inPlace = output.InPlace() && !(angle == 0 && region == pSrc);
     uint8_t* turnedBlock = nullptr;
-    uint8_t** out = inPlace ? &turnedBlock : reinterpret_cast<uint8_t**>(pDes);
+    uint8_t** out = inPlace ? &turnedBlock : output.Bytes();
     const uint64_t stride = StrideOf(in), bufferBytes = PageRowBytes(in);
     int64_t turned;
     {
@@ -229,7 +229,7 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
     if (inPlace && turned == 0) {
         // A quarter turn of 1-bit rows can need more bytes than the page's rows hold.
         const uint64_t turnedBytes = uint64_t(outBytes) * uint64_t(outLines);
-        if (turnedBytes <= bufferBytes) std::memcpy(*pDes, turnedBlock, turnedBytes);
+        if (turnedBytes <= bufferBytes) std::memcpy(output.Block(), turnedBlock, turnedBytes);
         FreeMemory(turnedBlock);
         if (turnedBytes > bufferBytes) {
             frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
@@ -267,14 +267,15 @@ extern "C" int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, vo
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
         return frame.Finish();
     }
-    if (!frame.CheckShape()) return frame.Finish();
+    OutputStep output(frame, contract::AutoResolution, pSrc, pDes);
+    if (!frame.CheckShape() || !output.Accept(ResolutionOutputBytes(*pNi))) return frame.Finish();
     NIInImage& in = pNi->InImage;
     int64_t dpi = 0;
     uint32_t width = pNi->OutImage.ImageWidth, lines = pNi->OutImage.ImageHeight;  // packed record: no addresses
     const TightPage page(pSrc, in);  // the picker reads rows back to back
     const int32_t r = !page.pixels() ? kArNoMemory
                                      : ArPickResolution(page.pixels(), int32_t(in.Pixel), int32_t(in.Line), 300,
-                                                        in.BitsPerPixel, in.CurPages, reinterpret_cast<uint8_t**>(pDes),
+                                                        in.BitsPerPixel, in.CurPages, output.Bytes(),
                                                         &width, &lines, pNi->OutImage.OutMode & 0x7F, pNi, &dpi);
     pNi->OutImage.ImageWidth = width;
     pNi->OutImage.ImageHeight = lines;
@@ -288,5 +289,7 @@ extern "C" int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, vo
         frame.SetResult(kNoEngine);
     else
         frame.SetResult({r == 0 ? SS_SUCCESS : int64_t(r), dpi});
+    // The page kept for colour is handed out as a success's output is.
+    if (grayKeptForColour) output.Settle(false);
     return frame.Finish();
 }

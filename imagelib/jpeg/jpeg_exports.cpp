@@ -4,6 +4,7 @@
 
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_step.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpeg/jpg_interface.h"
 
@@ -63,6 +64,21 @@ void WhitenUndecoded(uint8_t* raster, const NIJpegStrip& strip, int64_t seq, int
     if (raster && decoded < lines) jpgWhitenLines(raster + decoded * bpl, bits, seq, width, bpl, lines - decoded);
 }
 
+// The raster the decoder writes for the strip the record asks, by the stream's header;
+// 0 when the header cannot be read (the decoder then refuses the stream itself).
+uint64_t DecodedStripBytes(const uint8_t* stream, uint64_t length, const NIDATA& ni)
+{
+    int64_t bits = 0, width = 0, height = 0, xRes = 0, yRes = 0, status = 0;
+    if (jpgGetJFIFImageInfo(stream, length, &bits, &width, &height, &xRes, &yRes, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, &status) < 0 || width <= 0 || height <= 0)
+        return 0;
+    NIDATA facts = ni;
+    facts.InImage.BitsPerPixel = uint8_t(bits);
+    facts.InImage.Pixel = uint32_t(width);
+    facts.InImage.Line = uint32_t(height);
+    return JpegStripBytes(facts);
+}
+
 }  // namespace
 
 extern "C" int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize,
@@ -83,6 +99,8 @@ extern "C" int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint6
     const uint64_t length = pSrc && pulJpegSize ? *pulJpegSize : 0;
     if (length != 0 && out.Jpeg.JPEGDecodePosY == 0) DumpStream(pSrc, length, in.CurPages);
     int64_t bits = 0, width = 0, height = 0, bpl = 0, xRes = 0, yRes = 0;
+    // The raster is judged by the strip the stream's header gives; the stream is no page.
+    OutputStep output(frame, contract::JpegDecoder, nullptr, pDes);
     if (!pSrc && !pDes) {
         EXPORT_LOG(kLogStep, "Reset Jpeg Decoder.\n");
         jpgReset(&out.InternalUse, 0);
@@ -94,7 +112,7 @@ extern "C" int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint6
     } else if (length == 0) {
         EXPORT_LOG(kLogExport, "Error!!Parameters: pSrc=%p, pulJpegSize=%p\n", pSrc, static_cast<void*>(pulJpegSize));
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
-    } else {
+    } else if (!pDes || output.Accept(DecodedStripBytes(static_cast<const uint8_t*>(pSrc), length, *pNi))) {
         frame.Run([&]() -> ImageResult {
             int64_t status = ERR_NONE, msg;
             const auto* stream = static_cast<const uint8_t*>(pSrc);
@@ -105,10 +123,10 @@ extern "C" int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint6
             } else {
                 const int64_t seq = ChannelSeqPlain(uint8_t(out.OutMode));
                 int64_t decoded = 0;
-                msg = jpgDecoder(&out.InternalUse, stream, reinterpret_cast<uint8_t**>(pDes), length,
+                msg = jpgDecoder(&out.InternalUse, stream, output.Bytes(), length,
                                  out.Jpeg.JPEGDecodePosY, out.Jpeg.JPEGDecodeLines, seq, &bits, &width, &height,
                                  &bpl, &xRes, &yRes, &status, &decoded);
-                if (msg >= 0) WhitenUndecoded(static_cast<uint8_t*>(*pDes), out.Jpeg, seq, bits, width, height, bpl,
+                if (msg >= 0) WhitenUndecoded(*output.Bytes(), out.Jpeg, seq, bits, width, height, bpl,
                                               decoded);
             }
             return {msg, status};
@@ -119,7 +137,7 @@ extern "C" int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint6
         EXPORT_LOG(kLogExport, "Out: pNi->InImage.BitsPerPixel=%d, pNi->InImage.Pixel=%d, pNi->InImage.Line=%d\n",
                    in.BitsPerPixel, in.Pixel, in.Line);
     if (pDes) {
-        EXPORT_LOG(kLogExport, "Out: *pDes=%p\n", *pDes);
+        EXPORT_LOG(kLogExport, "Out: *pDes=%p\n", frame.OutputBlock());
         if (out.Jpeg.JPEGDecodeLines == 0) frame.DumpOutput(uint32_t(bits), ColorModeOf(in.ScanMode));
     }
     jpgDecoderStop();

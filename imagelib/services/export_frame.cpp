@@ -4,6 +4,7 @@
 
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_step.h"
 #include "imagelib/services/record_shape.h"
 
 ImageResult MapEngineResult(int64_t engineResult, bool hasSpecialResult)
@@ -166,12 +167,18 @@ void ExportFrame::LogDetail(bool withOutMode, int line)
              pNi_->OutImage.OutMode);
 }
 
+void* ExportFrame::OutputBlock() const
+{
+    if (step_) return step_->Block();
+    return pDes_ ? *pDes_ : nullptr;
+}
+
 void ExportFrame::ClearOutputPadding()
 {
-    if (Failed() || !pNi_ || !pDes_ || !*pDes_) return;
+    if (Failed() || !pNi_ || !OutputBlock()) return;
     const NIInImage& in = pNi_->InImage;
     const uint64_t stride = StrideOf(in), row = MinBytesPerLine(in.Pixel, in.BitsPerPixel);
-    auto* out = static_cast<uint8_t*>(*pDes_);
+    auto* out = static_cast<uint8_t*>(OutputBlock());
     for (uint64_t y = 0; stride > row && y < in.Line; ++y) std::memset(out + y * stride + row, 0, stride - row);
 }
 
@@ -183,25 +190,26 @@ void ExportFrame::WriteBack(uint32_t width, uint32_t height, int line)
     MDBG(kLogExport, "", "", "[%s:%d] %s Out: OutImage.ImageWidth=%d, OutImage.ImageHeight=%d\n", file_,
          line, name_, int(width), int(height));
     if (pDes_)
-        MDBG(kLogExport, "", "", "[%s:%d] %s Out: *pDes=%p\n", file_, line, name_, *pDes_);
+        MDBG(kLogExport, "", "", "[%s:%d] %s Out: *pDes=%p\n", file_, line, name_, OutputBlock());
 }
 
 void ExportFrame::DumpOutput(uint32_t bitsPerPixel, uint32_t colourKind)
 {
-    if (Failed() || !pDes_ || !*pDes_ || !pNi_) return;
+    if (Failed() || !OutputBlock() || !pNi_) return;
     const NIOutImage& out = pNi_->OutImage;
     uint64_t stride = MinBytesPerLine(out.ImageWidth, bitsPerPixel);
     if (stride > uint64_t(INT32_MAX)) return;
     char page[5], name[64];
     FormatPageDigits(pNi_->InImage.CurPages, page);
     std::snprintf(name, sizeof(name), "%s_%s_pDes.tif", prefix_, page);
-    MDBG_IMG(kLogPlain, *pDes_, int32_t(out.ImageWidth), int32_t(out.ImageHeight), int32_t(stride),
+    MDBG_IMG(kLogPlain, OutputBlock(), int32_t(out.ImageWidth), int32_t(out.ImageHeight), int32_t(stride),
              colourKind, pNi_->InImage.XRes, pNi_->InImage.YRes, name);
 }
 
 int64_t ExportFrame::Finish(int line)
 {
     using Exit = ExportLines::Exit;
+    if (step_) step_->Settle(Failed());
     if (pStatus_) *pStatus_ = result_.status;
     if (exit_ == Exit::kPlainOut)
         MDBG(kLogPlain, "", "", "[%s:%d] %s out\n", file_, line, name_);

@@ -26,6 +26,8 @@
 #include "veltro/nidata.h"
 #include "imagelib/services/result_codes.h"
 
+class OutputStep;
+
 // Usual translation of an engine result (1 or more success, -2 wrong parameters,
 // -3 failed step, -4 unsupported, -9 memory, -10 missing buffer). With
 // hasSpecialResult, 2, 102 and -102 give message 0 with the notice -1024.
@@ -128,10 +130,15 @@ public:
     void ClearOutputPadding();
     // Output dump <prefix>_<page>_pDes.tif of a successful call with an output image.
     void DumpOutput(uint32_t bitsPerPixel, uint32_t colourKind);
-    // Writes the status, logs the exit line and returns the message code.
+    // Settles the output step, writes the status, logs the exit line and returns the
+    // message code.
     int64_t Finish(int line = __builtin_LINE());
 
     NIDATA* Record() const { return pNi_; }
+    // The export's output step (output_step.h), which Finish settles; nullptr detaches it.
+    void Attach(OutputStep* step) { step_ = step; }
+    // The block the output is in: the output step's, else *pDes.
+    void* OutputBlock() const;
     // For an export's own lines in the frame's "[file:line] name" shape.
     const char* Name() const { return name_; }
     const char* File() const { return file_; }
@@ -146,4 +153,5 @@ private:
     int64_t* pStatus_;
     ExportLines::Exit exit_;
     ImageResult result_{SS_SUCCESS, ERR_NONE};
+    OutputStep* step_ = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "imagelib/services/block_registry.h"
-#include "imagelib/services/logger.h"
+#include "imagelib/services/output_step.h"
 
 namespace {
 
@@ -13,9 +13,7 @@ bool RefuseOutput(ExportFrame& frame, int line, const char* detail, Value value)
 {
     char text[96];
     std::snprintf(text, sizeof text, detail, value);
-    MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal output buffer: %s\n", frame.File(), line, frame.Name(), text);
-    frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
-    return false;
+    return RefuseOutputBlock(frame, line, text);
 }
 
 }  // namespace
@@ -44,7 +42,5 @@ bool CheckNotSource(ExportFrame& frame, const void* output, const void* source, 
     if (!output || output != source) return true;
     return RefuseOutput(frame, line, "*pDes=%p is a source", output);
 }
-
-uint64_t PageRowBytes(const NIInImage& in) { return StrideOf(in) * (uint64_t(in.y) + in.Line); }
 
 bool IsLibraryBlock(const void* block) { return FindLibraryBlock(block, nullptr); }

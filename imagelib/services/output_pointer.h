@@ -1,5 +1,5 @@
-// What an export may do with the block a caller hands in *pDes. The library allocator
-// records every block it has handed out (block_registry.h), so an export whose contract
+// Checks of *pDes for the exports not yet on the output step (output_step.h), which
+// takes their place export by export. The library allocator records every block it has handed out (block_registry.h), so an export whose contract
 // frees, grows, reuses or replaces *pDes takes a block of the library at its known size
 // and refuses any other: it neither knows a foreign block's size nor may it release it.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "imagelib/services/export_frame.h"
+#include "imagelib/services/output_step.h"
 
 // For exports that free, grow, reuse or replace *pDes: NULL, the page itself where the
 // export works in place (inPlace), or a live block of the library allocator pass;
@@ -30,6 +31,3 @@ bool CheckNotSource(ExportFrame& frame, const void* output, const void* source, 
 
 // True when block is a live block of the library allocator.
 bool IsLibraryBlock(const void* block);
-
-// The bytes a caller's page occupies in its buffer: its stride times y + Line rows.
-uint64_t PageRowBytes(const NIInImage& in);

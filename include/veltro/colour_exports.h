@@ -7,7 +7,10 @@
 // block under a shorter BW.BytesPerLine is refused. A Group 4 output replaces *pDes with
 // a new block and releases the one given, which must then be a block the library handed
 // out (released with FreeMemory): any other block is refused with -4007 / -1018 and left
-// as it is. A block of the library too small for the output is refused the same way.
+// as it is, and so is pSrc. A block of the library too small for the output is refused
+// the same way, and so is a block that holds the page. Without Group 4 the output may go
+// over the page itself (*pDes == pSrc) where its rows hold it. A failed call leaves *pDes
+// as it was given.
 #pragma once
 
 #include <cstdint>

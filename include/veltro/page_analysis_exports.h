@@ -13,7 +13,9 @@ int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pEx
 // least (and of the 1-bit rows asked for), or NULL for no rendering. A Group 4 rendering
 // (OutMode 1 with BW.Compression 1 or 2) replaces the block with one holding the code and
 // releases it: *pDes must then be NULL or a block the library handed out (released with
-// FreeMemory); any other block is refused with -4007 / -1018 and left as it is.
+// FreeMemory) once the code is made; any other block, pSrc among them, is refused with
+// -4007 / -1018 and left as it is. Without Group 4 a block of the library too small for
+// the output, or one that holds the page, is refused the same way.
 int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // Unless OutImage.Rotate is 6, *pDes is NULL (the turned page is a new block, released
 // with FreeMemory), a block the library handed out (grown or reused for the turned page)
@@ -23,6 +25,9 @@ int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pEx
 int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // *pDes NULL: the page at the chosen resolution is a new block (released with
 // FreeMemory). Otherwise the caller's block must hold Line rows of (Pixel x the depth of
-// OutMode + 7) / 8 bytes, the largest page the choice can give.
+// OutMode + 7) / 8 bytes, the largest page the choice can give. Colour asked of an 8-bit
+// page answers -4002 with the resolution it keeps in the status, and still hands out the
+// page copied in *pDes: a new block for NULL, to be released with FreeMemory as after
+// success.
 int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

@@ -1,9 +1,9 @@
-// What each export that takes *pDes does with every kind of block a caller may hand in:
-// NULL, its own earlier output, the page itself, a caller's block of the size its header
-// states, a block the library did not hand out, and a block of the library too small for
-// the output. One row an export, one outcome a kind; more exports come as more rows.
-// Caller's blocks end right before an inaccessible page (GuardedBlock), and a block of the
-// library written past is caught by the address sanitizer.
+// What each export that takes *pDes does with every kind of block a caller may hand in.
+// The outcomes follow from the contract each export declares for its output step
+// (output_contracts.h): a row gives only the call, the record and the contract, and every
+// declared contract must have a row. Caller's blocks end right before an inaccessible
+// page (GuardedBlock), and a block of the library written past is caught by the address
+// sanitizer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,11 +16,14 @@
 
 #include "export_calls.h"
 #include "guarded_block.h"
+#include "imagelib/services/output_contracts.h"
 #include "imagelib/services/result_codes.h"
 #include "veltro/cleanup_exports.h"
+#include "veltro/code_exports.h"
 #include "veltro/colour_exports.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/form_and_book_exports.h"
+#include "veltro/jpeg_exports.h"
 #include "veltro/lifecycle_exports.h"
 #include "veltro/merge_two_sides_export.h"
 #include "veltro/page_analysis_exports.h"
@@ -33,9 +36,24 @@ extern "C" int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
 namespace {
 
 // The block handed in *pDes.
-enum Given { kNull, kEarlier, kPage, kCallersSized, kForeign, kShortLibrary, kGivenCount };
-const char* const kGivenNames[] = {"NULL", "its earlier output", "the page", "a caller's block of the stated size",
-                                   "a block the library did not hand out", "a short block of the library"};
+enum Given {
+    kNull,
+    kEarlier,
+    kOthers,
+    kShortLibrary,
+    kReleased,
+    kIntoBlock,
+    kPage,
+    kPageInBlock,
+    kCallersSized,
+    kForeign,
+    kGivenCount
+};
+const char* const kGivenNames[] = {"NULL", "its earlier output", "another export's block",
+                                   "a short block of the library", "a released block of the library",
+                                   "a pointer into a block of the library", "the page",
+                                   "the page inside a block of the library", "a caller's block of the stated size",
+                                   "a block the library did not hand out"};
 
 // What the export does with it.
 enum class Outcome {
@@ -48,18 +66,29 @@ enum class Outcome {
     Refused,    // -4007 / -1018, the block left as it was
     NoOutput,   // success: nothing rendered, *pDes as given
     Fails,      // another failure, *pDes as given
-    NotAsked,   // a caller's block the library cannot tell from one of the stated size
+    NotAsked,   // a block the library cannot tell from a caller's block of the stated size
 };
 
-using Outcomes = std::array<Outcome, kGivenCount>;
+// The outcomes of an export not yet on the output step, for the first six kinds of block
+// (NULL, its earlier output, the page, a caller's block of the stated size, a foreign
+// block, a short block of the library); it is not asked the others.
+// TEMPORARY: each goes when its export declares its contract.
+using LegacyOutcomes = std::array<Outcome, 6>;
 
 struct Row {
     const char* name;
     Call call;
     NIDATA (*record)();
-    // The bytes a caller's block must hold by the export's header; 0 when it takes none.
-    uint64_t (*statedSize)(const NIDATA&);
-    Outcomes outcome;
+    // The declared contract the call runs under; nullptr for an export not yet on the step.
+    const OutputContract* contract;
+    // The record is refused before *pDes is looked at: every call fails alike.
+    bool recordRefused = false;
+    // The call reads a stream made from the page, not the page: the kinds that hand the
+    // page in *pDes do not apply.
+    bool streamSource = false;
+    // Not yet on the output step: its outcomes and the size its header states.
+    const LegacyOutcomes* legacy = nullptr;
+    uint64_t (*legacyStated)(const NIDATA&) = nullptr;
 };
 
 // --- pages: a light document with marks on a dark backing ---------------------------
@@ -177,6 +206,14 @@ NIDATA BlackAndWhite()
     bw.AdvDrop = AdvDrop;
     return ni;
 }
+// A colour page to its plain gray.
+NIDATA PlainGray()
+{
+    NIDATA ni = Page(kModeRGB, 1);
+    ni.OutImage.OutMode = kModeGray;
+    ni.OutImage.Gray.Mode = 2;
+    return ni;
+}
 NIDATA FormLines()
 {
     NIDATA ni = Page(kModeBW, 1);
@@ -191,6 +228,27 @@ NIDATA Filtered()
     NIDATA ni = Page(kModeGray, 1);
     ni.OutImage.Filter = Filter;
     ni.OutImage.Mask.FilterMaskSize = 3;
+    return ni;
+}
+// Orientation reported, the page not turned.
+NIDATA Measured()
+{
+    NIDATA ni = Page(kModeGray, 1);
+    ni.OutImage.Rotate = 6;
+    return ni;
+}
+NIDATA AtResolution()
+{
+    NIDATA ni = Page(kModeGray, 1);
+    ni.InImage.XRes = ni.InImage.YRes = 300;
+    ni.OutImage.OutMode = kModeGray;
+    return ni;
+}
+NIDATA GrayJpeg()
+{
+    NIDATA ni = Page(kModeGray, 1);
+    ni.OutImage.Gray.Compression = 2;
+    ni.OutImage.Gray.JPEGQuality = 3;
     return ni;
 }
 // 24-bit rows to 32-bit ones, uncropped: more bytes than the page's rows hold.
@@ -214,6 +272,31 @@ int64_t StripCrop(const void* src, void** des, NIDATA* ni, int64_t* status)
 int64_t MergeWithItself(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
     return Merge2Side(src, des, ni, src, status);
+}
+
+constexpr int64_t kPatchTypeFirstForTable = -1025;
+
+int64_t CreatedPatchCode(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    int64_t type = kPatchTypeFirstForTable;
+    return PatchCode(src, des, ni, &type, status);
+}
+
+int64_t ReadPatchCode(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    return PatchCode(src, des, ni, nullptr, status);
+}
+
+// The page encoded into a stream of its own, then decoded whole into *pDes.
+int64_t DecodedJpeg(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    void* stream = nullptr;
+    uint64_t size = 0;
+    int64_t msg = JpegEncoder(src, &stream, ni, &size, status);
+    if (msg != SS_SUCCESS) return msg;
+    msg = JpegDecoder(stream, des, ni, &size, status);
+    FreeMemory(stream);
+    return msg;
 }
 
 constexpr float kFormLength = 1.0f, kFormOverlap = 0.1f;
@@ -261,75 +344,127 @@ uint64_t TallestFormPage(const NIDATA& ni)
 
 using O = Outcome;
 
-// The dot removal and the turn grow or reuse a block of the library.
-const Outcomes kGrownOrInPlace = {O::Made, O::Grown, O::InPlace, O::Refused, O::Refused, O::Grown};
-// Group 4: the encoder releases the block it is given, so only a block of the library is
-// taken (grown first when the 1-bit rows do not fit); NULL differs by export.
-const Outcomes kCodeIntoLibraryBlock = {O::Refused, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
-const Outcomes kCodeOrNewBlock = {O::Made, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
-const Outcomes kCodeOrNoRendering = {O::NoOutput, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
-const Outcomes kFiltered = {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused};
-// The size of a crop is known only once the page is cropped: no caller's block is taken.
-const Outcomes kCroppedOverThePage = {O::Made, O::WrittenIn, O::InPlace, O::Refused, O::Refused, O::Refused};
-const Outcomes kCroppedBesideThePage = {O::Made, O::WrittenIn, O::Beside, O::Refused, O::Refused, O::Refused};
+// TEMPORARY outcomes of exports not yet on the output step, in the order
+// NULL, earlier output, page, caller's stated block, foreign block, short library block.
+const LegacyOutcomes kWrittenOrNew = {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused};
+const LegacyOutcomes kCroppedOverThePage = {O::Made, O::WrittenIn, O::InPlace, O::Refused, O::Refused, O::Refused};
+const LegacyOutcomes kCroppedBesideThePage = {O::Made, O::WrittenIn, O::Beside, O::Refused, O::Refused, O::Refused};
+const LegacyOutcomes kCropWrittenIn = {O::Made, O::WrittenIn, O::Refused, O::Refused, O::Refused, O::Refused};
+const LegacyOutcomes kCropReplaced = {O::Made, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
+const LegacyOutcomes kEdgeReplaced = {O::Made, O::Replaced, O::InPlace, O::Refused, O::Refused, O::Replaced};
+// The fill alone writes the caller's block; it has no output of its own to hand back.
+const LegacyOutcomes kMarginFill = {O::Fails, O::NotAsked, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused};
+const LegacyOutcomes kWrittenNotInPlace = {O::Made, O::WrittenIn, O::Refused, O::WrittenIn, O::NotAsked, O::Refused};
+
+Row Legacy(const char* name, Call call, NIDATA (*record)(), const LegacyOutcomes& outcomes,
+           uint64_t (*stated)(const NIDATA&) = NoneStated)
+{
+    return {name, call, record, nullptr, false, false, &outcomes, stated};
+}
+
 const Row kRows[] = {
-    {"DeskewCropFlatbed", Plain<DeskewCrop>, FlatbedCrop, NoneStated,
-     {O::Made, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced}},
-    {"DeskewCropFeeder", Plain<DeskewCrop>, FeederCrop, NoneStated,
-     {O::Made, O::WrittenIn, O::Refused, O::Refused, O::Refused, O::Refused}},
-    {"DeskewCropFeederPlainEngine", Plain<DeskewCrop>, PlainFeederCrop, NoneStated,
-     {O::Made, O::WrittenIn, O::Refused, O::Refused, O::Refused, O::Refused}},
-    {"SwitchBackgroundFeeder", Plain<SwitchBackground>, FeederCrop, NoneStated,
-     {O::Made, O::WrittenIn, O::Refused, O::Refused, O::Refused, O::Refused}},
-    {"GetDeskewCropContImage", StripCrop, FeederCrop, NoneStated,
-     {O::Made, O::WrittenIn, O::Refused, O::Refused, O::Refused, O::Refused}},
-    {"EdgeCleanupEdgeClean", Plain<EdgeCleanup>, EdgeClean, NoneStated,
-     {O::Made, O::Replaced, O::InPlace, O::Refused, O::Refused, O::Replaced}},
-    {"EdgeCleanupCutOut", Plain<EdgeCleanup>, CutOut, NoneStated,
-     {O::Made, O::Replaced, O::InPlace, O::Refused, O::Refused, O::Replaced}},
-    // The fill alone writes the caller's block; it has no output of its own to hand back.
-    {"EdgeCleanupMarginFill", Plain<EdgeCleanup>, MarginFill, PageRows,
-     {O::Fails, O::NotAsked, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused}},
-    {"Merge2Side", MergeWithItself, MergeSides, MergedSize,
-     {O::Made, O::WrittenIn, O::Refused, O::WrittenIn, O::NotAsked, O::Refused}},
-    {"ContFormPaper", FinishedForm, FormStrip, TallestFormPage,
-     {O::Made, O::WrittenIn, O::Refused, O::WrittenIn, O::NotAsked, O::Refused}},
-    {"BookScanCorrection", Plain<BookScanCorrection>, BookPage, PageRows,
-     {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused}},
-    {"DoDespeckle", Plain<DoDespeckle>, Dotted<kModeBW>, NoneStated, kGrownOrInPlace},
-    // 1-bit pages only: a gray page is refused before *pDes is looked at.
-    {"DoDespeckleGray", Plain<DoDespeckle>, Dotted<kModeGray>, NoneStated,
-     {O::Fails, O::NotAsked, O::Fails, O::Fails, O::Fails, O::Fails}},
-    {"AutoOrientation", Plain<AutoOrientation>, Upright<kModeGray>, NoneStated, kGrownOrInPlace},
-    {"AutoOrientationBW", Plain<AutoOrientation>, Upright<kModeBW>, NoneStated, kGrownOrInPlace},
-    {"lThresholdGroupFourTiff", Plain<lThreshold>, BlackAndWhite<1>, BWRows, kCodeIntoLibraryBlock},
-    {"lThresholdGroupFour", Plain<lThreshold>, BlackAndWhite<2>, BWRows, kCodeIntoLibraryBlock},
-    {"AdvColorDropGroupFourTiff", Plain<AdvColorDrop>, BlackAndWhite<1, 1>, BWRows, kCodeIntoLibraryBlock},
-    {"AdvColorDropGroupFour", Plain<AdvColorDrop>, BlackAndWhite<2, 1>, BWRows, kCodeIntoLibraryBlock},
-    {"AdvColorDrop2GroupFourTiff", Plain<AdvColorDrop2>, BlackAndWhite<1, 1>, BWRows, kCodeIntoLibraryBlock},
-    {"AdvColorDrop2GroupFour", Plain<AdvColorDrop2>, BlackAndWhite<2, 1>, BWRows, kCodeIntoLibraryBlock},
-    {"AdvColorDrop2AutomaticGroupFourTiff", Plain<AdvColorDrop2>, BlackAndWhite<1, 0x41>, BWRows, kCodeOrNewBlock},
-    {"AdvColorDrop2AutomaticGroupFour", Plain<AdvColorDrop2>, BlackAndWhite<2, 0x41>, BWRows, kCodeOrNewBlock},
-    {"AutoColorDetectionGroupFourTiff", Plain<AutoColorDetection>, BlackAndWhite<1>, PageRows, kCodeOrNoRendering},
-    {"AutoColorDetectionGroupFour", Plain<AutoColorDetection>, BlackAndWhite<2>, PageRows, kCodeOrNoRendering},
+    {"lThresholdGroupFourTiff", Plain<lThreshold>, BlackAndWhite<1>, &contract::lThresholdGroupFour},
+    {"lThresholdGroupFour", Plain<lThreshold>, BlackAndWhite<2>, &contract::lThresholdGroupFour},
     // Without the code the rows go into the caller's block.
-    {"lThreshold", Plain<lThreshold>, BlackAndWhite<0>, BWRows,
-     {O::Refused, O::NotAsked, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused}},
-    {"FormLinesRemoval", Plain<FormLinesRemoval>, FormLines, PageRows,
-     {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused}},
-    {"DoFilterSharpen", Plain<DoFilter>, Filtered<2>, PageRows, kFiltered},
+    {"lThreshold", Plain<lThreshold>, BlackAndWhite<0>, &contract::lThreshold},
+    Legacy("DeskewCropFlatbed", Plain<DeskewCrop>, FlatbedCrop, kCropReplaced),
+    Legacy("DeskewCropFeeder", Plain<DeskewCrop>, FeederCrop, kCropWrittenIn),
+    Legacy("DeskewCropFeederPlainEngine", Plain<DeskewCrop>, PlainFeederCrop, kCropWrittenIn),
+    Legacy("SwitchBackgroundFeeder", Plain<SwitchBackground>, FeederCrop, kCropWrittenIn),
+    Legacy("GetDeskewCropContImage", StripCrop, FeederCrop, kCropWrittenIn),
+    Legacy("EdgeCleanupEdgeClean", Plain<EdgeCleanup>, EdgeClean, kEdgeReplaced),
+    Legacy("EdgeCleanupCutOut", Plain<EdgeCleanup>, CutOut, kEdgeReplaced),
+    Legacy("EdgeCleanupMarginFill", Plain<EdgeCleanup>, MarginFill, kMarginFill, PageRows),
+    Legacy("Merge2Side", MergeWithItself, MergeSides, kWrittenNotInPlace, MergedSize),
+    Legacy("ContFormPaper", FinishedForm, FormStrip, kWrittenNotInPlace, TallestFormPage),
+    Legacy("BookScanCorrection", Plain<BookScanCorrection>, BookPage, kWrittenOrNew, PageRows),
+    {"DoDespeckle", Plain<DoDespeckle>, Dotted<kModeBW>, &contract::DoDespeckle},
+    // 1-bit pages only: a gray page is refused before *pDes is looked at.
+    {"DoDespeckleGray", Plain<DoDespeckle>, Dotted<kModeGray>, nullptr, true},
+    {"AutoOrientation", Plain<AutoOrientation>, Upright<kModeGray>, &contract::AutoOrientation},
+    {"AutoOrientationBW", Plain<AutoOrientation>, Upright<kModeBW>, &contract::AutoOrientation},
+    {"AutoOrientationMeasured", Plain<AutoOrientation>, Measured, &contract::AutoOrientationMeasured},
+    {"AutoResolution", Plain<AutoResolution>, AtResolution, &contract::AutoResolution},
+    {"BlankPageDetection", Plain<BlankPageDetection>, BookPage, &contract::BlankPageDetection},
+    {"AdvColorKeep", Plain<AdvColorKeep>, BlackAndWhite<0>, &contract::AdvColorKeep},
+    {"AdvColorDrop", Plain<AdvColorDrop>, BlackAndWhite<0, 1>, &contract::AdvColorDrop},
+    {"AdvColorDropGroupFourTiff", Plain<AdvColorDrop>, BlackAndWhite<1, 1>, &contract::AdvColorDropGroupFour},
+    {"AdvColorDropGroupFour", Plain<AdvColorDrop>, BlackAndWhite<2, 1>, &contract::AdvColorDropGroupFour},
+    {"AdvColorDrop2", Plain<AdvColorDrop2>, BlackAndWhite<0, 1>, &contract::AdvColorDrop2},
+    {"AdvColorDrop2GroupFourTiff", Plain<AdvColorDrop2>, BlackAndWhite<1, 1>, &contract::AdvColorDrop2GroupFour},
+    {"AdvColorDrop2GroupFour", Plain<AdvColorDrop2>, BlackAndWhite<2, 1>, &contract::AdvColorDrop2GroupFour},
+    {"AdvColorDrop2Automatic", Plain<AdvColorDrop2>, BlackAndWhite<0, 0x41>, &contract::AdvColorDrop2Automatic},
+    {"AdvColorDrop2AutomaticGroupFourTiff", Plain<AdvColorDrop2>, BlackAndWhite<1, 0x41>,
+     &contract::AdvColorDrop2AutomaticGroupFour},
+    {"AdvColorDrop2AutomaticGroupFour", Plain<AdvColorDrop2>, BlackAndWhite<2, 0x41>,
+     &contract::AdvColorDrop2AutomaticGroupFour},
+    {"GrayQuality", Plain<GrayQuality>, PlainGray, &contract::GrayQuality},
+    // A page that is not colour goes out black and white.
+    {"AutoColorDetection", Plain<AutoColorDetection>, BlackAndWhite<0>, &contract::AutoColorDetection},
+    {"AutoColorDetectionGroupFourTiff", Plain<AutoColorDetection>, BlackAndWhite<1>,
+     &contract::AutoColorDetectionGroupFour},
+    {"AutoColorDetectionGroupFour", Plain<AutoColorDetection>, BlackAndWhite<2>, &contract::AutoColorDetectionGroupFour},
+    {"BackgroundProcess", Plain<BackgroundProcess>, BookPage, &contract::BackgroundProcess},
+    {"FormLinesRemoval", Plain<FormLinesRemoval>, FormLines, &contract::FormLinesRemoval},
+    {"DoFilterSharpen", Plain<DoFilter>, Filtered<2>, &contract::DoFilter},
     // No filter: the page copied.
-    {"DoFilterNone", Plain<DoFilter>, Filtered<0>, PageRows, kFiltered},
-    {"DoFilterUnknown", Plain<DoFilter>, Filtered<4>, PageRows, kFiltered},
-    {"JpegCrop", JpegCropRaw, FeederCrop, NoneStated, kCroppedOverThePage},
-    {"JpegCropEx", JpegCropExRaw<false>, FeederCrop, NoneStated, kCroppedOverThePage},
-    {"JpegCropCont", JpegCropContRaw, FeederCrop, NoneStated, kCroppedOverThePage},
-    {"JpegCropContEx", JpegCropExRaw<true>, FeederCrop, NoneStated, kCroppedOverThePage},
-    {"JpegCropWidened", JpegCropRaw, WidenedCrop, NoneStated, kCroppedBesideThePage},
-    {"JpegCropContExWidened", JpegCropExRaw<true>, WidenedCrop, NoneStated, kCroppedBesideThePage},
+    {"DoFilterNone", Plain<DoFilter>, Filtered<0>, &contract::DoFilter},
+    {"DoFilterUnknown", Plain<DoFilter>, Filtered<4>, &contract::DoFilter},
+    {"PunchHoleRemoval", Plain<PunchHoleRemoval>, BookPage, &contract::PunchHoleRemoval},
+    {"PatchCodeCreated", CreatedPatchCode, BookPage, &contract::PatchCodeCreated},
+    {"PatchCodeRead", ReadPatchCode, BookPage, &contract::PatchCodeRead},
+    {"JpegDecoder", DecodedJpeg, GrayJpeg, &contract::JpegDecoder, false, true},
+    Legacy("JpegCrop", JpegCropRaw, FeederCrop, kCroppedOverThePage),
+    Legacy("JpegCropEx", JpegCropExRaw<false>, FeederCrop, kCroppedOverThePage),
+    Legacy("JpegCropCont", JpegCropContRaw, FeederCrop, kCroppedOverThePage),
+    Legacy("JpegCropContEx", JpegCropExRaw<true>, FeederCrop, kCroppedOverThePage),
+    Legacy("JpegCropWidened", JpegCropRaw, WidenedCrop, kCroppedBesideThePage),
+    Legacy("JpegCropContExWidened", JpegCropExRaw<true>, WidenedCrop, kCroppedBesideThePage),
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
+
+// What the contract makes of each kind of block.
+Outcome FromContract(const OutputContract& c, Given g)
+{
+    using U = OutputUse;
+    if (c.use == U::kNotUsed) return O::NoOutput;
+    const bool written = c.use == U::kWritten;
+    const Outcome taken = written ? O::WrittenIn : c.use == U::kGrown ? O::Grown : O::Replaced;
+    switch (g) {
+    case kNull:
+        return c.onNull == NullOutput::kRefused ? O::Refused : c.onNull == NullOutput::kNewBlock ? O::Made : O::NoOutput;
+    case kEarlier:
+    case kOthers: return taken;
+    case kShortLibrary: return written ? O::Refused : taken;
+    // A released block or a foreign one is a caller's block to an export that takes one.
+    case kReleased:
+    case kForeign: return written && c.stated ? O::NotAsked : O::Refused;
+    case kIntoBlock: return O::Refused;
+    case kPage: return c.takesPage ? O::InPlace : O::Refused;
+    // Written as it is, the block would be written while the page in it is read.
+    case kPageInBlock: return written ? O::Refused : taken;
+    case kCallersSized: return written && c.stated ? O::WrittenIn : O::Refused;
+    default: return O::NotAsked;
+    }
+}
+
+Outcome Expected(const Row& r, Given g)
+{
+    if (r.recordRefused) return g == kEarlier ? O::NotAsked : O::Fails;
+    if (r.streamSource && (g == kPage || g == kPageInBlock)) return O::NotAsked;
+    if (r.contract) return FromContract(*r.contract, g);
+    static const Given kLegacyOrder[] = {kNull, kEarlier, kPage, kCallersSized, kForeign, kShortLibrary};
+    for (size_t i = 0; i < std::size(kLegacyOrder); ++i)
+        if (kLegacyOrder[i] == g) return (*r.legacy)[i];
+    return O::NotAsked;
+}
+
+uint64_t StatedSize(const Row& r, const NIDATA& ni)
+{
+    if (r.contract) return r.contract->stated ? r.contract->stated(ni) : 0;
+    return r.legacyStated ? r.legacyStated(ni) : 0;
+}
 
 // A block of the library of at least `bytes`: a gray page's edge clean, 4 rows of it.
 void* LibraryBlock(uint64_t bytes)
@@ -344,16 +479,22 @@ void* LibraryBlock(uint64_t bytes)
     return out;
 }
 
-// A block of the library smaller than any output of the table.
+// A block of the library smaller than any output of the table: 16 bytes.
 void* ShortLibraryBlock() { return LibraryBlock(16); }
 
-// The row's output, for *pDes NULL or, where NULL is refused, a block of the library of
-// the stated size; NULL when the call failed.
+// A block of the library that holds any output of the row.
+void* RoomyLibraryBlock(const Row& r, const NIDATA& ni)
+{
+    return LibraryBlock(std::max<uint64_t>(StatedSize(r, ni), 8 * PageRows(ni)));
+}
+
+// The row's output, for *pDes NULL or, where NULL makes none, a block of the library that
+// holds it; NULL when the call failed.
 void* EarlierOutput(const Row& r)
 {
     NIDATA ni = r.record();
     const std::unique_ptr<GuardedBlock> page = Lay(ni.InImage);
-    void* out = r.outcome[kNull] == O::Made ? nullptr : LibraryBlock(r.statedSize(ni));
+    void* out = Expected(r, kNull) == O::Made ? nullptr : RoomyLibraryBlock(r, ni);
     int64_t status = 0;
     if (r.call(page->data(), &out, &ni, &status) == SS_SUCCESS) return out;
     if (out) FreeMemory(out);
@@ -366,30 +507,41 @@ protected:
     static void TearDownTestSuite() { TerminateLib(); }
 };
 
-TEST_P(OutputBlockTable, EachBlockAsThePartSays)
+TEST_P(OutputBlockTable, EachKindOfBlock)
 {
     const Row& r = GetParam();
-    for (int g = 0; g < kGivenCount; ++g) {
-        const Outcome want = r.outcome[g];
+    for (int k = 0; k < kGivenCount; ++k) {
+        const Given g = Given(k);
+        const Outcome want = Expected(r, g);
         if (want == O::NotAsked) continue;
         SCOPED_TRACE(kGivenNames[g]);
         NIDATA ni = r.record();
         const std::unique_ptr<GuardedBlock> page = Lay(ni.InImage);
         const std::vector<uint8_t> pageBefore(page->data(), page->data() + page->size());
+        uint8_t* src = page->data();
         std::unique_ptr<GuardedBlock> callers;
         void* given = nullptr;
-        bool library = false;
+        void* library = nullptr;  // the block of the library handed in (or holding what is)
         switch (g) {
         case kEarlier:
-            given = EarlierOutput(r);
+            given = library = EarlierOutput(r);
             ASSERT_NE(given, nullptr) << "no earlier output to hand in";
-            library = true;
             break;
-        case kPage: given = page->data(); break;
+        case kOthers: given = library = RoomyLibraryBlock(r, ni); break;
+        case kShortLibrary: given = library = ShortLibraryBlock(); break;
+        case kIntoBlock:
+            library = ShortLibraryBlock();
+            given = static_cast<uint8_t*>(library) + 4;
+            break;
+        case kPage: given = src; break;
+        case kPageInBlock:
+            given = library = LibraryBlock(pageBefore.size() + 64);
+            src = static_cast<uint8_t*>(given) + 64;
+            std::memcpy(src, pageBefore.data(), pageBefore.size());
+            break;
         case kCallersSized: {
-            const uint64_t stated = r.statedSize(ni);
+            const uint64_t stated = StatedSize(r, ni);
             callers = std::make_unique<GuardedBlock>(stated ? size_t(stated) : 4096, 0x5A);
-            ASSERT_NE(callers->size(), 0u);
             given = callers->data();
             break;
         }
@@ -397,40 +549,41 @@ TEST_P(OutputBlockTable, EachBlockAsThePartSays)
             callers = std::make_unique<GuardedBlock>(64, 0x5A);
             given = callers->data();
             break;
-        case kShortLibrary:
-            given = ShortLibraryBlock();
-            ASSERT_NE(given, nullptr);
-            library = true;
-            break;
         default: break;
+        }
+        if (g == kReleased) {
+            // Released right before the call, with no block of the library made between:
+            // the export sees an address that is no live block.
+            given = ShortLibraryBlock();
+            FreeMemory(given);
         }
         void* out = given;
         int64_t status = 0;
-        const int64_t msg = r.call(page->data(), &out, &ni, &status);
+        const int64_t msg = r.call(src, &out, &ni, &status);
         switch (want) {
         case O::Made:
             EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_NE(out, nullptr);
             break;
         case O::WrittenIn:
-            EXPECT_EQ(msg, SS_SUCCESS);
+            EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_EQ(out, given);
             break;
         case O::Replaced:
-            EXPECT_EQ(msg, SS_SUCCESS);
+            EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_NE(out, nullptr);
             EXPECT_NE(out, given);
             break;
         case O::Grown:
-            EXPECT_EQ(msg, SS_SUCCESS);
+            EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_NE(out, nullptr);
             break;
         case O::InPlace:
-            EXPECT_EQ(msg, SS_SUCCESS);
+            EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_EQ(out, page->data());
             break;
         case O::Beside:
-            EXPECT_EQ(msg, SS_SUCCESS);
+            EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_NE(out, nullptr);
             EXPECT_NE(out, given);
             EXPECT_TRUE(std::memcmp(page->data(), pageBefore.data(), pageBefore.size()) == 0) << "the page was written";
@@ -440,10 +593,11 @@ TEST_P(OutputBlockTable, EachBlockAsThePartSays)
             EXPECT_EQ(status, ERR_ILLEGALINPUTBUFFER);
             EXPECT_EQ(out, given);
             if (callers) EXPECT_TRUE(callers->AllBytesAre(0x5A)) << "the refused block was written";
-            if (g == kPage) EXPECT_TRUE(std::memcmp(page->data(), pageBefore.data(), pageBefore.size()) == 0);
+            if (g == kPage || g == kPageInBlock)
+                EXPECT_TRUE(std::memcmp(src, pageBefore.data(), pageBefore.size()) == 0) << "the page was written";
             break;
         case O::NoOutput:
-            EXPECT_EQ(msg, SS_SUCCESS);
+            EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_EQ(out, given);
             break;
         case O::Fails:
@@ -453,13 +607,24 @@ TEST_P(OutputBlockTable, EachBlockAsThePartSays)
         case O::NotAsked: break;
         }
         // The given block of the library is the caller's again unless the export took it.
-        const bool taken = want == O::Replaced || want == O::Grown;
-        if (library && !taken && out != given) FreeMemory(given);
-        if (out && out != page->data() && !(callers && out == callers->data())) FreeMemory(out);
+        const bool taken = msg == SS_SUCCESS && (want == O::Replaced || want == O::Grown);
+        if (library && !taken) FreeMemory(library);
+        if (out && out != page->data() && (out != given || taken)) FreeMemory(out);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, OutputBlockTable, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// An export that declares its contract cannot be left out of the table.
+TEST(OutputBlockTableRows, EveryDeclaredContractHasARow)
+{
+    size_t count = 0;
+    const OutputContract* const* contracts = OutputContracts(&count);
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_TRUE(std::any_of(std::begin(kRows), std::end(kRows),
+                                [&](const Row& r) { return r.contract == contracts[i]; }))
+            << contracts[i]->name << " has no row";
+}
 
 }  // namespace

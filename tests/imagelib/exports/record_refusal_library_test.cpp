@@ -120,7 +120,7 @@ int64_t DeskewCropContNoRequest(const void* src, void** des, NIDATA* ni, void*, 
     return DeskewCropCont(src, des, ni, nullptr, status, &requestLines);
 }
 
-// The page exports whose Part reads the record's rows; the codes are each export's own
+// The page exports that read the record's rows; the codes are each export's own
 // for a record it cannot take.
 INSTANTIATE_TEST_SUITE_P(
     Exports, RecordRefusal,

@@ -1,0 +1,108 @@
+#include "imagelib/services/output_contracts.h"
+
+uint64_t BWOutputBytes(const NIDATA& ni)
+{
+    const uint64_t row = ni.OutImage.BW.BytesPerLine ? ni.OutImage.BW.BytesPerLine : ni.InImage.Pixel / 8;
+    return row * ni.InImage.Line;
+}
+
+uint64_t GrayOrBWOutputBytes(const NIDATA& ni)
+{
+    return ni.OutImage.OutMode & kModeGray ? uint64_t(ni.InImage.Pixel) * ni.InImage.Line : BWOutputBytes(ni);
+}
+
+uint64_t DropoutOutputBytes(const NIDATA& ni)
+{
+    return uint64_t(ni.OutImage.OutMode == 1 ? ni.InImage.Pixel >> 3 : ni.InImage.Pixel) * ni.InImage.Line;
+}
+
+uint64_t ColourDetectionOutputBytes(const NIDATA& ni)
+{
+    const uint64_t page = StrideOf(ni.InImage) * ni.InImage.Line, rendered = GrayOrBWOutputBytes(ni);
+    return page > rendered ? page : rendered;
+}
+
+uint64_t PageStrideOutputBytes(const NIDATA& ni) { return StrideOf(ni.InImage) * ni.InImage.Line; }
+
+uint64_t TightPageOutputBytes(const NIDATA& ni)
+{
+    return MinBytesPerLine(ni.InImage.Pixel, ni.InImage.BitsPerPixel) * ni.InImage.Line;
+}
+
+uint64_t ResolutionOutputBytes(const NIDATA& ni)
+{
+    const uint16_t mode = ni.OutImage.OutMode & 0x7F;
+    const uint32_t bits = mode == 1 ? 1 : mode == 2 ? 8 : 24;
+    return MinBytesPerLine(ni.InImage.Pixel, bits) * ni.InImage.Line;
+}
+
+uint64_t JpegStripBytes(const NIDATA& ni)
+{
+    const NIInImage& in = ni.InImage;
+    const NIJpegStrip& strip = ni.OutImage.Jpeg;
+    const int seq = ChannelSeqPlain(uint8_t(ni.OutImage.OutMode));
+    const uint32_t bits = in.BitsPerPixel == 8 ? 8 : seq == 2 || seq == 4 || seq == 5 ? 32 : 24;
+    uint64_t lines = in.Line;
+    if (strip.JPEGDecodeLines != 0 && strip.JPEGDecodeLines < in.Line) lines = strip.JPEGDecodeLines;
+    return MinBytesPerLine(in.Pixel, bits) * lines;
+}
+
+namespace {
+
+uint64_t GrayRows(const NIDATA& ni) { return uint64_t(ni.InImage.Pixel) * ni.InImage.Line; }
+
+}  // namespace
+
+namespace contract {
+
+using U = OutputUse;
+using N = NullOutput;
+
+const OutputContract lThreshold{"lThreshold", U::kWritten, N::kRefused, true, BWOutputBytes};
+// The encoder releases the block the rows were written to.
+const OutputContract lThresholdGroupFour{"lThresholdGroupFour", U::kReplaced, N::kRefused, false, nullptr};
+const OutputContract AdvColorKeep{"AdvColorKeep", U::kWritten, N::kRefused, true, GrayOrBWOutputBytes};
+const OutputContract AdvColorDrop{"AdvColorDrop", U::kWritten, N::kRefused, true, GrayOrBWOutputBytes};
+const OutputContract AdvColorDropGroupFour{"AdvColorDropGroupFour", U::kReplaced, N::kRefused, false, nullptr};
+const OutputContract AdvColorDrop2{"AdvColorDrop2", U::kWritten, N::kRefused, true, GrayOrBWOutputBytes};
+const OutputContract AdvColorDrop2GroupFour{"AdvColorDrop2GroupFour", U::kReplaced, N::kRefused, false, nullptr};
+const OutputContract AdvColorDrop2Automatic{"AdvColorDrop2Automatic", U::kWritten, N::kNewBlock, true,
+                                            DropoutOutputBytes};
+const OutputContract AdvColorDrop2AutomaticGroupFour{"AdvColorDrop2AutomaticGroupFour", U::kReplaced, N::kNewBlock,
+                                                     false, nullptr};
+const OutputContract GrayQuality{"GrayQuality", U::kWritten, N::kRefused, true, GrayRows};
+const OutputContract AutoColorDetection{"AutoColorDetection", U::kWritten, N::kNone, true,
+                                        ColourDetectionOutputBytes};
+const OutputContract AutoColorDetectionGroupFour{"AutoColorDetectionGroupFour", U::kReplaced, N::kNone, false,
+                                                 nullptr};
+const OutputContract BackgroundProcess{"BackgroundProcess", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes};
+// The turn grows or reuses a block of the library; in place it is laid over the page.
+const OutputContract AutoOrientation{"AutoOrientation", U::kGrown, N::kNewBlock, true, nullptr};
+// Rotate 6: the orientation alone.
+const OutputContract AutoOrientationMeasured{"AutoOrientationMeasured", U::kNotUsed, N::kNone, false, nullptr};
+// The scaler writes while it reads the page: never over it.
+const OutputContract AutoResolution{"AutoResolution", U::kWritten, N::kNewBlock, false, ResolutionOutputBytes};
+const OutputContract BlankPageDetection{"BlankPageDetection", U::kNotUsed, N::kNone, false, nullptr};
+const OutputContract DoFilter{"DoFilter", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes};
+const OutputContract FormLinesRemoval{"FormLinesRemoval", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes};
+const OutputContract PunchHoleRemoval{"PunchHoleRemoval", U::kWritten, N::kNewBlock, true, TightPageOutputBytes};
+const OutputContract DoDespeckle{"DoDespeckle", U::kGrown, N::kNewBlock, true, nullptr};
+const OutputContract PatchCodeCreated{"PatchCodeCreated", U::kWritten, N::kNewBlock, false, TightPageOutputBytes};
+const OutputContract PatchCodeRead{"PatchCodeRead", U::kNotUsed, N::kNone, false, nullptr};
+// A caller's block holds the strip asked for, by the stream's header.
+const OutputContract JpegDecoder{"JpegDecoder", U::kWritten, N::kNewBlock, false, JpegStripBytes};
+
+}  // namespace contract
+
+const OutputContract* const* OutputContracts(size_t* count)
+{
+    using namespace contract;
+    static const OutputContract* const all[] = {
+        &lThreshold,    &lThresholdGroupFour,    &AdvColorKeep,           &AdvColorDrop,
+        &AdvColorDropGroupFour, &AdvColorDrop2, &AdvColorDrop2GroupFour, &AdvColorDrop2Automatic,
+        &AdvColorDrop2AutomaticGroupFour, &GrayQuality, &AutoColorDetection, &AutoColorDetectionGroupFour,
+        &BackgroundProcess, &AutoOrientation, &AutoOrientationMeasured, &AutoResolution, &BlankPageDetection,
+        &DoFilter, &FormLinesRemoval, &PunchHoleRemoval, &DoDespeckle, &PatchCodeCreated, &PatchCodeRead, &JpegDecoder};
+    *count = sizeof all / sizeof all[0];
+    return all;
+}

@@ -1,0 +1,75 @@
+// What each export that takes `void** pDes` does with the block a caller hands in *pDes,
+// declared once for the output step (output_step.h) and for the tests that go over every
+// export. An export whose contract depends on the record (Group 4 or not) has one
+// contract a variant. Pure data over the record: it calls nothing of the library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "veltro/nidata.h"
+
+enum class OutputUse : uint8_t {
+    kWritten,   // written as it is: a caller's block of the stated size, a block of the
+                // library that holds the output, or the page in place
+    kGrown,     // a block of the library grown or reused: the output may come back elsewhere
+    kReplaced,  // the block given is released and a new one holds the output
+    kNotUsed,   // *pDes is neither read nor written
+};
+
+// What *pDes NULL asks for.
+enum class NullOutput : uint8_t {
+    kRefused,   // -4007 / -1018
+    kNewBlock,  // the output in a new block of the library
+    kNone,      // no output: *pDes stays NULL
+};
+
+struct OutputContract {
+    const char* name;  // the export, with its variant
+    OutputUse use;
+    NullOutput onNull;
+    bool takesPage;  // *pDes == pSrc: the output over the page's own rows, where they hold it
+    // The bytes a caller's block must hold by the export's header; nullptr: no caller's
+    // block is taken (its size cannot be known).
+    uint64_t (*stated)(const NIDATA&);
+};
+
+// OutImage.BW.Compression 1 (a TIFF file) or 2 (bare code).
+inline bool GroupFourCompression(const NIOutImage& out) { return out.BW.Compression == 1 || out.BW.Compression == 2; }
+
+// The 1-bit rows of OutImage.BW.BytesPerLine bytes (0: Pixel / 8) for Line lines.
+uint64_t BWOutputBytes(const NIDATA& ni);
+// Pixel x Line gray bytes when OutMode asks gray (bit 1), else the 1-bit rows.
+uint64_t GrayOrBWOutputBytes(const NIDATA& ni);
+
+// The automatic colour dropout's rows: Pixel / 8 bytes for 1-bit (OutMode 1), Pixel for
+// gray, whatever BW.BytesPerLine says.
+uint64_t DropoutOutputBytes(const NIDATA& ni);
+// The most the colour detection writes: the colour page at the caller's stride, or the
+// gray or 1-bit rendering of a page that is not colour.
+uint64_t ColourDetectionOutputBytes(const NIDATA& ni);
+
+// The page's Line rows at its own stride (BytesPerLine, at least a row of pixels).
+uint64_t PageStrideOutputBytes(const NIDATA& ni);
+// The page's Line rows tight: Pixel x BitsPerPixel / 8 bytes each, rounded up.
+uint64_t TightPageOutputBytes(const NIDATA& ni);
+// The largest page the resolution choice gives: Line rows of Pixel at OutMode's depth.
+uint64_t ResolutionOutputBytes(const NIDATA& ni);
+// The decoder's raster for the strip OutImage.Jpeg asks (the whole page for 0 lines), by
+// the stream's facts in InImage as a call without pDes writes them.
+uint64_t JpegStripBytes(const NIDATA& ni);
+
+namespace contract {
+extern const OutputContract lThreshold, lThresholdGroupFour;
+extern const OutputContract AdvColorKeep, AdvColorDrop, AdvColorDropGroupFour, AdvColorDrop2, AdvColorDrop2GroupFour,
+    AdvColorDrop2Automatic, AdvColorDrop2AutomaticGroupFour, GrayQuality;
+extern const OutputContract AutoColorDetection, AutoColorDetectionGroupFour;
+extern const OutputContract BackgroundProcess;
+extern const OutputContract AutoOrientation, AutoOrientationMeasured, AutoResolution, BlankPageDetection;
+extern const OutputContract DoFilter, FormLinesRemoval, PunchHoleRemoval, DoDespeckle;
+extern const OutputContract PatchCodeCreated, PatchCodeRead;
+extern const OutputContract JpegDecoder;
+}  // namespace contract
+
+// Every declared contract.
+const OutputContract* const* OutputContracts(size_t* count);

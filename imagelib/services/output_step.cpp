@@ -1,0 +1,99 @@
+#include "imagelib/services/output_step.h"
+
+#include <cstdio>
+
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/block_registry.h"
+#include "imagelib/services/logger.h"
+#include "veltro/lifecycle_exports.h"
+
+namespace {
+
+bool Overlap(const void* a, uint64_t aBytes, const void* b, uint64_t bBytes)
+{
+    const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    return x < y + bBytes && y < x + aBytes;
+}
+
+}  // namespace
+
+bool RefuseOutputBlock(ExportFrame& frame, int line, const char* detail)
+{
+    MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal output buffer: %s\n", frame.File(), line, frame.Name(), detail);
+    frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
+    return false;
+}
+
+uint64_t PageRowBytes(const NIInImage& in) { return StrideOf(in) * (uint64_t(in.y) + in.Line); }
+
+OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes)
+    : frame_(frame), contract_(contract), pSrc_(pSrc), pDes_(pDes), given_(pDes ? *pDes : nullptr)
+{
+    frame.Attach(this);
+}
+
+OutputStep::~OutputStep()
+{
+    if (!settled_) Settle(true);
+    frame_.Attach(nullptr);
+}
+
+bool OutputStep::Refuse(int line, const char* why)
+{
+    char detail[128];
+    std::snprintf(detail, sizeof detail, "*pDes=%p, %s", given_, why);
+    return RefuseOutputBlock(frame_, line, detail);
+}
+
+bool OutputStep::Accept(uint64_t bytes, int line)
+{
+    if (contract_.use == OutputUse::kNotUsed) return true;
+    if (!pDes_) return contract_.onNull == NullOutput::kNone || Refuse(line, "no pDes");
+    const NIInImage& in = frame_.Record()->InImage;
+    if (!given_) {
+        if (contract_.onNull == NullOutput::kRefused) return Refuse(line, "NULL");
+    } else if (given_ == pSrc_) {
+        if (!contract_.takesPage) return Refuse(line, "the page");
+        if (bytes > PageRowBytes(in)) return Refuse(line, "the page's rows are too few");
+        work_ = given_;
+        return accepted_ = true;
+    } else if (contract_.use == OutputUse::kWritten) {
+        const void* start = nullptr;
+        uint64_t size = 0;
+        const bool library = FindLibraryBlockHolding(given_, &start, &size);
+        const uint64_t room = library ? size - uint64_t(static_cast<const uint8_t*>(given_) -
+                                                        static_cast<const uint8_t*>(start)) : bytes;
+        if (library && room < bytes) return Refuse(line, "too small");
+        if (!library && !contract_.stated) return Refuse(line, "not a block of the library");
+        if (pSrc_ && Overlap(given_, room, pSrc_, PageRowBytes(in))) return Refuse(line, "holds the page");
+        work_ = given_;
+        return accepted_ = true;
+    } else if (!FindLibraryBlock(given_, nullptr)) {
+        return Refuse(line, "not a block of the library");
+    }
+    // Where the output may move, the engine gets a block of its own: the given one stays
+    // as it is (and the page in it readable) until the output is swapped in.
+    if (bytes && contract_.use != OutputUse::kWritten && (given_ || contract_.onNull == NullOutput::kNewBlock)) {
+        work_ = AllocateMemory(nullptr, bytes, 0);
+        if (!work_) {
+            frame_.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+            return false;
+        }
+    }
+    return accepted_ = true;
+}
+
+void OutputStep::Settle(bool failed)
+{
+    if (settled_) return;
+    settled_ = true;
+    if (!accepted_ || !pDes_ || contract_.use == OutputUse::kNotUsed) return;
+    if (failed || discard_) {
+        if (work_ && work_ != given_ && work_ != pSrc_) FreeMemory(work_);
+        *pDes_ = given_;
+        return;
+    }
+    if (work_ == given_) return;
+    if (given_ && contract_.use != OutputUse::kWritten) FreeMemory(given_);
+    *pDes_ = work_;
+}

@@ -1,0 +1,68 @@
+// The one step every export that takes `void** pDes` passes its output through, by the
+// contract it declares (output_contracts.h). Once the output's size is known, Accept
+// judges the block given:
+//   - grown, replaced or released: only NULL (where asked) or a live block of the library;
+//   - written as it is: a block of the library (or a pointer into one) must hold the
+//     output by the record of live blocks; another block only where the header states its
+//     size; a block that holds or overlaps the page is refused, since it would be written
+//     while the page is read;
+//   - the page in place only where the contract takes it and its rows hold the output.
+// Refusals are -4007 / -1018 with *pDes untouched. The engine then works on Output(): the
+// block given, the page, or a block of its own where the contract grows or replaces, so
+// the given block neither moves nor is released before the page has been read. The frame's
+// Finish settles it: on failure *pDes as given and what the export made released; on
+// success the output swapped in (and a replaced block of the library released).
+//
+//   OutputStep output(frame, contract::lThreshold, pSrc, pDes);
+//   if (!output.Accept(BWOutputBytes(*pNi))) return frame.Finish();
+//   frame.Run([&] { return Engine(pSrc, output.Bytes(), pNi); });
+//   return frame.Finish();
+#pragma once
+
+#include <cstdint>
+
+#include "imagelib/services/export_frame.h"
+#include "imagelib/services/output_contracts.h"
+
+class OutputStep {
+public:
+    OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes);
+    ~OutputStep();
+    OutputStep(const OutputStep&) = delete;
+    OutputStep& operator=(const OutputStep&) = delete;
+
+    // bytes: the output's size (0 where only the engine knows it). Where the contract
+    // grows or replaces, the engine gets a new block of bytes (NULL for 0) to write or
+    // replace. False with the frame's result set.
+    bool Accept(uint64_t bytes, int line = __builtin_LINE());
+
+    // What the engine writes to and may replace.
+    void** Output() { return &work_; }
+    uint8_t** Bytes() { return reinterpret_cast<uint8_t**>(&work_); }
+    void* Block() const { return work_; }
+    bool InPlace() const { return work_ && work_ == pSrc_; }
+    // The export made no output after all: *pDes stays as given.
+    void Discard() { discard_ = true; }
+
+    // By ExportFrame::Finish.
+    void Settle(bool failed);
+
+private:
+    bool Refuse(int line, const char* why);
+
+    ExportFrame& frame_;
+    const OutputContract& contract_;
+    const void* pSrc_;
+    void** pDes_;
+    void* given_;
+    void* work_ = nullptr;
+    bool accepted_ = false;
+    bool discard_ = false;
+    bool settled_ = false;
+};
+
+// The refusal line "Illegal output buffer: <detail>" and -4007 / -1018; false.
+bool RefuseOutputBlock(ExportFrame& frame, int line, const char* detail);
+
+// The bytes a caller's page occupies in its buffer: its stride times y + Line rows.
+uint64_t PageRowBytes(const NIInImage& in);
