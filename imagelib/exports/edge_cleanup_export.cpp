@@ -10,11 +10,10 @@
 #include "imagelib/cropdeskew/edge_clean.h"
 #include "imagelib/cropdeskew/laminator_entry.h"
 #include "imagelib/exports/crop_request_fields.h"
-#include "imagelib/exports/given_output.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
-#include "imagelib/services/output_pointer.h"
+#include "imagelib/services/output_step.h"
 #include "imagelib/services/tight_page.h"
 #include "veltro/deskew_crop_exports.h"
 
@@ -81,18 +80,20 @@ bool StepSucceeded(ExportFrame& frame, int64_t message, int64_t status)
     return false;
 }
 
-// The made image into *pDes: over the page when *pDes is pSrc and the page's rows hold
-// it (else refused, the page as it was), else in place of a block of the library there.
-void HandOver(ExportFrame& frame, const void* pSrc, void** pDes, std::unique_ptr<uint8_t, decltype(&FreeMemory)> made,
-              uint64_t bytes)
+// The made image into the output step: over the page when the step took the page and
+// its rows hold the image (else refused, the page as it was), else as the new block.
+void HandOver(ExportFrame& frame, const void* pSrc, OutputStep& output,
+              std::unique_ptr<uint8_t, decltype(&FreeMemory)> made, uint64_t bytes)
 {
-    if (*pDes != pSrc) {
-        if (*pDes) FreeMemory(*pDes);
-        *pDes = made.release();
+    if (!output.InPlace()) {
+        *output.Output() = made.release();
         return;
     }
-    if (!CheckPageRoom(frame, pSrc, *pDes, bytes) || !CheckOutputRoom(frame, pSrc, bytes)) return;
-    std::memcpy(*pDes, made.get(), size_t(bytes));
+    if (bytes > PageRowBytes(frame.Record()->InImage)) {
+        RefuseOutputBlock(frame, __LINE__, "*pDes=pSrc, the page's rows are too few");
+        return;
+    }
+    std::memcpy(const_cast<void*>(pSrc), made.get(), size_t(bytes));
 }
 
 }  // namespace
@@ -130,9 +131,8 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
     // The cut-out and the edge clean make an image of their own size in a new block; the
     // margin fill alone writes the block it is given.
     const bool newImage = out.EdgeCleanup & (kCutOut | kEngineEdgeClean);
-    if (newImage ? !CheckOutputBlock(frame, pSrc, pDes, true)
-                 : (*pDes != pSrc && !CheckOutputRoom(frame, *pDes, callerStride * in.Line)))
-        return frame.Finish();
+    OutputStep output(frame, newImage ? contract::EdgeCleanupNewImage : contract::EdgeCleanupMarginFill, pSrc, pDes);
+    if (!output.Accept(newImage ? 0 : PageStrideOutputBytes(ni))) return frame.Finish();
     const RowStartPage page(pSrc, in);
     if (!page.source()) {
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
@@ -191,10 +191,10 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
         // The page at the caller's stride, or an earlier step's image (tight rows).
         fill.InImage.BytesPerLine = uint32_t(newImage ? uint64_t(cur.bytesPerLine) : callerStride);
         fill.InImage.x = fill.InImage.y = 0;
-        const int64_t msg = EdgeCleanupFill(cur.pixels, newImage ? made.get() : static_cast<uint8_t*>(*pDes), &fill, &status,
+        const int64_t msg = EdgeCleanupFill(cur.pixels, newImage ? made.get() : *output.Bytes(), &fill, &status,
                                             uint64_t(cur.bytesPerLine));
         if (!StepSucceeded(frame, msg, status)) return frame.Finish();
     }
-    if (newImage) HandOver(frame, pSrc, pDes, std::move(made), uint64_t(cur.bytesPerLine) * uint64_t(cur.height));
+    if (newImage) HandOver(frame, pSrc, output, std::move(made), uint64_t(cur.bytesPerLine) * uint64_t(cur.height));
     return frame.Finish();
 }

@@ -3,13 +3,12 @@
 #include <cstring>
 
 #include "imagelib/cropdeskew/cfp_front_end.h"
-#include "imagelib/exports/given_output.h"
 #include "imagelib/services/export_frame.h"
 #include "veltro/form_and_book_exports.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/configuration.h"
 #include "imagelib/services/logger.h"
-#include "imagelib/services/output_pointer.h"
+#include "imagelib/services/output_step.h"
 #include "veltro/nidata.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/services/tight_page.h"
@@ -104,26 +103,25 @@ extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int
     // request, which a block of the library (or the page's own rows) is checked against.
     const uint64_t need =
         cfpPageBufferBytes(long(in.Pixel), outBits, in.YRes, fPaperLength, long(lHolesNum), fOverlappedT, fOverlappedB);
-    if (!CheckOutputRoom(frame, *pDes, need) || !CheckPageRoom(frame, pSrc, *pDes, need)) return frame.Finish();
-    const GivenOutput given(pDes);
+    OutputStep output(frame, contract::ContFormPaper, pSrc, pDes);
+    if (!output.Accept(need)) return frame.Finish();
     frame.Run([&]() -> ImageResult {
         long doGet = 0, width = 0, height = 0, bytesPerLine = 0, status = 0;
         // The cutter keeps what it needs of each strip: it reads the region with tight rows.
         const TightPage strip(pSrc, pNi->InImage);
         if (pSrc && !strip.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
         const long msg = cfpContFormPaper(side, long(lFinished), pNi->OutImage.AutoCrop & 1, g_formDisableCutting[side],
-                                          strip.pixels(), reinterpret_cast<uint8_t**>(pDes), bits,
+                                          strip.pixels(), output.Bytes(), bits,
                                           sequence, outSequence, long(in.Pixel), long(in.Line), long(in.BytesPerLine),
                                           in.XRes, in.YRes, &doGet, &width, &height, &bytesPerLine, fPaperLength,
                                           long(lHolesNum), fOverlappedT, fOverlappedB, &status);
-        if (plDoGetImage && *pDes && width > 0 && height > 0 && bytesPerLine > 0) {
+        if (plDoGetImage && output.Block() && width > 0 && height > 0 && bytesPerLine > 0) {
             *plDoGetImage = doGet;
             pNi->OutImage.ImageWidth = uint32_t(width);
             pNi->OutImage.ImageHeight = uint32_t(height);
         }
         return {msg, status};
     });
-    given.Settle(frame, pSrc);
     return frame.Finish();
 }
 
@@ -173,12 +171,10 @@ extern "C" int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi
         !frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > kModeBW) ||
         !frame.CheckBits(pNi->InImage.BitsPerPixel == 8 || pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape())
         return frame.Finish();
-    // The page in the mode's pixels, tight: it fits the page's own rows, so only a block of
-    // the library is checked.
-    const NIInImage& in = pNi->InImage;
-    if (!CheckOutputRoom(frame, *pDes, MinBytesPerLine(in.Pixel, in.BitsPerPixel) * in.Line)) return frame.Finish();
-    const GivenOutput given(pDes);
-    frame.Run([&] { return CorrectBookPage(pSrc, pDes, pNi); });
-    given.Settle(frame, pSrc);
+    // The page in the mode's pixels, tight rows; a block that holds the page is refused,
+    // since the engine would write it while the page is read.
+    OutputStep output(frame, contract::BookScanCorrection, pSrc, pDes);
+    if (!output.Accept(TightPageOutputBytes(*pNi))) return frame.Finish();
+    frame.Run([&] { return CorrectBookPage(pSrc, output.Output(), pNi); });
     return frame.Finish();
 }

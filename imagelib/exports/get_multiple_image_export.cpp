@@ -9,10 +9,12 @@
 #include "veltro/page_output_exports.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_step.h"
 
 namespace {
 
-void HandOutStreamOutput(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni)
+// pDes: the output step's block, NULL until an output is handed out.
+void HandOutStreamOutput(ExportFrame& frame, void** pDes, NIDATA& ni)
 {
     std::list<MultiStreamNode>& list = MultiStreamList();
     uint16_t& outMode = ni.OutImage.OutMode;
@@ -23,8 +25,7 @@ void HandOutStreamOutput(ExportFrame& frame, const void* pSrc, void** pDes, NIDA
         frame.Fail(SS_BITSUNSUPPORTED, ERR_NODATA);
         return;
     }
-    // The caller's earlier output is grown or reused; its page never is.
-    void* block = AllocateMemory(*pDes == pSrc ? nullptr : *pDes, node->Bytes, kAllocZeroFill);
+    void* block = AllocateMemory(nullptr, node->Bytes, kAllocZeroFill);
     if (!block) {
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
         return;
@@ -38,7 +39,7 @@ void HandOutStreamOutput(ExportFrame& frame, const void* pSrc, void** pDes, NIDA
     frame.SetResult({SS_SUCCESS, int64_t(list.size())});
 }
 
-void HandOutStoredDocument(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni, void* pDocInfo)
+void HandOutStoredDocument(ExportFrame& frame, void** pDes, NIDATA& ni, void* pDocInfo)
 {
     McdResultStore& store = McdLibraryStore();
     if (!store.images || store.position >= store.count || !store.images[store.position]) {
@@ -47,7 +48,7 @@ void HandOutStoredDocument(ExportFrame& frame, const void* pSrc, void** pDes, NI
         frame.Fail(SS_ILLEGALDATA, ERR_NODATA);
         return;
     }
-    const int32_t left = HandOutDocument(&store, pSrc, pDes, ni, pDocInfo);
+    const int32_t left = HandOutDocument(&store, pDes, ni, pDocInfo);
     frame.SetResult({SS_SUCCESS, left});
     MDBG(kLogExport, "", "", "[%s:%d] %s GetMultipleImage out(Success)\n", VELTRO_HERE);
     char name[48];
@@ -57,7 +58,9 @@ void HandOutStoredDocument(ExportFrame& frame, const void* pSrc, void** pDes, NI
 
 }  // namespace
 
-// pNi NULL -4003 / -1013; pDes NULL -4007 / -1018. A MultiStream output: the first one
+// pNi NULL -4003 / -1013; pDes NULL, or *pDes neither NULL nor a block the library
+// handed out (the page, a pointer into a block, a released block, any block of the
+// caller's), -4007 / -1018 with *pDes untouched. A MultiStream output: the first one
 // of the kind OutMode asks (any with OutMode 0, which then takes its kind; none -4003 /
 // -1009) copied into *pDes (NULL or a library block, grown here). Otherwise the next
 // stored document: *pDes (a library block or NULL) is released and takes the document,
@@ -72,9 +75,14 @@ extern "C" int64_t GetMultipleImage(const void* pSrc, void** pDes, NIDATA* pNi, 
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
         return frame.Finish();
     }
-    if (!MultiStreamList().empty())
-        HandOutStreamOutput(frame, pSrc, pDes, *pNi);
+    // Either output replaces *pDes only once it is made, and only a block the library
+    // handed out is released or grown.
+    const bool stream = !MultiStreamList().empty();
+    OutputStep output(frame, stream ? contract::GetMultipleImageStream : contract::GetMultipleImageStore, pSrc, pDes);
+    if (!output.Accept(0)) return frame.Finish();
+    if (stream)
+        HandOutStreamOutput(frame, output.Output(), *pNi);
     else
-        HandOutStoredDocument(frame, pSrc, pDes, *pNi, pExtra);
+        HandOutStoredDocument(frame, output.Output(), *pNi, pExtra);
     return frame.Finish();
 }

@@ -3,14 +3,16 @@
 // scanner settings. Holds the crop engine's busy flag for the whole call.
 #include "veltro/merge_two_sides_export.h"
 
+#include <cstring>
+
 #include "imagelib/cropdeskew/carrier_entries.h"
 #include "imagelib/exports/crop_engine_hold.h"
 #include "imagelib/exports/crop_request_fields.h"
 #include "imagelib/exports/merge_rotation.h"
-#include "imagelib/exports/given_output.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
-#include "imagelib/services/output_pointer.h"
+#include "imagelib/services/output_step.h"
+#include "veltro/lifecycle_exports.h"
 
 namespace {
 
@@ -120,9 +122,14 @@ extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const 
         if (!frame.Failed()) frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
         return hold.Finish(&state.called);
     }
-    // The merge reads both sides while it writes *pDes, which holds the caller's block or
-    // a block of the library (the engine refuses one smaller than the merged image).
-    if (!CheckNotSource(frame, *pDes, pSrc) || !CheckNotSource(frame, *pDes, pSrc2)) return hold.Finish(&state.called);
+    // The merge reads both sides while it writes *pDes: the output step refuses the
+    // front's block, the rear's is refused here.
+    if (*pDes && *pDes == pSrc2) {
+        RefuseOutputBlock(frame, __LINE__, "*pDes is the rear side");
+        return hold.Finish(&state.called);
+    }
+    OutputStep output(frame, contract::Merge2Side, pSrc, pDes);
+    if (!output.Accept(0)) return hold.Finish(&state.called);
     if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape()) return hold.Finish(&state.called);
     ReadCarrierSheetTypeOnce(ni.Model, &state.sheetTypeRead);
     if (!(ni.OutImage.Merge2Side & 0x01)) {
@@ -140,17 +147,29 @@ extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const 
     const ReloadOverrides overrides = (sw.isFirstScan || !state.called)
                                           ? ReloadCropScannerSettings(ni.Model, CropSettingsUse::Merge, &state.settings)
                                           : ReloadOverrides{};
-    const GivenOutput given(pDes);
+    // The merge writes a block of its own: its size is known only once it is made, and
+    // the block given is judged against it before it is written.
     MergeAnswer answer;
+    void* made = nullptr;
     frame.Run([&]() -> ImageResult {
-        answer = RunMerge(pSrc, pSrc2, pDes, ni, sw, turn, layout, overrides, state.settings);
+        answer = RunMerge(pSrc, pSrc2, &made, ni, sw, turn, layout, overrides, state.settings);
         return {answer.message, answer.status};
     });
+    const uint64_t rowBytes =
+        answer.bytesPerLine > 0 ? uint64_t(answer.bytesPerLine) : MinBytesPerLine(uint64_t(answer.width), layout.bits);
+    const uint64_t bytes = rowBytes * uint64_t(answer.height);
+    if (frame.Failed() || !output.Accept(bytes)) {
+        FreeMemory(made);
+    } else if (output.Block()) {
+        std::memcpy(output.Block(), made, size_t(bytes));
+        FreeMemory(made);
+    } else {
+        *output.Output() = made;
+    }
     if (!frame.Failed()) {
         if (in.BitsPerPixel == 1) ni.OutImage.BW.BytesPerLine = uint16_t(answer.bytesPerLine);
         frame.WriteBack(uint32_t(answer.width), uint32_t(answer.height));
     }
-    given.Settle(frame, pSrc);
     frame.DumpOutput(uint32_t(layout.bits), DumpKindOf(layout.bits));
     return hold.Finish(&state.called);
 }

@@ -174,10 +174,9 @@ void CleanDocumentEdges(McdResultStore* store, const NIDATA& caller, const char*
     }
 }
 
-int32_t HandOutDocument(McdResultStore* store, const void* pSrc, void** pDes, NIDATA& ni, void* pDocInfo)
+int32_t HandOutDocument(McdResultStore* store, void** pDes, NIDATA& ni, void* pDocInfo)
 {
     const int32_t i = store->position;
-    if (*pDes && *pDes != pSrc) FreeMemory(*pDes);
     *pDes = store->images[i];
     store->images[i] = nullptr;
     ni.OutImage.ImageWidth = uint32_t(store->width[i]);

@@ -38,11 +38,11 @@ ImageResult MultiCropFailure(int32_t result, const char* name);
 // the document as it was.
 void CleanDocumentEdges(McdResultStore* store, const NIDATA& caller, const char* name);
 
-// Hands the entry at the store's position to the caller: *pDes takes the image (an
-// earlier library buffer in *pDes is released first, never the caller's page pSrc),
+// Hands the entry at the store's position to the caller: *pDes takes the image (the
+// output step releases what it held),
 // ImageWidth and ImageHeight its size, a given DocInfo its angle. Returns the documents
 // still in the store; the store is emptied when none is left.
-int32_t HandOutDocument(McdResultStore* store, const void* pSrc, void** pDes, NIDATA& ni, void* pDocInfo);
+int32_t HandOutDocument(McdResultStore* store, void** pDes, NIDATA& ni, void* pDocInfo);
 
 // Debug dump of a document image of the size in OutImage (gray or colour as the page).
 void DumpDocument(const NIDATA& ni, const void* image, const char* name);

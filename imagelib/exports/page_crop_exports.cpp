@@ -9,12 +9,11 @@
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/exports/crop_engine_hold.h"
 #include "imagelib/exports/crop_request_fields.h"
-#include "imagelib/exports/given_output.h"
 #include "imagelib/exports/multi_crop_flatbed.h"
 #include "veltro/page_output_exports.h"
 #include "veltro/doc_info.h"
 #include "imagelib/services/logger.h"
-#include "imagelib/services/output_pointer.h"
+#include "imagelib/services/output_step.h"
 #include "veltro/deskew_crop_exports.h"
 
 namespace {
@@ -43,21 +42,21 @@ void FeederDeskewCrop(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA*
     frame.SetResult({msg, status});
 }
 
-void FlatbedDeskewCrop(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni, void* pExtra)
+// The first document replaces *pDes, which is released once the page has been read.
+void FlatbedDeskewCrop(ExportFrame& frame, const void* pSrc, OutputStep& output, NIDATA& ni, void* pExtra)
 {
     static const char kName[] = "DeskewCrop";
-    // The first document replaces *pDes, which is released: only a block of the library.
-    if (!frame.CheckBuffers() || !CheckOutputBlock(frame, pSrc, pDes) || !CheckFlatbedPage(frame, ni, kName)) return;
+    if (!output.Accept(0) || !CheckFlatbedPage(frame, ni, kName)) return;
     McdResultStore& store = McdLibraryStore();
     const int32_t result = RunMultiCrop(pSrc, ni, MultiCropOptionOf(ni.OutImage.AutoCrop, ni.OutImage.Rotate),
                                         MultiCropMargins{}, &store);
     MDBG(kLogPlain, "", "", "[Interface]\tline:%d: MCDResult=%d \n", __LINE__, result);
     if (result != 0) return frame.SetResult(MultiCropFailure(result, kName));
     CleanDocumentEdges(&store, ni, kName);
-    const int32_t left = HandOutDocument(&store, pSrc, pDes, ni, pExtra);
+    const int32_t left = HandOutDocument(&store, output.Output(), ni, pExtra);
     frame.SetResult({SS_SUCCESS, left});
     MDBG(kLogExport, "", "", "[%s:%d] %s DeskewCrop out(Success)\n", VELTRO_HERE);
-    DumpDocument(ni, *pDes, "DeskewCrop_FB_out1.tif");
+    DumpDocument(ni, output.Block(), "DeskewCrop_FB_out1.tif");
 }
 
 // Feeder: the engine's detection step on the whole page, one item. Holds the engine for
@@ -140,11 +139,18 @@ extern "C" int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* 
     ExportFrame frame("DeskewCrop", "KZDC", pSrc, pDes, pNi, pStatus);
     if (!CheckWholePage(frame, pSrc, pNi)) return frame.Finish();
     if (pNi->InImage.ScanType != 0) {
-        // Refused before the strip call, which would leave the engine mid-side.
-        if (CheckEngineOutput(frame, pSrc, pDes)) FeederDeskewCrop(frame, pSrc, pDes, pNi, pExtra);
+        // Judged before the strip call, which would leave the engine mid-side; the reader
+        // judges the block again at the image's size.
+        OutputStep output(frame, contract::DeskewCropFeeder, pSrc, pDes);
+        if (output.Accept(0)) FeederDeskewCrop(frame, pSrc, output.Output(), pNi, pExtra);
         return frame.Finish();
     }
-    FlatbedDeskewCrop(frame, pSrc, pDes, *pNi, pExtra);
+    if (frame.CheckBuffers()) {
+        OutputStep output(frame, contract::DeskewCropFlatbed, pSrc, pDes);
+        FlatbedDeskewCrop(frame, pSrc, output, *pNi, pExtra);
+        LogFlatbedMemory("DeskewCrop");
+        return frame.Finish();
+    }
     LogFlatbedMemory("DeskewCrop");
     return frame.Finish();
 }

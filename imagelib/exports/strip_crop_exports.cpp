@@ -8,11 +8,11 @@
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/output_step.h"
 #include "imagelib/exports/crop_engine_hold.h"
-#include "imagelib/exports/given_output.h"
 #include "imagelib/exports/strip_crop_request.h"
 #include "veltro/doc_info.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_step.h"
 #include "imagelib/services/tight_page.h"
 #include "veltro/deskew_crop_exports.h"
 
@@ -109,12 +109,13 @@ extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, vo
     return hold.Finish(&state.called);
 }
 
-// pNi NULL -4003 / -1013; pSrc or pDes NULL, or *pDes neither NULL nor a block of the
-// library, or the page itself, -4007 / -1018; ScanMode 0 or 1 -4003 / -1006; ScanType
-// not 1, 2 or 3 -4002 / -1007; the reader's codes otherwise (a block of the library
-// smaller than the image -4007 / -1018). *pDes receives the side's image, written into
-// the library block it holds or into a new one (the caller frees it with FreeMemory);
-// on failure it is as given. The front of a page the carrier-sheet layer merges has
+// pNi NULL -4003 / -1013; pSrc or pDes NULL -4007 / -1018; ScanMode 0 or 1 -4003 /
+// -1006; ScanType not 1, 2 or 3 -4002 / -1007; *pDes the page, a block of the library
+// that holds the page or is smaller than the image DeskewCropCont reported, or a pointer
+// into a block of the library that is, -4007 / -1018; the reader's codes otherwise.
+// *pDes receives the side's image, written into the block it holds (the caller's of the
+// reported size, or the library's) or into a new one (the caller frees it with
+// FreeMemory); on failure it is as given. The front of a page the carrier-sheet layer merges has
 // none (status -1003, 0 x 0).
 extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrcRequest,
                                           int64_t* pStatus, int64_t lSrcRequestLines)
@@ -127,13 +128,14 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
     const int64_t requestLines = std::max<int64_t>(0, lSrcRequestLines);
     DumpSourceLines("KZCDC", "pSrcRequest", pSrcRequest, in, requestLines);
     frame.LogDetail();
-    // The readers write the side's image into the block *pDes holds: one of the library's,
-    // whose size they check, or a new one.
-    if (!frame.CheckBuffers() || !CheckEngineOutput(frame, pSrc, pDes) ||
-        !frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape())
+    // The readers write the side's image, of the size DeskewCropCont reported, into the
+    // block *pDes holds or into a new one.
+    if (!frame.CheckBuffers() || !frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape())
         return hold.Finish();
     const OutputLayout layout = OutputLayoutOf(ni);
     if (!frame.CheckScanMode(layout.bits != 0)) return hold.Finish();
+    OutputStep output(frame, contract::GetDeskewCropContImage, pSrc, pDes);
+    if (!output.Accept(ReportedOutputBytes(ni))) return hold.Finish();
     if (in.ScanType < 1 || in.ScanType > 3) {
         frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);
         return hold.Finish();
@@ -145,8 +147,7 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
     }
     const SourceRegion source = SourceRegionOf(page.source(), in);
     const auto* request = static_cast<const uint8_t*>(pSrcRequest);
-    const GivenOutput given(pDes);
-    auto** out = reinterpret_cast<uint8_t**>(pDes);
+    uint8_t** out = output.Bytes();
     const bool merged = MergedByCarrierSheet(ni), rear = SideOf(in) == 1;
     int64_t width = ni.OutImage.ImageWidth, height = ni.OutImage.ImageHeight;
     frame.Run([&]() -> ImageResult {
@@ -168,7 +169,6 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
         return {message, status};
     });
     if (!frame.Failed()) frame.WriteBack(uint32_t(width), uint32_t(height));
-    given.Settle(frame, pSrc);
     frame.DumpOutput(uint32_t(layout.bits), DumpKindOf(layout.bits));
     return hold.Finish();
 }

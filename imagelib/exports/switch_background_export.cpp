@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "imagelib/cropdeskew/engine_state.h"
-#include "imagelib/exports/given_output.h"
 #include "imagelib/exports/multi_crop_flatbed.h"
 #include "veltro/page_output_exports.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/logger.h"
-#include "imagelib/services/output_pointer.h"
+#include "imagelib/services/output_step.h"
 #include "imagelib/services/product_settings.h"
 #include "veltro/deskew_crop_exports.h"
 
@@ -50,25 +49,24 @@ uint64_t DocumentPixelBytes(const NIDATA& ni)
     return mode == kModeGray ? 1 : mode == kModeRGB ? 3 : 4;
 }
 
-void FlatbedSwitch(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni)
+// The first document grows or reuses *pDes: the output step hands the engine a block of
+// its own and swaps it in, so the page is read before the given block moves.
+void FlatbedSwitch(ExportFrame& frame, const void* pSrc, OutputStep& output, NIDATA& ni)
 {
     static const char kName[] = "SwitchBackground";
-    // The first document grows or reuses *pDes with the allocator: only a block of the library.
-    if (!frame.CheckBuffers() || !CheckOutputBlock(frame, pSrc, pDes) || !CheckFlatbedPage(frame, ni, kName)) return;
+    if (!output.Accept(0) || !CheckFlatbedPage(frame, ni, kName)) return;
     McdResultStore store;  // this call's own; the library's store is left alone
     const int32_t result = RunMultiCrop(pSrc, ni, kChangeBackground, ProductMargins(), &store);
     if (result != 0) return frame.SetResult(MultiCropFailure(result, kName));
     CleanDocumentEdges(&store, ni, kName);
     const uint64_t width = store.width[0], height = store.height[0];
     const uint64_t bytes = width * height * DocumentPixelBytes(ni);
-    // The page is the caller's even when the library made it: never grown under them.
-    void* held = *pDes == pSrc ? nullptr : *pDes;
-    void* block = AllocateMemory(held, bytes, kAllocZeroFill);
+    void* block = AllocateMemory(nullptr, bytes, kAllocZeroFill);
     if (!block) {
         MDBG(kLogExport, "", "", "[%s:%d] %s SwitchBackground out(Fail-Low Memory)\n", VELTRO_HERE);
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
     } else {
-        *pDes = block;
+        *output.Output() = block;
         if (store.images[0]) std::memcpy(block, store.images[0], bytes);
         frame.WriteBack(uint32_t(width), uint32_t(height));
         frame.SetResult({SS_SUCCESS, store.count - 1});
@@ -83,9 +81,9 @@ void FlatbedSwitch(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni
 // pNi NULL -4003 / -1013; pSrc NULL -4007 / -1018; ScanMode 0 or 1 -4003 / -1006.
 // Feeder: *pDes as GetDeskewCropContImage takes it (else -4007 / -1018, before any
 // work); the strip-wise exports' codes, *pStatus written when given. Flatbed: *pDes
-// neither NULL nor a block of the library -4007 / -1018; DeskewCrop's flatbed checks and
-// engine failures; on success *pDes (NULL or a library block, grown here; the page is
-// not grown, a new block takes its place in *pDes) holds the first document and
+// neither NULL nor a block of the library (the page included) -4007 / -1018; DeskewCrop's
+// flatbed checks and engine failures; on success *pDes (NULL or a library block, grown
+// here once the page has been read) holds the first document and
 // *pStatus the number of the others, which are not delivered.
 extern "C" int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
 {
@@ -95,10 +93,14 @@ extern "C" int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, 
     MDBG_IMG(kLogPlain, pSrc, int32_t(in.Pixel), int32_t(in.Line), int32_t(in.BytesPerLine), ColorModeOf(in.ScanMode),
              in.XRes, in.YRes, "SwitchBackground_in.tif");
     if (in.ScanType != 0) {
-        // Refused before the strip call, which would leave the engine mid-side.
-        if (CheckEngineOutput(frame, pSrc, pDes)) FeederSwitch(frame, pSrc, pDes, pNi, pExtra);
-    } else {
-        FlatbedSwitch(frame, pSrc, pDes, *pNi);
+        // Judged before the strip call, which would leave the engine mid-side; the reader
+        // judges the block again at the image's size.
+        OutputStep output(frame, contract::SwitchBackgroundFeeder, pSrc, pDes);
+        if (output.Accept(0)) FeederSwitch(frame, pSrc, output.Output(), pNi, pExtra);
+        return frame.Finish();
     }
+    if (!frame.CheckBuffers()) return frame.Finish();
+    OutputStep output(frame, contract::SwitchBackgroundFlatbed, pSrc, pDes);
+    FlatbedSwitch(frame, pSrc, output, *pNi);
     return frame.Finish();
 }

@@ -59,6 +59,17 @@ uint64_t ResolutionOutputBytes(const NIDATA& ni);
 // the stream's facts in InImage as a call without pDes writes them.
 uint64_t JpegStripBytes(const NIDATA& ni);
 
+// The bits per pixel a crop hands out: 8 for an 8-bit page, else by OutMode (32 for
+// the padded layouts, 24 for RGB), else the page's own.
+uint64_t CropOutputBits(const NIDATA& ni);
+// Pixel x Line at the crop's output depth, tight rows: what any crop of the page holds.
+uint64_t CroppedPageBytes(const NIDATA& ni);
+// ImageWidth x ImageHeight at the crop's output depth, tight rows: the size an earlier
+// call reported.
+uint64_t ReportedOutputBytes(const NIDATA& ni);
+// A size the header states from the call's own arguments, not from the record: 0 here.
+uint64_t StatedByCall(const NIDATA& ni);
+
 namespace contract {
 extern const OutputContract lThreshold, lThresholdGroupFour;
 extern const OutputContract AdvColorKeep, AdvColorDrop, AdvColorDropGroupFour, AdvColorDrop2, AdvColorDrop2GroupFour,
@@ -69,6 +80,14 @@ extern const OutputContract AutoOrientation, AutoOrientationMeasured, AutoResolu
 extern const OutputContract DoFilter, FormLinesRemoval, PunchHoleRemoval, DoDespeckle;
 extern const OutputContract PatchCodeCreated, PatchCodeRead;
 extern const OutputContract JpegDecoder;
+
+// Crops, merges, special paper and multiple outputs.
+extern const OutputContract DeskewCropFeeder, DeskewCropFlatbed;
+extern const OutputContract GetDeskewCropContImage;
+extern const OutputContract SwitchBackgroundFeeder, SwitchBackgroundFlatbed;
+extern const OutputContract EdgeCleanupNewImage, EdgeCleanupMarginFill;
+extern const OutputContract Merge2Side, ContFormPaper, BookScanCorrection;
+extern const OutputContract GetMultipleImageStream, GetMultipleImageStore;
 }  // namespace contract
 
 // Every declared contract.

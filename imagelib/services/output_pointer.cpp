@@ -31,16 +31,4 @@ bool CheckOutputRoom(ExportFrame& frame, const void* block, uint64_t need, int l
     return RefuseOutput(frame, line, "%llu bytes needed", static_cast<unsigned long long>(need));
 }
 
-bool CheckPageRoom(ExportFrame& frame, const void* pSrc, const void* output, uint64_t need, int line)
-{
-    if (!output || output != pSrc || need <= PageRowBytes(frame.Record()->InImage)) return true;
-    return RefuseOutput(frame, line, "*pDes=pSrc, %llu bytes", static_cast<unsigned long long>(need));
-}
-
-bool CheckNotSource(ExportFrame& frame, const void* output, const void* source, int line)
-{
-    if (!output || output != source) return true;
-    return RefuseOutput(frame, line, "*pDes=%p is a source", output);
-}
-
 bool IsLibraryBlock(const void* block) { return FindLibraryBlock(block, nullptr); }

@@ -20,14 +20,5 @@ bool CheckOutputBlock(ExportFrame& frame, const void* pSrc, void* const* pDes, b
 // caller's block of the size the export's header states) pass.
 bool CheckOutputRoom(ExportFrame& frame, const void* block, uint64_t need, int line = __builtin_LINE());
 
-// In place (output = pSrc) the output may not need more bytes than the page's rows hold
-// (PageRowBytes): refused with -4007 / -1018 before it is written.
-bool CheckPageRoom(ExportFrame& frame, const void* pSrc, const void* output, uint64_t need,
-                   int line = __builtin_LINE());
-
-// An engine that reads a source while it writes *pDes cannot take that source as its
-// output: refused with -4007 / -1018.
-bool CheckNotSource(ExportFrame& frame, const void* output, const void* source, int line = __builtin_LINE());
-
 // True when block is a live block of the library allocator.
 bool IsLibraryBlock(const void* block);

@@ -13,17 +13,21 @@
 extern "C" {
 // Flatbed pages: *pDes must be NULL or a block the library handed out (an earlier
 // output), which is released when the first document takes its place; anything else is
-// refused with -4007 / -1018. Feeder pages: *pDes as GetDeskewCropContImage takes it,
-// checked before any work. On failure *pDes is as given.
+// refused with -4007 / -1018. Feeder pages: *pDes NULL (a new block of the library), or
+// a block written as it is: a block of the library that holds the image, or a caller's
+// block of Pixel x Line at the output's depth (tight rows: 8 bits for a gray page, else
+// 32 for OutMode RGBPad or PadRGB, 24 for RGB, the page's own otherwise), which holds any
+// crop of the page; the page, or a block that holds it, is refused with -4007 / -1018.
+// The same holds for SwitchBackground. On failure *pDes is as given.
 int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                        int64_t* plSrcRequestLines);
 // *pDes NULL: the side's image comes in a new block of the library, which the caller
-// frees with FreeMemory. *pDes a block the library handed out (such as the side's image
-// of an earlier page): the image is written into it when it holds ImageHeight rows of
-// ImageWidth pixels at the output's depth (as DeskewCropCont reported them), else -4007
-// / -1018. Any other block, the page itself included, -4007 / -1018, left as it was. On
-// failure *pDes is as given.
+// frees with FreeMemory. Otherwise the image is written into the block *pDes holds: a
+// block the library handed out (such as the side's image of an earlier page) when it
+// holds ImageHeight rows of ImageWidth pixels at the output's depth (as DeskewCropCont
+// reported them), else -4007 / -1018; a caller's block of that size. The page itself, or
+// a block that holds it, -4007 / -1018, left as it was. On failure *pDes is as given.
 int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrcRequest,
                                int64_t* pStatus, int64_t lSrcRequestLines);
 // With the cut-out or the edge clean (bits 0x04, 0x02) the result is a new block of the
@@ -31,7 +35,8 @@ int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const
 // (released), or laid over pSrc when *pDes is pSrc and the result's tight rows fit the
 // page's (its stride times y + Line bytes); anything else is refused with -4007 / -1018.
 // The margin fill alone (0x01) writes into *pDes: pSrc, or a caller's block of Line rows
-// of the page's stride (BytesPerLine, or the tight row when 0); a block of the library
-// smaller than that is refused. On failure *pDes is as given.
+// of the page's stride (BytesPerLine, or the tight row when 0); NULL, a block of the
+// library smaller than that or one that holds the page is refused with -4007 / -1018.
+// On failure *pDes is as given.
 int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

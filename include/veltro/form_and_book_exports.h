@@ -12,15 +12,16 @@ extern "C" {
 // hold the tallest page of the request: lines of Pixel x the page's bits per pixel / 8
 // bytes, as many as the top overlap + the larger of (fPaperLength + 0.24 inch) and
 // (1.2 x fPaperLength + fPaperLength / lHolesNum) + 0.2 inch + the bottom overlap give
-// at YRes (overlaps taken between 0 and 1 inch). A block of the library (or the strip
-// itself) smaller than that is refused with -4007 / -1018. On failure *pDes is as given.
+// at YRes (overlaps taken between 0 and 1 inch). A block of the library smaller than
+// that, the strip itself or a block that holds it is refused with -4007 / -1018. On
+// failure *pDes is as given.
 int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int64_t* plDoGetImage, int64_t* pStatus,
                       int64_t lFinished, float fPaperLength, int64_t lHolesNum, float fOverlappedT,
                       float fOverlappedB);
 // The corrected page, Pixel x Line in the page's mode with tight rows, comes in a new
 // block of the library when *pDes is NULL (released with FreeMemory), else it is written
 // into the block *pDes holds, which must hold Line x (Pixel x BitsPerPixel / 8) bytes and
-// may be pSrc itself; a block of the library smaller than that is refused with -4007 /
-// -1018. On failure *pDes is as given.
+// may be pSrc itself; a block of the library smaller than that, or one that holds the
+// page without being it, is refused with -4007 / -1018. On failure *pDes is as given.
 int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi, void* pUnused, int64_t* pStatus);
 }

@@ -3,8 +3,9 @@
 // in a new block of the library (released with FreeMemory). Otherwise it is written into
 // the block *pDes holds, which must hold the merged image's bytes per line times its
 // height (ImageWidth x ImageHeight at the output's depth, at most those of an earlier
-// merge of sheets of the same size); a block of the library smaller than that, or
-// either side itself, is refused with -4007 / -1018. On failure *pDes is as given.
+// merge of sheets of the same size); a block of the library smaller than that, either
+// side itself or a block of the library that holds the front is refused with -4007 /
+// -1018, before the block is written. On failure *pDes is as given.
 #pragma once
 
 #include <cstdint>

@@ -18,9 +18,13 @@ struct CropAngleItem {
 
 extern "C" {
 int64_t DeskewCropOnlyDetectAngle(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
-// Feeder pages: *pDes must be NULL and receives a block of the library. Flatbed pages:
-// *pDes is NULL or a block of the library, which is grown to hold the first document.
+// Feeder pages: *pDes as DeskewCrop takes it (deskew_crop_exports.h). Flatbed pages:
+// *pDes is NULL or a block of the library, which is grown to hold the first document
+// once the page has been read; anything else (the page included) -4007 / -1018.
 int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+// *pDes NULL or a block the library handed out, which is grown (a MultiStream output) or
+// released (a stored document) once the output is made; anything else -4007 / -1018,
+// untouched.
 int64_t GetMultipleImage(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

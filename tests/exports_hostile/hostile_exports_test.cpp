@@ -321,14 +321,14 @@ void JpegOut(NIDATA& ni)
 }
 
 const Subject kSubjects[] = {
-    {"DeskewCropFeeder", Plain<DeskewCrop>, kModeGray, Crop, Des::Library},
-    {"DeskewCropFeederPadded", Plain<DeskewCrop>, kModePadRGB, Crop, Des::Library},
+    {"DeskewCropFeeder", Plain<DeskewCrop>, kModeGray, Crop, Des::Stated},
+    {"DeskewCropFeederPadded", Plain<DeskewCrop>, kModePadRGB, Crop, Des::Stated},
     {"DeskewCropFlatbed", Plain<DeskewCrop>, kModeGray, FlatbedCrop, Des::Library},
-    {"DeskewCropCont", StripCrop, kModeRGB, Crop, Des::Library},
-    {"DeskewCropDocInfo", WithDocInfo<DeskewCrop>, kModeGray, Crop, Des::Library},
-    {"DeskewCropContDocInfo", StripCropWithDocInfo, kModeGray, Crop, Des::Library},
+    {"DeskewCropCont", StripCrop, kModeRGB, Crop, Des::Stated},
+    {"DeskewCropDocInfo", WithDocInfo<DeskewCrop>, kModeGray, Crop, Des::Stated},
+    {"DeskewCropContDocInfo", StripCropWithDocInfo, kModeGray, Crop, Des::Stated},
     {"DeskewCropOnlyDetectAngle", DetectAngle, kModeGray, Crop, Des::Unused},
-    {"SwitchBackground", Plain<SwitchBackground>, kModeGray, Crop, Des::Library},
+    {"SwitchBackground", Plain<SwitchBackground>, kModeGray, Crop, Des::Stated},
     {"EdgeCleanupGray", Plain<EdgeCleanup>, kModeGray, MarginFill, Des::Caller, true},
     {"EdgeCleanupColour", Plain<EdgeCleanup>, kModeRGB, MarginFill, Des::Caller, true},
     {"EdgeCleanupBW", Plain<EdgeCleanup>, kModeBW, MarginFill, Des::Caller, true},

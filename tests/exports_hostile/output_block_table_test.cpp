@@ -89,6 +89,9 @@ struct Row {
     // Not yet on the output step: its outcomes and the size its header states.
     const LegacyOutcomes* legacy = nullptr;
     uint64_t (*legacyStated)(const NIDATA&) = nullptr;
+    // A size the header states by an earlier call or the call's own arguments, which the
+    // record alone does not give.
+    uint64_t (*callStated)(const NIDATA&) = nullptr;
 };
 
 // --- pages: a light document with marks on a dark backing ---------------------------
@@ -175,6 +178,21 @@ NIDATA FormStrip()
     return ni;
 }
 NIDATA BookPage() { return Page(kModeGray, 1); }
+NIDATA StreamPage()
+{
+    NIDATA ni = Page(kModeGray, 1);
+    ni.OutImage.OutMode = kModeBW;
+    ni.OutImage.BW.BytesPerLine = uint16_t(ni.InImage.Pixel / 8);
+    ni.OutImage.BW.BWThreshold = 128;
+    return ni;
+}
+NIDATA TwoDocuments()
+{
+    NIDATA ni = Page(kModeGray, 0, 660, 420);
+    ni.InImage.BackgroundColor = 0;
+    ni.OutImage.AutoCrop = 0x80;
+    return ni;
+}
 template <uint8_t Mode>
 NIDATA Dotted()
 {
@@ -269,6 +287,42 @@ int64_t StripCrop(const void* src, void** des, NIDATA* ni, int64_t* status)
     return GetDeskewCropContImage(src, des, ni, nullptr, status, lines);
 }
 
+// A MultiStream output fetched; what the call left in the list is fetched and dropped,
+// so that no later call finds it.
+int64_t StreamOutput(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    int64_t made = 0;
+    const int64_t msg = MultiStream(src, nullptr, ni, nullptr, &made);
+    if (msg != SS_SUCCESS) return msg;
+    const int64_t result = GetMultipleImage(src, des, ni, nullptr, status);
+    for (int64_t left = 1, n = 0; left > 0 && n < 4; ++n) {
+        void* dropped = nullptr;
+        NIDATA any = *ni;
+        any.OutImage.OutMode = 0;
+        if (GetMultipleImage(src, &dropped, &any, nullptr, &left) != SS_SUCCESS) break;
+        FreeMemory(dropped);
+    }
+    return result;
+}
+
+// Two documents on a black flatbed: DeskewCrop hands out the first, GetMultipleImage the
+// second. The row's page is not used.
+int64_t StoredDocument(const void*, void** des, NIDATA* ni, int64_t* status)
+{
+    NIDATA page = *ni;
+    NIInImage& in = page.InImage;
+    std::vector<uint8_t> pixels(size_t(in.BytesPerLine) * in.Line, 0);
+    for (uint32_t y = 60; y < in.Line - 60; ++y)
+        for (uint32_t x = 0; x < in.Pixel; ++x)
+            if ((x >= 60 && x < 260) || (x >= 400 && x < 600)) pixels[size_t(y) * in.BytesPerLine + x] = 230;
+    void* first = nullptr;
+    int64_t left = 0;
+    if (DeskewCrop(pixels.data(), &first, &page, nullptr, &left) != SS_SUCCESS) return SS_UNKNOWNFAIL;
+    FreeMemory(first);
+    if (left < 1) return SS_UNKNOWNFAIL;
+    return GetMultipleImage(pixels.data(), des, ni, nullptr, status);
+}
+
 int64_t MergeWithItself(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
     return Merge2Side(src, des, ni, src, status);
@@ -313,6 +367,16 @@ int64_t FinishedForm(const void* src, void** des, NIDATA* ni, int64_t* status)
 
 // --- the sizes the headers state ----------------------------------------------------
 
+// The image DeskewCropCont reports for the page.
+uint64_t ReportedStripCrop(const NIDATA& ni)
+{
+    NIDATA probe = ni;
+    const std::unique_ptr<GuardedBlock> page = Lay(probe.InImage);
+    int64_t lines = 0, status = 0;
+    if (DeskewCropCont(page->data(), nullptr, &probe, nullptr, &status, &lines) != SS_SUCCESS) return 0;
+    return ReportedOutputBytes(probe);
+}
+
 uint64_t NoneStated(const NIDATA&) { return 0; }
 
 uint64_t PageRows(const NIDATA& ni) { return uint64_t(ni.InImage.BytesPerLine) * ni.InImage.Line; }
@@ -346,15 +410,8 @@ using O = Outcome;
 
 // TEMPORARY outcomes of exports not yet on the output step, in the order
 // NULL, earlier output, page, caller's stated block, foreign block, short library block.
-const LegacyOutcomes kWrittenOrNew = {O::Made, O::WrittenIn, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused};
 const LegacyOutcomes kCroppedOverThePage = {O::Made, O::WrittenIn, O::InPlace, O::Refused, O::Refused, O::Refused};
 const LegacyOutcomes kCroppedBesideThePage = {O::Made, O::WrittenIn, O::Beside, O::Refused, O::Refused, O::Refused};
-const LegacyOutcomes kCropWrittenIn = {O::Made, O::WrittenIn, O::Refused, O::Refused, O::Refused, O::Refused};
-const LegacyOutcomes kCropReplaced = {O::Made, O::Replaced, O::Refused, O::Refused, O::Refused, O::Replaced};
-const LegacyOutcomes kEdgeReplaced = {O::Made, O::Replaced, O::InPlace, O::Refused, O::Refused, O::Replaced};
-// The fill alone writes the caller's block; it has no output of its own to hand back.
-const LegacyOutcomes kMarginFill = {O::Fails, O::NotAsked, O::InPlace, O::WrittenIn, O::NotAsked, O::Refused};
-const LegacyOutcomes kWrittenNotInPlace = {O::Made, O::WrittenIn, O::Refused, O::WrittenIn, O::NotAsked, O::Refused};
 
 Row Legacy(const char* name, Call call, NIDATA (*record)(), const LegacyOutcomes& outcomes,
            uint64_t (*stated)(const NIDATA&) = NoneStated)
@@ -367,17 +424,22 @@ const Row kRows[] = {
     {"lThresholdGroupFour", Plain<lThreshold>, BlackAndWhite<2>, &contract::lThresholdGroupFour},
     // Without the code the rows go into the caller's block.
     {"lThreshold", Plain<lThreshold>, BlackAndWhite<0>, &contract::lThreshold},
-    Legacy("DeskewCropFlatbed", Plain<DeskewCrop>, FlatbedCrop, kCropReplaced),
-    Legacy("DeskewCropFeeder", Plain<DeskewCrop>, FeederCrop, kCropWrittenIn),
-    Legacy("DeskewCropFeederPlainEngine", Plain<DeskewCrop>, PlainFeederCrop, kCropWrittenIn),
-    Legacy("SwitchBackgroundFeeder", Plain<SwitchBackground>, FeederCrop, kCropWrittenIn),
-    Legacy("GetDeskewCropContImage", StripCrop, FeederCrop, kCropWrittenIn),
-    Legacy("EdgeCleanupEdgeClean", Plain<EdgeCleanup>, EdgeClean, kEdgeReplaced),
-    Legacy("EdgeCleanupCutOut", Plain<EdgeCleanup>, CutOut, kEdgeReplaced),
-    Legacy("EdgeCleanupMarginFill", Plain<EdgeCleanup>, MarginFill, kMarginFill, PageRows),
-    Legacy("Merge2Side", MergeWithItself, MergeSides, kWrittenNotInPlace, MergedSize),
-    Legacy("ContFormPaper", FinishedForm, FormStrip, kWrittenNotInPlace, TallestFormPage),
-    Legacy("BookScanCorrection", Plain<BookScanCorrection>, BookPage, kWrittenOrNew, PageRows),
+    {"DeskewCropFlatbed", Plain<DeskewCrop>, FlatbedCrop, &contract::DeskewCropFlatbed},
+    {"DeskewCropFeeder", Plain<DeskewCrop>, FeederCrop, &contract::DeskewCropFeeder},
+    {"DeskewCropFeederPlainEngine", Plain<DeskewCrop>, PlainFeederCrop, &contract::DeskewCropFeeder},
+    {"SwitchBackgroundFeeder", Plain<SwitchBackground>, FeederCrop, &contract::SwitchBackgroundFeeder},
+    {"SwitchBackgroundFlatbed", Plain<SwitchBackground>, FlatbedCrop, &contract::SwitchBackgroundFlatbed},
+    {"GetDeskewCropContImage", StripCrop, FeederCrop, &contract::GetDeskewCropContImage, false, false, nullptr,
+     nullptr, ReportedStripCrop},
+    {"EdgeCleanupEdgeClean", Plain<EdgeCleanup>, EdgeClean, &contract::EdgeCleanupNewImage},
+    {"EdgeCleanupCutOut", Plain<EdgeCleanup>, CutOut, &contract::EdgeCleanupNewImage},
+    {"EdgeCleanupMarginFill", Plain<EdgeCleanup>, MarginFill, &contract::EdgeCleanupMarginFill},
+    {"Merge2Side", MergeWithItself, MergeSides, &contract::Merge2Side, false, false, nullptr, nullptr, MergedSize},
+    {"ContFormPaper", FinishedForm, FormStrip, &contract::ContFormPaper, false, false, nullptr, nullptr,
+     TallestFormPage},
+    {"BookScanCorrection", Plain<BookScanCorrection>, BookPage, &contract::BookScanCorrection},
+    {"GetMultipleImageStream", StreamOutput, StreamPage, &contract::GetMultipleImageStream},
+    {"GetMultipleImageStore", StoredDocument, TwoDocuments, &contract::GetMultipleImageStore},
     {"DoDespeckle", Plain<DoDespeckle>, Dotted<kModeBW>, &contract::DoDespeckle},
     // 1-bit pages only: a gray page is refused before *pDes is looked at.
     {"DoDespeckleGray", Plain<DoDespeckle>, Dotted<kModeGray>, nullptr, true},
@@ -462,6 +524,7 @@ Outcome Expected(const Row& r, Given g)
 
 uint64_t StatedSize(const Row& r, const NIDATA& ni)
 {
+    if (r.callStated) return r.callStated(ni);
     if (r.contract) return r.contract->stated ? r.contract->stated(ni) : 0;
     return r.legacyStated ? r.legacyStated(ni) : 0;
 }

@@ -74,16 +74,7 @@ TEST_F(OutputBlocks, ACallersBlockIsRefusedWhereTheExportMakesItsOwn)
          [&](const void* s, void** d, NIDATA* n, int64_t* st) {
              return JpegCropCont(s, d, n, &size, st, 0, nullptr, 0, 0, &lines);
          }},
-        // The side is analysed first, so the reader has an image to write.
-        {"GetDeskewCropContImage", kModeGray, 8, 1,
-         [&](const void* s, void** d, NIDATA* n, int64_t* st) {
-             if (DeskewCropCont(s, nullptr, n, nullptr, st, &lines) != SS_SUCCESS) return int64_t(1);
-             return GetDeskewCropContImage(s, d, n, nullptr, st, lines);
-         }},
-        {"DeskewCrop feeder", kModeGray, 8, 1,
-         [](const void* s, void** d, NIDATA* n, int64_t* st) { return DeskewCrop(s, d, n, nullptr, st); }},
-        {"SwitchBackground feeder", kModeGray, 8, 1,
-         [](const void* s, void** d, NIDATA* n, int64_t* st) { return SwitchBackground(s, d, n, nullptr, st); }},
+        // The feeder crops write a caller's block of their stated size (output_block_table_test.cpp).
         {"EdgeCleanup edge clean", kModeGray, 8, 1,
          [](const void* s, void** d, NIDATA* n, int64_t* st) {
              n->OutImage.EdgeCleanup = 0x02;
