@@ -10,6 +10,7 @@
 // during the call. It returns 0 to go on, 1 to stop the page, 2 to cancel the job; any
 // other value also stops the page.
 #include <algorithm>
+#include <vector>
 
 #include "driver/api/job_context.h"
 #include "driver/api/job_steps.h"
@@ -293,13 +294,43 @@ int WriteJfifPiece(_JFIF* pJfif, BYTE* pData, DWORD dwLength, int nLast)
     return nResult;
 }
 
+// The page's stream in the writer. The writer tells a stream that carries its own header
+// from bare data by the first piece alone, so that piece must hold the whole header: a
+// block smaller than that (a page of a few pixels with block size 0 is read a few bytes
+// at a time) is gathered first, or an inner stream would end up behind a second header.
+struct JfifPage {
+    _JFIF record{};
+    std::vector<BYTE> opening;
+    ~JfifPage() { QVJFIFFree(&record); }
+};
+
+// Adds a piece of the page; blEnd: the page's last, which also writes what is gathered.
+int AddJfifPiece(JfifPage* pPage, BYTE* pData, DWORD dwLength, bool blEnd)
+{
+    // SOI and the header bytes the writer walks behind it.
+    const size_t nOpening = 2 + static_cast<size_t>(kDriverJfif.headerScanLimit);
+    std::vector<BYTE>& opening = pPage->opening;
+    if (pPage->record.nJFIFSize == 0 && (!opening.empty() || dwLength < nOpening)) {
+        opening.insert(opening.end(), pData, pData + dwLength);
+        if (opening.size() < nOpening && !blEnd) return QVJFIF_OK;
+        const int nResult = opening.empty()
+                                ? QVJFIF_OK
+                                : WriteJfifPiece(&pPage->record, opening.data(), static_cast<DWORD>(opening.size()), 0);
+        opening.clear();
+        return nResult;
+    }
+    if (dwLength == 0 && blEnd) return QVJFIF_OK;
+    return WriteJfifPiece(&pPage->record, pData, dwLength, 0);
+}
+
 // Closes the stream of the page and hands it over: in one call when it fits the block,
 // else in blocks whose last one carries the page's status list, height and width.
 // Returns the last call-back's result; *pblFailed tells a writer failure (already reported).
-long DeliverJfifPage(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& parameter, _JFIF* pJfif,
+long DeliverJfifPage(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& parameter, JfifPage* pPage,
                      const Piece& piece, DWORD dwBlock, long long llStatus, long long llMessage, bool* pblFailed)
 {
-    int nResult = piece.dwLength ? WriteJfifPiece(pJfif, pItem->pAPBuffer, piece.dwLength, 0) : QVJFIF_OK;
+    _JFIF* pJfif = &pPage->record;
+    int nResult = AddJfifPiece(pPage, pItem->pAPBuffer, piece.dwLength, true);
     if (nResult == QVJFIF_OK) {
         pJfif->nBitPerPixel = parameter.BitsPerPixel;
         pJfif->nWidth = static_cast<int>(pItem->dwImageWidth);
@@ -374,10 +405,7 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
     if (!pItem->blHWProcessSet) pItem->dwImageScanMode = ImageModeBit(shape.dwKind, shape.dwBits);
     const bool blJfif = blWrap && IsJpegFormat(shape.dwFormat);
     // The writer's buffer is freed however the page ends.
-    struct JfifRecord {
-        _JFIF record{};
-        ~JfifRecord() { QVJFIFFree(&record); }
-    } jfif;
+    JfifPage jfif;
     if (blJfif) {
         jfif.record.nWidth = static_cast<int>(shape.dwPixels);
         jfif.record.nHeight = static_cast<int>(std::min<DWORD>(shape.dwLines, 0xFFFF));
@@ -426,7 +454,7 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
                 AnalyzeStatusToList(llStatus, llMessage, 0, 0, 0, &pItem->StatusList);
                 lResult = CallBack(pItem, nullptr, 0, 0, 0);
             } else {
-                const int nWrite = WriteJfifPiece(&jfif.record, pItem->pAPBuffer, piece.dwLength, 0);
+                const int nWrite = AddJfifPiece(&jfif, pItem->pAPBuffer, piece.dwLength, false);
                 if (nWrite != QVJFIF_OK) {
                     DeliverWriterError(pItem, nWrite);
                     return;
@@ -435,7 +463,7 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
         } else {
             if (llMessage == 0) llMessage = llKeptMessage;
             bool blFailed = false;
-            lResult = DeliverJfifPage(pItem, application.V200, &jfif.record, piece, dwBlock, llStatus, llMessage,
+            lResult = DeliverJfifPage(pItem, application.V200, &jfif, piece, dwBlock, llStatus, llMessage,
                                       &blFailed);
             if (blFailed) return;
         }

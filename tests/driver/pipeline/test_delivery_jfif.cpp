@@ -1,6 +1,6 @@
-// The delivery thread on the scanner's bare JPEG data: the pieces of a page are joined
-// into one JFIF stream that an outside decoder reads cleanly, and that stream goes to the
-// caller in one call or in block-sized calls.
+// The delivery thread on the scanner's JPEG data, bare or complete streams: the pieces
+// of a page are joined into one JFIF stream that an outside decoder reads cleanly, and
+// that stream goes to the caller in one call or in block-sized calls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,16 +29,20 @@ std::vector<BYTE> FlatGrayScan()
 
 class DeliveryJfif : public DeliveryFixture {
 protected:
-    // A gray JPEG page of open length, its bare data in pieces, its page information and
-    // its end; bBits other than 8 is a page the writer cannot make.
-    void JpegPage(DWORD dwBlock, BYTE bBits = 8, long lMessage = 0)
+    // A gray JPEG page of open length, the scanner's data (by default its bare data in
+    // pieces), its page information and its end; bBits other than 8 is a page the writer
+    // cannot make.
+    void JpegPage(DWORD dwBlock, BYTE bBits = 8, long lMessage = 0, std::vector<std::vector<BYTE>> packets = {})
     {
         Request(kGrayJpeg, bBits, kSide, kSide, 1, 0);
         Pipes(false, dwBlock, 4096);
-        const std::vector<BYTE> scan = FlatGrayScan();
-        Image(item.pFrontReadPipe, {scan.begin(), scan.begin() + 5}, lMessage);
-        Image(item.pFrontReadPipe, {scan.begin() + 5, scan.begin() + 31});
-        Image(item.pFrontReadPipe, {scan.begin() + 31, scan.end()});
+        if (packets.empty()) {
+            const std::vector<BYTE> scan = FlatGrayScan();
+            packets = {{scan.begin(), scan.begin() + 5},
+                       {scan.begin() + 5, scan.begin() + 31},
+                       {scan.begin() + 31, scan.end()}};
+        }
+        for (size_t i = 0; i < packets.size(); ++i) Image(item.pFrontReadPipe, packets[i], i == 0 ? lMessage : 0);
         PageInformation info{};
         info.dwWidth = kSide;
         info.dwHeight = kSide;
@@ -116,6 +120,43 @@ TEST_F(DeliveryJfif, StreamSplitsIntoBlocksOnlyWhenLargerThanOne)
         const std::vector<BYTE> joined = Joined(pieces);
         EXPECT_EQ(joined.size(), nSize);
         EXPECT_EQ(joined, whole);
+    }
+}
+
+size_t StartsOfImage(const std::vector<BYTE>& stream)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < stream.size(); ++i)
+        n += stream[i] == 0xFF && stream[i + 1] == 0xD8 && stream[i + 2] == 0xFF;
+    return n;
+}
+
+// A scanner that sends complete streams, read in blocks down to a single byte (the
+// block of a page of a few pixels): still one stream, with its header once.
+TEST_F(DeliveryJfif, CompleteStreamStaysOneStreamInAnyBlock)
+{
+    JpegPage(4096);
+    const std::vector<Delivery> first = RunPage();
+    ASSERT_EQ(first.size(), 1u);
+    const std::vector<BYTE> complete = first[0].bytes;
+    ASSERT_EQ(StartsOfImage(complete), 1u);
+    for (DWORD dwBlock : {1u, 3u, 100u, 4096u}) {
+        SCOPED_TRACE(dwBlock);
+        TearDown();
+        SetUp();
+        JpegPage(dwBlock, 8, 0, {complete});
+        const std::vector<Delivery> pieces = RunPage();
+        ASSERT_FALSE(pieces.empty());
+        EXPECT_EQ(pieces.back().status, Codes{kEOP});
+        const std::vector<BYTE> joined = Joined(pieces);
+        EXPECT_EQ(StartsOfImage(joined), 1u);
+        EXPECT_EQ(joined, complete);
+        const jpegoracle::Decoded decoded = jpegoracle::Djpeg(joined.data(), joined.size());
+        ASSERT_TRUE(decoded.ok) << decoded.messages;
+        EXPECT_EQ(decoded.messages, "");
+        EXPECT_EQ(decoded.width, static_cast<int>(kSide));
+        EXPECT_EQ(decoded.height, static_cast<int>(kSide));
+        for (BYTE b : decoded.pixels) ASSERT_EQ(b, 128);
     }
 }
 
