@@ -7,6 +7,7 @@
 // minimum; the page is brought down to the asked resolution after it arrives.
 #include "backend/sane/scan_parameter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -95,7 +96,19 @@ struct Geometry {
     long left = 0, top = 0, width = 0, length = 0;
 };
 
-// False, with the reason logged, when the area is empty at either resolution.
+// The whole units of `unit` dpi that a window of `count` pixels at `res` dpi spans. A
+// count smaller than one unit still takes one: the driver asks the device for at
+// least the caller's count over it, so the caller gets its pixels (or lines) whole.
+long WindowUnits(long count, long unit, long res)
+{
+    if (count <= 0 || unit <= 0)
+        return 0;
+    return std::max(1L, count * unit / res);
+}
+
+const char* Plural(long count) { return count == 1 ? "" : "s"; }
+
+// False, with the reason logged, when the area is empty.
 bool ComputeGeometry(const Qorvane_Scanner* s, long res, int bound, Geometry* g)
 {
     const SourceMaxima max = MaximaOfSource(*s, s->source_mode == QV_NORMAL ? QV_NORMAL : QV_ADF);
@@ -112,8 +125,8 @@ bool ComputeGeometry(const Qorvane_Scanner* s, long res, int bound, Geometry* g)
     // An inverted area (top-left beyond bottom-right) is as empty as a zero one.
     g->pixels = x2 > x1 ? (x2 - x1) / bound * bound : 0;
     g->lines = y2 > y1 ? y2 - y1 : 0;
-    g->width = x2 > x1 ? (x2 - x1) * unit / res : 0;
-    g->length = g->lines * unit / res;
+    g->width = WindowUnits(x2 - x1, unit, res);
+    g->length = WindowUnits(g->lines, unit, res);
     g->left = MicronsToPixels(a.tlx, unit);
     g->top = MicronsToPixels(a.tly, unit);
     if (s->bCenterAlignment) {
@@ -124,11 +137,16 @@ bool ComputeGeometry(const Qorvane_Scanner* s, long res, int bound, Geometry* g)
     if (g->pixels != 0 && g->lines != 0 && g->width != 0 && g->length != 0)
         return true;
     // The front end only hears "Invalid argument": say which area was refused and why.
-    DBG(1,
-        "empty scan area: %ld pixels x %ld lines at %ld dpi from tl-x %.2f, tl-y %.2f to "
-        "br-x %.2f, br-y %.2f mm; an area must be at least %d pixel%s wide and 1 line high\n",
-        g->pixels, g->lines, res, a.tlx / 1000.0, a.tly / 1000.0, a.brx / 1000.0,
-        a.bry / 1000.0, bound, bound == 1 ? "" : "s");
+    if (g->pixels == 0 || g->lines == 0)
+        DBG(1,
+            "empty scan area: %ld pixel%s x %ld line%s at %ld dpi from tl-x %.2f, tl-y %.2f to "
+            "br-x %.2f, br-y %.2f mm; an area must be at least %d pixel%s wide and 1 line high\n",
+            g->pixels, Plural(g->pixels), g->lines, Plural(g->lines), res, a.tlx / 1000.0,
+            a.tly / 1000.0, a.brx / 1000.0, a.bry / 1000.0, bound, Plural(bound));
+    else
+        DBG(1, "scan area of %ld pixel%s x %ld line%s at %ld dpi refused: the scanner gives no "
+               "unit for the area's position and size\n",
+            g->pixels, Plural(g->pixels), g->lines, Plural(g->lines), res);
     return false;
 }
 

@@ -27,6 +27,8 @@ struct Settings {
     bool ejectOpposite = false, stopEject = false, longPaper = false;
     uint8_t cacheMode = 2;
     uint32_t pageNumber = 0, memorySize = 0;
+    uint16_t baseRes = 600;  // the devices' own unit is 1/300 inch
+    int grayBound = 4;
 };
 
 struct Expected {
@@ -102,9 +104,23 @@ Settings Area(double tlx, double brx)
     return s;
 }
 
+// Gray on a device unit of 1/300 inch with no pixel step, so one column counts.
+Settings Sliver(SANE_Word resolution, double brx, double bry)
+{
+    Settings s;
+    s.mode = "Gray";
+    s.resolution = resolution;
+    s.brx = brx, s.bry = bry;
+    s.baseRes = 300;
+    s.grayBound = 1;
+    return s;
+}
+
 SANE_Status Build(TestScanner& t, const Settings& in, SCANPARAMETER_VER200* p)
 {
     Qorvane_Scanner* s = t.s;
+    s->newAbility.BaseRes = in.baseRes;
+    s->newAbility.GrayPixelBound = in.grayBound;
     EXPECT_EQ(t.SetString(OPT_MODE, in.mode), SANE_STATUS_GOOD);
     EXPECT_EQ(t.SetString(OPT_SOURCE, in.source), SANE_STATUS_GOOD);
     EXPECT_EQ(t.SetWord(OPT_RESOLUTION, in.resolution), SANE_STATUS_GOOD);
@@ -144,7 +160,7 @@ TEST_P(ScanParameter, FieldsFromOptions)
     const Expected& e = c.out;
     EXPECT_EQ(Field(p.Version), 200);
     EXPECT_EQ(Field(p.Size), 116);
-    EXPECT_EQ(Field(p.BaseRes), 600);
+    EXPECT_EQ(Field(p.BaseRes), c.in.baseRes);
     EXPECT_EQ(Field(p.PixelNum), e.pixelNum);
     EXPECT_EQ(Field(p.LineNum), e.lineNum);
     EXPECT_EQ(Field(p.BytesPerLine), e.bytesPerLine);
@@ -199,7 +215,17 @@ INSTANTIATE_TEST_SUITE_P(
                       {SANE_STATUS_GOOD, 1180, 1771, 1180, 0, 0, 2362, 3542, 300, 2, 1, 8, 0x3, 0,
                        0, 0}},
         ParameterCase{"NarrowerThanOnePixelBoundary", Area(10, 10.5), {SANE_STATUS_INVAL}},
-        ParameterCase{"InvertedArea", Area(80, 20), {SANE_STATUS_INVAL}}),
+        ParameterCase{"InvertedArea", Area(80, 20), {SANE_STATUS_INVAL}},
+        // One column or line above 300 dpi is less than one 1/300 inch: its window takes
+        // one whole unit, and the caller's count stays as asked.
+        ParameterCase{"OneColumnAt301Dpi", Sliver(301, 0.084, 25),
+                      {SANE_STATUS_GOOD, 1, 296, 1, 0, 0, 1, 295, 301, 2, 1, 8, 0x3, 0, 0, 0}},
+        ParameterCase{"OneColumnAt600Dpi", Sliver(600, 0.084, 25),
+                      {SANE_STATUS_GOOD, 1, 590, 1, 0, 0, 1, 295, 600, 2, 1, 8, 0x3, 0, 0, 0}},
+        ParameterCase{"OneLineAt400Dpi", Sliver(400, 25, 0.084),
+                      {SANE_STATUS_GOOD, 393, 1, 393, 0, 0, 294, 1, 400, 2, 1, 8, 0x3, 0, 0, 0}},
+        ParameterCase{"OneLineAt600Dpi", Sliver(600, 25, 0.084),
+                      {SANE_STATUS_GOOD, 590, 1, 590, 0, 0, 295, 1, 600, 2, 1, 8, 0x3, 0, 0, 0}}),
     [](const testing::TestParamInfo<ParameterCase>& info) { return info.param.label; });
 
 // An empty area reaches the front end only as "Invalid argument"; the log at level 1
@@ -208,6 +234,7 @@ struct EmptyAreaCase {
     const char* label;
     Settings in;
     const char* logged;
+    const char* leastWidth = "8 pixels";  // the colour mode's pixel step
 };
 
 void PrintTo(const EmptyAreaCase& c, std::ostream* os) { *os << c.label; }
@@ -236,12 +263,13 @@ TEST_P(EmptyArea, RefusedWithTheReasonAtLevelOne)
     sanei_debug_pelvox_adv = level;
     EXPECT_EQ(st, SANE_STATUS_INVAL);
     EXPECT_NE(log.find(std::string("[pelvox_adv] empty scan area: ") + c.logged +
-                       "; an area must be at least 8 pixels wide and 1 line high\n"),
+                       "; an area must be at least " + c.leastWidth + " wide and 1 line high\n"),
               std::string::npos)
         << log;
 }
 
-// Colour at 300 dpi on a pixel boundary of 8; the flatbed is 297.01 mm long.
+// Colour at 300 dpi on a pixel boundary of 8 unless a case says otherwise; the flatbed
+// is 297.01 mm long.
 INSTANTIATE_TEST_SUITE_P(
     Areas, EmptyArea,
     testing::Values(
@@ -256,7 +284,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "br-x 100.00, br-y 297.01 mm"},
         EmptyAreaCase{"NarrowerThanOnePixelBoundary", Area(10, 10.5),
                       "0 pixels x 1771 lines at 300 dpi from tl-x 10.00, tl-y 0.00 to "
-                      "br-x 10.50, br-y 150.00 mm"}),
+                      "br-x 10.50, br-y 150.00 mm"},
+        EmptyAreaCase{"OneLineNoWidth", Sized(0, 0, 0.1),
+                      "0 pixels x 1 line at 300 dpi from tl-x 0.00, tl-y 0.00 to br-x 0.00, "
+                      "br-y 0.10 mm"},
+        // Above 300 dpi, with no pixel step: the counts at the asked resolution.
+        EmptyAreaCase{"OneColumnNoHeightAt600Dpi", Sliver(600, 0.084, 0),
+                      "1 pixel x 0 lines at 600 dpi from tl-x 0.00, tl-y 0.00 to br-x 0.08, "
+                      "br-y 0.00 mm",
+                      "1 pixel"},
+        EmptyAreaCase{"NoWidthAt400Dpi", Sliver(400, 0, 25),
+                      "0 pixels x 393 lines at 400 dpi from tl-x 0.00, tl-y 0.00 to br-x 0.00, "
+                      "br-y 25.00 mm",
+                      "1 pixel"}),
     [](const testing::TestParamInfo<EmptyAreaCase>& info) { return info.param.label; });
 
 // Paper sizes typed in millimetres, at the resolutions of the range: the pixels and
@@ -509,6 +549,13 @@ Settings OlderColourUncached()
     return s;
 }
 
+Settings OlderColourColumn()
+{
+    Settings s = Sliver(600, 0.084, 25);
+    s.mode = "Color";
+    return s;
+}
+
 TEST_P(OlderScanParameter, FieldsFromOptions)
 {
     const OlderCase& c = GetParam();
@@ -566,5 +613,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1176, 1771, 0, 1181, 1771, 300, 0, 4, 1, 0xD018, 2, 0},
         OlderCase{"UncachedColourLongerThanSixteenBits", OlderColourUncached(), SANE_STATUS_GOOD,
                   2362, 5330, 1, 1181, 35433, 600, 4, 4, 24, 0x9000, 2, 0},
-        OlderCase{"InvertedArea", Area(80, 20), SANE_STATUS_INVAL}),
+        OlderCase{"InvertedArea", Area(80, 20), SANE_STATUS_INVAL},
+        OlderCase{"OneColumnAt600Dpi", OlderColourColumn(), SANE_STATUS_GOOD, 1, 590, 0, 1, 295,
+                  600, 4, 1, 24, 0x9000, 0, 1}),
     [](const testing::TestParamInfo<OlderCase>& info) { return info.param.label; });
