@@ -94,7 +94,7 @@ SANE_Status SendOlderParameter(Qorvane_Scanner* s)
         if (rc != 0)
             return SANE_STATUS_GOOD;
         int64_t code = 0;
-        const SANE_Status st = GetSaneStatus(ERR_TYPE_API, &code);
+        const SANE_Status st = ScanRequestStatus(ERR_TYPE_API, &code);
         if ((code != kOlderBusy && code != kOlderWarmingUp) || attempt == kMaxParameterSends)
             return st;
         if (!PauseUnlessCancelled(g_uWarmUpRetryMicroseconds))

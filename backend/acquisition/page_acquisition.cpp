@@ -375,8 +375,11 @@ int SetParameterAndStartScan(Qorvane_Scanner* s, SCANPARAMETER_VER200* p,
         long rc = SendParameter(p);
         if (ScanCallCancelled())
             return Failed(status, SANE_STATUS_CANCELLED);
-        if (rc == 0)
-            rc = SendGammaTables(sentGamma);
+        if (rc != 0) {
+            int64_t code = rc;
+            return Failed(status, ScanRequestStatus(ERR_TYPE_NEWAPI, &code));
+        }
+        rc = SendGammaTables(sentGamma);
         if (rc != 0)
             return Failed(status, QvStatus(rc));
     }

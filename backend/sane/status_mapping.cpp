@@ -6,6 +6,12 @@
 #include "backend/sanei/sanei_debug.h"
 #include "qv/qv_obj.h"
 
+namespace {
+
+constexpr int64_t kParameterCheckError = 2005;
+
+}  // namespace
+
 SANE_Status QvApiCodeToSane(int64_t code)
 {
     switch (code) {
@@ -20,8 +26,7 @@ SANE_Status QvApiCodeToSane(int64_t code)
         return SANE_STATUS_JAMMED;
     case -2014: case -2026: return SANE_STATUS_COVER_OPEN;
     case -2015: return SANE_STATUS_NO_DOCS;
-    // A refused request (the parameter check) is the caller's, not the device's.
-    case -2005: case -2019: return SANE_STATUS_INVAL;
+    case -2019: return SANE_STATUS_INVAL;
     default: return SANE_STATUS_IO_ERROR;
     }
 }
@@ -30,7 +35,7 @@ SANE_Status OlderApiCodeToSane(int64_t code)
 {
     switch (code) {
     case 0: return SANE_STATUS_GOOD;
-    case 129: case 2005: case 2019: return SANE_STATUS_INVAL;
+    case 129: case 2019: return SANE_STATUS_INVAL;
     case 2000: case 2001: case 2002: case 2009: case -2000: return SANE_STATUS_DEVICE_BUSY;
     case 2006: return SANE_STATUS_NO_MEM;
     case 2010: return SANE_STATUS_CANCELLED;
@@ -119,6 +124,20 @@ SANE_Status GetSaneStatus(int source, int64_t* pCode)
     }
     DBG(2, "<=GetSaneStatus(), status = %s\n", get_error_string(status));
     return status;
+}
+
+SANE_Status ScanRequestStatus(int source, int64_t* pCode)
+{
+    int64_t code = pCode ? *pCode : 0;
+    const SANE_Status status = GetSaneStatus(source, &code);
+    if (pCode)
+        *pCode = code;
+    // Elsewhere the code is the device's own refusal or a writer fault: an I/O error.
+    const int64_t refused = g_bNewQvApi ? -kParameterCheckError : kParameterCheckError;
+    if (code != refused)
+        return status;
+    DBG(1, "the driver refused the scan request: %s\n", get_error_string(SANE_STATUS_INVAL));
+    return SANE_STATUS_INVAL;
 }
 
 const char* get_error_string(SANE_Status status)

@@ -17,6 +17,10 @@ enum ErrorSource {
 // source gives SANE_STATUS_IO_ERROR.
 SANE_Status GetSaneStatus(int source, int64_t* pCode);
 
+// GetSaneStatus for a failed send of the scan request: the driver's parameter check
+// refusing it is the caller's invalid argument.
+SANE_Status ScanRequestStatus(int source, int64_t* pCode);
+
 // Driver code to SANE status by the table of the interface that is bound (g_bNewQvApi).
 SANE_Status LLDToSaneErrorCode(int64_t code);
 

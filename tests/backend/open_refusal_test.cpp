@@ -1,5 +1,5 @@
-// A scanner that the system will not let us use: the user learns why, not that an
-// argument was invalid.
+// A scanner that the system will not let us use, or whose answers fall short: the user
+// learns why, not that an argument was invalid.
 #include <gtest/gtest.h>
 
 #include "tests/backend/emulated_backend.h"
@@ -31,7 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoPermissionToClaim", "device serial=PVXDENY-2 claim=access\n",
                     SANE_STATUS_ACCESS_DENIED},
         RefusalCase{"ClaimedByAnotherProgram", "device serial=PVXBUSY-1 claim=busy\n",
-                    SANE_STATUS_DEVICE_BUSY}),
+                    SANE_STATUS_DEVICE_BUSY},
+        // The inquiry answer ends before the NVM abilities: the driver refuses the read.
+        RefusalCase{"ShortInquiryAnswer", "device serial=PVXSHORT-1\ninquiry length=80\n",
+                    SANE_STATUS_IO_ERROR}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.label; });
 
 }  // namespace

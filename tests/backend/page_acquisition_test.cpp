@@ -271,6 +271,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"JobCannotStart", {}, "QVStartJob", -2001, -1, SANE_STATUS_DEVICE_BUSY},
         FaultCase{"PageCannotStart", {}, "QVStartScan", -2014, -1, SANE_STATUS_COVER_OPEN},
         FaultCase{"SensorFails", {}, "QVSensorStatus", -2019, -1, SANE_STATUS_INVAL},
+        // The driver's check refuses the request: the caller's mistake. The same code from
+        // the gamma step or from the JPEG writer mid-page is a fault of the scan.
+        FaultCase{"RequestRefused", {}, "QVSetParameter", -2005, -1, SANE_STATUS_INVAL},
+        FaultCase{"GammaRefused", {}, "QVSetGamma", -2005, -1, SANE_STATUS_IO_ERROR},
+        FaultCase{"WriterFault", {StatusOnly({-2005})}, nullptr, 0, -1, SANE_STATUS_IO_ERROR},
         FaultCase{"PageOverflowsItsBuffer", TooMuchData(), nullptr, 0, -1, SANE_STATUS_IO_ERROR}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.label; });
 

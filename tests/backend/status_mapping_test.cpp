@@ -31,7 +31,7 @@ TEST(StatusMapping, QvApiTable)
                  {-2013, SANE_STATUS_JAMMED},    {-2025, SANE_STATUS_JAMMED},
                  {-3101, SANE_STATUS_JAMMED},    {-2014, SANE_STATUS_COVER_OPEN},
                  {-2026, SANE_STATUS_COVER_OPEN}, {-2015, SANE_STATUS_NO_DOCS},
-                 {-2019, SANE_STATUS_INVAL},     {-2005, SANE_STATUS_INVAL},
+                 {-2019, SANE_STATUS_INVAL},     {-2005, SANE_STATUS_IO_ERROR},
                  // Feeder faults: next page not fed, pick-up roller, staple, skew.
                  {-3211, SANE_STATUS_JAMMED},    {-3208, SANE_STATUS_JAMMED},
                  {-2044, SANE_STATUS_JAMMED},    {-2033, SANE_STATUS_JAMMED},
@@ -43,7 +43,7 @@ TEST(StatusMapping, OlderApiTable)
 {
     ExpectTable(OlderApiCodeToSane,
                 {{0, SANE_STATUS_GOOD},         {129, SANE_STATUS_INVAL},
-                 {2019, SANE_STATUS_INVAL},     {2005, SANE_STATUS_INVAL},
+                 {2019, SANE_STATUS_INVAL},     {2005, SANE_STATUS_IO_ERROR},
                  {2000, SANE_STATUS_DEVICE_BUSY},
                  {2001, SANE_STATUS_DEVICE_BUSY}, {2002, SANE_STATUS_DEVICE_BUSY},
                  {2009, SANE_STATUS_DEVICE_BUSY}, {-2000, SANE_STATUS_DEVICE_BUSY},
@@ -77,6 +77,12 @@ int LastStatusJammed(int, long* code)
     return 1;
 }
 
+int LastStatusRefused(int, long* code)
+{
+    *code = 2005;
+    return 1;
+}
+
 class BoundInterface : public testing::Test {
 protected:
     void TearDown() override
@@ -103,6 +109,24 @@ TEST_F(BoundInterface, OlderInterfaceStatusIsFetchedAndWrittenBack)
     EXPECT_EQ(GetSaneStatus(ERR_TYPE_API, &code), SANE_STATUS_JAMMED);
     EXPECT_EQ(code, 2013);
     EXPECT_EQ(GetSaneStatus(ERR_TYPE_API, nullptr), SANE_STATUS_JAMMED);
+}
+
+// Only a refused scan request is the caller's invalid argument; the same code from any
+// other call is the device's or the writer's fault.
+TEST_F(BoundInterface, RefusedScanRequestIsAnInvalidArgument)
+{
+    g_bNewQvApi = 1;
+    int64_t refused = -2005, jam = -2013;
+    EXPECT_EQ(ScanRequestStatus(ERR_TYPE_NEWAPI, &refused), SANE_STATUS_INVAL);
+    EXPECT_EQ(GetSaneStatus(ERR_TYPE_NEWAPI, &refused), SANE_STATUS_IO_ERROR);
+    EXPECT_EQ(ScanRequestStatus(ERR_TYPE_NEWAPI, &jam), SANE_STATUS_JAMMED);
+
+    g_bNewQvApi = 0;
+    g_OlderApi.GetLastStatusCode = LastStatusRefused;
+    int64_t code = 0;
+    EXPECT_EQ(ScanRequestStatus(ERR_TYPE_API, &code), SANE_STATUS_INVAL);
+    EXPECT_EQ(code, 2005);
+    EXPECT_EQ(GetSaneStatus(ERR_TYPE_API, &code), SANE_STATUS_IO_ERROR);
 }
 
 TEST_F(BoundInterface, DriverFailureIsLoggedWithTheDriversText)

@@ -67,7 +67,8 @@ std::vector<uint8_t> BuildInquiry(const DeviceProfile& p)
     for (int i = 103; i <= 111; ++i) b[i] = 255;
     for (int i = 112; i <= 119; ++i) b[i] = 1;
     b[120] = p.gamma16 ? 0x10 : 0x00;
-    // Long-page table: count, then {description, resolution / 10, length in 1/300 inch}.
+    // Long-page table: count, then {description, resolution / 10, length in lines at that
+    // resolution}: the same page memory at each resolution.
     const uint8_t longPages[3][2] = {{1, 15}, {2, 30}, {3, 60}};
     b[kLongPageAt] = 3;
     for (int i = 0; i < 3; ++i) {

@@ -248,7 +248,10 @@ SideRead ReadSide(SideStream& side, size_t length)
     for (size_t i = 0; i < side.marks.size(); ++i) {
         const Mark& m = side.marks[i];
         if (m.offset < side.pos) continue;
-        const bool inRead = m.cuts ? m.offset <= side.pos + k : m.offset < side.pos + k;
+        // A warning at the side's end rides on the read that reaches the end, the end
+        // mark on the next one: a scanner ends the page it warned about.
+        const bool reachesMark = m.cuts || m.offset >= side.end;
+        const bool inRead = reachesMark ? m.offset <= side.pos + k : m.offset < side.pos + k;
         if (!inRead) break;
         if (m.fault && !TakeFault(*m.fault)) continue;
         fired = &m;
@@ -262,8 +265,9 @@ SideRead ReadSide(SideStream& side, size_t length)
         r.check = true;
         r.sense = fired->sense;
         r.disconnect = fired->disconnect;
-        // Valid bytes of this read: the data before the mark, less any padding among them.
-        size_t valid = fired->cuts ? k : length;
+        // Valid bytes of this read: its data (up to a cutting mark or the side's end),
+        // less any padding among them.
+        size_t valid = k;
         const size_t a = std::max(side.pos, side.fillerBegin), b = std::min(side.pos + k, side.fillerEnd);
         if (b > a) valid -= b - a;
         r.sense.values.info = static_cast<uint32_t>(valid);

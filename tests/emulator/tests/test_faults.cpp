@@ -127,6 +127,32 @@ INSTANTIATE_TEST_SUITE_P(
                       EndMarkCase{"EndOfFilePiece", "sheets count=1 eof_lines=10\n", 0x8022, 640}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class EmulatorWarningPastTheEnd : public ::testing::TestWithParam<uint16_t> {};
+
+// A warning placed past a short side's end comes with the side's last bytes, and the end of
+// page follows on the next read: the page ends.
+TEST_P(EmulatorWarningPastTheEnd, EndsThePage)
+{
+    const char* name = GetParam() == 0x8005 ? "multifeed" : "skew";
+    UsbHost host(std::string("device\nsheets count=1 length=20\nfault ") + name + " offset=5000\n");
+    ASSERT_TRUE(host.opened());
+    ASSERT_EQ(host.Run(WindowCmd(), 0, kWindow).status, 0);
+    ASSERT_EQ(host.Run(UnitCmd(0xE6, 0), 0).status, 0);
+    std::vector<uint16_t> marks;
+    std::vector<uint32_t> valid;
+    for (int i = 0; i < 6 && (marks.empty() || marks.back() != 0x8004); ++i) {
+        if (host.Run(ReadCmd(0x0000, 1000), 1000).status != 2) continue;
+        const std::vector<uint8_t> sense = host.RequestSense();
+        marks.push_back(Be16(&sense[7]));
+        valid.push_back(Be32(&sense[9]));
+    }
+    EXPECT_EQ(marks, (std::vector<uint16_t>{GetParam(), 0x8004}));
+    EXPECT_EQ(valid, (std::vector<uint32_t>{280, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmulatorWarningPastTheEnd, ::testing::Values(0x8005, 0x801C),
+                         [](const auto& info) { return info.param == 0x8005 ? "Multifeed" : "Skew"; });
+
 TEST(EmulatorProtocolFault, WrongControlIdInStatusOrData)
 {
     UsbHost host("device\nfault ctrlid where=status cmd=0xE6\nfault ctrlid where=data code=0x0069\n");

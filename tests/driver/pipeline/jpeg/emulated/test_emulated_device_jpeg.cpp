@@ -2,8 +2,8 @@
 // asked for raw lines: simplex and both duplex modes with a page boundary per side, in
 // every style of the scanner's stream; areas whose window in 1/300 inch falls short of
 // the caller's pixels and lines; short pages padded with the background; broken
-// streams ending the page with a status; duplex modes without per-side boundaries
-// refused at job start.
+// streams ending the page with a status; a warning placed past a side's end ending the
+// page with the warning; duplex modes without per-side boundaries refused at job start.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -179,6 +179,40 @@ TEST_F(EmulatedDeviceJpeg, BrokenDevicePageEndsWithAnErrorStatus)
         ASSERT_EQ(session.ScanPage(0, &page, &lStop), 0);
         EXPECT_TRUE(page.blEnded);
         EXPECT_NE(std::find(page.codes.begin(), page.codes.end(), -MOKU_UNKNOW_ERROR), page.codes.end());
+        session.StopJob();
+        session.Close();
+    }
+}
+
+// A multifeed or skew warning placed past the end of a side of a few kilobytes: the page
+// still ends, with the warning's status when the request stops on it.
+TEST_F(EmulatedDeviceJpeg, WarningPastASidesEndEndsThePage)
+{
+    const struct {
+        const char* szFault;
+        DWORD dwExtParam0;  // stop on the warning
+        long long llWarning;
+    } cases[] = {{"multifeed", 0x20, -MOKU_MULTI_FEED}, {"skew", 0, -MOKU_SKEW_ERROR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.szFault);
+        ASSERT_TRUE(session.Open(std::string("device serial=PVJ5 jpeg=jfif\nsheets count=2 sides=duplex "
+                                             "front=gradient rear=gradient salt=4\nfault ") +
+                                 c.szFault + " sheet=2 offset=5000\n"));
+        session.messageCodes.clear();
+        SCANPARAMETER_VER200 request = Request(4, kPixels, kLines, 8);
+        request.ExtParam0 = c.dwExtParam0;
+        ASSERT_EQ(session.SetParameter(request), 0);
+        ASSERT_EQ(session.StartJob(), 0);
+        std::vector<std::vector<long long>> codes;
+        long lStop = 0;
+        while (lStop == 0 && codes.size() < 4) {
+            Page page;
+            if (session.ScanPage(0, &page, &lStop) != 0) break;
+            EXPECT_TRUE(page.blEnded) << "page " << codes.size() + 1;
+            codes.push_back(page.codes);
+        }
+        EXPECT_EQ(codes, (std::vector<std::vector<long long>>{{kEOP}, {kEOP}, {c.llWarning}}));
+        EXPECT_EQ(lStop, c.llWarning);
         session.StopJob();
         session.Close();
     }
