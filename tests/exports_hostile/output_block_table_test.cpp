@@ -404,8 +404,6 @@ uint64_t AngleItems(const NIDATA&) { return kAngleCapacity * sizeof(CropAngleIte
 
 uint64_t PageRows(const NIDATA& ni) { return uint64_t(ni.InImage.BytesPerLine) * ni.InImage.Line; }
 
-uint64_t BWRows(const NIDATA& ni) { return uint64_t(ni.OutImage.BW.BytesPerLine) * ni.InImage.Line; }
-
 // The merged image's size, as an earlier merge of the same sheet reports it.
 uint64_t MergedSize(const NIDATA& ni)
 {
