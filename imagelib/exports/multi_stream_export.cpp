@@ -12,6 +12,7 @@
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/colour_conversion.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_step.h"
 #include "imagelib/services/tight_page.h"
 #include "imagelib/threshold/orvel.h"
 
@@ -157,10 +158,12 @@ ImageResult RunMultiStream(const uint8_t* src, NIDATA& ni, int64_t* made)
 
 // pSrc NULL -4007 / -1018; ScanMode 0 or 1 -4003 / -1009; a depth other than 8 or 24
 // -4003 / -1008; memory -4001 / -1012; a failed conversion or coding its result with
-// -1011. On success *pStatus is the number of outputs waiting for GetMultipleImage.
+// -1011. On success *pStatus is the number of outputs waiting for GetMultipleImage;
+// pDes is neither read nor written.
 extern "C" int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void*, int64_t* pStatus)
 {
     ExportFrame frame("MultiStream", "KZMS", pSrc, pDes, pNi, pStatus);
+    OutputStep output(frame, contract::MultiStream, pSrc, pDes);
     if (!frame.CheckRecord()) return frame.Finish();
     if (!pSrc) {
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);

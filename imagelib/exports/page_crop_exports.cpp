@@ -157,7 +157,9 @@ extern "C" int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* 
 
 // pExtra: the capacity of the caller's CropAngleItem array behind *pDes. Capacity 0 or
 // less, pSrc, pDes or *pDes NULL -4007 / -1018; pNi NULL -4003 / -1007; ScanMode 0 or 1
-// -4003 / -1006. *pStatus: items written, or -1023 when not all documents fitted.
+// -4003 / -1006; *pDes the page, a block of the library smaller than the capacity's
+// items or one that holds the page -4007 / -1018. *pStatus: items written, or -1023
+// when not all documents fitted.
 extern "C" int64_t DeskewCropOnlyDetectAngle(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
                                              int64_t* pStatus)
 {
@@ -172,7 +174,9 @@ extern "C" int64_t DeskewCropOnlyDetectAngle(const void* pSrc, void** pDes, NIDA
         return frame.Finish();
     }
     if (!frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > 1) || !frame.CheckShape()) return frame.Finish();
-    auto* items = static_cast<CropAngleItem*>(*pDes);
+    OutputStep output(frame, contract::DeskewCropOnlyDetectAngle, pSrc, pDes);
+    if (!output.Accept(uint64_t(*capacity) * sizeof(CropAngleItem))) return frame.Finish();
+    auto* items = static_cast<CropAngleItem*>(output.Block());
     if (pNi->InImage.ScanType != 0) {
         return FeederDetectAngle(frame, pSrc, *pNi, items);
     }

@@ -50,11 +50,13 @@ void WriteDocInfo(void* pDocInfo, const StripCropAnswer& answer)
 
 // pNi or plSrcRequestLines NULL -4003 / -1013; pSrc NULL -4007 / -1018; ScanMode 0 or 1
 // -4003 / -1006; ScanType not 1, 2 or 3 -4002 / -1007; the engine's codes otherwise.
-// Writes the output size and the source lines the engine asks for below this strip.
+// Writes the output size and the source lines the engine asks for below this strip;
+// pDes is neither read nor written.
 extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                                   int64_t* plSrcRequestLines)
 {
     ExportFrame frame("DeskewCropCont", "KZCDC", pSrc, pDes, pNi, pStatus);
+    OutputStep output(frame, contract::DeskewCropCont, pSrc, pDes);
     CropEngineHold hold(frame);
     StripCropState& state = State();
     if (!pNi || !plSrcRequestLines) {

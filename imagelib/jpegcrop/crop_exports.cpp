@@ -3,13 +3,17 @@
 // the crop jobs.
 #include "veltro/jpeg_crop_exports.h"
 
+#include <cstring>
+
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/block_registry.h"
 #include "imagelib/services/record_shape.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/output_step.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpegcrop/crop_mode.h"
-#include "imagelib/jpegcrop/crop_output_block.h"
 
 namespace {
 
@@ -45,8 +49,63 @@ void releaseJob(const ExportFrame& frame, FirstDocCounts& firstDoc, NIDATA* pNi)
     jpgKZReset(&id, 0);
 }
 
+// The bytes of a crop's output: the JFIF stream (jfifSize), or `lines` packed rows of
+// ImageWidth pixels at the depth the output was written with. askedMode is OutMode as
+// the caller gave it: a 32-bit page asked for no colour format keeps its 32 bits.
+uint64_t CropOutputBytes(const NIDATA& ni, uint16_t askedMode, uint64_t jfifSize, int64_t lines)
+{
+    if (jfifSize) return jfifSize;
+    if (lines <= 0) return 0;
+    uint64_t bits;
+    switch (ni.OutImage.OutMode & 0x7F) {
+    case kModeGray: bits = 8; break;
+    case kModeRGBPad:
+    case kModePadRGB: bits = 32; break;
+    default: bits = (askedMode & 0x7F) == kModeRGB || ni.InImage.BitsPerPixel != 32 ? 24 : 32;
+    }
+    return uint64_t(lines) * MinBytesPerLine(ni.OutImage.ImageWidth, bits);
+}
+
+// The crop writes a block of its own, whatever *pDes holds, so the page is read whole
+// before anything given is written; the output goes through the step once its size is
+// known.
+struct MadeOutput {
+    uint8_t* block = nullptr;
+    ~MadeOutput() { FreeMemory(block); }
+};
+
+// The caller's *pDes as the call found it, with what a caller's block holds: the page at
+// the output's depth (taken before the crop changes the record).
+struct GivenOutput {
+    const void* block;
+    bool page;
+    uint64_t stated;
+    uint64_t jfifPageBytes;  // a JFIF page: its stream's bytes; 0 for a raster page
+};
+
+bool HandOver(ExportFrame& frame, OutputStep& output, const GivenOutput& given, MadeOutput& made, uint64_t bytes)
+{
+    if (!made.block) return true;
+    uint64_t held = 0;
+    if (FindLibraryBlock(made.block, &held) && held < bytes) bytes = held;
+    // What the step cannot tell from the record: a JFIF stream larger than a caller's
+    // block of the stated size, a page that is a JFIF stream.
+    if (given.block && !given.page && bytes > given.stated && !FindLibraryBlockHolding(given.block, nullptr, nullptr))
+        return RefuseOutputBlock(frame, __LINE__, "larger than the stated size");
+    if (given.page && given.jfifPageBytes && bytes > given.jfifPageBytes)
+        return RefuseOutputBlock(frame, __LINE__, "the page's stream is too short");
+    if (!output.Accept(bytes)) return false;
+    if (output.Block()) {
+        std::memcpy(output.Block(), made.block, size_t(bytes));
+    } else {
+        *output.Bytes() = made.block;
+        made.block = nullptr;
+    }
+    return true;
+}
+
 ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
-                    uint64_t* pulDesJFIFSize, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight)
+                    uint64_t* pulDesJFIFSize, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight, OutputStep& output)
 {
     const bool passThrough = jpgKZCropMode().passThrough;
     if (!pNi && passThrough) {
@@ -73,11 +132,11 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
         releaseJob(frame, c.firstDoc, pNi);
         return {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED};
     }
-    CropOutputBlock output(pSrc, pDes, *pNi, ulSrcJFIFSize);
-    if (!output.Accepted(frame)) {
-        releaseJob(frame, c.firstDoc, pNi);
-        return frame.Result();
-    }
+    const bool jpegIn = in.ScanMode & kModeJpegFlag;
+    const void* givenBlock = pDes ? *pDes : nullptr;
+    const GivenOutput given{givenBlock, givenBlock && givenBlock == pSrc, CroppedPageBytes(*pNi),
+                            jpegIn ? ulSrcJFIFSize : 0};
+    MadeOutput made;
     const uint16_t askedMode = out.OutMode;
     const int64_t bits = in.BitsPerPixel;
     const bool jpegOut = (bits == 8 && out.Gray.Compression == 2) ||
@@ -99,7 +158,6 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
     }
     CROP_LOG(kLogDetail, "KZJPGImageId, ptr=%p, Id=%d\n", static_cast<void*>(&out.InternalUse), out.InternalUse);
     const int64_t compact = (out.OutMode & 0x2000) ? 1 : 0;
-    const bool jpegIn = in.ScanMode & kModeJpegFlag;
     if (pSrc) {
         const int64_t before = c.firstDoc.count[out.InternalUse]++;
         if (before != 0 || !pDes) {
@@ -122,19 +180,18 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
         const uint8_t id = out.InternalUse;
         if (msg == SS_SUCCESS && id <= kKZMaxJobId && c.firstDoc.count[id] == 1 && pSrc) {
             msg = jpgKZJpegCrop(c.contScan, (compact && jpegOut && jpegIn) ? 1 : 0, static_cast<const uint8_t*>(pSrc),
-                                ulSrcJFIFSize, c.request, c.requestSize, c.requestLines, output.Staged(),
+                                ulSrcJFIFSize, c.request, c.requestSize, c.requestLines, pDes ? &made.block : nullptr,
                                 pulDesJFIFSize, pNi, pExtra, &status);
             if (msg == SS_SUCCESS && plDesStripHeight) *plDesStripHeight = out.ImageHeight;
         } else if (msg == SS_SUCCESS) {
-            msg = jpgKZJpegCropStrip(c.contScan, c.request, c.requestSize, c.requestLines, output.Staged(),
+            msg = jpgKZJpegCropStrip(c.contScan, c.request, c.requestSize, c.requestLines, pDes ? &made.block : nullptr,
                                      pulDesJFIFSize, plDesStripHeight, pNi, pExtra, &status);
         }
         if (msg == SS_SUCCESS) {
             const uint64_t bytes = CropOutputBytes(*pNi, askedMode, pulDesJFIFSize ? *pulDesJFIFSize : 0,
                                                    plDesStripHeight ? *plDesStripHeight : out.ImageHeight);
-            const ImageResult handed = output.Deliver(frame, bytes);
-            if (handed.msg != SS_SUCCESS) {
-                msg = handed.msg, status = handed.status;
+            if (!HandOver(frame, output, given, made, bytes)) {
+                msg = frame.Result().msg, status = frame.Result().status;
                 if (pulDesJFIFSize) *pulDesJFIFSize = 0;
                 if (plDesStripHeight) *plDesStripHeight = 0;
             }
@@ -171,9 +228,10 @@ private:
 int64_t runExport(ExportFrame& frame, const CropCall& c, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
                   uint64_t* pulDesJFIFSize, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight)
 {
+    OutputStep output(frame, contract::JpegCrop, pSrc, pDes);
     frame.Run([&] {
         const HeldCropSwitches held(pNi);
-        return runCrop(frame, c, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
+        return runCrop(frame, c, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight, output);
     });
     return frame.Finish();
 }

@@ -141,6 +141,16 @@ const OutputContract BookScanCorrection{"BookScanCorrection", U::kWritten, N::kN
 const OutputContract GetMultipleImageStream{"GetMultipleImageStream", U::kGrown, N::kNewBlock, false, nullptr};
 const OutputContract GetMultipleImageStore{"GetMultipleImageStore", U::kReplaced, N::kNewBlock, false, nullptr};
 
+// The four JPEG crops, made in a block of their own and copied once their size is known:
+// the page at the output's depth holds a raster crop of it; a larger output (a JFIF
+// stream of a small page) the export refuses.
+const OutputContract JpegCrop{"JpegCrop", U::kWritten, N::kNewBlock, true, CroppedPageBytes};
+// The caller's item array, as many items as pExtra gives.
+const OutputContract DeskewCropOnlyDetectAngle{"DeskewCropOnlyDetectAngle", U::kWritten, N::kRefused, false,
+                                               StatedByCall};
+const OutputContract DeskewCropCont{"DeskewCropCont", U::kNotUsed, N::kNone, false, nullptr};
+const OutputContract MultiStream{"MultiStream", U::kNotUsed, N::kNone, false, nullptr};
+
 }  // namespace contract
 
 const OutputContract* const* OutputContracts(size_t* count)
@@ -155,6 +165,7 @@ const OutputContract* const* OutputContracts(size_t* count)
         &DeskewCropFeeder, &DeskewCropFlatbed, &GetDeskewCropContImage,
         &SwitchBackgroundFeeder, &SwitchBackgroundFlatbed, &EdgeCleanupNewImage, &EdgeCleanupMarginFill,
         &Merge2Side, &ContFormPaper, &BookScanCorrection, &GetMultipleImageStream, &GetMultipleImageStore,
+        &JpegCrop, &DeskewCropOnlyDetectAngle, &DeskewCropCont, &MultiStream,
     };
     *count = sizeof all / sizeof all[0];
     return all;

@@ -88,6 +88,11 @@ extern const OutputContract SwitchBackgroundFeeder, SwitchBackgroundFlatbed;
 extern const OutputContract EdgeCleanupNewImage, EdgeCleanupMarginFill;
 extern const OutputContract Merge2Side, ContFormPaper, BookScanCorrection;
 extern const OutputContract GetMultipleImageStream, GetMultipleImageStore;
+
+// The JPEG crops, the angle detection and the exports that leave *pDes alone.
+extern const OutputContract JpegCrop;
+extern const OutputContract DeskewCropOnlyDetectAngle;
+extern const OutputContract DeskewCropCont, MultiStream;
 }  // namespace contract
 
 // Every declared contract.

@@ -371,12 +371,12 @@ const Subject kSubjects[] = {
     {"JpegEncoderEXIF", EncodeWithExif, kModeRGB, JpegOut, Des::Either, false, true},
     {"JpegEncoderGray", Encode, kModeGray, JpegOut, Des::Either, false, true},
     {"JpegEncoderPadded", Encode, kModeRGBPad, JpegOut, Des::Either, false, true},
-    {"JpegCropRaw", JpegCropRaw, kModeGray, Crop, Des::Library},
-    {"JpegCropContRaw", JpegCropContRaw, kModeGray, Crop, Des::Library},
-    {"JpegCropStrips", JpegCropStrips<false>, kModeRGB, Crop, Des::Library},
-    {"JpegCropEx", JpegCropExRaw<false>, kModeGray, Crop, Des::Library},
-    {"JpegCropContEx", JpegCropExRaw<true>, kModeRGB, Crop, Des::Library},
-    {"JpegCropContStrips", JpegCropStrips<true>, kModeGray, Crop, Des::Library},
+    {"JpegCropRaw", JpegCropRaw, kModeGray, Crop, Des::Stated},
+    {"JpegCropContRaw", JpegCropContRaw, kModeGray, Crop, Des::Stated},
+    {"JpegCropStrips", JpegCropStrips<false>, kModeRGB, Crop, Des::Stated},
+    {"JpegCropEx", JpegCropExRaw<false>, kModeGray, Crop, Des::Stated},
+    {"JpegCropContEx", JpegCropExRaw<true>, kModeRGB, Crop, Des::Stated},
+    {"JpegCropContStrips", JpegCropStrips<true>, kModeGray, Crop, Des::Stated},
 };
 
 // --- pages --------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -62,33 +61,23 @@ enum class Outcome {
     Replaced,   // success: the given block released, a new one in *pDes
     Grown,      // success: the given block grown (moved or kept) with the allocator
     InPlace,    // success: the output laid over the page
-    Beside,     // success: a new block, the page (too small for the output) as it was
     Refused,    // -4007 / -1018, the block left as it was
     NoOutput,   // success: nothing rendered, *pDes as given
     Fails,      // another failure, *pDes as given
     NotAsked,   // a block the library cannot tell from a caller's block of the stated size
 };
 
-// The outcomes of an export not yet on the output step, for the first six kinds of block
-// (NULL, its earlier output, the page, a caller's block of the stated size, a foreign
-// block, a short block of the library); it is not asked the others.
-// TEMPORARY: each goes when its export declares its contract.
-using LegacyOutcomes = std::array<Outcome, 6>;
-
 struct Row {
     const char* name;
     Call call;
     NIDATA (*record)();
-    // The declared contract the call runs under; nullptr for an export not yet on the step.
+    // The declared contract the call runs under; nullptr for a record refused first.
     const OutputContract* contract;
     // The record is refused before *pDes is looked at: every call fails alike.
     bool recordRefused = false;
     // The call reads a stream made from the page, not the page: the kinds that hand the
     // page in *pDes do not apply.
     bool streamSource = false;
-    // Not yet on the output step: its outcomes and the size its header states.
-    const LegacyOutcomes* legacy = nullptr;
-    uint64_t (*legacyStated)(const NIDATA&) = nullptr;
     // A size the header states by an earlier call or the call's own arguments, which the
     // record alone does not give.
     uint64_t (*callStated)(const NIDATA&) = nullptr;
@@ -287,22 +276,55 @@ int64_t StripCrop(const void* src, void** des, NIDATA* ni, int64_t* status)
     return GetDeskewCropContImage(src, des, ni, nullptr, status, lines);
 }
 
-// A MultiStream output fetched; what the call left in the list is fetched and dropped,
-// so that no later call finds it.
+// What MultiStream left in the list is fetched and dropped, so that no later call finds it.
+void DropWaitingOutputs(const void* src, const NIDATA& ni)
+{
+    for (int64_t left = 1, n = 0; left > 0 && n < 4; ++n) {
+        void* dropped = nullptr;
+        NIDATA any = ni;
+        any.OutImage.OutMode = 0;
+        if (GetMultipleImage(src, &dropped, &any, nullptr, &left) != SS_SUCCESS) break;
+        FreeMemory(dropped);
+    }
+}
+
+// A MultiStream output fetched.
 int64_t StreamOutput(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
     int64_t made = 0;
     const int64_t msg = MultiStream(src, nullptr, ni, nullptr, &made);
     if (msg != SS_SUCCESS) return msg;
     const int64_t result = GetMultipleImage(src, des, ni, nullptr, status);
-    for (int64_t left = 1, n = 0; left > 0 && n < 4; ++n) {
-        void* dropped = nullptr;
-        NIDATA any = *ni;
-        any.OutImage.OutMode = 0;
-        if (GetMultipleImage(src, &dropped, &any, nullptr, &left) != SS_SUCCESS) break;
-        FreeMemory(dropped);
-    }
+    DropWaitingOutputs(src, *ni);
     return result;
+}
+
+// MultiStream itself, *pDes handed to it.
+int64_t StreamsMade(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    const int64_t msg = MultiStream(src, des, ni, nullptr, status);
+    DropWaitingOutputs(src, *ni);
+    return msg;
+}
+
+// DeskewCropCont itself, *pDes handed to it; the side's image is fetched and dropped
+// after it, so that the engine is not left mid-side.
+int64_t StripCropAlone(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    int64_t lines = 0, fetched = 0;
+    const int64_t msg = DeskewCropCont(src, des, ni, nullptr, status, &lines);
+    if (msg != SS_SUCCESS) return msg;
+    void* image = nullptr;
+    if (GetDeskewCropContImage(src, &image, ni, nullptr, &fetched, lines) == SS_SUCCESS) FreeMemory(image);
+    return msg;
+}
+
+constexpr int64_t kAngleCapacity = 4;
+
+int64_t DetectedAngles(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    int64_t capacity = kAngleCapacity;
+    return DeskewCropOnlyDetectAngle(src, des, ni, &capacity, status);
 }
 
 // Two documents on a black flatbed: DeskewCrop hands out the first, GetMultipleImage the
@@ -377,11 +399,10 @@ uint64_t ReportedStripCrop(const NIDATA& ni)
     return ReportedOutputBytes(probe);
 }
 
-uint64_t NoneStated(const NIDATA&) { return 0; }
+// The caller's array of DeskewCropOnlyDetectAngle: as many items as the capacity it gives.
+uint64_t AngleItems(const NIDATA&) { return kAngleCapacity * sizeof(CropAngleItem); }
 
 uint64_t PageRows(const NIDATA& ni) { return uint64_t(ni.InImage.BytesPerLine) * ni.InImage.Line; }
-
-uint64_t BWRows(const NIDATA& ni) { return uint64_t(ni.OutImage.BW.BytesPerLine) * ni.InImage.Line; }
 
 // The merged image's size, as an earlier merge of the same sheet reports it.
 uint64_t MergedSize(const NIDATA& ni)
@@ -408,17 +429,6 @@ uint64_t TallestFormPage(const NIDATA& ni)
 
 using O = Outcome;
 
-// TEMPORARY outcomes of exports not yet on the output step, in the order
-// NULL, earlier output, page, caller's stated block, foreign block, short library block.
-const LegacyOutcomes kCroppedOverThePage = {O::Made, O::WrittenIn, O::InPlace, O::Refused, O::Refused, O::Refused};
-const LegacyOutcomes kCroppedBesideThePage = {O::Made, O::WrittenIn, O::Beside, O::Refused, O::Refused, O::Refused};
-
-Row Legacy(const char* name, Call call, NIDATA (*record)(), const LegacyOutcomes& outcomes,
-           uint64_t (*stated)(const NIDATA&) = NoneStated)
-{
-    return {name, call, record, nullptr, false, false, &outcomes, stated};
-}
-
 const Row kRows[] = {
     {"lThresholdGroupFourTiff", Plain<lThreshold>, BlackAndWhite<1>, &contract::lThresholdGroupFour},
     {"lThresholdGroupFour", Plain<lThreshold>, BlackAndWhite<2>, &contract::lThresholdGroupFour},
@@ -429,14 +439,13 @@ const Row kRows[] = {
     {"DeskewCropFeederPlainEngine", Plain<DeskewCrop>, PlainFeederCrop, &contract::DeskewCropFeeder},
     {"SwitchBackgroundFeeder", Plain<SwitchBackground>, FeederCrop, &contract::SwitchBackgroundFeeder},
     {"SwitchBackgroundFlatbed", Plain<SwitchBackground>, FlatbedCrop, &contract::SwitchBackgroundFlatbed},
-    {"GetDeskewCropContImage", StripCrop, FeederCrop, &contract::GetDeskewCropContImage, false, false, nullptr,
-     nullptr, ReportedStripCrop},
+    {"GetDeskewCropContImage", StripCrop, FeederCrop, &contract::GetDeskewCropContImage, false, false,
+     ReportedStripCrop},
     {"EdgeCleanupEdgeClean", Plain<EdgeCleanup>, EdgeClean, &contract::EdgeCleanupNewImage},
     {"EdgeCleanupCutOut", Plain<EdgeCleanup>, CutOut, &contract::EdgeCleanupNewImage},
     {"EdgeCleanupMarginFill", Plain<EdgeCleanup>, MarginFill, &contract::EdgeCleanupMarginFill},
-    {"Merge2Side", MergeWithItself, MergeSides, &contract::Merge2Side, false, false, nullptr, nullptr, MergedSize},
-    {"ContFormPaper", FinishedForm, FormStrip, &contract::ContFormPaper, false, false, nullptr, nullptr,
-     TallestFormPage},
+    {"Merge2Side", MergeWithItself, MergeSides, &contract::Merge2Side, false, false, MergedSize},
+    {"ContFormPaper", FinishedForm, FormStrip, &contract::ContFormPaper, false, false, TallestFormPage},
     {"BookScanCorrection", Plain<BookScanCorrection>, BookPage, &contract::BookScanCorrection},
     {"GetMultipleImageStream", StreamOutput, StreamPage, &contract::GetMultipleImageStream},
     {"GetMultipleImageStore", StoredDocument, TwoDocuments, &contract::GetMultipleImageStore},
@@ -476,18 +485,26 @@ const Row kRows[] = {
     {"PatchCodeCreated", CreatedPatchCode, BookPage, &contract::PatchCodeCreated},
     {"PatchCodeRead", ReadPatchCode, BookPage, &contract::PatchCodeRead},
     {"JpegDecoder", DecodedJpeg, GrayJpeg, &contract::JpegDecoder, false, true},
-    Legacy("JpegCrop", JpegCropRaw, FeederCrop, kCroppedOverThePage),
-    Legacy("JpegCropEx", JpegCropExRaw<false>, FeederCrop, kCroppedOverThePage),
-    Legacy("JpegCropCont", JpegCropContRaw, FeederCrop, kCroppedOverThePage),
-    Legacy("JpegCropContEx", JpegCropExRaw<true>, FeederCrop, kCroppedOverThePage),
-    Legacy("JpegCropWidened", JpegCropRaw, WidenedCrop, kCroppedBesideThePage),
-    Legacy("JpegCropContExWidened", JpegCropExRaw<true>, WidenedCrop, kCroppedBesideThePage),
+    {"JpegCrop", JpegCropRaw, FeederCrop, &contract::JpegCrop},
+    {"JpegCropEx", JpegCropExRaw<false>, FeederCrop, &contract::JpegCrop},
+    {"JpegCropCont", JpegCropContRaw, FeederCrop, &contract::JpegCrop},
+    {"JpegCropContEx", JpegCropExRaw<true>, FeederCrop, &contract::JpegCrop},
+    // The page's 24-bit rows cannot hold the 32-bit output: not taken in place.
+    {"JpegCropWidened", JpegCropRaw, WidenedCrop, &contract::JpegCrop},
+    {"JpegCropContExWidened", JpegCropExRaw<true>, WidenedCrop, &contract::JpegCrop},
+    {"JpegCropJfif", JpegCropRaw, GrayJpeg, &contract::JpegCrop},
+    {"DeskewCropOnlyDetectAngle", DetectedAngles, FeederCrop, &contract::DeskewCropOnlyDetectAngle, false, false,
+     AngleItems},
+    {"DeskewCropOnlyDetectAngleFlatbed", DetectedAngles, TwoDocuments, &contract::DeskewCropOnlyDetectAngle, false,
+     false, AngleItems},
+    {"DeskewCropCont", StripCropAlone, FeederCrop, &contract::DeskewCropCont},
+    {"MultiStream", StreamsMade, StreamPage, &contract::MultiStream},
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 // What the contract makes of each kind of block.
-Outcome FromContract(const OutputContract& c, Given g)
+Outcome FromContract(const OutputContract& c, Given g, const NIDATA& ni)
 {
     using U = OutputUse;
     if (c.use == U::kNotUsed) return O::NoOutput;
@@ -503,7 +520,8 @@ Outcome FromContract(const OutputContract& c, Given g)
     case kReleased:
     case kForeign: return written && c.stated ? O::NotAsked : O::Refused;
     case kIntoBlock: return O::Refused;
-    case kPage: return c.takesPage ? O::InPlace : O::Refused;
+    // In place only where the page's rows hold the output.
+    case kPage: return c.takesPage && (!c.stated || c.stated(ni) <= PageRows(ni)) ? O::InPlace : O::Refused;
     // Written as it is, the block would be written while the page in it is read.
     case kPageInBlock: return written ? O::Refused : taken;
     case kCallersSized: return written && c.stated ? O::WrittenIn : O::Refused;
@@ -515,18 +533,13 @@ Outcome Expected(const Row& r, Given g)
 {
     if (r.recordRefused) return g == kEarlier ? O::NotAsked : O::Fails;
     if (r.streamSource && (g == kPage || g == kPageInBlock)) return O::NotAsked;
-    if (r.contract) return FromContract(*r.contract, g);
-    static const Given kLegacyOrder[] = {kNull, kEarlier, kPage, kCallersSized, kForeign, kShortLibrary};
-    for (size_t i = 0; i < std::size(kLegacyOrder); ++i)
-        if (kLegacyOrder[i] == g) return (*r.legacy)[i];
-    return O::NotAsked;
+    return FromContract(*r.contract, g, r.record());
 }
 
 uint64_t StatedSize(const Row& r, const NIDATA& ni)
 {
     if (r.callStated) return r.callStated(ni);
-    if (r.contract) return r.contract->stated ? r.contract->stated(ni) : 0;
-    return r.legacyStated ? r.legacyStated(ni) : 0;
+    return r.contract && r.contract->stated ? r.contract->stated(ni) : 0;
 }
 
 // A block of the library of at least `bytes`: a gray page's edge clean, 4 rows of it.
@@ -645,12 +658,6 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
             EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_EQ(out, page->data());
             break;
-        case O::Beside:
-            EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
-            EXPECT_NE(out, nullptr);
-            EXPECT_NE(out, given);
-            EXPECT_TRUE(std::memcmp(page->data(), pageBefore.data(), pageBefore.size()) == 0) << "the page was written";
-            break;
         case O::Refused:
             EXPECT_EQ(msg, SS_ILLEGALINPUTBUFFER);
             EXPECT_EQ(status, ERR_ILLEGALINPUTBUFFER);
@@ -662,6 +669,9 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
         case O::NoOutput:
             EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_EQ(out, given);
+            if (callers) {
+                EXPECT_TRUE(callers->AllBytesAre(0x5A)) << "the block was written";
+            }
             break;
         case O::Fails:
             EXPECT_LT(msg, 0);

@@ -10,7 +10,6 @@
 #include "veltro/colour_exports.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/form_and_book_exports.h"
-#include "veltro/jpeg_crop_exports.h"
 #include "veltro/jpeg_exports.h"
 #include "veltro/merge_two_sides_export.h"
 #include "veltro/page_analysis_exports.h"
@@ -55,8 +54,6 @@ TEST_F(OutputBlocks, ACallersBlockIsRefusedWhereTheExportMakesItsOwn)
 {
     InstallOrientationHooks(HalfTurn, NoCompanion);
     using Call = std::function<int64_t(const void*, void**, NIDATA*, int64_t*)>;
-    uint64_t size = 0;
-    int64_t lines = 0;
     const struct Case {
         const char* name;
         uint8_t mode, bits, scanType;
@@ -68,13 +65,8 @@ TEST_F(OutputBlocks, ACallersBlockIsRefusedWhereTheExportMakesItsOwn)
          [](const void* s, void** d, NIDATA* n, int64_t* st) { return DoDespeckle(s, d, n, nullptr, st); }},
         {"DeskewCrop flatbed", kModeGray, 8, 0,
          [](const void* s, void** d, NIDATA* n, int64_t* st) { return DeskewCrop(s, d, n, nullptr, st); }},
-        {"JpegCrop", kModeGray, 8, 1,
-         [&](const void* s, void** d, NIDATA* n, int64_t* st) { return JpegCrop(s, d, n, &size, st, 0, &lines); }},
-        {"JpegCropCont", kModeGray, 8, 1,
-         [&](const void* s, void** d, NIDATA* n, int64_t* st) {
-             return JpegCropCont(s, d, n, &size, st, 0, nullptr, 0, 0, &lines);
-         }},
-        // The feeder crops write a caller's block of their stated size (output_block_table_test.cpp).
+        // The feeder crops and the JPEG crops write a caller's block of their stated size
+        // (output_block_table_test.cpp).
         {"EdgeCleanup edge clean", kModeGray, 8, 1,
          [](const void* s, void** d, NIDATA* n, int64_t* st) {
              n->OutImage.EdgeCleanup = 0x02;
@@ -100,7 +92,6 @@ TEST_F(OutputBlocks, ACallersBlockIsRefusedWhereTheExportMakesItsOwn)
         EXPECT_EQ(block, Bytes(16, 0x5A)) << c.name;
     }
     InstallOrientationHooks(nullptr, nullptr);
-    JpegCrop(nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
 }
 
 // In place on padded rows of a page the library did not allocate: the result is the one

@@ -1,6 +1,7 @@
-// The JPEG crop exports' output block: an earlier output of the library written again, a
-// smaller block of the library and a caller's own block refused untouched, the page
-// itself written no further than its rows, and *pDes as given after a failed call.
+// The JPEG crop exports' output block: an earlier output of the library and a caller's
+// block of the stated size written again, a smaller block of the library refused
+// untouched, the page itself written no further than its rows, and *pDes as given after a
+// failed call.
 #include "tests/imagelib/jpegcrop/crop_test_support.h"
 #include "tests/exports_hostile/guarded_block.h"
 
@@ -65,10 +66,11 @@ Bytes bytesOf(const void* out, const Answer& a, uint64_t rasterBytes)
 
 class CropExportBlocks : public CropTest {};
 
-// A block the library handed out earlier is written again when it holds the output; a
-// smaller block of the library and a block of the caller's own are refused untouched,
-// with the page's job released.
-TEST_F(CropExportBlocks, EarlierOutputIsWrittenAgainOtherBlocksAreRefused)
+// A block the library handed out earlier, and a caller's block of the stated size (the
+// page at the output's depth), are written again when they hold the output; a smaller
+// block of the library, and an output larger than the stated size, are refused with
+// the block untouched and the page's job released.
+TEST_F(CropExportBlocks, EarlierOutputAndCallersBlockAreWrittenSmallerBlocksRefused)
 {
     const Image first = jpegtest::makePicture(kWidth, kLines, 1, 1);
     const Image second = jpegtest::makePicture(kWidth, kLines, 1, 7);
@@ -95,10 +97,7 @@ TEST_F(CropExportBlocks, EarlierOutputIsWrittenAgainOtherBlocksAreRefused)
             EXPECT_EQ(out, earlier.get());
             EXPECT_EQ(bytesOf(out, a, second.pixels.size()), want);
 
-            jpegtest::LibraryBuffer small(static_cast<uint8_t*>(AllocateMemory(nullptr, 16, 0)));
-            Bytes foreign(size_t(kWidth) * kLines * 4, 0x5A);
-            for (uint8_t* given : {small.get(), foreign.data()}) {
-                std::memset(given, 0x5A, 16);
+            const auto expectRefused = [&](uint8_t* given, size_t bytes) {
                 ni = record;
                 out = given;
                 a = e.call(second.pixels.data(), &out, ni, 0);
@@ -108,10 +107,44 @@ TEST_F(CropExportBlocks, EarlierOutputIsWrittenAgainOtherBlocksAreRefused)
                 EXPECT_EQ(a.size, 0u);
                 EXPECT_EQ(a.lines, 0);
                 EXPECT_EQ(ni.OutImage.InternalUse, 0);
-                EXPECT_EQ(Bytes(given, given + 16), Bytes(16, 0x5A));
+                EXPECT_EQ(Bytes(given, given + bytes), Bytes(bytes, 0x5A));
+            };
+            jpegtest::LibraryBuffer small(static_cast<uint8_t*>(AllocateMemory(nullptr, 16, 0)));
+            std::memset(small.get(), 0x5A, 16);
+            expectRefused(small.get(), 16);
+
+            // Ends at an inaccessible page: nothing is written past the stated size.
+            GuardedBlock callers(size_t(kWidth) * kLines, 0x5A);
+            if (want.size() > callers.size()) {
+                expectRefused(callers.data(), callers.size());
+                continue;
             }
-            EXPECT_EQ(Bytes(foreign.begin(), foreign.end()), Bytes(foreign.size(), 0x5A));
+            ni = record;
+            out = callers.data();
+            a = e.call(second.pixels.data(), &out, ni, 0);
+            ASSERT_EQ(a.msg, 0);
+            EXPECT_EQ(out, callers.data());
+            EXPECT_EQ(bytesOf(out, a, second.pixels.size()), want);
         }
+}
+
+// A JFIF stream of a tiny page is larger than the page at its depth: a caller's block of
+// that size is refused, unwritten.
+TEST_F(CropExportBlocks, OutputLargerThanTheStatedSizeIsRefused)
+{
+    const Image picture = jpegtest::makePicture(8, 8, 1);
+    for (const Export& e : kExports) {
+        SCOPED_TRACE(e.name);
+        NIDATA ni = pageRecord(8, false, 8, 8);
+        askJfifOut(ni, 0x1F);
+        GuardedBlock callers(64, 0x5A);
+        void* out = callers.data();
+        const Answer a = e.call(picture.pixels.data(), &out, ni, 0);
+        EXPECT_EQ(a.msg, SS_ILLEGALINPUTBUFFER);
+        EXPECT_EQ(a.status, ERR_ILLEGALINPUTBUFFER);
+        EXPECT_EQ(out, callers.data());
+        EXPECT_TRUE(callers.AllBytesAre(0x5A));
+    }
 }
 
 // A call that fails after its output was made leaves *pDes as the caller gave it: NULL,
@@ -140,8 +173,8 @@ TEST_F(CropExportBlocks, FailedCallLeavesThePointerAsGiven)
 
 // *pDes = the page, in a block that ends at an inaccessible page: an output that needs
 // more bytes than the page's rows (32-bit pixels from 24-bit rows; a JFIF stream longer
-// than a tiny page) comes back in a new block and the page keeps its bytes; one that
-// fits is written over the page.
+// than a tiny page) is refused and the page keeps its bytes; one that fits is written
+// over the page.
 TEST_F(CropExportBlocks, InPlaceOutputIsNeverWrittenPastThePage)
 {
     struct Case {
@@ -168,8 +201,14 @@ TEST_F(CropExportBlocks, InPlaceOutputIsNeverWrittenPastThePage)
             if (c.jfif) askJfifOut(ni, 0x1F);
             void* out = page.data();
             const Answer a = e.call(page.data(), &out, ni, 0);
+            EXPECT_EQ(out, page.data());
+            if (!c.fits) {
+                EXPECT_EQ(a.msg, SS_ILLEGALINPUTBUFFER);
+                EXPECT_EQ(a.status, ERR_ILLEGALINPUTBUFFER);
+                EXPECT_EQ(Bytes(page.data(), page.data() + page.size()), picture.pixels) << "the page was written";
+                continue;
+            }
             ASSERT_EQ(a.msg, 0);
-            EXPECT_EQ(out == page.data(), c.fits);
             const uint64_t rasterBytes = uint64_t(c.width) * c.lines * (c.outMode == kModeRGB ? 3 : 4);
             const Bytes got = bytesOf(out, a, rasterBytes);
             if (c.jfif) {
@@ -179,10 +218,6 @@ TEST_F(CropExportBlocks, InPlaceOutputIsNeverWrittenPastThePage)
                 for (size_t i = 0; i < size_t(c.width) * c.lines; ++i)
                     for (int ch = 0; ch < 3; ++ch)
                         ASSERT_EQ(got[i * 4 + pad + ch], picture.pixels[i * 3 + ch]) << i;
-            }
-            if (out != page.data()) {
-                EXPECT_EQ(Bytes(page.data(), page.data() + page.size()), picture.pixels) << "the page was written";
-                FreeMemory(out);
             }
         }
 }
