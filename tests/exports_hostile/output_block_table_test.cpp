@@ -662,9 +662,12 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
             EXPECT_EQ(msg, SS_ILLEGALINPUTBUFFER);
             EXPECT_EQ(status, ERR_ILLEGALINPUTBUFFER);
             EXPECT_EQ(out, given);
-            if (callers) EXPECT_TRUE(callers->AllBytesAre(0x5A)) << "the refused block was written";
-            if (g == kPage || g == kPageInBlock)
+            if (callers) {
+                EXPECT_TRUE(callers->AllBytesAre(0x5A)) << "the refused block was written";
+            }
+            if (g == kPage || g == kPageInBlock) {
                 EXPECT_TRUE(std::memcmp(src, pageBefore.data(), pageBefore.size()) == 0) << "the page was written";
+            }
             break;
         case O::NoOutput:
             EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
