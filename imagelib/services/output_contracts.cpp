@@ -69,6 +69,12 @@ uint64_t JpegStripBytes(const NIDATA& ni)
     return MinBytesPerLine(in.Pixel, bits) * lines;
 }
 
+uint64_t JpegEncoderRoomBytes(const NIDATA& ni)
+{
+    const NIInImage& in = ni.InImage;
+    return uint64_t(in.Pixel) * in.Line * (in.BitsPerPixel == 8 ? 1 : 3) + 4000000;
+}
+
 namespace {
 
 uint64_t GrayRows(const NIDATA& ni) { return uint64_t(ni.InImage.Pixel) * ni.InImage.Line; }
@@ -115,6 +121,9 @@ const OutputContract PatchCodeCreated{"PatchCodeCreated", U::kWritten, N::kNewBl
 const OutputContract PatchCodeRead{"PatchCodeRead", U::kNotUsed, N::kNone, false, nullptr};
 // A caller's block holds the strip asked for, by the stream's header.
 const OutputContract JpegDecoder{"JpegDecoder", U::kWritten, N::kNewBlock, false, JpegStripBytes};
+// The stream is written into the block given; the encoder learns its room from the step.
+const OutputContract JpegEncoder{"JpegEncoder", U::kWritten, N::kNewBlock, false, JpegEncoderRoomBytes};
+const OutputContract JpegEncoderEXIF{"JpegEncoderEXIF", U::kWritten, N::kNewBlock, false, JpegEncoderRoomBytes};
 
 // The feeder crops write the page's crop as the strip-wise reader does.
 const OutputContract DeskewCropFeeder{"DeskewCropFeeder", U::kWritten, N::kNewBlock, false, CroppedPageBytes};
@@ -152,6 +161,7 @@ const OutputContract* const* OutputContracts(size_t* count)
         &AdvColorDrop2AutomaticGroupFour, &GrayQuality, &AutoColorDetection, &AutoColorDetectionGroupFour,
         &BackgroundProcess, &AutoOrientation, &AutoOrientationMeasured, &AutoResolution, &BlankPageDetection,
         &DoFilter, &FormLinesRemoval, &PunchHoleRemoval, &DoDespeckle, &PatchCodeCreated, &PatchCodeRead, &JpegDecoder,
+        &JpegEncoder, &JpegEncoderEXIF,
         &DeskewCropFeeder, &DeskewCropFlatbed, &GetDeskewCropContImage,
         &SwitchBackgroundFeeder, &SwitchBackgroundFlatbed, &EdgeCleanupNewImage, &EdgeCleanupMarginFill,
         &Merge2Side, &ContFormPaper, &BookScanCorrection, &GetMultipleImageStream, &GetMultipleImageStore,

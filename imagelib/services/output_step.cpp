@@ -55,6 +55,7 @@ bool OutputStep::Accept(uint64_t bytes, int line)
     } else if (given_ == pSrc_) {
         if (!contract_.takesPage) return Refuse(line, "the page");
         if (bytes > PageRowBytes(in)) return Refuse(line, "the page's rows are too few");
+        room_ = PageRowBytes(in);
         work_ = given_;
         return accepted_ = true;
     } else if (contract_.use == OutputUse::kWritten) {
@@ -66,6 +67,7 @@ bool OutputStep::Accept(uint64_t bytes, int line)
         if (library && room < bytes) return Refuse(line, "too small");
         if (!library && !contract_.stated) return Refuse(line, "not a block of the library");
         if (pSrc_ && Overlap(given_, room, pSrc_, PageRowBytes(in))) return Refuse(line, "holds the page");
+        room_ = library ? room : contract_.stated(*frame_.Record());
         work_ = given_;
         return accepted_ = true;
     } else if (!FindLibraryBlock(given_, nullptr)) {

@@ -41,6 +41,10 @@ public:
     uint8_t** Bytes() { return reinterpret_cast<uint8_t**>(&work_); }
     void* Block() const { return work_; }
     bool InPlace() const { return work_ && work_ == pSrc_; }
+    // The bytes the accepted block may take where the output is written as it is: a block
+    // of the library by its record (from the address given), a caller's block by the
+    // stated size, the page by its rows; 0 for a block the engine makes.
+    uint64_t Room() const { return room_; }
     // The export made no output after all: *pDes stays as given.
     void Discard() { discard_ = true; }
 
@@ -56,6 +60,7 @@ private:
     void** pDes_;
     void* given_;
     void* work_ = nullptr;
+    uint64_t room_ = 0;
     bool accepted_ = false;
     bool discard_ = false;
     bool settled_ = false;

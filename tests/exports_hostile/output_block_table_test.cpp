@@ -269,6 +269,13 @@ NIDATA GrayJpeg()
     ni.OutImage.Gray.JPEGQuality = 3;
     return ni;
 }
+NIDATA ColourJpeg()
+{
+    NIDATA ni = Page(kModeRGB, 1);
+    ni.OutImage.Color.Compression = 2;
+    ni.OutImage.Color.JPEGQuality = 3;
+    return ni;
+}
 // 24-bit rows to 32-bit ones, uncropped: more bytes than the page's rows hold.
 NIDATA WidenedCrop()
 {
@@ -351,6 +358,21 @@ int64_t DecodedJpeg(const void* src, void** des, NIDATA* ni, int64_t* status)
     msg = JpegDecoder(stream, des, ni, &size, status);
     FreeMemory(stream);
     return msg;
+}
+
+int64_t EncodedJpeg(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    uint64_t size = 0;
+    return JpegEncoder(src, des, ni, &size, status);
+}
+
+int64_t EncodedJpegWithExif(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    EXIFInfo exif{};
+    std::memset(exif.Software, 's', sizeof exif.Software - 1);
+    std::memset(exif.Artist, 'a', sizeof exif.Artist - 1);
+    uint64_t size = 0;
+    return JpegEncoderEXIF(src, des, ni, &exif, &size, status);
 }
 
 constexpr float kFormLength = 1.0f, kFormOverlap = 0.1f;
@@ -476,6 +498,10 @@ const Row kRows[] = {
     {"PatchCodeCreated", CreatedPatchCode, BookPage, &contract::PatchCodeCreated},
     {"PatchCodeRead", ReadPatchCode, BookPage, &contract::PatchCodeRead},
     {"JpegDecoder", DecodedJpeg, GrayJpeg, &contract::JpegDecoder, false, true},
+    {"JpegEncoder", EncodedJpeg, GrayJpeg, &contract::JpegEncoder},
+    {"JpegEncoderColour", EncodedJpeg, ColourJpeg, &contract::JpegEncoder},
+    // The longest Exif texts: the segment inserted in place behind the stream's head.
+    {"JpegEncoderEXIF", EncodedJpegWithExif, ColourJpeg, &contract::JpegEncoderEXIF},
     Legacy("JpegCrop", JpegCropRaw, FeederCrop, kCroppedOverThePage),
     Legacy("JpegCropEx", JpegCropExRaw<false>, FeederCrop, kCroppedOverThePage),
     Legacy("JpegCropCont", JpegCropContRaw, FeederCrop, kCroppedOverThePage),
