@@ -14,6 +14,11 @@ extern "C" {
 // OutImage.Jpeg.JPEGDecodePosY / JPEGDecodeLines of it (the page's job id travels in
 // OutImage.InternalUse), into *pDes (allocated when NULL). pDes NULL: header facts only.
 // pSrc and pDes both NULL: releases the page's job. Fills InImage from the stream.
+// A caller's block must hold the strip asked for, by the stream's header: Pixel x the
+// lines asked (all for 0) at 8 bits for gray, 32 for the 4-byte channel sequences of
+// OutMode, else 24. A block of the library smaller than that is refused with -4007 /
+// -1018 and left as it is. After a failure *pDes is as given, and a block made for the
+// call is released.
 int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize, int64_t* pStatus);
 
 // Encodes the raster InImage describes with OutImage's quality into *pDes (allocated
