@@ -22,6 +22,7 @@ enum class NullOutput : uint8_t {
     kRefused,   // -4007 / -1018
     kNewBlock,  // the output in a new block of the library
     kNone,      // no output: *pDes stays NULL
+    kOwnRefusal,  // the export refuses it with its own codes; *pDes stays NULL
 };
 
 struct OutputContract {
@@ -84,6 +85,7 @@ extern const OutputContract DoFilter, FormLinesRemoval, PunchHoleRemoval, DoDesp
 extern const OutputContract PatchCodeCreated, PatchCodeRead;
 extern const OutputContract JpegDecoder;
 extern const OutputContract JpegEncoder, JpegEncoderEXIF;
+extern const OutputContract BarcodeDetection;
 
 // Crops, merges, special paper and multiple outputs.
 extern const OutputContract DeskewCropFeeder, DeskewCropFlatbed;

@@ -16,6 +16,7 @@
 
 #include "export_calls.h"
 #include "guarded_block.h"
+#include "imagelib/cleanup/barcode_param.h"
 #include "imagelib/services/output_contracts.h"
 #include "imagelib/services/result_codes.h"
 #include "veltro/cleanup_exports.h"
@@ -92,6 +93,9 @@ struct Row {
     // A size the header states by an earlier call or the call's own arguments, which the
     // record alone does not give.
     uint64_t (*callStated)(const NIDATA&) = nullptr;
+    // No output is made (no recogniser installed): where the contract hands one out,
+    // *pDes stays as given and unwritten.
+    bool noAnswer = false;
 };
 
 // --- pages: a light document with marks on a dark backing ---------------------------
@@ -375,6 +379,13 @@ int64_t EncodedJpegWithExif(const void* src, void** des, NIDATA* ni, int64_t* st
     return JpegEncoderEXIF(src, des, ni, &exif, &size, status);
 }
 
+int64_t DetectedBarcode(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    BarcodeParam param{};
+    param.Pixel = param.Line = -1;
+    return BarcodeDetection(src, des, ni, &param, status);
+}
+
 constexpr float kFormLength = 1.0f, kFormOverlap = 0.1f;
 constexpr int64_t kFormHoles = 5;
 
@@ -502,6 +513,9 @@ const Row kRows[] = {
     {"JpegEncoderColour", EncodedJpeg, ColourJpeg, &contract::JpegEncoder},
     // The longest Exif texts: the segment inserted in place behind the stream's head.
     {"JpegEncoderEXIF", EncodedJpegWithExif, ColourJpeg, &contract::JpegEncoderEXIF},
+    // The grown list needs a recogniser: its unit tests install one.
+    {"BarcodeDetection", DetectedBarcode, BookPage, &contract::BarcodeDetection, false, false, nullptr, nullptr,
+     nullptr, true},
     Legacy("JpegCrop", JpegCropRaw, FeederCrop, kCroppedOverThePage),
     Legacy("JpegCropEx", JpegCropExRaw<false>, FeederCrop, kCroppedOverThePage),
     Legacy("JpegCropCont", JpegCropContRaw, FeederCrop, kCroppedOverThePage),
@@ -521,7 +535,12 @@ Outcome FromContract(const OutputContract& c, Given g)
     const Outcome taken = written ? O::WrittenIn : c.use == U::kGrown ? O::Grown : O::Replaced;
     switch (g) {
     case kNull:
-        return c.onNull == NullOutput::kRefused ? O::Refused : c.onNull == NullOutput::kNewBlock ? O::Made : O::NoOutput;
+        switch (c.onNull) {
+        case NullOutput::kRefused: return O::Refused;
+        case NullOutput::kNewBlock: return O::Made;
+        case NullOutput::kOwnRefusal: return O::Fails;
+        default: return O::NoOutput;
+        }
     case kEarlier:
     case kOthers: return taken;
     case kShortLibrary: return written ? O::Refused : taken;
@@ -541,7 +560,10 @@ Outcome Expected(const Row& r, Given g)
 {
     if (r.recordRefused) return g == kEarlier ? O::NotAsked : O::Fails;
     if (r.streamSource && (g == kPage || g == kPageInBlock)) return O::NotAsked;
-    if (r.contract) return FromContract(*r.contract, g);
+    if (r.contract) {
+        const Outcome o = FromContract(*r.contract, g);
+        return r.noAnswer && o != O::Refused && o != O::NotAsked ? O::NoOutput : o;
+    }
     static const Given kLegacyOrder[] = {kNull, kEarlier, kPage, kCallersSized, kForeign, kShortLibrary};
     for (size_t i = 0; i < std::size(kLegacyOrder); ++i)
         if (kLegacyOrder[i] == g) return (*r.legacy)[i];
@@ -646,6 +668,10 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
             given = ShortLibraryBlock();
             FreeMemory(given);
         }
+        // The bytes a block of the library handed in held, for a call that makes no output.
+        std::vector<uint8_t> held;
+        if (want == O::NoOutput && library == given && given)
+            held.assign(static_cast<uint8_t*>(given), static_cast<uint8_t*>(given) + 16);
         void* out = given;
         int64_t status = 0;
         const int64_t msg = r.call(src, &out, &ni, &status);
@@ -688,6 +714,8 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
         case O::NoOutput:
             EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_EQ(out, given);
+            if (!held.empty())
+                EXPECT_TRUE(std::memcmp(given, held.data(), held.size()) == 0) << "the block given was written";
             break;
         case O::Fails:
             EXPECT_LT(msg, 0);
