@@ -76,6 +76,14 @@ protected:
         put(int32_t(text.size()));
         append(text.data(), text.size());
     }
+    // An answer's entry of one point.
+    static void putPointCode(int32_t type, const std::string& text, float x, float y)
+    {
+        put(type);
+        putText(text);
+        put(1);
+        putPoint(x, y);
+    }
     static void append(const void* p, size_t n)
     {
         auto* b = static_cast<const uint8_t*>(p);
@@ -208,12 +216,7 @@ TEST_F(BarcodeDetectionTest, AnswersThatCannotBeAListAreRefused)
 TEST_F(BarcodeDetectionTest, FailedAllocationsReleaseEverything)
 {
     put(2);
-    for (int i = 0; i < 2; ++i) {
-        put(1);
-        putText("code");
-        put(1);
-        putPoint(1, 1);
-    }
+    for (int i = 0; i < 2; ++i) putPointCode(1, "code", 1, 1);
     const uint8_t pixels[4] = {};
     NIDATA ni = page(kModeGray, 8, 4, 1, 4);
     // Blocks in order: bitmap, answer, list, first text, second text.
@@ -251,10 +254,7 @@ TEST_F(BarcodeDetectionTest, WithoutARecogniserNothingIsFound)
 TEST_F(BarcodeDetectionTest, TheExportGrowsTheListGiven)
 {
     put(1);
-    put(13);
-    putText("ABC");
-    put(1);
-    putPoint(3.0f, 4.0f);
+    putPointCode(13, "ABC", 3.0f, 4.0f);
     const uint8_t pixels[16] = {};
     NIDATA ni = page(kModeGray, 8, 4, 4, 4);
     ni.InImage.SamplePerPixel = 1;
