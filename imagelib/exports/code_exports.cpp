@@ -41,9 +41,10 @@ ImageResult readSheet(const void* pSrc, const NIDATA* pNi)
 
 // pDes: address of the caller's result-list pointer; pExtra: the BarcodeParam.
 // -4003 / -1013 without pNi or pExtra (-4003 and no status without pStatus);
-// -4007 / -1018 without pSrc or pDes; -4003 / -1007 for a search size larger than the page
-// (-1 accepted); otherwise the barcode front end's answer (0 with no result while no
-// recogniser is installed).
+// -4007 / -1018 without pSrc or pDes, or with *pDes neither NULL nor a list the library
+// handed out; -4003 / -1007 for a search size larger than the page (-1 accepted);
+// otherwise the barcode front end's answer (0 with no result, *pDes as given, while no
+// recogniser is installed). An answer's list is grown from the one given.
 extern "C" int64_t BarcodeDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
                                     int64_t* pStatus)
 {
@@ -60,11 +61,16 @@ extern "C" int64_t BarcodeDetection(const void* pSrc, void** pDes, NIDATA* pNi, 
         !frame.CheckParameter(param->Line == -1 || uint32_t(param->Line) <= in.Line, ERR_ILLEGALDATA,
                               "pExtra->Line", param->Line))
         return frame.Finish();
+    OutputStep output(frame, contract::BarcodeDetection, pSrc, pDes);
+    if (!output.Accept(0)) return frame.Finish();
     frame.Run([&]() -> ImageResult {
         int64_t status = ERR_NONE;
-        const int64_t msg = DoBarcodeDetection(static_cast<const uint8_t*>(pSrc), pDes, pNi, param, &status);
+        const int64_t msg = DoBarcodeDetection(static_cast<const uint8_t*>(pSrc), output.Output(), pNi, param,
+                                               &status);
         return {msg, status};
     });
+    // No answer (no recogniser installed, or none found): no list, *pDes as given.
+    if (!output.Block()) output.Discard();
     return frame.Finish();
 }
 

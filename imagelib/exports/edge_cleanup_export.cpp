@@ -107,7 +107,8 @@ void HandOver(ExportFrame& frame, const void* pSrc, OutputStep& output,
 // there (released), or is laid over the page when *pDes is pSrc (refused when it needs
 // more bytes than the page's rows hold); any other *pDes -4007 / -1018. The margin fill
 // alone writes into *pDes: pSrc, or a caller's block of Line rows of the page's stride
-// (a block of the library smaller than that -4007 / -1018). On failure *pDes is as given.
+// (NULL -4001 / -1013, the fill's answer; a block of the library smaller than that
+// -4007 / -1018). On failure *pDes is as given.
 extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*, int64_t* pStatus)
 {
     if (!pStatus || !pNi) {

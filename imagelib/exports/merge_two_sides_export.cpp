@@ -96,8 +96,8 @@ MergeAnswer RunMerge(const void* pSrc, const void* pSrc2, void** pDes, const NID
 
 }  // namespace
 
-// pNi NULL -4003 / -1013; pSrc, pSrc2 or pDes NULL, or *pDes one of the sides, -4007 /
-// -1018; ScanMode 0 or 1 -4003 / -1006; OutImage.Merge2Side bit 0 clear -4003 / -1008;
+// pNi NULL -4003 / -1013; pSrc, pSrc2 or pDes NULL, or *pDes one of the sides or a block
+// that holds one, -4007 / -1018; ScanMode 0 or 1 -4003 / -1006; OutImage.Merge2Side bit 0 clear -4003 / -1008;
 // ScanType not 2 -4002 / -1007 (after the turns were worked out); the merge's codes
 // otherwise (a block of the library smaller than the merged image -4007 / -1018). The
 // merged image is written into the block *pDes holds, or into a new block of the
@@ -122,13 +122,8 @@ extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const 
         if (!frame.Failed()) frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
         return hold.Finish(&state.called);
     }
-    // The merge reads both sides while it writes *pDes: the output step refuses the
-    // front's block, the rear's is refused here.
-    if (*pDes && *pDes == pSrc2) {
-        RefuseOutputBlock(frame, __LINE__, "*pDes is the rear side");
-        return hold.Finish(&state.called);
-    }
-    OutputStep output(frame, contract::Merge2Side, pSrc, pDes);
+    // The merge reads both sides while it writes *pDes: neither side's block is taken.
+    OutputStep output(frame, contract::Merge2Side, pSrc, pDes, pSrc2);
     if (!output.Accept(0)) return hold.Finish(&state.called);
     if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape()) return hold.Finish(&state.called);
     ReadCarrierSheetTypeOnce(ni.Model, &state.sheetTypeRead);

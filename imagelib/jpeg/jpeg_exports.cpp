@@ -9,6 +9,7 @@
 #include "imagelib/jpeg/jpg_interface.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 
 namespace {
@@ -177,19 +178,34 @@ void FailEmptyStream(ExportFrame& frame)
     frame.Fail(SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL);
 }
 
-// Encodes the checked raster; the stream's length goes to *pulJFIFSize.
-void EncodeRaster(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA& ni, const EncoderSettings& settings,
-                  uint64_t* pulJFIFSize)
+// The largest Exif segment JpegEncoderEXIF inserts in place behind the stream's head.
+uint64_t LargestExifSegment()
+{
+    EXIFInfo full;
+    std::memset(&full, 'x', sizeof full);
+    return jpgEXIFAPP1Size(&full);
+}
+
+// Encodes the checked raster into the step's block; the stream's length goes to
+// *pulJFIFSize. A block of the library is taken where it holds the stream and an Exif
+// segment, and the stream is written within the block's room.
+void EncodeRaster(ExportFrame& frame, const void* pSrc, OutputStep& output, NIDATA& ni,
+                  const EncoderSettings& settings, uint64_t* pulJFIFSize)
 {
     NIInImage& in = ni.InImage;
     NIOutImage& out = ni.OutImage;
     uint64_t length = 0;
+    const JpgStreamPlace place = [&](uint64_t size, uint64_t* room) {
+        if (!output.Accept(size + LargestExifSegment())) return false;
+        *room = output.Room();
+        return true;
+    };
     frame.Run([&]() -> ImageResult {
         int64_t status = ERR_NONE;
-        const int64_t msg = jpgEncoder(static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in),
-                                       reinterpret_cast<uint8_t**>(pDes), (out.OutMode & 0x2000) ? 1 : 0,
-                                       settings.quality, in.BitsPerPixel, settings.code, in.Pixel, in.Line,
-                                       int64_t(StrideOf(in)), in.XRes, in.YRes, &length, &status);
+        const int64_t msg = jpgEncoder(static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in), output.Bytes(),
+                                       (out.OutMode & 0x2000) ? 1 : 0, settings.quality, in.BitsPerPixel,
+                                       settings.code, in.Pixel, in.Line, int64_t(StrideOf(in)), in.XRes, in.YRes,
+                                       &length, &status, place);
         return {msg, status};
     });
     *pulJFIFSize = length;
@@ -225,16 +241,17 @@ extern "C" int64_t JpegEncoder(const void* pSrc, void** pDes, NIDATA* pNi, uint6
         jpgEncoderStop();
         return frame.Finish();
     }
+    OutputStep output(frame, contract::JpegEncoder, pSrc, pDes);
     EncoderSettings settings;
     if (frame.CheckBuffers() && frame.CheckScanMode(ColorModeOf(in.ScanMode) > kModeBW)) {
         *pulJFIFSize = 0;
         // A layout the pixels cannot have is refused as the encoder refuses a layout.
         if (CheckEncoderSettings(frame, *pNi, &settings) && frame.CheckShape({SS_NOTSUPPORT, ERR_BADSCANMODE}))
-            EncodeRaster(frame, pSrc, pDes, *pNi, settings, pulJFIFSize);
+            EncodeRaster(frame, pSrc, output, *pNi, settings, pulJFIFSize);
     }
     EXPORT_LOG(kLogExport, "Out: OutImage.ImageWidth=%d, OutImage.ImageHeight=%d, ulJFIFSize=%ld\n", out.ImageWidth,
                out.ImageHeight, long(*pulJFIFSize));
-    if (pDes) EXPORT_LOG(kLogExport, "Out: *pDes=%p\n", *pDes);
+    if (pDes) EXPORT_LOG(kLogExport, "Out: *pDes=%p\n", frame.OutputBlock());
     jpgEncoderStop();
     return frame.Finish();
 }
@@ -243,15 +260,22 @@ extern "C" int64_t JpegEncoderEXIF(const void* pSrc, void** pDes, NIDATA* pNi, c
                                    uint64_t* pulJFIFSize, int64_t* pStatus)
 {
     ExportFrame frame("JpegEncoderEXIF", "", pSrc, pDes, pNi, pStatus, {Entry::kIn});
+    // JpegEncoder judges the block by the stream; this step hands *pDes back as given when
+    // the Exif insertion fails after it.
+    OutputStep output(frame, contract::JpegEncoderEXIF, pSrc, pDes);
+    void** des = pDes;
+    if (pDes && pNi) {
+        if (!output.Accept(0)) return frame.Finish();
+        des = output.Output();
+    }
     int64_t status = ERR_NONE;
-    const int64_t msg = JpegEncoder(pSrc, pDes, pNi, pulJFIFSize, &status);
+    const int64_t msg = JpegEncoder(pSrc, des, pNi, pulJFIFSize, &status);
     frame.SetResult({msg, status});
-    if (msg == SS_SUCCESS && pDes) {
+    if (msg == SS_SUCCESS && des) {
         frame.Run([&]() -> ImageResult {
             int64_t exifStatus = status;
-            const int64_t exifMsg = jpgWriteEXIFImageInfo(static_cast<const uint8_t*>(*pDes), *pulJFIFSize,
-                                                          reinterpret_cast<uint8_t**>(pDes), pulJFIFSize, pExif,
-                                                          &exifStatus);
+            const int64_t exifMsg = jpgWriteEXIFImageInfo(*output.Bytes(), *pulJFIFSize, output.Bytes(),
+                                                          pulJFIFSize, pExif, &exifStatus);
             return {exifMsg, exifStatus};
         });
     }

@@ -191,7 +191,7 @@ void jpgWhitenLines(uint8_t* pImage, int64_t lBitsPerPixel, int64_t lRGBChannelS
 int64_t jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int64_t lCompactMode, int64_t lQuality,
                    int64_t lBitsPerPixel, int64_t lChannelSeq, int64_t lWidth, int64_t lHeight,
                    int64_t lBytesPerLine, int64_t lXResolution, int64_t lYResolution,
-                   uint64_t* pulJFIFSize, int64_t* pStatus)
+                   uint64_t* pulJFIFSize, int64_t* pStatus, const JpgStreamPlace& place)
 {
     JPG_LOG_STEP("In\n");
     const int32_t quality = 20 + (78 * int32_t(lQuality & 15)) / 15;
@@ -238,6 +238,8 @@ int64_t jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int64_t lCompactMode,
     if (r == JPGMsg_Ok) r = KZJPGWriteImage(&id, pImage, int32_t(lBytesPerLine), &size);
     msg = jpgGetKZMessage(r, &status);
     if (msg >= 0 && size == 0) msg = SS_UNKNOWNFAIL, status = ERR_ILLEGALDATA;
+    uint64_t placed = 0;
+    if (msg >= 0 && place && !place(size, &placed)) msg = SS_ILLEGALINPUTBUFFER, status = ERR_ILLEGALINPUTBUFFER;
     if (msg >= 0 && !*pJFIF) {
         *pJFIF = static_cast<uint8_t*>(jpgAllocateRetryExt(uint64_t(size) + kSpareBehindStream));
         if (!*pJFIF) {
@@ -252,8 +254,9 @@ int64_t jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int64_t lCompactMode,
         // A caller's block holds the raster's bytes (3 a colour pixel) and the spare behind
         // a stream: a longer stream is refused rather than written past it.
         const uint64_t room = allocated ? size
-                                        : uint64_t(lWidth) * uint64_t(lHeight) * (lBitsPerPixel == 8 ? 1 : 3) +
-                                              kSpareBehindStream;
+                              : place ? placed
+                                      : uint64_t(lWidth) * uint64_t(lHeight) * (lBitsPerPixel == 8 ? 1 : 3) +
+                                            kSpareBehindStream;
         r = KZJPGReadJFIF(&id, *pJFIF, room);
         msg = jpgGetKZMessage(r, &status);
     }

@@ -7,6 +7,7 @@
 #include "imagelib/jpeg/jpg_stream.h"
 
 #include <cstdint>
+#include <functional>
 
 // Decodes a JFIF stream whole (lStripLines 0 or >= height) or one strip of a page.
 // The call with lPosY 0 parses the stream into a job named by *pbyImageId; later strip
@@ -27,13 +28,18 @@ int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, 
 void jpgWhitenLines(uint8_t* pImage, int64_t lBitsPerPixel, int64_t lRGBChannelSeq, int64_t lWidth,
                     int64_t lBytesPerLine, int64_t lines);
 
+// Told the stream's size before anything is written, it accepts the block *pJFIF holds
+// (false: refused, -4007 / -1018) and gives the bytes it may take.
+using JpgStreamPlace = std::function<bool(uint64_t size, uint64_t* room)>;
+
 // Encodes a raster into a complete JFIF stream. lQuality: bits 0-3 quality step, bits
 // 4-6 sampling (0 2x1, 1 1x2, 2 2x2, 3 2x1). *pJFIF NULL: the stream is allocated here
-// with 4,000,000 spare bytes behind it (room for an Exif segment in place).
+// with 4,000,000 spare bytes behind it (room for an Exif segment in place). Without place,
+// a caller's block holds Pixel x Line (x 3 for colour) + 4,000,000 bytes.
 int64_t jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int64_t lCompactMode, int64_t lQuality,
                    int64_t lBitsPerPixel, int64_t lChannelSeq, int64_t lWidth, int64_t lHeight,
                    int64_t lBytesPerLine, int64_t lXResolution, int64_t lYResolution,
-                   uint64_t* pulJFIFSize, int64_t* pStatus);
+                   uint64_t* pulJFIFSize, int64_t* pStatus, const JpgStreamPlace& place = {});
 
 // Header facts without decoding; every output after plHeight may be NULL.
 int64_t jpgGetJFIFImageInfo(const uint8_t* pJFIF, uint64_t ulJFIFSize, int64_t* plBitsPerPixel,

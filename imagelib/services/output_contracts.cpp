@@ -69,6 +69,12 @@ uint64_t JpegStripBytes(const NIDATA& ni)
     return MinBytesPerLine(in.Pixel, bits) * lines;
 }
 
+uint64_t JpegEncoderRoomBytes(const NIDATA& ni)
+{
+    const NIInImage& in = ni.InImage;
+    return uint64_t(in.Pixel) * in.Line * (in.BitsPerPixel == 8 ? 1 : 3) + 4000000;
+}
+
 namespace {
 
 uint64_t GrayRows(const NIDATA& ni) { return uint64_t(ni.InImage.Pixel) * ni.InImage.Line; }
@@ -115,6 +121,11 @@ const OutputContract PatchCodeCreated{"PatchCodeCreated", U::kWritten, N::kNewBl
 const OutputContract PatchCodeRead{"PatchCodeRead", U::kNotUsed, N::kNone, false, nullptr};
 // A caller's block holds the strip asked for, by the stream's header.
 const OutputContract JpegDecoder{"JpegDecoder", U::kWritten, N::kNewBlock, false, JpegStripBytes};
+// The stream is written into the block given; the encoder learns its room from the step.
+const OutputContract JpegEncoder{"JpegEncoder", U::kWritten, N::kNewBlock, false, JpegEncoderRoomBytes};
+const OutputContract JpegEncoderEXIF{"JpegEncoderEXIF", U::kWritten, N::kNewBlock, false, JpegEncoderRoomBytes};
+// A recogniser's answer becomes a result list grown from the one given.
+const OutputContract BarcodeDetection{"BarcodeDetection", U::kGrown, N::kNewBlock, false, nullptr};
 
 // The feeder crops write the page's crop as the strip-wise reader does.
 const OutputContract DeskewCropFeeder{"DeskewCropFeeder", U::kWritten, N::kNewBlock, false, CroppedPageBytes};
@@ -129,8 +140,9 @@ const OutputContract SwitchBackgroundFlatbed{"SwitchBackgroundFlatbed", U::kGrow
 // The cut-out and the edge clean make an image of their own, laid over the page where
 // its rows hold it.
 const OutputContract EdgeCleanupNewImage{"EdgeCleanupNewImage", U::kReplaced, N::kNewBlock, true, nullptr};
-// The fill alone writes the block given, Line rows at the page's stride.
-const OutputContract EdgeCleanupMarginFill{"EdgeCleanupMarginFill", U::kWritten, N::kRefused, true,
+// The fill alone writes the block given, Line rows at the page's stride; the fill engine
+// answers NULL itself.
+const OutputContract EdgeCleanupMarginFill{"EdgeCleanupMarginFill", U::kWritten, N::kOwnRefusal, true,
                                            PageStrideOutputBytes};
 // The merged image of an earlier merge of sheets of the same size.
 const OutputContract Merge2Side{"Merge2Side", U::kWritten, N::kNewBlock, false, ReportedOutputBytes};
@@ -162,6 +174,7 @@ const OutputContract* const* OutputContracts(size_t* count)
         &AdvColorDrop2AutomaticGroupFour, &GrayQuality, &AutoColorDetection, &AutoColorDetectionGroupFour,
         &BackgroundProcess, &AutoOrientation, &AutoOrientationMeasured, &AutoResolution, &BlankPageDetection,
         &DoFilter, &FormLinesRemoval, &PunchHoleRemoval, &DoDespeckle, &PatchCodeCreated, &PatchCodeRead, &JpegDecoder,
+        &JpegEncoder, &JpegEncoderEXIF, &BarcodeDetection,
         &DeskewCropFeeder, &DeskewCropFlatbed, &GetDeskewCropContImage,
         &SwitchBackgroundFeeder, &SwitchBackgroundFlatbed, &EdgeCleanupNewImage, &EdgeCleanupMarginFill,
         &Merge2Side, &ContFormPaper, &BookScanCorrection, &GetMultipleImageStream, &GetMultipleImageStore,

@@ -22,6 +22,7 @@ enum class NullOutput : uint8_t {
     kRefused,   // -4007 / -1018
     kNewBlock,  // the output in a new block of the library
     kNone,      // no output: *pDes stays NULL
+    kOwnRefusal,  // the export refuses it with its own codes; *pDes stays NULL
 };
 
 struct OutputContract {
@@ -58,6 +59,9 @@ uint64_t ResolutionOutputBytes(const NIDATA& ni);
 // The decoder's raster for the strip OutImage.Jpeg asks (the whole page for 0 lines), by
 // the stream's facts in InImage as a call without pDes writes them.
 uint64_t JpegStripBytes(const NIDATA& ni);
+// The room the encoder's header asks of a caller's block: Pixel x Line (x 3 for colour)
+// and 4,000,000 bytes.
+uint64_t JpegEncoderRoomBytes(const NIDATA& ni);
 
 // The bits per pixel a crop hands out: 8 for an 8-bit page, else by OutMode (32 for
 // the padded layouts, 24 for RGB), else the page's own.
@@ -80,6 +84,8 @@ extern const OutputContract AutoOrientation, AutoOrientationMeasured, AutoResolu
 extern const OutputContract DoFilter, FormLinesRemoval, PunchHoleRemoval, DoDespeckle;
 extern const OutputContract PatchCodeCreated, PatchCodeRead;
 extern const OutputContract JpegDecoder;
+extern const OutputContract JpegEncoder, JpegEncoderEXIF;
+extern const OutputContract BarcodeDetection;
 
 // Crops, merges, special paper and multiple outputs.
 extern const OutputContract DeskewCropFeeder, DeskewCropFlatbed;

@@ -1,6 +1,7 @@
 #include "imagelib/services/output_step.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/block_registry.h"
@@ -26,8 +27,9 @@ bool RefuseOutputBlock(ExportFrame& frame, int line, const char* detail)
 
 uint64_t PageRowBytes(const NIInImage& in) { return StrideOf(in) * (uint64_t(in.y) + in.Line); }
 
-OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes)
-    : frame_(frame), contract_(contract), pSrc_(pSrc), pDes_(pDes), given_(pDes ? *pDes : nullptr)
+OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes,
+                       const void* pSrc2)
+    : frame_(frame), contract_(contract), pSrc_(pSrc), pSrc2_(pSrc2), pDes_(pDes), given_(pDes ? *pDes : nullptr)
 {
     frame.Attach(this);
 }
@@ -52,9 +54,12 @@ bool OutputStep::Accept(uint64_t bytes, int line)
     const NIInImage& in = frame_.Record()->InImage;
     if (!given_) {
         if (contract_.onNull == NullOutput::kRefused) return Refuse(line, "NULL");
+    } else if (pSrc2_ && given_ == pSrc2_) {
+        return Refuse(line, "the second page");
     } else if (given_ == pSrc_) {
         if (!contract_.takesPage) return Refuse(line, "the page");
         if (bytes > PageRowBytes(in)) return Refuse(line, "the page's rows are too few");
+        room_ = PageRowBytes(in);
         work_ = given_;
         return accepted_ = true;
     } else if (contract_.use == OutputUse::kWritten) {
@@ -65,7 +70,9 @@ bool OutputStep::Accept(uint64_t bytes, int line)
                                                         static_cast<const uint8_t*>(start)) : bytes;
         if (library && room < bytes) return Refuse(line, "too small");
         if (!library && !contract_.stated) return Refuse(line, "not a block of the library");
-        if (pSrc_ && Overlap(given_, room, pSrc_, PageRowBytes(in))) return Refuse(line, "holds the page");
+        for (const void* page : {pSrc_, pSrc2_})
+            if (page && Overlap(given_, room, page, PageRowBytes(in))) return Refuse(line, "holds the page");
+        room_ = library ? room : contract_.stated(*frame_.Record());
         work_ = given_;
         return accepted_ = true;
     } else if (!FindLibraryBlock(given_, nullptr)) {

@@ -4,8 +4,8 @@
 //   - grown, replaced or released: only NULL (where asked) or a live block of the library;
 //   - written as it is: a block of the library (or a pointer into one) must hold the
 //     output by the record of live blocks; another block only where the header states its
-//     size; a block that holds or overlaps the page is refused, since it would be written
-//     while the page is read;
+//     size; a block that holds or overlaps the page (or a second page the engine reads)
+//     is refused, since it would be written while the page is read;
 //   - the page in place only where the contract takes it and its rows hold the output.
 // Refusals are -4007 / -1018 with *pDes untouched. The engine then works on Output(): the
 // block given, the page, or a block of its own where the contract grows or replaces, so
@@ -26,7 +26,10 @@
 
 class OutputStep {
 public:
-    OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes);
+    // pSrc2: a second page the engine reads while it writes (a merge's rear side), at
+    // pSrc's stride and rows; never taken as the output's block.
+    OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes,
+               const void* pSrc2 = nullptr);
     ~OutputStep();
     OutputStep(const OutputStep&) = delete;
     OutputStep& operator=(const OutputStep&) = delete;
@@ -41,6 +44,10 @@ public:
     uint8_t** Bytes() { return reinterpret_cast<uint8_t**>(&work_); }
     void* Block() const { return work_; }
     bool InPlace() const { return work_ && work_ == pSrc_; }
+    // The bytes the accepted block may take where the output is written as it is: a block
+    // of the library by its record (from the address given), a caller's block by the
+    // stated size, the page by its rows; 0 for a block the engine makes.
+    uint64_t Room() const { return room_; }
     // The export made no output after all: *pDes stays as given.
     void Discard() { discard_ = true; }
 
@@ -53,9 +60,11 @@ private:
     ExportFrame& frame_;
     const OutputContract& contract_;
     const void* pSrc_;
+    const void* pSrc2_;
     void** pDes_;
     void* given_;
     void* work_ = nullptr;
+    uint64_t room_ = 0;
     bool accepted_ = false;
     bool discard_ = false;
     bool settled_ = false;

@@ -1,9 +1,10 @@
 // The clean-up exports: filter, form lines and punch holes; their codes are written
-// beside each definition. The dot-removal export of the same family (veltro.map) is
-// declared at its definition only; its *pDes is NULL (the result is a new block,
-// released with FreeMemory), a block the library handed out (grown or reused for the
-// result) or pSrc (the result replaces the page in its own rows), and any other block
-// is refused.
+// beside each definition. After a failure *pDes is as given, and a block made for the
+// call is released. The dot-removal export of the same family (veltro.map) is declared
+// at its definition only; its *pDes is NULL (the result is a new block, released with
+// FreeMemory), a block the library handed out (grown or reused for the result) or pSrc
+// (the result replaces the page in its own rows); any other block, a pointer into a block
+// of the library too, is refused with -4007 / -1018.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +12,14 @@
 #include "veltro/nidata.h"
 
 extern "C" {
+// DoFilter, FormLinesRemoval and PunchHoleRemoval: *pDes NULL receives the cleaned page
+// in a new block (released with FreeMemory); *pDes == pSrc has it over the page's own
+// rows where they hold it. A caller's block must hold the page's Line rows: the filter and
+// form lines at the page's own stride (BytesPerLine, at least a row of pixels; form lines
+// leave the bits and bytes past the width paper), punch holes at Pixel x BitsPerPixel / 8
+// bytes rounded up. A block of the library smaller than that, or another block that holds
+// or overlaps the page, is refused with -4007 / -1018 and left as it is.
 int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
-// FormLinesRemoval and PunchHoleRemoval: *pDes NULL receives the cleaned page in a new
-// block (released with FreeMemory); a caller's block must hold the page's Line rows:
-// form lines at the page's own stride (BytesPerLine, or (Pixel + 7) / 8 bytes when it is
-// 0), the bits and bytes past the width paper; punch holes at Pixel x BitsPerPixel / 8.
-// A block of the library smaller than that is refused.
 int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

@@ -35,8 +35,8 @@ int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const
 // (released), or laid over pSrc when *pDes is pSrc and the result's tight rows fit the
 // page's (its stride times y + Line bytes); anything else is refused with -4007 / -1018.
 // The margin fill alone (0x01) writes into *pDes: pSrc, or a caller's block of Line rows
-// of the page's stride (BytesPerLine, or the tight row when 0); NULL, a block of the
-// library smaller than that or one that holds the page is refused with -4007 / -1018.
+// of the page's stride (BytesPerLine, or the tight row when 0); NULL -4001 / -1013; a
+// block of the library smaller than that or one that holds the page -4007 / -1018.
 // On failure *pDes is as given.
 int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

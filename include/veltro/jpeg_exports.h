@@ -14,15 +14,24 @@ extern "C" {
 // OutImage.Jpeg.JPEGDecodePosY / JPEGDecodeLines of it (the page's job id travels in
 // OutImage.InternalUse), into *pDes (allocated when NULL). pDes NULL: header facts only.
 // pSrc and pDes both NULL: releases the page's job. Fills InImage from the stream.
+// A caller's block must hold the strip asked for, by the stream's header: Pixel x the
+// lines asked (all for 0) at 8 bits for gray, 32 for the 4-byte channel sequences of
+// OutMode, else 24. A block of the library smaller than that is refused with -4007 /
+// -1018 and left as it is. After a failure *pDes is as given, and a block made for the
+// call is released.
 int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize, int64_t* pStatus);
 
 // Encodes the raster InImage describes with OutImage's quality into *pDes (allocated
 // with 4,000,000 spare bytes when NULL); the stream's length goes to *pulJFIFSize. A
 // caller's *pDes must hold Pixel x Line bytes (x 3 for colour) + 4,000,000; a longer
-// stream is refused with -4003 / -1007 and nothing is written.
+// stream is refused with -4003 / -1007 and nothing is written. A block of the library
+// (such as an earlier output) is written where it holds the stream and room for an Exif
+// segment, else refused with -4007 / -1018; so are the page and a block that holds it.
+// After a failure *pDes is as given.
 int64_t JpegEncoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJFIFSize, int64_t* pStatus);
 
-// JpegEncoder, then the Exif APP1 of pExif inserted into the stream in place.
+// JpegEncoder, then the Exif APP1 of pExif inserted into the stream in place. *pDes is
+// as given when either fails (a block made for it released).
 int64_t JpegEncoderEXIF(const void* pSrc, void** pDes, NIDATA* pNi, const EXIFInfo* pExif,
                         uint64_t* pulJFIFSize, int64_t* pStatus);
 }

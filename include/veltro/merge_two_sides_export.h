@@ -4,7 +4,7 @@
 // the block *pDes holds, which must hold the merged image's bytes per line times its
 // height (ImageWidth x ImageHeight at the output's depth, at most those of an earlier
 // merge of sheets of the same size); a block of the library smaller than that, either
-// side itself or a block of the library that holds the front is refused with -4007 /
+// side itself or a block that holds or overlaps either side is refused with -4007 /
 // -1018, before the block is written. On failure *pDes is as given.
 #pragma once
 

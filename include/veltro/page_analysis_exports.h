@@ -1,5 +1,7 @@
 // The page analysis exports: blank page, colour, orientation and resolution of a page;
-// their codes are written beside each definition.
+// their codes are written beside each definition. Refused blocks get -4007 / -1018 and
+// are left as they are; after a failure *pDes is as given, and a block made for the call
+// is released.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +9,7 @@
 #include "veltro/nidata.h"
 
 extern "C" {
-// *pDes is not used.
+// *pDes is neither read nor written.
 int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // pDes may be NULL; else *pDes is the caller's buffer of Line x BytesPerLine bytes at
 // least (and of the 1-bit rows asked for), or NULL for no rendering. A Group 4 rendering
@@ -20,12 +22,16 @@ int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pEx
 // Unless OutImage.Rotate is 6, *pDes is NULL (the turned page is a new block, released
 // with FreeMemory), a block the library handed out (grown or reused for the turned page)
 // or pSrc (turned in place: the turned rows start at pSrc whatever the region, and a turn
-// the buffer's y + Line rows cannot hold is refused with -4005 / -1007); any other block
-// is refused.
+// the buffer's y + Line rows cannot hold is refused with -4005 / -1007); any other block,
+// a pointer into a block of the library too, is refused. With OutImage.Rotate 6 (the
+// orientation alone) *pDes is neither read nor written.
 int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // *pDes NULL: the page at the chosen resolution is a new block (released with
 // FreeMemory). Otherwise the caller's block must hold Line rows of (Pixel x the depth of
-// OutMode + 7) / 8 bytes, the largest page the choice can give. Colour asked of an 8-bit
+// OutMode + 7) / 8 bytes, the largest page the choice can give. The page itself
+// (*pDes == pSrc) is refused, since it is read while the output is written; so are a
+// block of the library smaller than that and a block that holds or overlaps the page.
+// Colour asked of an 8-bit
 // page answers -4002 with the resolution it keeps in the status, and still hands out the
 // page copied in *pDes: a new block for NULL, to be released with FreeMemory as after
 // success.

@@ -15,6 +15,7 @@
 
 #include "export_calls.h"
 #include "guarded_block.h"
+#include "imagelib/cleanup/barcode_param.h"
 #include "imagelib/services/output_contracts.h"
 #include "imagelib/services/result_codes.h"
 #include "veltro/cleanup_exports.h"
@@ -81,6 +82,9 @@ struct Row {
     // A size the header states by an earlier call or the call's own arguments, which the
     // record alone does not give.
     uint64_t (*callStated)(const NIDATA&) = nullptr;
+    // No output is made (no recogniser installed): where the contract hands one out,
+    // *pDes stays as given and unwritten.
+    bool noAnswer = false;
 };
 
 // --- pages: a light document with marks on a dark backing ---------------------------
@@ -258,6 +262,13 @@ NIDATA GrayJpeg()
     ni.OutImage.Gray.JPEGQuality = 3;
     return ni;
 }
+NIDATA ColourJpeg()
+{
+    NIDATA ni = Page(kModeRGB, 1);
+    ni.OutImage.Color.Compression = 2;
+    ni.OutImage.Color.JPEGQuality = 3;
+    return ni;
+}
 // 24-bit rows to 32-bit ones, uncropped: more bytes than the page's rows hold.
 NIDATA WidenedCrop()
 {
@@ -375,6 +386,28 @@ int64_t DecodedJpeg(const void* src, void** des, NIDATA* ni, int64_t* status)
     return msg;
 }
 
+int64_t EncodedJpeg(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    uint64_t size = 0;
+    return JpegEncoder(src, des, ni, &size, status);
+}
+
+int64_t EncodedJpegWithExif(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    EXIFInfo exif{};
+    std::memset(exif.Software, 's', sizeof exif.Software - 1);
+    std::memset(exif.Artist, 'a', sizeof exif.Artist - 1);
+    uint64_t size = 0;
+    return JpegEncoderEXIF(src, des, ni, &exif, &size, status);
+}
+
+int64_t DetectedBarcode(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    BarcodeParam param{};
+    param.Pixel = param.Line = -1;
+    return BarcodeDetection(src, des, ni, &param, status);
+}
+
 constexpr float kFormLength = 1.0f, kFormOverlap = 0.1f;
 constexpr int64_t kFormHoles = 5;
 
@@ -485,6 +518,12 @@ const Row kRows[] = {
     {"PatchCodeCreated", CreatedPatchCode, BookPage, &contract::PatchCodeCreated},
     {"PatchCodeRead", ReadPatchCode, BookPage, &contract::PatchCodeRead},
     {"JpegDecoder", DecodedJpeg, GrayJpeg, &contract::JpegDecoder, false, true},
+    {"JpegEncoder", EncodedJpeg, GrayJpeg, &contract::JpegEncoder},
+    {"JpegEncoderColour", EncodedJpeg, ColourJpeg, &contract::JpegEncoder},
+    // The longest Exif texts: the segment inserted in place behind the stream's head.
+    {"JpegEncoderEXIF", EncodedJpegWithExif, ColourJpeg, &contract::JpegEncoderEXIF},
+    // The grown list needs a recogniser: its unit tests install one.
+    {"BarcodeDetection", DetectedBarcode, BookPage, &contract::BarcodeDetection, false, false, nullptr, true},
     {"JpegCrop", JpegCropRaw, FeederCrop, &contract::JpegCrop},
     {"JpegCropEx", JpegCropExRaw<false>, FeederCrop, &contract::JpegCrop},
     {"JpegCropCont", JpegCropContRaw, FeederCrop, &contract::JpegCrop},
@@ -512,7 +551,12 @@ Outcome FromContract(const OutputContract& c, Given g, const NIDATA& ni)
     const Outcome taken = written ? O::WrittenIn : c.use == U::kGrown ? O::Grown : O::Replaced;
     switch (g) {
     case kNull:
-        return c.onNull == NullOutput::kRefused ? O::Refused : c.onNull == NullOutput::kNewBlock ? O::Made : O::NoOutput;
+        switch (c.onNull) {
+        case NullOutput::kRefused: return O::Refused;
+        case NullOutput::kNewBlock: return O::Made;
+        case NullOutput::kOwnRefusal: return O::Fails;
+        default: return O::NoOutput;
+        }
     case kEarlier:
     case kOthers: return taken;
     case kShortLibrary: return written ? O::Refused : taken;
@@ -533,7 +577,8 @@ Outcome Expected(const Row& r, Given g)
 {
     if (r.recordRefused) return g == kEarlier ? O::NotAsked : O::Fails;
     if (r.streamSource && (g == kPage || g == kPageInBlock)) return O::NotAsked;
-    return FromContract(*r.contract, g, r.record());
+    const Outcome o = FromContract(*r.contract, g, r.record());
+    return r.noAnswer && o != O::Refused && o != O::NotAsked ? O::NoOutput : o;
 }
 
 uint64_t StatedSize(const Row& r, const NIDATA& ni)
@@ -633,6 +678,10 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
             given = ShortLibraryBlock();
             FreeMemory(given);
         }
+        // The bytes a block of the library handed in held, for a call that makes no output.
+        std::vector<uint8_t> held;
+        if (want == O::NoOutput && library == given && given)
+            held.assign(static_cast<uint8_t*>(given), static_cast<uint8_t*>(given) + 16);
         void* out = given;
         int64_t status = 0;
         const int64_t msg = r.call(src, &out, &ni, &status);
@@ -674,6 +723,9 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
             EXPECT_EQ(out, given);
             if (callers) {
                 EXPECT_TRUE(callers->AllBytesAre(0x5A)) << "the block was written";
+            }
+            if (!held.empty()) {
+                EXPECT_TRUE(std::memcmp(given, held.data(), held.size()) == 0) << "the block given was written";
             }
             break;
         case O::Fails:

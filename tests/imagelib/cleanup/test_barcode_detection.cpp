@@ -2,12 +2,15 @@
 // receives and the result list made from its answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "imagelib/cleanup/barcode_detection.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/result_codes.h"
+#include "veltro/code_exports.h"
 #include "tests/imagelib/toolkit/counting_allocator.h"
 
 namespace {
@@ -72,6 +75,14 @@ protected:
     {
         put(int32_t(text.size()));
         append(text.data(), text.size());
+    }
+    // An answer's entry of one point.
+    static void putPointCode(int32_t type, const std::string& text, float x, float y)
+    {
+        put(type);
+        putText(text);
+        put(1);
+        putPoint(x, y);
     }
     static void append(const void* p, size_t n)
     {
@@ -205,12 +216,7 @@ TEST_F(BarcodeDetectionTest, AnswersThatCannotBeAListAreRefused)
 TEST_F(BarcodeDetectionTest, FailedAllocationsReleaseEverything)
 {
     put(2);
-    for (int i = 0; i < 2; ++i) {
-        put(1);
-        putText("code");
-        put(1);
-        putPoint(1, 1);
-    }
+    for (int i = 0; i < 2; ++i) putPointCode(1, "code", 1, 1);
     const uint8_t pixels[4] = {};
     NIDATA ni = page(kModeGray, 8, 4, 1, 4);
     // Blocks in order: bitmap, answer, list, first text, second text.
@@ -241,4 +247,36 @@ TEST_F(BarcodeDetectionTest, WithoutARecogniserNothingIsFound)
     EXPECT_EQ(detect(pixels, ni, &list), -4000);
     EXPECT_EQ(status, -1015);
     BarcodeRecognizerHook2 = nullptr;
+}
+
+// Through the export: an answer's list is grown from the caller's earlier list, which the
+// library takes; a block the library did not hand out is refused before the page is read.
+TEST_F(BarcodeDetectionTest, TheExportGrowsTheListGiven)
+{
+    put(1);
+    putPointCode(13, "ABC", 3.0f, 4.0f);
+    const uint8_t pixels[16] = {};
+    NIDATA ni = page(kModeGray, 8, 4, 4, 4);
+    ni.InImage.SamplePerPixel = 1;
+    BarcodeParam param{};
+    param.Pixel = param.Line = -1;
+    int64_t st = 0;
+    void* list = nullptr;
+    ASSERT_EQ(BarcodeDetection(pixels, &list, &ni, &param, &st), 0);
+    ASSERT_NE(list, nullptr);
+    FreeMemory(const_cast<char*>(text(list, 0)));  // the earlier list's text: the caller's
+    ASSERT_EQ(BarcodeDetection(pixels, &list, &ni, &param, &st), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(field(list, -1, 24), 1);
+    EXPECT_STREQ(text(list, 0), "ABC");
+    release(list);
+
+    ScriptedRecogniser::Bitmap().clear();
+    std::vector<uint8_t> foreign(64, 0x5A);
+    void* out = foreign.data();
+    EXPECT_EQ(BarcodeDetection(pixels, &out, &ni, &param, &st), SS_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(st, ERR_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(out, foreign.data());
+    EXPECT_TRUE(ScriptedRecogniser::Bitmap().empty()) << "the recogniser was asked";
+    EXPECT_EQ(std::count(foreign.begin(), foreign.end(), 0x5A), 64);
 }

@@ -1,7 +1,9 @@
 // Merge2Side: refused calls (a missing rear image among them) leave the engine free and
 // reset, a simplex record is refused only after the orientation was asked, and two
 // cropped sides come out merged side by side or one above the other.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "imagelib/cropdeskew/engine_state.h"
 #include "veltro/merge_two_sides_export.h"
 #include "imagelib/orientation/orientation_entry.h"
+#include "imagelib/services/allocator.h"
 #include "tests/imagelib/exports/crop_export_fixture.h"
 
 namespace {
@@ -55,6 +58,31 @@ TEST_F(MergeTwoSidesExport, RefusedCallsLeaveTheEngineFreeAndReset)
         EXPECT_EQ(cdcModule().badPixelSetRegionThreshold[1], 0) << "the engine was not reset";
         EXPECT_EQ(out, nullptr);
     }
+}
+
+// The merge reads the rear side while it writes *pDes: a block of the library that holds
+// the rear side is refused before anything is written, as the side itself is.
+TEST_F(MergeTwoSidesExport, ABlockHoldingTheRearSideIsRefused)
+{
+    const std::vector<uint8_t> front(64 * 48, 0x80);
+    const size_t offset = 64, bytes = offset + front.size() + 4 * front.size();
+    auto* block = static_cast<uint8_t*>(AllocateMemory(nullptr, bytes, 0));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x33, bytes);
+    uint8_t* rear = block + offset;
+    std::memset(rear, 0x90, front.size());
+    for (void* given : {static_cast<void*>(block), static_cast<void*>(rear)}) {
+        SCOPED_TRACE(given == rear ? "the rear side" : "a block holding it");
+        NIDATA ni = Duplex();
+        void* out = given;
+        int64_t status = 0;
+        EXPECT_EQ(Merge2Side(front.data(), &out, &ni, rear, &status), -4007);
+        EXPECT_EQ(status, -1018);
+        EXPECT_EQ(out, given);
+        EXPECT_EQ(std::count(block, block + offset, 0x33), std::ptrdiff_t(offset)) << "the block was written";
+        EXPECT_EQ(std::count(rear, rear + front.size(), 0x90), std::ptrdiff_t(front.size())) << "the rear was written";
+    }
+    FreeMemory(block);
 }
 
 int gDetections = 0;

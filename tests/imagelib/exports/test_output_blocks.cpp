@@ -176,6 +176,32 @@ TEST_F(OutputBlocks, JpegStreamTooShortForItsDeclaredSizeIsRefused)
     JpegDecoder(nullptr, nullptr, &decoded, nullptr, &status);
 }
 
+// The Exif insertion fails after a successful encode (no Exif record): *pDes is as given,
+// NULL or the caller's earlier stream, and the stream made for it is released.
+TEST_F(OutputBlocks, FailedExifInsertionLeavesTheBlockAsGiven)
+{
+    Bytes raster(32 * 16, 128);
+    NIDATA ni = Page(kModeGray, 8, 32, 16);
+    ni.OutImage.Gray.Compression = 2;
+    ni.OutImage.Gray.JPEGQuality = 0x2A;
+    NIDATA record = ni;
+    void* out = nullptr;
+    uint64_t size = 0;
+    int64_t status = 0;
+    EXPECT_EQ(JpegEncoderEXIF(raster.data(), &out, &record, nullptr, &size, &status), SS_BITSUNSUPPORTED);
+    EXPECT_EQ(status, ERR_NULLDESCRIPTOR);
+    EXPECT_EQ(out, nullptr);
+
+    record = ni;
+    void* earlier = nullptr;
+    ASSERT_EQ(JpegEncoder(raster.data(), &earlier, &record, &size, &status), SS_SUCCESS);
+    out = earlier;
+    record = ni;
+    EXPECT_EQ(JpegEncoderEXIF(raster.data(), &out, &record, nullptr, &size, &status), SS_BITSUNSUPPORTED);
+    EXPECT_EQ(out, earlier);
+    FreeMemory(earlier);  // still the caller's: released once, here
+}
+
 // Photo mode with the colour drop and an OutMode that asks no gray: the drop writes no
 // gray page, so nothing would be enhanced but what the caller's buffer held.
 TEST_F(OutputBlocks, GrayPhotoWithAColourDropNeedsAGrayOutMode)
