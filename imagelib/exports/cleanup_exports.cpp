@@ -171,8 +171,16 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
     const uint64_t tight = MinBytesPerLine(in.Pixel, 1), stride = StrideOf(in);
     // The result is made in a block of its own: a block given (which may hold the page)
     // is released only once the page has been read.
+    const auto writeGeometry = [&](bool inPlace) {
+        frame.WriteBack(in.Pixel, in.Line);
+        pNi->OutImage.BW.BytesPerLine = uint16_t(inPlace ? stride : tight);
+    };
     OutputStep output(frame, contract::DoDespeckle, pSrc, pDes);
-    if (!output.Accept(tight * in.Line)) return frame.Finish();
+    if (!output.Accept(tight * in.Line)) {
+        // Memory running out for the result is an engine's failure like any other.
+        if (frame.Result().msg == SS_LOWMEMORY) writeGeometry(*pDes == pSrc);
+        return frame.Finish();
+    }
     // In place the engine's tight result goes back into the region's own rows: the
     // caller's page is no block the engine may grow. The region as the caller gave it,
     // before the TightPage makes the record describe the copy.
@@ -193,8 +201,7 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
         }
         return MapDotRemovalResult(rc);
     });
-    frame.WriteBack(in.Pixel, in.Line);
-    pNi->OutImage.BW.BytesPerLine = uint16_t(inPlace ? stride : tight);
+    writeGeometry(inPlace);
     return frame.Finish();
 }
 
