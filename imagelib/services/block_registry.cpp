@@ -27,15 +27,38 @@ Registry* Blocks()
     return gRecordGone ? nullptr : &registry;
 }
 
+using Sizes = std::map<const void*, uint64_t>;
+
+// Runs visit on the record under its lock; false once the record is gone.
+template <class Visit>
+bool WithRecord(Visit&& visit)
+{
+    Registry* record = Blocks();
+    if (!record) return false;
+    std::lock_guard<std::mutex> hold(record->lock);
+    return visit(record->sizes);
+}
+
 void SetSize(void* block, uint64_t size, bool keepLarger)
 {
     if (!block) return;
-    Registry* record = Blocks();
-    if (!record) return;
-    Registry& r = *record;
-    std::lock_guard<std::mutex> hold(r.lock);
-    uint64_t& held = r.sizes[block];
-    held = keepLarger ? std::max(held, size) : size;
+    WithRecord([&](Sizes& sizes) {
+        uint64_t& held = sizes[block];
+        held = keepLarger ? std::max(held, size) : size;
+        return true;
+    });
+}
+
+// The live block that starts at block; with forget it leaves the record too.
+bool LookUp(const void* block, uint64_t* size, bool forget)
+{
+    return block && WithRecord([&](Sizes& sizes) {
+        auto it = sizes.find(block);
+        if (it == sizes.end()) return false;
+        if (size) *size = it->second;
+        if (forget) sizes.erase(it);
+        return true;
+    });
 }
 
 }  // namespace
@@ -44,48 +67,22 @@ void RecordLibraryBlock(void* block, uint64_t size) { SetSize(block, size, false
 
 void KeepLibraryBlock(void* block, uint64_t size) { SetSize(block, size, true); }
 
-bool ForgetLibraryBlock(void* block, uint64_t* size)
-{
-    if (!block) return false;
-    Registry* record = Blocks();
-    if (!record) return false;
-    Registry& r = *record;
-    std::lock_guard<std::mutex> hold(r.lock);
-    auto it = r.sizes.find(block);
-    if (it == r.sizes.end()) return false;
-    if (size) *size = it->second;
-    r.sizes.erase(it);
-    return true;
-}
+bool ForgetLibraryBlock(void* block, uint64_t* size) { return LookUp(block, size, true); }
 
-bool FindLibraryBlock(const void* block, uint64_t* size)
-{
-    if (!block) return false;
-    Registry* record = Blocks();
-    if (!record) return false;
-    Registry& r = *record;
-    std::lock_guard<std::mutex> hold(r.lock);
-    auto it = r.sizes.find(block);
-    if (it == r.sizes.end()) return false;
-    if (size) *size = it->second;
-    return true;
-}
+bool FindLibraryBlock(const void* block, uint64_t* size) { return LookUp(block, size, false); }
 
 bool FindLibraryBlockHolding(const void* address, const void** start, uint64_t* size)
 {
-    if (!address) return false;
-    Registry* record = Blocks();
-    if (!record) return false;
-    Registry& r = *record;
-    std::lock_guard<std::mutex> hold(r.lock);
-    auto it = r.sizes.upper_bound(address);
-    if (it == r.sizes.begin()) return false;
-    --it;
-    const auto* first = static_cast<const uint8_t*>(it->first);
-    const auto* at = static_cast<const uint8_t*>(address);
-    // A block of 0 bytes holds only its own address.
-    if (at != first && uint64_t(at - first) >= it->second) return false;
-    if (start) *start = it->first;
-    if (size) *size = it->second;
-    return true;
+    return address && WithRecord([&](Sizes& sizes) {
+        auto it = sizes.upper_bound(address);
+        if (it == sizes.begin()) return false;
+        --it;
+        const auto* first = static_cast<const uint8_t*>(it->first);
+        const auto* at = static_cast<const uint8_t*>(address);
+        // A block of 0 bytes holds only its own address.
+        if (at != first && uint64_t(at - first) >= it->second) return false;
+        if (start) *start = it->first;
+        if (size) *size = it->second;
+        return true;
+    });
 }

@@ -1,14 +1,22 @@
 #include "imagelib/services/output_contracts.h"
 
+#include <algorithm>
+
 uint64_t BWOutputBytes(const NIDATA& ni)
 {
     const uint64_t row = ni.OutImage.BW.BytesPerLine ? ni.OutImage.BW.BytesPerLine : ni.InImage.Pixel / 8;
     return row * ni.InImage.Line;
 }
 
+namespace {
+
+uint64_t GrayRows(const NIDATA& ni) { return uint64_t(ni.InImage.Pixel) * ni.InImage.Line; }
+
+}  // namespace
+
 uint64_t GrayOrBWOutputBytes(const NIDATA& ni)
 {
-    return ni.OutImage.OutMode & kModeGray ? uint64_t(ni.InImage.Pixel) * ni.InImage.Line : BWOutputBytes(ni);
+    return ni.OutImage.OutMode & kModeGray ? GrayRows(ni) : BWOutputBytes(ni);
 }
 
 uint64_t CropOutputBits(const NIDATA& ni)
@@ -40,8 +48,7 @@ uint64_t DropoutOutputBytes(const NIDATA& ni)
 
 uint64_t ColourDetectionOutputBytes(const NIDATA& ni)
 {
-    const uint64_t page = StrideOf(ni.InImage) * ni.InImage.Line, rendered = GrayOrBWOutputBytes(ni);
-    return page > rendered ? page : rendered;
+    return std::max(PageStrideOutputBytes(ni), GrayOrBWOutputBytes(ni));
 }
 
 uint64_t PageStrideOutputBytes(const NIDATA& ni) { return StrideOf(ni.InImage) * ni.InImage.Line; }
@@ -75,11 +82,6 @@ uint64_t JpegEncoderRoomBytes(const NIDATA& ni)
     return uint64_t(in.Pixel) * in.Line * (in.BitsPerPixel == 8 ? 1 : 3) + 4000000;
 }
 
-namespace {
-
-uint64_t GrayRows(const NIDATA& ni) { return uint64_t(ni.InImage.Pixel) * ni.InImage.Line; }
-
-}  // namespace
 
 uint64_t StatedByCall(const NIDATA&) { return 0; }
 
