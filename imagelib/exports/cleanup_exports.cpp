@@ -155,8 +155,8 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
 
 // pNi NULL: -4003 / -1013; pSrc or pDes NULL, or *pDes neither NULL, pSrc nor a block of
 // the library: -4007 / -1018; ScanMode above 1: -4003 / -1008; the engine's codes
-// otherwise. *pDes NULL gets a new block of tight rows, a block of the library is grown
-// or reused for them; *pDes == pSrc has the result replace the region in its own rows,
+// otherwise. *pDes NULL, or a block of the library (released after success), gets a new
+// block of tight rows; *pDes == pSrc has the result replace the region in its own rows,
 // wherever it sits (BW.BytesPerLine then the page's stride). The output geometry is
 // written whatever the engine's result; on failure *pDes is as it was.
 extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)

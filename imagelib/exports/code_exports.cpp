@@ -44,7 +44,8 @@ ImageResult readSheet(const void* pSrc, const NIDATA* pNi)
 // -4007 / -1018 without pSrc or pDes, or with *pDes neither NULL nor a list the library
 // handed out; -4003 / -1007 for a search size larger than the page (-1 accepted);
 // otherwise the barcode front end's answer (0 with no result, *pDes as given, while no
-// recogniser is installed). An answer's list is grown from the one given.
+// recogniser is installed). An answer comes in a new list; a list given is released
+// after success.
 extern "C" int64_t BarcodeDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
                                     int64_t* pStatus)
 {

@@ -62,10 +62,10 @@ void HandOutStoredDocument(ExportFrame& frame, void** pDes, NIDATA& ni, void* pD
 // handed out (the page, a pointer into a block, a released block, any block of the
 // caller's), -4007 / -1018 with *pDes untouched. A MultiStream output: the first one
 // of the kind OutMode asks (any with OutMode 0, which then takes its kind; none -4003 /
-// -1009) copied into *pDes (NULL or a library block, grown here). Otherwise the next
-// stored document: *pDes (a library block or NULL) is released and takes the document,
-// a given DocInfo its angle; none left -4005 / -1009 with *pDes untouched. *pStatus:
-// outputs or documents still waiting.
+// -1009) copied into a new block. Otherwise the next stored document, a given DocInfo
+// its angle; none left -4005 / -1009 with *pDes untouched. Either output takes the place
+// of *pDes, whose block of the library is released after success. *pStatus: outputs or
+// documents still waiting.
 extern "C" int64_t GetMultipleImage(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
 {
     ExportFrame frame("GetMultipleImage", "KZGMI", pSrc, pDes, pNi, pStatus);
@@ -76,7 +76,7 @@ extern "C" int64_t GetMultipleImage(const void* pSrc, void** pDes, NIDATA* pNi, 
         return frame.Finish();
     }
     // Either output replaces *pDes only once it is made, and only a block the library
-    // handed out is released or grown.
+    // handed out is released.
     const bool stream = !MultiStreamList().empty();
     OutputStep output(frame, stream ? contract::GetMultipleImageStream : contract::GetMultipleImageStore, pSrc, pDes);
     if (!output.Accept(0)) return frame.Finish();

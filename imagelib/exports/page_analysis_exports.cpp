@@ -150,9 +150,10 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
 // -4002 / -1014. The hook's answer: 0 gives the orientation status (-1019 upright,
 // -1022 90, -1021 180, -1020 270 degrees) and, unless OutImage.Rotate is 6, the page
 // turned back into *pDes with its size; -4005 status -1010, -4003 status -1008, other
-// failures status 0; its message is returned. Unless Rotate is 6, *pDes must be NULL (a
-// new block), a block of the library (grown or reused for the turned page) or pSrc
-// (turned in place); any other block gives -4007 / -1018 before the detection.
+// failures status 0; its message is returned. Unless Rotate is 6, *pDes must be NULL or
+// a block of the library (the turned page in a new block, the given one released after
+// success) or pSrc (turned in place); any other block gives -4007 / -1018 before the
+// detection.
 extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
     ExportFrame frame("AutoOrientation", "AutoOri", pSrc, pDes, pNi, pStatus);

@@ -49,8 +49,8 @@ uint64_t DocumentPixelBytes(const NIDATA& ni)
     return mode == kModeGray ? 1 : mode == kModeRGB ? 3 : 4;
 }
 
-// The first document grows or reuses *pDes: the output step hands the engine a block of
-// its own and swaps it in, so the page is read before the given block moves.
+// The first document comes in a block of its own, swapped in for *pDes by the output
+// step, so the page is read before the given block is released.
 void FlatbedSwitch(ExportFrame& frame, const void* pSrc, OutputStep& output, NIDATA& ni)
 {
     static const char kName[] = "SwitchBackground";
@@ -82,9 +82,9 @@ void FlatbedSwitch(ExportFrame& frame, const void* pSrc, OutputStep& output, NID
 // Feeder: *pDes as GetDeskewCropContImage takes it (else -4007 / -1018, before any
 // work); the strip-wise exports' codes, *pStatus written when given. Flatbed: *pDes
 // neither NULL nor a block of the library (the page included) -4007 / -1018; DeskewCrop's
-// flatbed checks and engine failures; on success *pDes (NULL or a library block, grown
-// here once the page has been read) holds the first document and
-// *pStatus the number of the others, which are not delivered.
+// flatbed checks and engine failures; on success *pDes holds the first document in a new
+// block (a library block given is released once the page has been read) and *pStatus
+// the number of the others, which are not delivered.
 extern "C" int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
 {
     ExportFrame frame("SwitchBackground", "KZSB", pSrc, pDes, pNi, pStatus);

@@ -108,7 +108,7 @@ const OutputContract AutoColorDetection{"AutoColorDetection", U::kWritten, N::kN
 const OutputContract AutoColorDetectionGroupFour{"AutoColorDetectionGroupFour", U::kReplaced, N::kNone, false,
                                                  nullptr};
 const OutputContract BackgroundProcess{"BackgroundProcess", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes};
-// The turn grows or reuses a block of the library; in place it is laid over the page.
+// The turn is made in a new block; in place it is laid over the page.
 const OutputContract AutoOrientation{"AutoOrientation", U::kGrown, N::kNewBlock, true, nullptr};
 // Rotate 6: the orientation alone.
 const OutputContract AutoOrientationMeasured{"AutoOrientationMeasured", U::kNotUsed, N::kNone, false, nullptr};
@@ -126,7 +126,7 @@ const OutputContract JpegDecoder{"JpegDecoder", U::kWritten, N::kNewBlock, false
 // The stream is written into the block given; the encoder learns its room from the step.
 const OutputContract JpegEncoder{"JpegEncoder", U::kWritten, N::kNewBlock, false, JpegEncoderRoomBytes};
 const OutputContract JpegEncoderEXIF{"JpegEncoderEXIF", U::kWritten, N::kNewBlock, false, JpegEncoderRoomBytes};
-// A recogniser's answer becomes a result list grown from the one given.
+// A recogniser's answer comes as a new result list.
 const OutputContract BarcodeDetection{"BarcodeDetection", U::kGrown, N::kNewBlock, false, nullptr};
 
 // The feeder crops write the page's crop as the strip-wise reader does.
@@ -137,7 +137,7 @@ const OutputContract GetDeskewCropContImage{"GetDeskewCropContImage", U::kWritte
                                             ReportedOutputBytes};
 const OutputContract SwitchBackgroundFeeder{"SwitchBackgroundFeeder", U::kWritten, N::kNewBlock, false,
                                             CroppedPageBytes};
-// The first document grows or reuses the block given.
+// The first document comes in a new block, as DeskewCrop's.
 const OutputContract SwitchBackgroundFlatbed{"SwitchBackgroundFlatbed", U::kGrown, N::kNewBlock, false, nullptr};
 // The cut-out and the edge clean make an image of their own, laid over the page where
 // its rows hold it.
@@ -151,7 +151,7 @@ const OutputContract Merge2Side{"Merge2Side", U::kWritten, N::kNewBlock, false, 
 // The tallest page of the request, by the call's arguments.
 const OutputContract ContFormPaper{"ContFormPaper", U::kWritten, N::kNewBlock, false, StatedByCall};
 const OutputContract BookScanCorrection{"BookScanCorrection", U::kWritten, N::kNewBlock, true, TightPageOutputBytes};
-// A MultiStream output grows or reuses the block given; a stored document replaces it.
+// Either output, a MultiStream one or a stored document, comes in a new block.
 const OutputContract GetMultipleImageStream{"GetMultipleImageStream", U::kGrown, N::kNewBlock, false, nullptr};
 const OutputContract GetMultipleImageStore{"GetMultipleImageStore", U::kReplaced, N::kNewBlock, false, nullptr};
 

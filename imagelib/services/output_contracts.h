@@ -12,7 +12,8 @@
 enum class OutputUse : uint8_t {
     kWritten,   // written as it is: a caller's block of the stated size, a block of the
                 // library that holds the output, or the page in place
-    kGrown,     // a block of the library grown or reused: the output may come back elsewhere
+    kGrown,     // the engine grows a block of its own; as for kReplaced, the output comes
+                // back in a new block and the block given is released after success
     kReplaced,  // the block given is released and a new one holds the output
     kNotUsed,   // *pDes is neither read nor written
 };

@@ -1,10 +1,6 @@
-// The clean-up exports: filter, form lines and punch holes; their codes are written
-// beside each definition. After a failure *pDes is as given, and a block made for the
-// call is released. The dot-removal export of the same family (veltro.map) is declared
-// at its definition only; its *pDes is NULL (the result is a new block, released with
-// FreeMemory), a block the library handed out (grown or reused for the result) or pSrc
-// (the result replaces the page in its own rows); any other block, a pointer into a block
-// of the library too, is refused with -4007 / -1018.
+// The clean-up exports: filter, form lines, punch holes and dot removal; their codes are
+// written beside each definition. After a failure *pDes is as given, and a block made for
+// the call is released.
 #pragma once
 
 #include <cstdint>
@@ -22,4 +18,11 @@ extern "C" {
 int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+// DoDespeckle, dot removal on a 1-bit page: *pDes NULL receives the result in a new block
+// of tight rows (released with FreeMemory). A block the library handed out is not written:
+// the result comes in a new block as for NULL, and the block given is released once the
+// call has succeeded. *pDes == pSrc has the result over the region in the page's own rows
+// (BW.BytesPerLine then the page's stride). Any other block, a pointer into a block of the
+// library too, is refused with -4007 / -1018 and left as it is.
+int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

@@ -20,6 +20,8 @@ extern "C" {
 // crop of the page; the page, or a block that holds it, is refused with -4007 / -1018.
 // The same holds for SwitchBackground. On failure *pDes is as given.
 int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+// One strip of a side; pDes is neither read nor written: the side's image comes with
+// GetDeskewCropContImage.
 int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                        int64_t* plSrcRequestLines);
 // *pDes NULL: the side's image comes in a new block of the library, which the caller

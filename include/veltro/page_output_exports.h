@@ -18,16 +18,19 @@ struct CropAngleItem {
 
 extern "C" {
 // *pExtra: the capacity of the caller's CropAngleItem array in *pDes, which must hold
-// that many items; the page or a block of the library smaller than that -4007 / -1018.
+// that many items; NULL, the page, a block of the library smaller than that or a block
+// that holds the page -4007 / -1018.
 int64_t DeskewCropOnlyDetectAngle(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // Feeder pages: *pDes as DeskewCrop takes it (deskew_crop_exports.h). Flatbed pages:
-// *pDes is NULL or a block of the library, which is grown to hold the first document
-// once the page has been read; anything else (the page included) -4007 / -1018.
+// *pDes is NULL or a block the library handed out, which is not written: the first
+// document comes in a new block (released with FreeMemory) and the block given is
+// released once the call has succeeded; anything else (the page included) -4007 / -1018.
 int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // The outputs wait for GetMultipleImage; pDes is neither read nor written.
 int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
-// *pDes NULL or a block the library handed out, which is grown (a MultiStream output) or
-// released (a stored document) once the output is made; anything else -4007 / -1018,
-// untouched.
+// *pDes NULL or a block the library handed out, which is not written: the output (a
+// MultiStream output, else the next stored document) comes in a new block (released with
+// FreeMemory) and the block given is released once the call has succeeded; anything else
+// (the page included) -4007 / -1018, untouched. After a failure *pDes is as given.
 int64_t GetMultipleImage(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

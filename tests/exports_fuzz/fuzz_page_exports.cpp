@@ -34,9 +34,6 @@
 #include "veltro/page_output_exports.h"
 #include "veltro/threshold_exports.h"
 
-// The dot-removal export has no public header; the library exports it (veltro.map).
-extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
-
 namespace {
 
 // Pages stay small: the target looks for faults, not for big pictures.

@@ -33,9 +33,6 @@
 #include "veltro/page_output_exports.h"
 #include "veltro/threshold_exports.h"
 
-// Exported by the library without a public prototype.
-extern "C" int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
-
 namespace {
 
 // What *pDes is to the export.

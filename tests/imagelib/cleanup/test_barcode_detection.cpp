@@ -249,9 +249,9 @@ TEST_F(BarcodeDetectionTest, WithoutARecogniserNothingIsFound)
     BarcodeRecognizerHook2 = nullptr;
 }
 
-// Through the export: an answer's list is grown from the caller's earlier list, which the
-// library takes; a block the library did not hand out is refused before the page is read.
-TEST_F(BarcodeDetectionTest, TheExportGrowsTheListGiven)
+// Through the export: an answer comes in a new list and the caller's earlier list is
+// released; a block the library did not hand out is refused before the page is read.
+TEST_F(BarcodeDetectionTest, TheExportReplacesTheListGiven)
 {
     put(1);
     putPointCode(13, "ABC", 3.0f, 4.0f);

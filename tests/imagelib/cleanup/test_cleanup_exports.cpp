@@ -12,13 +12,7 @@
 #include "veltro/nidata.h"
 #include "imagelib/services/result_codes.h"
 #include "tests/imagelib/cleanup/cleanup_reference.h"
-
-extern "C" {
-int64_t DoFilter(const void*, void**, NIDATA*, void*, int64_t*);
-int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
-int64_t FormLinesRemoval(const void*, void**, NIDATA*, void*, int64_t*);
-int64_t PunchHoleRemoval(const void*, void**, NIDATA*, void*, int64_t*);
-}
+#include "veltro/cleanup_exports.h"
 
 namespace {
 

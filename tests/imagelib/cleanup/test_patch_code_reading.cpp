@@ -10,8 +10,7 @@
 #include "veltro/nidata.h"
 #include "imagelib/services/result_codes.h"
 #include "tests/imagelib/cleanup/patch_sheets.h"
-
-extern "C" int64_t PatchCode(const void*, void**, NIDATA*, int64_t*, int64_t*);
+#include "veltro/code_exports.h"
 
 namespace {
 

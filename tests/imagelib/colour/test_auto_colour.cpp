@@ -15,8 +15,7 @@
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/colour_conversion.h"
 #include "imagelib/services/result_codes.h"
-
-extern "C" int64_t AutoColorDetection(const void*, void**, NIDATA*, void*, int64_t*);
+#include "veltro/page_analysis_exports.h"
 
 namespace {
 

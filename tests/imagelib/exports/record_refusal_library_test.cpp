@@ -23,9 +23,6 @@
 #include "veltro/page_analysis_exports.h"
 #include "veltro/page_output_exports.h"
 
-// Exported by the library without a public prototype.
-extern "C" int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
-
 namespace {
 
 using Export = int64_t (*)(const void*, void**, NIDATA*, void*, int64_t*);

@@ -10,8 +10,7 @@
 #include "imagelib/services/result_codes.h"
 #include "imagelib/utilkit/book_scan.h"
 #include "tests/imagelib/utilkit/book_spreads.h"
-
-extern "C" int64_t BookScanCorrection(const void*, void**, NIDATA*, void*, int64_t*);
+#include "veltro/form_and_book_exports.h"
 
 namespace {
 

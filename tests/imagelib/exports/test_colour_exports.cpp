@@ -9,14 +9,7 @@
 #include "imagelib/services/allocator.h"
 #include "veltro/nidata.h"
 #include "imagelib/services/result_codes.h"
-
-extern "C" {
-int64_t AdvColorKeep(const void*, void**, NIDATA*, void*, int64_t*);
-int64_t AdvColorDrop(const void*, void**, NIDATA*, void*, int64_t*);
-int64_t AdvColorDrop2(const void*, void**, NIDATA*, void*, int64_t*);
-int64_t GrayQuality(const void*, void**, NIDATA*, void*, int64_t*);
-int64_t BackgroundProcess(const void*, void**, NIDATA*, void*, int64_t*);
-}
+#include "veltro/colour_exports.h"
 
 namespace {
 

@@ -10,9 +10,7 @@
 #include "imagelib/services/library_state.h"
 #include "veltro/nidata.h"
 #include "imagelib/services/result_codes.h"
-
-extern "C" int64_t ContFormPaper(const void*, void**, NIDATA*, int64_t*, int64_t*, int64_t, float, int64_t, float,
-                                 float);
+#include "veltro/form_and_book_exports.h"
 
 namespace {
 

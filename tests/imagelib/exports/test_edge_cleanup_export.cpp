@@ -130,10 +130,12 @@ TEST(SwitchBackgroundExport, FlatbedDeliversThePageWithItsBackingReplaced)
     const mcd_test::Page pg = mcd_test::Render(500, 320, 100, {{130, 140, 160, 110, 0}, {370, 170, 120, 200, 0}});
     const std::vector<uint8_t> rgb = mcd_test::Colour(pg.gray);
     NIDATA ni = FlatbedRecord(pg, true);
-    void* out = AllocateMemory(nullptr, 16, 0);  // an earlier library block is grown
+    void* const earlier = AllocateMemory(nullptr, 16, 0);  // released for the result
+    void* out = earlier;
     int64_t status = -1;
     ASSERT_EQ(SS_SUCCESS, SwitchBackground(rgb.data(), &out, &ni, nullptr, &status));
     EXPECT_EQ(0, status);
+    EXPECT_NE(earlier, out);
     ASSERT_EQ(500u, +ni.OutImage.ImageWidth);
     ASSERT_EQ(320u, +ni.OutImage.ImageHeight);
     ASSERT_GE(UsableMemorySize(out), size_t(500) * 320 * 3);

@@ -1,16 +1,17 @@
-// A block the library handed out, given back in *pDes: the exports that grow or reuse
-// their output take it, the ones whose Group 4 output releases it take it when it holds
-// the rows, and any block the library did not hand out is refused and left as it was.
+// A block the library handed out, given back in *pDes: the exports that make their output
+// in a new block take it and release it, the ones whose Group 4 output releases it take it
+// when it holds the rows, and any block the library did not hand out is refused and left
+// as it was.
 #include <cstring>
 #include <vector>
 
+#include "imagelib/services/block_registry.h"
 #include "imagelib/services/result_codes.h"
+#include "veltro/cleanup_exports.h"
 #include "veltro/colour_exports.h"
 #include "veltro/page_analysis_exports.h"
 #include "veltro/threshold_exports.h"
 #include "tests/imagelib/exports/interface_test_support.h"
-
-extern "C" int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
 
 namespace {
 
@@ -160,8 +161,9 @@ Bytes Dots(const NIDATA& ni, uint32_t state)
     return page;
 }
 
-// The dot removal and the turn grow or reuse the block in *pDes: their own earlier output,
-// or a block of the library too small for the page, gives the answer of a new block.
+// The dot removal and the turn take a block of the library in *pDes (their own earlier
+// output, or one too small for the page) and answer in a new block, as for NULL; the
+// block given is released.
 TEST_F(LibraryOutputBlocks, DotRemovalAndTurnTakeTheirOwnEarlierOutput)
 {
     InstallOrientationHooks(HalfTurn, NoCompanion);
@@ -188,6 +190,8 @@ TEST_F(LibraryOutputBlocks, DotRemovalAndTurnTakeTheirOwnEarlierOutput)
         for (void* given : {earlier, AllocateMemory(nullptr, 1, 0)}) {
             void* out = given;
             ASSERT_EQ(c.call(second.data(), &out, &ni, nullptr, &status), SS_SUCCESS) << c.name;
+            EXPECT_NE(out, given) << c.name;
+            EXPECT_FALSE(FindLibraryBlock(given, nullptr)) << c.name << ": the block given is still held";
             EXPECT_EQ(status, freshStatus) << c.name;
             EXPECT_EQ(Bytes(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + bytes), expected) << c.name;
             FreeMemory(out);
@@ -197,7 +201,7 @@ TEST_F(LibraryOutputBlocks, DotRemovalAndTurnTakeTheirOwnEarlierOutput)
 }
 
 // A failing dot removal leaves the block of the library in *pDes as it was: a page too
-// large for the allocator fails before the block is grown.
+// large for the allocator fails before the result's block is made.
 TEST_F(LibraryOutputBlocks, FailedDotRemovalKeepsTheBlock)
 {
     NIDATA huge = DottedPage(kModeBW, 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imagelib/services/result_codes.h"
+#include "veltro/cleanup_exports.h"
 #include "veltro/colour_exports.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/form_and_book_exports.h"
@@ -15,8 +16,6 @@
 #include "veltro/page_analysis_exports.h"
 #include "veltro/page_output_exports.h"
 #include "tests/imagelib/exports/interface_test_support.h"
-
-extern "C" int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
 
 namespace {
 

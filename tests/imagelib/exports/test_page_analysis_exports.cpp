@@ -9,13 +9,7 @@
 #include "imagelib/services/library_state.h"
 #include "veltro/nidata.h"
 #include "imagelib/services/result_codes.h"
-
-extern "C" {
-int64_t BlankPageDetection(const void*, void**, NIDATA*, void*, int64_t*);
-int64_t AutoColorDetection(const void*, void**, NIDATA*, void*, int64_t*);
-int64_t AutoOrientation(const void*, void**, NIDATA*, void*, int64_t*);
-int64_t AutoResolution(const void*, void**, NIDATA*, void*, int64_t*);
-}
+#include "veltro/page_analysis_exports.h"
 
 namespace {
 

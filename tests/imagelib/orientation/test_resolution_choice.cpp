@@ -6,8 +6,7 @@
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/orientation/resolution_choice.h"
-
-extern "C" int64_t AutoResolution(const void*, void**, NIDATA*, void*, int64_t*);
+#include "veltro/page_analysis_exports.h"
 
 namespace {
 
