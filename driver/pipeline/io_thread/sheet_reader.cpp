@@ -217,6 +217,28 @@ void CloseSide(IoJob& job, DWORD dwReceived)
     job.blEOF = false;
 }
 
+// Whether a side of the EOF or ZA310 style has had its page end in this sheet.
+bool SideEnded(const IoJob& job, bool blRear)
+{
+    if (job.style == SheetStyle::kZA310) return blRear ? job.blRearEnded : job.blFrontEnded;
+    return !blRear && job.dwSideCounter % 2 == 1;
+}
+
+// The status of a failed read, to the side it was read for. In the EOF and ZA310 styles
+// the other side's page, unless it has ended, gets it too: the sheet's closing page end
+// would otherwise pass its part as a whole page.
+void WriteReadFailure(IoJob& job)
+{
+    CExtPipe_PacketHeader h = IoPacket(job, PIPE_PACKET_IMAGE);
+    h.lStatusLong = static_cast<int32_t>(job.blMultiFeed ? -MOKU_MULTI_FEED : job.lDeviceStatus);
+    CExtPipe* pSide = SideStyled(job) ? CurrentSidePipe(job) : FrontPipe(job);
+    WriteIoPacket(job, pSide, h, nullptr);
+    if (!SideStyled(job)) return;
+    const bool blOtherRear = pSide == FrontPipe(job);
+    CExtPipe* pOther = blOtherRear ? RearPipe(job) : FrontPipe(job);
+    if (pOther && pOther != pSide && !SideEnded(job, blOtherRear)) WriteIoPacket(job, pOther, h, nullptr);
+}
+
 // Acts on a read that ended with a device status. False: the read failed.
 bool TakeReadStatus(IoJob& job, DWORD* pdwReceived)
 {
@@ -424,9 +446,7 @@ void ReadSheet(IoJob& job)
         } else if (job.blReadGood) {
             PassData(job, dwSize);
         } else {
-            CExtPipe_PacketHeader h = IoPacket(job, PIPE_PACKET_IMAGE);
-            h.lStatusLong = static_cast<int32_t>(job.blMultiFeed ? -MOKU_MULTI_FEED : job.lDeviceStatus);
-            WriteIoPacket(job, SideStyled(job) ? CurrentSidePipe(job) : FrontPipe(job), h, nullptr);
+            WriteReadFailure(job);
         }
         job.pRoomFront = job.pRoomRear = nullptr;
         if (StopAfterTransfer(job)) break;

@@ -10,6 +10,7 @@ namespace delivery {
 namespace {
 
 constexpr long long kEOP = -MOKU_END_OF_PAGE;
+constexpr long long kJam = -MOKU_PAPER_JAM, kMultiFeed = -MOKU_MULTI_FEED, kSkew = -MOKU_SKEW_ERROR;
 
 // In blocks of the caller's size, and with block size 0, where the driver hands the
 // pages over from its pipes.
@@ -40,8 +41,7 @@ TEST(EmulatedDelivery, FiftyDuplexSheetsArriveWholeAndInOrder)
 // the sheets around it arrive whole; with a block size and without one.
 TEST(EmulatedDelivery, FaultsShowInTheStatusLists)
 {
-    constexpr long long kJam = -MOKU_PAPER_JAM, kCover = -MOKU_ADF_COVER_OPEN, kMultiFeed = -MOKU_MULTI_FEED,
-                        kSkew = -MOKU_SKEW_ERROR;
+    constexpr long long kCover = -MOKU_ADF_COVER_OPEN;
     struct Case {
         const char* pszName;
         const char* pszFault;
@@ -104,6 +104,68 @@ TEST(EmulatedDelivery, FaultsShowInTheStatusLists)
         }
     }
 }
+
+// A jam, multifeed or skew part way through the second sheet's rear, in every duplex
+// transfer mode: the pages the job hands out whole are the fed sheets, and the job ends with
+// the fault's code, in the list of a page the scanner did not finish (never beside an end of
+// page) or in the stop of a whole page. Modes 4 to 6 send the whole front before the rear,
+// so that front is the third whole page; elsewhere the front is cut short too.
+class RearFault : public testing::TestWithParam<int> {};
+
+TEST_P(RearFault, LeavesNoUnfinishedPageWhole)
+{
+    constexpr DWORD kPixels = 400, kLines = 300;
+    const std::vector<long long> kWhole{kEOP};
+    struct Fault {
+        const char* pszName;
+        DWORD dwExtParam0;  // multifeed detection on, skew detection off: both stop the job
+        long long llCode;
+        const char* pszSense;  // in the emulator's log of the read that sent it
+    };
+    const Fault faults[] = {{"jam", 0, kJam, "/8001 "}, {"multifeed", 0x20, kMultiFeed, "/8005 "},
+                            {"skew", 0, kSkew, "/801C "}};
+    const int nMode = GetParam();
+    const int nWholePages = nMode >= 4 && nMode <= 6 ? 3 : 2;
+    for (const Fault& f : faults) {
+        for (long lBlock : {32000L, 0L}) {
+            SCOPED_TRACE(testing::Message() << f.pszName << ", block " << lBlock);
+            CallerSession s;
+            s.messageCodes.clear();
+            ASSERT_TRUE(s.Open("device serial=PVX1 duplex_mode=" + std::to_string(nMode) +
+                               "\nsheets count=3 sides=duplex front=pattern rear=pattern salt=2\nfault " + f.pszName +
+                               " sheet=2 side=rear offset=50000\n"));
+            emu::ClearLog();
+            SCANPARAMETER_VER200 request = Request(4, kPixels, kLines, 8);
+            request.ExtParam0 = f.dwExtParam0;
+            ASSERT_EQ(s.SetParameter(request), 0);
+            ASSERT_EQ(s.StartJob(), 0);
+            int nWhole = 0;
+            for (;;) {
+                Page page;
+                long lStop = 0;
+                if (s.ScanPage(lBlock, &page, &lStop) != 0) break;
+                if (page.codes == kWhole) {
+                    ++nWhole;
+                    EXPECT_TRUE(page.bytes == ExpectedPage(kPixels, kLines, 8, 2, (nWhole + 1) / 2, (nWhole + 1) % 2))
+                        << "whole page " << nWhole << " is not its sheet";
+                } else {
+                    EXPECT_EQ(page.codes, std::vector<long long>{f.llCode});
+                }
+                if (page.codes != kWhole || lStop != 0) {
+                    EXPECT_EQ(lStop, f.llCode);
+                    break;
+                }
+            }
+            EXPECT_EQ(nWhole, nWholePages);
+            EXPECT_NE(emu::Log().find(f.pszSense), std::string::npos) << "the emulator did not send the fault";
+            s.StopJob();
+            s.Close();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DuplexModes, RearFault, testing::Range(0, 8),
+                         [](const testing::TestParamInfo<int>& i) { return "mode" + std::to_string(i.param); });
 
 // A page the scanner marks as blank keeps all its data, on both sides of a duplex sheet,
 // and the page that the mark ends carries the blank code beside its end of page. A page
