@@ -33,6 +33,16 @@ int32_t CheckArguments(const BGPParameter* p, const uint8_t* src, const uint8_t*
     return kBgpSuccess;
 }
 
+// Whether the height rows of row bytes at a and at b share a byte.
+bool RowsOverlap(const uint8_t* a, int32_t aBytesPerLine, const uint8_t* b, int32_t bBytesPerLine, uint64_t row,
+                 int32_t height)
+{
+    const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    const uint64_t aBytes = uint64_t(aBytesPerLine) * uint64_t(height - 1) + row;
+    const uint64_t bBytes = uint64_t(bBytesPerLine) * uint64_t(height - 1) + row;
+    return x < y + bBytes && y < x + aBytes;
+}
+
 int32_t RunSteps(const BGPParameter& p, const BgpImage& work, uint8_t* dst, int32_t dstBpl)
 {
     const int32_t w = work.width, h = work.height, ch = work.channels;
@@ -145,25 +155,31 @@ int32_t KZBGPBackgroundProcessing(const BGPParameter* pParam, const uint8_t* pSr
         return rc;
     }
     const uint64_t row = uint64_t(channels) * width;
-    if (pDst != pSrc)
+    // The steps read a compact copy of the page where the destination overlaps it (in
+    // place, also a region that starts inside the caller's buffer), taken before anything
+    // is written; so they do for padded rows, which the dynamic threshold would refuse
+    // and the others should not see.
+    BgpScratch compact;
+    BgpImage work{pSrc, channels, sequence, width, height, srcBytesPerLine, xRes, yRes};
+    const auto readCompact = [&] {
+        uint8_t* copy = compact.Take(row * uint64_t(height), false);
+        if (!copy) return false;
+        for (int64_t y = 0; y < height; ++y) std::memcpy(copy + y * row, pSrc + y * srcBytesPerLine, row);
+        work.data = copy;
+        work.bytesPerLine = int32_t(row);
+        return true;
+    };
+    const bool overlapping = RowsOverlap(pSrc, srcBytesPerLine, pDst, dstBytesPerLine, row, height);
+    if (overlapping && !readCompact()) return kBgpNoMemory;
+    if (pDst != pSrc || dstBytesPerLine != srcBytesPerLine)
         for (int64_t y = 0; y < height; ++y)
-            std::memcpy(pDst + y * dstBytesPerLine, pSrc + y * srcBytesPerLine, row);
+            std::memcpy(pDst + y * dstBytesPerLine, work.data + y * work.bytesPerLine, row);
     if (width < xRes || height < yRes || width > 65535 || height > 65535) {
         BGP_LOG(0x80000001, "Too small document.\n");
         BGP_LOG(0x80000003, "MSGOut: %d\n", kBgpTooSmall);
         return kBgpTooSmall;
     }
-    // In place, the steps read a compact copy of the page; so they do for padded rows,
-    // which the dynamic threshold would refuse and the others should not see.
-    BgpScratch compact;
-    BgpImage work{pSrc, channels, sequence, width, height, srcBytesPerLine, xRes, yRes};
-    if (pDst == pSrc || uint64_t(srcBytesPerLine) != row) {
-        uint8_t* copy = compact.Take(row * uint64_t(height), false);
-        if (!copy) return kBgpNoMemory;
-        for (int64_t y = 0; y < height; ++y) std::memcpy(copy + y * row, pSrc + y * srcBytesPerLine, row);
-        work.data = copy;
-        work.bytesPerLine = int32_t(row);
-    }
+    if (!overlapping && uint64_t(srcBytesPerLine) != row && !readCompact()) return kBgpNoMemory;
     rc = RunSteps(*pParam, work, pDst, dstBytesPerLine);
     BGP_LOG(0x80000003, "MSGOut: %d\n", rc);
     return rc;

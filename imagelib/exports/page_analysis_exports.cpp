@@ -133,12 +133,14 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
             const int64_t rc = AutoColor(page.pixels(), pDes ? output.Output() : nullptr, pNi,
                                          pNi->OutImage.ACThreshold, &status);
             if (rc < 0) return {SS_ILLEGALDATA, status};
-            // The colour page goes out at the caller's stride (BytesPerLine 0: tight).
+            // The colour page goes out at the caller's stride (BytesPerLine 0: tight) from
+            // the output's start. In place a region below the first row moves up over the
+            // page: first row first, each read before it is written.
             const uint64_t row = pNi->InImage.BytesPerLine;
             auto* colour = static_cast<uint8_t*>(output.Block());
-            if (status == ERR_COLORFOUND && colour && !output.InPlace())
+            if (status == ERR_COLORFOUND && colour && colour != page.pixels())
                 for (uint64_t y = 0; y < pNi->InImage.Line; ++y)
-                    std::memcpy(colour + y * stride, page.pixels() + y * row, row);
+                    std::memmove(colour + y * stride, page.pixels() + y * row, row);
             return {SS_SUCCESS, status};
         });
         if (frame.Result().status == ERR_COLORFOUND) frame.ClearOutputPadding();

@@ -100,8 +100,9 @@ extern "C" int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint6
     const uint64_t length = pSrc && pulJpegSize ? *pulJpegSize : 0;
     if (length != 0 && out.Jpeg.JPEGDecodePosY == 0) DumpStream(pSrc, length, in.CurPages);
     int64_t bits = 0, width = 0, height = 0, bpl = 0, xRes = 0, yRes = 0;
-    // The raster is judged by the strip the stream's header gives; the stream is no page.
-    OutputStep output(frame, contract::JpegDecoder, nullptr, pDes);
+    // The raster is judged by the strip the stream's header gives; the stream is the page:
+    // a block that holds or overlaps it would be written while it is read.
+    OutputStep output(frame, contract::JpegDecoder, OutputStep::Page{pSrc, length}, pDes);
     if (!pSrc && !pDes) {
         EXPORT_LOG(kLogStep, "Reset Jpeg Decoder.\n");
         jpgReset(&out.InternalUse, 0);

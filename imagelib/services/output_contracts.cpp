@@ -118,7 +118,7 @@ const OutputContract BlankPageDetection{"BlankPageDetection", U::kNotUsed, N::kN
 const OutputContract DoFilter{"DoFilter", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes};
 const OutputContract FormLinesRemoval{"FormLinesRemoval", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes};
 const OutputContract PunchHoleRemoval{"PunchHoleRemoval", U::kWritten, N::kNewBlock, true, TightPageOutputBytes};
-const OutputContract DoDespeckle{"DoDespeckle", U::kGrown, N::kNewBlock, true, nullptr};
+const OutputContract DoDespeckle{"DoDespeckle", U::kGrown, N::kNewBlock, true, nullptr, true};
 const OutputContract PatchCodeCreated{"PatchCodeCreated", U::kWritten, N::kNewBlock, false, TightPageOutputBytes};
 const OutputContract PatchCodeRead{"PatchCodeRead", U::kNotUsed, N::kNone, false, nullptr};
 // A caller's block holds the strip asked for, by the stream's header.

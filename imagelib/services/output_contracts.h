@@ -34,6 +34,9 @@ struct OutputContract {
     // The bytes a caller's block must hold by the export's header; nullptr: no caller's
     // block is taken (its size cannot be known).
     uint64_t (*stated)(const NIDATA&);
+    // In place the output replaces the region in its own rows, wherever they sit, rather
+    // than starting the buffer as a new block would.
+    bool intoRegion = false;
 };
 
 // OutImage.BW.Compression 1 (a TIFF file) or 2 (bare code).

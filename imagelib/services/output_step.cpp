@@ -34,6 +34,13 @@ OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, const
     frame.Attach(this);
 }
 
+OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, Page page, void** pDes)
+    : OutputStep(frame, contract, page.at, pDes)
+{
+    rasterPage_ = false;
+    pageBytes_ = page.at ? page.bytes : 0;
+}
+
 OutputStep::~OutputStep()
 {
     if (!settled_) Settle(true);
@@ -47,19 +54,23 @@ bool OutputStep::Refuse(int line, const char* why)
     return RefuseOutputBlock(frame_, line, detail);
 }
 
+uint64_t OutputStep::PageBytes() const
+{
+    return rasterPage_ ? PageRowBytes(frame_.Record()->InImage) : pageBytes_;
+}
+
 bool OutputStep::Accept(uint64_t bytes, int line)
 {
     if (contract_.use == OutputUse::kNotUsed) return true;
     if (!pDes_) return contract_.onNull == NullOutput::kNone || Refuse(line, "no pDes");
-    const NIInImage& in = frame_.Record()->InImage;
     if (!given_) {
         if (contract_.onNull == NullOutput::kRefused) return Refuse(line, "NULL");
     } else if (pSrc2_ && given_ == pSrc2_) {
         return Refuse(line, "the second page");
     } else if (given_ == pSrc_) {
         if (!contract_.takesPage) return Refuse(line, "the page");
-        if (bytes > PageRowBytes(in)) return Refuse(line, "the page's rows are too few");
-        room_ = PageRowBytes(in);
+        if (bytes > PageBytes()) return Refuse(line, "the page's rows are too few");
+        room_ = PageBytes();
         work_ = given_;
         return accepted_ = true;
     } else if (contract_.use == OutputUse::kWritten) {
@@ -71,7 +82,7 @@ bool OutputStep::Accept(uint64_t bytes, int line)
         if (library && room < bytes) return Refuse(line, "too small");
         if (!library && !contract_.stated) return Refuse(line, "not a block of the library");
         for (const void* page : {pSrc_, pSrc2_})
-            if (page && Overlap(given_, room, page, PageRowBytes(in))) return Refuse(line, "holds the page");
+            if (page && Overlap(given_, room, page, PageBytes())) return Refuse(line, "holds the page");
         room_ = library ? room : contract_.stated(*frame_.Record());
         work_ = given_;
         return accepted_ = true;

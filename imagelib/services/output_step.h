@@ -7,6 +7,8 @@
 //     size; a block that holds or overlaps the page (or a second page the engine reads)
 //     is refused, since it would be written while the page is read;
 //   - the page in place only where the contract takes it and its rows hold the output.
+// The page is the record's raster (its stride times y + Line rows), or bytes the export
+// names, such as the stream a decoder reads.
 // Refusals are -4007 / -1018 with *pDes untouched. The engine then works on Output(): the
 // block given, the page, or a block of its own where the contract grows or replaces, so
 // the given block neither moves nor is released before the page has been read. The frame's
@@ -30,6 +32,12 @@ public:
     // pSrc's stride and rows; never taken as the output's block.
     OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes,
                const void* pSrc2 = nullptr);
+    // A page that is no raster of the record: `bytes` bytes at `at`.
+    struct Page {
+        const void* at;
+        uint64_t bytes;
+    };
+    OutputStep(ExportFrame& frame, const OutputContract& contract, Page page, void** pDes);
     ~OutputStep();
     OutputStep(const OutputStep&) = delete;
     OutputStep& operator=(const OutputStep&) = delete;
@@ -56,6 +64,8 @@ public:
 
 private:
     bool Refuse(int line, const char* why);
+    // The bytes the page occupies from pSrc.
+    uint64_t PageBytes() const;
 
     ExportFrame& frame_;
     const OutputContract& contract_;
@@ -63,6 +73,8 @@ private:
     const void* pSrc2_;
     void** pDes_;
     void* given_;
+    bool rasterPage_ = true;
+    uint64_t pageBytes_ = 0;  // where the page is no raster
     void* work_ = nullptr;
     uint64_t room_ = 0;
     bool accepted_ = false;

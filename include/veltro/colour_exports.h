@@ -9,10 +9,12 @@
 // out (released with FreeMemory): any other block is refused with -4007 / -1018 and left
 // as it is, and so is pSrc. A block of the library too small for the output is refused
 // the same way, and so is a block that holds the page. Without Group 4 the output may go
-// over the page itself (*pDes == pSrc) where its rows hold it. A failed call leaves *pDes
-// as it was given. BackgroundProcess: a caller's block holds Line rows at the page's own
-// stride (BytesPerLine, at least a row of pixels); a block of the library smaller than
-// that, or one that holds or overlaps the page, is refused with -4007 / -1018.
+// over the page itself (*pDes == pSrc) where its rows hold it: from the buffer's start,
+// byte for byte the output of a new block, wherever the region (x, y) sits. A failed
+// call leaves *pDes as it was given. BackgroundProcess: a caller's block holds Line rows
+// at the page's own stride (BytesPerLine, at least a row of pixels); a block of the
+// library smaller than that, or one that holds or overlaps the page, is refused with
+// -4007 / -1018.
 #pragma once
 
 #include <cstdint>

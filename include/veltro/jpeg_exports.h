@@ -17,7 +17,9 @@ extern "C" {
 // A caller's block must hold the strip asked for, by the stream's header: Pixel x the
 // lines asked (all for 0) at 8 bits for gray, 32 for the 4-byte channel sequences of
 // OutMode, else 24. A block of the library smaller than that is refused with -4007 /
-// -1018 and left as it is. After a failure *pDes is as given, and a block made for the
+// -1018 and left as it is; so is any block whose output would hold or overlap the
+// stream (pSrc itself, or the stream inside the block), the stream left as it is too, on
+// every strip of a page. After a failure *pDes is as given, and a block made for the
 // call is released.
 int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize, int64_t* pStatus);
 

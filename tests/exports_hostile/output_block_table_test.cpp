@@ -1,8 +1,10 @@
 // What each export that takes *pDes does with every kind of block a caller may hand in.
 // The outcomes follow from the contract each export declares for its output step
-// (output_contracts.h): a row gives only the call, the record and the contract, and every
-// declared contract must have a row. Caller's blocks end right before an inaccessible
-// page (GuardedBlock), and a block of the library written past is caught by the address
+// (output_contracts.h): a row gives only the call, the record (with the page it reads
+// where that is no raster of the record, such as a decoder's stream) and the contract,
+// and every declared contract must have a row. The page taken in place gives byte for
+// byte what a new block gets. Caller's blocks end right before an inaccessible page
+// (GuardedBlock), and a block of the library written past is caught by the address
 // sanitizer.
 #include <gtest/gtest.h>
 
@@ -44,7 +46,9 @@ enum Given {
     kReleased,
     kIntoBlock,
     kPage,
+    kPageRegion,
     kPageInBlock,
+    kPageInCallersBlock,
     kCallersSized,
     kForeign,
     kGivenCount
@@ -52,8 +56,10 @@ enum Given {
 const char* const kGivenNames[] = {"NULL", "its earlier output", "another export's block",
                                    "a short block of the library", "a released block of the library",
                                    "a pointer into a block of the library", "the page",
-                                   "the page inside a block of the library", "a caller's block of the stated size",
-                                   "a block the library did not hand out"};
+                                   "the page, a region from (8, 4) at a padded stride",
+                                   "the page in the middle of a block of the library",
+                                   "the page inside a caller's block of the stated size",
+                                   "a caller's block of the stated size", "a block the library did not hand out"};
 
 // What the export does with it.
 enum class Outcome {
@@ -76,15 +82,14 @@ struct Row {
     const OutputContract* contract;
     // The record is refused before *pDes is looked at: every call fails alike.
     bool recordRefused = false;
-    // The call reads a stream made from the page, not the page: the kinds that hand the
-    // page in *pDes do not apply.
-    bool streamSource = false;
     // A size the header states by an earlier call or the call's own arguments, which the
     // record alone does not give.
     uint64_t (*callStated)(const NIDATA&) = nullptr;
     // No output is made (no recogniser installed): where the contract hands one out,
     // *pDes stays as given and unwritten.
     bool noAnswer = false;
+    // The page the call reads, laid for the record: the raster it describes by default.
+    std::unique_ptr<GuardedBlock> (*lay)(const NIInImage&) = nullptr;
 };
 
 // --- pages: a light document with marks on a dark backing ---------------------------
@@ -109,21 +114,66 @@ NIDATA Page(uint8_t mode, uint8_t scanType, uint32_t width = kWidth, uint32_t li
     return ni;
 }
 
-// A 1-bit page has its dark pixels set.
+// The bytes a page's buffer holds: its stride times y + Line rows.
+uint64_t PageRows(const NIDATA& ni) { return StrideOf(ni.InImage) * (uint64_t(ni.InImage.y) + ni.InImage.Line); }
+
+// The record's region (from x, y at its stride) in a buffer of exactly its rows, 0 around
+// it. A 1-bit page has its dark pixels set.
 std::unique_ptr<GuardedBlock> Lay(const NIInImage& in)
 {
-    auto page = std::make_unique<GuardedBlock>(size_t(in.BytesPerLine) * in.Line, 0);
+    NIDATA ni{};
+    ni.InImage = in;
+    auto page = std::make_unique<GuardedBlock>(size_t(PageRows(ni)), 0);
     const uint32_t channels = in.BitsPerPixel / 8;
     for (uint32_t y = 0; y < in.Line; ++y)
         for (uint32_t x = 0; x < in.Pixel; ++x) {
             const bool paper = y >= 10 && y < in.Line - 10 && x >= 14 && x < in.Pixel - 14;
             const uint8_t value = !paper ? 16 : (x / 5 + y / 4) % 7 == 0 ? 60 : 225;
-            uint8_t* row = page->data() + size_t(y) * in.BytesPerLine;
-            if (channels == 0 && value < 128) row[x / 8] |= uint8_t(0x80 >> x % 8);
-            for (uint32_t c = 0; c < channels; ++c) row[x * channels + c] = value;
+            uint8_t* row = page->data() + (size_t(in.y) + y) * StrideOf(in);
+            const uint32_t at = in.x + x;
+            if (channels == 0 && value < 128) row[at / 8] |= uint8_t(0x80 >> at % 8);
+            for (uint32_t c = 0; c < channels; ++c) row[at * channels + c] = value;
         }
     return page;
 }
+
+// The page with its marks red: a colour page.
+std::unique_ptr<GuardedBlock> LayColour(const NIInImage& in)
+{
+    std::unique_ptr<GuardedBlock> page = Lay(in);
+    for (uint32_t y = 0; y < in.Line; ++y) {
+        uint8_t* px = page->data() + (size_t(in.y) + y) * StrideOf(in) + size_t(in.x) * 3;
+        for (uint32_t x = 0; x < in.Pixel; ++x, px += 3)
+            if (px[0] == 60) px[0] = 200;
+    }
+    return page;
+}
+
+// The length of the stream LayStream laid last: the table's calls run one at a time.
+uint64_t laidStreamBytes = 0;
+
+// The record's page encoded as a JFIF stream, in a buffer of exactly its bytes: the page a
+// decoder reads.
+std::unique_ptr<GuardedBlock> LayStream(const NIInImage& in)
+{
+    NIDATA ni{};
+    ni.InImage = in;
+    ni.OutImage.Gray.Compression = ni.OutImage.Color.Compression = 2;
+    ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = 3;
+    const std::unique_ptr<GuardedBlock> raster = Lay(in);
+    void* stream = nullptr;
+    uint64_t size = 0;
+    int64_t status = 0;
+    EXPECT_EQ(JpegEncoder(raster->data(), &stream, &ni, &size, &status), SS_SUCCESS);
+    auto page = std::make_unique<GuardedBlock>(size_t(size), 0);
+    if (stream) std::memcpy(page->data(), stream, size_t(size));
+    FreeMemory(stream);
+    laidStreamBytes = size;
+    return page;
+}
+
+// The page the row's call reads.
+std::unique_ptr<GuardedBlock> LayFor(const Row& r, const NIInImage& in) { return r.lay ? r.lay(in) : Lay(in); }
 
 NIDATA FeederCrop()
 {
@@ -217,6 +267,13 @@ NIDATA BlackAndWhite()
     bw.AdvDrop = AdvDrop;
     return ni;
 }
+// A threshold that takes the red marks of LayColour for a colour page.
+NIDATA ColourFound()
+{
+    NIDATA ni = BlackAndWhite<0>();
+    ni.OutImage.ACThreshold = 20;
+    return ni;
+}
 // A colour page to its plain gray.
 NIDATA PlainGray()
 {
@@ -267,6 +324,24 @@ NIDATA ColourJpeg()
     NIDATA ni = Page(kModeRGB, 1);
     ni.OutImage.Color.Compression = 2;
     ni.OutImage.Color.JPEGQuality = 3;
+    return ni;
+}
+// Strips of 16 lines.
+NIDATA GrayJpegStrips()
+{
+    NIDATA ni = GrayJpeg();
+    ni.OutImage.Jpeg.JPEGDecodeLines = 16;
+    return ni;
+}
+// A colour page of two inches by one and a half, its paper filled white by the background
+// engine.
+NIDATA BackgroundPage()
+{
+    NIDATA ni = Page(kModeRGB, 1, 200, 160);
+    ni.OutImage.BackgroundSmooth = 0x50;
+    ni.OutImage.Mask.BackgroundSensitivity = 3;
+    NIColorOutput& colour = ni.OutImage.Color;
+    colour.BackgroundColorR = colour.BackgroundColorG = colour.BackgroundColorB = 255;
     return ni;
 }
 // 24-bit rows to 32-bit ones, uncropped: more bytes than the page's rows hold.
@@ -344,10 +419,10 @@ int64_t StoredDocument(const void*, void** des, NIDATA* ni, int64_t* status)
 {
     NIDATA page = *ni;
     NIInImage& in = page.InImage;
-    std::vector<uint8_t> pixels(size_t(in.BytesPerLine) * in.Line, 0);
+    std::vector<uint8_t> pixels(size_t(PageRows(page)), 0);
     for (uint32_t y = 60; y < in.Line - 60; ++y)
         for (uint32_t x = 0; x < in.Pixel; ++x)
-            if ((x >= 60 && x < 260) || (x >= 400 && x < 600)) pixels[size_t(y) * in.BytesPerLine + x] = 230;
+            if ((x >= 60 && x < 260) || (x >= 400 && x < 600)) pixels[RegionOffsetOf(in) + y * StrideOf(in) + x] = 230;
     void* first = nullptr;
     int64_t left = 0;
     if (DeskewCrop(pixels.data(), &first, &page, nullptr, &left) != SS_SUCCESS) return SS_UNKNOWNFAIL;
@@ -374,15 +449,28 @@ int64_t ReadPatchCode(const void* src, void** des, NIDATA* ni, int64_t* status)
     return PatchCode(src, des, ni, nullptr, status);
 }
 
-// The page encoded into a stream of its own, then decoded whole into *pDes.
-int64_t DecodedJpeg(const void* src, void** des, NIDATA* ni, int64_t* status)
+// The stream LayStream laid, decoded whole into *pDes.
+int64_t DecodedStream(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
-    void* stream = nullptr;
-    uint64_t size = 0;
-    int64_t msg = JpegEncoder(src, &stream, ni, &size, status);
-    if (msg != SS_SUCCESS) return msg;
-    msg = JpegDecoder(stream, des, ni, &size, status);
-    FreeMemory(stream);
+    uint64_t size = laidStreamBytes;
+    return JpegDecoder(src, des, ni, &size, status);
+}
+
+// The stream's first strip into a block of its own, the second into *pDes; then the
+// reset call releases the page's job whatever the strips answered.
+int64_t DecodedSecondStrip(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    uint64_t size = laidStreamBytes;
+    void* first = nullptr;
+    int64_t msg = JpegDecoder(src, &first, ni, &size, status);
+    FreeMemory(first);
+    if (msg == SS_SUCCESS) {
+        ni->OutImage.Jpeg.JPEGDecodePosY = ni->OutImage.Jpeg.JPEGDecodeLines;
+        msg = JpegDecoder(src, des, ni, &size, status);
+    }
+    int64_t reset = 0;
+    EXPECT_EQ(JpegDecoder(nullptr, nullptr, ni, nullptr, &reset), SS_SUCCESS);
+    EXPECT_EQ(ni->OutImage.InternalUse, 0);
     return msg;
 }
 
@@ -435,8 +523,6 @@ uint64_t ReportedStripCrop(const NIDATA& ni)
 // The caller's array of DeskewCropOnlyDetectAngle: as many items as the capacity it gives.
 uint64_t AngleItems(const NIDATA&) { return kAngleCapacity * sizeof(CropAngleItem); }
 
-uint64_t PageRows(const NIDATA& ni) { return uint64_t(ni.InImage.BytesPerLine) * ni.InImage.Line; }
-
 // The merged image's size, as an earlier merge of the same sheet reports it.
 uint64_t MergedSize(const NIDATA& ni)
 {
@@ -472,13 +558,13 @@ const Row kRows[] = {
     {"DeskewCropFeederPlainEngine", Plain<DeskewCrop>, PlainFeederCrop, &contract::DeskewCropFeeder},
     {"SwitchBackgroundFeeder", Plain<SwitchBackground>, FeederCrop, &contract::SwitchBackgroundFeeder},
     {"SwitchBackgroundFlatbed", Plain<SwitchBackground>, FlatbedCrop, &contract::SwitchBackgroundFlatbed},
-    {"GetDeskewCropContImage", StripCrop, FeederCrop, &contract::GetDeskewCropContImage, false, false,
+    {"GetDeskewCropContImage", StripCrop, FeederCrop, &contract::GetDeskewCropContImage, false,
      ReportedStripCrop},
     {"EdgeCleanupEdgeClean", Plain<EdgeCleanup>, EdgeClean, &contract::EdgeCleanupNewImage},
     {"EdgeCleanupCutOut", Plain<EdgeCleanup>, CutOut, &contract::EdgeCleanupNewImage},
     {"EdgeCleanupMarginFill", Plain<EdgeCleanup>, MarginFill, &contract::EdgeCleanupMarginFill},
-    {"Merge2Side", MergeWithItself, MergeSides, &contract::Merge2Side, false, false, MergedSize},
-    {"ContFormPaper", FinishedForm, FormStrip, &contract::ContFormPaper, false, false, TallestFormPage},
+    {"Merge2Side", MergeWithItself, MergeSides, &contract::Merge2Side, false, MergedSize},
+    {"ContFormPaper", FinishedForm, FormStrip, &contract::ContFormPaper, false, TallestFormPage},
     {"BookScanCorrection", Plain<BookScanCorrection>, BookPage, &contract::BookScanCorrection},
     {"GetMultipleImageStream", StreamOutput, StreamPage, &contract::GetMultipleImageStream},
     {"GetMultipleImageStore", StoredDocument, TwoDocuments, &contract::GetMultipleImageStore},
@@ -505,10 +591,15 @@ const Row kRows[] = {
     {"GrayQuality", Plain<GrayQuality>, PlainGray, &contract::GrayQuality},
     // A page that is not colour goes out black and white.
     {"AutoColorDetection", Plain<AutoColorDetection>, BlackAndWhite<0>, &contract::AutoColorDetection},
+    // A colour page goes out as it is, at the caller's stride.
+    {"AutoColorDetectionColour", Plain<AutoColorDetection>, ColourFound, &contract::AutoColorDetection, false,
+     nullptr, false, LayColour},
     {"AutoColorDetectionGroupFourTiff", Plain<AutoColorDetection>, BlackAndWhite<1>,
      &contract::AutoColorDetectionGroupFour},
     {"AutoColorDetectionGroupFour", Plain<AutoColorDetection>, BlackAndWhite<2>, &contract::AutoColorDetectionGroupFour},
-    {"BackgroundProcess", Plain<BackgroundProcess>, BookPage, &contract::BackgroundProcess},
+    {"BackgroundProcess", Plain<BackgroundProcess>, BackgroundPage, &contract::BackgroundProcess},
+    // Under an inch: the page copied as it is.
+    {"BackgroundProcessUnderAnInch", Plain<BackgroundProcess>, BookPage, &contract::BackgroundProcess},
     {"FormLinesRemoval", Plain<FormLinesRemoval>, FormLines, &contract::FormLinesRemoval},
     {"DoFilterSharpen", Plain<DoFilter>, Filtered<2>, &contract::DoFilter},
     // No filter: the page copied.
@@ -517,13 +608,16 @@ const Row kRows[] = {
     {"PunchHoleRemoval", Plain<PunchHoleRemoval>, BookPage, &contract::PunchHoleRemoval},
     {"PatchCodeCreated", CreatedPatchCode, BookPage, &contract::PatchCodeCreated},
     {"PatchCodeRead", ReadPatchCode, BookPage, &contract::PatchCodeRead},
-    {"JpegDecoder", DecodedJpeg, GrayJpeg, &contract::JpegDecoder, false, true},
+    // The stream is the page.
+    {"JpegDecoder", DecodedStream, GrayJpeg, &contract::JpegDecoder, false, nullptr, false, LayStream},
+    {"JpegDecoderStrips", DecodedSecondStrip, GrayJpegStrips, &contract::JpegDecoder, false, nullptr, false,
+     LayStream},
     {"JpegEncoder", EncodedJpeg, GrayJpeg, &contract::JpegEncoder},
     {"JpegEncoderColour", EncodedJpeg, ColourJpeg, &contract::JpegEncoder},
     // The longest Exif texts: the segment inserted in place behind the stream's head.
     {"JpegEncoderEXIF", EncodedJpegWithExif, ColourJpeg, &contract::JpegEncoderEXIF},
     // The grown list needs a recogniser: its unit tests install one.
-    {"BarcodeDetection", DetectedBarcode, BookPage, &contract::BarcodeDetection, false, false, nullptr, true},
+    {"BarcodeDetection", DetectedBarcode, BookPage, &contract::BarcodeDetection, false, nullptr, true},
     {"JpegCrop", JpegCropRaw, FeederCrop, &contract::JpegCrop},
     {"JpegCropEx", JpegCropExRaw<false>, FeederCrop, &contract::JpegCrop},
     {"JpegCropCont", JpegCropContRaw, FeederCrop, &contract::JpegCrop},
@@ -532,10 +626,10 @@ const Row kRows[] = {
     {"JpegCropWidened", JpegCropRaw, WidenedCrop, &contract::JpegCrop},
     {"JpegCropContExWidened", JpegCropExRaw<true>, WidenedCrop, &contract::JpegCrop},
     {"JpegCropJfif", JpegCropRaw, GrayJpeg, &contract::JpegCrop},
-    {"DeskewCropOnlyDetectAngle", DetectedAngles, FeederCrop, &contract::DeskewCropOnlyDetectAngle, false, false,
+    {"DeskewCropOnlyDetectAngle", DetectedAngles, FeederCrop, &contract::DeskewCropOnlyDetectAngle, false,
      AngleItems},
     {"DeskewCropOnlyDetectAngleFlatbed", DetectedAngles, TwoDocuments, &contract::DeskewCropOnlyDetectAngle, false,
-     false, AngleItems},
+     AngleItems},
     {"DeskewCropCont", StripCropAlone, FeederCrop, &contract::DeskewCropCont},
     {"MultiStream", StreamsMade, StreamPage, &contract::MultiStream},
 };
@@ -565,19 +659,33 @@ Outcome FromContract(const OutputContract& c, Given g, const NIDATA& ni)
     case kForeign: return written && c.stated ? O::NotAsked : O::Refused;
     case kIntoBlock: return O::Refused;
     // In place only where the page's rows hold the output.
-    case kPage: return c.takesPage && (!c.stated || c.stated(ni) <= PageRows(ni)) ? O::InPlace : O::Refused;
+    case kPage:
+    case kPageRegion: return c.takesPage && (!c.stated || c.stated(ni) <= PageRows(ni)) ? O::InPlace : O::Refused;
     // Written as it is, the block would be written while the page in it is read.
     case kPageInBlock: return written ? O::Refused : taken;
+    // Written as it is over the page; any other use takes no caller's block.
+    case kPageInCallersBlock: return O::Refused;
     case kCallersSized: return written && c.stated ? O::WrittenIn : O::Refused;
     default: return O::NotAsked;
     }
 }
 
+// The region (8, 4) of a wider page, its rows 5 bytes longer than they need.
+NIDATA InRegion(NIDATA ni)
+{
+    NIInImage& in = ni.InImage;
+    in.x = 8;
+    in.y = 4;
+    in.BytesPerLine = uint32_t(MinBytesPerLine(uint64_t(in.x) + in.Pixel, in.BitsPerPixel) + 5);
+    return ni;
+}
+
+NIDATA RecordFor(const Row& r, Given g) { return g == kPageRegion ? InRegion(r.record()) : r.record(); }
+
 Outcome Expected(const Row& r, Given g)
 {
     if (r.recordRefused) return g == kEarlier ? O::NotAsked : O::Fails;
-    if (r.streamSource && (g == kPage || g == kPageInBlock)) return O::NotAsked;
-    const Outcome o = FromContract(*r.contract, g, r.record());
+    const Outcome o = FromContract(*r.contract, g, RecordFor(r, g));
     return r.noAnswer && o != O::Refused && o != O::NotAsked ? O::NoOutput : o;
 }
 
@@ -614,12 +722,54 @@ void* RoomyLibraryBlock(const Row& r, const NIDATA& ni)
 void* EarlierOutput(const Row& r)
 {
     NIDATA ni = r.record();
-    const std::unique_ptr<GuardedBlock> page = Lay(ni.InImage);
+    const std::unique_ptr<GuardedBlock> page = LayFor(r, ni.InImage);
     void* out = Expected(r, kNull) == O::Made ? nullptr : RoomyLibraryBlock(r, ni);
     int64_t status = 0;
     if (r.call(page->data(), &out, &ni, &status) == SS_SUCCESS) return out;
     if (out) FreeMemory(out);
     return nullptr;
+}
+
+// What a call gives into a block of its own, and where an in-place call must leave the
+// page's buffer: the block is of the library and holds a copy of the buffer, so that the
+// bytes the output leaves keep the page's; an output that comes back elsewhere is laid
+// over the buffer as the contract lays it in place. No bytes when the call fails.
+struct NewBlockAnswer {
+    int64_t msg = 0, status = 0;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> buffer;
+};
+
+NewBlockAnswer AnswerIntoANewBlock(const Row& r, NIDATA ni, const std::vector<uint8_t>& pageBefore)
+{
+    const std::unique_ptr<GuardedBlock> page = LayFor(r, ni.InImage);
+    void* const given = LibraryBlock(std::max<uint64_t>(pageBefore.size(), StatedSize(r, ni)));
+    std::memcpy(given, pageBefore.data(), pageBefore.size());
+    void* out = given;
+    NewBlockAnswer a;
+    a.msg = r.call(page->data(), &out, &ni, &a.status);
+    a.width = ni.OutImage.ImageWidth;
+    a.height = ni.OutImage.ImageHeight;
+    if (a.msg != SS_SUCCESS || out == given) {
+        const auto* bytes = static_cast<const uint8_t*>(given);
+        if (a.msg == SS_SUCCESS) a.buffer.assign(bytes, bytes + pageBefore.size());
+        FreeMemory(given);
+        return a;
+    }
+    // Grown or replaced: the given block is the library's again, the output a new one of
+    // height rows (1-bit rows of BW.BytesPerLine bytes).
+    const NIInImage& in = ni.InImage;
+    const uint64_t row = in.BitsPerPixel == 1 ? ni.OutImage.BW.BytesPerLine : MinBytesPerLine(a.width, in.BitsPerPixel);
+    a.buffer = pageBefore;
+    const auto* rows = static_cast<const uint8_t*>(out);
+    if (r.contract->intoRegion) {
+        for (uint32_t y = 0; y < a.height; ++y)
+            std::memcpy(&a.buffer[RegionOffsetOf(in) + y * StrideOf(in)], rows + y * row, size_t(row));
+    } else {
+        std::memcpy(a.buffer.data(), rows, size_t(std::min<uint64_t>(row * a.height, a.buffer.size())));
+    }
+    FreeMemory(out);
+    return a;
 }
 
 class OutputBlockTable : public ::testing::TestWithParam<Row> {
@@ -636,9 +786,10 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
         const Outcome want = Expected(r, g);
         if (want == O::NotAsked) continue;
         SCOPED_TRACE(kGivenNames[g]);
-        NIDATA ni = r.record();
-        const std::unique_ptr<GuardedBlock> page = Lay(ni.InImage);
+        NIDATA ni = RecordFor(r, g);
+        const std::unique_ptr<GuardedBlock> page = LayFor(r, ni.InImage);
         const std::vector<uint8_t> pageBefore(page->data(), page->data() + page->size());
+        const NewBlockAnswer fresh = want == O::InPlace ? AnswerIntoANewBlock(r, ni, pageBefore) : NewBlockAnswer{};
         uint8_t* src = page->data();
         std::unique_ptr<GuardedBlock> callers;
         void* given = nullptr;
@@ -654,10 +805,19 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
             library = ShortLibraryBlock();
             given = static_cast<uint8_t*>(library) + 4;
             break;
-        case kPage: given = src; break;
+        case kPage:
+        case kPageRegion: given = src; break;
         case kPageInBlock:
-            given = library = LibraryBlock(pageBefore.size() + 64);
+            given = library = LibraryBlock(pageBefore.size() + 128);
             src = static_cast<uint8_t*>(given) + 64;
+            std::memcpy(src, pageBefore.data(), pageBefore.size());
+            break;
+        case kPageInCallersBlock:
+            // 16 bytes in, where any output reaches it.
+            callers = std::make_unique<GuardedBlock>(
+                size_t(std::max<uint64_t>(StatedSize(r, ni), 16 + pageBefore.size()) + 64), 0x5A);
+            given = callers->data();
+            src = callers->data() + 16;
             std::memcpy(src, pageBefore.data(), pageBefore.size());
             break;
         case kCallersSized: {
@@ -678,6 +838,11 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
             given = ShortLibraryBlock();
             FreeMemory(given);
         }
+        const std::vector<uint8_t> callersBefore =
+            callers ? std::vector<uint8_t>(callers->data(), callers->data() + callers->size()) : std::vector<uint8_t>{};
+        const auto callersUnwritten = [&] {
+            return !callers || std::memcmp(callers->data(), callersBefore.data(), callersBefore.size()) == 0;
+        };
         // The bytes a block of the library handed in held, for a call that makes no output.
         std::vector<uint8_t> held;
         if (want == O::NoOutput && library == given && given)
@@ -706,24 +871,28 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
         case O::InPlace:
             EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_EQ(out, page->data());
+            // The answer of a new block, its output where the contract lays it and every
+            // other byte of the page as it was.
+            EXPECT_EQ(msg, fresh.msg);
+            EXPECT_EQ(status, fresh.status);
+            EXPECT_EQ(+ni.OutImage.ImageWidth, fresh.width);
+            EXPECT_EQ(+ni.OutImage.ImageHeight, fresh.height);
+            if (msg == SS_SUCCESS && fresh.msg == SS_SUCCESS) {
+                EXPECT_TRUE(std::memcmp(page->data(), fresh.buffer.data(), fresh.buffer.size()) == 0)
+                    << "not the output of a new block";
+            }
             break;
         case O::Refused:
             EXPECT_EQ(msg, SS_ILLEGALINPUTBUFFER);
             EXPECT_EQ(status, ERR_ILLEGALINPUTBUFFER);
             EXPECT_EQ(out, given);
-            if (callers) {
-                EXPECT_TRUE(callers->AllBytesAre(0x5A)) << "the refused block was written";
-            }
-            if (g == kPage || g == kPageInBlock) {
-                EXPECT_TRUE(std::memcmp(src, pageBefore.data(), pageBefore.size()) == 0) << "the page was written";
-            }
+            EXPECT_TRUE(callersUnwritten()) << "the refused block was written";
+            EXPECT_TRUE(std::memcmp(src, pageBefore.data(), pageBefore.size()) == 0) << "the page was written";
             break;
         case O::NoOutput:
             EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_EQ(out, given);
-            if (callers) {
-                EXPECT_TRUE(callers->AllBytesAre(0x5A)) << "the block was written";
-            }
+            EXPECT_TRUE(callersUnwritten()) << "the block was written";
             if (!held.empty()) {
                 EXPECT_TRUE(std::memcmp(given, held.data(), held.size()) == 0) << "the block given was written";
             }

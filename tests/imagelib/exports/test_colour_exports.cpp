@@ -3,6 +3,8 @@
 // settings from the document type and sensitivity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "imagelib/exports/background_settings.h"
@@ -163,6 +165,48 @@ TEST(ColourExports, GrayQualityPhotoRestoresTheRecord)
         EXPECT_EQ(uint32_t(ni.InImage.BytesPerLine), kW * 3);
         EXPECT_EQ(ni.InImage.ScanMode, kModeRGB);
         EXPECT_EQ(uint32_t(ni.OutImage.ImageWidth), kW);
+    }
+}
+
+// In place over a region that does not start the buffer, at tight and padded strides:
+// the output (Line rows at the page's stride from *pDes) is that of a new block.
+TEST(ColourExports, BackgroundInPlaceOverARegion)
+{
+    const std::vector<uint8_t> form = Form();
+    const struct {
+        uint16_t x, y;
+        uint32_t pad;
+    } cases[] = {{0, 4, 0}, {8, 0, 0}, {8, 4, 0}, {0, 4, 5}, {8, 0, 5}, {8, 4, 5}};
+    for (const auto& c : cases) {
+        NIDATA ni = Page(4);
+        ni.OutImage.BackgroundSmooth = 0x10;
+        ni.OutImage.Mask.BackgroundSensitivity = 10;
+        const uint32_t stride = (c.x + kW) * 3 + c.pad;
+        ni.InImage.x = c.x, ni.InImage.y = c.y, ni.InImage.BytesPerLine = stride;
+        std::vector<uint8_t> page(size_t(stride) * (c.y + kH), 0x55);
+        for (uint32_t r = 0; r < kH; ++r)
+            std::copy_n(&form[size_t(r) * kW * 3], kW * 3, &page[size_t(c.y + r) * stride + c.x * 3]);
+        const std::string at = std::to_string(c.x) + ", " + std::to_string(c.y) + " pad " + std::to_string(c.pad);
+        NIDATA fresh = ni;
+        void* made = nullptr;
+        int64_t status = 1;
+        ASSERT_EQ(BackgroundProcess(page.data(), &made, &fresh, nullptr, &status), 0) << at;
+        ASSERT_EQ(status, 0) << at;
+        const auto* rows = static_cast<const uint8_t*>(made);
+        const std::vector<uint8_t> expected(rows, rows + size_t(stride) * kH);
+        FreeMemory(made);
+        void* dst = page.data();
+        ASSERT_EQ(BackgroundProcess(page.data(), &dst, &ni, nullptr, &status), 0) << at;
+        EXPECT_EQ(status, 0) << at;
+        EXPECT_EQ(dst, page.data()) << at;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), page.begin())) << at;
+        // The engine cleaned something: the output is no copy of the form.
+        bool cleaned = false;
+        for (uint32_t r = 0; r < kH && !cleaned; ++r) {
+            const uint8_t* formRow = form.data() + size_t(r) * kW * 3;
+            cleaned = !std::equal(formRow, formRow + kW * 3, expected.data() + size_t(r) * stride);
+        }
+        EXPECT_TRUE(cleaned) << at;
     }
 }
 
