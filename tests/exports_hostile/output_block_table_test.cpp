@@ -32,9 +32,6 @@
 #include "veltro/page_output_exports.h"
 #include "veltro/threshold_exports.h"
 
-// Exported by the library without a public prototype.
-extern "C" int64_t DoDespeckle(const void*, void**, NIDATA*, void*, int64_t*);
-
 namespace {
 
 // The block handed in *pDes.
@@ -66,7 +63,7 @@ enum class Outcome {
     Made,       // success: a new block of the library in *pDes
     WrittenIn,  // success: the output written into the given block
     Replaced,   // success: the given block released, a new one in *pDes
-    Grown,      // success: the given block grown (moved or kept) with the allocator
+    Grown,      // success: the given block released after the output came in a new one
     InPlace,    // success: the output laid over the page
     Refused,    // -4007 / -1018, the block left as it was
     NoOutput,   // success: nothing rendered, *pDes as given
@@ -867,6 +864,8 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
         case O::Grown:
             EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
             EXPECT_NE(out, nullptr);
+            // Both are live until the output is swapped in, so the addresses differ.
+            EXPECT_NE(out, given);
             break;
         case O::InPlace:
             EXPECT_EQ(msg, SS_SUCCESS) << "status " << status;
