@@ -65,6 +65,17 @@ bool RecordListedDevice(libusb_device* pDevice, DWORD dwIndex, QvDrvDeviceInform
     return true;
 }
 
+// The status of an open that found the device but could not set it up. Only a device
+// that is not there is "not found": the caller must learn that one was there and failed.
+long SetUpFailureStatus(int nLibusbError)
+{
+    switch (nLibusbError) {
+    case LIBUSB_ERROR_NO_MEM: return -MOKU_ALLOCATE_MEMORY_FAILED;
+    case LIBUSB_ERROR_BUSY: return -MOKU_SCANNER_BUSY;
+    default: return -MOKU_SYSTEM_ERROR;
+    }
+}
+
 }  // namespace
 
 CUsbIO::CUsbIO() : pLibUsbHandle(nullptr), pUsbContext(nullptr)
@@ -159,6 +170,9 @@ bool CUsbIO::InitializeDevice(const QvDrvDeviceInformation* pRecord)
     libusb_device** ppDevices = nullptr;
     ssize_t nDevices = pUsbContext ? libusb_get_device_list(pUsbContext, &ppDevices) : -1;
     bool blBroken = nDevices < 0;
+    // The first device with the record's ids that could not be set up, and why.
+    bool blSetUpFailed = false;
+    int nSetUpError = 0;
     for (ssize_t i = 0; !blBroken && !pLibUsbHandle && i < nDevices; ++i) {
         libusb_device_descriptor descriptor;
         if (libusb_get_device_descriptor(ppDevices[i], &descriptor) < 0) {
@@ -170,8 +184,9 @@ bool CUsbIO::InitializeDevice(const QvDrvDeviceInformation* pRecord)
         if (descriptor.idVendor != record.Ids.Usb.wVendorID || descriptor.idProduct != record.Ids.Usb.wProductID)
             continue;
         LibUsbIoHandleStructure* pHandle = LibUsb_CreateDeviceHandle(ppDevices[i]);
-        if (!pHandle) continue;
-        if (!LibUsb_InitializeInterface(pHandle)) {
+        if (!pHandle || !LibUsb_InitializeInterface(pHandle)) {
+            if (!blSetUpFailed) nSetUpError = pHandle ? pHandle->nSetUpError : LIBUSB_ERROR_NO_MEM;
+            blSetUpFailed = true;
             LibUsb_CloseDeviceHandle(pHandle);
             continue;
         }
@@ -188,7 +203,7 @@ bool CUsbIO::InitializeDevice(const QvDrvDeviceInformation* pRecord)
     if (ppDevices) libusb_free_device_list(ppDevices, 1);
     if (blBroken || !pLibUsbHandle) {
         TerminateDevice();
-        SetStatus(-MOKU_NOT_FOUND_SCANNER);
+        SetStatus(!blBroken && blSetUpFailed ? SetUpFailureStatus(nSetUpError) : -MOKU_NOT_FOUND_SCANNER);
         return false;
     }
     DbgPrintf(1, "  Initialize device use handle %x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(pLibUsbHandle)));

@@ -23,7 +23,10 @@ public:
     static void ResetMatchedDevice();
 
     // Opens the device with the record's ids (and serial number, when the record names
-    // one); status -MOKU_NOT_FOUND_SCANNER when there is none.
+    // one); status -MOKU_NOT_FOUND_SCANNER when there is none. When one with those ids is
+    // there but cannot be opened or claimed, the status of the first such: out of memory
+    // -MOKU_ALLOCATE_MEMORY_FAILED, held by another program -MOKU_SCANNER_BUSY, any other
+    // failure -MOKU_SYSTEM_ERROR.
     bool InitializeDevice(const QvDrvDeviceInformation* pRecord) override;
     bool TerminateDevice() override;
     // False after a transfer was given up: the next command sequence reopens the device.
