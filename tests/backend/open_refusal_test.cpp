@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/sane/sane_entry_points.h"
 #include "tests/backend/emulated_backend.h"
 
 namespace {
@@ -52,6 +53,17 @@ std::vector<RefusalCase> UsbFailureCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Usb, OpenRefusal, testing::ValuesIn(UsbFailureCases()), CaseName);
+
+// A scanner that cannot be claimed keeps no other scanner of its model from being used:
+// the healthy one listed after it opens, and the broken one still says why.
+TEST_F(EmulatedBackend, BrokenScannerLeavesItsTwinUsable)
+{
+    const std::string twins = "device serial=PVXTWIN-1 claim=io\ndevice serial=PVXTWIN-2\n";
+    ASSERT_EQ(OpenListed(twins, 1), SANE_STATUS_GOOD);
+    sane_pelvox_adv_close(handle_);
+    handle_ = nullptr;
+    EXPECT_EQ(OpenListed(twins, 0), SANE_STATUS_IO_ERROR);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Device, OpenRefusal,

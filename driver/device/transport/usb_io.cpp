@@ -60,6 +60,7 @@ bool RecordListedDevice(libusb_device* pDevice, DWORD dwIndex, QvDrvDeviceInform
         DbgPrintf(1, "Record device info SerialNumber = %s", pRecord->szSerialNumber);
     } else {
         DbgPrintf(1, "initialize fail.");
+        pRecord->wReserved = kUsbRecordNotSetUp;
     }
     LibUsb_CloseDeviceHandle(pHandle);
     return true;
@@ -122,6 +123,8 @@ void CUsbIO::GetDeviceList(QvDrvDeviceInformation** ppList, DWORD* pdwCount)
 
 IoObject* CUsbIO::Create(const QvDrvDeviceInformation* pRecord)
 {
+    // Opened by its ids alone, it would take a twin of the same model in its place.
+    if (pRecord->wReserved == kUsbRecordNotSetUp) return nullptr;
     auto* pIo = new (std::nothrow) CUsbIO();
     if (!pIo) return nullptr;
     if (!pIo->InitializeDevice(pRecord)) {
@@ -191,7 +194,7 @@ bool CUsbIO::InitializeDevice(const QvDrvDeviceInformation* pRecord)
             continue;
         }
         if (record.szDeviceName[0] != '\0') {
-            char szSerial[sizeof record.szSerialNumber];
+            char szSerial[sizeof record.szSerialNumber] = {};
             LibUsb_GetDeviceString(pHandle, nullptr, 0, nullptr, 0, szSerial, sizeof szSerial);
             if (std::strncmp(szSerial, record.szDeviceName, sizeof record.szDeviceName) != 0) {
                 LibUsb_CloseDeviceHandle(pHandle);

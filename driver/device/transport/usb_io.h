@@ -17,7 +17,8 @@ public:
     // holding every device of the bus, matched or not, and its count. Both outputs are
     // written in every case (null and 0 when nothing could be listed).
     static void GetDeviceList(QvDrvDeviceInformation** ppList, DWORD* pdwCount);
-    // A new transport opened on the device of the record; null when the open fails.
+    // A new transport opened on the device of the record; null when the open fails, and
+    // for a record of a device that the listing could not set up.
     static IoObject* Create(const QvDrvDeviceInformation* pRecord);
     // Resets every attached device that matches a registered model.
     static void ResetMatchedDevice();
