@@ -39,7 +39,6 @@ endfunction()
 # pelvox_gtest(NAME SOURCES ... LIBS ...): one GoogleTest binary registered with CTest.
 function(pelvox_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
-  find_package(GTest REQUIRED)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
   include(GoogleTest)

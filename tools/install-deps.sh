@@ -10,10 +10,11 @@ set_name=${1:-test}
 build=(cmake g++ make pkg-config libusb-1.0-0-dev libsane-dev)
 # The test tree, which holds the emulator and the page renderer, configures only with
 # these: the libraries it links, the programs its tests run (test oracles, the manual
-# page's rendering, the SANE front end) and the fonts of the rendered pages (Latin, and
+# page's rendering, the SANE front end, udevadm and SANE's own udev rules that the
+# installed rule is checked against) and the fonts of the rendered pages (Latin, and
 # Chinese, Japanese and Korean for the orientation pages).
 test_tree=(libgtest-dev libgmock-dev googletest libjpeg62-turbo-dev libtiff-dev libfreetype-dev libpng-dev
-  libjpeg-turbo-progs jpeginfo libtiff-tools man-db zint sane-utils imagemagick)
+  libjpeg-turbo-progs jpeginfo libtiff-tools man-db zint sane-utils imagemagick udev libsane1)
 page_fonts=(fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-urw-base35
   fonts-wqy-microhei fonts-ipafont-gothic fonts-nanum)
 demo=("${build[@]}" "${test_tree[@]}" "${page_fonts[@]}")

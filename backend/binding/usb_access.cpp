@@ -79,8 +79,10 @@ SANE_Status UsbAccessStatus(const char* deviceName)
     if (rc != 0)
         DBG(1, "UsbAccessStatus: %s: %s\n", deviceName, libusb_error_name(rc));
     switch (rc) {
+    case 0: return SANE_STATUS_GOOD;
     case LIBUSB_ERROR_ACCESS: return SANE_STATUS_ACCESS_DENIED;
     case LIBUSB_ERROR_BUSY: return SANE_STATUS_DEVICE_BUSY;
-    default: return SANE_STATUS_GOOD;
+    case LIBUSB_ERROR_NO_MEM: return SANE_STATUS_NO_MEM;
+    default: return SANE_STATUS_IO_ERROR;
     }
 }

@@ -52,12 +52,12 @@ constexpr long kDriverNotFound = -2019;
 
 SANE_Status OlderFailure() { return GetSaneStatus(ERR_TYPE_API, nullptr); }
 
-// The driver reports a device it may not open, or one another program holds, as not
-// found (or leaves it out of its list); USB itself tells the user which it is.
+// The driver leaves a device it could not open or claim out of its list, so it reports it
+// as not found; USB itself tells the user why (no access, held elsewhere, an I/O failure).
 SANE_Status DeviceRefusal(SANE_Status otherwise)
 {
-    const SANE_Status access = UsbAccessStatus(g_pCurrentDev ? g_pCurrentDev->sane.name : nullptr);
-    return access != SANE_STATUS_GOOD ? access : otherwise;
+    const SANE_Status usb = UsbAccessStatus(g_pCurrentDev ? g_pCurrentDev->sane.name : nullptr);
+    return usb != SANE_STATUS_GOOD ? usb : otherwise;
 }
 
 void FreeDeviceRecord(Qorvane_Device* dev)

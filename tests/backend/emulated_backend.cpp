@@ -29,16 +29,16 @@ void EmulatedBackend::TearDown()
     unsetenv("SANE_CONFIG_DIR");
 }
 
-SANE_Status EmulatedBackend::OpenFirst(const std::string& profile)
+SANE_Status EmulatedBackend::OpenListed(const std::string& profile, size_t index)
 {
     EXPECT_TRUE(pelvox::emulator_control::LoadProfile(profile)) << profile;
     const SANE_Device** list = nullptr;
     EXPECT_EQ(sane_pelvox_adv_get_devices(&list, SANE_FALSE), SANE_STATUS_GOOD);
-    if (!list || !list[0]) {
-        ADD_FAILURE() << "no scanner listed for " << profile;
-        return SANE_STATUS_INVAL;
-    }
-    return sane_pelvox_adv_open(list[0]->name, &handle_);
+    for (size_t i = 0; list && list[i]; ++i)
+        if (i == index)
+            return sane_pelvox_adv_open(list[i]->name, &handle_);
+    ADD_FAILURE() << "no scanner " << index << " listed for " << profile;
+    return SANE_STATUS_INVAL;
 }
 
 void EmulatedBackend::SetString(int option, const char* text)

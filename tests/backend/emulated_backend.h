@@ -6,6 +6,7 @@
 
 #include <sane/sane.h>
 
+#include <cstddef>
 #include <string>
 
 class EmulatedBackend : public testing::Test {
@@ -13,9 +14,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Puts the devices of the profile on the bus and opens the first listed scanner;
-    // *handle stays null when the open fails.
-    SANE_Status OpenFirst(const std::string& profile);
+    // Puts the devices of the profile on the bus and opens the listed scanner at `index`
+    // (the first by default); handle_ stays null when the open fails.
+    SANE_Status OpenListed(const std::string& profile, size_t index);
+    SANE_Status OpenFirst(const std::string& profile) { return OpenListed(profile, 0); }
 
     void SetString(int option, const char* text);
     void SetWord(int option, SANE_Word value);

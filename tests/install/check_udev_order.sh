@@ -2,18 +2,19 @@
 # Runs "udevadm test" on the installed rule against a made-up USB device with the given
 # ids, inside a private mount namespace (a sysfs tree of its own, the rule in
 # /etc/udev/rules.d, /run and /dev on scratch file systems), so nothing of the system
-# changes. Checks that the rule is read before SANE's 60-libsane1.rules, whose
-# autosuspend switch-off keys on libsane_matched, and what the device gets.
-#   check_udev_order.sh RULE_FILE VID:PID
-# Exits 77 (skipped) where no mount namespace can be made or udevadm is missing.
+# changes. Checks that the rule is read before SANE's 60-libsane1.rules (Debian package
+# libsane1, which the test set installs), whose autosuspend switch-off keys on
+# libsane_matched, and what the device gets.
+#   check_udev_order.sh RULE_FILE VID:PID UDEVADM
+# Exits 77 (skipped) where no mount namespace can be made.
 set -euo pipefail
 rule=$(readlink -f "$1")
 id4() { printf '%04x' "$((16#${1#0[xX]}))"; }
 vid=$(id4 "${2%%:*}")
 pid=$(id4 "${2##*:}")
+udevadm=$3
 
 if [ "${PELVOX_IN_NAMESPACE:-}" != 1 ]; then
-  command -v udevadm >/dev/null || { echo "no udevadm"; exit 77; }
   unshare -m --propagation private true 2>/dev/null || { echo "no mount namespace"; exit 77; }
   exec env PELVOX_IN_NAMESPACE=1 unshare -m --propagation private bash "$0" "$@"
 fi
@@ -45,7 +46,7 @@ device() {
   ln -s /sys/bus/usb "$dir/subsystem"
   echo "$dir"
 }
-run() { SYSTEMD_DEVICE_VERIFY_SYSFS=0 udevadm test --action=add "$1" 2>&1; }
+run() { SYSTEMD_DEVICE_VERIFY_SYSFS=0 "$udevadm" test --action=add "$1" 2>&1; }
 
 fail() { echo "$*" >&2; echo "$out" >&2; exit 1; }
 scanner=$(device 1-2 "$vid" "$pid")
@@ -54,13 +55,13 @@ name=$(basename "$rule")
 order=$(grep -o 'Reading rules file: .*' <<<"$out" | sed 's|.*/||')
 ours=$(grep -nxF "$name" <<<"$order" | cut -d: -f1)
 [ -n "$ours" ] || fail "udevadm did not read $name"
+# Without SANE's rules there is no order to check: that is a failure, not a pass.
 sane=$(grep -nxF 60-libsane1.rules <<<"$order" | cut -d: -f1 || true)
-if [ -n "$sane" ]; then
-  [ "$ours" -lt "$sane" ] || fail "$name is read after 60-libsane1.rules"
-  # With the flag set in time, SANE's rule switches autosuspend off as well.
-  grep -q '60-libsane1.rules:[0-9]* ATTR .*power/control' <<<"$out" ||
-    fail "60-libsane1.rules did not act on the scanner"
-fi
+[ -n "$sane" ] || fail "udevadm did not read 60-libsane1.rules (Debian package libsane1)"
+[ "$ours" -lt "$sane" ] || fail "$name is read after 60-libsane1.rules"
+# With the flag set in time, SANE's rule switches autosuspend off as well.
+grep -q '60-libsane1.rules:[0-9]* ATTR .*power/control' <<<"$out" ||
+  fail "60-libsane1.rules did not act on the scanner"
 grep -q "$name:[0-9]* GROUP" <<<"$out" || fail "no group from $name"
 grep -qx 'libsane_matched=yes' <<<"$out" || fail "libsane_matched is not set"
 grep -q '^TAGS=.*:uaccess:' <<<"$out" || fail "no uaccess tag"

@@ -40,7 +40,7 @@ struct QvDrvDeviceInformation {
     char szSerialNumber[128];
     char szDeviceName[128];  // the name the device is matched and opened under (USB: serial)
     DWORD dwInterfaceType;   // QvDrvInterfaceType
-    WORD wReserved;          // cleared by the USB listing
+    WORD wReserved;          // USB listing: kUsbRecordNotSetUp for a device it could not set up, else 0
     WORD wPadding;
     QvDrvDeviceIds Ids;
     DWORD dwIPAddress;  // TCP/IP: the address, lowest byte first in the name text
@@ -50,3 +50,7 @@ struct QvDrvDeviceInformation {
     BYTE bReserved[1268];
 };
 static_assert(sizeof(QvDrvDeviceInformation) == 2180, "device record size");
+
+// A listed USB device of a registered model that could not be opened or claimed: its record
+// names no serial number, so no open may take it for the first device with its ids.
+constexpr WORD kUsbRecordNotSetUp = 1;

@@ -204,13 +204,14 @@ bool SetUpInterface(LibUsbIoHandleStructure* pHandle, const libusb_config_descri
     }
     if (pHandle->dwInterruptInPipe == 0) DbgPrintf(1, "Warning: Interrupt End Point is missing...");
 
-    if (libusb_open(pHandle->pDevice, &pHandle->pDeviceHandle) < 0) {
+    int nResult = libusb_open(pHandle->pDevice, &pHandle->pDeviceHandle);
+    if (nResult < 0) {
         pHandle->pDeviceHandle = nullptr;
+        pHandle->nSetUpError = nResult;
         DbgPrintf(1, "CUsbIO::LibUsb_InitializeInterface: Can not open usb device");
         return false;
     }
     int nConfiguration = -1;
-    int nResult = 0;
     // The older build sets the configuration without asking for the current one.
     if (!qvlld::IsOlderBuild()) {
         nResult = libusb_get_configuration(pHandle->pDeviceHandle, &nConfiguration);
@@ -221,11 +222,14 @@ bool SetUpInterface(LibUsbIoHandleStructure* pHandle, const libusb_config_descri
     if (nResult < 0) {
         DbgPrintf(1, "CUsbIO::LibUsb_InitializeInterface: usb_set_configuration failure for configuration value %d",
                   pConfig->bConfigurationValue);
+        pHandle->nSetUpError = nResult;
         return false;
     }
-    if (libusb_claim_interface(pHandle->pDeviceHandle, static_cast<int>(pHandle->dwInterfaceNumber)) < 0) {
+    nResult = libusb_claim_interface(pHandle->pDeviceHandle, static_cast<int>(pHandle->dwInterfaceNumber));
+    if (nResult < 0) {
         DbgPrintf(1, "CUsbIO::LibUsb_InitializeInterface: usb_claim_interface failure for interface %d",
                   pHandle->dwInterfaceNumber);
+        pHandle->nSetUpError = nResult;
         return false;
     }
     pHandle->blInterfaceClaimed = 1;
@@ -240,6 +244,7 @@ bool LibUsb_InitializeInterface(LibUsbIoHandleStructure* pHandle)
     int nResult = libusb_get_active_config_descriptor(pHandle->pDevice, &pConfig);
     if (nResult < 0 || !pConfig) {
         DbgPrintf(1, "Get Error code = %d", nResult);
+        pHandle->nSetUpError = nResult;
         DbgPrintf(1, "<=LibUsb_InitializeInterface %s", "false");
         return false;
     }

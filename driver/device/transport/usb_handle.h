@@ -18,6 +18,9 @@ struct LibUsbIoHandleStructure {
     DWORD dwBulkInPipe;       // data and status come in here
     DWORD dwBulkOutPipe;      // data goes out here
     DWORD dwInterruptInPipe;  // 0 when the device has none
+    // The libusb error of the set-up step that failed; 0 when none did, or when the
+    // set-up failed without one (no bulk pair).
+    int nSetUpError;
     // Set by a stop from another thread: a device that stays silent is given up.
     std::atomic<bool> blStopWaiting;
     // A transfer was given up in the middle of an exchange: what the device sends
@@ -39,7 +42,8 @@ void LibUsb_CloseDeviceHandle(LibUsbIoHandleStructure* pHandle);
 
 // Reads the active configuration, finds the endpoints, opens the device, sets the
 // configuration when the device reports none, and claims the interface. True when the
-// device is open and its interface claimed; after a failure the caller closes.
+// device is open and its interface claimed; after a failure the caller closes, and
+// nSetUpError holds libusb's reason.
 bool LibUsb_InitializeInterface(LibUsbIoHandleStructure* pHandle);
 
 // The 12-byte command as a vendor control transfer; true when all bytes went out. It

@@ -60,9 +60,21 @@ bool RecordListedDevice(libusb_device* pDevice, DWORD dwIndex, QvDrvDeviceInform
         DbgPrintf(1, "Record device info SerialNumber = %s", pRecord->szSerialNumber);
     } else {
         DbgPrintf(1, "initialize fail.");
+        pRecord->wReserved = kUsbRecordNotSetUp;
     }
     LibUsb_CloseDeviceHandle(pHandle);
     return true;
+}
+
+// The status of an open that found the device but could not set it up. Only a device
+// that is not there is "not found": the caller must learn that one was there and failed.
+long SetUpFailureStatus(int nLibusbError)
+{
+    switch (nLibusbError) {
+    case LIBUSB_ERROR_NO_MEM: return -MOKU_ALLOCATE_MEMORY_FAILED;
+    case LIBUSB_ERROR_BUSY: return -MOKU_SCANNER_BUSY;
+    default: return -MOKU_SYSTEM_ERROR;
+    }
 }
 
 }  // namespace
@@ -111,6 +123,8 @@ void CUsbIO::GetDeviceList(QvDrvDeviceInformation** ppList, DWORD* pdwCount)
 
 IoObject* CUsbIO::Create(const QvDrvDeviceInformation* pRecord)
 {
+    // Opened by its ids alone, it would take a twin of the same model in its place.
+    if (pRecord->wReserved == kUsbRecordNotSetUp) return nullptr;
     auto* pIo = new (std::nothrow) CUsbIO();
     if (!pIo) return nullptr;
     if (!pIo->InitializeDevice(pRecord)) {
@@ -159,6 +173,9 @@ bool CUsbIO::InitializeDevice(const QvDrvDeviceInformation* pRecord)
     libusb_device** ppDevices = nullptr;
     ssize_t nDevices = pUsbContext ? libusb_get_device_list(pUsbContext, &ppDevices) : -1;
     bool blBroken = nDevices < 0;
+    // The first device with the record's ids that could not be set up, and why.
+    bool blSetUpFailed = false;
+    int nSetUpError = 0;
     for (ssize_t i = 0; !blBroken && !pLibUsbHandle && i < nDevices; ++i) {
         libusb_device_descriptor descriptor;
         if (libusb_get_device_descriptor(ppDevices[i], &descriptor) < 0) {
@@ -170,13 +187,14 @@ bool CUsbIO::InitializeDevice(const QvDrvDeviceInformation* pRecord)
         if (descriptor.idVendor != record.Ids.Usb.wVendorID || descriptor.idProduct != record.Ids.Usb.wProductID)
             continue;
         LibUsbIoHandleStructure* pHandle = LibUsb_CreateDeviceHandle(ppDevices[i]);
-        if (!pHandle) continue;
-        if (!LibUsb_InitializeInterface(pHandle)) {
+        if (!pHandle || !LibUsb_InitializeInterface(pHandle)) {
+            if (!blSetUpFailed) nSetUpError = pHandle ? pHandle->nSetUpError : LIBUSB_ERROR_NO_MEM;
+            blSetUpFailed = true;
             LibUsb_CloseDeviceHandle(pHandle);
             continue;
         }
         if (record.szDeviceName[0] != '\0') {
-            char szSerial[sizeof record.szSerialNumber];
+            char szSerial[sizeof record.szSerialNumber] = {};
             LibUsb_GetDeviceString(pHandle, nullptr, 0, nullptr, 0, szSerial, sizeof szSerial);
             if (std::strncmp(szSerial, record.szDeviceName, sizeof record.szDeviceName) != 0) {
                 LibUsb_CloseDeviceHandle(pHandle);
@@ -188,7 +206,7 @@ bool CUsbIO::InitializeDevice(const QvDrvDeviceInformation* pRecord)
     if (ppDevices) libusb_free_device_list(ppDevices, 1);
     if (blBroken || !pLibUsbHandle) {
         TerminateDevice();
-        SetStatus(-MOKU_NOT_FOUND_SCANNER);
+        SetStatus(!blBroken && blSetUpFailed ? SetUpFailureStatus(nSetUpError) : -MOKU_NOT_FOUND_SCANNER);
         return false;
     }
     DbgPrintf(1, "  Initialize device use handle %x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(pLibUsbHandle)));

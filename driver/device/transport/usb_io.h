@@ -17,13 +17,17 @@ public:
     // holding every device of the bus, matched or not, and its count. Both outputs are
     // written in every case (null and 0 when nothing could be listed).
     static void GetDeviceList(QvDrvDeviceInformation** ppList, DWORD* pdwCount);
-    // A new transport opened on the device of the record; null when the open fails.
+    // A new transport opened on the device of the record; null when the open fails, and
+    // for a record of a device that the listing could not set up.
     static IoObject* Create(const QvDrvDeviceInformation* pRecord);
     // Resets every attached device that matches a registered model.
     static void ResetMatchedDevice();
 
     // Opens the device with the record's ids (and serial number, when the record names
-    // one); status -MOKU_NOT_FOUND_SCANNER when there is none.
+    // one); status -MOKU_NOT_FOUND_SCANNER when there is none. When one with those ids is
+    // there but cannot be opened or claimed, the status of the first such: out of memory
+    // -MOKU_ALLOCATE_MEMORY_FAILED, held by another program -MOKU_SCANNER_BUSY, any other
+    // failure -MOKU_SYSTEM_ERROR.
     bool InitializeDevice(const QvDrvDeviceInformation* pRecord) override;
     bool TerminateDevice() override;
     // False after a transfer was given up: the next command sequence reopens the device.

@@ -10,25 +10,27 @@
 namespace pelvox::synth {
 namespace {
 
+// Each font with the Debian package that installs it: the test configure reads both.
 const char* const kFonts[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf",
-    "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf",
-    "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
-    "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",  // fonts-dejavu-core
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",  // fonts-dejavu-core
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",  // fonts-dejavu-core
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",  // fonts-dejavu-extra
+    "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",  // fonts-liberation
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",  // fonts-liberation
+    "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf",  // fonts-liberation
+    "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf",  // fonts-urw-base35
+    "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",  // fonts-urw-base35
+    "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf",  // fonts-urw-base35
 };
 
+// The font of each other script, with its Debian package as above.
 const char* ScriptFont(Script script)
 {
     switch (script) {
-    case Script::kChinese: return "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-    case Script::kJapanese: return "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-    case Script::kHangul: return "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+    case Script::kChinese: return "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";  // fonts-wqy-microhei
+    case Script::kJapanese: return "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";  // fonts-ipafont-gothic
+    case Script::kHangul: return "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";  // fonts-nanum
     case Script::kLatin: break;
     }
     return nullptr;
