@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/emulator/profile_refusals.h"
+
 namespace pelvox::emulator {
 namespace {
 
@@ -256,6 +258,7 @@ bool ParseProfile(const std::string& text, uint16_t defaultVid, uint16_t default
     std::string line;
     int lineNo = 0;
     std::vector<int> repeats;
+    std::vector<int> deviceLines;
     try {
         while (std::getline(in, line)) {
             ++lineNo;
@@ -279,6 +282,7 @@ bool ParseProfile(const std::string& text, uint16_t defaultVid, uint16_t default
                 if (repeat < 1 || repeat > 1000) throw std::runtime_error("repeat out of range");
                 p.devices.push_back(d);
                 repeats.push_back(repeat);
+                deviceLines.push_back(lineNo);
                 continue;
             }
             if (p.devices.empty()) throw std::runtime_error(s.keyword + " before any device");
@@ -315,6 +319,17 @@ bool ParseProfile(const std::string& text, uint16_t defaultVid, uint16_t default
         if (error) *error = "line " + std::to_string(lineNo) + ": " + e.what();
         return false;
     }
+    for (size_t i = 0; i < p.devices.size(); ++i) {
+        DeviceProfile& d = p.devices[i];
+        // Raw duplex pages come front then rear in each read pair; on-board JPEG sides
+        // alternate, the transfer mode such a device answers by default.
+        if (d.duplexMode < 0) d.duplexMode = d.jpeg == JpegStyle::kNone ? 0 : 7;
+        const std::string why = RefusedCombination(d);
+        if (!why.empty()) {
+            if (error) *error = "line " + std::to_string(deviceLines[i]) + ": " + why;
+            return false;
+        }
+    }
     // Expand repeated devices after their whole description is known.
     Profile expanded;
     expanded.listError = p.listError;
@@ -327,9 +342,6 @@ bool ParseProfile(const std::string& text, uint16_t defaultVid, uint16_t default
     }
     uint8_t next = 2;
     for (DeviceProfile& d : expanded.devices) {
-        // Raw duplex pages come front then rear in each read pair; on-board JPEG sides
-        // alternate, the transfer mode such a device answers by default.
-        if (d.duplexMode < 0) d.duplexMode = d.jpeg == JpegStyle::kNone ? 0 : 7;
         if (d.serial.empty()) d.serial = "PVX" + std::to_string(100000 + next);
         if (d.address == 0) d.address = next;
         next = static_cast<uint8_t>(next == 127 ? 2 : next + 1);

@@ -491,10 +491,17 @@ ScannerDevice::Reply ScannerDevice::Release(uint8_t arg)
         // The host's next job knows nothing of the sheet's first bytes sent in this one.
         ReturnEarlySheet();
     } else if (arg <= 1 && sheet_) {
+        // A warning that no read could carry comes with the release of its sheet.
+        Reply r;
+        if (const std::optional<Sense> warning = TakeReleaseWarning(*sheet_)) {
+            r.check = true;
+            r.sense = *warning;
+        }
         // Duplex modes 4 and 5 read the rear as a page of its own without a new reserve.
         const bool rearWaits = window_.Duplex() && (profile_.duplexMode == 4 || profile_.duplexMode == 5) &&
                                sheet_->front.Exhausted() && !sheet_->rear.Exhausted();
         if (!rearWaits) sheet_.reset();
+        return r;
     }
     return Reply{};
 }
@@ -520,7 +527,7 @@ ScannerDevice::Reply ScannerDevice::ReadImage(uint32_t length)
     }
     SideRead rr = ReadSide(*side, length);
     // Duplex mode 2 starts the next sheet in the rest of the transfer that ended a page.
-    if (s.useInterleaved && mode == 2 && rr.check && rr.sense.ascq == 0x8004 && rr.sense.values.info < length) {
+    if (s.useInterleaved && mode == 2 && rr.endsPage && rr.sense.values.info < length) {
         PrepareNext();
         if (next_) {
             SideStream& n = next_->interleaved;

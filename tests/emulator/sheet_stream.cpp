@@ -2,7 +2,9 @@
 #include "tests/emulator/sheet_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "tests/emulator/buffer_pool.h"
@@ -14,6 +16,8 @@ namespace pelvox::emulator {
 namespace {
 
 constexpr size_t kFillerSize = 1u << 22;
+constexpr uint16_t kEndOfPage = 0x8004, kEndOfFile = 0x8022, kMultifeed = 0x8005, kEndOfPageMultifeed = 0x8016;
+constexpr size_t kNoMark = SIZE_MAX;
 constexpr uint32_t kOpenLengthLines = 3300;  // 11 in at 300 dpi for a window of open length
 
 SharedBytes Filler()
@@ -22,6 +26,10 @@ SharedBytes Filler()
     return filler;
 }
 
+void SortMarks(std::vector<Mark>& marks)
+{
+    std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.offset < b.offset; });
+}
 
 bool Matches(const Fault& f, int sheet, int side)
 {
@@ -42,7 +50,7 @@ SideStream BuildSide(const pages::ContentChoice& content, int64_t length, int nu
     const uint32_t fullLines = LinesFor(-1, w);
     uint32_t lines = LinesFor(length, w);
     bool tall = false, bplZero = false, truncate = false, corrupt = false, shortStream = false, grayStream = false;
-    uint16_t endCode = 0x8004;
+    uint16_t endCode = kEndOfPage;
     Fault* endFault = nullptr;
     // Faults that shape the whole side are counted once per side they change.
     for (Fault& f : *s.faults) {
@@ -132,66 +140,148 @@ SideStream BuildSide(const pages::ContentChoice& content, int64_t length, int nu
         m.sense.values = out.image;
         out.marks.push_back(m);
     }
-    std::stable_sort(out.marks.begin(), out.marks.end(), [](const Mark& a, const Mark& b) { return a.offset < b.offset; });
+    SortMarks(out.marks);
     return out;
 }
 
-void AddEofMarks(SideStream& side, uint32_t eofLines, uint32_t bytesPerLine)
+Mark PieceEnd(size_t offset)
 {
-    const size_t piece = (size_t)eofLines * bytesPerLine;
-    if (piece == 0) return;
-    for (size_t at = piece; at < side.end; at += piece) {
-        Mark m;
-        m.offset = at;
-        m.sense.ascq = 0x8022;
-        m.endsSide = false;
-        side.marks.push_back(m);
-    }
-    std::stable_sort(side.marks.begin(), side.marks.end(), [](const Mark& a, const Mark& b) { return a.offset < b.offset; });
+    Mark m;
+    m.offset = offset;
+    m.sense.ascq = kEndOfFile;
+    m.endsSide = false;
+    return m;
 }
 
-// Front unit, rear unit, ... of `unit` bytes; in mode 3 a short last front unit is padded
-// to a whole unit before its rear unit.
-SideStream Interleave(const SideStream& f, const SideStream& r, size_t unit, uint8_t mode)
+void AddEofMarks(SideStream& side, size_t piece)
 {
-    Bytes out = BufferPool::Take(f.end + r.end + unit);
-    out.clear();
-    out.reserve(f.end + r.end + unit);
-    SideStream s;
-    size_t pf = 0, pr = 0;
+    if (piece == 0) return;
+    for (size_t at = piece; at < side.end; at += piece) side.marks.push_back(PieceEnd(at));
+    SortMarks(side.marks);
+}
+
+// Where a run of a side's bytes lies in the interleaved stream.
+struct Run {
+    size_t side;    // offset within the side
+    size_t stream;  // offset within the stream
+    size_t length;
+};
+
+// The stream offset of side offset x; the side's end lies right after its last byte.
+size_t StreamOffset(const std::vector<Run>& runs, size_t x)
+{
+    auto it = std::upper_bound(runs.begin(), runs.end(), x, [](size_t v, const Run& r) { return v < r.side + r.length; });
+    if (it == runs.end()) return runs.empty() ? 0 : runs.back().stream + runs.back().length;
+    return it->stream + (x - it->side);
+}
+
+// Both sides in one stream of units: front unit, rear unit, ... Each piece of the sheet
+// (`piece` bytes a side, 0 = the whole side) is interleaved on its own and ends with its
+// end-of-file mark; its short last unit comes as n front bytes then n rear bytes, in mode 3
+// with the front padded to a whole unit. The sides' own marks move to where their bytes lie.
+SideStream Interleave(const SideStream& f, const SideStream& r, size_t unit, size_t piece, uint8_t mode)
+{
     unit = std::max<size_t>(unit, 1);
-    while (pf < f.end || pr < r.end) {
-        const size_t nf = std::min(unit, f.end - pf);
-        const size_t nr = std::min(unit, r.end - pr);
-        out.insert(out.end(), f.data->begin() + pf, f.data->begin() + pf + nf);
-        if (mode == 3 && nf < unit && nr > 0) {
-            s.fillerBegin = out.size();
-            out.resize(out.size() + unit - nf, 0);
-            s.fillerEnd = out.size();
+    const size_t length = std::max(f.end, r.end);
+    const size_t pieceLength = piece ? piece : std::max<size_t>(length, 1);
+    Bytes out = BufferPool::Take(f.end + r.end + unit * (length / pieceLength + 1));
+    out.clear();
+    SideStream s;
+    std::vector<Run> frontRuns, rearRuns;
+    auto append = [&out](const SideStream& side, size_t at, size_t n, std::vector<Run>& runs) {
+        n = at < side.end ? std::min(n, side.end - at) : 0;
+        runs.push_back({at, out.size(), n});
+        out.insert(out.end(), side.data->begin() + at, side.data->begin() + at + n);
+    };
+    for (size_t start = 0; start < length; start += pieceLength) {
+        const size_t stop = std::min(length, start + pieceLength);
+        for (size_t at = start; at < stop; at += unit) {
+            const size_t n = std::min(unit, stop - at);
+            append(f, at, n, frontRuns);
+            if (mode == 3 && n < unit) {
+                s.fillers.emplace_back(out.size(), out.size() + unit - n);
+                out.resize(out.size() + unit - n, 0);
+            }
+            append(r, at, n, rearRuns);
         }
-        out.insert(out.end(), r.data->begin() + pr, r.data->begin() + pr + nr);
-        pf += nf;
-        pr += nr;
+        if (stop < length) s.marks.push_back(PieceEnd(out.size()));
     }
     s.end = out.size();
     s.data = BufferPool::Share(std::move(out));
     s.image = f.image;
-    const bool mark = !f.marks.empty() || !r.marks.empty();
-    for (const Mark& m : f.marks) {
-        if (m.offset >= f.end) continue;
-        Mark c = m;
-        c.offset = std::min(m.offset * 2, s.end);
-        s.marks.push_back(c);
+    // Fault marks first: a warning at the stream's end comes before its end mark.
+    const Mark* endMark = nullptr;
+    for (const auto& [side, runs] : {std::pair{&f, &frontRuns}, std::pair{&r, &rearRuns}}) {
+        for (const Mark& m : side->marks) {
+            if (!m.fault) {
+                if (m.endsSide && !endMark) endMark = &m;
+                continue;
+            }
+            Mark c = m;
+            c.offset = StreamOffset(*runs, m.offset);
+            s.marks.push_back(c);
+        }
     }
-    if (mark) {
-        Mark m;
+    if (endMark) {
+        Mark m = *endMark;
         m.offset = s.end;
-        m.sense.ascq = 0x8004;
-        for (const Mark& e : f.marks) if (e.offset >= f.end) { m = e; m.offset = s.end; }
         m.sense.values = s.image;
         s.marks.push_back(m);
     }
+    SortMarks(s.marks);
     return s;
+}
+
+// Whether reads of `length` from `from` on still bring a read of whole data: one that
+// neither reaches a cut inside the side nor ends with filler.
+bool LaterWholeRead(const SideStream& side, size_t from, size_t length)
+{
+    for (const Mark& m : side.marks) {
+        if (!m.cuts || m.offset < from || m.offset >= side.end) continue;
+        if (m.offset - from > length) return true;
+        if (m.endsSide) return false;
+        from = m.offset;
+    }
+    return side.end - from >= length;
+}
+
+// The mark the read of [pos, pos + k) raises, kNoMark for none.
+size_t RaisedMark(const SideStream& side, size_t length, size_t k)
+{
+    const size_t stop = side.pos + k;
+    size_t cut = kNoMark;
+    for (size_t i = 0; i < side.marks.size() && cut == kNoMark; ++i)
+        if (side.marks[i].cuts) cut = i;
+    const bool cutHere = cut != kNoMark && side.marks[cut].offset <= stop;
+    if (cutHere && side.marks[cut].offset < side.end) return cut;
+    const bool whole = k == length;
+    // The warnings this read carries: those it covers; every one left when it reaches the
+    // end; and on a read of whole data, every one left when no later read is whole.
+    const bool toEnd = stop >= side.end || (whole && !LaterWholeRead(side, stop, length));
+    // A read with filler that ends the side carries no warning: the host would take it whole.
+    if (!whole && cutHere) return cut;
+    for (size_t i = 0; i < side.marks.size(); ++i) {
+        const Mark& m = side.marks[i];
+        if (m.cuts) continue;
+        if (!toEnd && m.offset >= stop) break;
+        return i;
+    }
+    return cutHere ? cut : kNoMark;
+}
+
+// The warnings left when a read with filler ends the side: a multifeed joins a plain end
+// of page (which it turns into end of page with multifeed), the others wait for the release.
+void SettleWarningsAtEnd(SideStream& side, Sense& end)
+{
+    for (const Mark& m : side.marks) {
+        if (m.cuts) continue;
+        if (m.sense.ascq == kMultifeed && end.ascq == kEndOfPage) {
+            if (m.fault && !TakeFault(*m.fault)) continue;
+            end.ascq = kEndOfPageMultifeed;
+        } else {
+            side.atRelease.push_back(m);
+        }
+    }
 }
 
 }  // namespace
@@ -219,14 +309,14 @@ SheetStreams BuildSheet(const SheetDesign& sheet, int number, const StreamSetup&
         out.front = BuildSide(sheet.front, sheet.length, number, 0, s, alwaysMark);
         if (duplex) out.rear = BuildSide(sheet.rear, rearLength, number, 1, s, alwaysMark);
     }
-    if (sheet.eofLines && !s.window.Jpeg()) {
-        AddEofMarks(out.front, sheet.eofLines, s.window.bytesPerLine);
-        if (duplex) AddEofMarks(out.rear, sheet.eofLines, s.window.bytesPerLine);
-    }
+    const size_t piece = s.window.Jpeg() ? 0 : (size_t)sheet.eofLines * s.window.bytesPerLine;
     if (duplex && s.duplexMode >= 1 && s.duplexMode <= 3) {
         const size_t unit = (size_t)s.demux * out.front.image.bytesPerLine;
-        out.interleaved = Interleave(out.front, out.rear, unit, s.duplexMode);
+        out.interleaved = Interleave(out.front, out.rear, unit, piece, s.duplexMode);
         out.useInterleaved = true;
+    } else {
+        AddEofMarks(out.front, piece);
+        if (duplex) AddEofMarks(out.rear, piece);
     }
     return out;
 }
@@ -238,25 +328,19 @@ SideRead ReadSide(SideStream& side, size_t length)
         // Reads past a finished side get filler and the end mark again.
         AppendFiller(r.data, length);
         r.check = true;
-        r.sense.ascq = 0x8004;
+        r.sense.ascq = kEndOfPage;
         r.sense.values = side.image;
         return r;
     }
     size_t k = std::min(length, side.end - side.pos);
-    const Mark* fired = nullptr;
-    size_t markIndex = 0;
-    for (size_t i = 0; i < side.marks.size(); ++i) {
-        const Mark& m = side.marks[i];
-        if (m.offset < side.pos) continue;
-        // A warning at the side's end rides on the read that reaches the end, the end
-        // mark on the next one: a scanner ends the page it warned about.
-        const bool reachesMark = m.cuts || m.offset >= side.end;
-        const bool inRead = reachesMark ? m.offset <= side.pos + k : m.offset < side.pos + k;
-        if (!inRead) break;
-        if (m.fault && !TakeFault(*m.fault)) continue;
-        fired = &m;
-        markIndex = i;
-        break;
+    std::optional<Mark> fired;
+    while (!fired) {
+        const size_t i = RaisedMark(side, length, k);
+        if (i == kNoMark) break;
+        const Mark m = side.marks[i];
+        side.marks.erase(side.marks.begin() + static_cast<std::ptrdiff_t>(i));
+        // A fault that lets this match pass is used up for the side.
+        if (!m.fault || TakeFault(*m.fault)) fired = m;
     }
     if (fired && fired->cuts) k = fired->offset - side.pos;
     if (k > 0) r.data.push_back({side.data, side.pos, k});
@@ -265,17 +349,32 @@ SideRead ReadSide(SideStream& side, size_t length)
         r.check = true;
         r.sense = fired->sense;
         r.disconnect = fired->disconnect;
+        r.endsPage = fired->cuts && fired->endsSide && !fired->fault;
+        if (r.endsPage && k < length) SettleWarningsAtEnd(side, r.sense);
         // Valid bytes of this read: its data (up to a cutting mark or the side's end),
         // less any padding among them.
         size_t valid = k;
-        const size_t a = std::max(side.pos, side.fillerBegin), b = std::min(side.pos + k, side.fillerEnd);
-        if (b > a) valid -= b - a;
+        for (const auto& [begin, end] : side.fillers) {
+            const size_t a = std::max(side.pos, begin), b = std::min(side.pos + k, end);
+            if (b > a) valid -= b - a;
+        }
         r.sense.values.info = static_cast<uint32_t>(valid);
         if (fired->cuts && fired->endsSide) side.done = true;
-        side.marks.erase(side.marks.begin() + static_cast<std::ptrdiff_t>(markIndex));
     }
     side.pos += k;
     return r;
+}
+
+std::optional<Sense> TakeReleaseWarning(SheetStreams& sheet)
+{
+    for (SideStream* side : {&sheet.front, &sheet.rear, &sheet.interleaved}) {
+        while (!side->atRelease.empty()) {
+            const Mark m = side->atRelease.front();
+            side->atRelease.erase(side->atRelease.begin());
+            if (!m.fault || TakeFault(*m.fault)) return m.sense;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace pelvox::emulator

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "tests/emulator/device_records.h"
@@ -26,9 +28,10 @@ struct SideStream {
     SharedBytes data;
     size_t pos = 0;
     size_t end = 0;
-    size_t fillerBegin = 0, fillerEnd = 0;  // padding bytes inside data (duplex mode 3)
-    std::vector<Mark> marks;                 // ascending offsets
-    SenseValues image;                       // page values sent with the end mark
+    std::vector<std::pair<size_t, size_t>> fillers;  // padding [begin, end) inside data (duplex mode 3)
+    std::vector<Mark> marks;                         // ascending offsets
+    std::vector<Mark> atRelease;                     // warnings no read could carry, for the release
+    SenseValues image;                               // page values sent with the end mark
     bool done = false;
 
     bool Exhausted() const { return done || pos >= end; }
@@ -40,6 +43,7 @@ struct SideRead {
     bool check = false;
     Sense sense;
     bool disconnect = false;
+    bool endsPage = false;  // the side's end mark (of whatever code) ended this read
 };
 
 struct SheetStreams {
@@ -67,7 +71,16 @@ SheetStreams BuildSheet(const SheetDesign& sheet, int number, const StreamSetup&
 // Appends `length` bytes of filler (zeros) to a message without allocating.
 void AppendFiller(InPipe::Message& message, size_t length);
 
-// Serves `length` bytes of a side: data up to the next mark, filler up to the length.
+// Serves `length` bytes of a side: data up to the next mark, filler up to the length. A read
+// raises one mark. One that cuts the data inside the side (piece end, jam, drop-out) stops
+// the read there; a warning the read also covered rides on the next read. A warning rides
+// only on a read that is all the side's data (the host takes such a read whole): when no
+// later read is, the last one carries every warning left. Those still left when a read with
+// filler ends the side are not raised by reads: a multifeed makes that end of page one with
+// multifeed, and any other waits in `atRelease` for the sheet's release.
 SideRead ReadSide(SideStream& side, size_t length);
+
+// The warning the release of a sheet raises, if one of its sides left one.
+std::optional<Sense> TakeReleaseWarning(SheetStreams& sheet);
 
 }  // namespace pelvox::emulator

@@ -39,6 +39,7 @@ struct SideRead {
     bool blEOF = false;
     bool blEOS = false;
     bool blMultiFeed = false;
+    bool blSkew = false;
     DWORD dwEffective = 0;
     long lStatus = 0;
 };
@@ -258,6 +259,12 @@ SideRead ClassifySideRead(long lStatus, DWORD dwSenseInfo, DWORD dwLength, bool 
         side.blRead = blMultiFeedDetect;
         side.dwEffective = dwLength;
         return side;
+    case -MOKU_SKEW_ERROR:
+        // A warning like a multifeed: the block is data, and the other side is still read,
+        // or a job that reports skews would pass its rear buffer on unread.
+        side.blSkew = side.blRead = true;
+        side.dwEffective = dwLength;
+        return side;
     default:
         return side;
     }
@@ -323,6 +330,10 @@ bool IoObject::ReadImage(void*, BYTE* pFront, BYTE* pRear, DWORD dwLength, WORD 
     }
     if (front.blMultiFeed || rear.blMultiFeed) {
         SetStatus(-MOKU_MULTI_FEED);
+        return false;
+    }
+    if (front.blSkew || rear.blSkew) {
+        SetStatus(-MOKU_SKEW_ERROR);
         return false;
     }
     return true;

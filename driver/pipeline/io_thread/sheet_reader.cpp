@@ -103,6 +103,15 @@ void PassData(IoJob& job, DWORD dwSize)
     DbgPrintf(1, "IOThread: get image OK");
 }
 
+// Whether the packet that ends a page or a piece carries its whole transfer, filler and
+// all: the interleaved modes 2 and 3, whose splitter finds the rear's short last unit
+// behind the front's (padded in mode 3), and the alternating style.
+bool FillerTravels(const IoJob& job)
+{
+    return (job.style == SheetStyle::kInterleaved && (job.dwDuplexMode == 2 || job.dwDuplexMode == 3)) ||
+           job.style == SheetStyle::kZA310;
+}
+
 void ContinuousPageTurn(IoJob& job, DWORD dwTransfer, DWORD dwReceived);
 
 void ClosePage(IoJob& job, DWORD dwTransfer, DWORD dwReceived)
@@ -110,9 +119,7 @@ void ClosePage(IoJob& job, DWORD dwTransfer, DWORD dwReceived)
     CScannerManagerScannerItem* pItem = job.pItem;
     DbgPrintf(1, "IOThread: Get EOP/EOS size=%d", static_cast<int>(dwReceived));
     dwReceived = WholeLines(job, dwReceived, 5);
-    const bool blWholeTransfer =
-        (job.style == SheetStyle::kInterleaved && (job.dwDuplexMode == 2 || job.dwDuplexMode == 3)) ||
-        job.style == SheetStyle::kZA310;
+    const bool blWholeTransfer = FillerTravels(job);
     const bool blLast = job.style != SheetStyle::kZA310 || job.llRemaining == 0;
     if (job.style == SheetStyle::kEOF) DbgPrintf(1, "IOThread: EOF duplex write data to %s pipe.", SideText(job));
     WriteImage(job, 0, blWholeTransfer ? dwTransfer : dwReceived, dwReceived,
@@ -205,13 +212,13 @@ void ContinuousPageTurn(IoJob& job, DWORD dwTransfer, DWORD dwReceived)
     job.stage = IOSTAGE_READ;
 }
 
-void CloseSide(IoJob& job, DWORD dwReceived)
+void CloseSide(IoJob& job, DWORD dwTransfer, DWORD dwReceived)
 {
     const bool blRear = job.style == SheetStyle::kEOF && job.dwSideCounter % 2 == 1;
     DbgPrintf(1, blRear ? "IOThread: Get EOF(R) size=%d" : "IOThread: Get EOF(F) size=%d", static_cast<int>(dwReceived));
     if (!blRear) job.llDelivered += dwReceived;
     dwReceived = WholeLines(job, dwReceived, 4);
-    WriteImage(job, 0, dwReceived, dwReceived, true);
+    WriteImage(job, 0, FillerTravels(job) ? dwTransfer : dwReceived, dwReceived, true);
     WritePageEnd(job, job.style == SheetStyle::kEOF ? CurrentSidePipe(job) : FrontPipe(job), PIPE_PACKET_EOF, 0);
     ++job.dwSideCounter;
     job.blEOF = false;
@@ -442,7 +449,7 @@ void ReadSheet(IoJob& job)
         } else if (job.blEOF) {
             // The page goes on after the mark: what this transfer did not bring is still owed.
             if (blCut) job.llRemaining += dwSize - dwReceived;
-            CloseSide(job, dwReceived);
+            CloseSide(job, dwSize, dwReceived);
         } else if (job.blReadGood) {
             PassData(job, dwSize);
         } else {

@@ -159,6 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadImageCase{"MultifeedDetectionOn", true, true, -3101, 0, true, 0, false, -3101, 4096, 2},
         ReadImageCase{"EndOfPageMultifeedOn", true, true, -60000, -2022, true, 64, false, -60000, 64, 2},
         ReadImageCase{"EndOfPageMultifeedOff", true, false, -60000, 0, false, 64, false, -60000, 0, 1},
+        // A skew is a warning like a multifeed: the block is data and the rear is still read.
+        ReadImageCase{"FrontSkewStillReadsTheRear", true, true, -2033, 0, false, 0, false, -2033, 4096, 2},
+        ReadImageCase{"RearSkew", true, true, 0, -2033, false, 0, false, -2033, 4096, 2},
+        ReadImageCase{"EndOfPageBesideSkew", true, true, -2022, -2033, false, 100, false, -2022, 100, 2},
         ReadImageCase{"TransportFailure", true, true, -2023, 0, false, 0, false, -2023, 0, 1},
         ReadImageCase{"RearTransportFailure", true, true, 0, -2023, false, 0, false, -2023, 0, 2}),
     [](const testing::TestParamInfo<ReadImageCase>& info) { return info.param.szName; });

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/emulator/emulator_control.h"
 #include "tests/emulator/tests/usb_host.h"
@@ -127,31 +128,53 @@ INSTANTIATE_TEST_SUITE_P(
                       EndMarkCase{"EndOfFilePiece", "sheets count=1 eof_lines=10\n", 0x8022, 640}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class EmulatorWarningPastTheEnd : public ::testing::TestWithParam<uint16_t> {};
+struct WarningAtEndCase {
+    const char* name;
+    const char* fault;
+    int lengthLines;  // of 64-byte lines; the host reads 1000 bytes at a time
+    std::vector<uint16_t> marks;
+    std::vector<uint32_t> valid;
+    uint16_t release;  // the code the sheet's release raises, 0 none
+};
 
-// A warning placed past a short side's end comes with the side's last bytes, and the end of
-// page follows on the next read: the page ends.
+class EmulatorWarningPastTheEnd : public ::testing::TestWithParam<WarningAtEndCase> {};
+
+// A warning placed past a short side's end rides on the side's last read of whole data (the
+// host takes such a read whole), and the end of page follows with the rest. A side shorter
+// than a read has none: a multifeed then ends its page as end of page with multifeed, and a
+// skew comes with the sheet's release.
 TEST_P(EmulatorWarningPastTheEnd, EndsThePage)
 {
-    const char* name = GetParam() == 0x8005 ? "multifeed" : "skew";
-    UsbHost host(std::string("device\nsheets count=1 length=20\nfault ") + name + " offset=5000\n");
+    const WarningAtEndCase& c = GetParam();
+    UsbHost host("device\nsheets count=1 length=" + std::to_string(c.lengthLines) + "\nfault " + c.fault +
+                 " offset=5000\n");
     ASSERT_TRUE(host.opened());
     ASSERT_EQ(host.Run(WindowCmd(), 0, kWindow).status, 0);
     ASSERT_EQ(host.Run(UnitCmd(0xE6, 0), 0).status, 0);
     std::vector<uint16_t> marks;
     std::vector<uint32_t> valid;
-    for (int i = 0; i < 6 && (marks.empty() || marks.back() != 0x8004); ++i) {
+    for (int i = 0; i < 6 && (marks.empty() || (marks.back() != 0x8004 && marks.back() != 0x8016)); ++i) {
         if (host.Run(ReadCmd(0x0000, 1000), 1000).status != 2) continue;
         const std::vector<uint8_t> sense = host.RequestSense();
         marks.push_back(Be16(&sense[7]));
         valid.push_back(Be32(&sense[9]));
     }
-    EXPECT_EQ(marks, (std::vector<uint16_t>{GetParam(), 0x8004}));
-    EXPECT_EQ(valid, (std::vector<uint32_t>{280, 0}));
+    EXPECT_EQ(marks, c.marks);
+    EXPECT_EQ(valid, c.valid);
+    const Exchange release = host.Run(UnitCmd(0xE7, 0), 0);
+    ASSERT_EQ(release.status, c.release ? 2 : 0);
+    if (c.release) {
+        EXPECT_EQ(Be16(&host.RequestSense()[7]), c.release);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EmulatorWarningPastTheEnd, ::testing::Values(0x8005, 0x801C),
-                         [](const auto& info) { return info.param == 0x8005 ? "Multifeed" : "Skew"; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmulatorWarningPastTheEnd,
+    ::testing::Values(WarningAtEndCase{"Multifeed", "multifeed", 20, {0x8005, 0x8004}, {1000, 280}, 0},
+                      WarningAtEndCase{"Skew", "skew", 20, {0x801C, 0x8004}, {1000, 280}, 0},
+                      WarningAtEndCase{"MultifeedOnAShortSide", "multifeed", 10, {0x8016}, {640}, 0},
+                      WarningAtEndCase{"SkewOnAShortSide", "skew", 10, {0x8004}, {640}, 0x801C}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EmulatorProtocolFault, WrongControlIdInStatusOrData)
 {

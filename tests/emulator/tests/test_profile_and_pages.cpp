@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/emulator/profile.h"
 #include "tests/emulator/render_cache.h"
@@ -56,6 +57,43 @@ TEST(EmulatorProfile, NamesTheLineOfAnError)
         std::string error;
         EXPECT_FALSE(emu::ParseProfile(text, 1, 2, &p, &error)) << text;
         EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    }
+}
+
+// What no scanner of the described kind sends is refused when the profile loads, the
+// message naming the device's line and what is at fault or missing.
+TEST(EmulatorProfile, RefusesWhatNoSuchScannerSends)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> named;
+    } refused[] = {
+        {"device duplex_mode=6\nsheets count=1 eof_lines=100\n", {"line 1:", "eof_lines=100", "duplex_mode=6"}},
+        {"# on-board JPEG: mode 7 by default\ndevice jpeg=jfif\nsheets count=1 eof_lines=50\n",
+         {"line 2:", "eof_lines=50", "duplex_mode=7"}},
+        {"device duplex_mode=2\nsheets count=1 length=3000 rear_length=2000\n", {"rear_length=2000", "duplex_mode=2"}},
+        {"device duplex_mode=3\nsheets count=1\nfault blank side=rear\n", {"fault blank side=rear", "duplex_mode=3"}},
+        {"device\ninquiry 55=0xB4\n",
+         {"0xB4", "flatbed width (inquiry 18-20)", "flatbed length (inquiry 21-23)", "(inquiry 62-63)"}},
+        {"device\ninquiry 55=0xB4 19=0x09 20=0xF6\ninquiry 22=0x0C 23=0xE4\n", {"but not the flatbed vertical resolution"}},
+        {"device\ninquiry 19=0x09 20=0xF6 22=0x0C 23=0xE4 62=0x02 63=0x58\n", {"but not the device-type bit 0x80 or 0x20"}},
+    };
+    for (const auto& c : refused) {
+        emu::Profile p;
+        std::string error;
+        EXPECT_FALSE(emu::ParseProfile(c.text, 1, 2, &p, &error)) << c.text;
+        for (const std::string& word : c.named) EXPECT_NE(error.find(word), std::string::npos) << error;
+    }
+    const char* accepted[] = {
+        "device duplex_mode=1\nsheets count=1 eof_lines=100 length=3000 rear_length=3000\nfault blank side=front\n",
+        "device duplex_mode=0\nsheets count=1 eof_lines=100 rear_length=2000\nfault blank side=rear\n",
+        "device duplex_mode=6\nsheets count=1 rear_length=2000\n",
+        "device\ninquiry 55=0xB4 19=0x09 20=0xF6 22=0x0C 23=0xE4 62=0x02 63=0x58\n",
+    };
+    for (const char* text : accepted) {
+        emu::Profile p;
+        std::string error;
+        EXPECT_TRUE(emu::ParseProfile(text, 1, 2, &p, &error)) << text << error;
     }
 }
 

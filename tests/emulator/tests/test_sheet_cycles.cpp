@@ -185,6 +185,40 @@ INSTANTIATE_TEST_SUITE_P(Modes, EmulatorDuplex,
                                            DuplexCase{6, "EofDuplex"}, DuplexCase{7, "Alternating"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class EmulatorInterleavedPieces : public ::testing::TestWithParam<int> {};
+
+// A sheet sent in pieces in one interleaved stream: each piece is interleaved on its own
+// (its short last unit split as at a page's end) and ends with its end-of-file mark.
+TEST_P(EmulatorInterleavedPieces, EachPieceIsInterleavedOnItsOwn)
+{
+    const int mode = GetParam();
+    const uint32_t pixels = 16, sheetLines = 30, unit = 4 * 48;
+    UsbHost host("device duplex_mode=" + std::to_string(mode) + " demux=4\nsheets count=1 length=30 eof_lines=7\n");
+    ASSERT_TRUE(host.opened());
+    StartJob(host, Window(4, 0x080, 24, pixels, 40));
+    ASSERT_EQ(host.Run(UnitCmd(0xE6, 0), 0).status, 0);
+    std::vector<uint8_t> front, rear;
+    std::vector<uint16_t> ends;
+    while (ends.size() < 8 && (ends.empty() || ends.back() == 0x8022)) {
+        std::vector<uint8_t> piece, sense;
+        size_t valid = 0;
+        uint16_t code = 0;
+        while (code == 0) {
+            const size_t before = piece.size();
+            code = ReadBlock(host, kTransfer, piece, &sense, true);
+            valid += code == 0 ? piece.size() - before : Be32(&sense[9]);
+        }
+        ends.push_back(code);
+        Split(piece, valid, unit, mode, front, rear);
+    }
+    EXPECT_EQ(ends, (std::vector<uint16_t>{0x8022, 0x8022, 0x8022, 0x8022, 0x8004}));
+    EXPECT_EQ(front, Expected(pixels, sheetLines, 24, 1, 0));
+    EXPECT_EQ(rear, Expected(pixels, sheetLines, 24, 1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EmulatorInterleavedPieces, ::testing::Values(1, 2, 3),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param); });
+
 TEST(EmulatorDuplex, ModeTwoStartsTheNextSheetInTheEndingTransfer)
 {
     const uint32_t bpl = 48, side = 30 * bpl;

@@ -184,15 +184,19 @@ TEST_F(EmulatedDeviceJpeg, BrokenDevicePageEndsWithAnErrorStatus)
     }
 }
 
-// A multifeed or skew warning placed past the end of a side of a few kilobytes: the page
-// still ends, with the warning's status when the request stops on it.
+// A multifeed or skew warning placed past the end of a side of a few kilobytes, shorter
+// than one read: the page still ends, and a request that stops on the warning stops. The
+// multifeed ends its page (end of page with multifeed); the skew, which no read of whole
+// data can carry there, comes with the sheet's release, after the sheet's pages.
 TEST_F(EmulatedDeviceJpeg, WarningPastASidesEndEndsThePage)
 {
     const struct {
         const char* szFault;
         DWORD dwExtParam0;  // stop on the warning
         long long llWarning;
-    } cases[] = {{"multifeed", 0x20, -MOKU_MULTI_FEED}, {"skew", 0, -MOKU_SKEW_ERROR}};
+        std::vector<std::vector<long long>> codes;
+    } cases[] = {{"multifeed", 0x20, -MOKU_MULTI_FEED, {{kEOP}, {kEOP}, {-MOKU_MULTI_FEED}}},
+                 {"skew", 0, -MOKU_SKEW_ERROR, {{kEOP}, {kEOP}, {kEOP}, {kEOP}}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.szFault);
         ASSERT_TRUE(session.Open(std::string("device serial=PVJ5 jpeg=jfif\nsheets count=2 sides=duplex "
@@ -211,7 +215,7 @@ TEST_F(EmulatedDeviceJpeg, WarningPastASidesEndEndsThePage)
             EXPECT_TRUE(page.blEnded) << "page " << codes.size() + 1;
             codes.push_back(page.codes);
         }
-        EXPECT_EQ(codes, (std::vector<std::vector<long long>>{{kEOP}, {kEOP}, {c.llWarning}}));
+        EXPECT_EQ(codes, c.codes);
         EXPECT_EQ(lStop, c.llWarning);
         session.StopJob();
         session.Close();
