@@ -104,11 +104,11 @@ void checkLibjpeg(const Params& p, const uint8_t* stream, uint64_t size, const s
     require(ref.width == p.width && ref.height == p.height, "libjpeg-turbo reads another size");
     require(ref.components == (p.bits == 8 ? 1 : 3), "libjpeg-turbo reads other components");
     // Samples without colour conversion (gray, untransformed RGB) go through the same fast
-    // IDCT on both sides. Far out of range libjpeg's range table wraps to 0 or 255 where
-    // ours clamps, so those samples are not compared.
+    // IDCT on both sides. Far out of range libjpeg's range table wraps where ours clamps,
+    // so samples that ours clamped to 0 or 255 are not compared.
     if (!ours || (p.bits != 8 && !(p.bits == 24 && p.seq == 0))) return;
     for (size_t i = 0; i < ref.pixels.size(); ++i)
-        require(ref.pixels[i] == 0 || ref.pixels[i] == 255 || std::abs(int(ref.pixels[i]) - int((*ours)[i])) <= 1,
+        require((*ours)[i] == 0 || (*ours)[i] == 255 || std::abs(int(ref.pixels[i]) - int((*ours)[i])) <= 1,
                 "libjpeg-turbo decodes other samples");
 }
 

@@ -1,11 +1,12 @@
 // libjpeg-turbo as the outside reference of the fuzz targets: decodes a stream in
-// memory with the fast integer IDCT and plain up-sampling (the codec's own choices)
+// memory with the C fast integer IDCT and plain up-sampling (the codec's own choices)
 // and counts the library's warnings instead of printing them.
 #pragma once
 
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <jpeglib.h>
@@ -31,8 +32,18 @@ inline void jumpOut(j_common_ptr info)
     std::longjmp(reinterpret_cast<ErrorTrap*>(info->err)->jump, 1);
 }
 
+// The library's SIMD fast IDCT keeps its sums in 16 bits, which wrap on large
+// dequantised coefficients (low qualities) of a sound stream; its C version computes
+// in 32 bits, as ours does. The library reads the switch once, at its first use.
+inline void useCCodePaths()
+{
+    static const bool set = setenv("JSIMD_FORCENONE", "1", 1) == 0;
+    (void)set;
+}
+
 inline Decoded decodeWithLibjpeg(const uint8_t* data, size_t size)
 {
+    useCCodePaths();
     Decoded out;
     jpeg_decompress_struct d;
     ErrorTrap trap;
