@@ -6,12 +6,14 @@
 #include "backend/acquisition/older_page_acquisition.h"
 #include "backend/backend_globals.h"
 #include "backend/binding/library_binding.h"
+#include "backend/sane/cancel_relay.h"
 #include "backend/sanei/sanei_debug.h"
 
 void DoEndJob(Qorvane_Scanner* s, bool userCancel)
 {
     DBG(3, "=>DoEndJob()\n");
     if (!g_bNewQvApi) {
+        SettleCancelRelay();
         EndOlderScanJob(s, userCancel);
         DBG(3, "<=DoEndJob(), ret = %d\n", 0);
         return;
@@ -27,6 +29,9 @@ void DoEndJob(Qorvane_Scanner* s, bool userCancel)
         }
         ret = g_QvApi.QVStopScan(kCallerId, &g_HDevice, cancel);
     }
+    // A cancel still reaches the page's stop, whose page end may wait for the rest of the
+    // sheet; none follows it into the job's end or beyond.
+    SettleCancelRelay();
     s->start_scan = SANE_FALSE;
     if (s->start_scan_job && g_QvApi.QVStopJob)
         ret = g_QvApi.QVStopJob(kCallerId, &g_HDevice);

@@ -90,7 +90,11 @@ SANE_Status sane_pelvox_adv_start(SANE_Handle handle)
     const double started = NowMs();
     SANE_Status st = StartPage(s);
     if (st != SANE_STATUS_GOOD) {
-        SettleCancelRelay();  // the stop below is the call's own: no cancel may follow it
+        // A cancel the call has taken is settled before its stop. After a failure the relay
+        // still carries one into the stop of the page, whose page end may wait for the rest
+        // of the sheet; DoEndJob settles it before the job's end.
+        if (st == SANE_STATUS_CANCELLED)
+            SettleCancelRelay();
         EndScanAndFreeBuff(s, st == SANE_STATUS_CANCELLED);
     }
     st = EndCall(s, st, true);

@@ -114,6 +114,7 @@ struct JobContextRecord {
     CExtPipe* pReadPipeFront;
     CExtPipe* pReadPipeRear;
     DWORD dwReadSkipSize;  // bytes of the current packet still in the pipe
+    DWORD dwReadFillerSize;  // filler behind them in the packet, dropped once they are taken
     BYTE bReadADFStatus;
     BYTE blReadEOP;  // the page ended: the rest of each request is padding
     BYTE blReadMessagePending;

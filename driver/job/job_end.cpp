@@ -142,6 +142,7 @@ void FreeJobMemory(CScannerManagerScannerItem* pItem)
     for (CExtPipe** ppSlot : ppSlots) *ppSlot = nullptr;
     ClearThreadPipes(pItem);
     pItem->dwReadSkipSize = 0;
+    pItem->dwReadFillerSize = 0;
 
     DeleteChain(&pItem->pImageProcessFront);
     DeleteChain(&pItem->pImageProcessRear);

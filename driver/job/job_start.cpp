@@ -520,6 +520,7 @@ void RunStart(CScannerManagerScannerItem* pItem)
         pItem->blReadEOP = 0;
         pItem->bReadADFStatus = pItem->bADFStatus;
         pItem->dwReadSkipSize = 0;
+        pItem->dwReadFillerSize = 0;
         pItem->blReadMessagePending = 0;
         pItem->lReadMessage = 0;
         pItem->blReadShortData = 0;

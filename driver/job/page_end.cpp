@@ -417,6 +417,7 @@ int StartPage(CScannerManagerScannerItem* pItem)
         if (!pItem->blPieceContinues) pItem->dwReadFrontPageBytes = 0;
         pItem->dwReadForwardOffset = 0;
         pItem->dwReadSkipSize = 0;
+        pItem->dwReadFillerSize = 0;
         pItem->dwReadPrevPacketType = PIPE_PACKET_EOP;
         pItem->dwReadCurPacketType = PIPE_PACKET_EOP;
         pItem->pReadPipeFront = pItem->pFrontReadPipe;

@@ -8,8 +8,9 @@
 # fed and its pages are being read), between-pages (the second page is written and the
 # next sheet is being fed), hung-scanner (the scanner never answers the read of its
 # second sheet), hung-release / hung-media (it never answers a release or a media
-# check, which the driver sends inside sane_start), or hung-first-media (it never answers
-# the feeder check before the first job starts). The first two hold the scanner at
+# check, which the driver sends inside sane_start), hung-release-after-jam (the second
+# sheet jams and its release is never answered, while scanimage stops the failed page), or
+# hung-first-media (it never answers the feeder check before the first job starts). The first two hold the scanner at
 # their moment (the emulator's pause) until scanimage has taken the signal, so a loaded
 # machine cannot let more pages through before it.
 set -euo pipefail
@@ -74,6 +75,7 @@ case $moment in
   between-pages) wait_for page_written 2; pages=2 ;;
   hung-scanner) wait_for logged 'hang'; pages=2 ;;
   hung-release) wait_for logged 'cmd=E7 hang'; pages=3 ;;
+  hung-release-after-jam) wait_for logged 'cmd=E7 hang'; pages=2 ;;
   hung-media|hung-first-media) wait_for logged 'cmd=E8 hang'; pages=0 ;;
   *) echo "unknown moment $moment" >&2; kill -KILL "$pid"; exit 2 ;;
 esac
@@ -96,7 +98,7 @@ case $moment in
     # The same scanner again: it is opened, its first sheet scanned, and the job that reads
     # ahead into the hung sheet is ended by scanimage's own cancel.
     ;;
-  hung-release|hung-media|hung-first-media)
+  hung-release|hung-release-after-jam|hung-media|hung-first-media)
     # The same scanner, answering again.
     grep -v '^fault' "$profile" > "$work/answering.profile"
     export PELVOX_EMULATOR_PROFILE=$work/answering.profile

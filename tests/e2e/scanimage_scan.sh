@@ -4,13 +4,13 @@
 # sees when the scan ends badly.
 #   scanimage_scan.sh BACKEND_DIR DRIVER_DIR VELTRO_DIR MODEL_FILE CHECKER EXPECT -- ARGS...
 # EXPECT is "pages=N size=WxH bits=8|24 salt=S sides=1|2 [serial=SN] [area=exact]
-# [lines=L]" (the pages of a batch, sheet by sheet, front then rear when sides=2, from the
-# scanner whose serial-number option is SN, with no option value rounded on the way, each
-# sheet L lines long and padded white below), or "pages=N size=WxH bits=8|24 bound=B
-# contents=C1,C2,..." (pages checked against a profile's sheet content, CHECKER taking FILE
-# WIDTH HEIGHT BITS BOUND CONTENT), "status=TEXT"
-# (scanimage's message for the status a failed scan ends with, e.g. "Document feeder
-# jammed"), or both in that order (a batch that fails after the pages it kept).
+# [lines=L[/R]]" (the pages of a batch, sheet by sheet, front then rear when sides=2, from
+# the scanner whose serial-number option is SN, with no option value rounded on the way,
+# each sheet L lines long (its rear R) and padded white below), or "pages=N size=WxH
+# bits=8|24 bound=B contents=C1,C2,..." (pages checked against a profile's sheet content,
+# CHECKER taking FILE WIDTH HEIGHT BITS BOUND CONTENT), "status=TEXT" (scanimage's message
+# for the status a failed scan ends with, e.g. "Document feeder jammed"), or both in that
+# order (a batch that fails after the pages it kept).
 set -euo pipefail
 backend_dir=$1
 driver_dir=$2
@@ -63,7 +63,9 @@ for ((i = 1; i <= count; i++)); do
   else
     sheet=$i; side=0
   fi
-  "$checker" "$work/page$i.pnm" "$width" "$height" "${want[bits]}" "${want[salt]}" "$sheet" "$side" ${want[lines]:-}
+  lines=${want[lines]:-}
+  [ "$side" -eq 0 ] && lines=${lines%/*} || lines=${lines#*/}
+  "$checker" "$work/page$i.pnm" "$width" "$height" "${want[bits]}" "${want[salt]}" "$sheet" "$side" $lines
 done
 if [ "${want[area]:-}" = exact ] && grep -q "rounded value" "$work/stderr"; then
   echo "scanimage rounded what it was given:" >&2

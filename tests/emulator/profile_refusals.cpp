@@ -58,6 +58,10 @@ std::string PartialFlatbedClaim(const DeviceProfile& device)
 
 bool SidesInOneStream(int duplexMode) { return duplexMode >= 1 && duplexMode <= 3; }
 
+// Mode 0 (and any mode above 7, which hosts read as 0) sends the sides side by side, a
+// read of each per transfer: the host takes one length for both, the front's.
+bool SidesInStep(int duplexMode) { return duplexMode == 0 || duplexMode > 7; }
+
 std::string ModeText(int duplexMode) { return "duplex_mode=" + std::to_string(duplexMode); }
 
 std::string PiecesRefused(const DeviceProfile& device)
@@ -73,14 +77,31 @@ std::string PiecesRefused(const DeviceProfile& device)
     return {};
 }
 
+// Modes 4 and 5 send the sides as two pages, and the host reads the rear page only as far
+// as its front page went.
+std::string LongerRearRefused(const DeviceProfile& device)
+{
+    if (device.duplexMode != 4 && device.duplexMode != 5) return {};
+    for (const SheetDesign& sheet : device.sheets)
+        if (sheet.length >= 0 && sheet.rearLength > sheet.length)
+            return "rear_length=" + std::to_string(sheet.rearLength) + " cannot go with length=" +
+                   std::to_string(sheet.length) + " and " + ModeText(device.duplexMode) +
+                   ": that mode's host reads a rear page only as far as its front page went, so such a scanner "
+                   "sends no rear longer than the front";
+    return {};
+}
+
 std::string OneStreamRefused(const DeviceProfile& device)
 {
-    if (!SidesInOneStream(device.duplexMode)) return {};
+    const bool blOneStream = SidesInOneStream(device.duplexMode);
+    if (!blOneStream && !SidesInStep(device.duplexMode)) return {};
     const std::string mode = ModeText(device.duplexMode);
     for (const SheetDesign& sheet : device.sheets)
         if (sheet.rearLength >= 0 && sheet.rearLength != sheet.length)
-            return "rear_length=" + std::to_string(sheet.rearLength) + " cannot go with " + mode +
-                   ": that mode sends both sides in one stream, of one length";
+            return "rear_length=" + std::to_string(sheet.rearLength) + " cannot go with " + mode + ": that mode sends " +
+                   (blOneStream ? "both sides in one stream" : "both sides in step, a read of each per transfer") +
+                   ", of one length";
+    if (!blOneStream) return {};
     for (const Fault& f : device.faults)
         if (f.action == FaultAction::kEndMark && f.side == 1)
             return "fault " + f.name + " side=rear cannot go with " + mode +
@@ -92,7 +113,7 @@ std::string OneStreamRefused(const DeviceProfile& device)
 
 std::string RefusedCombination(const DeviceProfile& device)
 {
-    for (auto check : {PiecesRefused, OneStreamRefused, PartialFlatbedClaim}) {
+    for (auto check : {PiecesRefused, OneStreamRefused, LongerRearRefused, PartialFlatbedClaim}) {
         const std::string why = check(device);
         if (!why.empty()) return why;
     }

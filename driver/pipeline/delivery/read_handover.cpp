@@ -51,6 +51,25 @@ bool RearHasHeaders(const CScannerManagerScannerItem* pItem)
     return pItem->blEOFStyle || pItem->blEOFStyleRear;
 }
 
+// The packet just read becomes the current one: its image data are pending, and the
+// filler a transfer that ended a side may carry behind them is dropped after them.
+void TakePacket(CScannerManagerScannerItem* pItem, const CExtPipe_PacketHeader& header)
+{
+    const DWORD dwImage = header.dwType == PIPE_PACKET_IMAGE ? PacketImageBytes(header) : header.dwSize;
+    pItem->dwReadSkipSize = dwImage;
+    pItem->dwReadFillerSize = header.dwSize - dwImage;
+}
+
+// Drops the filler of the current packet once its image data have all been taken.
+void DropFiller(CScannerManagerScannerItem* pItem)
+{
+    const DWORD dwFiller = pItem->dwReadFillerSize;
+    pItem->dwReadFillerSize = 0;
+    if (dwFiller == 0 || pItem->dwReadSkipSize != 0 || !pItem->pReadPipeFront) return;
+    pItem->pReadPipeFront->Read(dwFiller, nullptr);
+    if (pItem->blDuplexInterleave && pItem->pReadPipeRear) pItem->pReadPipeRear->Read(dwFiller, nullptr);
+}
+
 // The first header of a request may wait; later ones wait only when the request is a
 // block of the caller's size (with one request a page, a short return lets the caller
 // deliver what has arrived).
@@ -131,9 +150,9 @@ int ReadPageHeader(CScannerManagerScannerItem* pItem, bool blRear)
         return 1;
     }
     pItem->dwReadCurPacketType = header.dwType;
-    pItem->dwReadSkipSize = header.dwSize;
+    TakePacket(pItem, header);
     pItem->bReadADFStatus = header.bADFStatus;
-    if (!blRear && SidesReadSeparately(pItem)) pItem->dwReadFrontPageBytes += header.dwSize;
+    if (!blRear && SidesReadSeparately(pItem)) pItem->dwReadFrontPageBytes += pItem->dwReadSkipSize;
     const bool blBoundary = header.dwType == PIPE_PACKET_EOF || header.dwType == PIPE_PACKET_EOP ||
                             (!blRear && header.dwType == PIPE_PACKET_EOS);
     if (blBoundary) {
@@ -385,7 +404,7 @@ int GetImageToBufferContinuousScan(CScannerManagerScannerItem* pItem)
             nResult = 0;
         } else {
             pItem->blReadEOP = 0;
-            pItem->dwReadSkipSize = header.dwSize;
+            TakePacket(pItem, header);
             pItem->dwReadCurPacketType = header.dwType;
             switch (pItem->dwReadStage) {
             case 0:
@@ -457,6 +476,7 @@ void ReadScanWithdrawBuffer(CScannerManagerScannerItem* pItem)
         if (blBoth) pItem->pReadPipeRear->Read(dwSkip, nullptr);
     }
     pItem->dwReadSkipSize = 0;
+    DropFiller(pItem);
     DbgPrintf(1, "<=ReadScanWithdrawBuffer");
 }
 
@@ -514,6 +534,7 @@ int ReadScanInternal(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam)
             dwPlaced += n;
             pParam->dwEffectiveSize += n;
         } else {
+            DropFiller(pItem);
             DbgPrintf(1, "=>GetImageToBuffer");
             nResult = pItem->blContinuousScan ? GetImageToBufferContinuousScan(pItem)
                                               : GetImageToBufferPageScan(pItem);

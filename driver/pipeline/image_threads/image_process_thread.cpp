@@ -1,6 +1,7 @@
 // The image-process thread and its four loops: simplex, duplex with rear data beside the
-// front headers, duplex pages that the JPEG decoder delivers one after the other, and
-// simplex with the IR/UV pages of the splitter.
+// front headers, duplex pages that come one after the other in pipes of their own (from
+// the JPEG decoder, or from the I/O thread in the EOF and ZA310 styles), and simplex with
+// the IR/UV pages of the splitter.
 #include "driver/pipeline/image_threads/image_process_thread.h"
 
 #include <cstdio>
@@ -149,11 +150,11 @@ DWORD ProcessImagePacket(ImageProcessLoop* pLoop, CExtPipe* pInput, CExtPipe* pO
     const BYTE* pOut = nullptr;
     DWORD dwOut = 0;
     int32_t lStatus = 0;
-    if (!pLoop->Run(pChain, szSide, pData, header.dwSize, &pOut, &dwOut, &lStatus)) {
+    if (!pLoop->Run(pChain, szSide, pData, PacketImageBytes(header), &pOut, &dwOut, &lStatus)) {
         ImageProcessLoop::WriteFailure(pOutput, header, lStatus);
         return 0;
     }
-    header.dwSize = dwOut;
+    header.dwSize = header.dwEffectiveSize = dwOut;
     WritePacket(pOutput, header, pOut);
     return dwOut;
 }
@@ -257,14 +258,14 @@ void ImageProcessingThread_Duplex(CScannerManagerScannerItem* pItem, const Image
                 DWORD dwRearOut = 0;
                 DWORD dwFrontOut = 0;
                 int32_t lStatus = 0;
-                if (!loop.Run(wiring.pRearChain, "Rear", pRear, header.dwSize, &pRearOut, &dwRearOut, &lStatus)) {
+                if (!loop.Run(wiring.pRearChain, "Rear", pRear, PacketImageBytes(header), &pRearOut, &dwRearOut, &lStatus)) {
                     DropBytes(wiring.pFrontInput, header.dwSize);
                     ImageProcessLoop::WriteFailure(wiring.pFrontOutput, header, lStatus);
                 } else {
                     wiring.pRearOutput->Write(dwRearOut, pRearOut);
                     dwRearTotal += dwRearOut;
                     const BYTE* pFront = loop.ReadPayload(wiring.pFrontInput, header.dwSize);
-                    if (!loop.Run(wiring.pFrontChain, "Front", pFront, header.dwSize, &pFrontOut, &dwFrontOut,
+                    if (!loop.Run(wiring.pFrontChain, "Front", pFront, PacketImageBytes(header), &pFrontOut, &dwFrontOut,
                                   &lStatus)) {
                         ImageProcessLoop::WriteFailure(wiring.pFrontOutput, header, lStatus);
                     } else {
@@ -274,7 +275,7 @@ void ImageProcessingThread_Duplex(CScannerManagerScannerItem* pItem, const Image
                             WriteZeroBytes(wiring.pRearOutput, dwFrontTotal - dwRearTotal, wiring.dwTransferSize);
                         else if (header.blLastImagePacket && dwFrontTotal < dwRearTotal)
                             dwFrontPad = dwRearTotal - dwFrontTotal;
-                        header.dwSize = dwFrontOut + dwFrontPad;
+                        header.dwSize = header.dwEffectiveSize = dwFrontOut + dwFrontPad;
                         wiring.pFrontOutput->Write(kPacketHeaderSize, reinterpret_cast<const BYTE*>(&header));
                         if (dwFrontOut) wiring.pFrontOutput->Write(dwFrontOut, pFrontOut);
                         WriteZeroBytes(wiring.pFrontOutput, dwFrontPad, wiring.dwTransferSize);
@@ -425,7 +426,9 @@ void* ImageProcesingThread(void* pArgument)
         ImageProcessingThread_SimplexWithIRUV(pItem, wiring);
     else if (!pItem->blDuplex)
         ImageProcessingThread_Simplex(pItem, wiring);
-    else if (pItem->blJpegDecode)
+    else if (pItem->blJpegDecode || pItem->blEOFStyle || pItem->blEOFStyleRear)
+        // Each side in a pipe of its own, with its own packets: the decoder's pages, and
+        // the sides that the EOF and ZA310 styles write to the two I/O pipes.
         ImageProcessingThread_Duplex_JpegDecode(pItem, wiring);
     else
         ImageProcessingThread_Duplex(pItem, wiring);

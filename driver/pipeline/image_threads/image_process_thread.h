@@ -39,7 +39,8 @@ void ImageProcessingThread_SimplexWithIRUV(CScannerManagerScannerItem* pItem, co
 // scan parameters.
 ImageProcessWiring ImageProcessWiringOf(CScannerManagerScannerItem* pItem);
 
-// Thread body (spelled so): picks the loop by blIRUV, blDuplex and blJpegDecode.
+// Thread body (spelled so): picks the loop by blIRUV, blDuplex, and blJpegDecode or the
+// EOF and ZA310 styles (sides in pipes of their own).
 void* ImageProcesingThread(void* pItem);
 
 // The one-bit scan mode of a page of the application's format; dwCurrent when the

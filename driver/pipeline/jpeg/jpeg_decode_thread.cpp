@@ -99,7 +99,7 @@ private:
             return;
         }
         BYTE* pData = ReadPacketPayload(Input(), header, &input_);
-        const DWORD dwPiece = std::min(header.dwEffectiveSize, header.dwSize);
+        const DWORD dwPiece = PacketImageBytes(header);
         if (!s_.blWrap) {
             stream_.insert(stream_.end(), pData, pData + dwPiece);
             return;

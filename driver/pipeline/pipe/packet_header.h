@@ -44,6 +44,13 @@ static_assert(offsetof(CExtPipe_PacketHeader, dwSize) == 8 && offsetof(CExtPipe_
 constexpr DWORD kPacketHeaderSize = sizeof(CExtPipe_PacketHeader);
 constexpr DWORD kPageInfoSize = 150;
 
+// The image data of an image packet: the transfer that ends a side may carry filler
+// behind them, which is read with the packet but is no image.
+inline DWORD PacketImageBytes(const CExtPipe_PacketHeader& header)
+{
+    return header.dwEffectiveSize < header.dwSize ? header.dwEffectiveSize : header.dwSize;
+}
+
 // A zeroed header of a type.
 CExtPipe_PacketHeader MakePacketHeader(DWORD dwType, BYTE bADFStatus);
 

@@ -106,12 +106,17 @@ protected:
         item.pAPBuffer = new BYTE[dwBufferSize];
     }
 
-    static void Image(CExtPipe* pPipe, const std::vector<BYTE>& bytes, long lMessage = 0)
+    // dwFiller: bytes of filler behind the image data, as a transfer that ended a side
+    // carries them.
+    static void Image(CExtPipe* pPipe, const std::vector<BYTE>& bytes, long lMessage = 0, DWORD dwFiller = 0)
     {
         CExtPipe_PacketHeader header = MakePacketHeader(PIPE_PACKET_IMAGE, 1);
-        header.dwSize = header.dwEffectiveSize = static_cast<DWORD>(bytes.size());
+        std::vector<BYTE> payload = bytes;
+        payload.resize(bytes.size() + dwFiller, 0xAB);
+        header.dwSize = static_cast<DWORD>(payload.size());
+        header.dwEffectiveSize = static_cast<DWORD>(bytes.size());
         header.lMessageStatusLong = static_cast<int32_t>(lMessage);
-        WritePacket(pPipe, header, bytes.data());
+        WritePacket(pPipe, header, payload.data());
     }
     static void Status(CExtPipe* pPipe, long lStatus)
     {

@@ -140,30 +140,38 @@ TEST_F(DeliveryThread, FixedLengthPageInBlocks)
 
 // A fixed-length page that ends early is padded with the front background colour up to
 // its length; the end of page waits for the delivery that reaches it. With block size 0
-// the scanned bytes go out as one piece and the padding as the last.
+// the scanned bytes go out as one piece and the padding as the last. Filler that the
+// transfer ending the side carries behind its image data is no page data, and the next
+// page starts at its own first packet.
 TEST_F(DeliveryThread, ShortFixedPageIsPaddedWithTheBackground)
 {
-    for (DWORD dwBlock : {0u, 600u}) {
-        SCOPED_TRACE(dwBlock);
-        TearDown();
-        SetUp();
-        Request(4, 24, 100, 10);
-        Pipes(false, dwBlock, 3000);
-        item.bPaddingValue[0] = 11;
-        item.bPaddingValue[1] = 22;
-        item.bPaddingValue[2] = 33;
-        const std::vector<BYTE> data = Bytes(900, 5);
-        Image(item.pFrontReadPipe, data);
-        Boundary(item.pFrontReadPipe);
+    for (DWORD dwFiller : {0u, 2100u}) {
+        for (DWORD dwBlock : {0u, 600u}) {
+            SCOPED_TRACE(testing::Message() << "block " << dwBlock << ", filler " << dwFiller);
+            TearDown();
+            SetUp();
+            Request(4, 24, 100, 10);
+            Pipes(false, dwBlock, 3000);
+            item.bPaddingValue[0] = 11;
+            item.bPaddingValue[1] = 22;
+            item.bPaddingValue[2] = 33;
+            const std::vector<BYTE> data = Bytes(900, 5);
+            Image(item.pFrontReadPipe, data, 0, dwFiller);
+            Boundary(item.pFrontReadPipe);
+            const std::vector<BYTE> next = Bytes(3000, 6);
+            Image(item.pFrontReadPipe, next);
+            Boundary(item.pFrontReadPipe);
 
-        const std::vector<Delivery> pieces = RunPage();
-        ASSERT_EQ(pieces.size(), dwBlock ? 5u : 2u);
-        std::vector<BYTE> expected = data;
-        while (expected.size() < 3000) expected.insert(expected.end(), {11, 22, 33});
-        EXPECT_EQ(Joined(pieces), expected);
-        for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_EQ(pieces[i].status, Codes{});
-        EXPECT_EQ(pieces.back().status, Codes{kEOP});
-        EXPECT_EQ(item.dwImageHeight, 10u);
+            const std::vector<Delivery> pieces = RunPage();
+            ASSERT_EQ(pieces.size(), dwBlock ? 5u : 2u);
+            std::vector<BYTE> expected = data;
+            while (expected.size() < 3000) expected.insert(expected.end(), {11, 22, 33});
+            EXPECT_EQ(Joined(pieces), expected);
+            for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_EQ(pieces[i].status, Codes{});
+            EXPECT_EQ(pieces.back().status, Codes{kEOP});
+            EXPECT_EQ(item.dwImageHeight, 10u);
+            EXPECT_EQ(Joined(RunPage()), next);
+        }
     }
 }
 

@@ -185,38 +185,75 @@ INSTANTIATE_TEST_SUITE_P(Sides, DuplexPadding,
                                            DuplexPadCase{"SameLength", 2, 2}),
                          [](const ::testing::TestParamInfo<DuplexPadCase>& info) { return info.param.szName; });
 
-TEST(ImageProcessThread, DecodedDuplexPagesAlternateBetweenTheSides)
+// Sides that come in pipes of their own, a page after the other: decoded from the
+// scanner's JPEG, or sent apart by the scanner in the EOF and ZA310 styles. Each page runs
+// through its side's chain, without the filler that the transfer ending a side carries
+// behind its image data.
+struct SidesApartCase {
+    const char* szName;
+    BYTE blJpegDecode;
+    DWORD blEOFStyle;
+    BYTE blEOFStyleRear;
+};
+
+class SidesApart : public ::testing::TestWithParam<SidesApartCase> {};
+
+TEST_P(SidesApart, PagesAlternateBetweenTheSides)
 {
+    const SidesApartCase& c = GetParam();
     PipeJob job;
     CExtPipe* pFrontIn = job.Pipe();
     CExtPipe* pRearIn = job.Pipe();
     CExtPipe* pFrontOut = job.Pipe();
     CExtPipe* pRearOut = job.Pipe();
     LineChain front(4, 2), rear(4, 2, 1);
-    const std::vector<BYTE> frontPage = Pattern(24, 1), rearPage = Pattern(32, 2);
+    CScanner scanner;
+    SCANPARAMETER_UNION application;
+    application.V200 = Geometry(2, 8, 2, 2);
+    scanner.SetAPScanParameter(&application);
+    scanner.NewScanParameter.V200.ScanMethod = 4;
+    job.item.pScanner = &scanner;
+    job.item.blDuplex = 1;
+    job.item.blJpegDecode = c.blJpegDecode;
+    job.item.blEOFStyle = c.blEOFStyle;
+    job.item.blEOFStyleRear = c.blEOFStyleRear;
+    job.item.pFrontIOPipe = pFrontIn;
+    job.item.pRearIOPipe = pRearIn;
+    job.item.pFrontReadPipe = pFrontOut;
+    job.item.pRearReadPipe = pRearOut;
+    WireThreadPipes(&job.item, kPlanImageProcess | kPlanDuplex);
+    job.item.pImageProcessFront = &front.chain;
+    job.item.pImageProcessRear = &rear.chain;
+    const std::vector<BYTE> frontPage = Pattern(24, 1), rearPage = Pattern(32, 2), filler(12, 0);
+    std::vector<BYTE> frontLast = Slice(frontPage, 16, 24), rearLast = Slice(rearPage, 16, 32);
     PageInformation info{};
-    WritePackets(pFrontIn, {ImagePacket(frontPage, true), PageInfoPacket(info), MarkPacket(PIPE_PACKET_EOP),
-                            MarkPacket(PIPE_PACKET_RELEASE)});
-    WritePackets(pRearIn, {ImagePacket(rearPage, true), PageInfoPacket(info), MarkPacket(PIPE_PACKET_EOP),
-                           MarkPacket(PIPE_PACKET_RELEASE, true)});
-    ImageProcessWiring wiring = Wiring(pFrontIn, pFrontOut, &front.chain, Geometry(2, 8, 2, 2));
-    wiring.pRearInput = pRearIn;
-    wiring.pRearOutput = pRearOut;
-    wiring.pRearChain = &rear.chain;
-    wiring.wDeviceScanMethod = 4;
+    WritePackets(pFrontIn, {ImagePacket(Slice(frontPage, 0, 16)), ImagePacket(Append(frontLast, filler), true, 8),
+                            PageInfoPacket(info), MarkPacket(PIPE_PACKET_EOP), MarkPacket(PIPE_PACKET_RELEASE, true)});
+    WritePackets(pRearIn, {ImagePacket(Slice(rearPage, 0, 16)), ImagePacket(Append(rearLast, filler), true, 16),
+                           PageInfoPacket(info), MarkPacket(PIPE_PACKET_EOP), MarkPacket(PIPE_PACKET_RELEASE, true)});
 
-    ImageProcessingThread_Duplex_JpegDecode(&job.item, wiring);
+    QV_THREAD hThread;
+    ASSERT_TRUE(CreateQvThread(&hThread, ImageProcesingThread, &job.item, nullptr));
+    EXPECT_TRUE(WaitQvThread(hThread));
+    job.item.pScanner = nullptr;
 
     const std::vector<Packet> frontOut = ReadHeldPackets(pFrontOut);
     const std::vector<Packet> rearOut = ReadHeldPackets(pRearOut);
-    ASSERT_EQ(Types(frontOut), (std::vector<DWORD>{0, 6, 3, 4}));
-    ASSERT_EQ(Types(rearOut), (std::vector<DWORD>{0, 6, 3, 4}));
-    EXPECT_EQ(frontOut[0].payload, KeptBytes(frontPage, 4, 2));
-    EXPECT_EQ(rearOut[0].payload, KeptBytes(rearPage, 4, 2, 1));
-    EXPECT_EQ(Info(frontOut[1]).dwHeight, 6u);
-    EXPECT_EQ(Info(rearOut[1]).dwHeight, 7u);
-    EXPECT_EQ(rearOut[3].header.blJobFinished, 1);
+    ASSERT_EQ(Types(frontOut), (std::vector<DWORD>{0, 0, 6, 3, 4}));
+    ASSERT_EQ(Types(rearOut), (std::vector<DWORD>{0, 0, 6, 3, 4}));
+    std::vector<BYTE> frontImage = frontOut[0].payload, rearImage = rearOut[0].payload;
+    EXPECT_EQ(Append(frontImage, frontOut[1].payload), KeptBytes(frontPage, 4, 2));
+    EXPECT_EQ(Append(rearImage, rearOut[1].payload), KeptBytes(rearPage, 4, 2, 1));
+    EXPECT_EQ(frontOut[1].header.dwEffectiveSize, frontOut[1].header.dwSize);
+    EXPECT_EQ(Info(frontOut[2]).dwHeight, 6u);
+    EXPECT_EQ(Info(rearOut[2]).dwHeight, 7u);
+    EXPECT_EQ(rearOut[4].header.blJobFinished, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Styles, SidesApart,
+                         ::testing::Values(SidesApartCase{"DecodedJpeg", 1, 0, 0}, SidesApartCase{"EOF", 0, 1, 0},
+                                           SidesApartCase{"ZA310", 0, 0, 1}),
+                         [](const ::testing::TestParamInfo<SidesApartCase>& info) { return info.param.szName; });
 
 // Sheets of a visible page, its IR page and its UV page: the visible pages go through the
 // front chain, the IR and UV pages through the IR/UV chain, sheet after sheet.

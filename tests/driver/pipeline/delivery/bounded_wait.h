@@ -23,14 +23,19 @@ inline bool LogShows(const std::string& text)
 }
 
 // Runs a call on a thread of its own; false when it has not returned within a minute
-// (the thread is then left behind and the process ended by the test's failure).
+// (the thread is then left behind and the process ended by the test's failure). A call
+// that returned has its thread joined, so that nothing of it outlives the test.
 template <typename F>
 bool ReturnsAtAll(F call, long* plResult)
 {
     auto pending = std::make_shared<std::packaged_task<long()>>(call);
     std::future<long> result = pending->get_future();
-    std::thread([pending] { (*pending)(); }).detach();
-    if (result.wait_for(std::chrono::minutes(1)) != std::future_status::ready) return false;
+    std::thread worker([pending] { (*pending)(); });
+    if (result.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        worker.detach();
+        return false;
+    }
+    worker.join();
     *plResult = result.get();
     return true;
 }
