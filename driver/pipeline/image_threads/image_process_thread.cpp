@@ -391,7 +391,7 @@ void ImageProcessingThread_SimplexWithIRUV(CScannerManagerScannerItem* pItem, co
                     AppendDebugRawFile(name.c_str(), pData, header.dwSize);
                 }
                 WritePacket(wiring.pFrontOutput, header, pData);
-                dwProcessed += header.dwSize;
+                dwProcessed += PacketImageBytes(header);
             }
         } else {
             loop.Forward(wiring.pFrontInput, wiring.pFrontOutput, header, [&](PageInformation* pInfo) {
