@@ -182,10 +182,9 @@ TEST(EmulatedSegments, ScaledPageInSegmentsIsThePageSentWhole)
         for (size_t nDepth = 0; nDepth < std::size(kBits); ++nDepth) {
             const size_t nStyle = static_cast<size_t>(nMode + 1);
             const size_t nCase = std::size(kBits) * nStyle + nDepth;
-            // Modes 2 and 3 keep to the sheets whose pieces they deliver whole at the
-            // scanner's own resolutions too: a short sheet in pieces fails in mode 2, and
-            // in mode 3 a full one moves the end of its rear and the next sheet.
-            const bool blShort = nMode == 2 ? false : nMode == 3 ? true : (nStyle + nDepth) % 2 == 1;
+            // Mode 2 keeps to full sheets: a short sheet in pieces fails there at the
+            // scanner's own resolutions too.
+            const bool blShort = nMode != 2 && (nStyle + nDepth) % 2 == 1;
             cases.push_back({nMode, kScaledResolutions[nCase % std::size(kScaledResolutions)], kBits[nDepth], blShort});
         }
     for (const ScaledCase& c : cases) {
