@@ -144,7 +144,7 @@ ReleaseHeader ReadFrontPageEnd(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
         if (header.dwType == PIPE_PACKET_IMAGE) {
             TakeImageStatus(pItem, header, pEnd);
             if (pItem->blDuplex && !pItem->blDuplexInterleave && !pItem->blCancel)
-                pItem->dwReadFrontPageBytes += header.dwSize;
+                pItem->dwReadFrontPageBytes += PacketImageBytes(header);
         } else if (header.dwType == PIPE_PACKET_MICR) {
             ReadMICRData(pItem, pFront);
         } else if (header.dwType == PIPE_PACKET_EOP) {

@@ -118,7 +118,7 @@ bool ForwardMultiFeed(CScannerManagerScannerItem* pItem, const CExtPipe_PacketHe
     }
     pItem->dwPageReadState = 1;
     pItem->lPageReadCode = -MOKU_MULTI_FEED;
-    pItem->dwReadForwardOffset = pItem->dwReadFrontPageBytes + header.dwSize;
+    pItem->dwReadForwardOffset = pItem->dwReadFrontPageBytes + PacketImageBytes(header);
     pItem->dwReadForwardRaises = 0;
     return !blKeepFrontStatus;
 }

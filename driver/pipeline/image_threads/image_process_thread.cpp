@@ -19,6 +19,29 @@ namespace {
 
 constexpr DWORD kIRUVPageScanMode = 1024;
 
+// When a side's chain starts a page: at the page's first image data, after the end of the
+// page or sheet before it. An end-of-file mark ends only a piece of the page: the chain
+// runs on through the next piece with its line totals and grid, so that a page sent in
+// pieces comes out as the same page sent whole.
+class PageStart {
+public:
+    // Takes every packet of the side; true at the first image packet of a page.
+    bool At(const CExtPipe_PacketHeader& header)
+    {
+        if (IsImagePacket(header)) {
+            const bool blStart = !blOpen_;
+            blOpen_ = true;
+            return blStart;
+        }
+        if (header.dwType == PIPE_PACKET_EOP || header.dwType == PIPE_PACKET_EOS || header.dwType == PIPE_PACKET_RELEASE)
+            blOpen_ = false;
+        return false;
+    }
+
+private:
+    bool blOpen_ = false;
+};
+
 // What every loop keeps for the job: the failed and cancelled marks (never cleared),
 // the page number and the input buffer.
 class ImageProcessLoop {
@@ -205,14 +228,15 @@ DWORD PageScanModeBit(DWORD dwScanMode, DWORD dwBitsPerPixel, DWORD dwCurrent)
 void ImageProcessingThread_Simplex(CScannerManagerScannerItem* pItem, const ImageProcessWiring& wiring)
 {
     ImageProcessLoop loop(pItem, wiring);
+    PageStart page;
     DWORD dwPreviousType = PIPE_PACKET_EOP;
     DWORD dwProcessed = 0;
     for (;;) {
         CExtPipe_PacketHeader header;
         ReadPacketHeader(wiring.pFrontInput, &header);
         bool blEnd = false;
+        if (page.At(header)) loop.StartSide(wiring.pFrontChain, "");
         if (IsImagePacket(header)) {
-            if (dwPreviousType != PIPE_PACKET_IMAGE) loop.StartSide(wiring.pFrontChain, "");
             dwProcessed += ProcessImagePacket(&loop, wiring.pFrontInput, wiring.pFrontOutput, wiring.pFrontChain, "",
                                               header);
         } else {
@@ -236,15 +260,17 @@ void ImageProcessingThread_Duplex(CScannerManagerScannerItem* pItem, const Image
     DWORD dwFrontTotal = 0;
     DWORD dwRearTotal = 0;
     PacketBuffer rearBuffer;
+    // The rear data travel beside the front headers: both sides start their pages together.
+    PageStart page;
     for (;;) {
         CExtPipe_PacketHeader header;
         ReadPacketHeader(wiring.pFrontInput, &header);
         bool blEnd = false;
+        if (page.At(header)) {
+            loop.StartSide(wiring.pFrontChain, "Front");
+            loop.StartSide(wiring.pRearChain, "Rear");
+        }
         if (IsImagePacket(header)) {
-            if (dwPreviousType != PIPE_PACKET_IMAGE) {
-                loop.StartSide(wiring.pFrontChain, "Front");
-                loop.StartSide(wiring.pRearChain, "Rear");
-            }
             if (loop.Dropping()) {
                 DropBytes(wiring.pRearInput, header.dwSize);
                 DropBytes(wiring.pFrontInput, header.dwSize);
@@ -288,8 +314,6 @@ void ImageProcessingThread_Duplex(CScannerManagerScannerItem* pItem, const Image
                 pInfo->dwHeight = 0;
             });
             if (header.dwType == PIPE_PACKET_EOP) {
-                loop.StartSide(wiring.pFrontChain, "Front");
-                loop.StartSide(wiring.pRearChain, "Rear");
                 dwFrontTotal = dwRearTotal = 0;
             } else if (header.dwType == PIPE_PACKET_RELEASE) {
                 blEnd = loop.AtRelease(header);
@@ -307,7 +331,7 @@ void ImageProcessingThread_Duplex_JpegDecode(CScannerManagerScannerItem* pItem, 
     ImageProcessLoop loop(pItem, wiring);
     const bool blTwoSided = wiring.wDeviceScanMethod == 4;
     bool blRear = false;
-    DWORD dwPreviousType = PIPE_PACKET_EOP;
+    PageStart pages[2];
     DWORD dwProcessed = 0;
     for (;;) {
         CExtPipe* pInput = blRear ? wiring.pRearInput : wiring.pFrontInput;
@@ -316,17 +340,15 @@ void ImageProcessingThread_Duplex_JpegDecode(CScannerManagerScannerItem* pItem, 
         const char* szSide = blRear ? "Rear" : "Front";
         CExtPipe_PacketHeader header;
         ReadPacketHeader(pInput, &header);
+        if (pages[blRear].At(header)) loop.StartSide(pChain, szSide);
         if (IsImagePacket(header)) {
-            if (dwPreviousType != PIPE_PACKET_IMAGE) loop.StartSide(pChain, szSide);
             dwProcessed += ProcessImagePacket(&loop, pInput, pOutput, pChain, szSide, header);
-            dwPreviousType = header.dwType;
             continue;
         }
         loop.Forward(pInput, pOutput, header, [&](PageInformation* pInfo) {
             DescribeProcessedPage(wiring.application, dwProcessed, pInfo);
             dwProcessed = 0;
         });
-        dwPreviousType = header.dwType;
         if (header.dwType != PIPE_PACKET_RELEASE) continue;
         const bool blFinished = loop.AtRelease(header);
         CountPage(&loop, pInput, pOutput);
@@ -342,6 +364,7 @@ void ImageProcessingThread_SimplexWithIRUV(CScannerManagerScannerItem* pItem, co
     // 0 the visible page (front chain), 1 and 2 the IR and UV pages (IR/UV chain).
     DWORD dwState = dwMode == 6 ? 1 : dwMode == 7 ? 2 : 0;
     DbgPrintf(1, "ImageProcessThread : Init image state=%d", dwState);
+    PageStart page;
     DWORD dwPreviousType = PIPE_PACKET_RELEASE;
     DWORD dwProcessed = 0;
     for (;;) {
@@ -349,9 +372,10 @@ void ImageProcessingThread_SimplexWithIRUV(CScannerManagerScannerItem* pItem, co
         CExtPipe_PacketHeader header;
         ReadPacketHeader(wiring.pFrontInput, &header);
         bool blEnd = false;
+        const bool blNewPage = page.At(header);
         if (IsImagePacket(header)) {
-            const bool blNewPage = dwPreviousType != PIPE_PACKET_IMAGE;
-            if (blNewPage) dwProcessed = 0;
+            // The page information describes the data since the one before it.
+            if (dwPreviousType != PIPE_PACKET_IMAGE) dwProcessed = 0;
             if (pChain) {
                 if (blNewPage) loop.StartSide(pChain, "");
                 dwProcessed +=
@@ -367,7 +391,7 @@ void ImageProcessingThread_SimplexWithIRUV(CScannerManagerScannerItem* pItem, co
                     AppendDebugRawFile(name.c_str(), pData, header.dwSize);
                 }
                 WritePacket(wiring.pFrontOutput, header, pData);
-                dwProcessed += header.dwSize;
+                dwProcessed += PacketImageBytes(header);
             }
         } else {
             loop.Forward(wiring.pFrontInput, wiring.pFrontOutput, header, [&](PageInformation* pInfo) {

@@ -64,8 +64,13 @@ struct IoJob {
     BYTE* pRoomRear;
 
     // Duplex mode 3 pads a short last front unit to a whole unit before its rear unit: a
-    // sheet read to its size carries this filler in its last transfer.
-    DWORD dwLastFiller;
+    // sheet read to its size carries this filler in its last transfer. A sheet sent in
+    // pieces pads the last unit of every piece: each piece's filler is owed on top of the
+    // sheet's bytes, and the sheet's last unit lies where its last piece ends.
+    DWORD dwSheetFiller;  // of a sheet sent whole
+    DWORD dwLastFiller;   // of the sheet being read, as its pieces have come so far
+    long long llPieceStream;  // bytes of both sides read in the current piece
+    long long llSideBefore;   // bytes of a side in the sheet's earlier pieces
 
     // The sheet being read.
     long long llRemaining;

@@ -414,6 +414,8 @@ void RunJob(IoJob& job)
             job.llRemaining = job.llFrontPage;
         } else {
             job.llRemaining = pItem->llDevicePageSize;
+            job.dwLastFiller = job.dwSheetFiller;
+            job.llPieceStream = job.llSideBefore = 0;
             if (job.style == SheetStyle::kInterleaved) job.llRemaining = 2 * job.llRemaining + job.dwLastFiller;
         }
         ReadSheet(job);
@@ -520,12 +522,14 @@ void PrepareIoJob(IoJob* pJob, CScannerManagerScannerItem* pItem)
                            !pItem->blR2EOPStyle && !job.blContinuous;
     job.pRoomFront = job.pRoomRear = nullptr;
     job.blNoCut = (job.dwFormat >= 3 && job.dwFormat <= 7) || job.pScanner->blHWProcessMayDeform;
-    job.dwLastFiller = 0;
+    job.dwSheetFiller = 0;
     const DWORD dwUnit = pItem->dwDeMuxDuplexUnit;
     if (job.style == SheetStyle::kInterleaved && job.dwDuplexMode == 3 && dwUnit != 0) {
         const DWORD dwPartial = static_cast<DWORD>(pItem->llDevicePageSize % dwUnit);
-        if (dwPartial != 0) job.dwLastFiller = dwUnit - dwPartial;
+        if (dwPartial != 0) job.dwSheetFiller = dwUnit - dwPartial;
     }
+    job.dwLastFiller = job.dwSheetFiller;
+    job.llPieceStream = job.llSideBefore = 0;
     job.llRemaining = 0;
     job.blEOP = job.blEOS = job.blEOF = job.blBlank = job.blMultiFeed = false;
     job.blReadGood = true;

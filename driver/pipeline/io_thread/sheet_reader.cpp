@@ -212,6 +212,26 @@ void ContinuousPageTurn(IoJob& job, DWORD dwTransfer, DWORD dwReceived)
     job.stage = IOSTAGE_READ;
 }
 
+// Duplex mode 3, a piece of the sheet ended: its filler is owed on top of the sheet's
+// bytes, and the sheet's last unit now lies where the rest of a side ends.
+void TakePieceFiller(IoJob& job)
+{
+    const long long llUnit = job.pItem->dwDeMuxDuplexUnit;
+    const long long llStream = job.llPieceStream;
+    job.llPieceStream = 0;
+    if (job.blNoCut || !(job.style == SheetStyle::kInterleaved && job.dwDuplexMode == 3 && llUnit != 0)) return;
+    // A piece of P bytes a side is 2P bytes, or (2q + 1) units and r bytes for P = q units
+    // and r bytes, its last front part padded to a whole unit.
+    const long long llSpan = llStream % (2 * llUnit);
+    const long long llSide = llSpan > llUnit ? llStream / (2 * llUnit) * llUnit + llSpan - llUnit : llStream / 2;
+    const long long llFiller = llStream - 2 * llSide;
+    job.llSideBefore += llSide;
+    const long long llRest = std::max(0LL, job.pItem->llDevicePageSize - job.llSideBefore);
+    const DWORD dwLast = static_cast<DWORD>((llUnit - llRest % llUnit) % llUnit);
+    job.llRemaining += llFiller + dwLast - static_cast<long long>(job.dwLastFiller);
+    job.dwLastFiller = dwLast;
+}
+
 void CloseSide(IoJob& job, DWORD dwTransfer, DWORD dwReceived)
 {
     const bool blRear = job.style == SheetStyle::kEOF && job.dwSideCounter % 2 == 1;
@@ -220,6 +240,7 @@ void CloseSide(IoJob& job, DWORD dwTransfer, DWORD dwReceived)
     dwReceived = WholeLines(job, dwReceived, 4);
     WriteImage(job, 0, FillerTravels(job) ? dwTransfer : dwReceived, dwReceived, true);
     WritePageEnd(job, job.style == SheetStyle::kEOF ? CurrentSidePipe(job) : FrontPipe(job), PIPE_PACKET_EOF, 0);
+    TakePieceFiller(job);
     ++job.dwSideCounter;
     job.blEOF = false;
 }
@@ -444,6 +465,7 @@ void ReadSheet(IoJob& job)
         dwSize += dwLead;
         dwReceived += dwLead;
         dwLead = 0;
+        job.llPieceStream += dwReceived;
         if (job.blEOP || job.blEOS) {
             ClosePage(job, dwSize, dwReceived);
         } else if (job.blEOF) {

@@ -98,7 +98,7 @@ private:
             return true;
         }
         const BYTE* pData = ReadPacketPayload(Input(), header, &buffer_);
-        ni_.InImage.Line = header.dwSize / ni_.InImage.BytesPerLine;
+        ni_.InImage.Line = PacketImageBytes(header) / ni_.InImage.BytesPerLine;
         DbgPrintf(1, "JpegEncodeThread: encode lines = %d", static_cast<int>(ni_.InImage.Line));
         if (ni_.InImage.Line == 0) return true;
         if (gdwDebugLevel > 2) AppendDebugRawFile(DumpName().c_str(), pData, header.dwSize);

@@ -3,11 +3,12 @@
 // 1.0 and every pass rounds, so a flat area keeps its level.
 //
 // Each axis has tap arrays: per output sample two source indexes and their weights.
-// The horizontal arrays are built once per job; the vertical ones per packet, starting
-// at minus the carry that the previous packet left, so the line grid runs on across
-// packet borders. A negative position reaches back into a short history of the
-// previous packet's last lines. A source line's horizontal pass is computed once while
-// consecutive output lines use it. Use for 8-bit gray and 24-bit colour.
+// The horizontal arrays are built once per job; the vertical ones per packet, each
+// output line at its place on the page's grid (its number on the page times the step),
+// so a page gives the same lines however it is cut into packets. A place before the
+// packet reaches back into a short history of the lines before it. A source line's
+// horizontal pass is computed once while consecutive output lines use it. Use for
+// 8-bit gray and 24-bit colour.
 
 #include <cmath>
 #include <cstdlib>
@@ -33,7 +34,8 @@ struct BilinearTaps {
 
 struct BiLinearWork {
     ScaleLineTotals totals;
-    double dCarry;
+    uint64_t qwOutputLines;  // of the page so far: the next output line's number
+    uint64_t qwSourceLines;  // of the page before the packet
     DWORD dwSourceLineBytes;
     DWORD dwOutputLineBytes;
     BilinearTaps horizontal;
@@ -62,14 +64,12 @@ void FreeTaps(BilinearTaps& taps)
 }
 
 // Fills the taps for dwDest outputs over dwSource samples of dwBytes bytes each,
-// stepping by dStep from dStart. Returns the carry for the next packet: 0 once the
-// position ran past the last sample, else dwSource minus the next position.
+// stepping by dStep from 0; past the last sample every output takes the last one.
 // A tap with no weight points at a real sample, so no pass ever reads past a line.
-double InitBilinearArray(DWORD dwSource, DWORD dwDest, DWORD dwBytes, double dStep, double dStart,
-                         BilinearTaps& taps)
+void InitBilinearArray(DWORD dwSource, DWORD dwDest, DWORD dwBytes, double dStep, BilinearTaps& taps)
 {
     const double dLast = double(dwSource) - 1;
-    double a = dStart;
+    double a = 0;
     bool blRunOut = false;
     for (DWORD i = 0; i < dwDest; ++i) {
         if (a > dLast)
@@ -96,7 +96,32 @@ double InitBilinearArray(DWORD dwSource, DWORD dwDest, DWORD dwBytes, double dSt
         if (!blRunOut)
             a += dStep;
     }
-    return blRunOut ? 0.0 : double(dwSource) - a;
+}
+
+// The vertical taps of a packet of dwLines lines whose dwOut output lines are the page's
+// lines from qwFirst on, the packet starting at source line qwBefore of the page. A place
+// is computed from the line's number alone, never carried from line to line, so that no
+// cut of the page moves it. A place past the packet's last line, which the next packet
+// would bring, takes that last line.
+void InitVerticalTaps(DWORD dwLines, DWORD dwOut, double dStep, uint64_t qwFirst, uint64_t qwBefore,
+                      BilinearTaps& taps)
+{
+    const int64_t llLast = int64_t(dwLines) - 1;
+    for (DWORD i = 0; i < dwOut; ++i) {
+        const double dPlace = double(qwFirst + i) * dStep;
+        const double m = std::floor(dPlace);
+        const int64_t llLine = int64_t(m) - int64_t(qwBefore);
+        int32_t lWeight1 = static_cast<int32_t>(std::lround((dPlace - m) * kWeightOne));
+        int32_t lIndex0 = int32_t(llLine);
+        if (llLine > llLast || (llLine == llLast && lWeight1 != 0)) {
+            lIndex0 = int32_t(llLast);
+            lWeight1 = 0;
+        }
+        taps.pIndex[i] = lIndex0;
+        taps.pWeight[i] = kWeightOne - lWeight1;
+        taps.pWeight[taps.dwStride + i] = lWeight1;
+        taps.pIndex[taps.dwStride + i] = lWeight1 ? lIndex0 + 1 : lIndex0;
+    }
 }
 
 } // namespace
@@ -130,31 +155,27 @@ void InitBiLinearScale(CImageProcess_StageInformation* pStage)
     }
     if (param.dwSrcWidth > 0 && param.dwDestWidth > 0)
         InitBilinearArray(param.dwSrcWidth, param.dwDestWidth, dwBytes,
-                          double(param.dwSrcWidth) / param.dwDestWidth, 0.0, pWork->horizontal);
+                          double(param.dwSrcWidth) / param.dwDestWidth, pWork->horizontal);
 }
 
 void ResetBiLinearScale(CImageProcess_StageInformation* pStage)
 {
     BiLinearWork* pWork = StageWork<BiLinearWork>(pStage);
     pWork->totals = ScaleLineTotals{};
-    pWork->dCarry = 0;
+    pWork->qwOutputLines = pWork->qwSourceLines = 0;
 }
 
-void DoBiLinearScale(CImageProcess_StageInformation* pStage)
+namespace {
+
+// The dwOut output lines of a packet of dwLines source lines; false when the vertical
+// arrays could not grow.
+bool ScaleLines(CImageProcess_StageInformation* pStage, BiLinearWork& work, DWORD dwLines, DWORD dwOut)
 {
     const auto& param = StageParameter<CImageProcess_Parameter_BiLinearScale>(pStage);
-    BiLinearWork& work = *StageWork<BiLinearWork>(pStage);
-    const DWORD dwLines = WholeUnits(pStage->dwInputSize, work.dwSourceLineBytes);
-    const DWORD dwOut = ScaleOutputLines(param, work.totals, dwLines);
-    if (!BeginStageOutput(pStage, uint64_t(dwOut) * work.dwOutputLineBytes) || dwOut == 0)
-        return;
-
     if (!work.vertical.pIndex || dwOut > work.vertical.dwStride) {
         if (!AllocateTaps(work.vertical, dwOut + kVerticalSlack)) {
             FreeTaps(work.vertical);
-            pStage->lError = kStageOutOfMemory;
-            pStage->dwOutputSize = 0;
-            return;
+            return false;
         }
     }
     double dStep;
@@ -163,7 +184,7 @@ void DoBiLinearScale(CImageProcess_StageInformation* pStage)
     else  // the first and last lines of the page meet; one output line steps the page
         dStep = param.dwDestLength > 1 ? (double(param.dwSrcLength) - 1) / (double(param.dwDestLength) - 1)
                                        : double(param.dwSrcLength);
-    work.dCarry = InitBilinearArray(dwLines, dwOut, 1, dStep, -work.dCarry, work.vertical);
+    InitVerticalTaps(dwLines, dwOut, dStep, work.qwOutputLines, work.qwSourceLines, work.vertical);
 
     const size_t sourceLine = work.dwSourceLineBytes;
     const DWORD dwOutBytes = work.dwOutputLineBytes;
@@ -199,12 +220,40 @@ void DoBiLinearScale(CImageProcess_StageInformation* pStage)
             pOut[x] = static_cast<BYTE>(value > 255 ? 255 : value);
         }
     }
+    return true;
+}
 
-    // Keep the last source lines for the next packet; a short packet replaces only the
-    // newest history lines.
+// Keeps the last source lines for the next packet, also of a packet that gave no output
+// line; a short packet moves the older lines up first, so that the history stays the
+// lines just before the next packet however the page is cut.
+void KeepHistory(const CImageProcess_StageInformation* pStage, BiLinearWork& work, DWORD dwLines)
+{
+    const size_t sourceLine = work.dwSourceLineBytes;
     const DWORD dwKeep = dwLines < work.dwHistoryLines ? dwLines : work.dwHistoryLines;
+    std::memmove(work.pHistory, work.pHistory + dwKeep * sourceLine, (work.dwHistoryLines - dwKeep) * sourceLine);
     std::memcpy(work.pHistory + (work.dwHistoryLines - dwKeep) * sourceLine,
                 pStage->pInput + (dwLines - dwKeep) * sourceLine, dwKeep * sourceLine);
+}
+
+} // namespace
+
+void DoBiLinearScale(CImageProcess_StageInformation* pStage)
+{
+    const auto& param = StageParameter<CImageProcess_Parameter_BiLinearScale>(pStage);
+    BiLinearWork& work = *StageWork<BiLinearWork>(pStage);
+    const DWORD dwLines = WholeUnits(pStage->dwInputSize, work.dwSourceLineBytes);
+    const DWORD dwOut = ScaleOutputLines(param, work.totals, dwLines);
+    if (!BeginStageOutput(pStage, uint64_t(dwOut) * work.dwOutputLineBytes))
+        return;
+    if (dwOut && !ScaleLines(pStage, work, dwLines, dwOut)) {
+        pStage->lError = kStageOutOfMemory;
+        pStage->dwOutputSize = 0;
+        return;
+    }
+    work.qwOutputLines += dwOut;
+    work.qwSourceLines += dwLines;
+    if (dwLines)
+        KeepHistory(pStage, work, dwLines);
 }
 
 void TerminateBiLinearScale(CImageProcess_StageInformation* pStage)

@@ -1,7 +1,9 @@
 // The image-process thread's loops: chains run per side and page, processed page
-// information, the padding of the shorter duplex side, chain failures, and the visible,
-// IR and UV pages of a sheet in turn.
+// information, pages sent in pieces, the padding of the shorter duplex side, chain
+// failures, and the visible, IR and UV pages of a sheet in turn.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "driver/device/models/scanner.h"
 #include "driver/pipeline/image_threads/image_process_thread.h"
@@ -254,6 +256,113 @@ INSTANTIATE_TEST_SUITE_P(Styles, SidesApart,
                          ::testing::Values(SidesApartCase{"DecodedJpeg", 1, 0, 0}, SidesApartCase{"EOF", 0, 1, 0},
                                            SidesApartCase{"ZA310", 0, 0, 1}),
                          [](const ::testing::TestParamInfo<SidesApartCase>& info) { return info.param.szName; });
+
+// Pages sent in pieces, each piece ended by an end-of-file mark, through every loop of the
+// thread: the chain runs over a page's pieces as over the page sent whole (it cuts the top
+// line of a page once), and starts again at the next page.
+enum class PieceLoop { kSimplex, kRearBeside, kSidesApart, kIRUV };
+
+struct PieceCase {
+    const char* szName;
+    PieceLoop loop;
+};
+
+constexpr DWORD kPieceLineBytes = 4;
+
+// One side's pages as the I/O thread sends them: pieces of dwPieceLines lines, each with
+// its page information and an end-of-file mark, the last with end of page; a sheet a page.
+std::vector<Packet> PagesInPieces(const std::vector<std::vector<BYTE>>& pages, DWORD dwPieceLines)
+{
+    std::vector<Packet> stream;
+    const PageInformation info{};
+    const size_t step = size_t{dwPieceLines} * kPieceLineBytes;
+    for (const std::vector<BYTE>& page : pages) {
+        for (size_t at = 0; at < page.size(); at += step) {
+            const size_t end = std::min(page.size(), at + step);
+            stream.push_back(ImagePacket(Slice(page, at, end), true));
+            stream.push_back(PageInfoPacket(info));
+            stream.push_back(MarkPacket(end == page.size() ? PIPE_PACKET_EOP : PIPE_PACKET_EOF));
+        }
+        stream.push_back(MarkPacket(PIPE_PACKET_RELEASE));
+    }
+    stream.back().header.blJobFinished = 1;
+    return stream;
+}
+
+// The image bytes of each sheet of a stream.
+std::vector<std::vector<BYTE>> SheetImages(const std::vector<Packet>& packets)
+{
+    std::vector<std::vector<BYTE>> sheets(1);
+    for (const Packet& packet : packets) {
+        if (packet.header.dwType == PIPE_PACKET_IMAGE) Append(sheets.back(), packet.payload);
+        if (packet.header.dwType == PIPE_PACKET_RELEASE) sheets.emplace_back();
+    }
+    sheets.pop_back();
+    return sheets;
+}
+
+class PiecedPages : public ::testing::TestWithParam<PieceCase> {};
+
+TEST_P(PiecedPages, ChainRunsOverThePiecesAsOverTheWholePage)
+{
+    const PieceLoop loop = GetParam().loop;
+    const std::vector<std::vector<BYTE>> front = {Pattern(8 * kPieceLineBytes, 1), Pattern(5 * kPieceLineBytes, 2)};
+    const std::vector<std::vector<BYTE>> rear = {Pattern(8 * kPieceLineBytes, 3), Pattern(5 * kPieceLineBytes, 4)};
+    std::vector<std::vector<BYTE>> frontKept, rearKept;
+    for (const std::vector<BYTE>& page : front) frontKept.push_back(KeptBytes(page, kPieceLineBytes, 2, 1));
+    for (const std::vector<BYTE>& page : rear) rearKept.push_back(KeptBytes(page, kPieceLineBytes, 2, 1));
+    // Single lines, pieces across lines unevenly, pieces that divide the page, the page whole.
+    for (DWORD dwPieceLines : {1u, 3u, 4u, 8u}) {
+        SCOPED_TRACE(testing::Message() << dwPieceLines << " lines a piece");
+        PipeJob job;
+        CExtPipe* pFrontIn = job.Pipe();
+        CExtPipe* pRearIn = job.Pipe();
+        CExtPipe* pFrontOut = job.Pipe();
+        CExtPipe* pRearOut = job.Pipe();
+        LineChain frontChain(kPieceLineBytes, 2, 1), rearChain(kPieceLineBytes, 2, 1);
+        ImageProcessWiring wiring = Wiring(pFrontIn, pFrontOut, &frontChain.chain, Geometry(2, 8, 2, 2));
+        wiring.pRearInput = pRearIn;
+        wiring.pRearOutput = pRearOut;
+        wiring.pRearChain = &rearChain.chain;
+        WritePackets(pFrontIn, PagesInPieces(front, dwPieceLines));
+        switch (loop) {
+        case PieceLoop::kSimplex:
+            ImageProcessingThread_Simplex(&job.item, wiring);
+            break;
+        case PieceLoop::kRearBeside:
+            for (const std::vector<BYTE>& page : rear) pRearIn->Write(static_cast<unsigned>(page.size()), page.data());
+            ImageProcessingThread_Duplex(&job.item, wiring);
+            break;
+        case PieceLoop::kSidesApart:
+            WritePackets(pRearIn, PagesInPieces(rear, dwPieceLines));
+            wiring.wDeviceScanMethod = 4;
+            ImageProcessingThread_Duplex_JpegDecode(&job.item, wiring);
+            break;
+        case PieceLoop::kIRUV:
+            // The visible page through the front chain, then its IR page through the IR/UV chain.
+            wiring.application.ScanMode = 0x8000002;
+            wiring.pIRUVChain = &rearChain.chain;
+            ImageProcessingThread_SimplexWithIRUV(&job.item, wiring);
+            break;
+        }
+        EXPECT_EQ(SheetImages(ReadPacketsToJobEnd(pFrontOut)), frontKept);
+        if (loop == PieceLoop::kRearBeside) {
+            std::vector<BYTE> rearBytes;
+            for (const std::vector<BYTE>& page : rearKept) Append(rearBytes, page);
+            EXPECT_EQ(ReadBytes(pRearOut, static_cast<size_t>(pRearOut->DataSize())), rearBytes);
+        }
+        if (loop == PieceLoop::kSidesApart) {
+            EXPECT_EQ(SheetImages(ReadPacketsToJobEnd(pRearOut)), rearKept);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, PiecedPages,
+                         ::testing::Values(PieceCase{"Simplex", PieceLoop::kSimplex},
+                                           PieceCase{"RearBesideFrontHeaders", PieceLoop::kRearBeside},
+                                           PieceCase{"SidesApart", PieceLoop::kSidesApart},
+                                           PieceCase{"IRUV", PieceLoop::kIRUV}),
+                         [](const ::testing::TestParamInfo<PieceCase>& info) { return info.param.szName; });
 
 // Sheets of a visible page, its IR page and its UV page: the visible pages go through the
 // front chain, the IR and UV pages through the IR/UV chain, sheet after sheet.

@@ -145,6 +145,27 @@ TEST(ScalingStages, FlatPagesStayFlatAtEveryResolution)
             }
 }
 
+// A patterned page comes out the same however it is cut into packets, at every resolution
+// the driver scales to: a page the scanner sends in pieces is the page sent whole. Packets
+// of single lines, a few lines, and lengths that fall across the page unevenly.
+TEST(ScalingStages, BilinearPageIsTheSameInAnyPacketsAtEveryResolution)
+{
+    for (DWORD bits : {8u, 24u})
+        for (DWORD dpi = 75; dpi <= 600; ++dpi) {
+            if (ScanResolution(dpi) == dpi)
+                continue;
+            const auto param = PageScale(dpi, bits);
+            StageRunner runner(IMAGE_PROCESS_BILINEAR_SCALE, param);
+            ASSERT_TRUE(runner.blInitialized);
+            const size_t line = size_t(param.dwSrcWidth) * bits / 8;
+            const Bytes page = PatternPage(line * param.dwSrcLength, dpi);
+            const Bytes whole = runner.Page(page, line);
+            for (size_t lines : {1, 37, 59})
+                ASSERT_EQ(runner.Page(page, line, lines), whole) << bits << " bits, " << dpi << " dpi, " << lines
+                                                                 << " lines per packet";
+        }
+}
+
 // Sample and fraction of position a over n samples; past the last sample, the last.
 std::pair<size_t, double> Tap(double a, DWORD n)
 {
