@@ -285,11 +285,11 @@ private:
     // Steps of the page's release-unit packet; true when the thread ends.
     bool EndPage(CExtPipe_PacketHeader release)
     {
-        // A multifeed the I/O thread forwards to the release ends the sheet's own data.
-        // Any other status there comes from the release or media check after the sheet
-        // arrived whole: its pages are still decoded, and the status drops what follows.
-        if (release.lStatusLong == -MOKU_MULTI_FEED) MarkStatus(release.lStatusLong);
-        else if (release.lStatusLong != 0 && lSheetEndStatus_ == 0) lSheetEndStatus_ = release.lStatusLong;
+        // A side that a fault cut short carries the status in its own packets. What the
+        // release carries is the sheet's (a multifeed on its other side, or the release
+        // or media check after it): a side that ended whole is still decoded, and the
+        // status drops what follows the sheet.
+        if (release.lStatusLong != 0 && lSheetEndStatus_ == 0) lSheetEndStatus_ = release.lStatusLong;
         if (Dropping()) {
             // The page is not decoded; its status went out with its packets.
             ResetWriter();
