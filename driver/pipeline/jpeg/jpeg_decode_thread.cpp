@@ -143,7 +143,9 @@ private:
         jfif_.pChromaTable = tables_ + 64;
     }
 
-    // The cut or the padding that the job's length rule asks for.
+    // The cut or the padding that the job's length rule asks for. Lines that go on to an
+    // image-process chain are padded after it, in the lines it gives: padding here would
+    // be scaled together with the page's last lines.
     void ApplyLengthRule()
     {
         const WORD wLineNum = static_cast<WORD>(s_.device.LineNum);
@@ -155,7 +157,7 @@ private:
                 PageInformation info = DecodePageInformation(pageInfo_);
                 info.dwHeight = wHeight_;
                 EncodePageInformation(info, pageInfo_);
-            } else if (s_.blFitPageToLines && blBit1) {
+            } else if (s_.blFitPageToLines && blBit1 && !s_.blChainFollows) {
                 wPadding_ = static_cast<WORD>(wLineNum - wHeight_);
             }
         }
@@ -386,6 +388,7 @@ JpegDecodeSetup JpegDecodeSetupOf(CScannerManagerScannerItem* pItem)
     s.dwInquiryLength = std::min<DWORD>(pScanner->InquiryLength(), kInquiryDataSize);
     std::memcpy(s.bInquiry, pScanner->InquiryBytes(), kInquiryDataSize);
     s.blFitPageToLines = pScanner->GetFeature(kFeatureFitJpegPageToLines);
+    s.blChainFollows = pItem->imageProcessPipes.pFrontInput != nullptr;
     s.blWrap = pScanner->GetFeature(kFeatureWrapJfif) || !SendsJfif(InquiryView(s.bInquiry, s.dwInquiryLength));
     s.blDuplex = pItem->blDuplex != 0;
     s.dwImageBufferSize = pItem->dwImageBufferSize;
