@@ -78,7 +78,7 @@ TEST_P(DeviceJpegFault, WholeSidesArriveAndTheBatchEndsJammed)
     const int wholePages = 2 + (std::string(c.side) == "rear" ? 1 : 0);
     int whole = 0;
     SANE_Status last = SANE_STATUS_GOOD;
-    while (whole <= 2 * 3) {
+    while (whole < 2 * 3) {
         last = sane_pelvox_adv_start(handle_);
         if (last != SANE_STATUS_GOOD)
             break;
