@@ -18,6 +18,7 @@
 #include "driver/device/transport/io_object.h"
 #include "driver/device/models/scanner.h"
 #include "driver/device/models/stage_plan.h"
+#include "driver/pipeline/jpeg/padding_lines.h"
 #include "driver/job/stage_list_dump.h"
 #include "driver/pipeline/stages/image_process.h"
 #include "driver/support/debug_log.h"
@@ -267,6 +268,17 @@ int CountingPaddingValues(CScannerManagerScannerItem* pItem)
             }
         }
         if (device.ScanMethod == 4 && application.ScanMethod == 5) std::memcpy(pPadding + 3, pPadding, 3);
+        return 1;
+    }
+
+    // The scanner's JPEG that the driver decodes comes without a background raster: a
+    // page padded here, after the image-process chain, takes the sides' background
+    // colours that the decode thread pads with.
+    const DWORD dwKind = dwMode & 0xFFFFFF;
+    if (pItem->blDirectJpeg && (dwKind == 2 || dwKind == 4)) {
+        const DWORD dwInquiryLength = std::min<DWORD>(pScanner->InquiryLength(), kInquiryDataSize);
+        PaddingLines(pPadding, 3, BG_PADDING_FRONT, pScanner->InquiryBytes(), dwInquiryLength, dwMode);
+        PaddingLines(pPadding + 3, 3, BG_PADDING_REAR, pScanner->InquiryBytes(), dwInquiryLength, dwMode);
         return 1;
     }
 

@@ -27,21 +27,7 @@ void PrintTo(const JobSequence& sequence, std::ostream* os)
     *os << sequence.name;
 }
 
-class DeviceJpegJobs : public EmulatedBackend, public testing::WithParamInterface<JobSequence> {
-protected:
-    // One page of a started job, read to its end; the status the reading ended with.
-    SANE_Status ReadPage(std::vector<SANE_Byte>* page)
-    {
-        SANE_Byte buffer[8192];
-        for (;;) {
-            SANE_Int length = 0;
-            const SANE_Status st = sane_pelvox_adv_read(handle_, buffer, sizeof buffer, &length);
-            if (st != SANE_STATUS_GOOD)
-                return st;
-            page->insert(page->end(), buffer, buffer + length);
-        }
-    }
-};
+class DeviceJpegJobs : public EmulatedBackend, public testing::WithParamInterface<JobSequence> {};
 
 double MeanDifference(const std::vector<SANE_Byte>& got, const std::vector<uint8_t>& want)
 {

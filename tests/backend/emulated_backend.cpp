@@ -56,3 +56,15 @@ void EmulatedBackend::SetWord(int option, SANE_Word value)
               SANE_STATUS_GOOD)
         << option;
 }
+
+SANE_Status EmulatedBackend::ReadPage(std::vector<SANE_Byte>* page)
+{
+    SANE_Byte buffer[16384];
+    for (;;) {
+        SANE_Int length = 0;
+        const SANE_Status st = sane_pelvox_adv_read(handle_, buffer, sizeof buffer, &length);
+        if (st != SANE_STATUS_GOOD)
+            return st;
+        page->insert(page->end(), buffer, buffer + length);
+    }
+}

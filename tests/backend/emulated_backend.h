@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class EmulatedBackend : public testing::Test {
 protected:
@@ -18,6 +19,9 @@ protected:
     // (the first by default); handle_ stays null when the open fails.
     SANE_Status OpenListed(const std::string& profile, size_t index);
     SANE_Status OpenFirst(const std::string& profile) { return OpenListed(profile, 0); }
+
+    // Reads the started page to its end; the status the reading ended with.
+    SANE_Status ReadPage(std::vector<SANE_Byte>* page);
 
     void SetString(int option, const char* text);
     void SetWord(int option, SANE_Word value);

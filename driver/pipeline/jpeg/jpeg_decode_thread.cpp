@@ -143,7 +143,9 @@ private:
         jfif_.pChromaTable = tables_ + 64;
     }
 
-    // The cut or the padding that the job's length rule asks for.
+    // The cut or the padding that the job's length rule asks for. Lines that go on to an
+    // image-process chain are padded after it, in the lines it gives: padding here would
+    // be scaled together with the page's last lines.
     void ApplyLengthRule()
     {
         const WORD wLineNum = static_cast<WORD>(s_.device.LineNum);
@@ -155,7 +157,7 @@ private:
                 PageInformation info = DecodePageInformation(pageInfo_);
                 info.dwHeight = wHeight_;
                 EncodePageInformation(info, pageInfo_);
-            } else if (s_.blFitPageToLines && blBit1) {
+            } else if (s_.blFitPageToLines && blBit1 && !s_.blChainFollows) {
                 wPadding_ = static_cast<WORD>(wLineNum - wHeight_);
             }
         }
@@ -285,11 +287,11 @@ private:
     // Steps of the page's release-unit packet; true when the thread ends.
     bool EndPage(CExtPipe_PacketHeader release)
     {
-        // A multifeed the I/O thread forwards to the release ends the sheet's own data.
-        // Any other status there comes from the release or media check after the sheet
-        // arrived whole: its pages are still decoded, and the status drops what follows.
-        if (release.lStatusLong == -MOKU_MULTI_FEED) MarkStatus(release.lStatusLong);
-        else if (release.lStatusLong != 0 && lSheetEndStatus_ == 0) lSheetEndStatus_ = release.lStatusLong;
+        // A side that a fault cut short carries the status in its own packets. What the
+        // release carries is the sheet's (a multifeed on its other side, or the release
+        // or media check after it): a side that ended whole is still decoded, and the
+        // status drops what follows the sheet.
+        if (release.lStatusLong != 0 && lSheetEndStatus_ == 0) lSheetEndStatus_ = release.lStatusLong;
         if (Dropping()) {
             // The page is not decoded; its status went out with its packets.
             ResetWriter();
@@ -386,6 +388,7 @@ JpegDecodeSetup JpegDecodeSetupOf(CScannerManagerScannerItem* pItem)
     s.dwInquiryLength = std::min<DWORD>(pScanner->InquiryLength(), kInquiryDataSize);
     std::memcpy(s.bInquiry, pScanner->InquiryBytes(), kInquiryDataSize);
     s.blFitPageToLines = pScanner->GetFeature(kFeatureFitJpegPageToLines);
+    s.blChainFollows = pItem->imageProcessPipes.pFrontInput != nullptr;
     s.blWrap = pScanner->GetFeature(kFeatureWrapJfif) || !SendsJfif(InquiryView(s.bInquiry, s.dwInquiryLength));
     s.blDuplex = pItem->blDuplex != 0;
     s.dwImageBufferSize = pItem->dwImageBufferSize;

@@ -1,7 +1,8 @@
 // The JPEG decode thread of a job: collects each page of the scanner's JPEG data from the
 // I/O pipes, wraps bare data into a JFIF stream, decodes it strip by strip through the
 // image-library bridge and sends the raw lines on, cut to or padded up to the requested
-// length, followed by the page's information and boundary packets.
+// length (padded only where no image-process chain follows, which would blend the padding
+// into the page's last lines), followed by the page's information and boundary packets.
 #pragma once
 
 #include <string>
@@ -21,6 +22,7 @@ struct JpegDecodeSetup {
     BYTE bInquiry[kInquiryDataSize];
     DWORD dwInquiryLength;
     bool blFitPageToLines;  // a short page may be padded up to LineNum
+    bool blChainFollows;    // an image-process chain takes the lines: the delivery pads after it
     bool blWrap;       // the scanner's data need a JFIF frame
     bool blDuplex;     // pages alternate front, rear
     DWORD dwImageBufferSize;  // bounds the strip height

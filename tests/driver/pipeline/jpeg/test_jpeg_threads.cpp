@@ -312,36 +312,33 @@ TEST_F(DecodeThread, BrokenPagesEndWithAnErrorStatus)
     }
 }
 
-// A status on the release of a page that arrived whole (its release or the media check
-// after it failed) leaves that page decoded and ends the pages after it.
+// A status on the release of a page that arrived whole (a multifeed on its sheet's other
+// side, or its release or the media check after it failed) leaves that page decoded and
+// ends the pages after it; a multifeed the job continues after ends nothing.
 TEST_F(DecodeThread, ReleaseStatusKeepsTheWholePageAndDropsTheNext)
 {
     const DevicePage good = MakePage(64, 64, 1, JpegStyle::kBare);
-    Device(0x6000002, 64, 64, 0x2);
-    std::vector<Packet> stream = PagePackets(good, false, -MOKU_PAPER_JAM);
-    const std::vector<Packet> next = PagePackets(good, true);
-    stream.insert(stream.end(), next.begin(), next.end());
-    WritePackets(in[0], stream);
-    const std::vector<Packet> packets = Run();
-    const std::vector<DWORD> types = Types(packets);
-    EXPECT_EQ(std::count(types.begin(), types.end(), PIPE_PACKET_PAGE_INFO), 1);
-    EXPECT_EQ(ImageBytes(packets).size(), 64u * 64) << "the first page only";
-    EXPECT_EQ(FirstStatus(packets), -MOKU_PAPER_JAM);
-}
-
-TEST_F(DecodeThread, MultifeedPageIsDecodedOnlyWhenTheJobContinues)
-{
-    const DevicePage page = MakePage(32, 32, 1, JpegStyle::kBare);
-    for (DWORD dwExt : {0x10u, 0x20u}) {
+    const struct {
+        int32_t lStatus;
+        DWORD dwExtParam0;
+        size_t nPages;  // decoded
+    } cases[] = {{-MOKU_PAPER_JAM, 0, 1}, {-MOKU_MULTI_FEED, 0x20, 1}, {-MOKU_MULTI_FEED, 0x10, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lStatus << ", ExtParam0 " << std::hex << c.dwExtParam0);
         PipeJob fresh;
         in[0] = setup.pFrontInput = fresh.Pipe();
         out[0] = setup.pFrontOutput = fresh.Pipe();
-        Device(0x6000002, 32, 32, 0x2);
-        setup.device.ExtParam0 = dwExt;
-        WritePackets(in[0], PagePackets(page, true, -MOKU_MULTI_FEED));
+        Device(0x6000002, 64, 64, 0x2);
+        setup.device.ExtParam0 = c.dwExtParam0;
+        std::vector<Packet> stream = PagePackets(good, false, c.lStatus);
+        const std::vector<Packet> next = PagePackets(good, true);
+        stream.insert(stream.end(), next.begin(), next.end());
+        WritePackets(in[0], stream);
         const std::vector<Packet> packets = Run();
-        EXPECT_EQ(ImageBytes(packets).size(), dwExt == 0x10 ? 32u * 32 : 0u) << std::hex << dwExt;
-        EXPECT_EQ(packets.back().header.lStatusLong, -MOKU_MULTI_FEED);
+        const std::vector<DWORD> types = Types(packets);
+        EXPECT_EQ(size_t(std::count(types.begin(), types.end(), PIPE_PACKET_PAGE_INFO)), c.nPages);
+        EXPECT_EQ(ImageBytes(packets).size(), c.nPages * 64 * 64);
+        EXPECT_EQ(FirstStatus(packets), c.lStatus);
     }
 }
 
