@@ -3,6 +3,7 @@
 // supported" where an engine this build does not carry would run. *pStatus is written
 // only when it is given.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "imagelib/blankpage/blank_page.h"
@@ -155,7 +156,8 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
 // failures status 0; its message is returned. Unless Rotate is 6, *pDes must be NULL or
 // a block of the library (the turned page in a new block, the given one released after
 // success) or pSrc (turned in place); any other block gives -4007 / -1018 before the
-// detection.
+// detection. The turned page has tight rows; a 1-bit one longer than BW.BytesPerLine
+// holds is refused with -4005 / -1007.
 extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
 {
     ExportFrame frame("AutoOrientation", "AutoOri", pSrc, pDes, pNi, pStatus);
@@ -208,26 +210,30 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
         return frame.Finish();
     }
     int64_t outBytes = 0, outWidth = 0, outLines = 0;
-    // In place the turn goes to a block of its own and then over the caller's page from
-    // its start: the caller's page is no block the turn may grow.
-    // BytesPerLine 0 means tight rows, as for every export. The turn reads whole rows
-    // from the region's first: a region that starts inside the row goes in tight.
-    const bool regionInRow = in.x != 0;
-    const auto* region = static_cast<const uint8_t*>(pSrc) + RegionOffsetOf(in);
-    // An upright page that fills the buffer from its start is already the answer.
-    const bool inPlace = output.InPlace() && !(angle == 0 && region == pSrc);
+    // The turn reads the region as a page of tight rows, so its output has tight rows
+    // wherever the region lies and whatever the caller's stride (BytesPerLine 0 too).
+    // In place it goes to a block of its own and then over the caller's page from its
+    // start: the caller's page is no block the turn may grow.
+    const uint64_t tightRow = MinBytesPerLine(in.Pixel, in.BitsPerPixel);
+    // A 1-bit page's pitch goes back in a 16-bit field.
+    if (in.BitsPerPixel == 1 && ((angle == 11520 || angle == 34560) ? in.Line / 8 : tightRow) > UINT16_MAX) {
+        frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
+        return frame.Finish();
+    }
+    // An upright page of tight rows that fills the buffer from its start is already the answer.
+    const bool inPlace = output.InPlace() && !(angle == 0 && RegionOffsetOf(in) == 0 && StrideOf(in) == tightRow);
     uint8_t* turnedBlock = nullptr;
     uint8_t** out = inPlace ? &turnedBlock : output.Bytes();
-    const uint64_t stride = StrideOf(in), bufferBytes = PageRowBytes(in);
+    const uint64_t bufferBytes = PageRowBytes(in);
     int64_t turned;
     {
-        const TightPage tight(regionInRow ? pSrc : nullptr, in);
-        if (regionInRow && !tight.pixels()) {
+        const TightPage tight(pSrc, in);
+        if (!tight.pixels()) {
             frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
             return frame.Finish();
         }
-        turned = RotateImage(regionInRow ? tight.pixels() : region, out, in.BitsPerPixel, in.Pixel, in.Line,
-                             int64_t(regionInRow ? StrideOf(in) : stride), &outBytes, &outWidth, &outLines, angle);
+        turned = RotateImage(tight.pixels(), out, in.BitsPerPixel, in.Pixel, in.Line, int64_t(tightRow), &outBytes,
+                             &outWidth, &outLines, angle);
     }
     if (inPlace && turned == 0) {
         // A quarter turn of 1-bit rows can need more bytes than the page's rows hold.
@@ -247,10 +253,6 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
         frame.Fail(SS_BITSUNSUPPORTED, ERR_ILLEGALDATA);
         return frame.Finish();
     }
-    // Upright or upside down, the page keeps the caller's stride; its padding is written
-    // (a 1-bit page's padding is part of its width).
-    if (in.BitsPerPixel != 1 && uint64_t(outBytes) == StrideOf(in) && outLines == int64_t(in.Line))
-        frame.ClearOutputPadding();
     frame.WriteBack(uint32_t(outWidth), uint32_t(outLines));
     if (in.BitsPerPixel == 1) pNi->OutImage.BW.BytesPerLine = uint16_t(outBytes);
     return frame.Finish();

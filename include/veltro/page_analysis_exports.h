@@ -28,6 +28,10 @@ int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pEx
 // buffer's y + Line rows cannot hold is refused with -4005 / -1007); any other block, a
 // pointer into a block of the library too, is refused with -4007 / -1018 and left as it
 // is. With OutImage.Rotate 6 (the orientation alone) *pDes is neither read nor written.
+// The turned page has tight rows at every depth, wherever the region lies and whatever
+// BytesPerLine: OutImage.ImageHeight rows of (ImageWidth x BitsPerPixel + 7) / 8 bytes,
+// a 1-bit page's row length also in OutImage.BW.BytesPerLine (a 1-bit turn whose rows
+// would be longer than that field holds is refused with -4005 / -1007).
 int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // *pDes NULL: the page at the chosen resolution is a new block (released with
 // FreeMemory). Otherwise the caller's block must hold Line rows of (Pixel x the depth of

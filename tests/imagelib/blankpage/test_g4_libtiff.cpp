@@ -16,6 +16,7 @@
 #include "g4_test_pages.h"
 #include "imagelib/blankpage/g4_encoder.h"
 #include "imagelib/services/allocator.h"
+#include "test_programs.h"
 
 namespace {
 
@@ -162,11 +163,10 @@ TEST(G4Libtiff, TiffFormDecodesToTheInputBits)
 
 TEST(G4Libtiff, BareCodeThroughFax2tiff)
 {
-    if (std::system("command -v fax2tiff > /dev/null 2>&1") != 0) GTEST_SKIP() << "fax2tiff not installed";
     Scratch scratch;
     for (const Sample& s : Samples()) {
         ASSERT_GT(EncodeToFile(s.page, 2, scratch.file("bare.g4")), 0u) << s.name;
-        const std::string cmd = "fax2tiff -4 -M -u -X " + std::to_string(s.page.width) + " -o " +
+        const std::string cmd = std::string(PELVOX_PROGRAM_FAX2TIFF) + " -4 -M -u -X " + std::to_string(s.page.width) + " -o " +
                                 scratch.file("wrapped.tif") +
                                 " " + scratch.file("bare.g4") + " > /dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << s.name;

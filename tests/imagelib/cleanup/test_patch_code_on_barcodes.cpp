@@ -1,4 +1,4 @@
-// Barcodes drawn by zint (skipped where it is not installed) near a page's top edge,
+// Barcodes drawn by zint (which the configure requires) near a page's top edge,
 // upright and turned a quarter so that their bars run like a patch code's: the reader
 // must find no patch code on them.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imagelib/cleanup/patch_code.h"
+#include "test_programs.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ namespace {
 std::vector<std::string> ZintModules(const std::string& symbology, const std::string& data)
 {
     std::vector<std::string> rows;
-    const std::string cmd = "zint -b " + symbology + " -d '" + data + "' --dump 2>/dev/null";
+    const std::string cmd = std::string(PELVOX_PROGRAM_ZINT) + " -b " + symbology + " -d '" + data + "' --dump 2>/dev/null";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return rows;
     char line[4096];
@@ -34,7 +35,6 @@ std::vector<std::string> ZintModules(const std::string& symbology, const std::st
 
 TEST(PatchCodeOnBarcodes, ZintSymbolsReadAsNoPatchCode)
 {
-    if (std::system("command -v zint >/dev/null 2>&1") != 0) GTEST_SKIP() << "zint is not installed";
     struct Case {
         const char *symbology, *data;
     } cases[] = {{"20", "Patch 7 sheet"}, {"8", "PELVOX-39"}, {"3", "12345678"}, {"58", "separator page"}};

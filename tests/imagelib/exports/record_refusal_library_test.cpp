@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -145,17 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // Exports that hand the page back at the caller's padded stride write the padding too.
-// AutoOrientation takes no caller's block but the page itself, turned in place.
 TEST(OutputPadding, IsWrittenNotLeftAsTheBlockHeldIt)
 {
     InitializeLib(nullptr);
     struct Case {
         const char* name;
         Export call;
-        bool inPlace;
-    } cases[] = {{"DoFilter", DoFilter, false},
-                 {"BackgroundProcess", BackgroundProcess, false},
-                 {"AutoOrientation", AutoOrientation, true}};
+    } cases[] = {{"DoFilter", DoFilter}, {"BackgroundProcess", BackgroundProcess}};
     for (const Case& c : cases) {
         NIDATA ni = Record(kModeGray, 8, 64, 48);
         ni.InImage.BytesPerLine = 64 + 7;
@@ -163,15 +158,12 @@ TEST(OutputPadding, IsWrittenNotLeftAsTheBlockHeldIt)
         ni.OutImage.Mask.FilterMaskSize = 3;
         std::vector<uint8_t> page(uint64_t(71) * 48, 180), output(page.size(), 0x5A);
         for (size_t i = 0; i < page.size(); i += 5) page[i] = 40;
-        if (c.inPlace)
-            for (uint32_t y = 0; y < 48; ++y) std::memset(&page[y * 71 + 64], 0x5A, 7);
-        std::vector<uint8_t>& given = c.inPlace ? page : output;
-        void* out = given.data();
+        void* out = output.data();
         int64_t status = 0;
         ASSERT_EQ(c.call(page.data(), &out, &ni, nullptr, &status), SS_SUCCESS) << c.name;
-        ASSERT_EQ(out, given.data()) << c.name;
+        ASSERT_EQ(out, output.data()) << c.name;
         for (uint32_t y = 0; y < 48; ++y)
-            for (uint32_t x = 64; x < 71; ++x) ASSERT_NE(given[y * 71 + x], 0x5A) << c.name << " " << x << "," << y;
+            for (uint32_t x = 64; x < 71; ++x) ASSERT_NE(output[y * 71 + x], 0x5A) << c.name << " " << x << "," << y;
     }
     TerminateLib();
 }

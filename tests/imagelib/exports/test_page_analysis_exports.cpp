@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "imagelib/services/allocator.h"
@@ -237,6 +239,140 @@ TEST(PageAnalysisExports, OrientationWhateverTheStride)
         EXPECT_EQ(+ni.OutImage.ImageWidth, kW) << stride;
         FreeMemory(out);
     }
+    InstallOrientationHooks(nullptr, nullptr);
+}
+
+long TurnBy(const void*, int64_t* angle, long, long, long, long, long, long*, long*, long, long, long, long, long,
+            long)
+{
+    *angle = gAngle;
+    return 0;
+}
+
+// The region's pixels numbered (1-bit: a pattern of bits), laid at (x, y) of a page whose
+// other pixels read 0xEE; 1-bit neighbours are 0, since a region row's spare bits join the
+// turned page's width.
+struct PlacedRegion {
+    NIDATA ni;
+    Bytes page, tight;
+};
+
+PlacedRegion Place(uint8_t bits, uint32_t w, uint32_t h, uint16_t x, uint16_t y, int64_t extra)
+{
+    const uint8_t mode = bits == 1 ? kModeBW : bits == 8 ? kModeGray : kModeRGB;
+    PlacedRegion r{Page(mode, bits, w, h), {}, {}};
+    NIInImage& in = r.ni.InImage;
+    in.x = x;
+    in.y = y;
+    in.BytesPerLine = extra < 0 ? 0 : uint32_t(MinBytesPerLine(uint64_t(x) + w, bits) + uint64_t(extra));
+    const uint64_t stride = StrideOf(in), row = MinBytesPerLine(w, bits);
+    r.page.assign(stride * (y + h), bits == 1 ? 0 : 0xEE);
+    r.tight.assign(row * h, 0);
+    for (uint32_t line = 0; line < h; ++line) {
+        uint8_t* placed = r.page.data() + (uint64_t(y) + line) * stride;
+        uint8_t* own = r.tight.data() + line * row;
+        if (bits != 1) {
+            for (uint64_t b = 0; b < row; ++b) placed[MinBytesPerLine(x, bits) + b] = own[b] = uint8_t(line * 31 + b);
+            continue;
+        }
+        for (uint32_t p = 0; p < w; ++p) {
+            if ((line * 5 + p * 3) % 7 > 2) continue;
+            const uint32_t at = x + p;
+            placed[at / 8] = uint8_t(placed[at / 8] | 0x80 >> (at % 8));
+            own[p / 8] = uint8_t(own[p / 8] | 0x80 >> (p % 8));
+        }
+    }
+    return r;
+}
+
+// The turned page's rows: tight, as the header says, whatever the region's place.
+Bytes TurnedRows(const void* out, const NIDATA& ni)
+{
+    const auto* px = static_cast<const uint8_t*>(out);
+    return Bytes(px, px + MinBytesPerLine(ni.OutImage.ImageWidth, ni.InImage.BitsPerPixel) * ni.OutImage.ImageHeight);
+}
+
+// Every depth, quarter turn and region placement (on and off a byte, padded, tight and
+// BytesPerLine 0), into a new block, a block of the library and in place: the turned page
+// is the one the region gives as a tight page of its own, in tight rows; a 1-bit page
+// names its row length.
+TEST(PageAnalysisExports, OrientationTurnsARegionIntoTightRows)
+{
+    InstallOrientationHooks(TurnBy, FakeCompanion);
+    enum class Into { NewBlock, LibraryBlock, InPlace };
+    struct Spot {
+        uint16_t x, y;
+        int64_t extra;  // bytes past the row's last pixel; -1: BytesPerLine 0
+    } spots[] = {{0, 0, 0}, {0, 0, 5}, {0, 0, -1}, {0, 6, 0}, {0, 6, 5}, {0, 6, -1},
+                 {8, 0, 0}, {16, 6, 3}, {3, 0, 0}, {3, 6, 2}};
+    for (const uint8_t bits : {uint8_t(1), uint8_t(8), uint8_t(24)})
+        for (const uint32_t w : {13u, 16u})
+            for (const Spot& at : spots)
+                for (const int64_t angle : {int64_t(0), int64_t(11520), int64_t(23040), int64_t(34560)})
+                    for (const Into into : {Into::NewBlock, Into::LibraryBlock, Into::InPlace}) {
+                        gAngle = angle;
+                        const uint32_t h = 11;
+                        PlacedRegion r = Place(bits, w, h, at.x, at.y, at.extra);
+                        const std::string where = std::to_string(bits) + "-bit " + std::to_string(w) + " at " +
+                                                  std::to_string(at.x) + ", " + std::to_string(at.y) + " +" +
+                                                  std::to_string(at.extra) + " turned " + std::to_string(angle) +
+                                                  " into " + std::to_string(int(into));
+                        NIDATA alone = Page(r.ni.InImage.ScanMode, bits, w, h);
+                        void* expected = nullptr;
+                        int64_t status = 0;
+                        ASSERT_EQ(AutoOrientation(r.tight.data(), &expected, &alone, nullptr, &status), SS_SUCCESS)
+                            << where;
+                        const Bytes turned = TurnedRows(expected, alone);
+                        FreeMemory(expected);
+
+                        const Bytes before = r.page;
+                        void* out = into == Into::InPlace        ? r.page.data()
+                                    : into == Into::LibraryBlock ? AllocateMemory(nullptr, 16, 0)
+                                                                 : nullptr;
+                        const int64_t msg = AutoOrientation(r.page.data(), &out, &r.ni, nullptr, &status);
+                        if (into == Into::InPlace && turned.size() > r.page.size()) {
+                            EXPECT_EQ(msg, SS_ILLEGALDATA) << where;  // a 1-bit quarter turn longer than the page
+                            EXPECT_EQ(r.page, before) << where;
+                            continue;
+                        }
+                        ASSERT_EQ(msg, SS_SUCCESS) << where;
+                        EXPECT_EQ(+r.ni.OutImage.ImageWidth, +alone.OutImage.ImageWidth) << where;
+                        EXPECT_EQ(+r.ni.OutImage.ImageHeight, +alone.OutImage.ImageHeight) << where;
+                        if (bits == 1) {
+                            EXPECT_EQ(uint64_t(r.ni.OutImage.BW.BytesPerLine),
+                                      MinBytesPerLine(r.ni.OutImage.ImageWidth, 1))
+                                << where;
+                        }
+                        EXPECT_EQ(TurnedRows(out, r.ni), turned) << where;
+                        if (into == Into::InPlace) {
+                            EXPECT_EQ(out, r.page.data()) << where;
+                        } else {
+                            EXPECT_EQ(r.page, before) << where;
+                            FreeMemory(out);
+                        }
+                    }
+    InstallOrientationHooks(nullptr, nullptr);
+}
+
+// A 1-bit page's row length goes back in 16 bits: a turn whose rows would be longer is
+// refused before anything is written.
+TEST(PageAnalysisExports, OrientationRefusesA1BitPitchTheRecordCannotHold)
+{
+    InstallOrientationHooks(TurnBy, FakeCompanion);
+    gAngle = 11520;
+    constexpr uint32_t kLines = 8 * 65536;  // turned: rows of 65536 bytes
+    Bytes page(kLines, 0x5A);
+    NIDATA ni = Page(kModeBW, 1, 8, kLines);
+    void* out = nullptr;
+    int64_t status = 0;
+    EXPECT_EQ(AutoOrientation(page.data(), &out, &ni, nullptr, &status), SS_ILLEGALDATA);
+    EXPECT_EQ(status, ERR_ILLEGALDATA);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(+ni.OutImage.ImageWidth, 0u);
+    ni.InImage.Line = kLines - 8;  // one byte less fits
+    EXPECT_EQ(AutoOrientation(page.data(), &out, &ni, nullptr, &status), SS_SUCCESS);
+    EXPECT_EQ(+ni.OutImage.BW.BytesPerLine, 65535u);
+    FreeMemory(out);
     InstallOrientationHooks(nullptr, nullptr);
 }
 

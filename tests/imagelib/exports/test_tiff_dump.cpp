@@ -9,6 +9,7 @@
 #include "imagelib/services/tiff_header.h"
 #include "imagelib/services/tiff_reader.h"
 #include "tests/imagelib/exports/interface_test_support.h"
+#include "test_programs.h"
 
 namespace {
 
@@ -32,15 +33,13 @@ uint32_t TagValue(const std::string& f, uint16_t tag)
 std::string RunTiffinfo(const std::string& path)
 {
     std::string out;
-    FILE* p = popen(("tiffinfo -d '" + path + "' 2>&1").c_str(), "r");
+    FILE* p = popen((std::string(PELVOX_PROGRAM_TIFFINFO) + " -d '" + path + "' 2>&1").c_str(), "r");
     if (!p) return out;
     char buf[4096];
     size_t n;
     while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
     return pclose(p) == 0 ? out : "exit failure:\n" + out;
 }
-
-bool HaveTiffinfo() { return std::system("command -v tiffinfo >/dev/null 2>&1") == 0; }
 
 struct StrideCase {
     const char* name;
@@ -121,7 +120,6 @@ TEST_F(LibraryStateTest, ImageDumpsNeedTheImageBitAndTheLevel)
 
 TEST_F(LibraryStateTest, TiffinfoReadsEveryDumpKindWithItsPixels)
 {
-    if (!HaveTiffinfo()) GTEST_SKIP() << "tiffinfo not installed";
     LogInto(kDebugImages | 1);
     const uint8_t bw[2 * 2] = {0xA5, 0x80, 0x3C, 0x00};           // 9 pixels a line
     const uint8_t gray[3 * 2 + 2] = {0x10, 0x20, 0x30, 0, 0x40, 0x50, 0x60, 0};  // stride 4

@@ -9,6 +9,7 @@
 #include "imagelib/helpers/scaling.h"
 #include "imagelib/services/allocator.h"
 #include "tests/imagelib/jpeg/jpeg_test_support.h"
+#include "test_programs.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ Image Magick(const Image& in, const std::string& operation, int width, int heigh
     const std::string from = jpegtest::tempDir() + "/scale_in.ppm", to = jpegtest::tempDir() + "/scale_out.ppm";
     jpegtest::writePnm(from, in);
     const std::string size = std::to_string(width) + "x" + std::to_string(height) + "!";
-    if (jpegtest::run("convert " + from + " " + operation + " " + size + " " + to) != 0) return {};
+    if (jpegtest::run(std::string(PELVOX_PROGRAM_CONVERT) + " " + from + " " + operation + " " + size + " " + to) != 0) return {};
     return jpegtest::readPnm(to);
 }
 
@@ -56,7 +57,6 @@ jpegtest::Bytes Ours(const Image& in, int width, int height, int method)
 
 TEST(ScalingBesideImageMagick, CloseOnASmoothPicture)
 {
-    if (jpegtest::run("convert -version >/dev/null") != 0) GTEST_SKIP() << "ImageMagick convert not found";
     const Image picture = SmoothPicture(123, 97);
     struct Case {
         const char* operation;

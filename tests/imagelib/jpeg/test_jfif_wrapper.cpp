@@ -7,6 +7,7 @@
 
 #include "imagelib/jpeg/jpg_jfif_wrapper.h"
 #include "tests/imagelib/jpeg/jpeg_test_support.h"
+#include "test_programs.h"
 
 namespace {
 
@@ -205,11 +206,9 @@ TEST(JfifWrapper, StripsDecodeInDjpegAsOneStream)
             EXPECT_EQ(whole.width, kWidth);
             EXPECT_EQ(whole.height, kStrip * kStrips);
             EXPECT_EQ(whole.pixels, expected);
-            if (std::system("command -v jpeginfo >/dev/null 2>&1") == 0) {
-                const std::string path = jpegtest::tempDir() + "/wrapped.jpg";
-                jpegtest::writeFile(path, w.Stream());
-                EXPECT_EQ(jpegtest::run("jpeginfo -c " + path + " | grep -q OK"), 0);
-            }
+            const std::string path = jpegtest::tempDir() + "/wrapped.jpg";
+            jpegtest::writeFile(path, w.Stream());
+            EXPECT_EQ(jpegtest::run(std::string(PELVOX_PROGRAM_JPEGINFO) + " -c " + path + " | grep -q OK"), 0);
         }
     }
 }

@@ -12,6 +12,7 @@
 
 #include "imagelib/services/product_settings.h"
 #include "imagelib/services/result_codes.h"
+#include "test_programs.h"
 #include "tests/imagelib/threshold/text_page.h"
 
 namespace {
@@ -260,8 +261,6 @@ TEST(Orvel, DarkBackingAroundLightPaper)
 // ImageMagick's local adaptive threshold on the same page, for comparison only.
 TEST(Orvel, BesideImageMagickLocalAdaptiveThreshold)
 {
-    if (std::system("test -x /usr/bin/convert") != 0)
-        GTEST_SKIP() << "no /usr/bin/convert";
     const TextPage page = RenderTextPage(1000, 700, 11);
     const std::string dir = ::testing::TempDir();
     const std::string in = dir + "orvel_page.pgm", out = dir + "orvel_lat.pgm";
@@ -270,7 +269,7 @@ TEST(Orvel, BesideImageMagickLocalAdaptiveThreshold)
         f << "P5\n1000 700\n255\n";
         f.write(reinterpret_cast<const char*>(page.gray.data()), std::streamsize(page.gray.size()));
     }
-    const std::string cmd = "/usr/bin/convert " + in + " -lat 25x25-5% -depth 8 " + out;
+    const std::string cmd = std::string(PELVOX_PROGRAM_CONVERT) + " " + in + " -lat 25x25-5% -depth 8 " + out;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream f(out, std::ios::binary);
     std::string magic;
