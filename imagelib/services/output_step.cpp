@@ -75,13 +75,14 @@ bool OutputStep::Accept(uint64_t bytes, int line)
         // The engine reads the page while it writes: it gets a copy of the page's rows of
         // its own to write, moved over the page once it has succeeded. So no engine
         // writes a row it has still to read, whatever view of the region it takes.
+        // An empty page has no rows to read or write: the engine gets it as it is.
         room_ = PageBytes();
-        work_ = room_ ? AllocateMemory(nullptr, room_, 0) : nullptr;
-        if (room_ && !work_) {
+        work_ = room_ ? AllocateMemory(nullptr, room_, 0) : given_;
+        if (!work_) {
             frame_.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
             return false;
         }
-        if (work_) std::memcpy(work_, given_, size_t(room_));
+        if (work_ != given_) std::memcpy(work_, given_, size_t(room_));
         inPlace_ = true;
         return accepted_ = true;
     } else if (contract_.use == OutputUse::kWritten) {
@@ -114,6 +115,7 @@ bool OutputStep::Accept(uint64_t bytes, int line)
 
 void OutputStep::MoveOverPage()
 {
+    if (work_ == given_) return;
     // An engine that grew its block holds the output in the grown one.
     uint64_t held = 0;
     if (work_ && FindLibraryBlock(work_, &held)) std::memcpy(given_, work_, size_t(std::min(held, room_)));
