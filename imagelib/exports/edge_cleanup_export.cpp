@@ -82,7 +82,7 @@ bool StepSucceeded(ExportFrame& frame, int64_t message, int64_t status)
 
 // The made image into the output step: over the page when the step took the page and
 // its rows hold the image (else refused, the page as it was), else as the new block.
-void HandOver(ExportFrame& frame, const void* pSrc, OutputStep& output,
+void HandOver(ExportFrame& frame, OutputStep& output,
               std::unique_ptr<uint8_t, decltype(&FreeMemory)> made, uint64_t bytes)
 {
     if (!output.InPlace()) {
@@ -93,7 +93,7 @@ void HandOver(ExportFrame& frame, const void* pSrc, OutputStep& output,
         RefuseOutputBlock(frame, __LINE__, "*pDes=pSrc, the page's rows are too few");
         return;
     }
-    std::memcpy(const_cast<void*>(pSrc), made.get(), size_t(bytes));
+    std::memcpy(output.Block(), made.get(), size_t(bytes));
 }
 
 }  // namespace
@@ -196,6 +196,6 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
                                             uint64_t(cur.bytesPerLine));
         if (!StepSucceeded(frame, msg, status)) return frame.Finish();
     }
-    if (newImage) HandOver(frame, pSrc, output, std::move(made), uint64_t(cur.bytesPerLine) * uint64_t(cur.height));
+    if (newImage) HandOver(frame, output, std::move(made), uint64_t(cur.bytesPerLine) * uint64_t(cur.height));
     return frame.Finish();
 }

@@ -1,6 +1,8 @@
 #include "imagelib/services/output_step.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "imagelib/services/allocator.h"
@@ -70,8 +72,18 @@ bool OutputStep::Accept(uint64_t bytes, int line)
     } else if (given_ == pSrc_) {
         if (!contract_.takesPage) return Refuse(line, "the page");
         if (bytes > PageBytes()) return Refuse(line, "the page's rows are too few");
+        // The engine reads the page while it writes: it gets a copy of the page's rows of
+        // its own to write, moved over the page once it has succeeded. So no engine
+        // writes a row it has still to read, whatever view of the region it takes.
+        // An empty page has no rows to read or write: the engine gets it as it is.
         room_ = PageBytes();
-        work_ = given_;
+        work_ = room_ ? AllocateMemory(nullptr, room_, 0) : given_;
+        if (!work_) {
+            frame_.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+            return false;
+        }
+        if (work_ != given_) std::memcpy(work_, given_, size_t(room_));
+        inPlace_ = true;
         return accepted_ = true;
     } else if (contract_.use == OutputUse::kWritten) {
         const void* start = nullptr;
@@ -101,14 +113,28 @@ bool OutputStep::Accept(uint64_t bytes, int line)
     return accepted_ = true;
 }
 
+void OutputStep::MoveOverPage()
+{
+    if (work_ == given_) return;
+    // An engine that grew its block holds the output in the grown one.
+    uint64_t held = 0;
+    if (work_ && FindLibraryBlock(work_, &held)) std::memcpy(given_, work_, size_t(std::min(held, room_)));
+    FreeMemory(work_);
+    work_ = given_;
+}
+
 void OutputStep::Settle(bool failed)
 {
     if (settled_) return;
     settled_ = true;
     if (!accepted_ || !pDes_ || contract_.use == OutputUse::kNotUsed) return;
     if (failed || discard_) {
-        if (work_ && work_ != given_ && work_ != pSrc_) FreeMemory(work_);
+        if (work_ && work_ != given_) FreeMemory(work_);
         *pDes_ = given_;
+        return;
+    }
+    if (inPlace_) {
+        MoveOverPage();
         return;
     }
     if (work_ == given_) return;

@@ -10,10 +10,11 @@
 // The page is the record's raster (its stride times y + Line rows), or bytes the export
 // names, such as the stream a decoder reads.
 // Refusals are -4007 / -1018 with *pDes untouched. The engine then works on Output(): the
-// block given, the page, or a block of its own where the contract grows or replaces, so
-// the given block neither moves nor is released before the page has been read. The frame's
-// Finish settles it: on failure *pDes as given and what the export made released; on
-// success the output swapped in (and a replaced block of the library released).
+// block given, a copy of the page's rows in place, or a block of its own where the
+// contract grows or replaces, so the given block neither moves nor is released, nor the
+// page written, before the page has been read. The frame's Finish settles it: on failure
+// *pDes as given, the page as it was and what the export made released; on success the
+// output swapped in or moved over the page (and a replaced block of the library released).
 //
 //   OutputStep output(frame, contract::lThreshold, pSrc, pDes);
 //   if (!output.Accept(BWOutputBytes(*pNi))) return frame.Finish();
@@ -51,7 +52,9 @@ public:
     void** Output() { return &work_; }
     uint8_t** Bytes() { return reinterpret_cast<uint8_t**>(&work_); }
     void* Block() const { return work_; }
-    bool InPlace() const { return work_ && work_ == pSrc_; }
+    // The page taken in place: Output() is then a copy of the page's rows (Room() bytes),
+    // which replaces them after success; the page itself is only read until then.
+    bool InPlace() const { return inPlace_; }
     // The bytes the accepted block may take where the output is written as it is: a block
     // of the library by its record (from the address given), a caller's block by the
     // stated size, the page by its rows; 0 for a block the engine makes.
@@ -64,6 +67,8 @@ public:
 
 private:
     bool Refuse(int line, const char* why);
+    // The output written in place over the page, the step's own block released.
+    void MoveOverPage();
     // The bytes the page occupies from pSrc.
     uint64_t PageBytes() const;
 
@@ -79,6 +84,7 @@ private:
     uint64_t room_ = 0;
     bool accepted_ = false;
     bool discard_ = false;
+    bool inPlace_ = false;
     bool settled_ = false;
 };
 

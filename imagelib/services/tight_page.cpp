@@ -27,9 +27,20 @@ void CopyRegionRow(const uint8_t* src, const NIInImage& in, uint64_t r, uint8_t*
 void PlaceRegionRow(const uint8_t* src, const NIInImage& in, uint64_t r, uint8_t* dst)
 {
     uint8_t* row = dst + (uint64_t(in.y) + r) * StrideOf(in);
-    // A region that starts a byte takes its tight row whole, the last byte's spare bits too.
-    if (in.BitsPerPixel != 1 || in.x % 8 == 0) {
+    if (in.BitsPerPixel != 1) {
         std::memcpy(row + MinBytesPerLine(in.x, in.BitsPerPixel), src, MinBytesPerLine(in.Pixel, in.BitsPerPixel));
+        return;
+    }
+    // A 1-bit region that starts a byte takes its whole bytes as they are; the pixels right
+    // of it that share its last byte keep theirs.
+    if (in.x % 8 == 0) {
+        uint8_t* at = row + in.x / 8;
+        const uint64_t whole = in.Pixel / 8;
+        std::memcpy(at, src, whole);
+        if (const unsigned spare = in.Pixel % 8) {
+            const auto mask = uint8_t(0xFF00 >> spare);
+            at[whole] = uint8_t((at[whole] & ~mask) | (src[whole] & mask));
+        }
         return;
     }
     for (uint64_t p = 0; p < in.Pixel; ++p) {

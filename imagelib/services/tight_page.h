@@ -49,6 +49,6 @@ private:
 // Row r of the region (x, y) of a raster with the record's stride, written tight to dst:
 // MinBytesPerLine(Pixel) bytes, bit-aligned for a 1-bit region that starts inside a byte.
 void CopyRegionRow(const uint8_t* src, const NIInImage& in, uint64_t r, uint8_t* dst);
-// The reverse: a tight row written into row r of the region of dst. A 1-bit region that
-// starts inside a byte leaves its neighbours' bits as they are.
+// The reverse: a tight row written into row r of the region of dst. The pixels of a 1-bit
+// row outside the region, in the bytes it shares with them, keep their bits.
 void PlaceRegionRow(const uint8_t* src, const NIInImage& in, uint64_t r, uint8_t* dst);

@@ -94,10 +94,12 @@ TEST_F(OutputBlocks, ACallersBlockIsRefusedWhereTheExportMakesItsOwn)
 }
 
 // In place on padded rows of a page the library did not allocate: the result is the one
-// the same page gives tight, laid into the page's own rows, its padding left alone.
+// the same page gives tight, laid into the page's own rows, its padding (the spare bits of
+// each row's last byte too) left alone.
 TEST_F(OutputBlocks, DespeckleInPlaceKeepsThePagesRows)
 {
     constexpr uint32_t kW = 75, kH = 60, kTight = 10, kStride = 13;
+    constexpr uint8_t kLastPixels = 0xE0;  // the last byte's 3 pixels; the rest is padding
     Bytes tight(size_t(kTight) * kH), padded(size_t(kStride) * kH, 0x77);
     uint32_t state = 99;
     for (uint32_t y = 0; y < kH; ++y)
@@ -115,13 +117,18 @@ TEST_F(OutputBlocks, DespeckleInPlaceKeepsThePagesRows)
     ASSERT_NE(std::memcmp(expected, tight.data(), tight.size()), 0);  // the dots were removed
 
     ni.InImage.BytesPerLine = kStride;
+    const Bytes before = padded;
     void* out = padded.data();
     ASSERT_EQ(DoDespeckle(padded.data(), &out, &ni, nullptr, &status), SS_SUCCESS);
     EXPECT_EQ(out, padded.data());
     EXPECT_EQ(uint32_t(ni.OutImage.BW.BytesPerLine), kStride);
     for (uint32_t y = 0; y < kH; ++y) {
-        EXPECT_EQ(std::memcmp(&padded[y * kStride], static_cast<uint8_t*>(expected) + y * kTight, kTight), 0) << y;
-        for (uint32_t x = kTight; x < kStride; ++x) ASSERT_EQ(padded[y * kStride + x], 0x77) << x << "," << y;
+        const uint8_t* row = &padded[y * kStride];
+        const uint8_t* want = static_cast<uint8_t*>(expected) + y * kTight;
+        EXPECT_EQ(std::memcmp(row, want, kTight - 1), 0) << y;
+        EXPECT_EQ(row[kTight - 1] & kLastPixels, want[kTight - 1] & kLastPixels) << y;
+        EXPECT_EQ(row[kTight - 1] & ~kLastPixels, before[y * kStride + kTight - 1] & ~kLastPixels) << y;
+        for (uint32_t x = kTight; x < kStride; ++x) ASSERT_EQ(row[x], 0x77) << x << "," << y;
     }
     FreeMemory(expected);
 }
