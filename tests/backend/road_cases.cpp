@@ -24,7 +24,7 @@ const int kDpis[] = {75, 100, 150, 173, 199, 200, 250, 299, 300, 301, 450, 599, 
 
 // 1.6 inch lies on the device's 16-pixel boundary at 200, 300 and 600 dpi; 30 mm does not,
 // so the thread cuts each line back.
-const Width kWidths[] = {{"on the boundary", 40.65}, {"cut back", 30}};
+const Width kWidths[] = {{"on the boundary", 40.65, false}, {"cut back", 30, true}};
 
 const Shape kShapes[] = {
     {"full", kFull, kFull, 0},

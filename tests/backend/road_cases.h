@@ -26,6 +26,7 @@ struct Colour {
 struct Width {
     const char* name;
     double mm;
+    bool cut;  // off the device's pixel boundary: the image-process thread cuts each line back
 };
 
 constexpr int kFull = -1;  // a side as long as the area: no end mark of its own

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,19 @@ std::string PatternDifference(const Page& page, int sheet, int side, uint32_t li
     return "";
 }
 
-class RoadTable : public EmulatedBackend, public testing::WithParamInterface<int> {
+// The cases of one road and source: each is a test of its own, so that they run side by
+// side and each within its own time bound.
+struct Lane {
+    const road::Road* road;
+    int source;
+};
+
+void PrintTo(const Lane& lane, std::ostream* os)
+{
+    *os << lane.road->name << ", source " << lane.source;
+}
+
+class RoadTable : public EmulatedBackend, public testing::WithParamInterface<Lane> {
 protected:
     // One job as a front end runs it: pages until a start or a read ends otherwise.
     Job Scan(const std::string& profile, const Case& c, const char* source)
@@ -152,7 +165,7 @@ protected:
         // Lineart comes from gray through the image library's threshold, which weighs each
         // pixel's surroundings: its pages are held to the same side alone only.
         const bool lineart = c.colour->bits == 1;
-        const bool native = !lineart && !c.road->jpeg && road::ScanResolution(c.dpi) == c.dpi && c.width->mm > 40;
+        const bool native = !lineart && !c.road->jpeg && road::ScanResolution(c.dpi) == c.dpi && !c.width->cut;
         Case full = c;
         const road::Shape fullShape{"full", road::kFull, road::kFull, 0};
         full.shape = &fullShape;
@@ -212,13 +225,28 @@ protected:
     std::map<std::string, Job> alone_;
 };
 
-// The cases of one road: each road is a test of its own, so that they run side by side.
-TEST_P(RoadTable, EveryPageIsItsSheetSentWhole)
+const std::vector<Case>& Cases()
 {
     static const std::vector<Case> cases = road::CoveringCases();
+    return cases;
+}
+
+std::vector<Lane> Lanes()
+{
+    std::vector<Lane> lanes;
+    for (const Case& c : Cases()) {
+        bool known = false;
+        for (const Lane& l : lanes) known = known || (l.road == c.road && l.source == c.source);
+        if (!known) lanes.push_back({c.road, c.source});
+    }
+    return lanes;
+}
+
+TEST_P(RoadTable, EveryPageIsItsSheetSentWhole)
+{
     int count = 0;
-    for (const Case& c : cases) {
-        if (c.road != &road::kRoads[GetParam()]) continue;
+    for (const Case& c : Cases()) {
+        if (c.road != GetParam().road || c.source != GetParam().source) continue;
         ++count;
         long done = 0;
         ASSERT_TRUE(delivery::ReturnsAtAll(
@@ -233,11 +261,11 @@ TEST_P(RoadTable, EveryPageIsItsSheetSentWhole)
     RecordProperty("cases", count);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, RoadTable, testing::Range(0, 3), [](const testing::TestParamInfo<int>& i) {
+INSTANTIATE_TEST_SUITE_P(Lanes, RoadTable, testing::ValuesIn(Lanes()), [](const testing::TestParamInfo<Lane>& i) {
     std::string name;
-    for (const char* c = road::kRoads[i.param].name; *c; ++c)
+    for (const char* c = i.param.road->name; *c; ++c)
         if (*c != ' ') name += *c;
-    return name;
+    return name + (i.param.source == road::kSimplex ? "_simplex" : "_duplex" + std::to_string(i.param.source));
 });
 
 }  // namespace
