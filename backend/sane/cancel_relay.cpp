@@ -2,11 +2,13 @@
 #include "backend/sane/cancel_relay.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -56,6 +58,26 @@ void RelayLoop(int fd)
     }
 }
 
+// Blocks every signal but those of a fault in this thread for its lifetime; a thread
+// started meanwhile inherits the mask.
+class AsynchronousSignalsBlocked {
+public:
+    AsynchronousSignalsBlocked()
+    {
+        sigset_t blocked;
+        sigfillset(&blocked);
+        for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+            sigdelset(&blocked, signal);
+        pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+    }
+    ~AsynchronousSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    AsynchronousSignalsBlocked(const AsynchronousSignalsBlocked&) = delete;
+    AsynchronousSignalsBlocked& operator=(const AsynchronousSignalsBlocked&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 }  // namespace
 
 bool StartCancelRelay(void (*cancel)())
@@ -68,6 +90,9 @@ bool StartCancelRelay(void (*cancel)())
     g_cancel = cancel;
     g_quit = false;
     try {
+        // The front end's Ctrl-C handler, which calls sane_cancel, must never run on the
+        // relay, which may hold g_acting then.
+        AsynchronousSignalsBlocked blocked;
         g_relay = std::thread(RelayLoop, fd);
     } catch (...) {
         close(fd);

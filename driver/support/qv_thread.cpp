@@ -1,6 +1,7 @@
 // POSIX implementation of the thread, mutex, critical-section and condition wrappers.
 #include "driver/support/qv_thread.h"
 
+#include <csignal>
 #include <cstring>
 #include <unistd.h>
 
@@ -11,6 +12,15 @@ static_assert(sizeof(pthread_t) <= sizeof(QV_THREAD), "a thread handle must hold
 namespace {
 // The log writer takes locks of its own: a failure inside it is not logged again.
 thread_local bool tlsReportingFailure = false;
+
+// Every signal but those a fault raises in the thread that caused it.
+sigset_t AsynchronousSignals()
+{
+    sigset_t set;
+    sigfillset(&set);
+    for (int nSignal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&set, nSignal);
+    return set;
+}
 }  // namespace
 
 bool CheckQvResult(const char* pszCall, int nResult)
@@ -30,8 +40,16 @@ bool CreateQvThread(QV_THREAD* phThread, QvThreadRoutine pRoutine, void* pArgume
 {
     if (pdwThreadId) *pdwThreadId = 0;
     if (!phThread || !pRoutine) return false;
+    // The caller's signals (a Ctrl-C) are never handled on a driver thread: a handler that
+    // ends the job there would end the thread's own job under it and could not join it.
+    // The new thread inherits the mask.
+    const sigset_t blocked = AsynchronousSignals();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, pRoutine, pArgument) != 0) return false;
+    const int nResult = pthread_create(&thread, nullptr, pRoutine, pArgument);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (nResult != 0) return false;
     *phThread = static_cast<QV_THREAD>(thread);
     return true;
 }

@@ -19,7 +19,9 @@ typedef pthread_cond_t QV_CONDITION;
 
 typedef void* (*QvThreadRoutine)(void* pArgument);
 
-// Starts a joinable thread; *pdwThreadId (when given) is set to 0.
+// Starts a joinable thread that blocks every signal but those of a fault, so that the
+// caller's signal handlers run on the caller's threads; *pdwThreadId (when given) is set
+// to 0.
 bool CreateQvThread(QV_THREAD* phThread, QvThreadRoutine pRoutine, void* pArgument,
                     QWORD* pdwThreadId);
 // Joins the thread. Always join before DestroyQvThread.
