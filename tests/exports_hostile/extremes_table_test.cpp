@@ -409,7 +409,7 @@ TEST_F(Extremes, ContinuousFormAtHighResolutions)
 {
     const Subject& s = SubjectNamed("ContFormPaper");
     for (uint16_t yRes : {1200, 1650, 1700, 2400, 3200, 65535}) {
-        NIDATA ni = Record(s, {96, 20000});
+        NIDATA ni = Record(s, {48, 20000});
         ni.InImage.YRes = yRes;
         const auto tenthOfAnInch = [](const void* src, void** des, NIDATA* n, int64_t* status) {
             return FormPage(src, des, n, status, 1, 0.1f, 5, 0.0f, 0.0f);
