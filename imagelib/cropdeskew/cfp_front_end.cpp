@@ -44,6 +44,14 @@ float ClampedOverlap(float inches)
     return inches >= 1.0f ? 1.0f : inches;
 }
 
+// The page length and the clamped overlaps the cutter may count in lines: a length above
+// 0 and all three 16 inches at most, so no NaN, infinity or huge value reaches LinesOf.
+bool LengthsAccepted(float paperLength, float overlapTop, float overlapBottom)
+{
+    const float top = ClampedOverlap(overlapTop), bottom = ClampedOverlap(overlapBottom);
+    return paperLength > 0.0f && top == top && bottom == bottom && paperLength + top + bottom <= 16.0f;
+}
+
 int LinesOf(float inches, long resolution)
 {
     return int(inches * float(resolution) + 0.5f);
@@ -61,8 +69,7 @@ ImageResult Check(const CfpStripCall& c)
     if (c.height < 0 || c.width <= 0 || c.bytesPerLine < (c.width * c.bits + 7) / 8) return illegal;
     // The cutter counts in 32 bits: lines, line bytes and lengths at these resolutions fit.
     if (c.height > INT32_MAX || c.bytesPerLine > INT32_MAX / 2 || c.xRes > 65535 || c.yRes > 65535) return illegal;
-    const float top = ClampedOverlap(c.overlapTop), bottom = ClampedOverlap(c.overlapBottom);
-    if (!(c.paperLength > 0.0f) || c.paperLength + top + bottom > 16.0f || c.holes < 5 || c.holes > 49) return illegal;
+    if (!LengthsAccepted(c.paperLength, c.overlapTop, c.overlapBottom) || c.holes < 5 || c.holes > 49) return illegal;
     return {SS_SUCCESS, ERR_NONE};
 }
 
@@ -109,6 +116,9 @@ ImageResult Cut(const CfpStripCall& c, const PageOutputs& outs)
 uint64_t cfpPageBufferBytes(long lWidth, long lDstBitsPerPixel, long lYResolution, float fPaperLength,
                             long lHolesNum, float fOverlappedT, float fOverlappedB)
 {
+    // A request the cutter refuses needs no room: it is refused before anything is written.
+    if (!LengthsAccepted(fPaperLength, fOverlappedT, fOverlappedB) || lYResolution < 0 || lYResolution > 65535)
+        return 0;
     const int64_t lines = cfpTallestPage(LinesOf(fPaperLength, lYResolution), int(lHolesNum),
                                          LinesOf(ClampedOverlap(fOverlappedT), lYResolution),
                                          LinesOf(ClampedOverlap(fOverlappedB), lYResolution), int(lYResolution));

@@ -16,7 +16,8 @@ long cfpContFormPaper(long lSide, long lDoFinished, long lDoCrop, long lDisableC
                       float fPaperLength, long lHolesNum, float fOverlappedT, float fOverlappedB, long* pStatus);
 
 // Bytes of the tallest page of a request at the page's bits per pixel (the overlaps
-// clamped to 0 .. 1 inch as the cutter takes them).
+// clamped to 0 .. 1 inch as the cutter takes them); 0 for lengths or a resolution the
+// cutter refuses.
 uint64_t cfpPageBufferBytes(long lWidth, long lDstBitsPerPixel, long lYResolution, float fPaperLength,
                             long lHolesNum, float fOverlappedT, float fOverlappedB);
 

@@ -21,13 +21,15 @@ public:
 
     bool Ok() const { return base_ != nullptr; }
     int* Entries() { return base_ + pad_; }
-    // Entry -1-i is the first entry >> i, entry count+i the last >> i.
+    // Entry -1-i is the first entry >> i, entry count+i the last >> i; from 31 halvings on
+    // an int has nothing left to halve, and the shift stays below the type's width.
     void PadByHalving()
     {
         int* e = Entries();
         for (int i = 0; i < pad_; ++i) {
-            e[-1 - i] = e[0] >> i;
-            e[count_ + i] = e[count_ - 1] >> i;
+            const int shift = i < 31 ? i : 31;
+            e[-1 - i] = e[0] >> shift;
+            e[count_ + i] = e[count_ - 1] >> shift;
         }
     }
     // Copies of the first and last entries.

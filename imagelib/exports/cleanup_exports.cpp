@@ -176,7 +176,7 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
         pNi->OutImage.BW.BytesPerLine = uint16_t(inPlace ? stride : tight);
     };
     OutputStep output(frame, contract::DoDespeckle, pSrc, pDes);
-    if (!output.Accept(tight * in.Line)) {
+    if (!output.Accept(SizeProduct(tight, in.Line))) {
         // Memory running out for the result is an engine's failure like any other.
         if (frame.Result().msg == SS_LOWMEMORY) writeGeometry(*pDes == pSrc);
         return frame.Finish();

@@ -231,7 +231,7 @@ extern "C" int64_t GrayQuality(const void* pSrc, void** pDes, NIDATA* pNi, void*
         !frame.CheckBits(in.BitsPerPixel == 8 || in.BitsPerPixel == 24) || !frame.CheckShape())
         return frame.Finish();
     OutputStep output(frame, contract::GrayQuality, pSrc, pDes);
-    if (!output.Accept(uint64_t(in.Pixel) * in.Line)) return frame.Finish();
+    if (!output.Accept(SizeProduct(in.Pixel, in.Line))) return frame.Finish();
     auto* dst = *output.Bytes();
     frame.Run([&]() -> ImageResult {
         // Every step reads the region with tight rows, as the record then says.

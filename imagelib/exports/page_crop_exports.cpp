@@ -175,7 +175,7 @@ extern "C" int64_t DeskewCropOnlyDetectAngle(const void* pSrc, void** pDes, NIDA
     }
     if (!frame.CheckScanMode(ColorModeOf(pNi->InImage.ScanMode) > 1) || !frame.CheckShape()) return frame.Finish();
     OutputStep output(frame, contract::DeskewCropOnlyDetectAngle, pSrc, pDes);
-    if (!output.Accept(uint64_t(*capacity) * sizeof(CropAngleItem))) return frame.Finish();
+    if (!output.Accept(SizeProduct(uint64_t(*capacity), sizeof(CropAngleItem)))) return frame.Finish();
     auto* items = static_cast<CropAngleItem*>(output.Block());
     if (pNi->InImage.ScanType != 0) {
         return FeederDetectAngle(frame, pSrc, *pNi, items);

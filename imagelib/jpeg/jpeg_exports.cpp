@@ -197,7 +197,7 @@ void EncodeRaster(ExportFrame& frame, const void* pSrc, OutputStep& output, NIDA
     NIOutImage& out = ni.OutImage;
     uint64_t length = 0;
     const JpgStreamPlace place = [&](uint64_t size, uint64_t* room) {
-        if (!output.Accept(size + LargestExifSegment())) return false;
+        if (!output.Accept(SizeSum(size, LargestExifSegment()))) return false;
         *room = output.Room();
         return true;
     };

@@ -130,7 +130,7 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
     if (const char* fault = pSrc ? RecordShapeFault(in, true) : nullptr) {
         CROP_LOG(kLogExport, "Error!!Bad value: %s\n", fault);
         releaseJob(frame, c.firstDoc, pNi);
-        return {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED};
+        return RecordShapeRefusal(in, {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED});
     }
     const bool jpegIn = in.ScanMode & kModeJpegFlag;
     const void* givenBlock = pDes ? *pDes : nullptr;

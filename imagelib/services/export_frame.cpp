@@ -129,7 +129,7 @@ bool ExportFrame::CheckShape(ImageResult refusal, int line)
          "Pixel=%u, Line=%u, BytesPerLine=%u, x=%d, y=%d)\n", file_, line, name_, fault, int(in.ScanMode),
          int(in.BitsPerPixel), int(in.SamplePerPixel), unsigned(in.Pixel), unsigned(in.Line),
          unsigned(in.BytesPerLine), int(in.x), int(in.y));
-    SetResult(refusal);
+    SetResult(RecordShapeRefusal(in, refusal));
     return false;
 }
 

@@ -2,15 +2,17 @@
 
 #include <algorithm>
 
+#include "imagelib/services/size_product.h"
+
 uint64_t BWOutputBytes(const NIDATA& ni)
 {
     const uint64_t row = ni.OutImage.BW.BytesPerLine ? ni.OutImage.BW.BytesPerLine : ni.InImage.Pixel / 8;
-    return row * ni.InImage.Line;
+    return SizeProduct(row, ni.InImage.Line);
 }
 
 namespace {
 
-uint64_t GrayRows(const NIDATA& ni) { return uint64_t(ni.InImage.Pixel) * ni.InImage.Line; }
+uint64_t GrayRows(const NIDATA& ni) { return SizeProduct(ni.InImage.Pixel, ni.InImage.Line); }
 
 }  // namespace
 
@@ -33,17 +35,17 @@ uint64_t CropOutputBits(const NIDATA& ni)
 
 uint64_t CroppedPageBytes(const NIDATA& ni)
 {
-    return MinBytesPerLine(ni.InImage.Pixel, CropOutputBits(ni)) * ni.InImage.Line;
+    return SizeProduct(MinBytesPerLine(ni.InImage.Pixel, CropOutputBits(ni)), ni.InImage.Line);
 }
 
 uint64_t ReportedOutputBytes(const NIDATA& ni)
 {
-    return MinBytesPerLine(ni.OutImage.ImageWidth, CropOutputBits(ni)) * ni.OutImage.ImageHeight;
+    return SizeProduct(MinBytesPerLine(ni.OutImage.ImageWidth, CropOutputBits(ni)), ni.OutImage.ImageHeight);
 }
 
 uint64_t DropoutOutputBytes(const NIDATA& ni)
 {
-    return uint64_t(ni.OutImage.OutMode == 1 ? ni.InImage.Pixel >> 3 : ni.InImage.Pixel) * ni.InImage.Line;
+    return SizeProduct(ni.OutImage.OutMode == 1 ? ni.InImage.Pixel >> 3 : ni.InImage.Pixel, ni.InImage.Line);
 }
 
 uint64_t ColourDetectionOutputBytes(const NIDATA& ni)
@@ -51,18 +53,18 @@ uint64_t ColourDetectionOutputBytes(const NIDATA& ni)
     return std::max(PageStrideOutputBytes(ni), GrayOrBWOutputBytes(ni));
 }
 
-uint64_t PageStrideOutputBytes(const NIDATA& ni) { return StrideOf(ni.InImage) * ni.InImage.Line; }
+uint64_t PageStrideOutputBytes(const NIDATA& ni) { return SizeProduct(StrideOf(ni.InImage), ni.InImage.Line); }
 
 uint64_t TightPageOutputBytes(const NIDATA& ni)
 {
-    return MinBytesPerLine(ni.InImage.Pixel, ni.InImage.BitsPerPixel) * ni.InImage.Line;
+    return SizeProduct(MinBytesPerLine(ni.InImage.Pixel, ni.InImage.BitsPerPixel), ni.InImage.Line);
 }
 
 uint64_t ResolutionOutputBytes(const NIDATA& ni)
 {
     const uint16_t mode = ni.OutImage.OutMode & 0x7F;
     const uint32_t bits = mode == 1 ? 1 : mode == 2 ? 8 : 24;
-    return MinBytesPerLine(ni.InImage.Pixel, bits) * ni.InImage.Line;
+    return SizeProduct(MinBytesPerLine(ni.InImage.Pixel, bits), ni.InImage.Line);
 }
 
 uint64_t JpegStripBytes(const NIDATA& ni)
@@ -73,13 +75,13 @@ uint64_t JpegStripBytes(const NIDATA& ni)
     const uint32_t bits = in.BitsPerPixel == 8 ? 8 : seq == 2 || seq == 4 || seq == 5 ? 32 : 24;
     uint64_t lines = in.Line;
     if (strip.JPEGDecodeLines != 0 && strip.JPEGDecodeLines < in.Line) lines = strip.JPEGDecodeLines;
-    return MinBytesPerLine(in.Pixel, bits) * lines;
+    return SizeProduct(MinBytesPerLine(in.Pixel, bits), lines);
 }
 
 uint64_t JpegEncoderRoomBytes(const NIDATA& ni)
 {
     const NIInImage& in = ni.InImage;
-    return uint64_t(in.Pixel) * in.Line * (in.BitsPerPixel == 8 ? 1 : 3) + 4000000;
+    return SizeSum(SizeProduct(SizeProduct(in.Pixel, in.Line), in.BitsPerPixel == 8 ? 1 : 3), 4000000);
 }
 
 

@@ -1,6 +1,7 @@
 #include "imagelib/services/output_step.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -27,7 +28,7 @@ bool RefuseOutputBlock(ExportFrame& frame, int line, const char* detail)
     return false;
 }
 
-uint64_t PageRowBytes(const NIInImage& in) { return StrideOf(in) * (uint64_t(in.y) + in.Line); }
+uint64_t PageRowBytes(const NIInImage& in) { return SizeProduct(StrideOf(in), uint64_t(in.y) + in.Line); }
 
 OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes,
                        const void* pSrc2)
@@ -64,6 +65,9 @@ uint64_t OutputStep::PageBytes() const
 bool OutputStep::Accept(uint64_t bytes, int line)
 {
     if (contract_.use == OutputUse::kNotUsed) return true;
+    // No object is larger than PTRDIFF_MAX: a size past it wrapped or is more than any
+    // record can describe (kSizeOutOfReach among them).
+    if (bytes > uint64_t(PTRDIFF_MAX)) return Refuse(line, "a size no block can hold");
     if (!pDes_) return contract_.onNull == NullOutput::kNone || Refuse(line, "no pDes");
     if (!given_) {
         if (contract_.onNull == NullOutput::kRefused) return Refuse(line, "NULL");

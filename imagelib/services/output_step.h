@@ -9,12 +9,14 @@
 //   - the page in place only where the contract takes it and its rows hold the output.
 // The page is the record's raster (its stride times y + Line rows), or bytes the export
 // names, such as the stream a decoder reads.
-// Refusals are -4007 / -1018 with *pDes untouched. The engine then works on Output(): the
-// block given, a copy of the page's rows in place, or a block of its own where the
-// contract grows or replaces, so the given block neither moves nor is released, nor the
-// page written, before the page has been read. The frame's Finish settles it: on failure
-// *pDes as given, the page as it was and what the export made released; on success the
-// output swapped in or moved over the page (and a replaced block of the library released).
+// A size past PTRDIFF_MAX (a product of a caller's fields that wrapped: see
+// size_product.h) is refused like a block too small. Refusals are -4007 / -1018 with
+// *pDes untouched. The engine then works on Output(): the block given, a copy of the page's
+// rows in place, or a block of its own where the contract grows or replaces, so the given
+// block neither moves nor is released, nor the page written, before the page has been read.
+// The frame's Finish settles it: on failure *pDes as given, the page as it was and what the
+// export made released; on success the output swapped in or moved over the page (and a
+// replaced block of the library released).
 //
 //   OutputStep output(frame, contract::lThreshold, pSrc, pDes);
 //   if (!output.Accept(BWOutputBytes(*pNi))) return frame.Finish();
@@ -26,6 +28,7 @@
 
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/output_contracts.h"
+#include "imagelib/services/size_product.h"
 
 class OutputStep {
 public:

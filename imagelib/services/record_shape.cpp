@@ -31,6 +31,7 @@ bool SamplesFitBits(uint8_t samples, uint8_t bits)
 const char* RecordShapeFault(const NIInImage& in, bool flaggedIsStream)
 {
     if (flaggedIsStream && (in.ScanMode & kModeJpegFlag)) return nullptr;
+    if (in.Pixel == 0 || in.Line == 0) return "an empty region";
     // Every engine reads a pixel by the mode or by the depth: a record where either
     // names no pixel size would have them read different rows.
     const int modeBits = BitsOfColorMode(in.ScanMode);
@@ -46,4 +47,10 @@ const char* RecordShapeFault(const NIInImage& in, bool flaggedIsStream)
     if (in.x && rowEnd > in.BytesPerLine) return "region beyond the row";
     if (in.BytesPerLine && in.BytesPerLine < rowEnd) return "BytesPerLine shorter than a row";
     return nullptr;
+}
+
+ImageResult RecordShapeRefusal(const NIInImage& in, ImageResult refusal)
+{
+    if (in.Pixel == 0 || in.Line == 0) return {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
+    return refusal;
 }

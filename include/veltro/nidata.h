@@ -14,7 +14,8 @@ struct NIInImage {
     uint8_t BitsPerPixel;      // 1, 8, 24 or 32
     uint8_t SamplePerPixel;    // 1, 3 or 4
     // The region to process is Pixel x Line from column x of line y: the buffer holds
-    // y + Line rows of BytesPerLine bytes, each at least x + Pixel pixels long.
+    // y + Line rows of BytesPerLine bytes, each at least x + Pixel pixels long. A page
+    // export refuses an empty region (Pixel or Line 0) with -4003 / -1007.
     uint16_t x;                // first column of the region to process
     uint16_t y;                // first line of the region to process
     uint32_t Pixel;            // pixels of a region row

@@ -628,12 +628,9 @@ OutputRows NewBlockRows(const Row& r, const NIDATA& ni)
     rows.pitch = (rows.bits + 7) / 8;
     const bool sizedByStride = r.contract && r.contract->stated &&
                                r.contract->stated(ni) != r.contract->stated(TightCopyOf(ni));
-    // The turn of a region that starts its row keeps the caller's stride, though the record
-    // names it only for 1-bit rows: the export's present layout.
-    const bool turnedAtStride = r.contract == &contract::AutoOrientation && in.x == 0;
     if (bw && out.BW.BytesPerLine) {
         rows.pitch = out.BW.BytesPerLine;
-    } else if (sizedByStride || turnedAtStride) {
+    } else if (sizedByStride) {
         rows.pitch = StrideOf(in);
     }
     return rows;

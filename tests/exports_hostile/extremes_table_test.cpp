@@ -1,0 +1,422 @@
+// Every field of the record (record_fields.h) and every number argument of the page
+// exports (export_subjects.h) at its extremes: 0, 1, -1, the type's limits, 2^31, 2^32
+// and 2^60 where the type holds them, resolutions from 1 to 65535, and NaN, infinities
+// and huge values for floats. One field at a time on each subject's good record, then in
+// seeded mixes. Each call is refused with *pDes, the caller's block and the page as they
+// were, or answered; the sanitizer build reports nothing. The page and the caller's block
+// are the ones the changed record describes, each ending at a guard.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "export_subjects.h"
+#include "imagelib/cleanup/barcode_param.h"
+#include "imagelib/services/record_shape.h"
+#include "imagelib/services/result_codes.h"
+#include "record_fields.h"
+#include "veltro/cleanup_exports.h"
+#include "veltro/code_exports.h"
+#include "veltro/deskew_crop_exports.h"
+#include "veltro/form_and_book_exports.h"
+#include "veltro/jpeg_crop_exports.h"
+#include "veltro/lifecycle_exports.h"
+#include "veltro/page_output_exports.h"
+
+namespace {
+
+// The good page of every subject: padded rows, so a wider region is a record that
+// contradicts itself. A thousand lines: engines that scale a page to a work image of about
+// a thousand lines then work on it as it is.
+const Placement kGoodPage{24, 1000, 0, 0, 3};
+// The largest page or caller's block the table lays. A larger page that the record
+// describes consistently is the caller's to hold; no export can tell, so it is not called.
+constexpr uint64_t kLaidLimit = uint64_t(1) << 20;
+
+// --- the values ------------------------------------------------------------------------
+
+std::vector<int64_t> Resolutions()
+{
+    std::vector<int64_t> r{0};
+    for (int64_t v = 1; v <= 65535; v = v < 8 ? v + 1 : v + v / 4) r.push_back(v);
+    for (int64_t v : {1650, 1651, 2400, 3200, 65534, 65535}) r.push_back(v);
+    return r;
+}
+
+// The values of an integer of `bytes` bytes, as the field or argument stores them.
+std::vector<int64_t> IntegerExtremes(size_t bytes, bool isSigned)
+{
+    const int bits = int(8 * bytes);
+    const int64_t max = bits == 64 ? (isSigned ? INT64_MAX : -1) : isSigned ? (int64_t(1) << (bits - 1)) - 1
+                                                                            : (int64_t(1) << bits) - 1;
+    const int64_t min = isSigned ? (bits == 64 ? INT64_MIN : -(int64_t(1) << (bits - 1))) : 0;
+    // -1 is the unsigned type's maximum.
+    std::vector<int64_t> values{0, 1, isSigned ? -1 : max, min, max};
+    for (int shift : {31, 32, 60})
+        if (shift < bits - (isSigned ? 1 : 0)) values.push_back(int64_t(1) << shift);
+    if (bits == 64 && !isSigned) values.push_back(INT64_MAX);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
+std::vector<int64_t> ExtremesOf(const RecordField& f)
+{
+    switch (f.kind) {
+    case RecordField::kResolution: return Resolutions();
+    case RecordField::kText: return {0x00, 0xFF, '7'};  // a byte filling the field, no end
+    case RecordField::kPointer: return {};
+    default: return IntegerExtremes(f.size, f.isSigned);
+    }
+}
+
+void SetField(NIDATA& ni, const RecordField& f, int64_t v)
+{
+    if (f.kind == RecordField::kText)
+        std::memset(reinterpret_cast<uint8_t*>(&ni) + f.offset, int(v), f.size);
+    else
+        f.Set(ni, v);
+}
+
+const std::vector<float>& FloatExtremes()
+{
+    static const std::vector<float> values{0.0f,   -0.0f,  1.0f,    -1.0f,   0.5f,     16.0f,    16.0001f,
+                                           FLT_MIN, 1e-40f, FLT_MAX, -FLT_MAX, 2147483648.0f, 4294967296.0f,
+                                           1.1529215e18f, 3e9f, 1e10f, 1e30f, -1e30f, NAN, -NAN, INFINITY, -INFINITY};
+    return values;
+}
+
+// --- one call --------------------------------------------------------------------------
+
+// The bytes of a page or block of `stride` bytes a row and `rows` rows; UINT64_MAX past 64 bits.
+uint64_t BytesOf(uint64_t stride, uint64_t rows)
+{
+    uint64_t bytes;
+    return __builtin_mul_overflow(stride, rows, &bytes) ? UINT64_MAX : bytes;
+}
+
+// Room for any output the record asks of a caller's block: Line rows of the widest pixel,
+// the page's stride or the 1-bit rows the record names, and a stream's spare.
+uint64_t CallersRoom(const Subject& s, const NIDATA& ni)
+{
+    const NIInImage& in = ni.InImage;
+    const uint64_t row =
+        std::max({StrideOf(in), MinBytesPerLine(in.Pixel, 32), uint64_t(ni.OutImage.BW.BytesPerLine)});
+    const uint64_t rows = BytesOf(row, in.Line);
+    return s.stream ? std::min(UINT64_MAX - 4000000, rows) + 4000000 : rows;
+}
+
+struct Case {
+    const Subject& s;
+    std::string what;
+};
+
+// How the case went: run, or not called as its page is too large to lay.
+enum class Ran { kCalled, kNotLaid };
+
+// Calls the subject's export on the record, with a function of the export's own
+// arguments; checks what a refusal leaves.
+template <class Call>
+Ran ExpectRefusedUntouchedOrAnswered(const Case& c, NIDATA ni, Call call)
+{
+    const NIInImage& in = ni.InImage;
+    const uint64_t pageBytes = BytesOf(StrideOf(in), uint64_t(in.y) + in.Line);
+    const bool contradicts = RecordShapeFault(in) != nullptr;
+    const bool wantsCallers = c.s.des == Des::Caller;
+    const uint64_t room = wantsCallers ? CallersRoom(c.s, ni) : 0;
+    if (!contradicts && (pageBytes > kLaidLimit || room > kLaidLimit)) return Ran::kNotLaid;
+    // The strip subjects cut the page into strips by the record themselves.
+    if (contradicts && pageBytes > 4096 && std::strstr(c.s.name, "Strips")) return Ran::kNotLaid;
+    // A record that contradicts itself is refused before its page is read: a small plain
+    // page shows any read or write past it.
+    const std::unique_ptr<GuardedBlock> page =
+        !contradicts ? Lay(in) : std::make_unique<GuardedBlock>(size_t(std::min<uint64_t>(pageBytes, 4096)), 0x33);
+    const std::vector<uint8_t> before(page->data(), page->data() + page->size());
+    std::unique_ptr<GuardedBlock> given;
+    if (wantsCallers) given = std::make_unique<GuardedBlock>(size_t(contradicts ? std::min<uint64_t>(room, 4096) : room), 0x77);
+    void* const handed = given ? given->data() : nullptr;
+    void* out = handed;
+    int64_t status = 0;
+    const int64_t msg = call(page->data(), &out, &ni, &status);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), page->data())) << c.what << ": the page was written";
+    if (msg < 0) {
+        EXPECT_EQ(out, handed) << c.what << ": *pDes changed by a refusal (" << msg << ")";
+        if (given) {
+            EXPECT_TRUE(given->AllBytesAre(0x77)) << c.what << ": the caller's block was written by a refusal (" << msg << ")";
+        }
+    }
+    if (out && out != handed) FreeMemory(out);
+    return Ran::kCalled;
+}
+
+Ran ExpectRefusedUntouchedOrAnswered(const Case& c, const NIDATA& ni)
+{
+    return ExpectRefusedUntouchedOrAnswered(c, ni, c.s.call);
+}
+
+std::string Named(const Subject& s, const char* field, int64_t v)
+{
+    return std::string(s.name) + ", " + field + " = " + std::to_string(v);
+}
+
+class Extremes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitializeLib(nullptr); }
+    static void TearDownTestSuite() { TerminateLib(); }
+};
+
+// --- the tables ------------------------------------------------------------------------
+
+// The declarations cover every byte of the record once: a field added to it gets its rows.
+TEST(ExtremesRecordFields, TileTheRecord)
+{
+    size_t count = 0;
+    const RecordField* fields = RecordFields(&count);
+    std::vector<int> covered(sizeof(NIDATA), 0);
+    for (size_t i = 0; i < count; ++i)
+        for (size_t b = 0; b < fields[i].size; ++b) ++covered[fields[i].offset + b];
+    for (size_t b = 0; b < covered.size(); ++b) EXPECT_EQ(covered[b], 1) << "byte " << b << " of NIDATA";
+}
+
+// One field at a time on every subject's good record.
+TEST_F(Extremes, EachFieldAloneOnAGoodRecord)
+{
+    size_t count = 0;
+    const RecordField* fields = RecordFields(&count);
+    size_t called = 0, notLaid = 0;
+    for (size_t k = 0; k < kSubjectCount; ++k) {
+        const Subject& s = kSubjects[k];
+        for (size_t i = 0; i < count; ++i)
+            for (int64_t v : ExtremesOf(fields[i])) {
+                NIDATA ni = Record(s, kGoodPage);
+                SetField(ni, fields[i], v);
+                const Ran ran = ExpectRefusedUntouchedOrAnswered({s, Named(s, fields[i].name, v)}, ni);
+                (ran == Ran::kCalled ? called : notLaid)++;
+            }
+    }
+    RecordProperty("called", int(called));
+    RecordProperty("not laid", int(notLaid));
+}
+
+// Fields at their extremes together, on records drawn from a fixed seed.
+TEST_F(Extremes, SeededMixesOfFields)
+{
+    size_t count = 0;
+    const RecordField* fields = RecordFields(&count);
+    std::vector<const RecordField*> varied;
+    for (size_t i = 0; i < count; ++i)
+        if (fields[i].kind != RecordField::kPointer) varied.push_back(&fields[i]);
+    std::mt19937 random(20261215);
+    for (int draw = 0; draw < 1500; ++draw) {
+        const Subject& s = kSubjects[random() % kSubjectCount];
+        NIDATA ni = Record(s, kGoodPage);
+        std::string what = s.name;
+        for (int n = 2 + int(random() % 3); n > 0; --n) {
+            const RecordField& f = *varied[random() % varied.size()];
+            const std::vector<int64_t> values = ExtremesOf(f);
+            const int64_t v = values[random() % values.size()];
+            SetField(ni, f, v);
+            what += std::string(", ") + f.name + " = " + std::to_string(v);
+        }
+        ExpectRefusedUntouchedOrAnswered({s, "draw " + std::to_string(draw) + ": " + what}, ni);
+    }
+}
+
+// A region of no pixels or no lines is no page: every export gives it one answer, with
+// *pDes and the caller's block as they were.
+TEST_F(Extremes, EmptyPagesGetOneAnswer)
+{
+    for (size_t k = 0; k < kSubjectCount; ++k) {
+        const Subject& s = kSubjects[k];
+        for (const Placement& at : {Placement{0, 40}, Placement{48, 0}, Placement{0, 0}, Placement{0, 40, 0, 0, -1},
+                                    Placement{48, 0, 8, 2, 3}}) {
+            const std::string what = std::string(s.name) + " " + std::to_string(at.width) + " x " +
+                                     std::to_string(at.lines) + " at (" + std::to_string(at.x) + ", " +
+                                     std::to_string(at.y) + ")";
+            int64_t msg = 0, answer = 0;
+            const auto call = [&](const void* src, void** des, NIDATA* ni, int64_t* status) {
+                msg = s.call(src, des, ni, status);
+                answer = *status;
+                return msg;
+            };
+            ExpectRefusedUntouchedOrAnswered({s, what}, Record(s, at), call);
+            EXPECT_EQ(msg, SS_BITSUNSUPPORTED) << what;
+            EXPECT_EQ(answer, ERR_ILLEGALDATA) << what;
+        }
+    }
+}
+
+// --- the exports' own number arguments -------------------------------------------------
+
+const Subject& SubjectNamed(const char* name)
+{
+    const Subject* s = std::find_if(kSubjects, kSubjects + kSubjectCount,
+                                    [name](const Subject& x) { return std::strcmp(x.name, name) == 0; });
+    EXPECT_NE(s, kSubjects + kSubjectCount) << name;
+    return *s;
+}
+
+// A number argument of an export: the subject whose good record it is called on, and the
+// call with the argument at v (an integer) or f (a float).
+struct Argument {
+    const char* subject;
+    const char* name;
+    bool isFloat;
+    size_t bytes;
+    bool isSigned;
+    int64_t (*call)(const void* src, void** des, NIDATA* ni, int64_t* status, int64_t v, float f);
+};
+
+int64_t FormPage(const void* src, void** des, NIDATA* ni, int64_t* status, int64_t finished, float length,
+                 int64_t holes, float top, float bottom)
+{
+    int64_t getImage = 0, reset = 0;
+    const int64_t msg = ContFormPaper(src, des, ni, &getImage, status, finished, length, holes, top, bottom);
+    ContFormPaper(nullptr, nullptr, nullptr, &getImage, &reset, 0, 0.0f, 0, 0.0f, 0.0f);
+    return msg;
+}
+
+// The angle list in a 16-byte block of the library: a capacity past it is refused.
+int64_t AnglesInSmallBlock(const void* src, void**, NIDATA* ni, int64_t* status, int64_t capacity, float)
+{
+    // A 1-bit page of 8 x 16 pixels cleaned of dots comes in a block of 16 bytes.
+    NIDATA bw{};
+    bw.InImage = {1, kModeBW, 1, 1, 0, 0, 8, 16, 1, 0, 300, 300, 1, 0, 255, 0, {0, 0}, {0, 0}};
+    bw.OutImage.OutMode = kModeBW;
+    GuardedBlock dots(16, 0);
+    void* block = nullptr;
+    int64_t ignored = 0;
+    if (DoDespeckle(dots.data(), &block, &bw, nullptr, &ignored) != SS_SUCCESS || !block) return SS_UNKNOWNFAIL;
+    const std::vector<uint8_t> held(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + 16);
+    void* list = block;
+    const int64_t msg = DeskewCropOnlyDetectAngle(src, &list, ni, &capacity, status);
+    if (msg < 0) {
+        EXPECT_EQ(list, block);
+        EXPECT_TRUE(std::equal(held.begin(), held.end(), static_cast<uint8_t*>(block))) << "the refused block was written";
+    }
+    FreeMemory(block);
+    return msg;
+}
+
+int64_t AnglesInCallersItems(const void* src, void**, NIDATA* ni, int64_t* status, int64_t capacity, float)
+{
+    GuardedBlock items(4 * sizeof(CropAngleItem), 0);
+    void* list = items.data();
+    return DeskewCropOnlyDetectAngle(src, &list, ni, &capacity, status);
+}
+
+int64_t StripImage(const void* src, void** des, NIDATA* ni, int64_t* status, int64_t lines, float)
+{
+    int64_t wanted = 0;
+    const int64_t msg = DeskewCropCont(src, nullptr, ni, nullptr, status, &wanted);
+    if (msg != SS_SUCCESS) return msg;
+    return GetDeskewCropContImage(src, des, ni, nullptr, status, lines);
+}
+
+int64_t JpegCropSized(const void* src, void** des, NIDATA* ni, int64_t* status, int64_t size, float)
+{
+    uint64_t out = 0;
+    int64_t strip = 0, released = 0;
+    const int64_t msg = JpegCrop(src, des, ni, &out, status, uint64_t(size), &strip);
+    JpegCrop(nullptr, nullptr, ni, &out, &released, 0, &strip);
+    return msg;
+}
+
+int64_t JpegCropContRequest(const void* src, void** des, NIDATA* ni, int64_t* status, int64_t lines, float)
+{
+    uint64_t out = 0;
+    int64_t strip = 0, released = 0;
+    const int64_t msg = JpegCropCont(src, des, ni, &out, status, 0, nullptr, uint64_t(lines), lines, &strip);
+    JpegCropCont(nullptr, nullptr, ni, &out, &released, 0, nullptr, 0, 0, &strip);
+    return msg;
+}
+
+int64_t PatchOfType(const void* src, void**, NIDATA* ni, int64_t* status, int64_t type, float)
+{
+    void* unused = nullptr;
+    return PatchCode(src, &unused, ni, &type, status);
+}
+
+template <int kField>
+int64_t BarcodeWith(const void* src, void**, NIDATA* ni, int64_t* status, int64_t v, float)
+{
+    int32_t param[6] = {0, 0, -1, -1, 0, 0};
+    param[kField] = int32_t(v);
+    BarcodeParam p;
+    std::memcpy(&p, param, sizeof p);
+    void* list = nullptr;
+    const int64_t msg = BarcodeDetection(src, &list, ni, &p, status);
+    FreeMemory(list);
+    return msg;
+}
+
+const Argument kArguments[] = {
+    {"ContFormPaper", "lFinished", false, 8, true,
+     [](const void* s, void** d, NIDATA* n, int64_t* st, int64_t v, float) { return FormPage(s, d, n, st, v, 1.0f, 5, 0, 0); }},
+    {"ContFormPaper", "fPaperLength", true, 4, true,
+     [](const void* s, void** d, NIDATA* n, int64_t* st, int64_t, float f) { return FormPage(s, d, n, st, 1, f, 5, 0, 0); }},
+    {"ContFormPaper", "lHolesNum", false, 8, true,
+     [](const void* s, void** d, NIDATA* n, int64_t* st, int64_t v, float) { return FormPage(s, d, n, st, 1, 1.0f, v, 0, 0); }},
+    {"ContFormPaper", "fOverlappedT", true, 4, true,
+     [](const void* s, void** d, NIDATA* n, int64_t* st, int64_t, float f) { return FormPage(s, d, n, st, 1, 1.0f, 5, f, 0); }},
+    {"ContFormPaper", "fOverlappedB", true, 4, true,
+     [](const void* s, void** d, NIDATA* n, int64_t* st, int64_t, float f) { return FormPage(s, d, n, st, 1, 1.0f, 5, 0, f); }},
+    {"DeskewCropOnlyDetectAngle", "*pExtra (a block of the library)", false, 8, true, AnglesInSmallBlock},
+    {"DeskewCropOnlyDetectAngle", "*pExtra (the caller's items)", false, 8, true, AnglesInCallersItems},
+    {"DeskewCropCont", "lSrcRequestLines", false, 8, true, StripImage},
+    {"JpegCropRaw", "ulSrcJFIFSize", false, 8, false, JpegCropSized},
+    {"JpegCropContRaw", "lSrcRequestLines", false, 8, true, JpegCropContRequest},
+    {"PatchCode", "*plCreateType", false, 8, true, PatchOfType},
+    {"BarcodeDetection", "X", false, 4, true, BarcodeWith<0>},
+    {"BarcodeDetection", "Y", false, 4, true, BarcodeWith<1>},
+    {"BarcodeDetection", "Pixel", false, 4, true, BarcodeWith<2>},
+    {"BarcodeDetection", "Line", false, 4, true, BarcodeWith<3>},
+    {"BarcodeDetection", "Type", false, 4, true, BarcodeWith<4>},
+    {"BarcodeDetection", "Param", false, 4, true, BarcodeWith<5>},
+};
+
+TEST_F(Extremes, EachNumberArgumentAlone)
+{
+    for (const Argument& a : kArguments) {
+        const Subject& s = SubjectNamed(a.subject);
+        const auto at = [&a](int64_t v, float f) {
+            return [&a, v, f](const void* src, void** des, NIDATA* ni, int64_t* status) {
+                return a.call(src, des, ni, status, v, f);
+            };
+        };
+        if (a.isFloat) {
+            for (float f : FloatExtremes())
+                ExpectRefusedUntouchedOrAnswered({s, std::string(a.subject) + ", " + a.name + " = " + std::to_string(f)},
+                                                 Record(s, kGoodPage), at(0, f));
+        } else {
+            for (int64_t v : IntegerExtremes(a.bytes, a.isSigned))
+                ExpectRefusedUntouchedOrAnswered({s, Named(s, a.name, v)}, Record(s, kGoodPage), at(v, 0.0f));
+        }
+    }
+}
+
+// The cutter pads its row profiles by halving, as many times as rows it looks at, which at
+// high vertical resolutions is more than an int has bits: a well-formed strip at those
+// resolutions is answered without an out-of-range shift.
+TEST_F(Extremes, ContinuousFormAtHighResolutions)
+{
+    const Subject& s = SubjectNamed("ContFormPaper");
+    for (uint16_t yRes : {1200, 1650, 1700, 2400, 3200, 65535}) {
+        NIDATA ni = Record(s, {48, 20000});
+        ni.InImage.YRes = yRes;
+        const auto tenthOfAnInch = [](const void* src, void** des, NIDATA* n, int64_t* status) {
+            return FormPage(src, des, n, status, 1, 0.1f, 5, 0.0f, 0.0f);
+        };
+        EXPECT_EQ(ExpectRefusedUntouchedOrAnswered({s, "YRes " + std::to_string(yRes)}, ni, tenthOfAnInch),
+                  Ran::kCalled);
+    }
+}
+
+}  // namespace
