@@ -163,14 +163,16 @@ TEST(CleanupExports, FormLinesRemovalChecksAndCodes)
         ExpectRefusals(FormLinesRemoval, base,
                        {{"bad line", true, true, true, true, kModeBW, 1, SS_ILLEGALDATA, ERR_ILLEGALDATA}});
     }
-    // Sizes the engine cannot describe: its row distance is 16 bits, its planes 32-bit sized.
+    // Sizes the engine cannot describe (its row distance is 16 bits, its planes 32-bit
+    // sized); an empty page first, which gets the answer every export gives it.
     base.OutImage.FormLineRemoval = {1, -1};
-    for (auto size : {std::tuple<uint32_t, uint32_t, uint32_t>{0, 4, 2}, {16, 0, 2}, {16, 4, 1}, {16, 4, 65536},
-                      {65535, 65537, 8192}, {70000, 4, 8750}}) {
+    for (auto [pixel, line, stride, msg] : {std::tuple<uint32_t, uint32_t, uint32_t, int64_t>{0, 4, 2, SS_BITSUNSUPPORTED},
+                                           {16, 0, 2, SS_BITSUNSUPPORTED}, {16, 4, 1, SS_ILLEGALDATA},
+                                           {16, 4, 65536, SS_ILLEGALDATA}, {65535, 65537, 8192, SS_ILLEGALDATA},
+                                           {70000, 4, 8750, SS_ILLEGALDATA}}) {
         NIDATA ni = base;
-        std::tie(ni.InImage.Pixel, ni.InImage.Line, ni.InImage.BytesPerLine) = size;
-        ExpectRefusals(FormLinesRemoval, ni,
-                       {{"size", true, true, true, true, kModeBW, 1, SS_ILLEGALDATA, ERR_ILLEGALDATA}});
+        ni.InImage.Pixel = pixel, ni.InImage.Line = line, ni.InImage.BytesPerLine = stride;
+        ExpectRefusals(FormLinesRemoval, ni, {{"size", true, true, true, true, kModeBW, 1, msg, ERR_ILLEGALDATA}});
     }
 }
 
