@@ -388,7 +388,9 @@ JpegDecodeSetup JpegDecodeSetupOf(CScannerManagerScannerItem* pItem)
     s.dwInquiryLength = std::min<DWORD>(pScanner->InquiryLength(), kInquiryDataSize);
     std::memcpy(s.bInquiry, pScanner->InquiryBytes(), kInquiryDataSize);
     s.blFitPageToLines = pScanner->GetFeature(kFeatureFitJpegPageToLines);
-    s.blChainFollows = pItem->imageProcessPipes.pFrontInput != nullptr;
+    // Only the delivery pads after the chain: lines the encoder compresses again are padded
+    // here, as the stream it writes can no longer be padded.
+    s.blChainFollows = pItem->imageProcessPipes.pFrontInput != nullptr && pItem->jpegEncodePipes.pFrontInput == nullptr;
     s.blWrap = pScanner->GetFeature(kFeatureWrapJfif) || !SendsJfif(InquiryView(s.bInquiry, s.dwInquiryLength));
     s.blDuplex = pItem->blDuplex != 0;
     s.dwImageBufferSize = pItem->dwImageBufferSize;
