@@ -342,7 +342,9 @@ SideRead ReadSide(SideStream& side, size_t length)
         // A fault that lets this match pass is used up for the side.
         if (!m.fault || TakeFault(*m.fault)) fired = m;
     }
-    if (fired && fired->cuts) k = fired->offset - side.pos;
+    // A mark the bytes already sent went past (those carried at the end of the sheet
+    // before) stops the read at once.
+    if (fired && fired->cuts) k = fired->offset > side.pos ? fired->offset - side.pos : 0;
     if (k > 0) r.data.push_back({side.data, side.pos, k});
     AppendFiller(r.data, length - k);
     if (fired) {

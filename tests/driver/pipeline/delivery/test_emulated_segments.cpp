@@ -182,8 +182,8 @@ TEST(EmulatedSegments, ScaledPageInSegmentsIsThePageSentWhole)
         for (size_t nDepth = 0; nDepth < std::size(kBits); ++nDepth) {
             const size_t nStyle = static_cast<size_t>(nMode + 1);
             const size_t nCase = std::size(kBits) * nStyle + nDepth;
-            // Mode 2 keeps to full sheets: a short sheet in pieces fails there at the
-            // scanner's own resolutions too.
+            // Mode 2 keeps to full sheets: no scanner of that mode sends pieces after a
+            // sheet that ends inside a transfer, and the emulator refuses such a feeder.
             const bool blShort = nMode != 2 && (nStyle + nDepth) % 2 == 1;
             cases.push_back({nMode, kScaledResolutions[nCase % std::size(kScaledResolutions)], kBits[nDepth], blShort});
         }
