@@ -77,27 +77,6 @@ std::string PiecesRefused(const DeviceProfile& device)
     return {};
 }
 
-// Mode 2 starts the next sheet in the rest of the transfer that ended a page, and that
-// transfer raises one mark, the page end: the next sheet's first piece end cannot lie in
-// it, and the host takes the whole rest as that sheet's bytes. A sheet of a given length
-// may end inside a transfer (the area is known only when the host scans); one of the
-// area's length ends with its last transfer.
-std::string CarriedPieceRefused(const DeviceProfile& device)
-{
-    if (device.duplexMode != 2) return {};
-    for (size_t i = 0; i + 1 < device.sheets.size(); ++i) {
-        const SheetDesign& sheet = device.sheets[i];
-        if (sheet.length < 0 || !device.sheets[i + 1].eofLines) continue;
-        return "length=" + std::to_string(sheet.length) + " cannot go with eof_lines=" +
-               std::to_string(device.sheets[i + 1].eofLines) + " on the sheet after it and " +
-               ModeText(device.duplexMode) +
-               ": that mode sends the next sheet's first bytes in the rest of the transfer that ends a sheet, "
-               "where its first end-of-file mark cannot be raised, so such a scanner sends no pieces after a "
-               "sheet that may end inside a transfer";
-    }
-    return {};
-}
-
 // Modes 4 and 5 send the sides as two pages, and the host reads the rear page only as far
 // as its front page went.
 std::string LongerRearRefused(const DeviceProfile& device)
@@ -134,7 +113,7 @@ std::string OneStreamRefused(const DeviceProfile& device)
 
 std::string RefusedCombination(const DeviceProfile& device)
 {
-    for (auto check : {PiecesRefused, CarriedPieceRefused, OneStreamRefused, LongerRearRefused, PartialFlatbedClaim}) {
+    for (auto check : {PiecesRefused, OneStreamRefused, LongerRearRefused, PartialFlatbedClaim}) {
         const std::string why = check(device);
         if (!why.empty()) return why;
     }

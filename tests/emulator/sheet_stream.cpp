@@ -367,6 +367,13 @@ SideRead ReadSide(SideStream& side, size_t length)
     return r;
 }
 
+bool PieceEndBefore(const SideStream& side, size_t offset)
+{
+    return std::any_of(side.marks.begin(), side.marks.end(), [offset](const Mark& m) {
+        return m.cuts && !m.endsSide && !m.fault && m.offset < offset;
+    });
+}
+
 std::optional<Sense> TakeReleaseWarning(SheetStreams& sheet)
 {
     for (SideStream* side : {&sheet.front, &sheet.rear, &sheet.interleaved}) {

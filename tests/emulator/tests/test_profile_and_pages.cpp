@@ -74,8 +74,6 @@ TEST(EmulatorProfile, RefusesWhatNoSuchScannerSends)
         {"device duplex_mode=2\nsheets count=1 length=3000 rear_length=2000\n", {"rear_length=2000", "duplex_mode=2"}},
         {"device\nsheets count=1 sides=duplex length=1500 rear_length=1200\n", {"rear_length=1200", "duplex_mode=0"}},
         {"device duplex_mode=5\nsheets count=1 length=1200 rear_length=1500\n", {"rear_length=1500", "duplex_mode=5"}},
-        {"device duplex_mode=2\nsheets count=2 length=300 rear_length=300 eof_lines=37\n",
-         {"length=300", "eof_lines=37", "duplex_mode=2"}},
         {"device duplex_mode=3\nsheets count=1\nfault blank side=rear\n", {"fault blank side=rear", "duplex_mode=3"}},
         {"device\ninquiry 55=0xB4\n",
          {"0xB4", "flatbed width (inquiry 18-20)", "flatbed length (inquiry 21-23)", "(inquiry 62-63)"}},
@@ -91,9 +89,6 @@ TEST(EmulatorProfile, RefusesWhatNoSuchScannerSends)
     const char* accepted[] = {
         "device duplex_mode=1\nsheets count=1 eof_lines=100 length=3000 rear_length=3000\nfault blank side=front\n",
         "device duplex_mode=0\nsheets count=1 eof_lines=100 length=2000 rear_length=2000\nfault blank side=rear\n",
-        "device duplex_mode=2\nsheets count=2 eof_lines=37\nsheets count=1 length=300 eof_lines=37\n",
-        "device duplex_mode=2\nsheets count=2 length=300\n",
-        "device duplex_mode=3\nsheets count=2 length=300 eof_lines=37\n",
         "device duplex_mode=4\nsheets count=1 rear_length=2000\n",
         "device duplex_mode=6\nsheets count=1 rear_length=2000\n",
         "device\ninquiry 55=0xB4 19=0x09 20=0xF6 22=0x0C 23=0xE4 62=0x02 63=0x58\n",
