@@ -92,9 +92,12 @@ uint64_t FaultOffset(const Case& c)
 // mode sends, and what the table itself leaves out (a simplex scan has no rear to differ
 // or fault; a scanner that sends JPEG sends each side whole, never in pieces, and as a
 // page of its own: the driver refuses JPEG in the duplex modes 0 to 3, which its own tests
-// hold it to).
+// hold it to; in duplex mode 2 a sheet that ends inside a transfer starts the next one in
+// the rest, where no end-of-file mark of it can lie, so such a scanner sends no pieces
+// after a short sheet and the emulator fails the read that would have to).
 bool Sendable(const Case& c)
 {
+    if (c.source == 2 && c.shape->pieceLines && c.shape->front != kFull) return false;
     if (c.road->jpeg && c.source >= 0 && c.source <= 3) return false;
     if (c.source == kSimplex && (c.shape->front != c.shape->rear || (c.fault->kind && c.fault->side == 1)))
         return false;

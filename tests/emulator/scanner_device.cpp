@@ -533,6 +533,14 @@ ScannerDevice::Reply ScannerDevice::ReadImage(uint32_t length)
             SideStream& n = next_->interleaved;
             const size_t valid = rr.sense.values.info;
             const size_t take = std::min<size_t>(length - valid, n.end);
+            // This transfer raises the page end, and the host takes its whole rest as the
+            // next sheet's bytes: no end-of-file mark of that sheet can lie in the rest.
+            if (PieceEndBefore(n, take)) {
+                ExchangeLog::Instance().Add(profile_.serial,
+                                            "content-error duplex mode 2 cannot start a sheet whose first piece ends "
+                                            "inside the transfer that ended the sheet before");
+                return Check(4, 0x4404);
+            }
             InPipe::Message m;
             if (valid > 0) m.push_back({side->data, side->pos - valid, valid});
             if (take > 0) m.push_back({n.data, 0, take});

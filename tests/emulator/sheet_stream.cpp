@@ -342,7 +342,9 @@ SideRead ReadSide(SideStream& side, size_t length)
         // A fault that lets this match pass is used up for the side.
         if (!m.fault || TakeFault(*m.fault)) fired = m;
     }
-    if (fired && fired->cuts) k = fired->offset - side.pos;
+    // A mark the bytes already sent went past (those carried at the end of the sheet
+    // before) stops the read at once.
+    if (fired && fired->cuts) k = fired->offset > side.pos ? fired->offset - side.pos : 0;
     if (k > 0) r.data.push_back({side.data, side.pos, k});
     AppendFiller(r.data, length - k);
     if (fired) {
@@ -363,6 +365,13 @@ SideRead ReadSide(SideStream& side, size_t length)
     }
     side.pos += k;
     return r;
+}
+
+bool PieceEndBefore(const SideStream& side, size_t offset)
+{
+    return std::any_of(side.marks.begin(), side.marks.end(), [offset](const Mark& m) {
+        return m.cuts && !m.endsSide && !m.fault && m.offset < offset;
+    });
 }
 
 std::optional<Sense> TakeReleaseWarning(SheetStreams& sheet)

@@ -80,6 +80,9 @@ void AppendFiller(InPipe::Message& message, size_t length);
 // multifeed, and any other waits in `atRelease` for the sheet's release.
 SideRead ReadSide(SideStream& side, size_t length);
 
+// Whether an end-of-file mark of the side lies before `offset`.
+bool PieceEndBefore(const SideStream& side, size_t offset);
+
 // The warning the release of a sheet raises, if one of its sides left one.
 std::optional<Sense> TakeReleaseWarning(SheetStreams& sheet);
 

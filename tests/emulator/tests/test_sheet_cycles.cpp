@@ -248,6 +248,44 @@ TEST(EmulatorDuplex, ModeTwoStartsTheNextSheetInTheEndingTransfer)
     EXPECT_EQ(rear, Expected(16, 30, 24, 2, 1));
 }
 
+// The transfer that ends a sheet raises only its end of page: when the next sheet's first
+// piece would end in its rest, the read fails instead, and a piece that ends past it is
+// carried as usual.
+TEST(EmulatorDuplex, ModeTwoFailsTheTransferThatWouldCarryAPieceEnd)
+{
+    for (const int pieceLines : {1, 200}) {
+        SCOPED_TRACE(pieceLines);
+        UsbHost host("device duplex_mode=2 demux=4\nsheets count=1 length=30\nsheets count=1 length=30 eof_lines=" +
+                     std::to_string(pieceLines) + "\n");
+        ASSERT_TRUE(host.opened());
+        StartJob(host, Window(4, 0x080, 24, 16, 40));
+        ASSERT_EQ(host.Run(UnitCmd(0xE6, 0), 0).status, 0);
+        std::vector<uint8_t> stream, sense;
+        uint16_t code = 0;
+        while ((code = ReadBlock(host, kTransfer, stream, &sense, true)) == 0) {}
+        EXPECT_EQ(code, pieceLines == 1 ? 0x4404 : 0x8004);
+    }
+}
+
+// A mark of the next sheet that the carried bytes went past (here a jam at its first byte)
+// is raised by the next read at once, with no bytes of it.
+TEST(EmulatorDuplex, ModeTwoRaisesAMarkTheCarriedBytesPassedOnTheNextRead)
+{
+    UsbHost host("device duplex_mode=2 demux=4\nsheets count=2 length=30\nfault jam sheet=2 side=front offset=0\n");
+    ASSERT_TRUE(host.opened());
+    StartJob(host, Window(4, 0x080, 24, 16, 40));
+    ASSERT_EQ(host.Run(UnitCmd(0xE6, 0), 0).status, 0);
+    std::vector<uint8_t> stream, sense;
+    while (ReadBlock(host, kTransfer, stream, &sense, true) == 0) {}
+    ASSERT_EQ(host.Run(UnitCmd(0xE7, 0), 0).status, 0);
+    ASSERT_EQ(host.Run(WindowCmd(), 0, Window(4, 0x080, 24, 16, 40)).status, 0);
+    ASSERT_EQ(host.Run(UnitCmd(0xE6, 0), 0).status, 0);
+    std::vector<uint8_t> second;
+    EXPECT_EQ(ReadBlock(host, kTransfer, second, &sense), 0x8001);
+    EXPECT_EQ(Be32(&sense[9]), 0u);
+    EXPECT_TRUE(second.empty());
+}
+
 struct JpegCase {
     const char* style;
     uint8_t variant;

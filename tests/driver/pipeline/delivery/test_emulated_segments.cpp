@@ -182,8 +182,9 @@ TEST(EmulatedSegments, ScaledPageInSegmentsIsThePageSentWhole)
         for (size_t nDepth = 0; nDepth < std::size(kBits); ++nDepth) {
             const size_t nStyle = static_cast<size_t>(nMode + 1);
             const size_t nCase = std::size(kBits) * nStyle + nDepth;
-            // Mode 2 keeps to full sheets: a short sheet in pieces fails there at the
-            // scanner's own resolutions too.
+            // Mode 2 keeps to full sheets: the rest of the transfer that ends a short
+            // sheet starts the next one, where none of its end-of-file marks can lie, and
+            // the emulator fails a read that would have to carry one.
             const bool blShort = nMode != 2 && (nStyle + nDepth) % 2 == 1;
             cases.push_back({nMode, kScaledResolutions[nCase % std::size(kScaledResolutions)], kBits[nDepth], blShort});
         }
