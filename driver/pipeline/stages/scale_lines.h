@@ -1,6 +1,9 @@
 // What the bilinear and nearest scalers share: how many output lines a packet of whole
-// source lines gives, and the checks of the ratio they divide by.
+// source lines gives, the checks of the ratio they divide by, and the history of source
+// lines before a packet that an output line's place on the page may reach back into.
 #pragma once
+
+#include <cstring>
 
 #include "driver/device/models/stage_parameters.h"
 #include "driver/pipeline/stages/stage_support.h"
@@ -50,4 +53,56 @@ inline double ScaleSourceStep(const CImageProcess_Parameter_Scale& param)
     if (param.blUseYRateFraction)
         return double(param.dwYRateFraction[1]) / param.dwYRateFraction[0];
     return double(param.dwSrcLength) / param.dwDestLength;
+}
+
+// Whole source lines per output line along the page, which sizes a scaler's history.
+inline DWORD WholeSourceStep(const CImageProcess_Parameter_Scale& param)
+{
+    return param.blUseYRateFraction ? param.dwYRateFraction[1] / param.dwYRateFraction[0]
+                                    : param.dwSrcLength / param.dwDestLength;
+}
+
+// The last dwLines source lines before the packet, oldest first.
+struct ScaleHistory {
+    BYTE* pLines;
+    DWORD dwLines;
+    size_t lineBytes;
+};
+
+// False when the lines cannot be had.
+inline bool AllocateScaleHistory(ScaleHistory& history, DWORD dwLines, size_t lineBytes)
+{
+    history.dwLines = dwLines;
+    history.lineBytes = lineBytes;
+    history.pLines = static_cast<BYTE*>(std::calloc(size_t(dwLines) * lineBytes + 1, 1));
+    return history.pLines != nullptr;
+}
+
+inline void FreeScaleHistory(ScaleHistory& history)
+{
+    std::free(history.pLines);
+    history.pLines = nullptr;
+}
+
+// Line e of the packet at pInput; a negative e is a line before the packet, and one
+// further back than the history holds is its oldest line.
+inline const BYTE* ScaleSourceLine(const ScaleHistory& history, const BYTE* pInput, int64_t e)
+{
+    if (e >= 0)
+        return pInput + e * history.lineBytes;
+    const int64_t llOldest = -int64_t(history.dwLines);
+    e = e < llOldest ? llOldest : e;
+    return history.pLines + (history.dwLines + e) * history.lineBytes;
+}
+
+// Keeps the last source lines of a packet of dwLines lines for the next one, also of a
+// packet that gave no output line; a short packet moves the older lines up first, so
+// that the history stays the lines just before the next packet however the page is cut.
+inline void KeepScaleHistory(ScaleHistory& history, const BYTE* pInput, DWORD dwLines)
+{
+    const size_t line = history.lineBytes;
+    const DWORD dwKeep = dwLines < history.dwLines ? dwLines : history.dwLines;
+    std::memmove(history.pLines, history.pLines + dwKeep * line, (history.dwLines - dwKeep) * line);
+    std::memcpy(history.pLines + (history.dwLines - dwKeep) * line, pInput + (dwLines - dwKeep) * line,
+                dwKeep * line);
 }

@@ -10,6 +10,7 @@
 // horizontal pass is computed once while consecutive output lines use it. Use for
 // 8-bit gray and 24-bit colour.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -42,8 +43,7 @@ struct BiLinearWork {
     BilinearTaps vertical;
     uint32_t* pResult;       // horizontal pass of one source line
     uint32_t* pAccumulator;  // one output line
-    BYTE* pHistory;          // the last dwHistoryLines source lines
-    DWORD dwHistoryLines;
+    ScaleHistory history;
 };
 
 bool AllocateTaps(BilinearTaps& taps, DWORD dwStride)
@@ -141,14 +141,13 @@ void InitBiLinearScale(CImageProcess_StageInformation* pStage)
     }
     pWork->dwSourceLineBytes = DWORD(qwSourceLine);
     pWork->dwOutputLineBytes = DWORD(qwOutputLine);
-    pWork->dwHistoryLines = (param.blUseYRateFraction ? param.dwYRateFraction[1] / param.dwYRateFraction[0]
-                                                      : param.dwSrcLength / param.dwDestLength) + 1;
+    const DWORD dwHistoryLines = WholeSourceStep(param) + 1;
 
     const DWORD dwStride = (pWork->dwOutputLineBytes + 4) & ~3u;
-    pWork->pHistory = static_cast<BYTE*>(std::calloc(size_t(pWork->dwHistoryLines) * qwSourceLine + 1, 1));
+    const bool blHistory = AllocateScaleHistory(pWork->history, dwHistoryLines, qwSourceLine);
     pWork->pResult = static_cast<uint32_t*>(std::malloc(size_t(dwStride) * sizeof(uint32_t)));
     pWork->pAccumulator = static_cast<uint32_t*>(std::malloc(size_t(dwStride) * sizeof(uint32_t)));
-    if (!AllocateTaps(pWork->horizontal, dwStride) || !pWork->pHistory || !pWork->pResult ||
+    if (!AllocateTaps(pWork->horizontal, dwStride) || !blHistory || !pWork->pResult ||
         !pWork->pAccumulator) {
         pStage->lError = kStageOutOfMemory;
         return;
@@ -186,9 +185,7 @@ bool ScaleLines(CImageProcess_StageInformation* pStage, BiLinearWork& work, DWOR
                                        : double(param.dwSrcLength);
     InitVerticalTaps(dwLines, dwOut, dStep, work.qwOutputLines, work.qwSourceLines, work.vertical);
 
-    const size_t sourceLine = work.dwSourceLineBytes;
     const DWORD dwOutBytes = work.dwOutputLineBytes;
-    const int32_t lOldest = -int32_t(work.dwHistoryLines);
     const BilinearTaps& h = work.horizontal;
     const BilinearTaps& v = work.vertical;
     bool blHaveResult = false;
@@ -200,11 +197,9 @@ bool ScaleLines(CImageProcess_StageInformation* pStage, BiLinearWork& work, DWOR
             if (vw == 0)
                 continue;
             // Lines the grid lags behind by more than the history holds read its oldest line.
-            int32_t e = v.pIndex[t * v.dwStride + j];
-            e = e < lOldest ? lOldest : e;
+            const int32_t e = std::max(v.pIndex[t * v.dwStride + j], -int32_t(work.history.dwLines));
             if (!blHaveResult || e != lResultLine) {
-                const BYTE* pSource = e >= 0 ? pStage->pInput + e * sourceLine
-                                             : work.pHistory + (work.dwHistoryLines + e) * sourceLine;
+                const BYTE* pSource = ScaleSourceLine(work.history, pStage->pInput, e);
                 for (DWORD x = 0; x < dwOutBytes; ++x)
                     work.pResult[x] = uint32_t(pSource[h.pIndex[x]]) * uint32_t(h.pWeight[x]) +
                                       uint32_t(pSource[h.pIndex[h.dwStride + x]]) * uint32_t(h.pWeight[h.dwStride + x]);
@@ -221,18 +216,6 @@ bool ScaleLines(CImageProcess_StageInformation* pStage, BiLinearWork& work, DWOR
         }
     }
     return true;
-}
-
-// Keeps the last source lines for the next packet, also of a packet that gave no output
-// line; a short packet moves the older lines up first, so that the history stays the
-// lines just before the next packet however the page is cut.
-void KeepHistory(const CImageProcess_StageInformation* pStage, BiLinearWork& work, DWORD dwLines)
-{
-    const size_t sourceLine = work.dwSourceLineBytes;
-    const DWORD dwKeep = dwLines < work.dwHistoryLines ? dwLines : work.dwHistoryLines;
-    std::memmove(work.pHistory, work.pHistory + dwKeep * sourceLine, (work.dwHistoryLines - dwKeep) * sourceLine);
-    std::memcpy(work.pHistory + (work.dwHistoryLines - dwKeep) * sourceLine,
-                pStage->pInput + (dwLines - dwKeep) * sourceLine, dwKeep * sourceLine);
 }
 
 } // namespace
@@ -253,7 +236,7 @@ void DoBiLinearScale(CImageProcess_StageInformation* pStage)
     work.qwOutputLines += dwOut;
     work.qwSourceLines += dwLines;
     if (dwLines)
-        KeepHistory(pStage, work, dwLines);
+        KeepScaleHistory(work.history, pStage->pInput, dwLines);
 }
 
 void TerminateBiLinearScale(CImageProcess_StageInformation* pStage)
@@ -265,7 +248,6 @@ void TerminateBiLinearScale(CImageProcess_StageInformation* pStage)
     FreeTaps(pWork->vertical);
     std::free(pWork->pResult);
     std::free(pWork->pAccumulator);
-    std::free(pWork->pHistory);
+    FreeScaleHistory(pWork->history);
     pWork->pResult = pWork->pAccumulator = nullptr;
-    pWork->pHistory = nullptr;
 }

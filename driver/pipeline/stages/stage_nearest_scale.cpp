@@ -1,7 +1,12 @@
 // Nearest-neighbour resize (NearestScale) of black-and-white, gray and colour lines.
-// Columns come from a table built once per job; lines from the packet's own grid, and
-// an enlarged line that repeats the previous one is copied rather than rebuilt.
+// Columns come from a table built once per job. Each output line takes the source line
+// at its place on the page's grid, worked out from its number on the page alone, so a
+// page gives the same lines however it is cut into packets; a place before the packet
+// reaches back into a short history of the lines before it. An output line that repeats
+// the previous one is copied rather than rebuilt.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +18,9 @@ namespace {
 
 struct NearestWork {
     ScaleLineTotals totals;
+    uint64_t qwOutputLines;  // of the page so far: the next output line's number
+    uint64_t qwSourceLines;  // of the page before the packet
+    ScaleHistory history;
     uint64_t qwSourceLineBytes;
     uint64_t qwOutputLineBytes;
     DWORD dwOutputBits;  // 1 bit per pixel: output pixels that fit the line's bytes
@@ -33,6 +41,17 @@ void BuildLine(const NearestWork& work, bool blBits, const BYTE* pSource, BYTE* 
         if (pSource[b >> 3] & (0x80u >> (b & 7)))
             pOut[x >> 3] |= static_cast<BYTE>(0x80u >> (x & 7));
     }
+}
+
+// The page's source line of output line qwLine. Enlarging spreads the source lines
+// evenly over the output lines; otherwise the nearest line to the line's place is taken.
+uint64_t PageSourceLine(const CImageProcess_Parameter_NearestScale& param, uint64_t qwLine)
+{
+    const uint64_t qwSource = param.blUseYRateFraction ? param.dwYRateFraction[1] : param.dwSrcLength;
+    const uint64_t qwDest = param.blUseYRateFraction ? param.dwYRateFraction[0] : param.dwDestLength;
+    if (qwSource < qwDest)
+        return qwLine * qwSource / qwDest;
+    return static_cast<uint64_t>(qwLine * ScaleSourceStep(param) + 0.5);
 }
 
 } // namespace
@@ -63,6 +82,12 @@ void InitNearestScale(CImageProcess_StageInformation* pStage)
         return;
     }
     pWork->dwColumns = DWORD(qwColumns);
+    // A place lies at most a step and a half before the packet.
+    const DWORD dwHistoryLines = WholeSourceStep(param) + 2;
+    if (!AllocateScaleHistory(pWork->history, dwHistoryLines, pWork->qwSourceLineBytes)) {
+        pStage->lError = kStageOutOfMemory;
+        return;
+    }
     pWork->pColumn = static_cast<DWORD*>(std::malloc(qwColumns * sizeof(DWORD) + 1));
     if (!pWork->pColumn) {
         pStage->lError = kStageOutOfMemory;
@@ -80,7 +105,9 @@ void InitNearestScale(CImageProcess_StageInformation* pStage)
 
 void ResetNearestScale(CImageProcess_StageInformation* pStage)
 {
-    StageWork<NearestWork>(pStage)->totals = ScaleLineTotals{};
+    NearestWork* pWork = StageWork<NearestWork>(pStage);
+    pWork->totals = ScaleLineTotals{};
+    pWork->qwOutputLines = pWork->qwSourceLines = 0;
 }
 
 void DoNearestScale(CImageProcess_StageInformation* pStage)
@@ -94,23 +121,22 @@ void DoNearestScale(CImageProcess_StageInformation* pStage)
     if (!BeginStageOutput(pStage, dwOut * qwOutLine))
         return;
 
-    const double dStep = ScaleSourceStep(param);
-    uint64_t qwPrevious = UINT64_MAX;
+    int64_t llPrevious = INT64_MIN;
     for (DWORD i = 0; i < dwOut; ++i) {
-        uint64_t qwSource;
-        if (dwLines < dwOut) {
-            qwSource = uint64_t(i) * dwLines / dwOut;
-        } else {
-            qwSource = static_cast<uint64_t>(i * dStep + 0.5);
-            qwSource = qwSource < dwLines ? qwSource : dwLines - 1;
-        }
+        // A place past the packet's last line, which the next packet would bring, takes that last line.
+        const int64_t llPlace = int64_t(PageSourceLine(param, work.qwOutputLines + i)) - int64_t(work.qwSourceLines);
+        const int64_t llSource = std::min<int64_t>(llPlace, int64_t(dwLines) - 1);
         BYTE* pOut = pStage->pOutput + i * qwOutLine;
-        if (dwLines < dwOut && qwSource == qwPrevious)
+        if (llSource == llPrevious)
             std::memcpy(pOut, pOut - qwOutLine, qwOutLine);
         else
-            BuildLine(work, blBits, pStage->pInput + qwSource * work.qwSourceLineBytes, pOut);
-        qwPrevious = qwSource;
+            BuildLine(work, blBits, ScaleSourceLine(work.history, pStage->pInput, llSource), pOut);
+        llPrevious = llSource;
     }
+    work.qwOutputLines += dwOut;
+    work.qwSourceLines += dwLines;
+    if (dwLines)
+        KeepScaleHistory(work.history, pStage->pInput, dwLines);
 }
 
 void TerminateNearestScale(CImageProcess_StageInformation* pStage)
@@ -120,6 +146,7 @@ void TerminateNearestScale(CImageProcess_StageInformation* pStage)
         return;
     std::free(pWork->pColumn);
     pWork->pColumn = nullptr;
+    FreeScaleHistory(pWork->history);
 }
 
 void DoHighQualityScaleUp(CImageProcess_StageInformation* pStage)

@@ -146,23 +146,29 @@ TEST(ScalingStages, FlatPagesStayFlatAtEveryResolution)
 }
 
 // A patterned page comes out the same however it is cut into packets, at every resolution
-// the driver scales to: a page the scanner sends in pieces is the page sent whole. Packets
-// of single lines, a few lines, and lengths that fall across the page unevenly.
-TEST(ScalingStages, BilinearPageIsTheSameInAnyPacketsAtEveryResolution)
+// the driver scales to and with each scaler at each depth it takes: a page the scanner
+// sends in pieces is the page sent whole. Packets of single lines, a few lines, and
+// lengths that fall across the page unevenly.
+TEST(ScalingStages, ScaledPageIsTheSameInAnyPacketsAtEveryResolution)
 {
-    for (DWORD bits : {8u, 24u})
+    const std::pair<DWORD, DWORD> scalers[] = {{IMAGE_PROCESS_BILINEAR_SCALE, 8},
+                                               {IMAGE_PROCESS_BILINEAR_SCALE, 24},
+                                               {IMAGE_PROCESS_NEAREST_SCALE, 1},
+                                               {IMAGE_PROCESS_NEAREST_SCALE, 8},
+                                               {IMAGE_PROCESS_NEAREST_SCALE, 24}};
+    for (const auto& [id, bits] : scalers)
         for (DWORD dpi = 75; dpi <= 600; ++dpi) {
             if (ScanResolution(dpi) == dpi)
                 continue;
             const auto param = PageScale(dpi, bits);
-            StageRunner runner(IMAGE_PROCESS_BILINEAR_SCALE, param);
+            StageRunner runner(id, param);
             ASSERT_TRUE(runner.blInitialized);
             const size_t line = size_t(param.dwSrcWidth) * bits / 8;
             const Bytes page = PatternPage(line * param.dwSrcLength, dpi);
             const Bytes whole = runner.Page(page, line);
             for (size_t lines : {1, 37, 59})
-                ASSERT_EQ(runner.Page(page, line, lines), whole) << bits << " bits, " << dpi << " dpi, " << lines
-                                                                 << " lines per packet";
+                ASSERT_EQ(runner.Page(page, line, lines), whole) << "stage " << id << ", " << bits << " bits, "
+                                                                 << dpi << " dpi, " << lines << " lines per packet";
         }
 }
 
@@ -261,15 +267,17 @@ TEST(ScalingStages, NearestPicksWholePixels)
     EXPECT_EQ(colourRunner.Page({1, 2, 3, 4, 5, 6}, 6), (Bytes{1, 2, 3, 4, 5, 6, 4, 5, 6}));
 }
 
-// The line grid of the nearest scaler restarts in every packet: halving ten lines fed
-// as two packets of five picks lines 0, 2 and then 5, 7, 9.
-TEST(ScalingStages, NearestLineGridIsPerPacket)
+// The line grid of the nearest scaler runs on across packets: halving ten lines picks
+// lines 0, 2, 4, 6, 8 however they are fed; in packets of five, line 4 lies in the first
+// packet and is reached back for by the second.
+TEST(ScalingStages, NearestLineGridRunsOnAcrossPackets)
 {
     const auto param = Scale(1, 10, 1, 5, 8);
     StageRunner runner(IMAGE_PROCESS_NEAREST_SCALE, param);
     const Bytes page = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    EXPECT_EQ(runner.Page(page, 1, 5), (Bytes{0, 2, 5, 7, 9}));
     EXPECT_EQ(runner.Page(page, 1), (Bytes{0, 2, 4, 6, 8}));
+    for (size_t lines : {1, 3, 5, 7})
+        EXPECT_EQ(runner.Page(page, 1, lines), (Bytes{0, 2, 4, 6, 8})) << lines << " lines per packet";
 }
 
 TEST(ScalingStages, HighQualityScaleUpReplicates)

@@ -111,6 +111,7 @@ SCANPARAMETER_VER200 ScaledRequest(const ScaledCase& c)
     p.Width = kScaledPixels * p.BaseRes / c.wRes;
     p.Length = kAreaLength;
     p.CtrlMode |= kCtrlPageByPage;
+    if (c.bBits == 1) p.ScanMode = 0;
     return p;
 }
 
@@ -161,9 +162,10 @@ std::string LineRuleDifference(const ScaledCase& c, const std::vector<BYTE>& pag
     const DWORD dwLines = dwSheet * request.LineNum / dwArea;
     const DWORD dwLine = request.BytesPerLine;
     if (page.size() != size_t{dwLine} * request.LineNum) return "size " + std::to_string(page.size());
+    const BYTE bWhite = c.bBits == 1 ? 0x00 : 0xFF;
     auto white = [&](DWORD dwAt) {
         return std::all_of(page.begin() + size_t{dwAt} * dwLine, page.begin() + size_t{dwAt + 1} * dwLine,
-                           [](BYTE b) { return b == 0xFF; });
+                           [&](BYTE b) { return b == bWhite; });
     };
     if (white(dwLines - 1)) return "line " + std::to_string(dwLines - 1) + " of the sheet is white";
     for (DWORD dwAt = dwLines; dwAt < request.LineNum; ++dwAt)
@@ -188,6 +190,9 @@ TEST(EmulatedSegments, ScaledPageInSegmentsIsThePageSentWhole)
             const bool blShort = nMode != 2 && (nStyle + nDepth) % 2 == 1;
             cases.push_back({nMode, kScaledResolutions[nCase % std::size(kScaledResolutions)], kBits[nDepth], blShort});
         }
+    // Black-and-white pages, which the driver scales nearest-neighbour.
+    for (const bool blShort : {false, true})
+        cases.push_back({-1, WORD(blShort ? 301 : 173), 1, blShort});
     for (const ScaledCase& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.nMode < 0 ? "simplex" : "duplex mode " + std::to_string(c.nMode)) << ", "
                                         << c.wRes << " dpi, " << int(c.bBits) << " bits"
