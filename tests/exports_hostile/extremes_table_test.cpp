@@ -205,7 +205,8 @@ TEST_F(Extremes, EachFieldAloneOnAGoodRecord)
     RecordProperty("not laid", int(notLaid));
 }
 
-// Fields at their extremes together, on records drawn from a fixed seed.
+// Two to four fields set to hostile values at once; a fixed random seed makes a failing
+// record come back on every run.
 TEST_F(Extremes, SeededMixesOfFields)
 {
     size_t count = 0;
