@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "backend/sane/sane_entry_points.h"
-#include "backend/sanei/sanei_debug.h"
+#include "tests/backend/backend_log.h"
 #include "tests/backend/emulated_backend.h"
 #include "tests/backend/scan_settings.h"
 
@@ -54,12 +54,8 @@ TEST_P(DeviceJpegRefusal, AnswersUnsupportedAndScansOneSideAfter)
               SANE_STATUS_GOOD);
     SetScanSettings(handle_, c.mode, "ADF Duplex", 300, 20, 20);
 
-    const int level = sanei_debug_pelvox_adv;
-    sanei_debug_pelvox_adv = 1;
-    testing::internal::CaptureStderr();
-    const SANE_Status first = sane_pelvox_adv_start(handle_);
-    const std::string log = testing::internal::GetCapturedStderr();
-    sanei_debug_pelvox_adv = level;
+    SANE_Status first = SANE_STATUS_GOOD;
+    const std::string log = BackendLogOf([&] { first = sane_pelvox_adv_start(handle_); });
     EXPECT_EQ(first, SANE_STATUS_UNSUPPORTED);
     EXPECT_NE(log.find("the driver refused to start the scan"), std::string::npos) << log;
     EXPECT_NE(log.find("ADF Front"), std::string::npos) << log;

@@ -14,7 +14,7 @@
 
 #include "backend/backend_records.h"
 #include "backend/sane/sane_entry_points.h"
-#include "backend/sanei/sanei_debug.h"
+#include "tests/backend/backend_log.h"
 #include "tests/backend/emulated_backend.h"
 
 namespace {
@@ -108,12 +108,8 @@ TEST_F(EmulatedBackend, AutomaticOverTheFlatbedNamesItsLimit)
     ASSERT_EQ(OpenFirst(FlatbedProfile(300, 0)), SANE_STATUS_GOOD);
     SetString(OPT_SOURCE, "Automatic");
     SetWord(OPT_RESOLUTION, 400);
-    const int level = sanei_debug_pelvox_adv;
-    sanei_debug_pelvox_adv = 1;
-    testing::internal::CaptureStderr();
-    const SANE_Status st = sane_pelvox_adv_start(handle_);
-    const std::string log = testing::internal::GetCapturedStderr();
-    sanei_debug_pelvox_adv = level;
+    SANE_Status st = SANE_STATUS_GOOD;
+    const std::string log = BackendLogOf([&] { st = sane_pelvox_adv_start(handle_); });
     EXPECT_EQ(st, SANE_STATUS_INVAL);
     EXPECT_NE(log.find("a scan at 400 dpi refused: the scanner scans at most 300 dpi over Flatbed"),
               std::string::npos)

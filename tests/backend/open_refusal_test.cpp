@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "backend/sane/sane_entry_points.h"
-#include "backend/sanei/sanei_debug.h"
+#include "tests/backend/backend_log.h"
 #include "tests/backend/emulated_backend.h"
 
 namespace {
@@ -29,12 +29,8 @@ class OpenRefusal : public EmulatedBackend, public testing::WithParamInterface<R
 TEST_P(OpenRefusal, StatusSaysWhy)
 {
     const RefusalCase& c = GetParam();
-    const int level = sanei_debug_pelvox_adv;
-    sanei_debug_pelvox_adv = 1;
-    testing::internal::CaptureStderr();
-    const SANE_Status st = OpenFirst(c.device);
-    const std::string log = testing::internal::GetCapturedStderr();
-    sanei_debug_pelvox_adv = level;
+    SANE_Status st = SANE_STATUS_GOOD;
+    const std::string log = BackendLogOf([&] { st = OpenFirst(c.device); });
     EXPECT_EQ(st, c.status);
     EXPECT_EQ(handle_, nullptr);
     EXPECT_EQ(log.find("lists no device"), std::string::npos) << log;
