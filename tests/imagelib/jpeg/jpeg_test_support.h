@@ -1,8 +1,10 @@
 // Helpers of the codec tests: synthetic pages, files in a temporary folder, and the
-// libjpeg-turbo command-line tools (cjpeg, djpeg, jpegtran) as outside references.
+// libjpeg-turbo command-line tools (cjpeg, djpeg, jpegtran) and jpeginfo as outside
+// references, each run from where the configure found it.
 #pragma once
 
 #include "imagelib/services/allocator.h"
+#include "test_programs.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -111,7 +113,7 @@ inline Bytes cjpeg(const Image& img, const std::string& options)
 {
     std::string in = tempDir() + "/in.pnm", out = tempDir() + "/out.jpg";
     writePnm(in, img);
-    if (run("cjpeg " + options + " -outfile " + out + " " + in) != 0) return {};
+    if (run(std::string(PELVOX_PROGRAM_CJPEG) + " " + options + " -outfile " + out + " " + in) != 0) return {};
     return readFile(out);
 }
 
@@ -120,8 +122,17 @@ inline Image djpeg(const Bytes& stream, std::string* errors = nullptr, const std
 {
     std::string in = tempDir() + "/dj.jpg", out = tempDir() + "/dj.pnm";
     writeFile(in, stream);
-    if (run("djpeg " + options + " -outfile " + out + " " + in, errors) != 0) return {};
+    if (run(std::string(PELVOX_PROGRAM_DJPEG) + " " + options + " -outfile " + out + " " + in, errors) != 0) return {};
     return readPnm(out);
+}
+
+// Whether jpeginfo's check of the stream in `path` passes without a warning.
+inline bool jpeginfoSaysOk(const std::string& path)
+{
+    const std::string report = tempDir() + "/jpeginfo.txt";
+    if (run(std::string(PELVOX_PROGRAM_JPEGINFO) + " -c " + path + " > " + report) != 0) return false;
+    const Bytes text = readFile(report);
+    return std::string(text.begin(), text.end()).find("[OK]") != std::string::npos;
 }
 
 // Largest absolute difference of two images of the same size.
