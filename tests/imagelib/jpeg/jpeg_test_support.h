@@ -126,13 +126,16 @@ inline Image djpeg(const Bytes& stream, std::string* errors = nullptr, const std
     return readPnm(out);
 }
 
-// Whether jpeginfo's check of the stream in `path` passes without a warning.
+// Whether jpeginfo's check of the stream in `path` passes: its line ends in OK, where a
+// damaged stream's ends in a warning or an error.
 inline bool jpeginfoSaysOk(const std::string& path)
 {
     const std::string report = tempDir() + "/jpeginfo.txt";
     if (run(std::string(PELVOX_PROGRAM_JPEGINFO) + " -c " + path + " > " + report) != 0) return false;
-    const Bytes text = readFile(report);
-    return std::string(text.begin(), text.end()).find("[OK]") != std::string::npos;
+    const Bytes bytes = readFile(report);
+    std::string text(bytes.begin(), bytes.end());
+    text.erase(text.find_last_not_of(" \n") + 1);
+    return text.size() >= 3 && text.compare(text.size() - 3, 3, " OK") == 0;
 }
 
 // Largest absolute difference of two images of the same size.
