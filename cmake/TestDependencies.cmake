@@ -14,8 +14,11 @@
 #       Writes test_programs.h with every program declared so far.
 #   pelvox_test_files(WHAT DEBIAN_PACKAGE FILE ...)
 #       Each file present, an error naming WHAT when one is missing.
+#   pelvox_fonts_named_in(PART SOURCE)
+#       Every font whose path SOURCE holds in a string, with the Debian package named in
+#       a comment at the end of its line, present; else an error that PART needs it.
 #   pelvox_dependency_missing(PART WHAT)
-#       The error itself: PART (tests or benchmarks) needs WHAT.
+#       The error itself: PART (tests, benchmarks or glyph data generator) needs WHAT.
 #
 # Left optional, with a status line when missing: clang++ (the bounded libFuzzer runs,
 # PELVOX_CLANGXX) and OpenCV (extra checks beside tests that run without it).
@@ -23,12 +26,16 @@ include_guard(GLOBAL)
 
 function(pelvox_dependency_missing part what)
   set(option PELVOX_BUILD_TESTS)
+  set(verb need)
   if(part STREQUAL "benchmarks")
     set(option PELVOX_BUILD_BENCH)
+  elseif(part STREQUAL "glyph data generator")
+    set(option PELVOX_BUILD_GLYPH_TEMPLATES)
+    set(verb needs)
   endif()
-  message(FATAL_ERROR "The ${part} need ${what}, which is not installed. "
-    "`bash tools/install-deps.sh test` installs every package the tests and benchmarks need; "
-    "-D${option}=OFF builds without ${part}.")
+  message(FATAL_ERROR "The ${part} ${verb} ${what}, which is not installed. "
+    "`bash tools/install-deps.sh test` installs every package the tests, benchmarks and the "
+    "glyph data generator need; -D${option}=OFF builds without the ${part}.")
 endfunction()
 
 function(pelvox_test_dependency_missing what)
@@ -72,6 +79,25 @@ function(pelvox_test_files what debian)
   foreach(file ${ARGN})
     if(NOT EXISTS ${file})
       pelvox_test_dependency_missing("${what} ${file} (Debian package ${debian})")
+    endif()
+  endforeach()
+endfunction()
+
+# Read whole: a ";" in a line would split it as a CMake list.
+function(pelvox_fonts_named_in part source)
+  file(READ ${source} text)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  string(REPLACE ";" "," text "${text}")
+  string(REGEX MATCHALL "\"/usr/share/fonts/[^\"]+\"[^\n]*" font_lines "${text}")
+  if(NOT font_lines)
+    message(FATAL_ERROR "${source} names no font")
+  endif()
+  foreach(line ${font_lines})
+    if(NOT line MATCHES "^\"([^\"]+)\".*// ([a-z0-9.+-]+)$")
+      message(FATAL_ERROR "${source} names no Debian package beside the font in: ${line}")
+    endif()
+    if(NOT EXISTS ${CMAKE_MATCH_1})
+      pelvox_dependency_missing("${part}" "the font ${CMAKE_MATCH_1} (Debian package ${CMAKE_MATCH_2})")
     endif()
   endforeach()
 endfunction()

@@ -3,7 +3,9 @@
 #   install-deps.sh build   building and installing the libraries (tests and benchmarks off)
 #   install-deps.sh demo    tools/demo.sh: a Release build tree with the test tree, which
 #                           holds the scanner emulator and the page renderer, and scanimage
-#   install-deps.sh test    (the default) everything the test suite and benchmarks use
+#   install-deps.sh test    (the default) everything the test suite and benchmarks use,
+#                           and the fonts of the glyph data generator
+#                           (-DPELVOX_BUILD_GLYPH_TEMPLATES=ON)
 set -euo pipefail
 set_name=${1:-test}
 
@@ -18,8 +20,11 @@ test_tree=(libgtest-dev libgmock-dev googletest libjpeg62-turbo-dev libtiff-dev 
 page_fonts=(fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-urw-base35
   fonts-wqy-microhei fonts-ipafont-gothic fonts-nanum)
 demo=("${build[@]}" "${test_tree[@]}" "${page_fonts[@]}")
-# The benchmarks and their peers.
-test=("${demo[@]}" libbenchmark-dev libzbar-dev)
+# The fonts the glyph data generator draws the orientation engine's glyphs from (its
+# held-out fonts are among the page fonts).
+glyph_fonts=(fonts-liberation2 fonts-noto-cjk)
+# The benchmarks and their peers, and the generator's fonts.
+test=("${demo[@]}" libbenchmark-dev libzbar-dev "${glyph_fonts[@]}")
 
 case $set_name in
   build) packages=("${build[@]}") ;;

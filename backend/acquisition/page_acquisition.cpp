@@ -399,7 +399,7 @@ int SetParameterAndStartScan(Qorvane_Scanner* s, SCANPARAMETER_VER200* p,
     if (rc == kWarmingUp && ScanCallCancelled())
         return Failed(status, SANE_STATUS_CANCELLED);
     if (rc != 0)
-        return Failed(status, QvStatus(rc));
+        return Failed(status, ScanStartStatus(rc, s->source_mode == QV_ADF_DUPLEX));
     s->start_scan = SANE_TRUE;
     s->scanning = SANE_TRUE;
     *status = SANE_STATUS_GOOD;

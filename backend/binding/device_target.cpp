@@ -7,6 +7,7 @@
 
 #include "backend/backend_globals.h"
 #include "backend/binding/library_binding.h"
+#include "backend/binding/usb_access.h"
 #include "backend/sane/status_mapping.h"
 #include "backend/sanei/sanei_debug.h"
 
@@ -46,6 +47,13 @@ void FreeDriverList(DEVLIST* list)
     g_QvApi.QVMemFree(kCallerId, list);
 }
 
+// USB's reason why the device cannot be used, else `otherwise`.
+SANE_Status UsbReasonOr(const ListedDevice& device, SANE_Status otherwise)
+{
+    const SANE_Status usb = UsbAccessStatus(device.sane.name);
+    return usb != SANE_STATUS_GOOD ? usb : otherwise;
+}
+
 bool Matches(const DEVLISTENTRY& e, const UsbIdentity& usb)
 {
     return e.DeviceName && e.VID == usb.vendorId && e.PID == usb.productId &&
@@ -78,7 +86,7 @@ SANE_Status FindDriverTarget(const ListedDevice& device, char* target, size_t si
     DBG(3, "<=QVGetDeviceList(), ret = %ld, count = %u\n", rc, static_cast<unsigned>(count));
     if (rc != 0) {
         int64_t code = rc;
-        return GetSaneStatus(ERR_TYPE_NEWAPI, &code);
+        return UsbReasonOr(device, GetSaneStatus(ERR_TYPE_NEWAPI, &code));
     }
     auto* list = static_cast<DEVLIST*>(record);
     const DEVLISTENTRY* found = nullptr;
@@ -92,6 +100,11 @@ SANE_Status FindDriverTarget(const ListedDevice& device, char* target, size_t si
     if (list)
         FreeDriverList(list);
     if (!found) {
+        // The driver leaves out a device it could not open or claim: USB's own answer then
+        // says why, and the device is there after all.
+        const SANE_Status reason = UsbReasonOr(device, SANE_STATUS_GOOD);
+        if (reason != SANE_STATUS_GOOD)
+            return reason;
         DBG(1, "the driver lists no device %04X:%04X with serial number \"%s\"\n", usb.vendorId,
             usb.productId, usb.serial);
         return SANE_STATUS_INVAL;

@@ -12,8 +12,9 @@
 // Writes the driver's name of `device` into `target` (the target identifier of
 // QVInitializeDevice). An entry not found on the bus, or a driver that cannot list its
 // devices, leaves `target` empty: the driver then opens the first device it lists.
-// SANE_STATUS_INVAL when the driver lists no such device; the driver's failure when its
-// list cannot be read.
+// When the driver lists no such device, or its list cannot be read, USB is asked why
+// (UsbAccessStatus): its answer when it has one, else SANE_STATUS_INVAL for a device not
+// listed (logged as such) or the driver's failure.
 SANE_Status FindDriverTarget(const ListedDevice& device, char* target, size_t size);
 
 // Whether an entry listed before `device` has its ids and serial number: the driver,

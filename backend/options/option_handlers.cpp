@@ -164,8 +164,15 @@ void OnSourceModeChange(Qorvane_Scanner* s)
     ClampInto(&s->val[OPT_BR_X].w, s->hw->x_range);
     ClampInto(&s->val[OPT_TL_Y].w, s->hw->y_range);
     ClampInto(&s->val[OPT_BR_Y].w, s->hw->y_range);
+    FitResolutionToSource(s);
     UpdateFeederOptionStates(s);
     UpdateScanLengthRange(s);
+}
+
+void FitResolutionToSource(Qorvane_Scanner* s)
+{
+    s->hw->dpi_range = {kLowestResolution, HighestResolutionOfSource(*s, s->source_mode), 1};
+    ClampInto(&s->val[OPT_RESOLUTION].w, s->hw->dpi_range);
 }
 
 void UpdateFeederOptionStates(Qorvane_Scanner* s)

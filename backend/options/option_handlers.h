@@ -12,9 +12,12 @@
 // four tables, gray only the intensity table, lineart none and no brightness or
 // contrast.
 void OnColorModeChange(Qorvane_Scanner* s);
-// New area maxima with the area's values clamped into them, the feeder options' states,
-// then UpdateScanLengthRange.
+// New area maxima with the area's values clamped into them, the source's resolution range
+// (FitResolutionToSource), the feeder options' states, then UpdateScanLengthRange.
 void OnSourceModeChange(Qorvane_Scanner* s);
+// The resolution range ends at the source's highest resolution, the resolution clamped
+// into it: a flatbed that scans less than the feeder offers less, as front ends expect.
+void FitResolutionToSource(Qorvane_Scanner* s);
 // An option that cannot be set in the current state is inactive, never read-only: over
 // the flatbed the cache, centre-alignment and long-paper options.
 void UpdateFeederOptionStates(Qorvane_Scanner* s);

@@ -109,9 +109,10 @@ SANE_Status SetMode(Qorvane_Scanner* s, int option, void* value, SANE_Int* reloa
     return SetStringThen<ApplyColorMode, kReloadBoth>(s, option, value, reload);
 }
 
+// Every source's range until the initial source is known (InitialSource fits it).
 void DpiRange(Qorvane_Scanner* s, const OptionStart&, SANE_Option_Descriptor& d)
 {
-    s->hw->dpi_range = {75, 600, 1};
+    s->hw->dpi_range = {kLowestResolution, kHighestResolution, 1};
     RangeConstraint(d, &s->hw->dpi_range);
 }
 
@@ -131,8 +132,10 @@ SANE_Status InitialSource(Qorvane_Scanner* s, int option, const OptionStart&)
 {
     const Qorvane_Device* dev = s->hw;
     const SANE_Status st = ReplaceStringValue(s, option, dev->source_list[0] ? dev->source_list[0] : "");
-    if (st == SANE_STATUS_GOOD)
+    if (st == SANE_STATUS_GOOD) {
         s->source_mode = dev->source_list[0] ? dev->source_list_num[0] : QV_NORMAL;
+        FitResolutionToSource(s);
+    }
     return st;
 }
 

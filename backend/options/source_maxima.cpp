@@ -34,6 +34,33 @@ SourceMaxima MaximaOfSource(const Qorvane_Scanner& s, int mode)
     return {adfW, adfL, unit};
 }
 
+namespace {
+
+// The lower of the highest resolution and a limit the scanner gives.
+SANE_Int Within(SANE_Int highest, uint32_t limit)
+{
+    return limit >= static_cast<uint32_t>(kLowestResolution) && limit < static_cast<uint32_t>(highest)
+               ? static_cast<SANE_Int>(limit)
+               : highest;
+}
+
+}  // namespace
+
+SANE_Int HighestResolutionOfSource(const Qorvane_Scanner& s, int mode)
+{
+    if (!g_bNewQvApi)
+        return kHighestResolution;
+    const DEVICEABILITY_VER200& a = s.newAbility;
+    const SANE_Int optical = Within(kHighestResolution, a.OpticalRes);
+    const SANE_Int flatbed = Within(optical, a.FlatbedMotorRes);
+    const SANE_Int feeder = Within(optical, a.ADFMotorRes);
+    if (mode == QV_NORMAL)
+        return flatbed;
+    if (mode == QV_AUTOMATIC)
+        return std::max(flatbed, feeder);
+    return feeder;
+}
+
 SANE_Fixed UnitsToFixedMm(uint32_t value, uint32_t unitRes)
 {
     if (unitRes == 0)

@@ -1,5 +1,6 @@
-// The largest scan area of a source, from the ability record of the bound interface
-// (QV API sizes are pixels at BaseRes; the older interface's are 1/300 inch).
+// The largest scan area and the highest resolution of a source, from the ability record
+// of the bound interface (QV API sizes are pixels at BaseRes; the older interface's are
+// 1/300 inch).
 #pragma once
 
 #include <sane/sane.h>
@@ -17,6 +18,17 @@ struct SourceMaxima {
 // Flatbed for QV_NORMAL, the larger of flatbed and feeder for QV_AUTOMATIC, the feeder
 // for every other source.
 SourceMaxima MaximaOfSource(const Qorvane_Scanner& s, int mode);
+
+// The resolution range's ends over every source.
+constexpr SANE_Int kLowestResolution = 75;
+constexpr SANE_Int kHighestResolution = 600;
+
+// The highest resolution a scan from the source may ask for: kHighestResolution, or less
+// where the QV API's record names less for the source (the scanner's optical resolution,
+// and its highest vertical resolution on the flatbed or in the feeder, which the driver
+// refuses to exceed). A value below kLowestResolution claims nothing. QV_AUTOMATIC takes
+// the larger of flatbed and feeder, as its area does.
+SANE_Int HighestResolutionOfSource(const Qorvane_Scanner& s, int mode);
 
 // Step of the scan-area ranges: none. Millimetres typed as decimals (215.9, 279.4)
 // lie on no coarser grid of fixed-point values, and every maximum is a range end;

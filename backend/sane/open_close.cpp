@@ -107,7 +107,7 @@ SANE_Status InitializeQvDevice(Qorvane_Scanner* s, const ListedDevice& listed)
         char target[256];
         const SANE_Status found = FindDriverTarget(listed, target, sizeof target);
         if (found != SANE_STATUS_GOOD)
-            return DeviceRefusal(found);
+            return found;
         DBG(3, "=>QVInitializeDevice()\n");
         const long rc =
             g_QvApi.QVInitializeDevice(kCallerId, target[0] ? target : nullptr, &g_HDevice);

@@ -267,6 +267,14 @@ int BuildNewScanParameter(Qorvane_Scanner* s, SCANPARAMETER_VER200* p, int mode,
                                                                 : ab.MinimumRes;
     if (res <= 0 || res > 0xFFFF)
         return Fail(status);
+    // Automatic may have left the feeder's range for the flatbed's: the front end only
+    // hears "Invalid argument", so say which limit the resolution passed.
+    const long highest = HighestResolutionOfSource(*s, source);
+    if (res > highest) {
+        DBG(1, "a scan at %ld dpi refused: the scanner scans at most %ld dpi over %s\n", res, highest,
+            ScanMethodName(source));
+        return Fail(status);
+    }
     Geometry g;
     const bool area = ComputeGeometry(s, res, get_pixel_boundary(s), &g);
     p->Version = 200;

@@ -10,6 +10,12 @@ namespace {
 
 constexpr int64_t kParameterCheckError = 2005;
 
+// The driver's parameter check refused what it was given, by the sign of the bound interface.
+bool IsParameterRefusal(int64_t code)
+{
+    return code == (g_bNewQvApi ? -kParameterCheckError : kParameterCheckError);
+}
+
 }  // namespace
 
 SANE_Status QvApiCodeToSane(int64_t code)
@@ -133,11 +139,26 @@ SANE_Status ScanRequestStatus(int source, int64_t* pCode)
     if (pCode)
         *pCode = code;
     // Elsewhere the code is the device's own refusal or a writer fault: an I/O error.
-    const int64_t refused = g_bNewQvApi ? -kParameterCheckError : kParameterCheckError;
-    if (code != refused)
+    if (!IsParameterRefusal(code))
         return status;
     DBG(1, "the driver refused the scan request: %s\n", get_error_string(SANE_STATUS_INVAL));
     return SANE_STATUS_INVAL;
+}
+
+SANE_Status ScanStartStatus(long code, bool duplex)
+{
+    if (!IsParameterRefusal(code)) {
+        int64_t mapped = code;
+        return GetSaneStatus(ERR_TYPE_NEWAPI, &mapped);
+    }
+    DBG(1, "the driver refused to start the scan (status %ld): the scanner cannot scan with these "
+           "settings%s: %s\n",
+        code,
+        duplex ? "; a scanner that sends JPEG sends both sides only in the duplex modes that keep "
+                 "them apart, so ADF Front or ADF Back may scan where ADF Duplex cannot"
+               : "",
+        get_error_string(SANE_STATUS_UNSUPPORTED));
+    return SANE_STATUS_UNSUPPORTED;
 }
 
 const char* get_error_string(SANE_Status status)

@@ -21,6 +21,12 @@ SANE_Status GetSaneStatus(int source, int64_t* pCode);
 // refusing it is the caller's invalid argument.
 SANE_Status ScanRequestStatus(int source, int64_t* pCode);
 
+// Status of a failed QVStartScan. The driver's parameter check refusing the job's settings
+// (a combination the scanner cannot send, such as JPEG of both sides in a duplex mode that
+// mixes them) is an unsupported setting, not an I/O failure; the log says so, and with a
+// duplex source which sources may still scan.
+SANE_Status ScanStartStatus(long code, bool duplex);
+
 // Driver code to SANE status by the table of the interface that is bound (g_bNewQvApi).
 SANE_Status LLDToSaneErrorCode(int64_t code);
 

@@ -20,6 +20,8 @@ struct Profile {
     uint8_t* smooth;   // 1 while the position takes part in the median smoothing
 
     int32_t at(const int32_t* a, int32_t i) const { return a[std::clamp(i, 0, n - 1)]; }
+    // The cells of each array; none for a negative count.
+    size_t cells() const { return n > 0 ? size_t(n) : 0; }
 };
 
 class BandSearch {
@@ -102,14 +104,14 @@ int32_t RoundedMean(int64_t sum, int32_t count)
 // around them and leave the median smoothing.
 void SettleUnstableRuns(Profile& p, const DarkRimLengths& L)
 {
-    std::vector<int32_t> range(size_t(p.n));
+    std::vector<int32_t> range(p.cells());
     for (int32_t i = 0; i < p.n; ++i) {
         int32_t lo = p.detected[i], hi = lo;
         for (int32_t j = i - L.Wr + 1; j <= i + L.Wr - 1; ++j)
             lo = std::min(lo, p.at(p.detected, j)), hi = std::max(hi, p.at(p.detected, j));
         range[size_t(i)] = hi - lo;
     }
-    std::copy(p.detected, p.detected + p.n, p.work);
+    std::copy_n(p.detected, p.cells(), p.work);
     for (int32_t s = 0; s < p.n;) {
         if (range[size_t(s)] < L.J) {
             ++s;
@@ -229,9 +231,12 @@ void DropShortRuns(Profile& p, const DarkRimLengths& L)
 int cdcDarkRimDepths(const DarkRimPixels& px, const DarkRimLengths& L, int32_t* finalDepth)
 {
     const int32_t n = px.e.length;
+    // An edge without positions has no profile; the arrays below need at least one cell.
+    if (n < 1) return kCdcOk;
     CdcWorkBuffer<int32_t> block("pnDPadLineMem");
     CdcWorkBuffer<uint8_t> flags("pbyPLOIMem");
-    const uint64_t cells = 4 * uint64_t(n) + uint64_t(2 * L.Wm + 1);
+    // The median window holds up to 2 Wm + 1 depths; without a window (Wm < 1) it is unused.
+    const uint64_t cells = 4 * uint64_t(n) + uint64_t(2 * std::max(L.Wm, 0) + 1);
     if (!block.allocate(cells) || !flags.allocate(uint64_t(n))) {
         CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! - Memory allocated. AllocatedSize=%u\n",
                 unsigned(block.p ? n : cells * 4));

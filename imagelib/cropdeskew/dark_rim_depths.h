@@ -7,5 +7,6 @@
 
 #include "imagelib/cropdeskew/dark_rim_pixels.h"
 
-// Writes the final depth of every position (0 = leave alone). Returns 1 or -9.
+// Writes the final depth of every position (0 = leave alone); an edge of no position
+// writes nothing. Returns 1 or -9.
 int cdcDarkRimDepths(const DarkRimPixels& px, const DarkRimLengths& len, int32_t* finalDepth);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -111,7 +112,8 @@ protected:
             setenv("HOME", savedHome_.c_str(), 1);
         else
             unsetenv("HOME");
-        std::system(("rm -rf '" + std::string(home_) + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
     }
 
     char home_[32] = "/tmp/pelvox_home_XXXXXX";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/sane/sane_entry_points.h"
+#include "tests/backend/backend_log.h"
 #include "tests/backend/emulated_backend.h"
 
 namespace {
@@ -14,6 +15,7 @@ struct RefusalCase {
     std::string label;
     std::string device;  // the profile's device statement
     SANE_Status status;
+    bool usbError;       // libusb's own answer is the reason
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
@@ -22,11 +24,18 @@ std::string CaseName(const testing::TestParamInfo<RefusalCase>& info) { return i
 
 class OpenRefusal : public EmulatedBackend, public testing::WithParamInterface<RefusalCase> {};
 
+// The log says why as well, and never that the driver lists no such device: the scanner
+// is there, and the user is not to read "scanner not found".
 TEST_P(OpenRefusal, StatusSaysWhy)
 {
     const RefusalCase& c = GetParam();
-    EXPECT_EQ(OpenFirst(c.device), c.status);
+    SANE_Status st = SANE_STATUS_GOOD;
+    const std::string log = BackendLogOf([&] { st = OpenFirst(c.device); });
+    EXPECT_EQ(st, c.status);
     EXPECT_EQ(handle_, nullptr);
+    EXPECT_EQ(log.find("lists no device"), std::string::npos) << log;
+    if (c.usbError)
+        EXPECT_NE(log.find("UsbAccessStatus: libusb:"), std::string::npos) << log;
 }
 
 // Every libusb error the emulator gives, as the device is opened and as its interface is
@@ -48,7 +57,7 @@ std::vector<RefusalCase> UsbFailureCases()
         for (const auto& e : kErrors)
             cases.push_back({std::string(step) + "_" + e.error,
                              std::string("device serial=PVXUSB-1 ") + step + "=" + e.error + "\n",
-                             e.status});
+                             e.status, true});
     return cases;
 }
 
@@ -69,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     Device, OpenRefusal,
     // The inquiry answer ends before the NVM abilities: the driver refuses the read.
     testing::Values(RefusalCase{"ShortInquiryAnswer", "device serial=PVXSHORT-1\ninquiry length=80\n",
-                                SANE_STATUS_IO_ERROR}),
+                                SANE_STATUS_IO_ERROR, false}),
     CaseName);
 
 }  // namespace

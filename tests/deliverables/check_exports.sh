@@ -2,10 +2,12 @@
 # Each build of the driver library exports exactly the image-library names of its kind and
 # QV calls from the QV header only; the device reset only in the older build, and every
 # build the same QV calls apart from it.
-#   check_exports.sh QV_API_HEADER KIND:LIBRARY ...   (KIND reference, near or older)
+#   check_exports.sh QV_API_HEADER NM KIND:LIBRARY ...
+# NM is the build's nm; KIND is reference, near or older.
 set -euo pipefail
 header=$1
-shift
+nm=$2
+shift 2
 
 common="FreeMemory IdentifyProductSetting InitializeLib JpegCrop JpegCropCont JpegCropContEx JpegCropEx
 JpegDecoder JpegEncoder JpegEncoderEXIF SetDebugMode TerminateLib"
@@ -22,7 +24,7 @@ first_qv=""
 for entry in "$@"; do
   kind=${entry%%:*}
   library=${entry#*:}
-  exported=$(nm -D --defined-only "$library" | awk '$2 ~ /^[TWiV]$/ {print $3}' | sed 's/@.*//' | sort -u)
+  exported=$("$nm" -D --defined-only "$library" | awk '$2 ~ /^[TWiV]$/ {print $3}' | sed 's/@.*//' | sort -u)
   want_image=$(echo "${image[$kind]}" | sorted)
   got_image=$(echo "$exported" | grep -v '^QV' || true)
   if [ "$got_image" != "$want_image" ]; then

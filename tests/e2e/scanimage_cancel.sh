@@ -66,7 +66,7 @@ check_pages() {
   done
 }
 
-PELVOX_EMULATOR_LOG=$log scanimage --format=pnm --batch="$work/c%02d.pnm" "${area[@]}" \
+PELVOX_EMULATOR_LOG=$log "$SCANIMAGE" --format=pnm --batch="$work/c%02d.pnm" "${area[@]}" \
   2>"$work/stderr" &
 pid=$!
 case $moment in
@@ -105,7 +105,7 @@ case $moment in
     ;;
   *) exit 0 ;;
 esac
-scanimage --format=pnm --batch="$work/again%02d.pnm" --batch-count=2 "${area[@]}" \
+"$SCANIMAGE" --format=pnm --batch="$work/again%02d.pnm" --batch-count=2 "${area[@]}" \
   2>"$work/stderr" &
 pid=$!
 if ! wait_for ended; then

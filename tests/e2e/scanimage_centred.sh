@@ -14,7 +14,7 @@ printf 'device\nsheets count=1 sides=simplex front=centred:%s@300\n' "$sheet" >"
 export PELVOX_EMULATOR_PROFILE=$work/centred.profile
 
 mm() { awk -v p="$1" 'BEGIN { printf "%.3f", p * 25.4 / 300 }'; }
-scanimage --format=pnm --source "ADF Front" --mode Gray --resolution 300 --center-alignment=yes \
+"$SCANIMAGE" --format=pnm --source "ADF Front" --mode Gray --resolution 300 --center-alignment=yes \
   -l 0 -x "$(mm "$width")" -y "$(mm 200)" >"$work/page.pnm" 2>"$work/stderr" ||
   { cat "$work/stderr" >&2; exit 1; }
 "$checker" "$work/page.pnm" 300 sheet "$sheet"

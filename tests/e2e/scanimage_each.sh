@@ -16,7 +16,7 @@ source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir" "$drive
 for case in "${cases[@]}"; do
   mode=${case%%:*} dpi=${case#*:}
   page="$work/$mode$dpi.pnm"
-  if ! scanimage --format=pnm --source "ADF Front" --mode "$mode" --resolution "$dpi" \
+  if ! "$SCANIMAGE" --format=pnm --source "ADF Front" --mode "$mode" --resolution "$dpi" \
       -x "${area%x*}" -y "${area#*x}" >"$page" 2>"$work/stderr"; then
     echo "scanimage failed for $mode at $dpi dpi:" >&2
     cat "$work/stderr" >&2

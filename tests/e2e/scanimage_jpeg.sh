@@ -21,7 +21,7 @@ for run in "Gray 8 3" "Color 24 6"; do
   set -- $run
   rm -f "$work"/page*.pnm
   # A scan that hangs is killed rather than left to the test's own time-out.
-  if ! timeout -k 5 120 scanimage --format=pnm --batch="$work/page%d.pnm" --source "$source_name" \
+  if ! timeout -k 5 120 "$SCANIMAGE" --format=pnm --batch="$work/page%d.pnm" --source "$source_name" \
       --mode "$1" --resolution 300 -x 50 -y 40 2>"$work/stderr"; then
     echo "$1 scan failed:" >&2
     cat "$work/stderr" >&2

@@ -12,7 +12,7 @@ source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir" "$drive
 for case in "$@"; do
   IFS=: read -r dpi scan_dpi size <<<"$case"
   page="$work/lineart$dpi.pbm"
-  if ! scanimage --format=pnm --source "ADF Front" --mode Lineart --resolution "$dpi" \
+  if ! "$SCANIMAGE" --format=pnm --source "ADF Front" --mode Lineart --resolution "$dpi" \
       -x 50 -y 40 >"$page" 2>"$work/stderr"; then
     echo "scanimage failed at $dpi dpi:" >&2
     cat "$work/stderr" >&2

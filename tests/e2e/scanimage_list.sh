@@ -12,7 +12,7 @@ pattern=${4:-}
 source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir"
 
 set +e
-output=$(scanimage -L 2>"$work/stderr")
+output=$("$SCANIMAGE" -L 2>"$work/stderr")
 status=$?
 set -e
 echo "$output"

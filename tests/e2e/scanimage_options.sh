@@ -12,7 +12,7 @@ model_file=$4
 
 source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir" "$driver_dir" "$veltro_dir"
 
-if ! output=$(scanimage -A 2>"$work/stderr"); then
+if ! output=$("$SCANIMAGE" -A 2>"$work/stderr"); then
   echo "scanimage -A failed" >&2
   cat "$work/stderr" >&2
   exit 1
@@ -43,7 +43,7 @@ fi
 
 # In Lineart, brightness and contrast do not apply: front ends are told they are inactive,
 # not shown a read-only value that does nothing.
-lineart=$(scanimage -A --mode Lineart 2>"$work/stderr") || { cat "$work/stderr" >&2; exit 1; }
+lineart=$("$SCANIMAGE" -A --mode Lineart 2>"$work/stderr") || { cat "$work/stderr" >&2; exit 1; }
 for option in brightness contrast; do
   if ! grep -qE "^    --$option .*\[inactive\]$" <<<"$lineart"; then
     echo "--$option is not inactive in Lineart:" >&2
@@ -56,7 +56,7 @@ done
 sources=$(grep -E '^    --source ' <<<"$output" | sed -E 's/^    --source (.*) \[[^]]*\]$/\1/' | tr '|' '\n')
 [ -n "$sources" ] || { echo "no sources in the listing" >&2; exit 1; }
 while IFS= read -r source; do
-  listing=$(scanimage -A -d pelvox_adv --source "$source" 2>"$work/stderr") \
+  listing=$("$SCANIMAGE" -A -d pelvox_adv --source "$source" 2>"$work/stderr") \
     || { echo "scanimage -A -d pelvox_adv --source $source failed" >&2; cat "$work/stderr" >&2; exit 1; }
   read_only=$(grep -E '\[read-only\]' <<<"$listing" | grep -vE '^    --serial-number ' || true)
   if [ -n "$read_only" ]; then
@@ -84,7 +84,7 @@ for order in "0 1 2" "0 2 1" "1 0 2" "1 2 0" "2 0 1" "2 1 0"; do
     recipe+=("${words[@]}")
   done
   rm -f "$work"/limit*.pnm
-  timeout -k 5 120 scanimage --format=pnm --batch="$work/limit%d.pnm" --source "ADF Duplex" \
+  timeout -k 5 120 "$SCANIMAGE" --format=pnm --batch="$work/limit%d.pnm" --source "ADF Duplex" \
       --mode Gray --resolution 200 -x 50 -y 40 "${recipe[@]}" 2>"$work/stderr" \
     || { echo "scanimage failed with ${recipe[*]}:" >&2; cat "$work/stderr" >&2; exit 1; }
   expect_pages limit 3 "$work/stderr"

@@ -21,7 +21,7 @@ watchdog=30
 run() {
   local name=$1
   shift
-  scanimage --format=pnm --batch="$work/$name%d.pnm" "$@" 2>"$work/$name.stderr" &
+  "$SCANIMAGE" --format=pnm --batch="$work/$name%d.pnm" "$@" 2>"$work/$name.stderr" &
   end_status $! $((watchdog * 10)) "$work/$name.stderr" "$name run, after ${watchdog}s"
 }
 

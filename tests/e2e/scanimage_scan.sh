@@ -23,7 +23,7 @@ shift 7  # the expectation and "--"
 source "$(dirname "$0")/scanimage_setup.sh" "$model_file" "$backend_dir" "$driver_dir" "$veltro_dir"
 
 set +e
-scanimage --format=pnm --batch="$work/page%d.pnm" "$@" 2>"$work/stderr"
+"$SCANIMAGE" --format=pnm --batch="$work/page%d.pnm" "$@" 2>"$work/stderr"
 status=$?
 set -e
 
@@ -73,7 +73,7 @@ if [ "${want[area]:-}" = exact ] && grep -q "rounded value" "$work/stderr"; then
   exit 1
 fi
 if [ -n "${want[serial]:-}" ] &&
-   ! scanimage "$@" -A 2>>"$work/stderr" | grep -qF -- "--serial-number <string> [${want[serial]}]"; then
+   ! "$SCANIMAGE" "$@" -A 2>>"$work/stderr" | grep -qF -- "--serial-number <string> [${want[serial]}]"; then
   echo "the scanner opened with $* is not ${want[serial]}" >&2
   cat "$work/stderr" >&2
   exit 1

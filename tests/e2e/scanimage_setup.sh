@@ -3,6 +3,9 @@
 # the build (the backend's first; the backend finds the driver and image libraries by the
 # loader's search after its fixed folders).
 #   source scanimage_setup.sh MODEL_FILE LIBRARY_DIR...
+# The front end is run as "$SCANIMAGE", the path the configure found (the test's
+# environment gives it).
+: "${SCANIMAGE:?the test environment names no scanimage (pelvox_emulated_test FRONT_END)}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "pelvox_adv" > "$work/dll.conf"

@@ -19,7 +19,7 @@ for ((scan = 1; scan <= ${#salts[@]}; scan++)); do
     echo "device serial=PVXE2E-0014 bus=1 address=5"
     for salt in "${feeder[@]}"; do echo "sheets count=1 sides=simplex front=pattern salt=$salt"; done
   } > "$PELVOX_EMULATOR_PROFILE"
-  if ! PELVOX_EMULATOR_LOG=$work/exchanges$scan scanimage --format=pnm -o "$work/scan$scan.pnm" "$@" \
+  if ! PELVOX_EMULATOR_LOG=$work/exchanges$scan "$SCANIMAGE" --format=pnm -o "$work/scan$scan.pnm" "$@" \
       2>"$work/stderr"; then
     echo "scan $scan failed (${#feeder[@]} sheets in the feeder):" >&2
     cat "$work/stderr" >&2

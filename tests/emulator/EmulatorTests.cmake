@@ -9,8 +9,9 @@
 #       process with pelvox_emulator_load_profile() (tests/emulator/emulator_control.h).
 #   pelvox_emulated_test(<test name> [PROFILE <file>] [LOG <file>] [FRONT_END])
 #       For a test made with add_test(): sets LD_LIBRARY_PATH, and PELVOX_EMULATOR_PROFILE and
-#       PELVOX_EMULATOR_LOG when given. FRONT_END marks a test that runs a program built
-#       without sanitizers (scanimage): in a sanitizer build the ASan runtime is preloaded.
+#       PELVOX_EMULATOR_LOG when given. FRONT_END marks a test that runs the SANE front end
+#       scanimage, a program built without sanitizers: SCANIMAGE names it where the configure
+#       found it, and in a sanitizer build the ASan runtime is preloaded.
 #   PELVOX_EMULATOR_TEST_ENV: the environment entry that selects the stand-in.
 
 set(PELVOX_EMULATOR_LIBDIR "${CMAKE_BINARY_DIR}/emulator-lib" CACHE INTERNAL "Folder of the stand-in libusb-1.0.so.0")
@@ -22,6 +23,8 @@ if(PELVOX_SANITIZE STREQUAL "address")
 else()
   set(PELVOX_EMULATOR_ASAN_RUNTIME "" CACHE INTERNAL "ASan runtime preloaded into front ends")
 endif()
+
+pelvox_test_programs(sane-utils scanimage)
 
 function(pelvox_emulated_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
@@ -38,6 +41,9 @@ function(pelvox_emulated_test test_name)
   endif()
   if(T_LOG)
     list(APPEND env "PELVOX_EMULATOR_LOG=${T_LOG}")
+  endif()
+  if(T_FRONT_END)
+    list(APPEND env "SCANIMAGE=${PELVOX_PROGRAM_scanimage}")
   endif()
   if(T_FRONT_END AND PELVOX_EMULATOR_ASAN_RUNTIME)
     list(APPEND env "LD_PRELOAD=${PELVOX_EMULATOR_ASAN_RUNTIME}" "ASAN_OPTIONS=detect_leaks=0")

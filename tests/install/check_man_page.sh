@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Checks the manual page.
-#   check_man_page.sh render PAGE
+# Checks the manual page with MAN, the man program the configure found.
+#   check_man_page.sh MAN render PAGE
 #       man renders it without a warning from groff or man.
-#   check_man_page.sh options PAGE LIBRARY_DIR... MODEL_FILE
+#   check_man_page.sh MAN options PAGE LIBRARY_DIR... MODEL_FILE
 #       Every option that the backend of the build tree offers for the emulated scanner
-#       ("scanimage -A"), and every value of its string lists, appears in the page.
+#       ("scanimage -A", run as $SCANIMAGE of the test's environment), and every value of
+#       its string lists, appears in the page.
 set -euo pipefail
-mode=$1
-page=$2
-shift 2
+man=$1
+mode=$2
+page=$3
+shift 3
 
 # Without the front end's test environment (preloaded sanitizer runtime, stand-in libusb).
-render() { env -u LD_PRELOAD -u LD_LIBRARY_PATH LC_ALL=C MANWIDTH=80 man --warnings -l "$page"; }
+render() { env -u LD_PRELOAD -u LD_LIBRARY_PATH LC_ALL=C MANWIDTH=80 "$man" --warnings -l "$page"; }
 
 if [ "$mode" = render ]; then
   warnings=$(render 2>&1 >/dev/null)
@@ -24,7 +26,7 @@ if [ "$mode" = render ]; then
 fi
 
 source "$(dirname "$0")/../e2e/scanimage_setup.sh" "${*: -1}" "${@:1:$#-1}"
-scanimage -A > "$work/options" 2>"$work/stderr" || { cat "$work/stderr" >&2; exit 1; }
+"$SCANIMAGE" -A > "$work/options" 2>"$work/stderr" || { cat "$work/stderr" >&2; exit 1; }
 
 # The rendered page as one line, every run of blanks one blank.
 text=$(render 2>/dev/null | tr -s ' \n\t' '   ')

@@ -10,7 +10,8 @@
 #   staged_install.sh scan WORK DRIVER_SUBDIR MODEL...
 #       scanimage finds the backend and the model file in the staged tree, lists one
 #       scanner of each MODEL, and opening one loads its driver and the image library
-#       from the staged driver folder. Runs against the emulator (its environment).
+#       from the staged driver folder. Runs against the emulator (its environment, which
+#       names the front end's path in SCANIMAGE).
 #   staged_install.sh destdir WORK
 #       DESTDIR=WORK/destdir puts the same files below WORK/destdir and nothing else.
 #   staged_install.sh uninstall WORK
@@ -60,7 +61,7 @@ scan)
   # Image copies of debug runs go into $HOME/KZ_LOG.
   export HOME=$scratch
   export LD_LIBRARY_PATH="$prefix/lib/sane${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-  list() { scanimage -L 2>"$scratch/stderr" || { cat "$scratch/stderr" >&2; fail "scanimage -L failed"; }; }
+  list() { "$SCANIMAGE" -L 2>"$scratch/stderr" || { cat "$scratch/stderr" >&2; fail "scanimage -L failed"; }; }
 
   # The SANE loader reads the staged dll.d entry; the backend reads the staged model file.
   export SANE_CONFIG_DIR=$prefix/etc/sane.d
@@ -79,7 +80,7 @@ scan)
   while read -r line; do
     name=$(cut -d"'" -f1 <<<"${line#*\`}")
     model=$(awk '{print $(NF-1)}' <<<"$line")
-    SANE_DEBUG_PELVOX_ADV=2 scanimage -A -d "$name" >/dev/null 2>"$scratch/open" ||
+    SANE_DEBUG_PELVOX_ADV=2 "$SCANIMAGE" -A -d "$name" >/dev/null 2>"$scratch/open" ||
       { cat "$scratch/open" >&2; fail "scanimage -A -d $name failed"; }
     for loaded in "LLD Path = $driver_dir${model}_x64.so.1.0" "Veltro Path = ${driver_dir}libVeltro.so.0.0.0_x64_pelvox"; do
       grep -qF "$loaded" "$scratch/open" || { grep -F Path "$scratch/open" >&2; fail "$name: expected $loaded"; }

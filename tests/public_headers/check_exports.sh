@@ -6,16 +6,16 @@
 #     the library (an export without a prototype fails to compile; a prototype without C
 #     linkage, or of another name, fails to link);
 #   - the names the headers declare inside extern "C" are compared with the exports.
-#   check_exports.sh LIBRARY INCLUDE_ROOT CXX WORK_DIR
+#   check_exports.sh LIBRARY INCLUDE_ROOT CXX NM WORK_DIR   (the build's compiler and nm)
 set -euo pipefail
-library=$1 include_root=$2 cxx=$3 work=$4
+library=$1 include_root=$2 cxx=$3 nm=$4 work=$5
 mkdir -p "$work"
 
 mapfile -t headers < <(cd "$include_root" && find veltro -name '*.h' | sort)
 [ ${#headers[@]} -gt 0 ] || { echo "no headers under $include_root/veltro" >&2; exit 1; }
 
 # T, W or i: functions defined in the library (a version suffix cut off).
-mapfile -t exported < <(nm -D --defined-only "$library" | awk '$2 ~ /^[TWi]$/ { sub(/@.*/, "", $3); print $3 }' | sort -u)
+mapfile -t exported < <("$nm" -D --defined-only "$library" | awk '$2 ~ /^[TWi]$/ { sub(/@.*/, "", $3); print $3 }' | sort -u)
 [ ${#exported[@]} -gt 0 ] || { echo "$library exports no function" >&2; exit 1; }
 
 # The first name before a '(' in each statement of an extern "C" block or declaration,

@@ -39,11 +39,12 @@ std::vector<uint32_t> Range(uint32_t from, uint32_t to, std::vector<uint32_t> v 
     return v;
 }
 
-const char* const kSansCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-const char* const kSerifCjk = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc";
-const char* const kSansCjkBold = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc";
-const char* const kSerifCjkBold = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc";
-const char* const kLib2 = "/usr/share/fonts/truetype/liberation2/";
+// Every font by its path in the Debian package named beside it: the configure checks each
+// (tools/glyph_templates/CMakeLists.txt reads the lines that hold a font's path).
+const char* const kSansCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";  // fonts-noto-cjk
+const char* const kSerifCjk = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc";  // fonts-noto-cjk
+const char* const kSansCjkBold = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc";  // fonts-noto-cjk
+const char* const kSerifCjkBold = "/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc";  // fonts-noto-cjk
 
 std::vector<FontSource> CjkFonts(const char* sans, const char* serif)
 {
@@ -51,33 +52,40 @@ std::vector<FontSource> CjkFonts(const char* sans, const char* serif)
             {kSansCjkBold, sans, "NotoSansCJK-B"}, {kSerifCjkBold, serif, "NotoSerifCJK-B"}};
 }
 
+const FontSource kLiberationSans{
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", nullptr, "Sans-Regular"};  // fonts-liberation2
+const FontSource kLiberationSerif{
+    "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", nullptr, "Serif-Regular"};  // fonts-liberation2
+
 std::vector<FontSource> LiberationFonts()
 {
-    static const std::string names[] = {"LiberationSans-Regular", "LiberationSerif-Regular", "LiberationSans-Bold",
-                                        "LiberationSerif-Bold",   "LiberationSans-Italic",   "LiberationSerif-Italic",
-                                        "LiberationMono-Regular", "LiberationMono-Bold",    "LiberationSans-BoldItalic",
-                                        "LiberationSerif-BoldItalic"};
-    static std::vector<std::string> paths;
-    std::vector<FontSource> out;
-    if (paths.empty())
-        for (const std::string& n : names) paths.push_back(kLib2 + n + ".ttf");
-    for (size_t i = 0; i < paths.size(); ++i) out.push_back({paths[i].c_str(), nullptr, names[i].c_str() + 10});
-    return out;
+    return {
+        kLiberationSans,
+        kLiberationSerif,
+        {"/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", nullptr, "Sans-Bold"},  // fonts-liberation2
+        {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf", nullptr, "Serif-Bold"},  // fonts-liberation2
+        {"/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf", nullptr, "Sans-Italic"},  // fonts-liberation2
+        {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf", nullptr, "Serif-Italic"},  // fonts-liberation2
+        {"/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf", nullptr, "Mono-Regular"},  // fonts-liberation2
+        {"/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf", nullptr, "Mono-Bold"},  // fonts-liberation2
+        {"/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf", nullptr, "Sans-BoldItalic"},  // fonts-liberation2
+        {"/usr/share/fonts/truetype/liberation2/LiberationSerif-BoldItalic.ttf", nullptr, "Serif-BoldItalic"},  // fonts-liberation2
+    };
 }
 
 std::vector<FontSource> HeldOutLatin()
 {
-    return {{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", nullptr, "DejaVuSans"},
-            {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", nullptr, "DejaVuSerif"},
-            {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", nullptr, "NimbusSans"},
-            {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", nullptr, "NimbusRoman"}};
+    return {{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", nullptr, "DejaVuSans"},  // fonts-dejavu-core
+            {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", nullptr, "DejaVuSerif"},  // fonts-dejavu-core
+            {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", nullptr, "NimbusSans"},  // fonts-urw-base35
+            {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", nullptr, "NimbusRoman"}};  // fonts-urw-base35
 }
 
 std::vector<FontSource> HeldOutCjk()
 {
-    return {{"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", nullptr, "WqyMicroHei"},
-            {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", nullptr, "IPAGothic"},
-            {"/usr/share/fonts/truetype/nanum/NanumGothic.ttf", nullptr, "NanumGothic"}};
+    return {{"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", nullptr, "WqyMicroHei"},  // fonts-wqy-microhei
+            {"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", nullptr, "IPAGothic"},  // fonts-ipafont-gothic
+            {"/usr/share/fonts/truetype/nanum/NanumGothic.ttf", nullptr, "NanumGothic"}};  // fonts-nanum
 }
 
 }  // namespace
@@ -104,10 +112,8 @@ std::vector<ModelSource> ModelSources()
 
 FontSource ChainFont(const char* family)
 {
-    static const std::string sans = std::string(kLib2) + "LiberationSans-Regular.ttf";
-    static const std::string serif = std::string(kLib2) + "LiberationSerif-Regular.ttf";
-    return std::strcmp(family, "ARIAL") == 0 ? FontSource{sans.c_str(), nullptr, "LiberationSans"}
-                                             : FontSource{serif.c_str(), nullptr, "LiberationSerif"};
+    const FontSource& font = std::strcmp(family, "ARIAL") == 0 ? kLiberationSans : kLiberationSerif;
+    return {font.path, nullptr, std::strcmp(family, "ARIAL") == 0 ? "LiberationSans" : "LiberationSerif"};
 }
 
 }  // namespace glyphs

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,7 +20,8 @@ public:
     }
     ~TempFolder()
     {
-        if (!root.empty()) std::system(("rm -rf '" + root + "'").c_str());
+        std::error_code ignored;
+        if (!root.empty()) std::filesystem::remove_all(root, ignored);
     }
     // root + "/" + relative, a folder made with the given mode; ends with '/'.
     std::string MakeFolder(const std::string& relative, mode_t mode = 0700) const

@@ -1,8 +1,10 @@
 // Helpers of the codec tests: synthetic pages, files in a temporary folder, and the
-// libjpeg-turbo command-line tools (cjpeg, djpeg, jpegtran) as outside references.
+// libjpeg-turbo command-line tools (cjpeg, djpeg, jpegtran) and jpeginfo as outside
+// references, each run from where the configure found it.
 #pragma once
 
 #include "imagelib/services/allocator.h"
+#include "test_programs.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -111,7 +113,7 @@ inline Bytes cjpeg(const Image& img, const std::string& options)
 {
     std::string in = tempDir() + "/in.pnm", out = tempDir() + "/out.jpg";
     writePnm(in, img);
-    if (run("cjpeg " + options + " -outfile " + out + " " + in) != 0) return {};
+    if (run(std::string(PELVOX_PROGRAM_CJPEG) + " " + options + " -outfile " + out + " " + in) != 0) return {};
     return readFile(out);
 }
 
@@ -120,8 +122,20 @@ inline Image djpeg(const Bytes& stream, std::string* errors = nullptr, const std
 {
     std::string in = tempDir() + "/dj.jpg", out = tempDir() + "/dj.pnm";
     writeFile(in, stream);
-    if (run("djpeg " + options + " -outfile " + out + " " + in, errors) != 0) return {};
+    if (run(std::string(PELVOX_PROGRAM_DJPEG) + " " + options + " -outfile " + out + " " + in, errors) != 0) return {};
     return readPnm(out);
+}
+
+// Whether jpeginfo's check of the stream in `path` passes: its line ends in OK, where a
+// damaged stream's ends in a warning or an error.
+inline bool jpeginfoSaysOk(const std::string& path)
+{
+    const std::string report = tempDir() + "/jpeginfo.txt";
+    if (run(std::string(PELVOX_PROGRAM_JPEGINFO) + " -c " + path + " > " + report) != 0) return false;
+    const Bytes bytes = readFile(report);
+    std::string text(bytes.begin(), bytes.end());
+    text.erase(text.find_last_not_of(" \n") + 1);
+    return text.size() >= 3 && text.compare(text.size() - 3, 3, " OK") == 0;
 }
 
 // Largest absolute difference of two images of the same size.

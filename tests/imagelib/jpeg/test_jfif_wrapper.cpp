@@ -208,7 +208,7 @@ TEST(JfifWrapper, StripsDecodeInDjpegAsOneStream)
             EXPECT_EQ(whole.pixels, expected);
             const std::string path = jpegtest::tempDir() + "/wrapped.jpg";
             jpegtest::writeFile(path, w.Stream());
-            EXPECT_EQ(jpegtest::run(std::string(PELVOX_PROGRAM_JPEGINFO) + " -c " + path + " | grep -q OK"), 0);
+            EXPECT_TRUE(jpegtest::jpeginfoSaysOk(path));
         }
     }
 }

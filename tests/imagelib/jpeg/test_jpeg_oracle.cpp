@@ -49,7 +49,7 @@ TEST_P(CjpegStreams, DecodeToDjpegPixels)
     ASSERT_FALSE(stream.empty());
     if (*c.jpegtranOptions) {
         writeFile(tempDir() + "/t_in.jpg", stream);
-        ASSERT_EQ(run(std::string("jpegtran ") + c.jpegtranOptions + " -outfile " + tempDir() + "/t_out.jpg " +
+        ASSERT_EQ(run(std::string(PELVOX_PROGRAM_JPEGTRAN) + " " + c.jpegtranOptions + " -outfile " + tempDir() + "/t_out.jpg " +
                       tempDir() + "/t_in.jpg"), 0);
         stream = readFile(tempDir() + "/t_out.jpg");
     }

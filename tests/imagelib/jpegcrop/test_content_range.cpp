@@ -196,7 +196,7 @@ TEST_F(ContentRangeCrop, WholePageFormsAndQualityBytes)
         EXPECT_EQ(result[size_t(markerAt(result, 0xDB) + 5)], luma.values[0]) << c.quality;
         EXPECT_EQ(result[size_t(markerAt(result, 0xC0) + 11)], c.sampling) << c.quality;
         jpegtest::writeFile(jpegtest::tempDir() + "/range.jpg", result);
-        EXPECT_EQ(jpegtest::run("jpeginfo -c " + jpegtest::tempDir() + "/range.jpg > /dev/null"), 0);
+        EXPECT_TRUE(jpegtest::jpeginfoSaysOk(jpegtest::tempDir() + "/range.jpg")) << c.quality;
         std::string warnings;
         EXPECT_EQ(jpegtest::djpeg(result, &warnings).height, 160);
         EXPECT_EQ(warnings, "");

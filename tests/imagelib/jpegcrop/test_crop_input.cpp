@@ -64,7 +64,7 @@ TEST_F(CropInput, ThreeStripsBecomeOneStreamEqualToTheirSeparateDecodes)
         EXPECT_EQ(outside.height, 384);
         EXPECT_EQ(warnings, "");
         jpegtest::writeFile(jpegtest::tempDir() + "/spliced.jpg", spliced);
-        EXPECT_EQ(jpegtest::run("jpeginfo -c " + jpegtest::tempDir() + "/spliced.jpg > /dev/null"), 0);
+        EXPECT_TRUE(jpegtest::jpeginfoSaysOk(jpegtest::tempDir() + "/spliced.jpg"));
         jpgKZReset(&id, 0);
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,7 +77,8 @@ inline std::string LoggedRun(const Page& pg, const CropRequest& rq, CropResult* 
   SetDebugPath(oldPath.c_str());
   std::stringstream log;
   log << std::ifstream(std::string(dir) + "/DebugLog.Log").rdbuf();
-  std::system((std::string("rm -rf ") + dir).c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
   return log.str();
 }
 

@@ -1,6 +1,6 @@
 // Pages of CI's small set (150 dpi, up to a degree askew, in fonts the glyph templates were
-// not made from: DejaVu, and the Chinese, Japanese and Korean fonts where installed): the
-// hook names every turn, whether the feeder turned the page or the library's own quarter
+// not made from: DejaVu, and Chinese, Japanese and Korean fonts, which the configure
+// requires): the hook names every turn, whether the feeder turned the page or the library's own quarter
 // turn did.
 #include <gtest/gtest.h>
 
@@ -33,14 +33,7 @@ int64_t AngleOf(const std::vector<uint8_t>& pixels, int width, int height, bool 
     return r == 0 ? angle : -1;
 }
 
-class OrientationPages : public ::testing::TestWithParam<SmallKind> {
-protected:
-    void SetUp() override
-    {
-        if (!pelvox::synth::HasFont(GetParam().script))
-            GTEST_SKIP() << "font not installed: " << pelvox::synth::FontPath(GetParam().script, 0);
-    }
-};
+class OrientationPages : public ::testing::TestWithParam<SmallKind> {};
 
 // The generator's own turns: each a page of its own, fed turned.
 TEST_P(OrientationPages, EveryQuarterTurn)

@@ -4,7 +4,6 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 
 namespace pelvox::synth {
@@ -51,8 +50,6 @@ unsigned long NextCodePoint(const std::string& text, size_t& i)
 }  // namespace
 
 const char* FontPath(Script script, int index) { return script == Script::kLatin ? FontPath(index) : ScriptFont(script); }
-
-bool HasFont(Script script) { return std::ifstream(FontPath(script, 0)).good(); }
 
 int FontCount() { return static_cast<int>(sizeof kFonts / sizeof kFonts[0]); }
 const char* FontPath(int index) { return kFonts[index % FontCount()]; }

@@ -18,8 +18,6 @@ constexpr int kCiFonts = 4;
 enum class Script { kLatin, kChinese, kJapanese, kHangul };
 // The font of `script`: FontPath(index) for Latin, the script's own font otherwise.
 const char* FontPath(Script script, int index);
-// Whether the script's font is installed.
-bool HasFont(Script script);
 
 class Typesetter {
 public:

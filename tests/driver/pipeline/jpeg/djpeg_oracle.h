@@ -1,6 +1,6 @@
-// djpeg (libjpeg-turbo's command-line decoder) as the outside reference: a stream is
-// decoded to PNM in a temporary folder, and whatever djpeg prints is kept, so a test
-// can demand a clean decode as well as compare pixels.
+// djpeg (libjpeg-turbo's command-line decoder, where the configure found it) as the
+// outside reference: a stream is decoded to PNM in a temporary folder, and whatever djpeg
+// prints is kept, so a test can demand a clean decode as well as compare pixels.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include "test_programs.h"
 
 namespace jpegoracle {
 
@@ -50,7 +52,8 @@ inline Decoded Djpeg(const uint8_t* data, size_t size)
         std::ofstream out(base + ".jpg", std::ios::binary);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    const std::string cmd = "djpeg -pnm -outfile " + base + ".pnm " + base + ".jpg 2>" + base + ".err";
+    const std::string cmd =
+        std::string(PELVOX_PROGRAM_DJPEG) + " -pnm -outfile " + base + ".pnm " + base + ".jpg 2>" + base + ".err";
     Decoded d;
     const int rc = std::system(cmd.c_str());
     const Bytes err = ReadFile(base + ".err");
