@@ -32,7 +32,10 @@ uint64_t PageRowBytes(const NIInImage& in) { return SizeProduct(StrideOf(in), ui
 
 OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes,
                        const void* pSrc2)
-    : frame_(frame), contract_(contract), pSrc_(pSrc), pSrc2_(pSrc2), pDes_(pDes), given_(pDes ? *pDes : nullptr)
+    : frame_(frame), contract_(contract), pSrc_(pSrc), pSrc2_(pSrc2), pDes_(pDes), given_(pDes ? *pDes : nullptr),
+      // The rows the caller handed in, taken before any engine rewrites the record: a
+      // strip job's engine describes the whole page in it, which the strip does not hold.
+      pageBytes_(frame.Record() ? PageRowBytes(frame.Record()->InImage) : 0)
 {
     frame.Attach(this);
 }
@@ -40,7 +43,6 @@ OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, const
 OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, Page page, void** pDes)
     : OutputStep(frame, contract, page.at, pDes)
 {
-    rasterPage_ = false;
     pageBytes_ = page.at ? page.bytes : 0;
 }
 
@@ -57,11 +59,6 @@ bool OutputStep::Refuse(int line, const char* why)
     return RefuseOutputBlock(frame_, line, detail);
 }
 
-uint64_t OutputStep::PageBytes() const
-{
-    return rasterPage_ ? PageRowBytes(frame_.Record()->InImage) : pageBytes_;
-}
-
 bool OutputStep::Accept(uint64_t bytes, int line)
 {
     if (contract_.use == OutputUse::kNotUsed) return true;
@@ -75,12 +72,12 @@ bool OutputStep::Accept(uint64_t bytes, int line)
         return Refuse(line, "the second page");
     } else if (given_ == pSrc_) {
         if (!contract_.takesPage) return Refuse(line, "the page");
-        if (bytes > PageBytes()) return Refuse(line, "the page's rows are too few");
+        if (bytes > pageBytes_) return Refuse(line, "the page's rows are too few");
         // The engine reads the page while it writes: it gets a copy of the page's rows of
         // its own to write, moved over the page once it has succeeded. So no engine
         // writes a row it has still to read, whatever view of the region it takes.
         // An empty page has no rows to read or write: the engine gets it as it is.
-        room_ = PageBytes();
+        room_ = pageBytes_;
         work_ = room_ ? AllocateMemory(nullptr, room_, 0) : given_;
         if (!work_) {
             frame_.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
@@ -98,7 +95,7 @@ bool OutputStep::Accept(uint64_t bytes, int line)
         if (library && room < bytes) return Refuse(line, "too small");
         if (!library && !contract_.stated) return Refuse(line, "not a block of the library");
         for (const void* page : {pSrc_, pSrc2_})
-            if (page && Overlap(given_, room, page, PageBytes())) return Refuse(line, "holds the page");
+            if (page && Overlap(given_, room, page, pageBytes_)) return Refuse(line, "holds the page");
         room_ = library ? room : contract_.stated(*frame_.Record());
         work_ = given_;
         return accepted_ = true;
