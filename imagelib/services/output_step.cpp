@@ -15,8 +15,9 @@ namespace {
 
 bool Overlap(const void* a, uint64_t aBytes, const void* b, uint64_t bBytes)
 {
+    // By distances, so that a size out of reach cannot wrap the sum.
     const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
-    return x < y + bBytes && y < x + aBytes;
+    return x >= y ? x - y < bBytes : y - x < aBytes;
 }
 
 }  // namespace
@@ -35,9 +36,16 @@ OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, const
     : frame_(frame), contract_(contract), pSrc_(pSrc), pSrc2_(pSrc2), pDes_(pDes), given_(pDes ? *pDes : nullptr),
       // The rows the caller handed in, taken before any engine rewrites the record: a
       // strip job's engine describes the whole page in it, which the strip does not hold.
-      pageBytes_(frame.Record() ? PageRowBytes(frame.Record()->InImage) : 0)
+      pageBytes_(frame.Record() ? PageRowBytes(frame.Record()->InImage) : 0), page2Bytes_(pageBytes_)
 {
     frame.Attach(this);
+}
+
+OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes,
+                       Page second)
+    : OutputStep(frame, contract, pSrc, pDes, second.at)
+{
+    page2Bytes_ = second.bytes;
 }
 
 OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, Page page, void** pDes)
@@ -94,8 +102,8 @@ bool OutputStep::Accept(uint64_t bytes, int line)
                                                         static_cast<const uint8_t*>(start)) : bytes;
         if (library && room < bytes) return Refuse(line, "too small");
         if (!library && !contract_.stated) return Refuse(line, "not a block of the library");
-        for (const void* page : {pSrc_, pSrc2_})
-            if (page && Overlap(given_, room, page, pageBytes_)) return Refuse(line, "holds the page");
+        for (const Page page : {Page{pSrc_, pageBytes_}, Page{pSrc2_, page2Bytes_}})
+            if (page.at && Overlap(given_, room, page.at, page.bytes)) return Refuse(line, "holds the page");
         room_ = library ? room : contract_.stated(*frame_.Record());
         work_ = given_;
         return accepted_ = true;

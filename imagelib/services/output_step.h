@@ -44,6 +44,9 @@ public:
         uint64_t bytes;
     };
     OutputStep(ExportFrame& frame, const OutputContract& contract, Page page, void** pDes);
+    // A second page of a size of its own, such as the lines a strip-wise read takes from
+    // the strip after the page.
+    OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes, Page second);
     ~OutputStep();
     OutputStep(const OutputStep&) = delete;
     OutputStep& operator=(const OutputStep&) = delete;
@@ -81,6 +84,7 @@ private:
     void** pDes_;
     void* given_;
     uint64_t pageBytes_;  // the bytes the page occupies from pSrc, as the call found them
+    uint64_t page2Bytes_;  // those of the second page
     void* work_ = nullptr;
     uint64_t room_ = 0;
     bool accepted_ = false;
