@@ -72,13 +72,14 @@ Picture TurnedSheet(uint8_t mode, uint32_t lines = 1300)
     return p;
 }
 
-// 48 inches of fan-fold paper, 4-inch pages with 8 holes a margin, at 100 dpi.
+// 48 inches of fan-fold paper 5 inches wide, 4-inch pages with 8 holes a margin, at 100 dpi.
 constexpr float kFormPageInches = 4;
 constexpr int64_t kFormHoles = 8;
 
 Picture FanFoldForm()
 {
     pelvox::synth::FanFoldRequest q;
+    q.widthInches = 5;
     q.pages = 12;
     q.pageInches = kFormPageInches;
     const pelvox::synth::FanFoldStream s = pelvox::synth::MakeFanFoldStream(q);
