@@ -1,5 +1,7 @@
 // ContFormPaper and BookScanCorrection: argument checks and codes, then the continuous
 // form cutter and the book-scan correction.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "imagelib/cropdeskew/cfp_front_end.h"
@@ -55,9 +57,11 @@ ImageResult ResetFormSide(int side)
 // pNi NULL resets both sides; a ScanMode with the JPEG bit gives -4002 / -1007; with pDes
 // one strip goes to the cutter, which may hand out a page in *pDes (ImageWidth and
 // ImageHeight its size, *plDoGetImage 1): written into the block *pDes holds, or into a
-// new block of the library when it is NULL. A block of the library, or the page itself,
-// smaller than the tallest page of the request -4007 / -1018; on failure *pDes is as
-// given. Without pDes 0 (a reset of the record's side when pSrc is NULL too).
+// new block of the library when it is NULL. With pDes and pSrc NULL no lines are added:
+// the cutter hands out the next page the form's strips hold (how a caller takes every
+// page, form_and_book_exports.h). A block of the library, or the page itself, smaller
+// than the tallest page of the request -4007 / -1018; on failure *pDes is as given.
+// Without pDes 0 (a reset of the record's side when pSrc is NULL too).
 extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int64_t* plDoGetImage,
                                  int64_t* pStatus, int64_t lFinished, float fPaperLength, int64_t lHolesNum,
                                  float fOverlappedT, float fOverlappedB)
@@ -110,9 +114,12 @@ extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int
         // The cutter keeps what it needs of each strip: it reads the region with tight rows.
         const TightPage strip(pSrc, pNi->InImage);
         if (pSrc && !strip.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        // A call without a strip brings no lines, whatever Line and BytesPerLine say: it
+        // takes the next page the strips before it completed.
+        const long lines = pSrc ? long(in.Line) : 0, stride = long(std::min<uint64_t>(StrideOf(in), LONG_MAX));
         const long msg = cfpContFormPaper(side, long(lFinished), pNi->OutImage.AutoCrop & 1, g_formDisableCutting[side],
                                           strip.pixels(), output.Bytes(), bits,
-                                          sequence, outSequence, long(in.Pixel), long(in.Line), long(in.BytesPerLine),
+                                          sequence, outSequence, long(in.Pixel), lines, stride,
                                           in.XRes, in.YRes, &doGet, &width, &height, &bytesPerLine, fPaperLength,
                                           long(lHolesNum), fOverlappedT, fOverlappedB, &status);
         if (plDoGetImage && output.Block() && width > 0 && height > 0 && bytesPerLine > 0) {

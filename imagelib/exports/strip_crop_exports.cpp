@@ -112,9 +112,10 @@ extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, vo
 }
 
 // pNi NULL -4003 / -1013; pSrc or pDes NULL -4007 / -1018; ScanMode 0 or 1 -4003 /
-// -1006; ScanType not 1, 2 or 3 -4002 / -1007; *pDes the page, a block of the library
-// that holds the page or is smaller than the image DeskewCropCont reported, or a pointer
-// into a block of the library that is, -4007 / -1018; the reader's codes otherwise.
+// -1006; ScanType not 1, 2 or 3 -4002 / -1007; *pDes the page or the lines asked for
+// below it, a block of the library that holds either or is smaller than the image
+// DeskewCropCont reported, or a pointer into a block of the library that is, -4007 /
+// -1018; the reader's codes otherwise.
 // *pDes receives the side's image, written into the block it holds (the caller's of the
 // reported size, or the library's) or into a new one (the caller frees it with
 // FreeMemory); on failure it is as given. The front of a page the carrier-sheet layer merges has
@@ -136,7 +137,10 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
         return hold.Finish();
     const OutputLayout layout = OutputLayoutOf(ni);
     if (!frame.CheckScanMode(layout.bits != 0)) return hold.Finish();
-    OutputStep output(frame, contract::GetDeskewCropContImage, pSrc, pDes);
+    // The lines asked for below the page are read while the image is written: the
+    // caller's block must not be, nor hold, them either.
+    const OutputStep::Page below{pSrcRequest, SizeProduct(StrideOf(in), uint64_t(requestLines))};
+    OutputStep output(frame, contract::GetDeskewCropContImage, pSrc, pDes, below);
     if (!output.Accept(ReportedOutputBytes(ni))) return hold.Finish();
     if (in.ScanType < 1 || in.ScanType > 3) {
         frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);

@@ -3,6 +3,7 @@
 // the crop jobs.
 #include "veltro/jpeg_crop_exports.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imagelib/services/allocator.h"
@@ -225,10 +226,20 @@ private:
     uint8_t autoCrop_ = 0, rotate_ = 0, edgeCleanup_ = 0;
 };
 
+// The bytes of the lines handed below the page: a JFIF stream's, or raw lines of the
+// page's stride.
+uint64_t RequestBytes(const CropCall& c, const NIDATA* pNi)
+{
+    if (!c.request || !pNi) return 0;
+    if (pNi->InImage.ScanMode & kModeJpegFlag) return c.requestSize;
+    return SizeProduct(StrideOf(pNi->InImage), uint64_t(std::max<int64_t>(0, c.requestLines)));
+}
+
 int64_t runExport(ExportFrame& frame, const CropCall& c, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
                   uint64_t* pulDesJFIFSize, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight)
 {
-    OutputStep output(frame, contract::JpegCrop, pSrc, pDes);
+    // The lines below the page a continuous crop reads are no block for the output either.
+    OutputStep output(frame, contract::JpegCrop, pSrc, pDes, {c.request, RequestBytes(c, pNi)});
     frame.Run([&] {
         const HeldCropSwitches held(pNi);
         return runCrop(frame, c, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight, output);

@@ -334,6 +334,18 @@ bool convertToJpeg(uint8_t* pbyId, const BatchOutput& out, int64_t xRes, int64_t
     return ok;
 }
 
+// A page keeps the shape of its first strip: a later strip of another width or pixel is
+// refused rather than joined as rows of the first one's. Lines kept raw keep their
+// depth and channel order too; batched and JPEG lines are gray or packed RGB.
+bool joinsThePage(const JPGCrop& job, bool jpeg, int64_t bits, int64_t seq, int64_t width)
+{
+    if (!job.pFirst && !job.pLineBuffer) return true;
+    if (width != job.nImageWidth) return false;
+    const bool packed = job.bIsJpeg || job.pLineBuffer;
+    if (!packed) return !jpeg && bits == int64_t(job.nChannels) * job.nDepth && seq == job.nChannelSeq;
+    return (bits == 8) == (job.nChannels == 1);
+}
+
 int64_t finish(int64_t msg, int64_t status, int64_t* pStatus)
 {
     if (pStatus) *pStatus = status;
@@ -376,6 +388,10 @@ int64_t jpgKZSetInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpeg, int6
     if (lIsJpeg) {
         JpegStrip strip;
         if (!readStrip(pSrc, ulSrcJFIFSize, strip, f)) return dropPage(pbyId, lIsRearSide, f, pStatus);
+        if (!joinsThePage(job, true, strip.bits, 0, strip.width)) {
+            JPG_LOG_ERROR("Error!!Illegal input parameters. The strip's shape differs from the page's.\n");
+            return dropPage(pbyId, lIsRearSide, {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA}, pStatus);
+        }
         if (!job.pFirst)
             fillJobRecord(job, true, lDoDirectJpegOut != 0 || lIsCompactMode != 0, strip.bits, 0, strip.width,
                           strip.bits * strip.width / 8, strip.xRes, strip.yRes);
@@ -390,7 +406,7 @@ int64_t jpgKZSetInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpeg, int6
         return dropPage(pbyId, lIsRearSide, {SS_NOTSUPPORT, ERR_NOTSUPPORT}, pStatus);
     }
     if (lHeight < 1 || lWidth < 1 || lResolutionX < 1 || lResolutionY < 1 || lWidth > 65535 || lHeight > 65535 ||
-        lWidthStep < lBitsPerPixel * lWidth / 8) {
+        lWidthStep < lBitsPerPixel * lWidth / 8 || !joinsThePage(job, false, lBitsPerPixel, lChannelSeq, lWidth)) {
         JPG_LOG_ERROR("Error!!Illegal input parameters.\n");
         return dropPage(pbyId, lIsRearSide, {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA}, pStatus);
     }

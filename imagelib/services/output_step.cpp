@@ -15,8 +15,9 @@ namespace {
 
 bool Overlap(const void* a, uint64_t aBytes, const void* b, uint64_t bBytes)
 {
+    // By distances, so that a size out of reach cannot wrap the sum.
     const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
-    return x < y + bBytes && y < x + aBytes;
+    return x >= y ? x - y < bBytes : y - x < aBytes;
 }
 
 }  // namespace
@@ -32,15 +33,24 @@ uint64_t PageRowBytes(const NIInImage& in) { return SizeProduct(StrideOf(in), ui
 
 OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes,
                        const void* pSrc2)
-    : frame_(frame), contract_(contract), pSrc_(pSrc), pSrc2_(pSrc2), pDes_(pDes), given_(pDes ? *pDes : nullptr)
+    : frame_(frame), contract_(contract), pSrc_(pSrc), pSrc2_(pSrc2), pDes_(pDes), given_(pDes ? *pDes : nullptr),
+      // The rows the caller handed in, taken before any engine rewrites the record: a
+      // strip job's engine describes the whole page in it, which the strip does not hold.
+      pageBytes_(frame.Record() ? PageRowBytes(frame.Record()->InImage) : 0), page2Bytes_(pageBytes_)
 {
     frame.Attach(this);
+}
+
+OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes,
+                       Page second)
+    : OutputStep(frame, contract, pSrc, pDes, second.at)
+{
+    page2Bytes_ = second.bytes;
 }
 
 OutputStep::OutputStep(ExportFrame& frame, const OutputContract& contract, Page page, void** pDes)
     : OutputStep(frame, contract, page.at, pDes)
 {
-    rasterPage_ = false;
     pageBytes_ = page.at ? page.bytes : 0;
 }
 
@@ -57,11 +67,6 @@ bool OutputStep::Refuse(int line, const char* why)
     return RefuseOutputBlock(frame_, line, detail);
 }
 
-uint64_t OutputStep::PageBytes() const
-{
-    return rasterPage_ ? PageRowBytes(frame_.Record()->InImage) : pageBytes_;
-}
-
 bool OutputStep::Accept(uint64_t bytes, int line)
 {
     if (contract_.use == OutputUse::kNotUsed) return true;
@@ -75,12 +80,12 @@ bool OutputStep::Accept(uint64_t bytes, int line)
         return Refuse(line, "the second page");
     } else if (given_ == pSrc_) {
         if (!contract_.takesPage) return Refuse(line, "the page");
-        if (bytes > PageBytes()) return Refuse(line, "the page's rows are too few");
+        if (bytes > pageBytes_) return Refuse(line, "the page's rows are too few");
         // The engine reads the page while it writes: it gets a copy of the page's rows of
         // its own to write, moved over the page once it has succeeded. So no engine
         // writes a row it has still to read, whatever view of the region it takes.
         // An empty page has no rows to read or write: the engine gets it as it is.
-        room_ = PageBytes();
+        room_ = pageBytes_;
         work_ = room_ ? AllocateMemory(nullptr, room_, 0) : given_;
         if (!work_) {
             frame_.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
@@ -97,8 +102,8 @@ bool OutputStep::Accept(uint64_t bytes, int line)
                                                         static_cast<const uint8_t*>(start)) : bytes;
         if (library && room < bytes) return Refuse(line, "too small");
         if (!library && !contract_.stated) return Refuse(line, "not a block of the library");
-        for (const void* page : {pSrc_, pSrc2_})
-            if (page && Overlap(given_, room, page, PageBytes())) return Refuse(line, "holds the page");
+        for (const Page page : {Page{pSrc_, pageBytes_}, Page{pSrc2_, page2Bytes_}})
+            if (page.at && Overlap(given_, room, page.at, page.bytes)) return Refuse(line, "holds the page");
         room_ = library ? room : contract_.stated(*frame_.Record());
         work_ = given_;
         return accepted_ = true;

@@ -7,8 +7,10 @@
 //     size; a block that holds or overlaps the page (or a second page the engine reads)
 //     is refused, since it would be written while the page is read;
 //   - the page in place only where the contract takes it and its rows hold the output.
-// The page is the record's raster (its stride times y + Line rows), or bytes the export
-// names, such as the stream a decoder reads.
+// The page is the record's raster as the call found it (its stride times y + Line rows:
+// a strip of a page is judged by its own rows, whatever the engine writes into the record
+// before the output is accepted), or bytes the export names, such as the stream a decoder
+// reads.
 // A size past PTRDIFF_MAX (a product of a caller's fields that wrapped: see
 // size_product.h) is refused like a block too small. Refusals are -4007 / -1018 with
 // *pDes untouched. The engine then works on Output(): the block given, a copy of the page's
@@ -42,6 +44,9 @@ public:
         uint64_t bytes;
     };
     OutputStep(ExportFrame& frame, const OutputContract& contract, Page page, void** pDes);
+    // A second page of a size of its own, such as the lines a strip-wise read takes from
+    // the strip after the page.
+    OutputStep(ExportFrame& frame, const OutputContract& contract, const void* pSrc, void** pDes, Page second);
     ~OutputStep();
     OutputStep(const OutputStep&) = delete;
     OutputStep& operator=(const OutputStep&) = delete;
@@ -72,17 +77,14 @@ private:
     bool Refuse(int line, const char* why);
     // The output written in place over the page, the step's own block released.
     void MoveOverPage();
-    // The bytes the page occupies from pSrc.
-    uint64_t PageBytes() const;
-
     ExportFrame& frame_;
     const OutputContract& contract_;
     const void* pSrc_;
     const void* pSrc2_;
     void** pDes_;
     void* given_;
-    bool rasterPage_ = true;
-    uint64_t pageBytes_ = 0;  // where the page is no raster
+    uint64_t pageBytes_;  // the bytes the page occupies from pSrc, as the call found them
+    uint64_t page2Bytes_;  // those of the second page
     void* work_ = nullptr;
     uint64_t room_ = 0;
     bool accepted_ = false;

@@ -28,8 +28,9 @@ int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInf
 // frees with FreeMemory. Otherwise the image is written into the block *pDes holds: a
 // block the library handed out (such as the side's image of an earlier page) when it
 // holds ImageHeight rows of ImageWidth pixels at the output's depth (as DeskewCropCont
-// reported them), else -4007 / -1018; a caller's block of that size. The page itself, or
-// a block that holds it, -4007 / -1018, left as it was. On failure *pDes is as given.
+// reported them), else -4007 / -1018; a caller's block of that size. The page itself, the
+// lines below it the call reads (pSrcRequest, lSrcRequestLines of the page's stride), or
+// a block that holds either, -4007 / -1018, left as it was. On failure *pDes is as given.
 int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrcRequest,
                                int64_t* pStatus, int64_t lSrcRequestLines);
 // With the cut-out or the edge clean (bits 0x04, 0x02) the result is a new block of the

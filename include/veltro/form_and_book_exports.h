@@ -7,6 +7,16 @@
 #include "veltro/nidata.h"
 
 extern "C" {
+// Cuts continuous form paper into pages: the form of one side (ScanType and CurPages
+// tell it) comes strip by strip, pSrc and Line one strip, in the record of its first
+// strip (width, mode, resolution); lFinished 1 marks its end. A call hands out at most
+// one page (*plDoGetImage 1, ImageWidth x ImageHeight), so a strip may complete more
+// pages than its call hands out; they wait. A call with pDes and pSrc NULL adds no lines
+// (Line and BytesPerLine are not read) and hands out the next page waiting, so a caller
+// takes every page thus: after each strip, calls without a strip until *plDoGetImage
+// stays 0; after the last strip, given with lFinished 1, the same calls with lFinished 1,
+// which cut the rest of the form and free the side once nothing is left. The pages are
+// the same whatever the strips' heights.
 // With pDes, a finished page comes in a new block of the library when *pDes is NULL
 // (released with FreeMemory), else it is written into the block *pDes holds, which must
 // hold the tallest page of the request: lines of Pixel x the page's bits per pixel / 8

@@ -8,17 +8,19 @@
 //  - NULL: the output is a new block of the library;
 //  - a block the library handed out (an earlier output): the output is copied into it
 //    when it holds it; a smaller one is refused (-4007 / -1018) and left unwritten;
-//  - pSrc: the output is copied over the page when the page's rows (y + Line rows of
-//    BytesPerLine; a JFIF page's ulSrcJFIFSize bytes) hold it; else the call is refused
-//    (-4007 / -1018) and the page is left as it was;
+//  - pSrc: the output is copied over the strip this call brings when its own rows (y +
+//    Line rows of BytesPerLine as this call gives them, not the whole page's; a JFIF
+//    strip's ulSrcJFIFSize bytes) hold it; else the call is refused (-4007 / -1018) and
+//    the strip is left as it was;
 //  - a caller's block: the output is copied into it. It must hold Pixel x Line pixels of
 //    the page at the output's depth in packed rows (8 bits for an 8-bit page, 32 for
 //    OutMode 8 or 16, 24 for OutMode 4, else the page's own): any raster crop of the page
 //    fits; an output larger than that (a JFIF stream of a small page) is refused
 //    (-4007 / -1018) and the block left unwritten.
-// A block that holds the page (or lies inside it) is refused (-4007 / -1018). A raster
-// output has packed rows (ImageWidth pixels each); a JFIF output holds *pulDesJFIFSize
-// bytes. A failed call leaves *pDes as the caller gave it.
+// A block that holds the page (or lies inside it), or the lines below the page that
+// JpegCropCont reads (pSrcRequest), is refused (-4007 / -1018). A raster output has
+// packed rows (ImageWidth pixels each); a JFIF output holds *pulDesJFIFSize bytes. A
+// failed call leaves *pDes as the caller gave it.
 #pragma once
 
 #include <cstdint>
