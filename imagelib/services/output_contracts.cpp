@@ -150,7 +150,8 @@ const OutputContract AutoColorDetection{"AutoColorDetection", U::kWritten, N::kN
 const OutputContract AutoColorDetectionGroupFour{"AutoColorDetectionGroupFour", U::kReplaced, N::kNone, false,
                                                  nullptr, false, BWRowStatedUnlessGray};
 const OutputContract BackgroundProcess{"BackgroundProcess", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes};
-// The turn is made in a new block; in place it is laid over the page.
+// The turn is made in a new block; in place it is laid over the page. Its 1-bit row
+// depends on the turn detected: the export judges it once the angle is known.
 const OutputContract AutoOrientation{"AutoOrientation", U::kGrown, N::kNewBlock, true, nullptr};
 // Rotate 6: the orientation alone.
 const OutputContract AutoOrientationMeasured{"AutoOrientationMeasured", U::kNotUsed, N::kNone, false, nullptr};
