@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,6 +158,8 @@ struct Sizes {
     uint8_t bits;
     std::vector<std::pair<uint32_t, uint32_t>> sizes;
 };
+
+void PrintTo(const Sizes& t, std::ostream* os) { *os << t.name; }
 
 std::vector<std::pair<uint32_t, uint32_t>> SmallSizes()
 {
