@@ -8,6 +8,7 @@
 #include "imagelib/helpers/background_estimate.h"
 #include "imagelib/helpers/scaling.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/bw_row_length.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
 
@@ -140,7 +141,7 @@ int64_t AutoColorDropout(const uint8_t* pSrc, int32_t width, int32_t height, int
     if (out.OutMode == 2) {
         size = pixels;
     } else if (out.OutMode == 1) {
-        out.BW.BytesPerLine = uint16_t(std::max(width, 0) >> 3);
+        if (!StateBWRowBytes(out.BW, uint64_t(std::max(width, 0)) >> 3)) return SS_BITSUNSUPPORTED;
         size = uint64_t(std::max(height, 0)) * out.BW.BytesPerLine;
     } else {
         return -4002;

@@ -5,6 +5,7 @@
 
 #include "imagelib/colour/auto_dropout_run.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/bw_row_length.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/threshold/orvel.h"
 
@@ -106,10 +107,10 @@ int64_t DropRun::Deliver(const uint8_t* gray)
         std::memcpy(*pDes, gray, Pixels());
         return 0;
     }
+    if (!StateBWRowBytes(pNi->OutImage.BW, uint64_t(width) / 8)) return Fail(SS_BITSUNSUPPORTED);
     NIInImage& in = pNi->InImage;
     in.BitsPerPixel = 8, in.ScanMode = kModeGray, in.SamplePerPixel = 1, in.BytesPerLine = uint32_t(width);
     pNi->OutImage.BW.Mode = 1;
-    pNi->OutImage.BW.BytesPerLine = uint16_t(width / 8);
     const int64_t rc = DoOrvel(*pDes, gray, pNi, in.Line, pStatus, 0);
     return rc ? Fail(rc) : 0;
 }

@@ -4,6 +4,7 @@
 
 #include "imagelib/colour/bgp_steps.h"
 #include "imagelib/colour/bgp_tables.h"
+#include "imagelib/services/bw_row_length.h"
 #include "imagelib/threshold/orvel.h"
 
 namespace {
@@ -91,6 +92,11 @@ int32_t bgpExtractForegroundDT(const BgpImage& src, int32_t bits, const BgpPlane
         BGP_LOG(0x80000001, "Error!! Not support image format.\n");
         return kBgpNotSupported;
     }
+    // The threshold states its rows in 16 bits.
+    if (!BWRowLengthFits(uint64_t(src.width) / 8)) {
+        BGP_LOG(0x80000001, "Error!! Rows too long for the threshold.\n");
+        return kBgpNotSupported;
+    }
     const int64_t stride = (int64_t(src.width) + 7) / 8;
     auto* bitsImage = static_cast<uint8_t*>(bgpAllocateRetry(nullptr, uint64_t(stride) * src.height));
     if (!bitsImage) {
@@ -109,7 +115,7 @@ int32_t bgpExtractForegroundDT(const BgpImage& src, int32_t bits, const BgpPlane
     ni.InImage.BytesPerLine = uint32_t(src.width * src.channels);
     ni.OutImage.OutMode = 1;
     ni.OutImage.BW.Mode = 1;
-    ni.OutImage.BW.BytesPerLine = uint16_t(src.width / 8);
+    StateBWRowBytes(ni.OutImage.BW, uint64_t(src.width) / 8);
     ni.OutImage.BW.DyThreshold = uint8_t(level);
     int64_t status = 0;
     const int64_t rc = DoOrvel(bitsImage, src.data, &ni, src.height, &status, 0);

@@ -9,7 +9,9 @@
 #include "imagelib/colour/drop_colour_distance.h"
 #include "imagelib/colour/drop_colour_levels.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/bw_row_length.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
 #include "imagelib/threshold/orvel.h"
 
 namespace {
@@ -96,14 +98,16 @@ struct OutputRules {
     }
 };
 
-void RewriteAsGray(NIDATA* pNi, uint32_t width)
+// False, and nothing written, where the 1-bit rows are longer than BW.BytesPerLine holds.
+bool RewriteAsGray(NIDATA* pNi, uint32_t width)
 {
+    if (!StateBWRowBytes(pNi->OutImage.BW, width >> 3)) return false;
     pNi->InImage.BitsPerPixel = 8;
     pNi->InImage.ScanMode = kModeGray;
     pNi->InImage.SamplePerPixel = 1;
     pNi->InImage.BytesPerLine = width;
     pNi->OutImage.BW.Mode = 1;
-    pNi->OutImage.BW.BytesPerLine = uint16_t(width >> 3);
+    return true;
 }
 
 }  // namespace
@@ -156,9 +160,9 @@ int64_t DoDropColor(const DropColourPage& page, DropColorEntry* list, int32_t co
     eachDistance([&](uint64_t i, int d) { work[i] = rules.Work(i, d); });
     MDBG_IMG(kLogPlain, work, int32_t(page.width), int32_t(page.height), int32_t(page.width), 2, page.resolution,
              page.resolution, "ACD_test.tif");
-    RewriteAsGray(pNi, page.width);
     // A failed binarisation leaves the destination unwritten: the caller must hear of it.
-    const int64_t result = DoOrvel(dst, work, pNi, pNi->InImage.Line, pStatus, 0);
+    const int64_t result = RewriteAsGray(pNi, page.width) ? DoOrvel(dst, work, pNi, pNi->InImage.Line, pStatus, 0)
+                                                         : int64_t(SS_BITSUNSUPPORTED);
     FreeMemory(work);
     return result;
 }

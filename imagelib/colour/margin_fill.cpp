@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imagelib/services/bw_row_length.h"
+
 namespace {
 
 struct Bands {
@@ -77,7 +79,7 @@ int64_t EdgeCleanupFill(const uint8_t* src, uint8_t* dst, NIDATA* pNi, int64_t* 
     }
     out.ImageHeight = in.Line;
     out.ImageWidth = in.Pixel;
-    if (in.BitsPerPixel == 1) out.BW.BytesPerLine = uint16_t(in.BytesPerLine);
+    if (in.BitsPerPixel == 1) StateBWRowBytes(out.BW, stride);
 
     // Margins wider than the page stop at its edges.
     const uint64_t top = std::min<uint64_t>(out.Edge.Top, lines);

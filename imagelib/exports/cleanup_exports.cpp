@@ -9,6 +9,7 @@
 #include "imagelib/cleanup/filter_entries.h"
 #include "imagelib/cleanup/punch_hole_removal.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/bw_row_length.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/output_step.h"
 #include "imagelib/services/tight_page.h"
@@ -173,7 +174,7 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
     // is released only once the page has been read.
     const auto writeGeometry = [&](bool inPlace) {
         frame.WriteBack(in.Pixel, in.Line);
-        pNi->OutImage.BW.BytesPerLine = uint16_t(inPlace ? stride : tight);
+        StateBWRowBytes(pNi->OutImage.BW, inPlace ? stride : tight);  // the output step judged it
     };
     OutputStep output(frame, contract::DoDespeckle, pSrc, pDes);
     if (!output.Accept(SizeProduct(tight, in.Line))) {

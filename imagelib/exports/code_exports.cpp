@@ -3,6 +3,7 @@
 #include "imagelib/cleanup/barcode_detection.h"
 #include "imagelib/cleanup/patch_code.h"
 #include "imagelib/cleanup/barcode_param.h"
+#include "imagelib/services/bw_row_length.h"
 #include "veltro/code_exports.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/logger.h"
@@ -21,7 +22,7 @@ ImageResult createSheet(OutputStep& output, NIDATA* pNi, int64_t type)
     const long msg = pcrPatchCodeCreator(long(type), output.Bytes(), &bytesPerLine, in.BitsPerPixel,
                                          ChannelSeqPlain(in.ScanMode), long(in.Pixel), long(in.Line), in.XRes,
                                          in.YRes, &status);
-    if (in.BitsPerPixel == 1) pNi->OutImage.BW.BytesPerLine = uint16_t(bytesPerLine);
+    if (in.BitsPerPixel == 1) StateBWRowBytes(pNi->OutImage.BW, uint64_t(bytesPerLine));  // judged by the output step
     pNi->OutImage.ImageWidth = in.Pixel;
     pNi->OutImage.ImageHeight = in.Line;
     return {msg, status};

@@ -5,14 +5,26 @@
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/services/logger.h"
 
+namespace {
+
+// Holds of this thread still open: a whole-page export holds the engine across the
+// strip-wise calls it makes, which hold it again.
+thread_local int tHolds = 0;
+
+}  // namespace
+
 CropEngineHold::CropEngineHold(ExportFrame& frame) : frame_(frame)
 {
-    cdcRun();
+    if (tHolds++ == 0) cdcRun();
 }
 
-CropEngineHold::~CropEngineHold()
+CropEngineHold::~CropEngineHold() { Release(); }
+
+void CropEngineHold::Release()
 {
-    if (held_) cdcRelease();
+    if (!held_) return;
+    held_ = false;
+    if (--tHolds == 0) cdcRelease();
 }
 
 int64_t CropEngineHold::Finish(bool* calledFlag, int line)
@@ -23,7 +35,6 @@ int64_t CropEngineHold::Finish(bool* calledFlag, int line)
         m2sReset();
     }
     if (calledFlag) *calledFlag = true;
-    if (held_) cdcRelease();
-    held_ = false;
+    Release();
     return frame_.Finish(line);
 }

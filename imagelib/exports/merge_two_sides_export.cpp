@@ -9,6 +9,7 @@
 #include "imagelib/exports/crop_engine_hold.h"
 #include "imagelib/exports/crop_request_fields.h"
 #include "imagelib/exports/merge_rotation.h"
+#include "imagelib/services/bw_row_length.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/output_step.h"
@@ -153,6 +154,9 @@ extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const 
     const uint64_t rowBytes =
         answer.bytesPerLine > 0 ? uint64_t(answer.bytesPerLine) : MinBytesPerLine(uint64_t(answer.width), layout.bits);
     const uint64_t bytes = rowBytes * uint64_t(answer.height);
+    // A 1-bit merge states its row length back in 16 bits: judged before the block is written.
+    if (!frame.Failed() && in.BitsPerPixel == 1 && !BWRowLengthFits(rowBytes))
+        frame.Fail(SS_BITSUNSUPPORTED, ERR_ILLEGALDATA);
     if (frame.Failed() || !output.Accept(bytes)) {
         FreeMemory(made);
     } else if (output.Block()) {
@@ -162,7 +166,7 @@ extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const 
         *output.Output() = made;
     }
     if (!frame.Failed()) {
-        if (in.BitsPerPixel == 1) ni.OutImage.BW.BytesPerLine = uint16_t(answer.bytesPerLine);
+        if (in.BitsPerPixel == 1) StateBWRowBytes(ni.OutImage.BW, rowBytes);
         frame.WriteBack(uint32_t(answer.width), uint32_t(answer.height));
     }
     frame.DumpOutput(uint32_t(layout.bits), DumpKindOf(layout.bits));

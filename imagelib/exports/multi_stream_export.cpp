@@ -10,6 +10,7 @@
 #include "imagelib/exports/multi_stream_list.h"
 #include "veltro/page_output_exports.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/bw_row_length.h"
 #include "imagelib/services/colour_conversion.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/output_step.h"
@@ -132,7 +133,8 @@ ImageResult RunMultiStream(const uint8_t* src, NIDATA& ni, int64_t* made)
         ++*made;
     }
     if (colour && !(out.OutMode & kBitOutput)) return {SS_SUCCESS, *made};
-    if (out.BW.BytesPerLine == 0) out.BW.BytesPerLine = uint16_t(in.Pixel / 8);
+    if (out.BW.BytesPerLine == 0 && !StateBWRowBytes(out.BW, in.Pixel / 8))
+        return {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
     const int32_t bytesPerLine = out.BW.BytesPerLine;
     if (bytesPerLine == 0) return {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
     if (!AddNode(kBitOutput, bytesPerLine * 8, int32_t(in.Line), bytesPerLine)) return {SS_LOWMEMORY, ERR_LOWMEMORY};
@@ -173,7 +175,8 @@ extern "C" int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void*
         frame.Fail(SS_BITSUNSUPPORTED, ERR_NODATA);
         return frame.Finish();
     }
-    if (!frame.CheckBits(pNi->InImage.BitsPerPixel == 8 || pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape())
+    if (!frame.CheckBits(pNi->InImage.BitsPerPixel == 8 || pNi->InImage.BitsPerPixel == 24) || !frame.CheckShape() ||
+        !output.Accept(0))
         return frame.Finish();
     frame.DumpInput();
     int64_t made = 0;

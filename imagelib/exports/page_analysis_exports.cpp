@@ -9,6 +9,7 @@
 #include "imagelib/blankpage/blank_page.h"
 #include "imagelib/colour/auto_colour.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/bw_row_length.h"
 #include "imagelib/services/export_frame.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
@@ -152,7 +153,8 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
 // Checks: pNi NULL -4003 / -1013, pSrc NULL -4007 / -1018, orientation hooks missing
 // -4002 / -1014. The hook's answer: 0 gives the orientation status (-1019 upright,
 // -1022 90, -1021 180, -1020 270 degrees) and, unless OutImage.Rotate is 6, the page
-// turned back into *pDes with its size; -4005 status -1010, -4003 status -1008, other
+// turned back into *pDes with its size, pixel for pixel; an angle that is none of these
+// four -4005 / -1010 with nothing written; -4005 status -1010, -4003 status -1008, other
 // failures status 0; its message is returned. Unless Rotate is 6, *pDes must be NULL or
 // a block of the library (the turned page in a new block, the given one released after
 // success) or pSrc (turned in place); any other block gives -4007 / -1018 before the
@@ -199,6 +201,13 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
         frame.SetResult({result, status});
         return frame.Finish();
     }
+    // Only the four quarter turns are orientations: any other angle is no answer to give
+    // or to turn the page by.
+    if (angle != 0 && angle != 11520 && angle != 23040 && angle != 34560) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Not an orientation: angle=%ld\n", VELTRO_HERE, long(angle));
+        frame.Fail(SS_ILLEGALDATA, ERR_ORIENTATIONFAIL);
+        return frame.Finish();
+    }
     const int64_t status = angle == 34560 ? ERR_ORIENTATION270
                            : angle == 23040 ? ERR_ORIENTATION180
                            : angle == 11520 ? ERR_ORIENTATION90
@@ -215,8 +224,10 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
     // In place it goes to a block of its own and then over the caller's page from its
     // start: the caller's page is no block the turn may grow.
     const uint64_t tightRow = MinBytesPerLine(in.Pixel, in.BitsPerPixel);
-    // A 1-bit page's pitch goes back in a 16-bit field.
-    if (in.BitsPerPixel == 1 && ((angle == 11520 || angle == 34560) ? in.Line / 8 : tightRow) > UINT16_MAX) {
+    // A 1-bit page's pitch goes back in a 16-bit field: a quarter turn's rows are as long
+    // as the page's lines.
+    const bool quarter = angle == 11520 || angle == 34560;
+    if (in.BitsPerPixel == 1 && !BWRowLengthFits(quarter ? MinBytesPerLine(in.Line, 1) : tightRow)) {
         frame.Fail(SS_ILLEGALDATA, ERR_ILLEGALDATA);
         return frame.Finish();
     }
@@ -254,7 +265,7 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
         return frame.Finish();
     }
     frame.WriteBack(uint32_t(outWidth), uint32_t(outLines));
-    if (in.BitsPerPixel == 1) pNi->OutImage.BW.BytesPerLine = uint16_t(outBytes);
+    if (in.BitsPerPixel == 1) StateBWRowBytes(pNi->OutImage.BW, uint64_t(outBytes));
     return frame.Finish();
 }
 

@@ -23,9 +23,11 @@ constexpr uint8_t kPlainEngine = 0x10;  // AutoCrop: no carrier sheets
 
 int64_t AngleUnits(double degrees) { return int64_t(std::trunc(degrees * 128)); }
 
-// Feeder: the strip-wise pair in page mode without background switching.
+// Feeder: the strip-wise pair in page mode without background switching, the engine held
+// from the flags to the image.
 void FeederDeskewCrop(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra)
 {
+    const CropEngineHold hold(frame);
     int64_t status = 0, requestLines = 0;
     cdcSetPageMode(1);
     cdcSetBgSwitchMode(0);

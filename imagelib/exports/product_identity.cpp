@@ -7,8 +7,8 @@
 
 extern "C" int64_t IdentifyProductSetting(const char* id, void* dataFile, int64_t* pStatus)
 {
-    MDBG(kLogExport, "", "", "[%s:%d] %s In: ID=0x%s, DataFile=%s\n", VELTRO_HERE, id ? id : "(null)",
-         dataFile ? static_cast<const char*>(dataFile) : "(null)");
+    // The data file is the caller's bytes, of no stated length and not text: only its address is logged.
+    MDBG(kLogExport, "", "", "[%s:%d] %s In: ID=0x%s, DataFile=%p\n", VELTRO_HERE, id ? id : "(null)", dataFile);
     GetProductSetting(dataFile, id, 0, nullptr);
     if (pStatus) *pStatus = 0;
     uint32_t sheetType = 0;

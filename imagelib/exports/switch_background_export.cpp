@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imagelib/cropdeskew/engine_state.h"
+#include "imagelib/exports/crop_engine_hold.h"
 #include "imagelib/exports/multi_crop_flatbed.h"
 #include "veltro/page_output_exports.h"
 #include "imagelib/services/allocator.h"
@@ -18,8 +19,11 @@ namespace {
 constexpr int32_t kChangeBackground = 1;
 constexpr uint32_t kFirstMarginSetting = 35;  // top, bottom, left, right, between: 35-39
 
+// The strip-wise pair in page mode with background switching, the engine held from the
+// flags to the image.
 void FeederSwitch(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra)
 {
+    const CropEngineHold hold(frame);
     int64_t status = 0, requestLines = 0;
     cdcSetPageMode(1);
     cdcSetBgSwitchMode(1);

@@ -79,7 +79,8 @@ ImageResult decodeStream(const NIDATA& caller, const uint8_t* src, uint64_t size
     NIDATA ni = caller;
     ni.OutImage.OutMode = uint16_t(caller.InImage.BitsPerPixel == 8 ? kModeGray : kModeRGB);
     ni.OutImage.Jpeg.JPEGDecodePosY = 0;
-    ni.OutImage.Jpeg.JPEGDecodeLines = uint16_t(lines);
+    // No stream has more lines than 16 bits count: a longer strip is the whole page (0).
+    ni.OutImage.Jpeg.JPEGDecodeLines = lines > 0 && lines <= UINT16_MAX ? uint16_t(lines) : 0;
     ni.OutImage.InternalUse = 0;
     void* out = nullptr;
     uint64_t length = size;

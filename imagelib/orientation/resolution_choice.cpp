@@ -4,6 +4,7 @@
 
 #include "imagelib/helpers/scaling.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/bw_row_length.h"
 #include "imagelib/services/colour_conversion.h"
 
 namespace {
@@ -46,7 +47,7 @@ int32_t ToBlackAndWhite(const uint8_t* page, int32_t width, int32_t lines, int32
     const int64_t g = Gray2BW(*pDst, resized, outH, outW, outBytes, 128, 255);
     FreeMemory(resized);
     if (g != 0) return int32_t(g);
-    ni->OutImage.BW.BytesPerLine = uint16_t(outBytes);
+    StateBWRowBytes(ni->OutImage.BW, uint64_t(outBytes));  // at most the page's: judged by the output step
     return 0;
 }
 

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
+#include "imagelib/services/bw_row_length.h"
 #include "imagelib/services/size_product.h"
 
-uint64_t BWOutputBytes(const NIDATA& ni)
-{
-    const uint64_t row = ni.OutImage.BW.BytesPerLine ? ni.OutImage.BW.BytesPerLine : ni.InImage.Pixel / 8;
-    return SizeProduct(row, ni.InImage.Line);
-}
+uint64_t BWOutputBytes(const NIDATA& ni) { return SizeProduct(BWOutputRowBytes(ni), ni.InImage.Line); }
 
 namespace {
 
@@ -87,41 +84,89 @@ uint64_t JpegEncoderRoomBytes(const NIDATA& ni)
 
 uint64_t StatedByCall(const NIDATA&) { return 0; }
 
+namespace {
+
+bool AsksBW(const NIDATA& ni) { return (ni.OutImage.OutMode & 0x7F) == kModeBW; }
+bool OneBitPage(const NIDATA& ni) { return ni.InImage.BitsPerPixel == 1; }
+
+}  // namespace
+
+uint64_t ThresholdRowStated(const NIDATA& ni, bool) { return BWOutputRowBytes(ni); }
+
+uint64_t BWRowStatedUnlessGray(const NIDATA& ni, bool)
+{
+    const uint16_t mode = ni.OutImage.OutMode;
+    return (mode & kModeBW) && !(mode & kModeGray) ? BWOutputRowBytes(ni) : 0;
+}
+
+uint64_t DropoutRowStated(const NIDATA& ni, bool) { return ni.OutImage.OutMode == 1 ? ni.InImage.Pixel / 8 : 0; }
+
+uint64_t PageTightRowStated(const NIDATA& ni, bool)
+{
+    return OneBitPage(ni) ? MinBytesPerLine(ni.InImage.Pixel, 1) : 0;
+}
+
+uint64_t ResolutionRowStated(const NIDATA& ni, bool) { return AsksBW(ni) ? MinBytesPerLine(ni.InImage.Pixel, 1) : 0; }
+
+uint64_t PageStrideRowStated(const NIDATA& ni, bool) { return OneBitPage(ni) ? StrideOf(ni.InImage) : 0; }
+
+uint64_t TightOrInPlaceStrideRowStated(const NIDATA& ni, bool inPlace)
+{
+    return inPlace ? PageStrideRowStated(ni, inPlace) : PageTightRowStated(ni, inPlace);
+}
+
+uint64_t MultiStreamRowStated(const NIDATA& ni, bool)
+{
+    return ni.InImage.BitsPerPixel == 24 && !(ni.OutImage.OutMode & kModeBW) ? 0 : BWOutputRowBytes(ni);
+}
+
 namespace contract {
 
 using U = OutputUse;
 using N = NullOutput;
 
-const OutputContract lThreshold{"lThreshold", U::kWritten, N::kRefused, true, BWOutputBytes};
+const OutputContract lThreshold{"lThreshold", U::kWritten, N::kRefused, true, BWOutputBytes, false,
+                                ThresholdRowStated};
 // The encoder releases the block the rows were written to.
-const OutputContract lThresholdGroupFour{"lThresholdGroupFour", U::kReplaced, N::kRefused, false, nullptr};
-const OutputContract AdvColorKeep{"AdvColorKeep", U::kWritten, N::kRefused, true, GrayOrBWOutputBytes};
-const OutputContract AdvColorDrop{"AdvColorDrop", U::kWritten, N::kRefused, true, GrayOrBWOutputBytes};
-const OutputContract AdvColorDropGroupFour{"AdvColorDropGroupFour", U::kReplaced, N::kRefused, false, nullptr};
-const OutputContract AdvColorDrop2{"AdvColorDrop2", U::kWritten, N::kRefused, true, GrayOrBWOutputBytes};
-const OutputContract AdvColorDrop2GroupFour{"AdvColorDrop2GroupFour", U::kReplaced, N::kRefused, false, nullptr};
+const OutputContract lThresholdGroupFour{"lThresholdGroupFour", U::kReplaced, N::kRefused, false, nullptr, false,
+                                         ThresholdRowStated};
+const OutputContract AdvColorKeep{"AdvColorKeep", U::kWritten, N::kRefused, true, GrayOrBWOutputBytes, false,
+                                  BWRowStatedUnlessGray};
+const OutputContract AdvColorDrop{"AdvColorDrop", U::kWritten, N::kRefused, true, GrayOrBWOutputBytes, false,
+                                  BWRowStatedUnlessGray};
+const OutputContract AdvColorDropGroupFour{"AdvColorDropGroupFour", U::kReplaced, N::kRefused, false, nullptr, false,
+                                           BWRowStatedUnlessGray};
+const OutputContract AdvColorDrop2{"AdvColorDrop2", U::kWritten, N::kRefused, true, GrayOrBWOutputBytes, false,
+                                   BWRowStatedUnlessGray};
+const OutputContract AdvColorDrop2GroupFour{"AdvColorDrop2GroupFour", U::kReplaced, N::kRefused, false, nullptr,
+                                            false, BWRowStatedUnlessGray};
 const OutputContract AdvColorDrop2Automatic{"AdvColorDrop2Automatic", U::kWritten, N::kNewBlock, true,
-                                            DropoutOutputBytes};
+                                            DropoutOutputBytes, false, DropoutRowStated};
 const OutputContract AdvColorDrop2AutomaticGroupFour{"AdvColorDrop2AutomaticGroupFour", U::kReplaced, N::kNewBlock,
-                                                     false, nullptr};
+                                                     false, nullptr, false, DropoutRowStated};
 const OutputContract GrayQuality{"GrayQuality", U::kWritten, N::kRefused, true, GrayRows};
 const OutputContract AutoColorDetection{"AutoColorDetection", U::kWritten, N::kNone, true,
-                                        ColourDetectionOutputBytes};
+                                        ColourDetectionOutputBytes, false, BWRowStatedUnlessGray};
 const OutputContract AutoColorDetectionGroupFour{"AutoColorDetectionGroupFour", U::kReplaced, N::kNone, false,
-                                                 nullptr};
+                                                 nullptr, false, BWRowStatedUnlessGray};
 const OutputContract BackgroundProcess{"BackgroundProcess", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes};
-// The turn is made in a new block; in place it is laid over the page.
+// The turn is made in a new block; in place it is laid over the page. Its 1-bit row
+// depends on the turn detected: the export judges it once the angle is known.
 const OutputContract AutoOrientation{"AutoOrientation", U::kGrown, N::kNewBlock, true, nullptr};
 // Rotate 6: the orientation alone.
 const OutputContract AutoOrientationMeasured{"AutoOrientationMeasured", U::kNotUsed, N::kNone, false, nullptr};
 // The scaler writes while it reads the page: never over it.
-const OutputContract AutoResolution{"AutoResolution", U::kWritten, N::kNewBlock, false, ResolutionOutputBytes};
+const OutputContract AutoResolution{"AutoResolution", U::kWritten, N::kNewBlock, false, ResolutionOutputBytes,
+                                    false, ResolutionRowStated};
 const OutputContract BlankPageDetection{"BlankPageDetection", U::kNotUsed, N::kNone, false, nullptr};
 const OutputContract DoFilter{"DoFilter", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes};
-const OutputContract FormLinesRemoval{"FormLinesRemoval", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes};
+const OutputContract FormLinesRemoval{"FormLinesRemoval", U::kWritten, N::kNewBlock, true, PageStrideOutputBytes,
+                                      false, PageStrideRowStated};
 const OutputContract PunchHoleRemoval{"PunchHoleRemoval", U::kWritten, N::kNewBlock, true, TightPageOutputBytes};
-const OutputContract DoDespeckle{"DoDespeckle", U::kGrown, N::kNewBlock, true, nullptr, true};
-const OutputContract PatchCodeCreated{"PatchCodeCreated", U::kWritten, N::kNewBlock, false, TightPageOutputBytes};
+const OutputContract DoDespeckle{"DoDespeckle", U::kGrown, N::kNewBlock, true, nullptr, true,
+                                 TightOrInPlaceStrideRowStated};
+const OutputContract PatchCodeCreated{"PatchCodeCreated", U::kWritten, N::kNewBlock, false, TightPageOutputBytes,
+                                      false, PageTightRowStated};
 const OutputContract PatchCodeRead{"PatchCodeRead", U::kNotUsed, N::kNone, false, nullptr};
 // A caller's block holds the strip asked for, by the stream's header.
 const OutputContract JpegDecoder{"JpegDecoder", U::kWritten, N::kNewBlock, false, JpegStripBytes};
@@ -165,7 +210,7 @@ const OutputContract JpegCrop{"JpegCrop", U::kWritten, N::kNewBlock, true, Cropp
 const OutputContract DeskewCropOnlyDetectAngle{"DeskewCropOnlyDetectAngle", U::kWritten, N::kRefused, false,
                                                StatedByCall};
 const OutputContract DeskewCropCont{"DeskewCropCont", U::kNotUsed, N::kNone, false, nullptr};
-const OutputContract MultiStream{"MultiStream", U::kNotUsed, N::kNone, false, nullptr};
+const OutputContract MultiStream{"MultiStream", U::kNotUsed, N::kNone, false, nullptr, false, MultiStreamRowStated};
 
 }  // namespace contract
 

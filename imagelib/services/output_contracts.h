@@ -37,6 +37,10 @@ struct OutputContract {
     // In place the output replaces the region in its own rows, wherever they sit, rather
     // than starting the buffer as a new block would.
     bool intoRegion = false;
+    // The longest 1-bit row length the export may state in OutImage.BW.BytesPerLine for
+    // the record (the page taken in place or not); nullptr or 0: it states none. The output
+    // step refuses a row that 16-bit field cannot hold (bw_row_length.h).
+    uint64_t (*statedBWRow)(const NIDATA&, bool inPlace) = nullptr;
 };
 
 // OutImage.BW.Compression 1 (a TIFF file) or 2 (bare code).
@@ -77,6 +81,24 @@ uint64_t CroppedPageBytes(const NIDATA& ni);
 uint64_t ReportedOutputBytes(const NIDATA& ni);
 // A size the header states from the call's own arguments, not from the record: 0 here.
 uint64_t StatedByCall(const NIDATA& ni);
+
+// The 1-bit rows the exports state back (OutputContract::statedBWRow).
+// The threshold's rows: BW.BytesPerLine, Pixel / 8 where it is 0.
+uint64_t ThresholdRowStated(const NIDATA& ni, bool inPlace);
+// Those rows where OutMode asks a 1-bit output and no gray one.
+uint64_t BWRowStatedUnlessGray(const NIDATA& ni, bool inPlace);
+// The automatic dropout's 1-bit rows (OutMode 1): Pixel / 8 whatever BW.BytesPerLine says.
+uint64_t DropoutRowStated(const NIDATA& ni, bool inPlace);
+// A 1-bit page's tight rows.
+uint64_t PageTightRowStated(const NIDATA& ni, bool inPlace);
+// The resolution choice's 1-bit rows (OutMode 1): at most the page's width tight.
+uint64_t ResolutionRowStated(const NIDATA& ni, bool inPlace);
+// A 1-bit page's own stride.
+uint64_t PageStrideRowStated(const NIDATA& ni, bool inPlace);
+// A 1-bit page's tight rows, its own stride in place.
+uint64_t TightOrInPlaceStrideRowStated(const NIDATA& ni, bool inPlace);
+// MultiStream's 1-bit output: made from a gray page, or from a colour one with OutMode bit 0.
+uint64_t MultiStreamRowStated(const NIDATA& ni, bool inPlace);
 
 namespace contract {
 extern const OutputContract lThreshold, lThresholdGroupFour;

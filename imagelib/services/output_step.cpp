@@ -8,6 +8,7 @@
 
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/block_registry.h"
+#include "imagelib/services/bw_row_length.h"
 #include "imagelib/services/logger.h"
 #include "veltro/lifecycle_exports.h"
 
@@ -69,6 +70,14 @@ bool OutputStep::Refuse(int line, const char* why)
 
 bool OutputStep::Accept(uint64_t bytes, int line)
 {
+    // A 1-bit row the export would state back longer than its 16-bit field holds: refused
+    // before anything is made or written.
+    const uint64_t row = contract_.statedBWRow && frame_.Record()
+                             ? contract_.statedBWRow(*frame_.Record(), given_ && given_ == pSrc_)
+                             : 0;
+    if (!frame_.CheckParameter(BWRowLengthFits(row), ERR_ILLEGALDATA, "1-bit row for OutImage.BW.BytesPerLine",
+                               int64_t(row), line))
+        return false;
     if (contract_.use == OutputUse::kNotUsed) return true;
     // No object is larger than PTRDIFF_MAX: a size past it wrapped or is more than any
     // record can describe (kSizeOutOfReach among them).

@@ -11,6 +11,8 @@
 // a strip of a page is judged by its own rows, whatever the engine writes into the record
 // before the output is accepted), or bytes the export names, such as the stream a decoder
 // reads.
+// A 1-bit row the export states back (the contract's statedBWRow) longer than the 16-bit
+// BW.BytesPerLine holds is refused first, with -4003 / -1007.
 // A size past PTRDIFF_MAX (a product of a caller's fields that wrapped: see
 // size_product.h) is refused like a block too small. Refusals are -4007 / -1018 with
 // *pDes untouched. The engine then works on Output(): the block given, a copy of the page's

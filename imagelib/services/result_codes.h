@@ -33,7 +33,7 @@ enum ImageStatusCode : int64_t {
     ERR_NOTSUPPORT = -1014,
     ERR_UNKNOWNFAIL = -1015,
     ERR_ILLEGALINPUTBUFFER = -1018,
-    ERR_ORIENTATION0 = -1019,         // AutoOrientation: angle 0 (or any other angle)
+    ERR_ORIENTATION0 = -1019,         // AutoOrientation: angle 0
     ERR_ORIENTATION270 = -1020,       // angle 34560 in 1/128 degree
     ERR_ORIENTATION180 = -1021,       // angle 23040
     ERR_ORIENTATION90 = -1022,        // angle 11520

@@ -1,5 +1,6 @@
-// Quarter-turn rotation. 8- and 24-bit pixels move one by one; 1-bit images move in
-// 8 x 8 bit blocks for the quarter turns and by bit-reversed bytes for the half turn.
+// Quarter-turn rotation, pixel for pixel at every depth. 8- and 24-bit pixels move one by
+// one, 1-bit pixels bit by bit; a half turn of 1-bit rows that end on a byte moves
+// bit-reversed bytes, which is the same turn.
 #include "imagelib/services/rotation.h"
 
 #include <cstring>
@@ -18,13 +19,28 @@ struct Geometry {
     int64_t width, lines, bytesPerLine;
 };
 
+int64_t tightRow(int64_t width, int bits) { return (width * bits + 7) / 8; }
+
+// The turned page in tight rows: a quarter turn swaps width and lines.
 Geometry outputGeometry(int bits, const Geometry& in, int64_t angle)
 {
-    if (angle == 0 || angle == kHalf)
-        return {bits == 1 ? in.bytesPerLine * 8 : in.width, in.lines, in.bytesPerLine};
-    if (bits == 1)
-        return {(in.lines / 8) * 8, in.bytesPerLine * 8, in.lines / 8};
-    return {in.lines, in.width, in.lines * (bits / 8)};
+    if (angle == kQuarter || angle == kThreeQuarters) return {in.lines, in.width, tightRow(in.lines, bits)};
+    return {in.width, in.lines, tightRow(in.width, bits)};
+}
+
+// Where pixel (x, y) of the page goes in the turned page.
+struct Target {
+    int64_t column, row;
+};
+
+Target turned(const Geometry& in, int64_t x, int64_t y, int64_t angle)
+{
+    switch (angle) {
+    case kQuarter: return {y, in.width - 1 - x};
+    case kHalf: return {in.width - 1 - x, in.lines - 1 - y};
+    case kThreeQuarters: return {in.lines - 1 - y, x};
+    default: return {x, y};
+    }
 }
 
 uint8_t reverseBits(uint8_t b)
@@ -34,58 +50,44 @@ uint8_t reverseBits(uint8_t b)
     return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
-bool bitAt(const uint8_t* row, int64_t x) { return row[x >> 3] >> (7 - (x & 7)) & 1; }
-
 void setBit(uint8_t* row, int64_t x) { row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7)); }
 
-// dst is zero-filled.
-void rotateBits(const uint8_t* src, uint8_t* dst, const Geometry& in, const Geometry& out,
-                int64_t angle)
+// dst is zero-filled: only set pixels move, and the spare bits of each output row stay 0.
+void rotateBits(const uint8_t* src, uint8_t* dst, const Geometry& in, const Geometry& out, int64_t angle)
 {
-    const int64_t w = in.bytesPerLine * 8;  // padding bits take part
-    if (angle == kHalf) {
+    const int64_t rowBytes = tightRow(in.width, 1);
+    if (angle == kHalf && in.width % 8 == 0) {
         for (int64_t y = 0; y < in.lines; ++y) {
             const uint8_t* s = src + y * in.bytesPerLine;
             uint8_t* d = dst + (in.lines - 1 - y) * out.bytesPerLine;
-            for (int64_t b = 0; b < in.bytesPerLine; ++b)
-                d[in.bytesPerLine - 1 - b] = reverseBits(s[b]);
+            for (int64_t b = 0; b < rowBytes; ++b) d[rowBytes - 1 - b] = reverseBits(s[b]);
         }
         return;
     }
-    const int64_t kept = (in.lines / 8) * 8;
-    const int64_t firstLine = angle == kQuarter ? 0 : in.lines - kept;
-    for (int64_t y = firstLine; y < firstLine + kept; ++y) {
+    for (int64_t y = 0; y < in.lines; ++y) {
         const uint8_t* s = src + y * in.bytesPerLine;
-        for (int64_t x = 0; x < w; ++x) {
-            if (!bitAt(s, x))
-                continue;
-            if (angle == kQuarter)
-                setBit(dst + (w - 1 - x) * out.bytesPerLine, y);
-            else
-                setBit(dst + x * out.bytesPerLine, in.lines - 1 - y);
+        for (int64_t b = 0; b < rowBytes; ++b) {
+            if (!s[b]) continue;
+            // The bits past the row's last pixel are no pixels.
+            const int64_t end = b * 8 + 8 < in.width ? b * 8 + 8 : in.width;
+            for (int64_t x = b * 8; x < end; ++x) {
+                if (!(s[b] & (0x80 >> (x & 7)))) continue;
+                const Target t = turned(in, x, y, angle);
+                setBit(dst + t.row * out.bytesPerLine, t.column);
+            }
         }
     }
 }
 
-void rotatePixels(const uint8_t* src, uint8_t* dst, int bytes, const Geometry& in,
-                  const Geometry& out, int64_t angle)
+void rotatePixels(const uint8_t* src, uint8_t* dst, int bytes, const Geometry& in, const Geometry& out,
+                  int64_t angle)
 {
     for (int64_t y = 0; y < in.lines; ++y) {
         const uint8_t* s = src + y * in.bytesPerLine;
-        for (int64_t x = 0; x < in.width; ++x) {
-            int64_t col, row;
-            if (angle == kQuarter) {
-                col = y;
-                row = in.width - 1 - x;
-            } else if (angle == kHalf) {
-                col = in.width - 1 - x;
-                row = in.lines - 1 - y;
-            } else {
-                col = in.lines - 1 - y;
-                row = x;
-            }
-            std::memcpy(dst + row * out.bytesPerLine + col * bytes, s + x * bytes,
-                        static_cast<size_t>(bytes));
+        for (int64_t x = 0; x < in.width; ++x, s += bytes) {
+            const Target t = turned(in, x, y, angle);
+            uint8_t* d = dst + t.row * out.bytesPerLine + t.column * bytes;
+            for (int b = 0; b < bytes; ++b) d[b] = s[b];
         }
     }
 }
@@ -97,23 +99,26 @@ int64_t RotateImage(const uint8_t* src, uint8_t** pOut, int32_t bitsPerPixel, in
                     int64_t* outWidth, int64_t* outLines, int64_t angle)
 {
     if (angle != 0 && angle != kQuarter && angle != kHalf && angle != kThreeQuarters)
-        return 0;
+        return ERR_ILLEGALDATA;
     if (!src || !pOut || (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24) ||
-        width <= 0 || lines <= 0 || bytesPerLine < (width * bitsPerPixel + 7) / 8)
+        width <= 0 || lines <= 0 || bytesPerLine < tightRow(width, bitsPerPixel))
         return ERR_ILLEGALDATA;
 
     const Geometry in{width, lines, bytesPerLine};
-    const Geometry out = outputGeometry(bitsPerPixel, in, angle);
+    const bool inPlace = *pOut == src;
+    // The page in place and upright is already the answer, at its own stride.
+    const Geometry out = inPlace && angle == 0 ? in : outputGeometry(bitsPerPixel, in, angle);
     const uint64_t inSize = uint64_t(bytesPerLine) * uint64_t(lines);
     const uint64_t outSize = uint64_t(out.bytesPerLine) * uint64_t(out.lines);
-    const bool inPlace = *pOut == src;
+    // A 1-bit quarter turn can take more bytes than the page's rows hold.
+    if (inPlace && outSize > inSize) return ERR_ILLEGALDATA;
 
     if (!(inPlace && angle == 0)) {
         const uint8_t* from = src;
         uint8_t* work = nullptr;
         uint8_t* dst = nullptr;
         if (inPlace) {
-            work = static_cast<uint8_t*>(AllocateMemory(nullptr, inSize, kAllocZeroFill));
+            work = static_cast<uint8_t*>(AllocateMemory(nullptr, inSize, 0));
             if (!work) {
                 MDBG(kLogPlain, "", "", "[%s:%d] Allocate %d bytes memory fail!\n",
                      VeltroSourceName(__FILE__), __LINE__, static_cast<int>(inSize));
@@ -132,9 +137,7 @@ int64_t RotateImage(const uint8_t* src, uint8_t** pOut, int32_t bitsPerPixel, in
             }
             *pOut = dst;
         }
-        if (angle == 0)
-            std::memcpy(dst, from, inSize);
-        else if (bitsPerPixel == 1)
+        if (bitsPerPixel == 1)
             rotateBits(from, dst, in, out, angle);
         else
             rotatePixels(from, dst, bitsPerPixel / 8, in, out, angle);
@@ -143,7 +146,7 @@ int64_t RotateImage(const uint8_t* src, uint8_t** pOut, int32_t bitsPerPixel, in
     if (outBytesPerLine)
         *outBytesPerLine = out.bytesPerLine;
     if (outWidth)
-        *outWidth = angle == 0 ? width : out.width;
+        *outWidth = out.width;
     if (outLines)
         *outLines = out.lines;
     return 0;

@@ -5,6 +5,7 @@
 #include "imagelib/threshold/orvel2.h"
 
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/bw_row_length.h"
 #include "imagelib/services/colour_conversion.h"
 #include "imagelib/services/product_settings.h"
 #include "imagelib/services/result_codes.h"
@@ -157,8 +158,8 @@ int64_t DoOrvel2(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t /*lines*
     int32_t d = sensitivityOf(bw);
     st.engineDyThreshold = d;
     // The caller sized its buffer by the page's own width, not the margined one.
-    if (bw.BytesPerLine == 0)
-        bw.BytesPerLine = static_cast<uint16_t>(in.Pixel >> 3);
+    if (bw.BytesPerLine == 0 && !StateBWRowBytes(bw, in.Pixel >> 3))
+        return fail(pStatus, ERR_ILLEGALDATA, SS_BITSUNSUPPORTED);
 
     const orvel2::BlockPlan plan = orvel2::PlanBlock(g);
     ORVEL_LOG("%d:[%s:%d]$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$$ free memory : %u Bytes\n",

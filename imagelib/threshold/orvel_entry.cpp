@@ -9,6 +9,7 @@
 #include "imagelib/threshold/orvel.h"
 
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/bw_row_length.h"
 #include "imagelib/services/colour_conversion.h"
 #include "imagelib/services/product_settings.h"
 #include "imagelib/services/result_codes.h"
@@ -143,10 +144,12 @@ int64_t DoOrvel(uint8_t* dst, const uint8_t* src, NIDATA* pNi, int64_t lines, in
     ORVEL_LOG("%d:[%s:%d] ScanMode=%d, BitsPerPixel=%d, BytesPerLine=%d, ImageWidth=%d, ImageHeight=%d, Background=%d\n",
               in.ScanMode, in.BitsPerPixel, static_cast<int>(in.BytesPerLine), static_cast<int>(in.Pixel),
               static_cast<int>(in.Line), in.BackgroundColor);
+    // Rows of Pixel / 8 bytes where the caller left their length 0, stated back only when
+    // the 16-bit field holds it.
+    if (bw.BytesPerLine == 0 && !StateBWRowBytes(bw, in.Pixel >> 3))
+        return fail(pStatus, ERR_ILLEGALDATA, SS_BITSUNSUPPORTED);
     if (bw.DyThreshold == 0)
         GetProductSetting(nullptr, nullptr, kSettingDySensitivity, &bw.DyThreshold);
-    if (bw.BytesPerLine == 0)
-        bw.BytesPerLine = static_cast<uint16_t>(in.Pixel >> 3);
     const int32_t S = bw.DyThreshold;
     orvel::engineState().engineDyThreshold = S;
 

@@ -37,6 +37,9 @@ struct NIBWOutput {
     uint8_t AdvDrop;
     uint8_t ColorFilter;
     uint8_t DropThreshold;
+    // Bytes of a 1-bit output row. Where the library states a row length here (its own
+    // rows, or Pixel / 8 for a 0), a row longer than 65,535 bytes is refused with -4003 /
+    // -1007 before anything is written (AutoOrientation: -4005 / -1007), never cut.
     uint16_t BytesPerLine;
     uint8_t BackgroundColor;
     uint8_t BWThreshold;

@@ -28,10 +28,13 @@ int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pEx
 // buffer's y + Line rows cannot hold is refused with -4005 / -1007); any other block, a
 // pointer into a block of the library too, is refused with -4007 / -1018 and left as it
 // is. With OutImage.Rotate 6 (the orientation alone) *pDes is neither read nor written.
-// The turned page has tight rows at every depth, wherever the region lies and whatever
-// BytesPerLine: OutImage.ImageHeight rows of (ImageWidth x BitsPerPixel + 7) / 8 bytes,
-// a 1-bit page's row length also in OutImage.BW.BytesPerLine (a 1-bit turn whose rows
-// would be longer than that field holds is refused with -4005 / -1007).
+// An angle from the detection that is none of the four quarter turns is refused with
+// -4005 / -1010, nothing written. The turned page is the page turned pixel for pixel (a
+// quarter turn swaps width and height), in tight rows at every depth, wherever the region
+// lies and whatever BytesPerLine: OutImage.ImageHeight rows of (ImageWidth x BitsPerPixel
+// + 7) / 8 bytes, the spare bits of a 1-bit row's last byte 0, a 1-bit page's row length
+// also in OutImage.BW.BytesPerLine (a 1-bit turn whose rows would be longer than that
+// field holds is refused with -4005 / -1007).
 int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // *pDes NULL: the page at the chosen resolution is a new block (released with
 // FreeMemory). Otherwise the caller's block must hold Line rows of (Pixel x the depth of

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,15 @@ template <uint8_t Mode>
 NIDATA Upright()
 {
     return Page(Mode, 1);  // Rotate 0: the page is turned, not only measured
+}
+// A 1-bit output asked of a gray page with rows longer than the page's: the turn keeps the
+// page's depth whatever OutMode asks, and its rows are no rows of BW.BytesPerLine bytes.
+NIDATA UprightAskedBW()
+{
+    NIDATA ni = Page(kModeGray, 1);
+    ni.OutImage.OutMode = kModeBW;
+    ni.OutImage.BW.BytesPerLine = uint16_t(4 * kWidth);
+    return ni;
 }
 // A colour page to 1-bit rows, with the Group 4 code (Compression 1 or 2) or without (0).
 template <uint8_t Compression, uint8_t AdvDrop = 0>
@@ -519,6 +529,7 @@ const Row kRows[] = {
     {"DoDespeckleGray", Plain<DoDespeckle>, Dotted<kModeGray>, nullptr, true},
     {"AutoOrientation", Plain<AutoOrientation>, Upright<kModeGray>, &contract::AutoOrientation},
     {"AutoOrientationBW", Plain<AutoOrientation>, Upright<kModeBW>, &contract::AutoOrientation},
+    {"AutoOrientationAskedBW", Plain<AutoOrientation>, UprightAskedBW, &contract::AutoOrientation},
     {"AutoOrientationMeasured", Plain<AutoOrientation>, Measured, &contract::AutoOrientationMeasured},
     {"AutoResolution", Plain<AutoResolution>, AtResolution, &contract::AutoResolution},
     {"BlankPageDetection", Plain<BlankPageDetection>, BookPage, &contract::BlankPageDetection},
@@ -617,13 +628,48 @@ NIDATA TightCopyOf(NIDATA ni)
     return ni;
 }
 
+bool CodeOutput(const Row& r, const NIDATA& ni)
+{
+    const NIOutImage& out = ni.OutImage;
+    if ((out.OutMode & 0x7F) == kModeBW && GroupFourCompression(out)) return true;
+    if (r.contract == &contract::JpegEncoder || r.contract == &contract::JpegEncoderEXIF) return true;
+    const uint32_t bits = ni.InImage.BitsPerPixel;
+    return r.contract == &contract::JpegCrop &&
+           ((bits == 8 && out.Gray.Compression == 2) || (bits != 8 && out.Color.Compression == 2));
+}
+
+namespace {
+
+// The exports that hand out a crop of the page, at the crop's output depth.
+bool HandsOutACrop(const OutputContract* c)
+{
+    namespace k = contract;
+    for (const OutputContract* crop : {&k::DeskewCropFeeder, &k::DeskewCropFlatbed, &k::GetDeskewCropContImage,
+                                       &k::SwitchBackgroundFeeder, &k::SwitchBackgroundFlatbed,
+                                       &k::EdgeCleanupNewImage, &k::Merge2Side, &k::GetMultipleImageStore,
+                                       &k::JpegCrop})
+        if (c == crop) return true;
+    return false;
+}
+
+// 1-bit rows where OutMode asks them of an export that renders by OutMode: one that states
+// a 1-bit row for the record, or MultiStream's outputs handed out.
+bool OneBitByOutMode(const Row& r, const NIDATA& ni)
+{
+    const OutputContract* c = r.contract;
+    if ((ni.OutImage.OutMode & 0x7F) != kModeBW || !c) return false;
+    return c == &contract::GetMultipleImageStream || (c->statedBWRow && c->statedBWRow(ni, false) != 0);
+}
+
+}  // namespace
+
 OutputRows NewBlockRows(const Row& r, const NIDATA& ni)
 {
     const NIInImage& in = ni.InImage;
     const NIOutImage& out = ni.OutImage;
-    const bool bw = in.BitsPerPixel == 1 || (out.OutMode & 0x7F) == kModeBW;
+    const bool bw = in.BitsPerPixel == 1 || OneBitByOutMode(r, ni);
     OutputRows rows;
-    rows.bits = uint64_t(out.ImageWidth) * (bw ? 1 : CropOutputBits(ni));
+    rows.bits = uint64_t(out.ImageWidth) * (bw ? 1 : HandsOutACrop(r.contract) ? CropOutputBits(ni) : in.BitsPerPixel);
     rows.height = out.ImageHeight;
     rows.pitch = (rows.bits + 7) / 8;
     const bool sizedByStride = r.contract && r.contract->stated &&
@@ -634,6 +680,17 @@ OutputRows NewBlockRows(const Row& r, const NIDATA& ni)
         rows.pitch = StrideOf(in);
     }
     return rows;
+}
+
+uint64_t NewBlockBytes(const Row& r, const NIDATA& ni)
+{
+    const NIBWOutput& bw = ni.OutImage.BW;
+    if (!CodeOutput(r, ni)) {
+        const OutputRows rows = NewBlockRows(r, ni);
+        return rows.pitch * rows.height;
+    }
+    if (!GroupFourCompression(ni.OutImage)) return 0;
+    return uint64_t(bw.G4SizeHighByte) << 16 | uint64_t(bw.G4SizeMedianByte) << 8 | bw.G4SizeLowByte;
 }
 
 uint64_t StatedSize(const Row& r, const NIDATA& ni)
@@ -681,15 +738,16 @@ NewBlockAnswer AnswerIntoANewBlock(const Row& r, NIDATA ni, const std::vector<ui
         FreeMemory(given);
         return a;
     }
-    // Grown or replaced: the given block is the library's again, the output a new one.
+    // Grown or replaced: the given block is the library's again, the output a new one of
+    // the bytes the export declares.
     const NIInImage& in = ni.InImage;
-    const uint64_t pitch = NewBlockRows(r, ni).pitch;
     a.buffer = pageBefore;
     const auto* rows = static_cast<const uint8_t*>(out);
-    if (r.contract->intoRegion) {
+    if (r.contract->intoRegion && !CodeOutput(r, ni)) {
+        const uint64_t pitch = NewBlockRows(r, ni).pitch;
         for (uint32_t y = 0; y < a.height; ++y) PlaceRow(rows + y * pitch, in, y, a.buffer.data());
     } else {
-        std::memcpy(a.buffer.data(), rows, size_t(std::min<uint64_t>(pitch * a.height, a.buffer.size())));
+        std::memcpy(a.buffer.data(), rows, size_t(std::min<uint64_t>(NewBlockBytes(r, ni), a.buffer.size())));
     }
     FreeMemory(out);
     return a;

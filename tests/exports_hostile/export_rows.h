@@ -58,12 +58,19 @@ void PlaceRow(const uint8_t* from, const NIInImage& in, uint64_t y, uint8_t* pag
 // The record's region copied out: a tight page at (0, 0).
 NIDATA TightCopyOf(NIDATA ni);
 
+// A Group 4 code or a JPEG stream: an output of no rows.
+bool CodeOutput(const Row& r, const NIDATA& ni);
+
 // The rows of a successful call's output that comes in a block of its own: `bits` bits of
-// pixels every `pitch` bytes, `height` of them.
+// pixels every `pitch` bytes, `height` of them, at the depth the export declares (the
+// page's own, a crop's by OutMode, 1 bit where it states a 1-bit row).
 struct OutputRows {
     uint64_t bits = 0, pitch = 0, height = 0;
 };
 OutputRows NewBlockRows(const Row& r, const NIDATA& ni);
+// The bytes of that output the export declares: a Group 4 code's by its size bytes, a
+// JPEG stream's none (its length is no field of the record), rows their pitch times height.
+uint64_t NewBlockBytes(const Row& r, const NIDATA& ni);
 
 // The size of a caller's block the header states for the row's call; 0 where none.
 uint64_t StatedSize(const Row& r, const NIDATA& ni);

@@ -93,6 +93,12 @@ int64_t FinishedFormPage(const void* src, void** des, NIDATA* ni, int64_t* statu
     return msg;
 }
 
+int64_t CreatePatch(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    int64_t type = ERR_PATCHCODE_FIRST;
+    return PatchCode(src, des, ni, &type, status);
+}
+
 int64_t ReadPatch(const void* src, void**, NIDATA* ni, int64_t* status)
 {
     void* unused = nullptr;
@@ -302,36 +308,43 @@ const Subject kSubjects[] = {
     {"EdgeCleanupCutOut", Plain<EdgeCleanup>, kModeGray, CutOut, Des::Library},
     {"Merge2Side", MergeSameSides, kModeGray, MergeCrop, Des::Stated},
     {"MultiStream", MultiStreamFirst, kModeRGB, GrayOut, Des::Grown},
-    {"MultiStreamGray", MultiStreamFirst, kModeGray, GrayOut, Des::Grown},
+    {"MultiStreamGray", MultiStreamFirst, kModeGray, GrayOut, Des::Grown, false, false, StatedRow::kAsAsked},
+    {"MultiStreamBW", MultiStreamFirst, kModeRGB, BWOut, Des::Grown, false, false, StatedRow::kAsAsked},
     {"ContFormPaper", FinishedFormPage, kModeGray, FormStrip, Des::Stated},
     {"BookScanCorrection", Plain<BookScanCorrection>, kModeGray, GrayOut, Des::Caller},
     {"BlankPageDetection", Plain<BlankPageDetection>, kModeGray, Blank, Des::Unused},
     {"AutoColorDetectionGray", Plain<AutoColorDetection>, kModeRGB, AnyColour, Des::Caller},
     {"AutoColorDetectionColour", Plain<AutoColorDetection>, kModeRGB, Colourful, Des::Caller, true},
-    {"AutoColorDetectionBW", Plain<AutoColorDetection>, kModeRGB, AnyColourBW, Des::Caller},
+    {"AutoColorDetectionBW", Plain<AutoColorDetection>, kModeRGB, AnyColourBW, Des::Caller, false, false,
+     StatedRow::kAsAsked},
     {"AutoOrientation", Plain<AutoOrientation>, kModeGray, Nothing, Des::Library},
     {"AutoOrientationColour", Plain<AutoOrientation>, kModeRGB, Nothing, Des::Library},
-    {"AutoOrientationBW", Plain<AutoOrientation>, kModeBW, Nothing, Des::Library},
+    {"AutoOrientationBW", Plain<AutoOrientation>, kModeBW, Nothing, Des::Library, false, false, StatedRow::kTight},
     {"AutoResolution", Plain<AutoResolution>, kModeGray, GrayOut, Des::Either},
     {"AdvColorDrop", Plain<AdvColorDrop>, kModeRGB, ColourDrop, Des::Caller},
-    {"AdvColorDropBW", Plain<AdvColorDrop>, kModeRGB, BWDrop, Des::Caller},
-    {"AdvColorDrop2", Plain<AdvColorDrop2>, kModeRGB, AutomaticDrop, Des::Caller},
-    {"AdvColorDrop2Padded", Plain<AdvColorDrop2>, kModeRGBPad, AutomaticDrop, Des::Caller},
+    {"AdvColorDropBW", Plain<AdvColorDrop>, kModeRGB, BWDrop, Des::Caller, false, false, StatedRow::kAsAsked},
+    {"AdvColorDrop2", Plain<AdvColorDrop2>, kModeRGB, AutomaticDrop, Des::Caller, false, false,
+     StatedRow::kPixelEighth},
+    {"AdvColorDrop2Padded", Plain<AdvColorDrop2>, kModeRGBPad, AutomaticDrop, Des::Caller, false, false,
+     StatedRow::kPixelEighth},
     {"AdvColorKeep", Plain<AdvColorKeep>, kModeRGB, ColourDrop, Des::Caller},
+    {"AdvColorKeepBW", Plain<AdvColorKeep>, kModeRGB, BWDrop, Des::Caller, false, false, StatedRow::kAsAsked},
     {"GrayQualityPhoto", Plain<GrayQuality>, kModeRGB, PhotoGray, Des::Caller},
     {"GrayQualityPlain", Plain<GrayQuality>, kModeRGB, PlainGray, Des::Caller},
     {"GrayQualityDocument", Plain<GrayQuality>, kModeGray, GrayOut, Des::Caller},
     {"BackgroundProcess", Plain<BackgroundProcess>, kModeGray, BackgroundSmooth, Des::Caller, true},
     {"BackgroundProcessColourPhoto", Plain<BackgroundProcess>, kModeRGB, ColourPhotoBackground, Des::Caller, true},
-    {"lThreshold", Plain<lThreshold>, kModeGray, Threshold, Des::Caller},
-    {"lThresholdColour", Plain<lThreshold>, kModeRGB, Threshold, Des::Caller},
-    {"DoDespeckle", Plain<DoDespeckle>, kModeBW, RemoveDots, Des::Library},
+    {"lThreshold", Plain<lThreshold>, kModeGray, Threshold, Des::Caller, false, false, StatedRow::kAsAsked},
+    {"lThresholdColour", Plain<lThreshold>, kModeRGB, Threshold, Des::Caller, false, false, StatedRow::kAsAsked},
+    {"DoDespeckle", Plain<DoDespeckle>, kModeBW, RemoveDots, Des::Library, false, false,
+     StatedRow::kTightOrStrideInPlace},
     {"PunchHoleRemoval", Plain<PunchHoleRemoval>, kModeGray, Nothing, Des::Either},
     {"PunchHoleRemovalColour", Plain<PunchHoleRemoval>, kModeRGB, Nothing, Des::Either},
-    {"FormLinesRemoval", Plain<FormLinesRemoval>, kModeBW, FormLines, Des::Either, true},
+    {"FormLinesRemoval", Plain<FormLinesRemoval>, kModeBW, FormLines, Des::Either, true, false, StatedRow::kStride},
     {"DoFilter", Plain<DoFilter>, kModeGray, Sharpen, Des::Caller, true},
     {"DoFilterColour", Plain<DoFilter>, kModeRGB, Sharpen, Des::Caller, true},
     {"PatchCode", ReadPatch, kModeBW, Nothing, Des::Unused},
+    {"PatchCodeCreated", CreatePatch, kModeBW, Nothing, Des::Either, false, false, StatedRow::kTight},
     {"BarcodeDetection", Barcode, kModeGray, Nothing, Des::Unused},
     {"JpegEncoder", Encode, kModeRGB, JpegOut, Des::Either, false, true},
     {"JpegEncoderEXIF", EncodeWithExif, kModeRGB, JpegOut, Des::Either, false, true},

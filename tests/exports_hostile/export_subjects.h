@@ -23,6 +23,16 @@ enum class Des {
               // (output_block_table_test.cpp hands those in)
 };
 
+// The 1-bit row length a call states in OutImage.BW.BytesPerLine, as its header says.
+enum class StatedRow : uint8_t {
+    kNone,                   // none: the field is neither read nor written
+    kAsAsked,                // BW.BytesPerLine as given, Pixel / 8 for 0
+    kPixelEighth,            // Pixel / 8, whatever BW.BytesPerLine says
+    kTight,                  // the output's tight rows, (ImageWidth + 7) / 8
+    kStride,                 // the page's stride
+    kTightOrStrideInPlace,   // the page's tight rows; in place its stride
+};
+
 struct Subject {
     const char* name;
     Call call;
@@ -31,6 +41,7 @@ struct Subject {
     Des des;
     bool keepsStride = false;  // hands the page back at the caller's stride
     bool stream = false;       // the output is a coded stream, not a raster
+    StatedRow row = StatedRow::kNone;
 };
 
 void PrintTo(const Subject& s, std::ostream* os);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export_subjects.h"
@@ -39,6 +40,9 @@ const Placement kGoodPage{24, 1000, 0, 0, 3};
 // The largest page or caller's block the table lays. A larger page that the record
 // describes consistently is the caller's to hold; no export can tell, so it is not called.
 constexpr uint64_t kLaidLimit = uint64_t(1) << 20;
+// Pages a few lines tall whose rows reach past a 16-bit length: laid up to a few MiB.
+constexpr uint32_t kThinLines = 2;
+constexpr uint64_t kThinLaidLimit = uint64_t(16) << 20;
 
 // --- the values ------------------------------------------------------------------------
 
@@ -48,6 +52,21 @@ std::vector<int64_t> Resolutions()
     for (int64_t v = 1; v <= 65535; v = v < 8 ? v + 1 : v + v / 4) r.push_back(v);
     for (int64_t v : {1650, 1651, 2400, 3200, 65534, 65535}) r.push_back(v);
     return r;
+}
+
+// Widths whose 1-bit rows, tight or Pixel / 8, are 65,535 bytes and just past it, one
+// whose Pixel / 8 cut to 16 bits is 1, and one far past.
+const std::vector<int64_t>& RowWidths()
+{
+    static const std::vector<int64_t> widths{524280, 524281, 524287, 524288, 524296, 600000};
+    return widths;
+}
+
+// Strides of 65,535 bytes, just past it and well past it.
+const std::vector<int64_t>& RowStrides()
+{
+    static const std::vector<int64_t> strides{65535, 65536, 70001};
+    return strides;
 }
 
 // The values of an integer of `bytes` bytes, as the field or argument stores them.
@@ -69,12 +88,20 @@ std::vector<int64_t> IntegerExtremes(size_t bytes, bool isSigned)
 
 std::vector<int64_t> ExtremesOf(const RecordField& f)
 {
+    std::vector<int64_t> values;
     switch (f.kind) {
     case RecordField::kResolution: return Resolutions();
     case RecordField::kText: return {0x00, 0xFF, '7'};  // a byte filling the field, no end
     case RecordField::kPointer: return {};
-    default: return IntegerExtremes(f.size, f.isSigned);
+    case RecordField::kWidth: values = RowWidths(); break;
+    case RecordField::kStride: values = RowStrides(); break;
+    default: break;
     }
+    const std::vector<int64_t> integers = IntegerExtremes(f.size, f.isSigned);
+    values.insert(values.end(), integers.begin(), integers.end());
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
 }
 
 void SetField(NIDATA& ni, const RecordField& f, int64_t v)
@@ -116,7 +143,41 @@ uint64_t CallersRoom(const Subject& s, const NIDATA& ni)
 struct Case {
     const Subject& s;
     std::string what;
+    uint64_t laidLimit = kLaidLimit;
+    // A success whose 1-bit row the 16-bit field cannot hold is a fault: the record asks a
+    // row of the subject's kind, as the subject's own setup builds it.
+    bool rowAsked = false;
 };
+
+// The 1-bit row length the subject's header names for the record asked and answered.
+uint64_t TrueRow(StatedRow row, const NIDATA& asked, const NIDATA& answered, bool inPlace)
+{
+    const NIInImage& in = asked.InImage;
+    switch (row) {
+    case StatedRow::kAsAsked: return asked.OutImage.BW.BytesPerLine ? asked.OutImage.BW.BytesPerLine : in.Pixel / 8;
+    case StatedRow::kPixelEighth: return in.Pixel / 8;
+    case StatedRow::kTight: return MinBytesPerLine(answered.OutImage.ImageWidth, 1);
+    case StatedRow::kStride: return StrideOf(in);
+    case StatedRow::kTightOrStrideInPlace: return inPlace ? StrideOf(in) : MinBytesPerLine(in.Pixel, 1);
+    default: return 0;
+    }
+}
+
+// Whatever the answer, BW.BytesPerLine holds the length as given or the true one, never a
+// longer one cut to 16 bits.
+void ExpectStatedRowTrue(const Case& c, const NIDATA& asked, const NIDATA& answered, int64_t msg, bool inPlace)
+{
+    if (c.s.row == StatedRow::kNone) return;
+    const uint64_t truth = TrueRow(c.s.row, asked, answered, inPlace);
+    const uint16_t given = asked.OutImage.BW.BytesPerLine, stated = answered.OutImage.BW.BytesPerLine;
+    if (stated != given) {
+        EXPECT_EQ(uint64_t(stated), truth) << c.what << ": BW.BytesPerLine stated for rows of " << truth << " bytes";
+    }
+    if (c.rowAsked && msg == SS_SUCCESS) {
+        EXPECT_LE(truth, uint64_t(UINT16_MAX)) << c.what << ": answered rows of " << truth
+                                               << " bytes, longer than BW.BytesPerLine holds";
+    }
+}
 
 // How the case went: run, or not called as its page is too large to lay.
 enum class Ran { kCalled, kNotLaid };
@@ -131,7 +192,7 @@ Ran ExpectRefusedUntouchedOrAnswered(const Case& c, NIDATA ni, Call call)
     const bool contradicts = RecordShapeFault(in) != nullptr;
     const bool wantsCallers = c.s.des == Des::Caller;
     const uint64_t room = wantsCallers ? CallersRoom(c.s, ni) : 0;
-    if (!contradicts && (pageBytes > kLaidLimit || room > kLaidLimit)) return Ran::kNotLaid;
+    if (!contradicts && (pageBytes > c.laidLimit || room > c.laidLimit)) return Ran::kNotLaid;
     // The strip subjects cut the page into strips by the record themselves.
     if (contradicts && pageBytes > 4096 && std::strstr(c.s.name, "Strips")) return Ran::kNotLaid;
     // A record that contradicts itself is refused before its page is read: a small plain
@@ -144,8 +205,10 @@ Ran ExpectRefusedUntouchedOrAnswered(const Case& c, NIDATA ni, Call call)
     void* const handed = given ? given->data() : nullptr;
     void* out = handed;
     int64_t status = 0;
+    const NIDATA asked = ni;
     const int64_t msg = call(page->data(), &out, &ni, &status);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), page->data())) << c.what << ": the page was written";
+    ExpectStatedRowTrue(c, asked, ni, msg, false);
     if (msg < 0) {
         EXPECT_EQ(out, handed) << c.what << ": *pDes changed by a refusal (" << msg << ")";
         if (given) {
@@ -227,6 +290,62 @@ TEST_F(Extremes, SeededMixesOfFields)
             what += std::string(", ") + f.name + " = " + std::to_string(v);
         }
         ExpectRefusedUntouchedOrAnswered({s, "draw " + std::to_string(draw) + ": " + what}, ni);
+    }
+}
+
+// The call with the page itself as its output: refused with the page and *pDes as they
+// were, or answered with the row length the header names.
+void ExpectInPlaceRefusedUntouchedOrRowTrue(const Case& c, NIDATA ni)
+{
+    const NIInImage& in = ni.InImage;
+    const uint64_t pageBytes = BytesOf(StrideOf(in), uint64_t(in.y) + in.Line);
+    if (RecordShapeFault(in) || pageBytes > c.laidLimit) return;
+    const std::unique_ptr<GuardedBlock> page = Lay(in);
+    const std::vector<uint8_t> before(page->data(), page->data() + page->size());
+    void* out = page->data();
+    int64_t status = 0;
+    const NIDATA asked = ni;
+    const int64_t msg = c.s.call(page->data(), &out, &ni, &status);
+    if (msg < 0) {
+        EXPECT_EQ(out, page->data()) << c.what << " in place: *pDes changed by a refusal (" << msg << ")";
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), page->data()))
+            << c.what << " in place: the page was written by a refusal (" << msg << ")";
+    }
+    ExpectStatedRowTrue(c, asked, ni, msg, out == page->data());
+    if (out && out != page->data()) FreeMemory(out);
+}
+
+// Pages a few lines tall whose 1-bit rows are around 2^16 bytes long, through every export
+// that reads or writes a 1-bit row's length: widths around 2^19 pixels with BW.BytesPerLine
+// 0 (Pixel / 8) and as the subject sets it, and strides around 2^16 bytes at the subject's
+// width and at the widest its rows hold; into the subject's block and in place. Refused
+// with everything as it was, or answered with the length the header names in
+// BW.BytesPerLine: rows that field cannot hold are never answered.
+TEST_F(Extremes, OneBitRowsAroundSixteenBits)
+{
+    for (size_t k = 0; k < kSubjectCount; ++k) {
+        const Subject& s = kSubjects[k];
+        if (s.row == StatedRow::kNone) continue;
+        std::vector<std::pair<NIDATA, std::string>> records;
+        for (int64_t width : RowWidths()) {
+            NIDATA ni = Record(s, {uint32_t(width), kThinLines});
+            if (ni.OutImage.BW.BytesPerLine)
+                records.push_back({ni, "Pixel " + std::to_string(width) + ", BW.BytesPerLine as set"});
+            ni.OutImage.BW.BytesPerLine = 0;
+            records.push_back({ni, "Pixel " + std::to_string(width) + ", BW.BytesPerLine 0"});
+        }
+        const uint64_t bits = BitsOf(s.mode);
+        for (int64_t stride : RowStrides())
+            for (uint64_t width : {uint64_t(kGoodPage.width), uint64_t(stride) * 8 / bits}) {
+                NIDATA ni = Record(s, {uint32_t(width), kThinLines});
+                ni.InImage.BytesPerLine = uint32_t(stride);
+                records.push_back({ni, "Pixel " + std::to_string(width) + ", BytesPerLine " + std::to_string(stride)});
+            }
+        for (const auto& [ni, what] : records) {
+            const Case c{s, std::string(s.name) + ", " + what, kThinLaidLimit, true};
+            EXPECT_EQ(ExpectRefusedUntouchedOrAnswered(c, ni), Ran::kCalled) << c.what << ": not laid";
+            ExpectInPlaceRefusedUntouchedOrRowTrue(c, ni);
+        }
     }
 }
 

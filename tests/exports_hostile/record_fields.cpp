@@ -22,6 +22,8 @@ constexpr RecordField::Kind KindOf()
     }
 #define FIELD(path) FIELD_OF(path, KindOf<decltype(std::declval<NIDATA&>().path)>())
 #define RES(path) FIELD_OF(path, RecordField::kResolution)
+#define WIDTH(path) FIELD_OF(path, RecordField::kWidth)
+#define STRIDE(path) FIELD_OF(path, RecordField::kStride)
 
 int64_t RecordField::Get(const NIDATA& ni) const
 {
@@ -47,13 +49,13 @@ const RecordField* RecordFields(size_t* count)
         FIELD(InImage.SamplePerPixel),
         FIELD(InImage.x),
         FIELD(InImage.y),
-        FIELD(InImage.Pixel),
+        WIDTH(InImage.Pixel),
         FIELD(InImage.Line),
         FIELD(InImage.CurPages),
         FIELD(InImage.ScanTypeMaxWidth),
         RES(InImage.XRes),
         RES(InImage.YRes),
-        FIELD(InImage.BytesPerLine),
+        STRIDE(InImage.BytesPerLine),
         FIELD(InImage.ColorFilter),
         FIELD(InImage.BackgroundColor),
         FIELD(InImage.EOPGap),

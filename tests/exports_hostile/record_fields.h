@@ -12,6 +12,8 @@ struct RecordField {
     enum Kind : uint8_t {
         kNumber,      // an integer the caller sets
         kResolution,  // XRes or YRes: every value from 1 to 65535 is a resolution a caller may ask
+        kWidth,       // Pixel: also the widths whose 1-bit rows reach past a 16-bit length
+        kStride,      // BytesPerLine: also the strides around a 16-bit length
         kText,        // bytes, such as the model's name
         kPointer,     // the caller's table: left NULL, as no value can be checked
     };

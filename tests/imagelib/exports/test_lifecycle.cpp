@@ -2,6 +2,7 @@
 // IdentifyProductSetting and GetVeltroVersion.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -209,6 +210,22 @@ TEST_F(LifecycleTest, IdentifyProductSettingStoresTheProductCarrierSheetType)
     EXPECT_DOUBLE_EQ(tableValue, 12.7);
     EXPECT_EQ(m2sSetCarrierSheetType(1, 40), 0);  // 32 or more is stored as 0
     EXPECT_EQ(m2sSetCarrierSheetType(1, 31), 31);
+}
+
+// The data file is the caller's bytes, not text: with the export log on the entry line
+// names its address and reads none of them (binary bytes with no zero would be read past).
+TEST_F(LifecycleTest, IdentifyProductSettingLogsTheDataFileByItsAddress)
+{
+    WriteIni();
+    ASSERT_EQ(InitializeLib(nullptr), 0);
+    const std::vector<uint8_t> data(16, 0xA5);
+    int64_t status = -99;
+    EXPECT_EQ(IdentifyProductSetting("0A01FE11", const_cast<uint8_t*>(data.data()), &status), 0);
+    EXPECT_EQ(status, 0);
+    char named[64];
+    std::snprintf(named, sizeof named, "DataFile=%p\n", static_cast<const void*>(data.data()));
+    EXPECT_NE(Log().find(named), std::string::npos) << Log();
+    EXPECT_EQ(TerminateLib(), 0);
 }
 
 TEST_F(LifecycleTest, EngineResetsClearTheCarrierSheetButKeepItsType)

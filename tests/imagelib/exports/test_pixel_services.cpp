@@ -1,6 +1,7 @@
 // Pixel services: 1-bit and gray conversions, tone tables and quarter turns.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <numeric>
 #include <vector>
 
@@ -142,7 +143,7 @@ TEST(Rotation, FourQuartersAndTwoHalvesRestoreTheImage)
     struct Case {
         int bits;
         int64_t w, h, bpl;
-    } cases[] = {{8, 35, 39, 37}, {24, 39, 41, 120}, {1, 64, 40, 8}};
+    } cases[] = {{8, 35, 39, 37}, {24, 39, 41, 120}, {1, 64, 40, 8}, {1, 13, 11, 3}};
     for (const Case& c : cases) {
         std::vector<uint8_t> src(size_t(c.bpl * c.h));
         for (size_t i = 0; i < src.size(); ++i)
@@ -152,29 +153,39 @@ TEST(Rotation, FourQuartersAndTwoHalvesRestoreTheImage)
             r = rotate(r.data, c.bits, r.width, r.lines, r.bytesPerLine, 11520);
         Rotated h = rotate(src, c.bits, c.w, c.h, c.bpl, 23040);
         h = rotate(h.data, c.bits, h.width, h.lines, h.bytesPerLine, 23040);
-        Rotated back = rotate(rotate(src, c.bits, c.w, c.h, c.bpl, 34560).data, c.bits, c.h - (c.bits == 1 ? c.h % 8 : 0),
-                              c.bits == 1 ? c.bpl * 8 : c.w, c.bits == 1 ? c.h / 8 : c.h * c.bits / 8, 11520);
-        // Colour and gray rows come back tight; compare pixel bytes only.
+        const Rotated third = rotate(src, c.bits, c.w, c.h, c.bpl, 34560);
+        const Rotated back = rotate(third.data, c.bits, third.width, third.lines, third.bytesPerLine, 11520);
+        // Rows come back tight; compare pixels only (a 1-bit row's spare bits are none).
         const int64_t rowBytes = (c.w * c.bits + 7) / 8;
-        for (int64_t y = 0; y < c.h; ++y)
-            for (int64_t x = 0; x < rowBytes; ++x) {
-                ASSERT_EQ(r.data[y * r.bytesPerLine + x], src[y * c.bpl + x]) << c.bits;
-                ASSERT_EQ(h.data[y * h.bytesPerLine + x], src[y * c.bpl + x]) << c.bits;
-                ASSERT_EQ(back.data[y * back.bytesPerLine + x], src[y * c.bpl + x]) << c.bits;
-            }
+        const uint8_t lastMask = c.bits == 1 && c.w % 8 ? uint8_t(0xFF00 >> c.w % 8) : 0xFF;
+        for (const Rotated* turned : std::initializer_list<const Rotated*>{&r, &h, &back}) {
+            ASSERT_EQ(turned->width, c.w) << c.bits;
+            ASSERT_EQ(turned->lines, c.h) << c.bits;
+            for (int64_t y = 0; y < c.h; ++y)
+                for (int64_t x = 0; x < rowBytes; ++x) {
+                    const uint8_t mask = x == rowBytes - 1 ? lastMask : 0xFF;
+                    ASSERT_EQ(turned->data[y * turned->bytesPerLine + x] & mask, src[y * c.bpl + x] & mask) << c.bits;
+                }
+        }
     }
 }
 
-TEST(Rotation, OneBitQuarterTurnDropsPartialBlocks)
+// Every line and column of a 1-bit page turns, whatever its size: no partial 8 x 8 block
+// is dropped and no spare bit of a row becomes a pixel.
+TEST(Rotation, OneBitQuarterTurnKeepsEveryLineAndNoSpareBit)
 {
     std::vector<uint8_t> src(size_t(13) * 100, 0xFF);
     const Rotated r = rotate(src, 1, 100, 100, 13, 11520);
-    EXPECT_EQ(r.width, 96);
-    EXPECT_EQ(r.lines, 104);
-    EXPECT_EQ(r.bytesPerLine, 12);
+    EXPECT_EQ(r.width, 100);
+    EXPECT_EQ(r.lines, 100);
+    EXPECT_EQ(r.bytesPerLine, 13);
+    std::vector<uint8_t> row(13, 0xFF);
+    row.back() = 0xF0;
+    for (int64_t y = 0; y < r.lines; ++y)
+        EXPECT_EQ(std::vector<uint8_t>(r.data.begin() + y * 13, r.data.begin() + y * 13 + 13), row) << y;
 }
 
-TEST(Rotation, InPlaceEqualsSeparateAndOddAnglesDoNothing)
+TEST(Rotation, InPlaceEqualsSeparateAndOddAnglesAreRefused)
 {
     std::vector<uint8_t> src(size_t(7) * 5);
     std::iota(src.begin(), src.end(), 1);
@@ -188,11 +199,19 @@ TEST(Rotation, InPlaceEqualsSeparateAndOddAnglesDoNothing)
 
     uint8_t* untouched = nullptr;
     bpl = -1;
-    EXPECT_EQ(RotateImage(src.data(), &untouched, 8, 7, 5, 7, &bpl, &w, &h, 100), 0);
-    EXPECT_EQ(untouched, nullptr);
-    EXPECT_EQ(bpl, -1);
+    for (int64_t angle : {int64_t(100), int64_t(-11520), int64_t(11521), int64_t(46080)}) {
+        EXPECT_EQ(RotateImage(src.data(), &untouched, 8, 7, 5, 7, &bpl, &w, &h, angle), -1007) << angle;
+        EXPECT_EQ(untouched, nullptr) << angle;
+        EXPECT_EQ(bpl, -1) << angle;
+    }
     EXPECT_EQ(RotateImage(src.data(), &untouched, 8, 7, 5, 6, &bpl, &w, &h, 11520), -1007);
     EXPECT_EQ(untouched, nullptr);
+    // A 1-bit quarter turn of 17 x 1 needs 17 rows of a byte: more than the page's 3 bytes.
+    std::vector<uint8_t> wide{0xAB, 0xCD, 0x80};
+    const std::vector<uint8_t> before = wide;
+    out = wide.data();
+    EXPECT_EQ(RotateImage(wide.data(), &out, 1, 17, 1, 3, &bpl, &w, &h, 11520), -1007);
+    EXPECT_EQ(wide, before);
 }
 
 }  // namespace
