@@ -27,7 +27,13 @@ if [ -n "$object" ] && [ -f "$source_object" ] && [ -f "$source_object.d" ] && [
   ! grep -q 'build_settings\.h' "$source_object.d" &&
   sed "s|$from|$to|g" "$source_flags" | cmp -s - "$flags"; then
   cp "$source_object" "$object"
-  cp "$source_object.d" "$object.d"
+  # The depfile names the sources relative to the other build's folder: made absolute, so
+  # that make here finds them and takes the object as up to date on the next run.
+  awk -v dir="$from$relative/" '{
+    for (i = 1; i <= NF; i++)
+      if (!(NR == 1 && i == 1) && $i != "\\" && substr($i, 1, 1) != "/") $i = dir $i
+    print
+  }' "$source_object.d" > "$object.d"
   exit 0
 fi
 exec "$@"
