@@ -2,10 +2,10 @@
 # Builds one of the codec's libFuzzer targets with clang (ASan and UBSan) against the codec
 # that build_codec.sh compiled (built first where CODEC is missing) and runs it for a
 # bounded time on a copy of its starting corpus.
-# Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR CODEC [SECONDS [TARGET [CORPUS [MODULES]]]]
+# Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR CODEC [SECONDS [TARGET [CORPUS [MODULE...]]]]
 # CODEC is build_codec.sh's folder; TARGET defaults to fuzz_jpeg_decoder, CORPUS (a folder
-# beside the target) to corpus; MODULES lists further imagelib sources as folder/name
-# (separated by ; or blanks).
+# beside the target) to corpus; each MODULE names further imagelib sources as folder/name
+# (several separated by ; or blanks).
 set -eu
 src=$1
 work=$2
@@ -13,8 +13,9 @@ codec=$3
 seconds=${4:-60}
 target=${5:-fuzz_jpeg_decoder}
 corpus=${6:-corpus}
+shift $(($# < 6 ? $# : 6))
 modules=""
-for m in $(echo "${7:-}" | tr ';' ' '); do modules="$modules $src/imagelib/$m.cpp"; done
+for m in $(echo "$*" | tr ';' ' '); do modules="$modules $src/imagelib/$m.cpp"; done
 here="$src/tests/imagelib/jpeg/fuzz"
 [ -f "$codec/codec.a" ] || sh "$here/build_codec.sh" "$src" "$codec"
 # A fresh copy each run: what one run adds must not make the next one longer.
