@@ -39,11 +39,13 @@ endfunction()
 # pelvox_gtest(NAME SOURCES ... LIBS ...): one GoogleTest binary registered with CTest.
 # Its cases run with a PATH that finds no program: a program a test runs comes from where
 # the configure found it (test_programs.h), never from the PATH of whoever runs the suite.
+# Each entry is named as GoogleTest names the test, a parameterised case by its table's
+# name generator (never by its parameter's bytes, which CTest would put in the name).
 function(pelvox_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300
     ENVIRONMENT_MODIFICATION "PATH=set:${CMAKE_BINARY_DIR}/no-program-on-the-path" ${T_PROPERTIES})
 endfunction()

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -157,6 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"two scanners with one serial number",
                    "device serial=SAME bus=1 address=2\ndevice serial=SAME bus=1 address=3\n",
                    {{"libusb:001:003", SANE_STATUS_INVAL, nullptr},
-                    {"libusb:001:002", SANE_STATUS_GOOD, "SAME"}}}));
+                    {"libusb:001:002", SANE_STATUS_GOOD, "SAME"}}}),
+    [](const testing::TestParamInfo<ChoiceCase>& info) {
+        std::string name = info.param.label;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
 
 }  // namespace

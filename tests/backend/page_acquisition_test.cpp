@@ -335,7 +335,8 @@ TEST_P(WarmUp, StepRunsAgainUpTo32Times)
     ExpectJobEnded();
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, WarmUp, testing::Values("QVSetParameter", "QVStartScan"));
+INSTANTIATE_TEST_SUITE_P(Steps, WarmUp, testing::Values("QVSetParameter", "QVStartScan"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(Scan, CancelStopsThePageWithCancelOnlyWhenDataRemain)
 {

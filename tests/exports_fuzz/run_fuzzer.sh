@@ -6,12 +6,20 @@
 # A fixed start of the fuzzer's random choices makes the run take the same inputs on every
 # machine (a slower machine takes fewer of them), so a failure can be replayed; 0 picks a
 # new start each run, for fuzzing beyond what CI takes.
+# Building the whole library with clang takes many times the run's own length on a small
+# machine, whose time box leaves the run a few seconds: with fewer than 4 cores it is
+# skipped (exit 77), and exports_fuzz_mutate alone fuzzes the target there.
 # Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR [SECONDS [START]]
 set -eu
 src=$1
 work=$2
 seconds=${3:-60}
 start=${4:-1}
+cores=$(nproc 2>/dev/null || echo 1)
+if [ "$cores" -lt 4 ]; then
+  echo "skipped on $cores cores: building the library with clang would outlast the run many times"
+  exit 77
+fi
 jobs=${PELVOX_FUZZ_JOBS:-3}
 launcher=""
 command -v ccache >/dev/null && launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # An install of its own, with WORK/prefix as CMAKE_INSTALL_PREFIX, built from the source
 # tree into WORK/build (kept between runs, so a rerun only rebuilds what changed).
-#   staged_install.sh build WORK SOURCE_DIR CMAKE_ARGS...
+#   staged_install.sh build WORK SOURCE_DIR OBJECTS_FROM launcher=[LAUNCHER] CMAKE_ARGS...
 #       configures, builds and installs; the backend and its dll.d entry go under the
 #       prefix too, and a trial install refuses any file outside WORK. Keeps the
-#       manifest as WORK/manifest.
+#       manifest as WORK/manifest. The objects that do not hold the folders come from the
+#       build OBJECTS_FROM where it has them (reuse_objects.sh); LAUNCHER, where given,
+#       compiles the others.
 #   staged_install.sh layout WORK FILE...
 #       the prefix holds exactly FILE... (paths below it), and the manifest lists them.
 #   staged_install.sh scan WORK DRIVER_SUBDIR MODEL...
@@ -30,11 +32,17 @@ files_below() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | L
 case $mode in
 build)
   source_dir=$1
-  shift
+  objects_from=$(cd "$2" && pwd -P)
+  launcher=${3#launcher=}
+  shift 3
   rm -rf "$prefix" "$work/destdir" "$manifest"
+  mkdir -p "$work/build"
+  launch="sh;$(cd "$(dirname "$0")" && pwd -P)/reuse_objects.sh;$objects_from;$(cd "$work/build" && pwd -P)"
+  [ -z "$launcher" ] || launch="$launch;$launcher"
   cmake -S "$source_dir" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DPELVOX_SANE_BACKEND_DIR="$prefix/lib/sane" -DPELVOX_SANE_DLL_D_DIR="$prefix/etc/sane.d/dll.d" \
-    -DPELVOX_BUILD_TESTS=OFF -DPELVOX_BUILD_BENCH=OFF "$@"
+    -DPELVOX_BUILD_TESTS=OFF -DPELVOX_BUILD_BENCH=OFF \
+    -DCMAKE_C_COMPILER_LAUNCHER="$launch" -DCMAKE_CXX_COMPILER_LAUNCHER="$launch" "$@"
   cmake --build "$work/build" -j "${PELVOX_STAGED_BUILD_JOBS:-4}"
   # A trial into a DESTDIR first: nothing may land outside WORK, whatever the arguments.
   DESTDIR=$work/trial cmake --install "$work/build" >/dev/null

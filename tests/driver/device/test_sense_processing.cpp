@@ -1,6 +1,9 @@
 // Sense data to driver status codes, and the image values a page event carries.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "driver/support/status_codes.h"
 #include "tests/driver/device/fake_io.h"
 
@@ -57,7 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Unknown codes, among them one that looks like a paper code.
         SenseCase{0x70, 0, 0x8006, -2999}, SenseCase{0x70, 0, 0x1501, -2999}, SenseCase{0x70, 2, 0x4900, -2999},
         // Bit 7 of the response code is ignored; other response codes change nothing.
-        SenseCase{0xF0, 0, 0x8003, -2015}, SenseCase{0x71, 2, 0x8003, 0}));
+        SenseCase{0xF0, 0, 0x8003, -2015}, SenseCase{0x71, 2, 0x8003, 0}),
+    [](const testing::TestParamInfo<SenseCase>& info) {
+        char name[48];
+        std::snprintf(name, sizeof name, "response%02X_key%X_asc%04X", info.param.bResponse, info.param.bKey,
+                      info.param.wAscAscq);
+        return std::string(name);
+    });
 
 TEST(SenseProcessing, PageEventCarriesImageValues)
 {

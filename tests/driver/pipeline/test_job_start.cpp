@@ -212,7 +212,8 @@ TEST_P(PlanWiring, EveryPipeHasOneWriterAndOneReader)
 
 INSTANTIATE_TEST_SUITE_P(KnownPlans, PlanWiring,
                          testing::Values(0, 1, 4, 5, 6, 7, 12, 13, 14, 15, 16, 17, 33, 37, 64, 68, 128, 132, 161, 165,
-                                         192, 196));
+                                         192, 196),
+                         [](const testing::TestParamInfo<int>& info) { return "plan" + std::to_string(info.param); });
 
 // An IR/UV duplex job (plan 20, or 21 with a front chain) has no pipe layout: the start
 // refuses it before any pipe or thread exists.

@@ -142,7 +142,10 @@ TEST_P(PatternPage, EveryPixelIsCheckable)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, PatternPage, ::testing::Values(DepthCase{8, 35}, DepthCase{24, 41}, DepthCase{1, 39}));
+INSTANTIATE_TEST_SUITE_P(Depths, PatternPage, ::testing::Values(DepthCase{8, 35}, DepthCase{24, 41}, DepthCase{1, 39}),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) {
+                             return std::to_string(info.param.bpp) + "bpp_" + std::to_string(info.param.pixels) + "pixels";
+                         });
 
 TEST(PageContent, TextAndGradientPagesHaveInkAndRange)
 {

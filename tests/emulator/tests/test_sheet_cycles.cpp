@@ -344,6 +344,12 @@ TEST_P(EmulatorJpeg, EachSideIsAStreamEndedWithItsImageValues)
 INSTANTIATE_TEST_SUITE_P(Styles, EmulatorJpeg,
                          ::testing::Values(JpegCase{"jfif", 2, 3, 2, 1}, JpegCase{"header", 1, 3, 2, 2},
                                            JpegCase{"jfif", 3, 3, 1, 1}, JpegCase{"jfif", 4, 1, 1, 1},
-                                           JpegCase{"bare", 2, 3, 2, 1}));
+                                           JpegCase{"bare", 2, 3, 2, 1}),
+                         [](const ::testing::TestParamInfo<JpegCase>& info) {
+                             const JpegCase& c = info.param;
+                             return std::string(c.style) + "_variant" + std::to_string(c.variant) + "_" +
+                                    std::to_string(c.components) + "components_" + std::to_string(c.hSampling) + "x" +
+                                    std::to_string(c.vSampling);
+                         });
 
 }  // namespace

@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmulatorSetupFault,
                          ::testing::Values(SetupFault{"device open=access\n", "open", LIBUSB_ERROR_ACCESS},
                                            SetupFault{"device claim=busy\n", "claim", LIBUSB_ERROR_BUSY},
                                            SetupFault{"device strings=pipe\n", "string", LIBUSB_ERROR_PIPE},
-                                           SetupFault{"device config_unset=1\n", "config", 0}));
+                                           SetupFault{"device config_unset=1\n", "config", 0}),
+                         [](const ::testing::TestParamInfo<SetupFault>& info) { return std::string(info.param.call); });
 
 TEST(EmulatorBus, InterfaceHeldByAnotherHandleIsBusy)
 {

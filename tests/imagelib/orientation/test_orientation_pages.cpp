@@ -33,6 +33,16 @@ int64_t AngleOf(const std::vector<uint8_t>& pixels, int width, int height, bool 
     return r == 0 ? angle : -1;
 }
 
+std::string KindName(const ::testing::TestParamInfo<SmallKind>& info)
+{
+    const Script s = info.param.script;
+    const char* script = s == Script::kLatin      ? "latin"
+                         : s == Script::kChinese  ? "chinese"
+                         : s == Script::kJapanese ? "japanese"
+                                                  : "hangul";
+    return std::string(script) + "_page" + std::to_string(info.param.first);
+}
+
 class OrientationPages : public ::testing::TestWithParam<SmallKind> {};
 
 // The generator's own turns: each a page of its own, fed turned.
@@ -48,7 +58,8 @@ TEST_P(OrientationPages, EveryQuarterTurn)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OrientationPages,
                          ::testing::Values(SmallKind{0, Script::kLatin}, SmallKind{24, Script::kChinese},
-                                           SmallKind{32, Script::kHangul}));
+                                           SmallKind{32, Script::kHangul}),
+                         KindName);
 
 // One upright page turned clockwise a quarter at a time in memory: the same glyphs in every
 // turn, so the answer follows the content alone (landscape rows, swapped sides).
@@ -74,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OrientationPagesTurnedInMemory,
                          ::testing::Values(SmallKind{4, Script::kLatin}, SmallKind{8, Script::kLatin},
                                            SmallKind{12, Script::kLatin}, SmallKind{16, Script::kLatin},
                                            SmallKind{20, Script::kLatin}, SmallKind{24, Script::kChinese},
-                                           SmallKind{28, Script::kJapanese}));
+                                           SmallKind{28, Script::kJapanese}),
+                         KindName);
 
 }  // namespace

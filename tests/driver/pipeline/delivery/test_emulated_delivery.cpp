@@ -2,6 +2,8 @@
 // as a caller would: every page arrives byte for byte in order, each fault of the scanner
 // shows in the status lists, and a cancel at any moment ends the job.
 #include <random>
+#include <string>
+#include <vector>
 
 #include "tests/driver/pipeline/delivery/caller_session.h"
 #include "tests/driver/pipeline/delivery/pattern_page.h"
@@ -225,15 +227,39 @@ TEST(EmulatedDelivery, BlankPagesKeepTheirDataAndCarryTheBlankCode)
 // the page with cancel), with a block size or without one, always gets its calls back;
 // the job's threads, pipes and buffers are all released (the sanitizer build checks for
 // leaks at exit). Page by page, the I/O thread may be waiting for the next page then.
-void CancelAtRandomPoints(WORD wCtrlMode, std::mt19937::result_type salt)
+// Each run draws from a stream of its own, so that the runs split into entries that run
+// side by side.
+struct CancelShard {
+    const char* style;
+    WORD wCtrlMode;
+    std::mt19937::result_type salt;
+    int nFirstRun;
+};
+
+constexpr int kRuns = 200;
+constexpr int kRunsPerShard = 50;
+
+std::vector<CancelShard> CancelShards()
 {
-    std::mt19937 random(salt);
-    for (int nRun = 0; nRun < 200; ++nRun) {
+    std::vector<CancelShard> shards;
+    for (const CancelShard& style : {CancelShard{"job", 0x2, 20261213, 0}, CancelShard{"page_by_page", 0x3, 20261214, 0}})
+        for (int nFirst = 0; nFirst < kRuns; nFirst += kRunsPerShard)
+            shards.push_back({style.style, style.wCtrlMode, style.salt, nFirst});
+    return shards;
+}
+
+class CancelAtRandomPoints : public testing::TestWithParam<CancelShard> {};
+
+TEST_P(CancelAtRandomPoints, EveryJobEnds)
+{
+    const CancelShard& shard = GetParam();
+    for (int nRun = shard.nFirstRun; nRun < shard.nFirstRun + kRunsPerShard; ++nRun) {
         SCOPED_TRACE(nRun);
+        std::mt19937 random(shard.salt + static_cast<std::mt19937::result_type>(nRun));
         CallerSession s;
         ASSERT_TRUE(s.Open("device serial=PVX1\nsheets count=4 sides=duplex front=pattern rear=pattern\n"));
         SCANPARAMETER_VER200 request = Request(4, 400, 300, 8);
-        request.CtrlMode = wCtrlMode;
+        request.CtrlMode = shard.wCtrlMode;
         ASSERT_EQ(s.SetParameter(request), 0);
         ASSERT_EQ(s.StartJob(), 0);
         const long lBlock = random() % 2 ? 16000 : 0;
@@ -251,15 +277,12 @@ void CancelAtRandomPoints(WORD wCtrlMode, std::mt19937::result_type salt)
     }
 }
 
-TEST(EmulatedDelivery, CancelAtRandomPointsEnds)
-{
-    CancelAtRandomPoints(0x2, 20261213);
-}
-
-TEST(EmulatedDelivery, CancelAtRandomPointsEndsPageByPage)
-{
-    CancelAtRandomPoints(0x3, 20261214);
-}
+INSTANTIATE_TEST_SUITE_P(Runs, CancelAtRandomPoints, testing::ValuesIn(CancelShards()),
+                         [](const testing::TestParamInfo<CancelShard>& info) {
+                             const CancelShard& c = info.param;
+                             return std::string(c.style) + "_runs_" + std::to_string(c.nFirstRun) + "_to_" +
+                                    std::to_string(c.nFirstRun + kRunsPerShard - 1);
+                         });
 
 }  // namespace
 }  // namespace delivery

@@ -125,19 +125,21 @@ void ScanEveryCase(const std::vector<MarksCase>& cases)
     }
 }
 
-TEST(EmulatedDuplexMarks, EveryModeGivesWholePagesWithPiecesAndWarnings)
+// One entry for each duplex mode, so that the modes run side by side.
+class EmulatedDuplexMarks : public testing::TestWithParam<int> {};
+
+TEST_P(EmulatedDuplexMarks, EveryModeGivesWholePagesWithPiecesAndWarnings)
 {
+    const int nMode = GetParam();
+    // A scanner of the side-switching modes sends no pieces (its profile is refused).
+    const bool blPieces = nMode != 6 && nMode != 7;
     std::vector<MarksCase> cases;
-    for (int nMode = 0; nMode <= 7; ++nMode) {
-        // A scanner of the side-switching modes sends no pieces (its profile is refused).
-        const bool blPieces = nMode != 6 && nMode != 7;
-        for (DWORD dwPieceLines : {0u, kPieceLines}) {
-            if (dwPieceLines && !blPieces) continue;
-            cases.push_back({nMode, dwPieceLines, nullptr, "", 0});
-            for (const Warning& w : kWarnings)
-                for (const char* pszSide : {"front", "rear"})
-                    for (DWORD dwOffset : kPlaces) cases.push_back({nMode, dwPieceLines, &w, pszSide, dwOffset});
-        }
+    for (DWORD dwPieceLines : {0u, kPieceLines}) {
+        if (dwPieceLines && !blPieces) continue;
+        cases.push_back({nMode, dwPieceLines, nullptr, "", 0});
+        for (const Warning& w : kWarnings)
+            for (const char* pszSide : {"front", "rear"})
+                for (DWORD dwOffset : kPlaces) cases.push_back({nMode, dwPieceLines, &w, pszSide, dwOffset});
     }
     ScanEveryCase(cases);
 }
@@ -146,8 +148,9 @@ TEST(EmulatedDuplexMarks, EveryModeGivesWholePagesWithPiecesAndWarnings)
 // scanner sends the sides apart, of two (modes 4 and 5 send no rear longer than its front,
 // modes 6 and 7 end each side by its own mark); with the sides as the scanner sends them
 // and cut back by the image-process thread.
-TEST(EmulatedDuplexMarks, EveryModePadsShortSidesWhite)
+TEST_P(EmulatedDuplexMarks, EveryModePadsShortSidesWhite)
 {
+    const int nMode = GetParam();
     struct Lengths {
         DWORD dwFront;
         DWORD dwRear;
@@ -155,22 +158,23 @@ TEST(EmulatedDuplexMarks, EveryModePadsShortSidesWhite)
     const Lengths kOneLength[] = {{kSheetLines, kSheetLines}, {250, 250}};
     const Lengths kShorterRear[] = {{kSheetLines, 250}, {kLines, kSheetLines}};
     const Lengths kLongerRear[] = {{250, kSheetLines}, {kSheetLines, kLines}};
+    std::vector<Lengths> lengths(std::begin(kOneLength), std::end(kOneLength));
+    if (nMode >= 4) lengths.insert(lengths.end(), std::begin(kShorterRear), std::end(kShorterRear));
+    if (nMode >= 6) lengths.insert(lengths.end(), std::begin(kLongerRear), std::end(kLongerRear));
     std::vector<MarksCase> cases;
-    for (int nMode = 0; nMode <= 7; ++nMode) {
-        std::vector<Lengths> lengths(std::begin(kOneLength), std::end(kOneLength));
-        if (nMode >= 4) lengths.insert(lengths.end(), std::begin(kShorterRear), std::end(kShorterRear));
-        if (nMode >= 6) lengths.insert(lengths.end(), std::begin(kLongerRear), std::end(kLongerRear));
-        for (DWORD dwPixels : {kPixels, kCutPixels})
-            for (const Lengths& l : lengths) {
-                MarksCase c{nMode, 0, nullptr, "", 0};
-                c.dwPixels = dwPixels;
-                c.dwFrontLines = l.dwFront;
-                c.dwRearLines = l.dwRear;
-                cases.push_back(c);
-            }
-    }
+    for (DWORD dwPixels : {kPixels, kCutPixels})
+        for (const Lengths& l : lengths) {
+            MarksCase c{nMode, 0, nullptr, "", 0};
+            c.dwPixels = dwPixels;
+            c.dwFrontLines = l.dwFront;
+            c.dwRearLines = l.dwRear;
+            cases.push_back(c);
+        }
     ScanEveryCase(cases);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, EmulatedDuplexMarks, testing::Range(0, 8),
+                         [](const testing::TestParamInfo<int>& info) { return "mode" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace delivery

@@ -64,21 +64,28 @@ void ScanInSegments(const SegmentCase& c, bool blDuplex, WORD wRes, BYTE bBits)
     s.Close();
 }
 
-TEST(EmulatedSegments, EverySegmentOfEverySideReachesItsPage)
+// One entry for each segment length, so that the cases run side by side.
+class EmulatedSegments : public testing::TestWithParam<SegmentCase> {};
+
+TEST_P(EmulatedSegments, EverySegmentOfEverySideReachesItsPage)
 {
-    for (const SegmentCase& c : kCases) {
-        for (const bool blDuplex : {false, true}) {
-            for (const WORD wRes : {200, 300, 600}) {
-                for (const BYTE bBits : {8, 24}) {
-                    SCOPED_TRACE(testing::Message() << "eof_lines " << c.dwSegmentLines << " lines " << c.dwLines
-                                                    << (blDuplex ? " duplex " : " simplex ") << wRes << " dpi "
-                                                    << int(bBits) << " bits");
-                    ScanInSegments(c, blDuplex, wRes, bBits);
-                }
+    const SegmentCase& c = GetParam();
+    for (const bool blDuplex : {false, true}) {
+        for (const WORD wRes : {200, 300, 600}) {
+            for (const BYTE bBits : {8, 24}) {
+                SCOPED_TRACE(testing::Message() << (blDuplex ? "duplex " : "simplex ") << wRes << " dpi "
+                                                << int(bBits) << " bits");
+                ScanInSegments(c, blDuplex, wRes, bBits);
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, EmulatedSegments, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<SegmentCase>& info) {
+                             return "eof_lines_" + std::to_string(info.param.dwSegmentLines) + "_of_" +
+                                    std::to_string(info.param.dwLines);
+                         });
 
 // Pages that the image-process thread scales from the resolution the scanner scans (200,
 // 300 or 600 dpi): in every transfer style that sends pieces, each page sent in pieces is
@@ -173,11 +180,11 @@ std::string LineRuleDifference(const ScaledCase& c, const std::vector<BYTE>& pag
     return "";
 }
 
-TEST(EmulatedSegments, ScaledPageInSegmentsIsThePageSentWhole)
+// Every transfer style with gray and colour pages (Lineart is thresholded from gray by the
+// backend), the resolutions taken in turn so that each depth meets each of them; full and
+// short sheets alternating, so that each style and depth has both.
+std::vector<ScaledCase> ScaledCases()
 {
-    // Every transfer style with gray and colour pages (Lineart is thresholded from gray
-    // by the backend), the resolutions taken in turn so that each depth meets each of
-    // them; full and short sheets alternating, so that each style and depth has both.
     std::vector<ScaledCase> cases;
     const BYTE kBits[] = {8, 24};
     for (int nMode = -1; nMode <= 5; ++nMode)
@@ -193,26 +200,39 @@ TEST(EmulatedSegments, ScaledPageInSegmentsIsThePageSentWhole)
     // Black-and-white pages, which the driver scales nearest-neighbour.
     for (const bool blShort : {false, true})
         cases.push_back({-1, WORD(blShort ? 301 : 173), 1, blShort});
-    for (const ScaledCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.nMode < 0 ? "simplex" : "duplex mode " + std::to_string(c.nMode)) << ", "
-                                        << c.wRes << " dpi, " << int(c.bBits) << " bits"
-                                        << (c.blShort ? ", short sheet" : ", full sheet"));
-        const std::vector<std::vector<BYTE>> whole = ScaledPages(c, 0);
-        for (size_t nPage = 0; nPage < whole.size(); ++nPage)
-            EXPECT_EQ(LineRuleDifference(c, whole[nPage]), "") << "page " << nPage;
-        for (const DWORD dwPieceLines : kPieceLines) {
-            const std::vector<std::vector<BYTE>> pieced = ScaledPages(c, dwPieceLines);
-            ASSERT_EQ(pieced.size(), whole.size());
-            for (size_t nPage = 0; nPage < whole.size(); ++nPage) {
-                const std::vector<BYTE>& a = whole[nPage];
-                const std::vector<BYTE>& b = pieced[nPage];
-                const size_t nSame = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
-                EXPECT_TRUE(a == b) << "eof_lines " << dwPieceLines << ", page " << nPage << ": differs from line "
-                                    << nSame / ScaledRequest(c).BytesPerLine;
-            }
+    return cases;
+}
+
+std::string ScaledCaseName(const ScaledCase& c)
+{
+    return (c.nMode < 0 ? std::string("simplex") : "duplex_mode" + std::to_string(c.nMode)) + "_" +
+           std::to_string(c.wRes) + "dpi_" + std::to_string(c.bBits) + "bits" + (c.blShort ? "_short" : "_full");
+}
+
+// One entry for each case, so that the cases run side by side.
+class ScaledSegments : public testing::TestWithParam<ScaledCase> {};
+
+TEST_P(ScaledSegments, ScaledPageInSegmentsIsThePageSentWhole)
+{
+    const ScaledCase& c = GetParam();
+    const std::vector<std::vector<BYTE>> whole = ScaledPages(c, 0);
+    for (size_t nPage = 0; nPage < whole.size(); ++nPage)
+        EXPECT_EQ(LineRuleDifference(c, whole[nPage]), "") << "page " << nPage;
+    for (const DWORD dwPieceLines : kPieceLines) {
+        const std::vector<std::vector<BYTE>> pieced = ScaledPages(c, dwPieceLines);
+        ASSERT_EQ(pieced.size(), whole.size());
+        for (size_t nPage = 0; nPage < whole.size(); ++nPage) {
+            const std::vector<BYTE>& a = whole[nPage];
+            const std::vector<BYTE>& b = pieced[nPage];
+            const size_t nSame = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+            EXPECT_TRUE(a == b) << "eof_lines " << dwPieceLines << ", page " << nPage << ": differs from line "
+                                << nSame / ScaledRequest(c).BytesPerLine;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScaledSegments, testing::ValuesIn(ScaledCases()),
+                         [](const testing::TestParamInfo<ScaledCase>& info) { return ScaledCaseName(info.param); });
 
 }  // namespace
 }  // namespace delivery

@@ -1,27 +1,30 @@
 #!/bin/sh
-# Builds one of the codec's libFuzzer targets with clang (ASan and UBSan) and runs it for
-# a bounded time on a copy of its starting corpus.
-# Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR [SECONDS [TARGET [CORPUS [MODULES]]]]
-# TARGET defaults to fuzz_jpeg_decoder, CORPUS (a folder beside the target) to corpus;
-# MODULES lists further imagelib sources as folder/name (separated by ; or blanks).
+# Builds one of the codec's libFuzzer targets with clang (ASan and UBSan) against the codec
+# that build_codec.sh compiled (built first where CODEC is missing) and runs it for a
+# bounded time on a copy of its starting corpus.
+# Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR CODEC [SECONDS [TARGET [CORPUS [MODULE...]]]]
+# CODEC is build_codec.sh's folder; TARGET defaults to fuzz_jpeg_decoder, CORPUS (a folder
+# beside the target) to corpus; each MODULE names further imagelib sources as folder/name
+# (several separated by ; or blanks).
 set -eu
 src=$1
 work=$2
-seconds=${3:-60}
-target=${4:-fuzz_jpeg_decoder}
-corpus=${5:-corpus}
+codec=$3
+seconds=${4:-60}
+target=${5:-fuzz_jpeg_decoder}
+corpus=${6:-corpus}
+shift $(($# < 6 ? $# : 6))
 modules=""
-for m in $(echo "${6:-}" | tr ';' ' '); do modules="$modules $src/imagelib/$m.cpp"; done
+for m in $(echo "$*" | tr ';' ' '); do modules="$modules $src/imagelib/$m.cpp"; done
 here="$src/tests/imagelib/jpeg/fuzz"
+[ -f "$codec/codec.a" ] || sh "$here/build_codec.sh" "$src" "$codec"
 # A fresh copy each run: what one run adds must not make the next one longer.
 rm -rf "$work"
 mkdir -p "$work/corpus"
 cp "$here/$corpus/"* "$work/corpus/"
 clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$src" -I"$src/include" -I"$work" \
-  "$here/$target.cpp" \
-  "$src"/imagelib/jpeg/jpg_*.cpp $modules \
-  "$src"/imagelib/services/*.cpp \
+  "$here/$target.cpp" $modules "$codec/codec.a" \
   -ljpeg -ldl -lpthread -o "$work/$target"
 "$work/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
   -artifact_prefix="$work/" "$work/corpus"

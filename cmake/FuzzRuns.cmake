@@ -1,0 +1,20 @@
+# Bounded fuzz runs as CTest entries.
+#
+#   pelvox_fuzz_run(NAME SECONDS N ALLOWANCE S COMMAND ...)
+#       COMMAND runs for at most N seconds on a machine of 8 cores or more and for a share
+#       of N that follows the cores on a smaller one (fuzz_time_box.sh): the argument
+#       @SECONDS@ in COMMAND is that length. S is what the entry may take on top of N
+#       (building the target, replaying the corpus). Labelled fuzz_bounded, so a quick
+#       run can leave the runs out (ctest -LE fuzz_bounded).
+include_guard(GLOBAL)
+
+set(PELVOX_FUZZ_TIME_BOX ${CMAKE_CURRENT_LIST_DIR}/fuzz_time_box.sh)
+
+function(pelvox_fuzz_run name)
+  cmake_parse_arguments(F "" "SECONDS;ALLOWANCE" "COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND sh ${PELVOX_FUZZ_TIME_BOX} ${F_SECONDS} ${F_COMMAND})
+  math(EXPR timeout "${F_SECONDS} + ${F_ALLOWANCE}")
+  # A long entry of one core: started among the first, so that it does not end the suite
+  # alone on a small machine.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} LABELS fuzz_bounded COST ${F_SECONDS})
+endfunction()
