@@ -122,16 +122,20 @@ SANE_Status UpdateScannerList()
             count = 0;
     }
     for (ssize_t i = 0; i < count && status == SANE_STATUS_GOOD; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "libusb:%.3d:%.3d", libusb_get_bus_number(devices[i]),
+                      libusb_get_device_address(devices[i]));
         libusb_device_descriptor desc;
-        if (libusb_get_device_descriptor(devices[i], &desc) != 0)
+        if (const int rc = libusb_get_device_descriptor(devices[i], &desc); rc != 0) {
+            // Its ids are unknown, so it may be a scanner the user expects in the list.
+            DBG(2, "UpdateScannerList: %s is skipped, its device descriptor cannot be read: %s\n", name,
+                libusb_error_name(rc));
             continue;
+        }
         char model[kModelTextSize] = {};
         char type[kModelTextSize] = {};
         if (!GetConnectedScannerName(model, type, desc.idVendor, desc.idProduct))
             continue;
-        char name[32];
-        std::snprintf(name, sizeof name, "libusb:%.3d:%.3d", libusb_get_bus_number(devices[i]),
-                      libusb_get_device_address(devices[i]));
         char vendor[128];
         GetVendorName(vendor, sizeof vendor, desc.idVendor);
         UsbIdentity usb;

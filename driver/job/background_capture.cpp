@@ -101,8 +101,10 @@ bool ProduceSide(CImageProcess* pChain, const BYTE* pData, DWORD dwSize, BYTE* p
     return true;
 }
 
-// Reads, de-multiplexes and processes the raster; false when a read or a chain failed.
-bool CaptureRaster(CScannerManagerScannerItem* pItem, CBackgroundRaster* pRaster, DWORD dwPixels, DWORD dwLines)
+enum class Capture { kTaken, kStagesFailed, kReadFailed };
+
+// Reads, de-multiplexes and processes the raster.
+Capture CaptureRaster(CScannerManagerScannerItem* pItem, CBackgroundRaster* pRaster, DWORD dwPixels, DWORD dwLines)
 {
     CScanner* pScanner = pItem->pScanner;
     const SCANPARAMETER_VER200& device = pScanner->NewScanParameter.V200;
@@ -118,7 +120,7 @@ bool CaptureRaster(CScannerManagerScannerItem* pItem, CBackgroundRaster* pRaster
     std::unique_ptr<CImageProcess> rear;
     if (blApplicationDuplex && !blFailed)
         rear = BuildChain(pScanner, 3, "Background Rear Page Image Process Count = %i", &blFailed);
-    if (blFailed) return false;
+    if (blFailed) return Capture::kStagesFailed;
 
     // The sides land in a work buffer of their own: the raster has the application's
     // geometry, which the device's lines need not have.
@@ -127,13 +129,13 @@ bool CaptureRaster(CScannerManagerScannerItem* pItem, CBackgroundRaster* pRaster
     BYTE* pRead = work.data();
     IoObject* pIo = pItem->pIoObject;
     if (plan == ReadPlan::TwoReads) {
-        if (!pIo->Read(pRead, dwSideRead, kBackgroundRasterDataType)) return false;
+        if (!pIo->Read(pRead, dwSideRead, kBackgroundRasterDataType)) return Capture::kReadFailed;
         DumpRaw("ReadBackground_Front.raw", pRead, dwSideRead, true);
         DumpSize("ReadBackground.txt", dwPixels, dwLines);
-        if (!pIo->Read(pRead + dwSideRead, dwSideRead, kBackgroundRasterDataType)) return false;
+        if (!pIo->Read(pRead + dwSideRead, dwSideRead, kBackgroundRasterDataType)) return Capture::kReadFailed;
         DumpRaw("ReadBackground_Rear.raw", pRead + dwSideRead, dwSideRead, true);
     } else {
-        if (!pIo->Read(pRead, dwReadTotal, kBackgroundRasterDataType)) return false;
+        if (!pIo->Read(pRead, dwReadTotal, kBackgroundRasterDataType)) return Capture::kReadFailed;
         DumpRaw("ReadBackground_Front.raw", pRead, dwReadTotal, true);
         DumpSize("ReadBackground.txt", dwPixels, dwLines);
     }
@@ -157,18 +159,20 @@ bool CaptureRaster(CScannerManagerScannerItem* pItem, CBackgroundRaster* pRaster
     }
 
     const DWORD dwSize = pRaster->dwBackgroundSize;
-    if (plan != ReadPlan::OneSide && application.ScanMethod == 5)
-        return ProduceSide(front.get(), pRearSide, dwSideRead, pRaster->pBackgroundFront, dwSize);
-    if (!ProduceSide(front.get(), pFrontSide, dwSideRead, pRaster->pBackgroundFront, dwSize)) return false;
+    const bool blRearOnly = plan != ReadPlan::OneSide && application.ScanMethod == 5;
+    if (!ProduceSide(front.get(), blRearOnly ? pRearSide : pFrontSide, dwSideRead, pRaster->pBackgroundFront, dwSize))
+        return Capture::kStagesFailed;
+    if (blRearOnly) return Capture::kTaken;
     if (pRaster->pBackgroundRear) {
         // A simplex device scan has no rear side to give.
         const BYTE* pSource = plan == ReadPlan::OneSide ? pFrontSide : pRearSide;
-        if (!ProduceSide(rear.get(), pSource, dwSideRead, pRaster->pBackgroundRear, dwSize)) return false;
+        if (!ProduceSide(rear.get(), pSource, dwSideRead, pRaster->pBackgroundRear, dwSize))
+            return Capture::kStagesFailed;
     }
     DumpRaw("ReadBackgroundOut_Front.raw", pRaster->pBackgroundFront, dwSize, true);
     DumpSize("ReadBackgroundOut.txt", pRaster->dwBackgroundPixels, dwLines);
     if (pRaster->pBackgroundRear) DumpRaw("ReadBackgroundOut_Rear.raw", pRaster->pBackgroundRear, dwSize, true);
-    return true;
+    return Capture::kTaken;
 }
 
 void FreeRaster(CBackgroundRaster* pRaster)
@@ -210,6 +214,7 @@ int GetBackgroundToBuffer(CScannerManagerScannerItem* pItem)
                                application.byBackgroundLines == pItem->dwBackgroundKeyLines &&
                                application.PixelNum == pRaster->dwBackgroundPixels &&
                                !pItem->blBackgroundCleared && pRaster->dwBackgroundState == 0;
+    Capture result = Capture::kTaken;
     if (!blSameRequest) {
         pRaster->dwBackgroundPixels = application.PixelNum;
         if (pRaster->dwBackgroundSize != 0 && !IsBinaryMode(application.ScanMode)) {
@@ -218,7 +223,8 @@ int GetBackgroundToBuffer(CScannerManagerScannerItem* pItem)
                 const DWORD dwSides = application.ScanMethod == 4 ? 2 : 1;
                 pRaster->pBackgroundFront = new BYTE[size_t{dwSides} * pRaster->dwBackgroundSize]();
                 if (dwSides == 2) pRaster->pBackgroundRear = pRaster->pBackgroundFront + pRaster->dwBackgroundSize;
-                if (CaptureRaster(pItem, pRaster, dwPixels, dwLines)) {
+                result = CaptureRaster(pItem, pRaster, dwPixels, dwLines);
+                if (result == Capture::kTaken) {
                     pRaster->dwBackgroundState = 0;
                 } else {
                     std::memset(pRaster->pBackgroundFront, 0, size_t{dwSides} * pRaster->dwBackgroundSize);
@@ -237,7 +243,7 @@ int GetBackgroundToBuffer(CScannerManagerScannerItem* pItem)
     pItem->dwBackgroundKeyScanMode = application.ScanMode;
     pItem->blBackgroundCleared = 0;
     SetBackgroundReady(pItem);
-    return 1;
+    return result == Capture::kReadFailed ? 0 : 1;
 }
 
 int CountingPaddingValues(CScannerManagerScannerItem* pItem)
@@ -249,7 +255,9 @@ int CountingPaddingValues(CScannerManagerScannerItem* pItem)
     BYTE* pPadding = pItem->bPaddingValue;
     const DWORD dwMode = application.ScanMode;
 
-    if (!IsBinaryMode(dwMode) && application.Compression == 0 && pRaster->pBackgroundFront) {
+    // A raster whose read or stages failed holds zeros, not the backing: it pads nothing.
+    const bool blRasterGood = pRaster->pBackgroundFront && pRaster->dwBackgroundState == 0;
+    if (!IsBinaryMode(dwMode) && application.Compression == 0 && blRasterGood) {
         const DWORD P = pRaster->dwBackgroundPixels;
         const DWORD dwHigh = dwMode >> 24;
         const DWORD dwChannels = dwMode == 2 || dwHigh == 1 || dwHigh == 2 ? 1 : 3;

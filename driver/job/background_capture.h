@@ -13,13 +13,15 @@ struct CScannerManagerScannerItem;
 
 // Reads the raster of the front and (duplex) rear side with the I/O object, unless the
 // one held was read for the same application resolution, mode, method, background lines
-// and pixels; runs it through the model's background stage lists. Always returns 1: a
-// failed read or stage set-up leaves a zero raster marked by dwBackgroundState, memory
-// exhaustion leaves none. Sets the job's background-ready event in every case.
+// and pixels; runs it through the model's background stage lists. Returns 0 when a read
+// of the device failed (the I/O object holds its status), else 1. A failed read or stage
+// set-up leaves a zero raster marked by dwBackgroundState, memory exhaustion leaves none;
+// the padding then comes from the gamma table. Sets the job's background-ready event in
+// every case.
 int GetBackgroundToBuffer(CScannerManagerScannerItem* pItem);
 
 // The six padding bytes (front channels, then rear) from the raster's first line, or
-// from the gamma table at level 220 without one. Returns 1.
+// from the gamma table at level 220 without a raster that was read whole. Returns 1.
 int CountingPaddingValues(CScannerManagerScannerItem* pItem);
 
 // The hook of a scanner-driven background scan: nothing to do. Returns 1.

@@ -14,6 +14,7 @@
 #include "backend/backend_globals.h"
 #include "backend/binding/library_binding.h"
 #include "backend/sane/sane_entry_points.h"
+#include "backend/sanei/sanei_debug.h"
 #include "tests/emulator/emulator_control.h"
 
 namespace {
@@ -83,6 +84,29 @@ TEST_F(Discovery, NothingMatchingOrNoBusGivesAnEmptyList)
         EXPECT_EQ(list[0], nullptr) << profile;
         EXPECT_EQ(g_NumOfDevices, 0u);
     }
+}
+
+// A device whose descriptor cannot be read may be the scanner a user looks for: the log
+// that lists the devices says why it is not among them.
+TEST_F(Discovery, AnUnreadableDescriptorIsNamedInTheListingLog)
+{
+    ASSERT_TRUE(pelvox::emulator_control::LoadProfile("device serial=A bus=1 address=4 descriptor=io\n"
+                                                      "device serial=B bus=1 address=5\n"));
+    const int saved = sanei_debug_pelvox_adv;
+    sanei_debug_pelvox_adv = 2;
+    testing::internal::CaptureStderr();
+    const SANE_Device** list = nullptr;
+    const SANE_Status status = sane_pelvox_adv_get_devices(&list, SANE_FALSE);
+    const std::string log = testing::internal::GetCapturedStderr();
+    sanei_debug_pelvox_adv = saved;
+    ASSERT_EQ(status, SANE_STATUS_GOOD);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list[0], nullptr);
+    EXPECT_STREQ(list[0]->name, "libusb:001:005");
+    EXPECT_EQ(list[1], nullptr);
+    EXPECT_NE(log.find("libusb:001:004 is skipped, its device descriptor cannot be read: LIBUSB_ERROR_IO"),
+              std::string::npos)
+        << log;
 }
 
 struct Choice {

@@ -61,9 +61,9 @@ std::string DeviceLine(const Case& c, int duplexMode)
     return line + "\ninquiry 71=16\n";
 }
 
-std::string SheetsLine(const char* sides, int front, int rear, int pieceLines)
+std::string SheetsLine(int sheets, const char* sides, int front, int rear, int pieceLines)
 {
-    std::string line = std::string("sheets count=") + std::to_string(kSheets) + " sides=" + sides +
+    std::string line = std::string("sheets count=") + std::to_string(sheets) + " sides=" + sides +
                        " front=pattern rear=pattern salt=" + std::to_string(kSalt) + " length=" + Length(front) +
                        " rear_length=" + Length(rear);
     if (pieceLines) line += " eof_lines=" + std::to_string(pieceLines);
@@ -131,7 +131,8 @@ std::string Profile(const Case& c)
 {
     const bool duplex = c.source != kSimplex;
     std::string profile = DeviceLine(c, c.source) +
-                          SheetsLine(duplex ? "duplex" : "simplex", c.shape->front, c.shape->rear, c.shape->pieceLines);
+                          SheetsLine(c.sheets, duplex ? "duplex" : "simplex", c.shape->front, c.shape->rear,
+                                     c.shape->pieceLines);
     if (c.fault->kind)
         profile += std::string("fault ") + c.fault->kind + " sheet=2 side=" + (c.fault->side ? "rear" : "front") +
                    " offset=" + std::to_string(FaultOffset(c)) + "\n";
@@ -141,7 +142,7 @@ std::string Profile(const Case& c)
 std::string WholeSheetsProfile(const Case& c, int side)
 {
     const int length = side ? c.shape->rear : c.shape->front;
-    return DeviceLine(c, -1) + SheetsLine(side ? "duplex" : "simplex", length, length, 0);
+    return DeviceLine(c, -1) + SheetsLine(c.sheets, side ? "duplex" : "simplex", length, length, 0);
 }
 
 std::string Describe(const Case& c)
@@ -180,6 +181,31 @@ std::vector<Case> CoveringCases()
     std::vector<Case> cases;
     for (const Row& r : rows) cases.push_back(build(r));
     return cases;
+}
+
+std::vector<JobShape> ShortSheetJobs()
+{
+    const Colour& lineart = kColours[0];
+    const Colour& gray = kColours[1];
+    const Colour& colour = kColours[2];
+    const Width* width = &kWidths[0];
+    const Shape* shortSheets = &kShapes[1];
+    const Fault* none = &kFaults[0];
+    const Road* raw = &kRoads[0];
+    auto shape = [&](const char* name, const Road* road, int source, const Colour& c, int dpi, int sheets) {
+        return JobShape{name, Case{road, source, &c, dpi, width, shortSheets, none, Place::kStart, sheets}};
+    };
+    return {
+        shape("RawSimplexGray", raw, kSimplex, gray, 300, kSheets),
+        shape("RawDuplexMode0Gray", raw, 0, gray, 300, kSheets),
+        shape("RawDuplexMode3Colour", raw, 3, colour, 300, kSheets),
+        shape("RawDuplexMode6Gray", raw, 6, gray, 300, kSheets),
+        shape("DriverJpegSimplexGray", &kRoads[1], kSimplex, gray, 300, kSheets),
+        shape("BackendJpegDuplexMode6Gray", &kRoads[2], 6, gray, 300, kSheets),
+        shape("RawSimplexLineart", raw, kSimplex, lineart, 300, kSheets),
+        shape("RawSimplexColourScaled", raw, kSimplex, colour, 150, kSheets),
+        shape("RawSimplexGrayBatch", raw, kSimplex, gray, 200, 5),
+    };
 }
 
 }  // namespace road

@@ -48,6 +48,10 @@ struct Fault {
 
 constexpr int kSimplex = -1;  // the source: ADF Front; else the duplex mode of ADF Duplex
 
+constexpr int kSheets = 2;       // a fault hits the second
+constexpr double kAreaMm = 32;   // the area's length
+constexpr uint32_t kSalt = 7;
+
 struct Case {
     const Road* road;
     int source;
@@ -57,15 +61,22 @@ struct Case {
     const Shape* shape;
     const Fault* fault;
     Place place;  // of the fault, within the faulted side's data
+    int sheets = kSheets;
 };
 
 extern const Road kRoads[3];
 
-constexpr int kSheets = 2;       // a fault hits the second
-constexpr double kAreaMm = 32;   // the area's length
-constexpr uint32_t kSalt = 7;
-
 std::vector<Case> CoveringCases();
+
+// Job shapes, each with sheets shorter than the area, so that a page padded from anything
+// but the backing shows below its sheet: each road, simplex and the duplex modes that send
+// the sides in step (0), interleaved (3) and in turn (6), lineart, a resolution the
+// scanner does not scan, and a batch of five sheets.
+struct JobShape {
+    const char* name;
+    Case c;
+};
+std::vector<JobShape> ShortSheetJobs();
 
 // The emulator's profile of a case; with `simplexSide` 0 or 1 instead, the same sheets with
 // no pieces and no fault, scanned on that side only.

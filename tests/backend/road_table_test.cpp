@@ -13,28 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "backend/backend_records.h"
-#include "backend/sane/sane_entry_points.h"
-#include "tests/backend/emulated_backend.h"
 #include "tests/backend/road_cases.h"
+#include "tests/backend/road_jobs.h"
 #include "tests/driver/pipeline/delivery/bounded_wait.h"
 #include "tests/pages/page_render.h"
 
 namespace {
 
 using road::Case;
-
-struct Page {
-    SANE_Parameters p{};
-    std::vector<SANE_Byte> bytes;
-
-    const SANE_Byte* Line(uint32_t y) const { return bytes.data() + size_t(y) * p.bytes_per_line; }
-};
-
-struct Job {
-    std::vector<Page> pages;  // those read whole, in order
-    SANE_Status end = SANE_STATUS_GOOD;
-};
+using road::Difference;
+using road::Job;
+using road::Page;
 
 constexpr SANE_Byte kWhite8 = 255, kWhite1 = 0;
 constexpr uint32_t kJpegRowLines = 16;  // the tallest MCU row, of the scanner's JPEG and the driver's
@@ -47,20 +36,6 @@ uint32_t RowStart(uint32_t lines) { return lines / kJpegRowLines * kJpegRowLines
 bool EncodedAgain(const Case& c)
 {
     return c.road->backendDecodes;
-}
-
-// Where two pages part over their first `lines` lines, or "".
-std::string Difference(const Page& got, const Page& want, uint32_t lines)
-{
-    if (got.p.bytes_per_line != want.p.bytes_per_line || got.p.lines != want.p.lines)
-        return "a page of " + std::to_string(got.p.bytes_per_line) + " x " + std::to_string(got.p.lines) + " for " +
-               std::to_string(want.p.bytes_per_line) + " x " + std::to_string(want.p.lines);
-    for (uint32_t y = 0; y < lines; ++y)
-        for (int x = 0; x < got.p.bytes_per_line; ++x)
-            if (got.Line(y)[x] != want.Line(y)[x])
-                return "line " + std::to_string(y) + ", byte " + std::to_string(x) + ": " +
-                       std::to_string(got.Line(y)[x]) + " for " + std::to_string(want.Line(y)[x]);
-    return "";
 }
 
 // The first line at or past `from` that is not white padding (within `tolerance` of
@@ -107,41 +82,8 @@ void PrintTo(const Lane& lane, std::ostream* os)
     *os << lane.road->name << ", source " << lane.source;
 }
 
-class RoadTable : public EmulatedBackend, public testing::WithParamInterface<Lane> {
+class RoadTable : public RoadJobs, public testing::WithParamInterface<Lane> {
 protected:
-    // One job as a front end runs it: pages until a start or a read ends otherwise.
-    Job Scan(const std::string& profile, const Case& c, const char* source)
-    {
-        Job job;
-        if (handle_) sane_pelvox_adv_close(handle_);
-        handle_ = nullptr;
-        if (OpenFirst(profile) != SANE_STATUS_GOOD) {
-            ADD_FAILURE() << "the scanner does not open";
-            return job;
-        }
-        SetString(OPT_MODE, c.colour->mode);
-        SetString(OPT_SOURCE, source);
-        SetWord(OPT_RESOLUTION, c.dpi);
-        SetWord(OPT_BR_X, SANE_FIX(c.width->mm));
-        SetWord(OPT_BR_Y, SANE_FIX(road::kAreaMm));
-        if (c.fault->kind && std::string(c.fault->kind) == "multifeed") SetString(OPT_ULTRASONIC, "Enable");
-        for (int i = 0; i <= 2 * road::kSheets; ++i) {
-            job.end = sane_pelvox_adv_start(handle_);
-            if (job.end != SANE_STATUS_GOOD) break;
-            Page page;
-            EXPECT_EQ(sane_pelvox_adv_get_parameters(handle_, &page.p), SANE_STATUS_GOOD);
-            SANE_Byte buffer[32768];
-            SANE_Int length = 0;
-            while ((job.end = sane_pelvox_adv_read(handle_, buffer, sizeof buffer, &length)) == SANE_STATUS_GOOD)
-                page.bytes.insert(page.bytes.end(), buffer, buffer + length);
-            if (job.end != SANE_STATUS_EOF) break;
-            EXPECT_EQ(page.bytes.size(), size_t(page.p.bytes_per_line) * page.p.lines);
-            job.pages.push_back(std::move(page));
-        }
-        sane_pelvox_adv_cancel(handle_);
-        return job;
-    }
-
     // Each sheet's side scanned alone and sent whole, once for every case that needs it.
     const Job& Alone(const Case& c, int side)
     {
@@ -150,6 +92,7 @@ protected:
         auto it = alone_.find(key);
         if (it != alone_.end()) return it->second;
         Job job = Scan(profile, c, side ? "ADF Back" : "ADF Front");
+        EXPECT_TRUE(job.opened) << "side " << side << " alone";
         EXPECT_EQ(job.end, SANE_STATUS_NO_DOCS) << "side " << side << " alone";
         EXPECT_EQ(job.pages.size(), size_t(road::kSheets)) << "side " << side << " alone";
         CheckAlone(c, side, job);
@@ -203,6 +146,7 @@ protected:
     {
         const int sides = c.source == road::kSimplex ? 1 : 2;
         const Job job = Scan(road::Profile(c), c, sides == 2 ? "ADF Duplex" : "ADF Front");
+        EXPECT_TRUE(job.opened);
         const size_t pagesBefore = size_t(road::kSheets - 1) * sides;
         if (!c.fault->kind) {
             EXPECT_EQ(job.end, SANE_STATUS_NO_DOCS);

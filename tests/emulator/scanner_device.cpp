@@ -135,7 +135,14 @@ bool ScannerDevice::SiteMatches(const Fault& f, const uint8_t* cmd) const
 Fault* ScannerDevice::MatchFault(FaultAction action, const uint8_t* cmd)
 {
     for (Fault& f : profile_.faults)
-        if (f.action == action && FaultLive(f) && SiteMatches(f, cmd) && TakeFault(f)) return &f;
+        if (f.action == action && FaultLive(f) && SiteMatches(f, cmd) && TakeFault(f)) {
+            // A fault may leave no other trace: a test that places one by its count of
+            // matches learns from this line that it fired, and where.
+            char line[64];
+            std::snprintf(line, sizeof line, "fault-fired %s op=%02X", f.name.c_str(), cmd[0]);
+            ExchangeLog::Instance().Add(profile_.serial, line);
+            return &f;
+        }
     return nullptr;
 }
 

@@ -102,7 +102,8 @@ void JobSetUp(IoJob& job)
     if (!DoSendGammaTable(pItem)) throw IOSTAGE_JOB_SETUP;
     if (BackgroundWanted(job) && !job.Feature(kFeatureScanBackground)) {
         DbgPrintf(1, "IOThread: ReadBackground");
-        GetBackgroundToBuffer(pItem);
+        // A read the device fails ends the job with its status, as in every other set-up step.
+        if (!GetBackgroundToBuffer(pItem)) throw IOSTAGE_JOB_SETUP;
     }
     if (job.blFeeder) {
         DbgPrintf(1, "IOThread: Counting Padding Values");

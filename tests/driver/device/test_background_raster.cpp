@@ -39,12 +39,13 @@ public:
         scanner->SetAPScanParameter(&request);
         scanner->TransformScanParameter(&job.item);
     }
-    // Runs the capture with the given device answers; returns the reads it made.
-    size_t Capture(std::vector<FakeReply> answers = {})
+    // Runs the capture with the given device answers, which it answers with `result`;
+    // returns the reads it made.
+    size_t Capture(std::vector<FakeReply> answers = {}, int result = 1)
     {
         const size_t nBefore = io.exchanges.size();
         for (FakeReply& answer : answers) io.replies.push_back(answer);
-        EXPECT_EQ(GetBackgroundToBuffer(&job.item), 1);
+        EXPECT_EQ(GetBackgroundToBuffer(&job.item), result);
         return io.exchanges.size() - nBefore;
     }
 
@@ -84,7 +85,7 @@ TEST(BackgroundRaster, ReadsOnceForTheSameRequestAndAgainAfterAFailure)
 
     // Another pixel count reads again; a failed read leaves zeros and reads next time.
     b.Transform(GrayRequest(1000));
-    EXPECT_EQ(b.Capture({FakeReply{{}, false, -2013}}), 1u);
+    EXPECT_EQ(b.Capture({FakeReply{{}, false, -2013}}, 0), 1u);
     EXPECT_EQ(b.raster.dwBackgroundState, 1u);
     EXPECT_EQ(Range(b.raster.pBackgroundFront, 2000), std::vector<BYTE>(2000, 0));
     EXPECT_EQ(b.Capture({FakeReply{Bytes(2000, 3)}}), 1u);
@@ -185,6 +186,50 @@ TEST(BackgroundRaster, GammaTableTooSmallForLevel220LeavesThePadding)
     EXPECT_EQ(Range(b.job.item.bPaddingValue, 6), (std::vector<BYTE>{220, 220, 220, 220, 0, 0}));
 }
 
+// Four channel tables of 256 levels: level 220 reads 10, 40, 100 and 160. Their weighted
+// level is (40 + 3 x 100 + 2 x 160) / 6 = 110.
+void StoreGammaTable(CScannerManagerScannerItem* pItem)
+{
+    pItem->pGammaTable = new BYTE[1024]();
+    pItem->pGammaTable[220] = 10;
+    pItem->pGammaTable[220 + 256] = 40;
+    pItem->pGammaTable[220 + 512] = 100;
+    pItem->pGammaTable[220 + 768] = 160;
+    pItem->wGammaTableSize = 1024;
+}
+
+struct FailedReadCase {
+    const char* szName;
+    WORD wMethod;
+    DWORD dwDuplexMode;
+    size_t nFailingRead;  // 1-based
+};
+
+class FailedBackgroundRead : public ::testing::TestWithParam<FailedReadCase> {};
+
+// A read the device fails is reported to the caller, and the zeros it leaves never become
+// padding: the sides pad from the gamma table as without a raster.
+TEST_P(FailedBackgroundRead, IsReportedAndPadsFromTheGammaTable)
+{
+    const FailedReadCase& c = GetParam();
+    BackgroundJob b("CFoxtrot", GrayRequest(64, c.wMethod, 4));
+    b.scanner->SetDuplexMode(c.dwDuplexMode);
+    StoreGammaTable(&b.job.item);
+    std::vector<FakeReply> answers(c.nFailingRead - 1, FakeReply{std::vector<BYTE>(256, 255)});
+    answers.push_back(FakeReply{{}, false, -2013});
+    EXPECT_EQ(b.Capture(answers, 0), c.nFailingRead);
+    EXPECT_EQ(b.raster.dwBackgroundState, 1u);
+    EXPECT_EQ(b.job.item.blBackgroundReady, 1);
+    CountingPaddingValues(&b.job.item);
+    EXPECT_EQ(Range(b.job.item.bPaddingValue, 6), (std::vector<BYTE>{110, 220, 220, 110, 220, 220}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plans, FailedBackgroundRead,
+                         ::testing::Values(FailedReadCase{"Simplex", 1, 0, 1}, FailedReadCase{"TwoReadsFront", 4, 0, 1},
+                                           FailedReadCase{"TwoReadsRear", 4, 0, 2},
+                                           FailedReadCase{"BothSidesInOne", 4, 3, 1}),
+                         [](const ::testing::TestParamInfo<FailedReadCase>& info) { return info.param.szName; });
+
 struct GammaPaddingCase {
     const char* szName;
     const char* szClass;
@@ -204,20 +249,12 @@ TEST_P(GammaPadding, FromTheTableAtLevel220)
     request.V200.Compression = c.dwMode == 4 ? 0x0084 : 0;  // a compressed colour page has no raster
     BackgroundJob b(c.szClass, request);
     EXPECT_EQ(b.Capture({FakeReply{Bytes(64 * 3, 1)}}), c.dwMode == 4 ? 1u : 0u);
-    // Four channel tables of 256 levels: level 220 reads 10, 40, 100 and 160.
-    std::vector<BYTE> table(1024, 0);
-    table[220] = 10;
-    table[220 + 256] = 40;
-    table[220 + 512] = 100;
-    table[220 + 768] = 160;
-    b.job.item.pGammaTable = new BYTE[1024];
-    std::copy(table.begin(), table.end(), b.job.item.pGammaTable);
-    b.job.item.wGammaTableSize = 1024;
+    StoreGammaTable(&b.job.item);
     CountingPaddingValues(&b.job.item);
     EXPECT_EQ(Range(b.job.item.bPaddingValue, 6), c.padding);
 }
 
-// Weighted level (40 + 3 x 100 + 2 x 160) / 6 = 110; with filter 3 the B table's 160.
+// With filter 3 the B table's 160.
 INSTANTIATE_TEST_SUITE_P(Modes, GammaPadding,
                          ::testing::Values(
                              GammaPaddingCase{"LineartDark", "CLima", 0, 1, 0, {0xFF, 220, 220, 0xFF, 220, 220}},

@@ -1,0 +1,179 @@
+// Device faults at the exchanges of jobs with short sheets (road::ShortSheetJobs), through
+// the SANE entry points with the real driver and image library on the emulated scanner. A
+// fault is placed by its count of matches: the Nth command at which it can fire. Every job
+// ends within a bound; one that fails ends with the I/O error, after pages that are each
+// the page of the same job without the fault; one that hands out every page hands out
+// exactly those of the job without the fault, so that no page is cut short or padded from
+// a read that failed.
+//
+// Each fault kind is placed in each job shape at every match until it no longer fires
+// where the job is small or PELVOX_EXCHANGE_FAULT_SWEEP=full; elsewhere at a few matches
+// spread over the job's commands, from an offset that turns with the shape and the kind.
+// It is also placed where a job turns: the background read, and the last sheet's pick,
+// first image read and release.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "backend/sane/status_mapping.h"
+#include "tests/backend/road_cases.h"
+#include "tests/backend/road_jobs.h"
+#include "tests/driver/pipeline/delivery/bounded_wait.h"
+#include "tests/emulator/emulator_control.h"
+
+namespace {
+
+namespace emu = pelvox::emulator_control;
+
+struct FaultKind {
+    const char* name;
+    const char* text;  // the emulator's fault, without its place
+};
+
+const FaultKind kKinds[] = {
+    {"UsbIo", "usb error=io endpoint=control"},
+    {"UsbPipe", "usb error=pipe endpoint=control"},
+    {"UsbNoDevice", "usb error=no_device endpoint=control"},
+    {"UsbTimeout", "usb error=timeout endpoint=control"},
+    {"ShortAnswer", "short bytes=1"},
+    {"WrongControlIdInStatus", "ctrlid where=status"},
+    {"WrongControlIdInData", "ctrlid where=data"},
+    {"BadStatusByte", "status value=1"},
+    {"EmptyTransfers", "zlp bytes=3"},
+    {"Silent", "hang"},
+    {"Disconnect", "disconnect"},
+};
+
+// How many matches a fault is placed at in a job that is not swept whole.
+constexpr size_t kSampled = 3;
+constexpr const char* kSmallJob = "RawSimplexGray";
+
+bool FullSweep()
+{
+    const char* value = std::getenv("PELVOX_EXCHANGE_FAULT_SWEEP");
+    return value && std::string(value) == "full";
+}
+
+const std::vector<road::JobShape>& Shapes()
+{
+    static const std::vector<road::JobShape> shapes = road::ShortSheetJobs();
+    return shapes;
+}
+
+bool Duplex(const road::Case& c) { return c.source != road::kSimplex; }
+
+// The commands of the exchange log (a request sense belongs to the command before it).
+size_t Commands(const std::string& log)
+{
+    size_t n = 0;
+    for (size_t at = log.find(" cmd="); at != std::string::npos; at = log.find(" cmd=", at + 1))
+        n += log.compare(at, 8, " cmd=E3") != 0;
+    return n;
+}
+
+// The exchange log's line that says the fault fired, or "".
+std::string FiredLine(const std::string& log)
+{
+    for (const char* mark : {"fault-fired ", "usb-fault "}) {
+        const size_t at = log.find(mark);
+        if (at != std::string::npos) return log.substr(at, log.find('\n', at) - at);
+    }
+    return "";
+}
+
+// A lane is a fault kind over every job shape: one process loads the libraries once.
+class ExchangeFaultTable : public RoadJobs, public testing::WithParamInterface<size_t> {
+protected:
+    // A silent scanner is given up after one of the driver's wait slices (a quarter of a
+    // second) instead of a minute and a half: the emulator sends what it answers before
+    // the driver waits for it. The driver reads the bound at its first transfer.
+    static void SetUpTestSuite() { setenv("PELVOX_ADV_SILENCE_MS", "250", 1); }
+
+    const FaultKind& Kind() const { return kKinds[GetParam()]; }
+
+    // One job of the shape, bounded against a hang.
+    road::Job Bounded(const std::string& profile)
+    {
+        const road::Case& c = shape_->c;
+        road::Job job;
+        long done = 0;
+        EXPECT_TRUE(delivery::ReturnsAtAll(
+            [&] {
+                job = Scan(profile, c, Duplex(c) ? "ADF Duplex" : "ADF Front");
+                return 0L;
+            },
+            &done))
+            << "the job hangs: " << profile;
+        return job;
+    }
+
+    // The job with the fault placed by `place`, against the job without it. False when the
+    // fault did not fire.
+    bool RunFaulted(const std::string& place)
+    {
+        const std::string fault = std::string("fault ") + Kind().text + " " + place;
+        emu::ClearLog();
+        const road::Job job = Bounded(road::Profile(shape_->c) + fault + "\n");
+        const std::string fired = FiredLine(emu::Log());
+        SCOPED_TRACE(fault + (fired.empty() ? " (not fired)" : ": " + fired));
+        // Every fault here is one of the device's exchange: a job it fails reads so.
+        const bool whole = job.opened && job.end == reference_.end && job.pages.size() == reference_.pages.size();
+        if (!whole) {
+            EXPECT_EQ(job.end, SANE_STATUS_IO_ERROR) << "after " << job.pages.size() << " of "
+                                                     << reference_.pages.size() << " pages";
+            EXPECT_LE(job.pages.size(), reference_.pages.size());
+        }
+        for (size_t i = 0; i < job.pages.size() && i < reference_.pages.size(); ++i)
+            EXPECT_EQ(road::Difference(job.pages[i], reference_.pages[i], uint32_t(reference_.pages[i].p.lines)), "")
+                << "page " << i + 1 << " of a job that ends with " << get_error_string(job.end);
+        return !fired.empty();
+    }
+
+    // The shape's job without the fault, then with it at the lane's matches and places.
+    void Sweep(size_t shapeNo)
+    {
+        const road::Case& c = shape_->c;
+        emu::ClearLog();
+        reference_ = Bounded(road::Profile(c));
+        const size_t commands = Commands(emu::Log());
+        ASSERT_TRUE(reference_.opened);
+        ASSERT_EQ(reference_.end, SANE_STATUS_NO_DOCS);
+        ASSERT_EQ(reference_.pages.size(), size_t(c.sheets) * (Duplex(c) ? 2 : 1));
+
+        const bool every = FullSweep() || std::string(shape_->name) == kSmallJob;
+        const size_t stride = every ? 1 : std::max<size_t>(commands / kSampled, 1);
+        size_t fired = 0;
+        for (size_t n = (shapeNo + GetParam()) % stride; every || fired < kSampled; n += stride) {
+            if (!RunFaulted("after=" + std::to_string(n))) break;
+            ++fired;
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(fired, 0u) << "the fault never fires";
+
+        const std::string last = " sheet=" + std::to_string(c.sheets);
+        for (const std::string& place : {std::string("cmd=0xA8 code=0x009B"), "at=reserve" + last,
+                                         "at=read code=0x0000" + last, "at=release" + last})
+            RunFaulted(place);
+    }
+
+    const road::JobShape* shape_ = nullptr;
+    road::Job reference_;
+};
+
+TEST_P(ExchangeFaultTable, FailedJobsSayWhyAndHandOutOnlyWholePages)
+{
+    for (size_t s = 0; s < Shapes().size(); ++s) {
+        shape_ = &Shapes()[s];
+        SCOPED_TRACE(shape_->name);
+        Sweep(s);
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExchangeFaultTable, testing::Range(size_t{0}, std::size(kKinds)),
+                         [](const testing::TestParamInfo<size_t>& i) { return std::string(kKinds[i.param].name); });
+
+}  // namespace
