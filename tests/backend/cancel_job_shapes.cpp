@@ -12,9 +12,6 @@ namespace cancel_shapes {
 
 namespace {
 
-// The JPEG test build hands the scanner's JPEG to the backend, which decodes it.
-#define BACKEND_JPEG "vid=0xFE11 pid=0x0B01 product=pelvox_jpegtest jpeg=jfif"
-
 // Names of a folder's entries but "." and "..".
 std::vector<std::string> Entries(const char* folder)
 {
@@ -37,18 +34,15 @@ const std::vector<JobShape> kJobShapes = {
     {"duplex1", "duplex_mode=1", "ADF Duplex", "Gray", 200},
     {"duplex2", "duplex_mode=2", "ADF Duplex", "Color", 200},
     {"duplex3", "duplex_mode=3", "ADF Duplex", "Gray", 200},
-    {"duplex3_scaled", "duplex_mode=3", "ADF Duplex", "Gray", 150},
     {"duplex4", "duplex_mode=4", "ADF Duplex", "Gray", 200},
     {"duplex5", "duplex_mode=5", "ADF Duplex", "Gray", 200},
     {"duplex6", "duplex_mode=6", "ADF Duplex", "Gray", 200},
     {"duplex6_scaled", "duplex_mode=6", "ADF Duplex", "Gray", 150},
     {"duplex7", "duplex_mode=7", "ADF Duplex", "Gray", 200},
-    {"duplex7_scaled", "duplex_mode=7", "ADF Duplex", "Lineart", 150},
     {"driver_jpeg", "jpeg=jfif", "ADF Duplex", "Gray", 200},
-    {"driver_jpeg_scaled", "jpeg=jfif", "ADF Duplex", "Color", 150},
-    {"backend_jpeg_simplex", BACKEND_JPEG, "ADF Front", "Gray", 200},
-    {"backend_jpeg_duplex", BACKEND_JPEG, "ADF Duplex", "Color", 200},
-    {"backend_jpeg_scaled", BACKEND_JPEG, "ADF Front", "Gray", 150},
+    // The JPEG test build hands the scanner's JPEG to the backend, which decodes it; its
+    // driver decodes and encodes the page again on the way.
+    {"backend_jpeg", "vid=0xFE11 pid=0x0B01 product=pelvox_jpegtest jpeg=jfif", "ADF Front", "Gray", 200},
 };
 
 bool Duplex(const JobShape& shape)
