@@ -3,7 +3,7 @@
 // meets answers SANE_STATUS_CANCELLED within a bound, every page read whole is byte-equal
 // to the same side of the first job on the handle, and each cycle leaves the process's
 // threads and file descriptors as they were. PELVOX_CANCEL_CYCLES sets the number of
-// cycles a shape runs (a long local run); the moments come from a fixed seed.
+// cycles a shape runs (a long local run takes 500); the moments come from a fixed seed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "backend/backend_records.h"
 #include "backend/sane/sane_entry_points.h"
 #include "backend/sane/status_mapping.h"
 #include "tests/backend/cancel_job_shapes.h"
@@ -26,7 +25,9 @@ namespace {
 using cancel_shapes::JobShape;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDefaultCycles = 6;
+// Enough for the job ends to use up what a job that ends inside a page kept (the JPEG
+// codec's crop jobs went from the fifth cycle on).
+constexpr int kDefaultCycles = 10;
 // Each image read of the scanner waits this long, so that a page takes a while to come.
 constexpr unsigned kReadDelayUs = 2000;
 // A bound against a hang, not a measure of speed.
