@@ -73,7 +73,8 @@ TEST_P(CancelCycles, EachCallTheCancelMeetsEndsAndTheNextJobScansWholePages)
 {
     const JobShape& shape = GetParam();
     const int cycles = Cycles();
-    ASSERT_EQ(OpenFirst(cancel_shapes::Profile(shape, 8 * cycles + 8, kReadDelayUs)), SANE_STATUS_GOOD);
+    // A cycle may read many pages of the cancelled job before the cancel comes.
+    ASSERT_EQ(OpenFirst(cancel_shapes::Profile(shape, 32 * cycles + 8, kReadDelayUs)), SANE_STATUS_GOOD);
     SetScanSettings(handle_, shape.mode, shape.source, shape.dpi, 50, 40);
     ScanReferences();
     if (HasFatalFailure())

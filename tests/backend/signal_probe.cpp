@@ -98,6 +98,17 @@ std::atomic<int (*)(pthread_mutex_t*)> g_lock{nullptr};
 std::atomic<int (*)(pthread_mutex_t*)> g_tryLock{nullptr};
 std::atomic<int (*)(pthread_t, void**)> g_join{nullptr};
 
+// A lock taken through the next definition, seen by the probe once it is held.
+int Locked(std::atomic<int (*)(pthread_mutex_t*)>& next, const char* name, pthread_mutex_t* mutex)
+{
+    if (t_inHandler)
+        Fault("takes a lock");
+    const int result = Next(next, name)(mutex);
+    if (result == 0 && t_armed)
+        AtLock(mutex);
+    return result;
+}
+
 }  // namespace
 
 bool AllocationsSeen()
@@ -137,22 +148,12 @@ using namespace signal_probe;
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
-    if (t_inHandler)
-        Fault("takes a lock");
-    const int result = Next(g_lock, "pthread_mutex_lock")(mutex);
-    if (result == 0 && t_armed)
-        AtLock(mutex);
-    return result;
+    return Locked(g_lock, "pthread_mutex_lock", mutex);
 }
 
 extern "C" int pthread_mutex_trylock(pthread_mutex_t* mutex)
 {
-    if (t_inHandler)
-        Fault("takes a lock");
-    const int result = Next(g_tryLock, "pthread_mutex_trylock")(mutex);
-    if (result == 0 && t_armed)
-        AtLock(mutex);
-    return result;
+    return Locked(g_tryLock, "pthread_mutex_trylock", mutex);
 }
 
 extern "C" int pthread_join(pthread_t thread, void** result)
