@@ -10,6 +10,7 @@
 #include "backend/options/option_caps.h"
 #include "backend/options/option_rows.h"
 #include "backend/sane/sane_entry_points.h"
+#include "backend/sane/scan_cancel.h"
 #include "backend/sane/status_mapping.h"
 #include "backend/sanei/sanei_constrain.h"
 #include "backend/sanei/sanei_debug.h"
@@ -68,6 +69,7 @@ const SANE_Option_Descriptor* sane_pelvox_adv_get_option_descriptor(SANE_Handle 
 {
     DBG(2, "=>sane_get_option_descriptor()\n");
     auto* s = static_cast<Qorvane_Scanner*>(handle);
+    const HandleCall call;
     if (!s || option < 0 || option >= NUM_OPTIONS) {
         DBG(2, "<=sane_get_option_descriptor(), option = 0\n");
         return nullptr;
@@ -80,6 +82,7 @@ SANE_Status sane_pelvox_adv_control_option(SANE_Handle handle, SANE_Int option,
                                            SANE_Action action, void* value, SANE_Int* info)
 {
     DBG(2, "=>sane_control_option(), option = %d\n", option);
+    const HandleCall call;
     if (info)
         *info = 0;
     const SANE_Status st =

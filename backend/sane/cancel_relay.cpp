@@ -38,6 +38,20 @@ bool TakeWakes(int fd)
     return read(fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
 }
 
+// Carries the cancel of a running scan call to the driver; false when no scan call waits
+// for it there.
+bool CarryToDriver(int fd, bool repeating, bool* quit)
+{
+    std::lock_guard<std::mutex> lock(g_acting);
+    if (!TakeWakes(fd) && !repeating)
+        return false;
+    *quit = g_quit.load();
+    if (*quit || !g_armed.load() || !ScanCallCancelled())
+        return false;
+    g_cancel();
+    return true;
+}
+
 void RelayLoop(int fd)
 {
     // The cancel of a scan call that has not yet taken it: carried again, as it may have
@@ -47,14 +61,14 @@ void RelayLoop(int fd)
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, repeating ? kRepeatMs : -1) < 0 && errno != EINTR)
             return;
-        std::lock_guard<std::mutex> lock(g_acting);
-        if (!TakeWakes(fd) && !repeating)
-            continue;
-        if (g_quit.load())
+        bool quit = false;
+        repeating = CarryToDriver(fd, repeating, &quit);
+        if (quit)
             return;
-        repeating = g_armed.load() && ScanCallCancelled();
-        if (repeating)
-            g_cancel();
+        // A cancel with no scan call running: the job ends here, on a thread that takes no
+        // signal, unless a call holds the handle and ends it itself.
+        if (!repeating)
+            EndPendingJob();
     }
 }
 

@@ -22,6 +22,7 @@
 #include "backend/options/scanner_capabilities.h"
 #include "backend/options/string_lists.h"
 #include "backend/sane/cancel_relay.h"
+#include "backend/sane/scan_cancel.h"
 #include "backend/sane/status_mapping.h"
 #include "backend/sanei/sanei_debug.h"
 
@@ -406,6 +407,15 @@ SANE_Status OpenScanner(SANE_String_Const name, SANE_Handle* handle)
     return SANE_STATUS_GOOD;
 }
 
+// The end of the job of a cancel that came while no scan call ran: on the cancel relay, or
+// in the call that holds the handle next.
+void EndCancelledJob(SANE_Handle handle)
+{
+    DBG(2, "=>sane_cancel: the job ends\n");
+    EndScanAndFreeBuff(static_cast<Qorvane_Scanner*>(handle));
+    DBG(2, "<=sane_cancel: the job ends\n");
+}
+
 }  // namespace
 
 void FreeCurrentDevice()
@@ -456,8 +466,11 @@ extern "C" SANE_Status sane_pelvox_adv_open(SANE_String_Const name, SANE_Handle*
         status = OpenScanner(name, handle);
     }
     // The relay lives with the open scanner, so a cancel can reach a driver call of any job.
-    if (status == SANE_STATUS_GOOD && !StartCancelRelay(CancelInDriver))
-        DBG(1, "sane_open: no cancel relay; a cancel waits for the driver call\n");
+    if (status == SANE_STATUS_GOOD) {
+        OpenCancelTarget(*handle, EndCancelledJob);
+        if (!StartCancelRelay(CancelInDriver))
+            DBG(1, "sane_open: no cancel relay; a cancel waits for the driver call or the next call\n");
+    }
     DBG(2, "<=sane_open(), status = %s\n", get_error_string(status));
     return status;
 }
@@ -466,6 +479,9 @@ extern "C" void sane_pelvox_adv_close(SANE_Handle handle)
 {
     DBG(2, "=>sane_close()\n");
     auto* s = static_cast<Qorvane_Scanner*>(handle);
+    // A job's end that runs or is pending comes first; a cancel from now on does nothing.
+    HoldHandle();
+    CloseCancelTarget();
     StopCancelRelay();
     if (s) {
         DoEndJob(s);
@@ -477,5 +493,6 @@ extern "C" void sane_pelvox_adv_close(SANE_Handle handle)
             g_pCurrentScanner = nullptr;
         FreeScanner(s);
     }
+    DropHandle();
     DBG(2, "<=sane_close()\n");
 }

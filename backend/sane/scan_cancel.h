@@ -1,37 +1,69 @@
-// Cancelling a scan from any thread or from a signal handler.
+// Cancelling a scan from any thread or from a signal handler, and the hold of the open
+// handle that every call on it takes.
 //
-// sane_start and sane_read run as a scan call. A sane_cancel that comes while a scan
-// call runs only marks it cancelled and wakes it (an atomic flag and a semaphore post,
-// both async-signal-safe); the scan call then stops the page and the job on its own
-// thread and returns SANE_STATUS_CANCELLED (a driver call it waits in is ended by the
-// cancel relay, cancel_relay.h). A sane_cancel that comes while no scan call
-// runs does the stop itself. Either way the stop runs once, on an ordinary thread
-// context whenever the cancel came from a handler that interrupted a scan call.
+// Every call on the open handle holds it for its length (sane_start and sane_read as scan
+// calls), and so does the cancel relay while it ends a job. sane_cancel may run in a
+// signal handler that interrupted any of them, the allocator or code that holds any lock;
+// it only records the cancel (one atomic operation) and wakes whoever takes it: a scan call
+// stops the page and the job on its own thread and answers SANE_STATUS_CANCELLED; any other
+// call ends the job when it lets the handle go; with no call running the relay ends it
+// (cancel_relay.h), and a call that begins first ends it before its own work. So nothing of
+// a job's end ever runs in the caller of sane_cancel, and nothing races a job's end.
 #pragma once
 
 #include <sane/sane.h>
 
-// Starts a scan call; false when another scan call or a stop is running.
+// The handle sane_cancel acts on from now on; endJob ends its job for a cancel that came
+// while no scan call ran.
+void OpenCancelTarget(SANE_Handle handle, void (*endJob)(SANE_Handle));
+
+// sane_cancel stops acting on the open handle; returns once no sane_cancel is still inside.
+// The caller holds the handle; what the cancels asked is dropped (the caller ends the job).
+void CloseCancelTarget();
+
+// The cancel of sane_cancel: async-signal-safe, keeps errno; nothing for a handle that is
+// not the open one.
+void RequestCancel(SANE_Handle handle);
+
+// Holds the handle for a call that is not a scan call: waits while another call or a job's
+// end holds it, then ends a job whose cancel is pending.
+void HoldHandle();
+
+// Lets the handle go, ending first a job whose cancel came while it was held.
+void ReleaseHandle();
+
+// Lets the handle go without ending any job (the close, which ended it itself).
+void DropHandle();
+
+// Holds the handle for the length of a call that is not a scan call.
+class HandleCall {
+public:
+    HandleCall() { HoldHandle(); }
+    ~HandleCall() { ReleaseHandle(); }
+    HandleCall(const HandleCall&) = delete;
+    HandleCall& operator=(const HandleCall&) = delete;
+};
+
+// The relay's part: ends the job of a pending cancel unless a call holds the handle (that
+// call then ends it).
+void EndPendingJob();
+
+// Starts a scan call, holding the handle as HoldHandle does; false when another scan call
+// has begun. A cancel from the call's first instruction on cancels the call.
 bool BeginScanCall();
 
-// A cancel has come during the current scan call, or a stop is running.
+// A cancel has come since the running scan call began.
 bool ScanCallCancelled();
 
-// What a scan call answers that could not start: cancelled while a stop runs, busy
-// while another scan call runs.
+// What a scan call answers that could not start: another one runs.
 SANE_Status RefusedScanCall();
 
-// Ends the scan call. False when it ended; true when a cancel came and is still
-// pending: the caller then stops the page and the job and calls FinishStop.
+// Ends the scan call. False when it ended; true when a cancel came and is still pending:
+// the caller then stops the page and the job and calls FinishStop.
 bool EndScanCall();
 
-// Ends a stop taken over through EndScanCall or RequestCancel.
+// Ends a stop taken over through EndScanCall, letting the handle go.
 void FinishStop();
-
-// The cancel of sane_cancel; async-signal-safe. True when no scan call runs: the caller
-// must then stop the page and the job itself and call FinishStop. False when a running
-// scan call will do it.
-bool RequestCancel();
 
 // The image call-back has stored a delivery.
 void WakeScanCall();

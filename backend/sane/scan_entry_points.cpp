@@ -2,7 +2,7 @@
 // the I/O mode calls. sane_start does its work in page_acquisition.cpp; every failure
 // of it ends the driver's job and frees the page buffer, so the next start begins a
 // new job. sane_start and sane_read run as scan calls that a sane_cancel from another
-// thread or a signal handler ends (scan_cancel.h).
+// thread or a signal handler ends; every other call holds the handle (scan_cancel.h).
 #include <sane/sane.h>
 
 #include <sys/time.h>
@@ -31,6 +31,8 @@ double NowMs()
 
 SANE_Status StartPage(Qorvane_Scanner* s)
 {
+    if (ScanCallCancelled())
+        return SANE_STATUS_CANCELLED;
     uint8_t sentGamma[4][256] = {};
     if (!s->start_scan_job) {
         const SANE_Status st = StartScanJob(s, sentGamma);
@@ -69,6 +71,7 @@ SANE_Status sane_pelvox_adv_get_parameters(SANE_Handle handle, SANE_Parameters* 
 {
     DBG(2, "=>sane_get_parameters()\n");
     auto* s = static_cast<Qorvane_Scanner*>(handle);
+    const HandleCall call;
     SANE_Status st = s ? SANE_STATUS_GOOD : SANE_STATUS_INVAL;
     if (s && !s->scanning)
         st = ComputeSaneParameters(s);
@@ -144,27 +147,18 @@ SANE_Status sane_pelvox_adv_read(SANE_Handle handle, SANE_Byte* data, SANE_Int m
     return st;
 }
 
-// May run in a signal handler: while a scan call runs it only marks the call
-// cancelled and wakes the cancel relay, with no lock, no allocation and no log line.
+// May run in a signal handler at any moment: it only records the cancel and wakes whoever
+// ends the job (scan_cancel.h), with no lock, no allocation and no log line.
 void sane_pelvox_adv_cancel(SANE_Handle handle)
 {
-    auto* s = static_cast<Qorvane_Scanner*>(handle);
-    if (!s)
-        return;
-    if (!RequestCancel()) {
-        WakeCancelRelay();
-        return;
-    }
-    DBG(2, "=>sane_cancel()\n");
-    EndScanAndFreeBuff(s);
-    FinishStop();
-    DBG(2, "<=sane_cancel()\n");
+    RequestCancel(handle);
 }
 
 SANE_Status sane_pelvox_adv_set_io_mode(SANE_Handle handle, SANE_Bool non_blocking)
 {
     DBG(2, "=>sane_set_io_mode()\n");
     auto* s = static_cast<Qorvane_Scanner*>(handle);
+    const HandleCall call;
     // Reads always block; only the non-blocking mode is missing.
     SANE_Status st = SANE_STATUS_INVAL;
     if (s && s->scanning)
@@ -178,6 +172,7 @@ SANE_Status sane_pelvox_adv_get_select_fd(SANE_Handle handle, SANE_Int* fd)
     (void)fd;
     DBG(2, "=>sane_get_select_fd()\n");
     auto* s = static_cast<Qorvane_Scanner*>(handle);
+    const HandleCall call;
     const SANE_Status st = s && s->scanning ? SANE_STATUS_UNSUPPORTED : SANE_STATUS_INVAL;
     DBG(2, "<=sane_get_select_fd(), status = %s\n", get_error_string(st));
     return st;

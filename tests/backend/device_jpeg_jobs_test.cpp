@@ -41,7 +41,7 @@ TEST_P(DeviceJpegJobs, EveryJobScansItsPage)
 {
     ASSERT_EQ(OpenFirst("device vid=0xFE11 pid=0x0B01 product=pelvox_jpegtest serial=PVXJOBS bus=1 "
                         "address=5 jpeg=jfif\n"
-                        "sheets count=8 sides=simplex front=gradient\n"),
+                        "sheets count=16 sides=simplex front=gradient\n"),
               SANE_STATUS_GOOD);
     for (int dpi : GetParam().dpis) {
         SCOPED_TRACE(std::to_string(dpi) + " dpi");
@@ -68,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(JobSequence{"Scaled75ThenNative600", {75, 600}},
                     JobSequence{"Scaled150ThenNative600", {150, 600}},
                     JobSequence{"Native600Scaled75Native600", {600, 75, 600}},
-                    JobSequence{"Native300ThenNative600", {300, 600}}),
+                    JobSequence{"Native300ThenNative600", {300, 600}},
+                    // Each job ends while the driver has begun the next sheet: more jobs than
+                    // the driver's JPEG codec has crop jobs for the whole process.
+                    JobSequence{"TenNative300", std::vector<int>(10, 300)}),
     [](const testing::TestParamInfo<JobSequence>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -97,6 +97,14 @@ protected:
         ASSERT_EQ(AppendDevice("libusb:001:002", "Pelvox", "fakeqv", "Scanner"), SANE_STATUS_GOOD);
     }
 
+    // sane_cancel, and the next call on the handle, which waits for the end of the job
+    // that the cancel asked.
+    void CancelAndWait()
+    {
+        sane_pelvox_adv_cancel(h_);
+        EXPECT_EQ(sane_pelvox_adv_get_parameters(h_, nullptr), SANE_STATUS_GOOD);
+    }
+
     void TearDown() override
     {
         if (h_)
@@ -322,7 +330,7 @@ TEST_P(WarmUp, StepRunsAgainUpTo32Times)
     ASSERT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_GOOD);
     EXPECT_EQ(Count(step), 5);
     EXPECT_EQ(ReadPage(), bytes);
-    sane_pelvox_adv_cancel(h_);
+    CancelAndWait();
 
     g_world.journal.clear();
     g_world.results[step] = -2009;
@@ -348,14 +356,14 @@ TEST_F(Scan, CancelStopsThePageWithCancelOnlyWhenDataRemain)
     SANE_Int length = 0;
     ASSERT_EQ(sane_pelvox_adv_read(h_, some, sizeof some, &length), SANE_STATUS_GOOD);
     g_world.journal.clear();
-    sane_pelvox_adv_cancel(h_);
+    CancelAndWait();
     EXPECT_EQ(Journal(), "QVStopScan 1 QVStopJob");
     ExpectJobEnded();
 
     ASSERT_EQ(sane_pelvox_adv_start(h_), SANE_STATUS_GOOD);
     ReadPage();
     g_world.journal.clear();
-    sane_pelvox_adv_cancel(h_);
+    CancelAndWait();
     EXPECT_EQ(Journal(), "QVStopScan 0 QVStopJob");
 }
 
@@ -400,7 +408,7 @@ TEST_F(Scan, CancelEndsAStartThatWaitsForItsPage)
         EXPECT_EQ(Count("QVStopScan 0"), 0) << Journal();
         EXPECT_EQ(Count("QVStopJob"), 1) << Journal();
         ExpectJobEnded();
-        sane_pelvox_adv_cancel(h_);
+        CancelAndWait();
         EXPECT_EQ(Count("QVStopJob"), 1) << "nothing left to stop";
 
         g_world.journal.clear();
@@ -636,7 +644,7 @@ TEST_F(Scan, OlderInterfaceJobFromStartToCancel)
     EXPECT_EQ(byte, pelvox::pages::PatternSample(3, 1, 1, 0, 0, 0));
 
     g_world.journal.clear();
-    sane_pelvox_adv_cancel(h_);
+    CancelAndWait();
     EXPECT_EQ(Journal(), "DoCancel StopScan EndScanJob");
     EXPECT_FALSE(s_->start_scan_job);
     EXPECT_EQ(s_->driver_buffer.pBuffer, nullptr);

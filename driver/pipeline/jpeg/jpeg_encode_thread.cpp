@@ -47,6 +47,11 @@ public:
     {
         TraceParameters(ni_);
     }
+    // A job that ends inside a page (a cancel, the end of a job whose next sheet had begun)
+    // ends the thread with the page's crop job still open.
+    ~JpegEncodeLoop() { EndCropJob(); }
+    JpegEncodeLoop(const JpegEncodeLoop&) = delete;
+    JpegEncodeLoop& operator=(const JpegEncodeLoop&) = delete;
 
     void Run()
     {
@@ -159,14 +164,21 @@ private:
         }
     }
 
+    // Gives the page's crop job back: the codec has a few for the whole process, and one
+    // kept for ever makes every later page of the process that needs one fail.
+    void EndCropJob()
+    {
+        int64_t lStatus = 0;
+        s_.pBridge->Vitre_JpegCrop(nullptr, nullptr, &ni_, nullptr, &lStatus, 0, nullptr);
+    }
+
     // A release-unit packet (already forwarded); true when the thread ends.
     bool AtRelease(const CExtPipe_PacketHeader& header)
     {
         if (ReadCancelFlag(s_.pItem)) blCancel_ = true;
         const bool blFrontOfTwo = s_.blDuplex && !blRear_;
         if (!blFrontOfTwo && header.blJobFinished) return true;
-        int64_t lStatus = 0;
-        s_.pBridge->Vitre_JpegCrop(nullptr, nullptr, &ni_, nullptr, &lStatus, 0, nullptr);
+        EndCropJob();
         Input()->DecreasePageCount();
         Output()->IncreasePageCount();
         ++dwPage_;
