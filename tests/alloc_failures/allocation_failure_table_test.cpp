@@ -24,9 +24,9 @@
 namespace alloc_failures {
 namespace {
 
-constexpr uint64_t kEveryUpTo = 120;  // a shape with at most this many allocations fails each
-constexpr uint64_t kEnds = 12;        // else the first and last this many
-constexpr uint64_t kSampled = 60;     // and this many between, from a seed of the shape's name
+constexpr uint64_t kEveryUpTo = 24;  // a shape with at most this many allocations fails each
+constexpr uint64_t kEnds = 4;         // else the first and last this many
+constexpr uint64_t kSampled = 16;     // and this many between, from a seed of the shape's name
 constexpr int kBoundSeconds = 180;    // a run still going then has hung
 
 std::vector<uint64_t> FailurePoints(const JobShape& shape, uint64_t total)

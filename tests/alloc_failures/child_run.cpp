@@ -40,7 +40,14 @@ ChildResult RunInChild(const JobShape& shape, uint64_t failAt, int boundSeconds)
         close(record[0]);
         close(messages[0]);
         dup2(messages[1], STDERR_FILENO);
-        const RunRecord run = RunShape(shape, failAt);
+        RunRecord run;
+        try {
+            run = RunShape(shape, failAt);
+        } catch (...) {
+            // Never back into the parent's test: the child ends here, whatever happened.
+            std::fputs("an exception left a SANE entry point\n", stderr);
+            _exit(5);
+        }
         const char* p = reinterpret_cast<const char*>(&run);
         for (size_t left = sizeof run; left > 0;) {
             const ssize_t n = write(record[1], p, left);

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cerrno>
@@ -156,6 +157,16 @@ void* valloc(size_t n)
 {
     if (ShouldFail(CALLER)) return nullptr;
     return __interceptor_valloc ? __interceptor_valloc(n) : __libc_valloc(n);
+}
+
+// A thread's start takes memory (its stack) and can fail for want of it: counted like an
+// allocation, it fails as pthread_create does when the system lacks the resources.
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*), void* argument)
+{
+    if (ShouldFail(CALLER)) return EAGAIN;
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    return real(thread, attributes, routine, argument);
 }
 
 }  // extern "C"

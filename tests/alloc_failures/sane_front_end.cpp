@@ -119,13 +119,17 @@ JobRecord ReadJob(const Sane& sane, SANE_Handle h)
     return job;
 }
 
-SANE_Handle OpenFirst(const Sane& sane, const JobShape& shape, SANE_Status* status)
+// Opens the first scanner the shape's profile puts on the bus, the open armed to fail its
+// failAt'th allocation when `armed`.
+SANE_Handle OpenFirst(const Sane& sane, const JobShape& shape, bool armed, uint64_t failAt, SANE_Status* status)
 {
     if (!pelvox::emulator_control::LoadProfile(shape.profile)) Die("profile refused:", shape.name);
     const SANE_Device** list = nullptr;
     if (sane.getDevices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list || !list[0]) Die("no scanner listed", "");
     SANE_Handle h = nullptr;
+    if (armed) Arm(failAt);
     *status = sane.open(list[0]->name, &h);
+    if (armed) Disarm();
     return *status == SANE_STATUS_GOOD ? h : nullptr;
 }
 
@@ -139,21 +143,20 @@ RunRecord RunShape(const JobShape& shape, uint64_t failAt)
     if (sane.init(nullptr, nullptr) != SANE_STATUS_GOOD) Die("sane_init failed", "");
 
     SANE_Status st = SANE_STATUS_GOOD;
-    if (shape.failInOpen) Arm(failAt);
-    SANE_Handle h = OpenFirst(sane, shape, &st);
+    SANE_Handle h = OpenFirst(sane, shape, shape.failInOpen, failAt, &st);
     if (h) {
         SetOptions(sane, h, shape);
         if (!shape.failInOpen) Arm(failAt);
         run.failing = ReadJob(sane, h);
+        Disarm();
     } else {
         run.failing.end = st;
     }
-    Disarm();
     run.counted = Counted();
     run.caller = LastFailedCaller();
     if (h) sane.close(h);
 
-    h = OpenFirst(sane, shape, &st);
+    h = OpenFirst(sane, shape, false, 0, &st);
     if (!h) {
         run.next.end = st;
     } else {

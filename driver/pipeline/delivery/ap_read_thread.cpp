@@ -489,3 +489,9 @@ void* APReadThread(void* pContext)
     DbgDelThread(GetCurrentQvThreadId());
     return nullptr;
 }
+
+void APReadThreadFailed(void* pContext, long lStatus)
+{
+    auto* pItem = static_cast<CScannerManagerScannerItem*>(pContext);
+    if (pItem->pImageBackFunc) CallBackStatus(pItem, lStatus, kStatusOnlySize, -1, -1);
+}
