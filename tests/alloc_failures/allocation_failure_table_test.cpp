@@ -7,7 +7,8 @@
 // a new handle, scans as if nothing had failed.
 //
 // Small jobs fail every allocation; larger ones their first and last allocations and a
-// seeded sample between. PELVOX_ALLOC_FAILURES=all fails every allocation of every shape.
+// seeded sample between. PELVOX_ALLOC_FAILURES=all fails every allocation of every shape;
+// PELVOX_ALLOC_FAILURES=N only the Nth, to follow up one failed run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ std::vector<uint64_t> FailurePoints(const JobShape& shape, uint64_t total)
 {
     const char* sweep = std::getenv("PELVOX_ALLOC_FAILURES");
     std::set<uint64_t> points;
+    if (sweep && std::strtoull(sweep, nullptr, 10) != 0) return {std::strtoull(sweep, nullptr, 10)};
     if (total <= kEveryUpTo || (sweep && std::strcmp(sweep, "all") == 0)) {
         for (uint64_t n = 1; n <= total; ++n) points.insert(n);
     } else {
@@ -66,20 +68,21 @@ bool SamePage(const PageRecord& a, const PageRecord& b)
            p.lines == q.lines && p.bytes_per_line == q.bytes_per_line && p.pixels_per_line == q.pixels_per_line;
 }
 
-// What is wrong with a job against the run without failure, or "".
-std::string Mismatch(const JobRecord& got, const JobRecord& whole, bool mayFail)
+// What is wrong with a job against the run without failure, or "". `failure`: the status
+// a failed run may end with besides "Out of memory" (SANE_STATUS_GOOD for none).
+std::string Mismatch(const JobRecord& got, const JobRecord& whole, bool mayFail, SANE_Status failure)
 {
-    if (got.end != SANE_STATUS_GOOD && !(mayFail && got.end == SANE_STATUS_NO_MEM))
-        return "ended \"" + StatusText(got.end) + "\"";
     if (got.pages > whole.pages) return std::to_string(got.pages) + " pages, of " + std::to_string(whole.pages);
-    if (got.end == SANE_STATUS_GOOD && got.pages != whole.pages)
-        return "ended well after " + std::to_string(got.pages) + " of " + std::to_string(whole.pages) + " pages";
     for (int i = 0; i < got.pages; ++i)
         if (!SamePage(got.page[i], whole.page[i]))
             return "page " + std::to_string(i + 1) + " handed over whole differs (" +
                    std::to_string(got.page[i].parameters.lines) + " lines, " + std::to_string(got.page[i].bytes) +
                    " bytes, for " + std::to_string(whole.page[i].parameters.lines) + " lines, " +
                    std::to_string(whole.page[i].bytes) + " bytes)";
+    const bool readable = got.end == SANE_STATUS_NO_MEM || (failure != SANE_STATUS_GOOD && got.end == failure);
+    if (got.end != SANE_STATUS_GOOD && !(mayFail && readable)) return "ended \"" + StatusText(got.end) + "\"";
+    if (got.end == SANE_STATUS_GOOD && got.pages != whole.pages)
+        return "ended well after " + std::to_string(got.pages) + " of " + std::to_string(whole.pages) + " pages";
     return "";
 }
 
@@ -93,7 +96,9 @@ TEST_P(AllocationFailureTable, EveryFailedAllocationEndsReadablyWithWholePages)
     const RunRecord& whole = reference.run;
     ASSERT_EQ(whole.failing.end, SANE_STATUS_GOOD) << StatusText(whole.failing.end);
     ASSERT_GT(whole.failing.pages, 0);
-    ASSERT_EQ(Mismatch(whole.next, whole.failing, false), "") << "the second job without failure";
+    ASSERT_EQ(Mismatch(whole.next, whole.failing, false, SANE_STATUS_GOOD), "") << "the second job without failure";
+    // A device read that fails inside the transport reads as the I/O failure it is.
+    const SANE_Status failure = shape.failDeviceReads ? SANE_STATUS_IO_ERROR : SANE_STATUS_GOOD;
     ASSERT_GT(whole.counted, 0u) << "no allocation of the project's libraries was counted";
 
     const std::vector<uint64_t> points = FailurePoints(shape, whole.counted);
@@ -115,9 +120,9 @@ TEST_P(AllocationFailureTable, EveryFailedAllocationEndsReadablyWithWholePages)
             ADD_FAILURE() << where << ": " << result.how;
             continue;
         }
-        const std::string failing = Mismatch(result.run.failing, whole.failing, true);
+        const std::string failing = Mismatch(result.run.failing, whole.failing, true, failure);
         EXPECT_EQ(failing, "") << where << ": the job";
-        const std::string next = Mismatch(result.run.next, whole.failing, false);
+        const std::string next = Mismatch(result.run.next, whole.failing, false, SANE_STATUS_GOOD);
         EXPECT_EQ(next, "") << where << ": the next job on a new handle";
     }
 }

@@ -6,9 +6,11 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -35,15 +37,18 @@ namespace alloc_failures {
 namespace {
 
 std::atomic<bool> g_counting{false};
+std::atomic<Whose> g_whose{Whose::kProject};
 std::atomic<uint64_t> g_count{0};
 std::atomic<uint64_t> g_failAt{0};
 std::atomic<uintptr_t> g_failedCaller{0};
 
-bool IsProjectObject(const char* path)
+bool IsCountedObject(const char* path)
 {
     if (!path) return false;
     const char* slash = std::strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
+    if (g_whose.load(std::memory_order_relaxed) == Whose::kStandIn)
+        return std::strncmp(name, "libusb-1.0.so", 13) == 0;
     return std::strncmp(name, "libsane-pelvox_adv", 18) == 0 || std::strncmp(name, "libVeltro", 9) == 0 ||
            std::strstr(name, "_x64.so") != nullptr;
 }
@@ -54,10 +59,17 @@ bool ShouldFail(const void* caller)
     if (!g_counting.load(std::memory_order_relaxed)) return false;
     dl_find_object found;
     if (_dl_find_object(const_cast<void*>(caller), &found) != 0 || !found.dlfo_link_map) return false;
-    if (!IsProjectObject(found.dlfo_link_map->l_name)) return false;
+    if (!IsCountedObject(found.dlfo_link_map->l_name)) return false;
     const uint64_t n = g_count.fetch_add(1) + 1;
     if (n != g_failAt.load()) return false;
     g_failedCaller = reinterpret_cast<uintptr_t>(caller);
+    // Said at once as well: a run that then hangs hands over no record.
+    char line[256];
+    const int length = std::snprintf(line, sizeof line, "failing allocation %llu at %s +0x%lx\n",
+                                     static_cast<unsigned long long>(n), found.dlfo_link_map->l_name,
+                                     static_cast<unsigned long>(reinterpret_cast<uintptr_t>(caller) -
+                                                                found.dlfo_link_map->l_addr));
+    if (length > 0) (void)!write(STDERR_FILENO, line, static_cast<size_t>(length));
     return true;
 }
 
@@ -81,8 +93,9 @@ void* NewOrThrow(void* p)
 
 }  // namespace
 
-void Arm(uint64_t failAt)
+void Arm(uint64_t failAt, Whose whose)
 {
+    g_whose = whose;
     g_count = 0;
     g_failedCaller = 0;
     g_failAt = failAt;

@@ -134,7 +134,9 @@ IoObject* CUsbIO::Create(const QvDrvDeviceInformation* pRecord)
     if (pRecord->wReserved == kUsbRecordNotSetUp) return nullptr;
     auto* pIo = new CUsbIO();
     if (!pIo->InitializeDevice(pRecord)) {
+        const bool blNoMemory = pIo->GetStatus() == -MOKU_ALLOCATE_MEMORY_FAILED;
         delete pIo;
+        if (blNoMemory) throw std::bad_alloc();
         return nullptr;
     }
     return pIo;
