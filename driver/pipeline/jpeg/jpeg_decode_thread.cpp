@@ -189,10 +189,10 @@ private:
         WritePacket(Output(), h, pData);
     }
 
-    void WriteError(int32_t lStatus = -MOKU_UNKNOW_ERROR)
+    void WriteError()
     {
         CExtPipe_PacketHeader h = MakePacketHeader(PIPE_PACKET_IMAGE, 1);
-        h.lStatusLong = lStatus;
+        h.lStatusLong = -MOKU_UNKNOW_ERROR;
         WritePacket(Output(), h, nullptr);
     }
 
@@ -249,9 +249,8 @@ private:
                 DbgPrintf(1, "JpegDecodeThread: lVitreRet error=%d , lVitreStatus = %d", static_cast<int>(lResult),
                           static_cast<int>(lStatus));
                 if (pLines) s_.pBridge->Vitre_JFreeMemory(pLines);
-                // A decoder short of memory failed for that, not for the data.
-                const bool blNoMemory = lResult == SS_LOWMEMORY || lStatus == ERR_LOWMEMORY;
-                WriteError(blNoMemory ? -MOKU_ALLOCATE_MEMORY_FAILED : -MOKU_UNKNOW_ERROR);
+                EndJobIfShortOfMemory(lResult, lStatus);
+                WriteError();
                 return false;
             }
             if (lStatus != 0)
