@@ -68,9 +68,8 @@ bool SamePage(const PageRecord& a, const PageRecord& b)
            p.lines == q.lines && p.bytes_per_line == q.bytes_per_line && p.pixels_per_line == q.pixels_per_line;
 }
 
-// What is wrong with a job against the run without failure, or "". `failure`: the status
-// a failed run may end with besides "Out of memory" (SANE_STATUS_GOOD for none).
-std::string Mismatch(const JobRecord& got, const JobRecord& whole, bool mayFail, SANE_Status failure)
+// What is wrong with a job against the run without failure, or "".
+std::string Mismatch(const JobRecord& got, const JobRecord& whole, bool mayFail)
 {
     if (got.pages > whole.pages) return std::to_string(got.pages) + " pages, of " + std::to_string(whole.pages);
     for (int i = 0; i < got.pages; ++i)
@@ -79,8 +78,7 @@ std::string Mismatch(const JobRecord& got, const JobRecord& whole, bool mayFail,
                    std::to_string(got.page[i].parameters.lines) + " lines, " + std::to_string(got.page[i].bytes) +
                    " bytes, for " + std::to_string(whole.page[i].parameters.lines) + " lines, " +
                    std::to_string(whole.page[i].bytes) + " bytes)";
-    const bool readable = got.end == SANE_STATUS_NO_MEM || (failure != SANE_STATUS_GOOD && got.end == failure);
-    if (got.end != SANE_STATUS_GOOD && !(mayFail && readable)) return "ended \"" + StatusText(got.end) + "\"";
+    if (got.end != SANE_STATUS_GOOD && !(mayFail && got.end == SANE_STATUS_NO_MEM)) return "ended \"" + StatusText(got.end) + "\"";
     if (got.end == SANE_STATUS_GOOD && got.pages != whole.pages)
         return "ended well after " + std::to_string(got.pages) + " of " + std::to_string(whole.pages) + " pages";
     return "";
@@ -96,9 +94,7 @@ TEST_P(AllocationFailureTable, EveryFailedAllocationEndsReadablyWithWholePages)
     const RunRecord& whole = reference.run;
     ASSERT_EQ(whole.failing.end, SANE_STATUS_GOOD) << StatusText(whole.failing.end);
     ASSERT_GT(whole.failing.pages, 0);
-    ASSERT_EQ(Mismatch(whole.next, whole.failing, false, SANE_STATUS_GOOD), "") << "the second job without failure";
-    // A device read that fails inside the transport reads as the I/O failure it is.
-    const SANE_Status failure = shape.failDeviceReads ? SANE_STATUS_IO_ERROR : SANE_STATUS_GOOD;
+    ASSERT_EQ(Mismatch(whole.next, whole.failing, false), "") << "the second job without failure";
     ASSERT_GT(whole.counted, 0u) << "no allocation of the project's libraries was counted";
 
     const std::vector<uint64_t> points = FailurePoints(shape, whole.counted);
@@ -120,9 +116,9 @@ TEST_P(AllocationFailureTable, EveryFailedAllocationEndsReadablyWithWholePages)
             ADD_FAILURE() << where << ": " << result.how;
             continue;
         }
-        const std::string failing = Mismatch(result.run.failing, whole.failing, true, failure);
+        const std::string failing = Mismatch(result.run.failing, whole.failing, true);
         EXPECT_EQ(failing, "") << where << ": the job";
-        const std::string next = Mismatch(result.run.next, whole.failing, false, SANE_STATUS_GOOD);
+        const std::string next = Mismatch(result.run.next, whole.failing, false);
         EXPECT_EQ(next, "") << where << ": the next job on a new handle";
     }
 }

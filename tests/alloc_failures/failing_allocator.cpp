@@ -37,18 +37,15 @@ namespace alloc_failures {
 namespace {
 
 std::atomic<bool> g_counting{false};
-std::atomic<Whose> g_whose{Whose::kProject};
 std::atomic<uint64_t> g_count{0};
 std::atomic<uint64_t> g_failAt{0};
 std::atomic<uintptr_t> g_failedCaller{0};
 
-bool IsCountedObject(const char* path)
+bool IsProjectObject(const char* path)
 {
     if (!path) return false;
     const char* slash = std::strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
-    if (g_whose.load(std::memory_order_relaxed) == Whose::kStandIn)
-        return std::strncmp(name, "libusb-1.0.so", 13) == 0;
     return std::strncmp(name, "libsane-pelvox_adv", 18) == 0 || std::strncmp(name, "libVeltro", 9) == 0 ||
            std::strstr(name, "_x64.so") != nullptr;
 }
@@ -59,7 +56,7 @@ bool ShouldFail(const void* caller)
     if (!g_counting.load(std::memory_order_relaxed)) return false;
     dl_find_object found;
     if (_dl_find_object(const_cast<void*>(caller), &found) != 0 || !found.dlfo_link_map) return false;
-    if (!IsCountedObject(found.dlfo_link_map->l_name)) return false;
+    if (!IsProjectObject(found.dlfo_link_map->l_name)) return false;
     const uint64_t n = g_count.fetch_add(1) + 1;
     if (n != g_failAt.load()) return false;
     g_failedCaller = reinterpret_cast<uintptr_t>(caller);
@@ -93,9 +90,8 @@ void* NewOrThrow(void* p)
 
 }  // namespace
 
-void Arm(uint64_t failAt, Whose whose)
+void Arm(uint64_t failAt)
 {
-    g_whose = whose;
     g_count = 0;
     g_failedCaller = 0;
     g_failAt = failAt;

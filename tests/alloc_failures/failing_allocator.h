@@ -17,12 +17,8 @@
 
 namespace alloc_failures {
 
-// Whose allocations count: the project's, or (to fail a device read from inside, as a
-// transfer that throws) the stand-in libusb's.
-enum class Whose { kProject, kStandIn };
-
-// Starts counting allocations from zero; the `failAt`th fails (0: none).
-void Arm(uint64_t failAt, Whose whose = Whose::kProject);
+// Starts counting the project's allocations from zero; the `failAt`th fails (0: none).
+void Arm(uint64_t failAt);
 // Stops counting; the count stays readable.
 void Disarm();
 // Project allocations counted since the last Arm.

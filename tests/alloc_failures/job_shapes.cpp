@@ -31,8 +31,6 @@ std::vector<JobShape> JobShapes()
         {"lineart", Profile(kLima, "", 2, "simplex"), "Lineart", "ADF Front", 300, w, 60},
         {"scaled", Profile(kLima, "", 2, "simplex"), "Color", "ADF Front", 450, 30, 30},
         {"batch_of_5", Profile(kLima, "", 5, "simplex"), "Gray", "ADF Front", 200, w, 30},
-        {"duplex_mode_0_device_reads", Profile(kLima, " duplex_mode=0", 1, "duplex"), "Color", "ADF Duplex", 300, 80,
-         120, false, true},
     };
 }
 

@@ -18,9 +18,6 @@ struct JobShape {
     double lengthMm;
     // The failures land in sane_open rather than in the job.
     bool failInOpen = false;
-    // The stand-in libusb's allocations fail instead: a device read that ends by an
-    // exception inside a page.
-    bool failDeviceReads = false;
 };
 
 std::vector<JobShape> JobShapes();

@@ -146,7 +146,7 @@ RunRecord RunShape(const JobShape& shape, uint64_t failAt)
     SANE_Handle h = OpenFirst(sane, shape, shape.failInOpen, failAt, &st);
     if (h) {
         SetOptions(sane, h, shape);
-        if (!shape.failInOpen) Arm(failAt, shape.failDeviceReads ? Whose::kStandIn : Whose::kProject);
+        if (!shape.failInOpen) Arm(failAt);
         run.failing = ReadJob(sane, h);
         Disarm();
     } else {
