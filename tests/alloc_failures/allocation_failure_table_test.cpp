@@ -8,7 +8,9 @@
 //
 // Small jobs fail every allocation; larger ones their first and last allocations and a
 // seeded sample between. PELVOX_ALLOC_FAILURES=all fails every allocation of every shape;
-// PELVOX_ALLOC_FAILURES=N only the Nth, to follow up one failed run.
+// PELVOX_ALLOC_FAILURES=N only the Nth, and PELVOX_ALLOC_FAILURES=OBJECT+0xOFFSET[:K] (as a
+// failed run names its place) the first (Kth) one asked for there, to follow up one failed
+// run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,11 +32,26 @@ constexpr uint64_t kEnds = 4;         // else the first and last this many
 constexpr uint64_t kSampled = 16;     // and this many between, from a seed of the shape's name
 constexpr int kBoundSeconds = 180;    // a run still going then has hung
 
-std::vector<uint64_t> FailurePoints(const JobShape& shape, uint64_t total)
+// The Kth allocation at a place named OBJECT+0xOFFSET[:K], or none.
+bool ParseSite(const char* text, FailurePoint* point)
+{
+    const char* plus = text ? std::strrchr(text, '+') : nullptr;
+    if (!plus || plus == text || static_cast<size_t>(plus - text) >= sizeof point->site.object) return false;
+    *point = FailurePoint{1, {}};
+    std::memcpy(point->site.object, text, static_cast<size_t>(plus - text));
+    char* end = nullptr;
+    point->site.offset = std::strtoull(plus + 1, &end, 16);
+    if (*end == ':') point->n = std::strtoull(end + 1, nullptr, 10);
+    return true;
+}
+
+std::vector<FailurePoint> FailurePoints(const JobShape& shape, uint64_t total)
 {
     const char* sweep = std::getenv("PELVOX_ALLOC_FAILURES");
+    FailurePoint one{};
+    if (ParseSite(sweep, &one)) return {one};
+    if (sweep && std::strtoull(sweep, nullptr, 10) != 0) return {FailurePoint{std::strtoull(sweep, nullptr, 10), {}}};
     std::set<uint64_t> points;
-    if (sweep && std::strtoull(sweep, nullptr, 10) != 0) return {std::strtoull(sweep, nullptr, 10)};
     if (total <= kEveryUpTo || (sweep && std::strcmp(sweep, "all") == 0)) {
         for (uint64_t n = 1; n <= total; ++n) points.insert(n);
     } else {
@@ -46,7 +63,9 @@ std::vector<uint64_t> FailurePoints(const JobShape& shape, uint64_t total)
         std::uniform_int_distribution<uint64_t> inside(kEnds + 1, total - kEnds);
         while (points.size() < 2 * kEnds + kSampled) points.insert(inside(random));
     }
-    return {points.begin(), points.end()};
+    std::vector<FailurePoint> out;
+    for (uint64_t n : points) out.push_back(FailurePoint{n, {}});
+    return out;
 }
 
 std::string StatusText(SANE_Status st)
@@ -84,12 +103,21 @@ std::string Mismatch(const JobRecord& got, const JobRecord& whole, bool mayFail)
     return "";
 }
 
+// A place as PELVOX_ALLOC_FAILURES takes it.
+std::string PlaceText(const FailedCaller& place)
+{
+    if (!place.object[0]) return "no project allocation";
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "+0x%lx", static_cast<unsigned long>(place.offset));
+    return place.object + std::string(offset);
+}
+
 class AllocationFailureTable : public testing::TestWithParam<JobShape> {};
 
 TEST_P(AllocationFailureTable, EveryFailedAllocationEndsReadablyWithWholePages)
 {
     const JobShape& shape = GetParam();
-    const ChildResult reference = RunInChild(shape, 0, kBoundSeconds);
+    const ChildResult reference = RunInChild(shape, FailurePoint{}, kBoundSeconds);
     ASSERT_TRUE(reference.finished) << "the run without failure " << reference.how;
     const RunRecord& whole = reference.run;
     ASSERT_EQ(whole.failing.end, SANE_STATUS_GOOD) << StatusText(whole.failing.end);
@@ -97,21 +125,14 @@ TEST_P(AllocationFailureTable, EveryFailedAllocationEndsReadablyWithWholePages)
     ASSERT_EQ(Mismatch(whole.next, whole.failing, false), "") << "the second job without failure";
     ASSERT_GT(whole.counted, 0u) << "no allocation of the project's libraries was counted";
 
-    const std::vector<uint64_t> points = FailurePoints(shape, whole.counted);
+    const std::vector<FailurePoint> points = FailurePoints(shape, whole.counted);
     std::printf("%s: %llu allocations, failing %zu of them\n", shape.name,
                 static_cast<unsigned long long>(whole.counted), points.size());
-    for (uint64_t n : points) {
-        const ChildResult result = RunInChild(shape, n, kBoundSeconds);
-        const std::string where = "allocation " + std::to_string(n) + " of " + std::to_string(whole.counted) +
-                                  (result.run.caller.object[0]
-                                       ? std::string(" (") + result.run.caller.object + " +0x" +
-                                             [&] {
-                                                 char hex[32];
-                                                 std::snprintf(hex, sizeof hex, "%lx",
-                                                               static_cast<unsigned long>(result.run.caller.offset));
-                                                 return std::string(hex);
-                                             }() + ")"
-                                       : std::string());
+    for (const FailurePoint& point : points) {
+        const ChildResult result = RunInChild(shape, point, kBoundSeconds);
+        const std::string where = "allocation " + std::to_string(point.n) + " of " + std::to_string(whole.counted) +
+                                  " (at " + PlaceText(result.run.caller) + ")";
+        if (points.size() == 1) std::printf("%s\n", where.c_str());
         if (!result.finished) {
             ADD_FAILURE() << where << ": " << result.how;
             continue;

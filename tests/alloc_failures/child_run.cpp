@@ -26,7 +26,7 @@ std::string Drain(int fd)
 
 }  // namespace
 
-ChildResult RunInChild(const JobShape& shape, uint64_t failAt, int boundSeconds)
+ChildResult RunInChild(const JobShape& shape, const FailurePoint& point, int boundSeconds)
 {
     ChildResult result;
     int record[2], messages[2];
@@ -42,7 +42,7 @@ ChildResult RunInChild(const JobShape& shape, uint64_t failAt, int boundSeconds)
         dup2(messages[1], STDERR_FILENO);
         RunRecord run;
         try {
-            run = RunShape(shape, failAt);
+            run = RunShape(shape, point);
         } catch (...) {
             // Never back into the parent's test: the child ends here, whatever happened.
             std::fputs("an exception left a SANE entry point\n", stderr);

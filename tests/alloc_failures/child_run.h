@@ -15,7 +15,7 @@ struct ChildResult {
     RunRecord run{};
 };
 
-// RunShape(shape, failAt) in a child, killed after `boundSeconds`.
-ChildResult RunInChild(const JobShape& shape, uint64_t failAt, int boundSeconds);
+// RunShape(shape, point) in a child, killed after `boundSeconds`.
+ChildResult RunInChild(const JobShape& shape, const FailurePoint& point, int boundSeconds);
 
 }  // namespace alloc_failures

@@ -40,14 +40,31 @@ std::atomic<bool> g_counting{false};
 std::atomic<uint64_t> g_count{0};
 std::atomic<uint64_t> g_failAt{0};
 std::atomic<uintptr_t> g_failedCaller{0};
+// Set while disarmed: read by every allocating thread.
+FailedCaller g_failSite{};
+std::atomic<uint64_t> g_siteCount{0};
+
+const char* BaseName(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
 
 bool IsProjectObject(const char* path)
 {
     if (!path) return false;
-    const char* slash = std::strrchr(path, '/');
-    const char* name = slash ? slash + 1 : path;
+    const char* name = BaseName(path);
     return std::strncmp(name, "libsane-pelvox_adv", 18) == 0 || std::strncmp(name, "libVeltro", 9) == 0 ||
            std::strstr(name, "_x64.so") != nullptr;
+}
+
+// Whether the nth counted allocation, asked for at `caller` in `map`, is the armed one.
+bool IsArmed(uint64_t n, const void* caller, const link_map* map)
+{
+    if (!g_failSite.object[0]) return n == g_failAt.load();
+    if (reinterpret_cast<uintptr_t>(caller) - map->l_addr != g_failSite.offset) return false;
+    if (std::strcmp(BaseName(map->l_name), g_failSite.object) != 0) return false;
+    return g_siteCount.fetch_add(1) + 1 == g_failAt.load();
 }
 
 // Whether the allocation asked for at `caller` is the one to fail.
@@ -58,7 +75,7 @@ bool ShouldFail(const void* caller)
     if (_dl_find_object(const_cast<void*>(caller), &found) != 0 || !found.dlfo_link_map) return false;
     if (!IsProjectObject(found.dlfo_link_map->l_name)) return false;
     const uint64_t n = g_count.fetch_add(1) + 1;
-    if (n != g_failAt.load()) return false;
+    if (!IsArmed(n, caller, found.dlfo_link_map)) return false;
     g_failedCaller = reinterpret_cast<uintptr_t>(caller);
     // Said at once as well: a run that then hangs hands over no record.
     char line[256];
@@ -90,11 +107,13 @@ void* NewOrThrow(void* p)
 
 }  // namespace
 
-void Arm(uint64_t failAt)
+void Arm(const FailurePoint& point)
 {
     g_count = 0;
     g_failedCaller = 0;
-    g_failAt = failAt;
+    g_failAt = point.n;
+    g_failSite = point.site;
+    g_siteCount = 0;
     g_counting = true;
 }
 
@@ -108,8 +127,7 @@ FailedCaller LastFailedCaller()
     const uintptr_t caller = g_failedCaller.load();
     Dl_info info{};
     if (!caller || !dladdr(reinterpret_cast<void*>(caller), &info) || !info.dli_fname) return out;
-    const char* slash = std::strrchr(info.dli_fname, '/');
-    std::strncpy(out.object, slash ? slash + 1 : info.dli_fname, sizeof out.object - 1);
+    std::strncpy(out.object, BaseName(info.dli_fname), sizeof out.object - 1);
     out.offset = caller - reinterpret_cast<uintptr_t>(info.dli_fbase);
     return out;
 }

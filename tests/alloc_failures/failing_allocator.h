@@ -17,19 +17,30 @@
 
 namespace alloc_failures {
 
-// Starts counting the project's allocations from zero; the `failAt`th fails (0: none).
-void Arm(uint64_t failAt);
+// A place in the project's code: a shared object's file name and an offset in it (for
+// addr2line); an empty name names none.
+struct FailedCaller {
+    char object[96];
+    uintptr_t offset;
+};
+
+// Which allocation fails: the nth counted one, or, where `site` names a place, the nth
+// one asked for there. The nth of a job whose threads run side by side is not the same
+// allocation from run to run; the nth at a place is.
+struct FailurePoint {
+    uint64_t n;
+    FailedCaller site;
+};
+
+// Starts counting the project's allocations from zero; the point's allocation fails
+// (none for n 0 and no site).
+void Arm(const FailurePoint& point);
 // Stops counting; the count stays readable.
 void Disarm();
 // Project allocations counted since the last Arm.
 uint64_t Counted();
 
-// Where the failed allocation was asked for: the shared object's file name and the offset
-// in it (for addr2line), or an empty name when none failed.
-struct FailedCaller {
-    char object[96];
-    uintptr_t offset;
-};
+// Where the failed allocation was asked for, or an empty name when none failed.
 FailedCaller LastFailedCaller();
 
 }  // namespace alloc_failures

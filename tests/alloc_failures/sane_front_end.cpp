@@ -119,15 +119,16 @@ JobRecord ReadJob(const Sane& sane, SANE_Handle h)
     return job;
 }
 
-// Opens the first scanner the shape's profile puts on the bus, the open armed to fail its
-// failAt'th allocation when `armed`.
-SANE_Handle OpenFirst(const Sane& sane, const JobShape& shape, bool armed, uint64_t failAt, SANE_Status* status)
+// Opens the first scanner the shape's profile puts on the bus, the open armed to fail the
+// point's allocation when `armed`.
+SANE_Handle OpenFirst(const Sane& sane, const JobShape& shape, bool armed, const FailurePoint& point,
+                      SANE_Status* status)
 {
     if (!pelvox::emulator_control::LoadProfile(shape.profile)) Die("profile refused:", shape.name);
     const SANE_Device** list = nullptr;
     if (sane.getDevices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list || !list[0]) Die("no scanner listed", "");
     SANE_Handle h = nullptr;
-    if (armed) Arm(failAt);
+    if (armed) Arm(point);
     *status = sane.open(list[0]->name, &h);
     if (armed) Disarm();
     return *status == SANE_STATUS_GOOD ? h : nullptr;
@@ -135,7 +136,7 @@ SANE_Handle OpenFirst(const Sane& sane, const JobShape& shape, bool armed, uint6
 
 }  // namespace
 
-RunRecord RunShape(const JobShape& shape, uint64_t failAt)
+RunRecord RunShape(const JobShape& shape, const FailurePoint& point)
 {
     RunRecord run{};
     setenv("SANE_CONFIG_DIR", MODEL_FILE_DIR, 1);
@@ -143,10 +144,10 @@ RunRecord RunShape(const JobShape& shape, uint64_t failAt)
     if (sane.init(nullptr, nullptr) != SANE_STATUS_GOOD) Die("sane_init failed", "");
 
     SANE_Status st = SANE_STATUS_GOOD;
-    SANE_Handle h = OpenFirst(sane, shape, shape.failInOpen, failAt, &st);
+    SANE_Handle h = OpenFirst(sane, shape, shape.failInOpen, point, &st);
     if (h) {
         SetOptions(sane, h, shape);
-        if (!shape.failInOpen) Arm(failAt);
+        if (!shape.failInOpen) Arm(point);
         run.failing = ReadJob(sane, h);
         Disarm();
     } else {
@@ -156,7 +157,7 @@ RunRecord RunShape(const JobShape& shape, uint64_t failAt)
     run.caller = LastFailedCaller();
     if (h) sane.close(h);
 
-    h = OpenFirst(sane, shape, false, 0, &st);
+    h = OpenFirst(sane, shape, false, FailurePoint{}, &st);
     if (!h) {
         run.next.end = st;
     } else {

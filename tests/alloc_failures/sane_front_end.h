@@ -37,8 +37,8 @@ struct RunRecord {
     FailedCaller caller;
 };
 
-// Runs the shape's job with the `failAt`th project allocation failing (0: none), then the
-// next job with none failing. Loads the backend into this process: meant for a child.
-RunRecord RunShape(const JobShape& shape, uint64_t failAt);
+// Runs the shape's job with the point's project allocation failing, then the next job with
+// none failing. Loads the backend into this process: meant for a child.
+RunRecord RunShape(const JobShape& shape, const FailurePoint& point);
 
 }  // namespace alloc_failures
