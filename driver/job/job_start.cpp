@@ -533,6 +533,7 @@ void RunStart(CScannerManagerScannerItem* pItem)
         pItem->pReadPipeRear = pItem->pRearReadPipe;
         pItem->blCancel = 0;
     }
+    pItem->lThreadFailure = 0;
     DbgPrintf(1, "Reset background event");
     {
         QvLock lock(&pItem->mtxBackground);

@@ -10,6 +10,8 @@ void EndJobAfterThreadFailure(void* item, long lStatus)
 {
     auto* pItem = static_cast<CScannerManagerScannerItem*>(item);
     DbgPrintf(1, "A thread of the job failed (status %ld): the job ends", lStatus);
+    int32_t lNone = 0;
+    pItem->lThreadFailure.compare_exchange_strong(lNone, static_cast<int32_t>(lStatus));
     for (CExtPipe* pPipe : pItem->pPipes)
         if (pPipe) pPipe->Fail(static_cast<int32_t>(lStatus));
     DoCancel(pItem);
