@@ -26,11 +26,24 @@ sigset_t AsynchronousSignals()
     for (int nSignal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&set, nSignal);
     return set;
 }
+
 struct ThreadStart {
     QvThreadRoutine pRoutine;
     void* pArgument;
     QvThreadFailure pOnFailure;
 };
+
+// The status the exception being handled stands for.
+long StatusOfCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return -MOKU_ALLOCATE_MEMORY_FAILED;
+    } catch (...) {
+        return -MOKU_SYSTEM_ERROR;
+    }
+}
 
 // The frame every thread starts in: an exception that ends the routine would end the
 // whole process (the caller's front end with it), so it ends the thread instead.
@@ -38,14 +51,15 @@ void* ThreadTop(void* pStart)
 {
     const ThreadStart start = *static_cast<ThreadStart*>(pStart);
     delete static_cast<ThreadStart*>(pStart);
-    long lStatus = -MOKU_SYSTEM_ERROR;
+    long lStatus = 0;
     try {
         return start.pRoutine(start.pArgument);
-    } catch (abi::__forced_unwind&) {
-        throw;  // the thread's exit or cancellation, which must unwind on
-    } catch (const std::bad_alloc&) {
-        lStatus = -MOKU_ALLOCATE_MEMORY_FAILED;
     } catch (...) {
+        // The thread's exit or cancellation is no C++ exception (it has no type) and must
+        // unwind on. It is told apart so, not by catching abi::__forced_unwind by
+        // reference: that unwind carries no object to bind a reference to.
+        if (!abi::__cxa_current_exception_type()) throw;
+        lStatus = StatusOfCurrentException();
     }
     try {
         DbgPrintf(1, "thread %llu ended by an exception: status %ld",
