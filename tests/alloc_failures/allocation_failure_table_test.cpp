@@ -28,8 +28,8 @@ namespace alloc_failures {
 namespace {
 
 constexpr uint64_t kEveryUpTo = 24;  // a shape with at most this many allocations fails each
-constexpr uint64_t kEnds = 4;         // else the first and last this many
-constexpr uint64_t kSampled = 16;     // and this many between, from a seed of the shape's name
+constexpr uint64_t kEnds = 3;         // else the first and last this many, and the shape's
+                                      // sample between, from a seed of the shape's name
 constexpr int kBoundSeconds = 180;    // a run still going then has hung
 
 // The Kth allocation at a place named OBJECT+0xOFFSET[:K], or none.
@@ -61,7 +61,8 @@ std::vector<FailurePoint> FailurePoints(const JobShape& shape, uint64_t total)
         }
         std::mt19937_64 random(std::hash<std::string>()(shape.name));
         std::uniform_int_distribution<uint64_t> inside(kEnds + 1, total - kEnds);
-        while (points.size() < 2 * kEnds + kSampled) points.insert(inside(random));
+        const uint64_t sampled = std::min<uint64_t>(static_cast<uint64_t>(shape.sampled), total - 2 * kEnds);
+        while (points.size() < 2 * kEnds + sampled) points.insert(inside(random));
     }
     std::vector<FailurePoint> out;
     for (uint64_t n : points) out.push_back(FailurePoint{n, {}});

@@ -29,6 +29,8 @@ std::string Drain(int fd)
 ChildResult RunInChild(const JobShape& shape, const FailurePoint& point, int boundSeconds)
 {
     ChildResult result;
+    static const bool blPreloaded = (PreloadLibraries(), true);
+    (void)blPreloaded;
     int record[2], messages[2];
     if (pipe(record) != 0 || pipe(messages) != 0) {
         result.how = "no pipe";

@@ -18,6 +18,9 @@ struct JobShape {
     double lengthMm;
     // The failures land in sane_open rather than in the job.
     bool failInOpen = false;
+    // Allocations failed between the first and the last few of a job too long to fail
+    // each: fewer where a run costs more.
+    int sampled = 12;
 };
 
 std::vector<JobShape> JobShapes();

@@ -136,6 +136,15 @@ SANE_Handle OpenFirst(const Sane& sane, const JobShape& shape, bool armed, const
 
 }  // namespace
 
+void PreloadLibraries()
+{
+    // The backend opens the driver and image libraries by name, which finds them loaded.
+    // All local: a library made global here would grow the loader's global scope in a
+    // process that ends with the leak check, which counts the grown scope as lost.
+    for (const char* path : {"libusb-1.0.so.0", BACKEND_LIBRARY, DRIVER_LIBRARIES, IMAGE_LIBRARY})
+        if (!dlopen(path, RTLD_LAZY | RTLD_LOCAL)) Die("cannot load", path);
+}
+
 RunRecord RunShape(const JobShape& shape, const FailurePoint& point)
 {
     RunRecord run{};

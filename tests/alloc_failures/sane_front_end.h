@@ -37,6 +37,11 @@ struct RunRecord {
     FailedCaller caller;
 };
 
+// Loads the backend, the driver and image libraries and the stand-in libusb into this
+// process without starting any: children forked after it take them loaded, so that a run
+// spends its time on its jobs rather than on the loader's relocations.
+void PreloadLibraries();
+
 // Runs the shape's job with the point's project allocation failing, then the next job with
 // none failing. Loads the backend into this process: meant for a child.
 RunRecord RunShape(const JobShape& shape, const FailurePoint& point);
