@@ -2,11 +2,13 @@
 #include "backend/acquisition/image_callback.h"
 
 #include <cstring>
+#include <new>
 
 #include "backend/acquisition/qv_image_proc.h"
 #include "backend/backend_globals.h"
 #include "backend/binding/library_binding.h"
 #include "backend/sane/scan_cancel.h"
+#include "backend/sane/status_mapping.h"
 #include "backend/sanei/sanei_debug.h"
 
 namespace {
@@ -87,7 +89,9 @@ int64_t DecodeJpegPage(Qorvane_Scanner* s, int64_t status)
     if (result != 0 || kzStatus != 0 || !raw) {
         if (raw)
             KZ_FreeMemory(raw);
-        return kXferFailure;
+        return ImageLibCodeToSane(result) == SANE_STATUS_NO_MEM || ImageLibCodeToSane(kzStatus) == SANE_STATUS_NO_MEM
+                   ? kXferNoMemory
+                   : kXferFailure;
     }
     // The decoder sized its buffer by the stream: a page the device reports taller, wider
     // or in more colours than the stream holds is not there to copy.
@@ -135,6 +139,18 @@ int64_t StoreDelivery(Qorvane_Scanner* s, const BYTE* ptr, DWORD size, long line
     return s->lXferStatus;
 }
 
+int64_t GuardedDelivery(Qorvane_Scanner* s, const BYTE* ptr, DWORD size, long lines, int64_t status)
+{
+    try {
+        return StoreDelivery(s, ptr, size, lines, status);
+    } catch (const std::bad_alloc&) {
+        s->lXferStatus = kXferNoMemory;
+    } catch (...) {
+        s->lXferStatus = kXferFailure;
+    }
+    return s->lXferStatus;
+}
+
 }  // namespace
 
 int64_t DeliveryStatus(const STATUSLIST_VER200* pStatusList)
@@ -166,9 +182,10 @@ long GetXferImage(DWORD APID, void* HDevice, BYTE* ptr, DWORD size, long lines, 
     Qorvane_Scanner* s = g_pCurrentScanner;
     if (!s)
         return 2;  // nobody to take the page: cancel the job
-    // A page that has failed keeps its failure until sane_start has seen it.
-    const int64_t stored =
-        s->lXferStatus == kXferFailure ? kXferFailure : StoreDelivery(s, ptr, size, lines, status);
+    // A page that has failed keeps its failure until sane_start has seen it. No exception
+    // goes back into the driver's thread: a step that ran out of memory fails the page.
+    const bool failed = s->lXferStatus == kXferFailure || s->lXferStatus == kXferNoMemory;
+    const int64_t stored = failed ? s->lXferStatus : GuardedDelivery(s, ptr, size, lines, status);
     DBG(3, "<=GetXferImage(), status = %ld, size = %u, lines = %ld, pixels = %ld\n",
         static_cast<long>(stored), size, lines, pixels);
     s->bXferDone = 1;

@@ -13,6 +13,8 @@
 // The status a page that did not fit its buffer, or a JPEG page that could not be
 // decoded, ends with (SANE_STATUS_IO_ERROR).
 constexpr int64_t kXferFailure = -2999;
+// The status a page whose step ran out of memory ends with (SANE_STATUS_NO_MEM).
+constexpr int64_t kXferNoMemory = -2006;
 constexpr int64_t kEndOfPage = -2022;
 constexpr int64_t kEndOfPiece = -2038;
 constexpr int64_t kEndOfScan = -2045;

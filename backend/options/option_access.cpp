@@ -11,6 +11,7 @@
 #include "backend/options/option_rows.h"
 #include "backend/sane/sane_entry_points.h"
 #include "backend/sane/scan_cancel.h"
+#include "backend/sane/unguarded_entry_points.h"
 #include "backend/sane/status_mapping.h"
 #include "backend/sanei/sanei_constrain.h"
 #include "backend/sanei/sanei_debug.h"
@@ -64,7 +65,7 @@ SANE_Status ControlOption(Qorvane_Scanner* s, SANE_Int option, SANE_Action actio
 
 extern "C" {
 
-const SANE_Option_Descriptor* sane_pelvox_adv_get_option_descriptor(SANE_Handle handle,
+const SANE_Option_Descriptor* pelvox_adv_unguarded_get_option_descriptor(SANE_Handle handle,
                                                                     SANE_Int option)
 {
     DBG(2, "=>sane_get_option_descriptor()\n");
@@ -78,7 +79,7 @@ const SANE_Option_Descriptor* sane_pelvox_adv_get_option_descriptor(SANE_Handle 
     return &s->opt[option];
 }
 
-SANE_Status sane_pelvox_adv_control_option(SANE_Handle handle, SANE_Int option,
+SANE_Status pelvox_adv_unguarded_control_option(SANE_Handle handle, SANE_Int option,
                                            SANE_Action action, void* value, SANE_Int* info)
 {
     DBG(2, "=>sane_control_option(), option = %d\n", option);

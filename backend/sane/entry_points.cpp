@@ -9,6 +9,7 @@
 #include "backend/sane/cancel_relay.h"
 #include "backend/sane/open_close.h"
 #include "backend/sane/sane_entry_points.h"
+#include "backend/sane/unguarded_entry_points.h"
 #include "backend/sane/status_mapping.h"
 #include "backend/sane/version.h"
 #include "backend/sanei/sanei_debug.h"
@@ -31,7 +32,7 @@ const char* YesNo(int flag) { return flag ? "YES" : "NO"; }
 
 }  // namespace
 
-extern "C" SANE_Status sane_pelvox_adv_init(SANE_Int* version_code, SANE_Auth_Callback authorize)
+extern "C" SANE_Status pelvox_adv_unguarded_init(SANE_Int* version_code, SANE_Auth_Callback authorize)
 {
     (void)authorize;
     sanei_init_debug("pelvox_adv", &sanei_debug_pelvox_adv);
@@ -56,7 +57,7 @@ extern "C" SANE_Status sane_pelvox_adv_init(SANE_Int* version_code, SANE_Auth_Ca
     return SANE_STATUS_GOOD;
 }
 
-extern "C" SANE_Status sane_pelvox_adv_get_devices(const SANE_Device*** device_list,
+extern "C" SANE_Status pelvox_adv_unguarded_get_devices(const SANE_Device*** device_list,
                                                    SANE_Bool local_only)
 {
     (void)local_only;
@@ -68,7 +69,7 @@ extern "C" SANE_Status sane_pelvox_adv_get_devices(const SANE_Device*** device_l
     return status;
 }
 
-extern "C" void sane_pelvox_adv_exit(void)
+extern "C" void pelvox_adv_unguarded_exit(void)
 {
     DBG(2, "=>sane_exit()\n");
     // A front end may exit with its scanner still open: closing it ends a running job.

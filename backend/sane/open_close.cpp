@@ -24,6 +24,7 @@
 #include "backend/sane/cancel_relay.h"
 #include "backend/sane/scan_cancel.h"
 #include "backend/sane/status_mapping.h"
+#include "backend/sane/unguarded_entry_points.h"
 #include "backend/sanei/sanei_debug.h"
 
 namespace {
@@ -57,6 +58,9 @@ SANE_Status OlderFailure() { return GetSaneStatus(ERR_TYPE_API, nullptr); }
 // as not found; USB itself tells the user why (no access, held elsewhere, an I/O failure).
 SANE_Status DeviceRefusal(SANE_Status otherwise)
 {
+    // Memory that ran out is that, whatever USB would say of the device.
+    if (otherwise == SANE_STATUS_NO_MEM)
+        return otherwise;
     const SANE_Status usb = UsbAccessStatus(g_pCurrentDev ? g_pCurrentDev->sane.name : nullptr);
     return usb != SANE_STATUS_GOOD ? usb : otherwise;
 }
@@ -457,7 +461,7 @@ int ReadScannerNVRAM(Qorvane_Scanner* s, SANE_Status* status)
     return 1;
 }
 
-extern "C" SANE_Status sane_pelvox_adv_open(SANE_String_Const name, SANE_Handle* handle)
+extern "C" SANE_Status pelvox_adv_unguarded_open(SANE_String_Const name, SANE_Handle* handle)
 {
     DBG(2, "=>sane_open(), %s\n", name ? name : "(null)");
     SANE_Status status = SANE_STATUS_INVAL;
@@ -475,7 +479,7 @@ extern "C" SANE_Status sane_pelvox_adv_open(SANE_String_Const name, SANE_Handle*
     return status;
 }
 
-extern "C" void sane_pelvox_adv_close(SANE_Handle handle)
+extern "C" void pelvox_adv_unguarded_close(SANE_Handle handle)
 {
     DBG(2, "=>sane_close()\n");
     auto* s = static_cast<Qorvane_Scanner*>(handle);

@@ -15,7 +15,9 @@
 #include "backend/backend_globals.h"
 #include "backend/binding/library_binding.h"
 #include "backend/sane/cancel_relay.h"
+#include "backend/sane/entry_guard.h"
 #include "backend/sane/sane_entry_points.h"
+#include "backend/sane/unguarded_entry_points.h"
 #include "backend/sane/scan_cancel.h"
 #include "backend/sane/status_mapping.h"
 #include "backend/sanei/sanei_debug.h"
@@ -67,7 +69,7 @@ void CancelInDriver()
 
 extern "C" {
 
-SANE_Status sane_pelvox_adv_get_parameters(SANE_Handle handle, SANE_Parameters* params)
+SANE_Status pelvox_adv_unguarded_get_parameters(SANE_Handle handle, SANE_Parameters* params)
 {
     DBG(2, "=>sane_get_parameters()\n");
     auto* s = static_cast<Qorvane_Scanner*>(handle);
@@ -81,7 +83,7 @@ SANE_Status sane_pelvox_adv_get_parameters(SANE_Handle handle, SANE_Parameters* 
     return st;
 }
 
-SANE_Status sane_pelvox_adv_start(SANE_Handle handle)
+SANE_Status pelvox_adv_unguarded_start(SANE_Handle handle)
 {
     DBG(2, "==============================>sane_start()\n");
     auto* s = static_cast<Qorvane_Scanner*>(handle);
@@ -91,7 +93,9 @@ SANE_Status sane_pelvox_adv_start(SANE_Handle handle)
         return RefusedScanCall();
     ArmCancelRelay();
     const double started = NowMs();
-    SANE_Status st = StartPage(s);
+    // A page step that throws fails the page like any other failure: the page and the
+    // job end below.
+    SANE_Status st = GuardedStatus([&] { return StartPage(s); });
     if (st != SANE_STATUS_GOOD) {
         // A cancel the call has taken is settled before its stop. After a failure the relay
         // still carries one into the stop of the page, whose page end may wait for the rest
@@ -110,7 +114,7 @@ SANE_Status sane_pelvox_adv_start(SANE_Handle handle)
     return st;
 }
 
-SANE_Status sane_pelvox_adv_read(SANE_Handle handle, SANE_Byte* data, SANE_Int max_length,
+SANE_Status pelvox_adv_unguarded_read(SANE_Handle handle, SANE_Byte* data, SANE_Int max_length,
                                  SANE_Int* length)
 {
     DBG(3, "=>sane_read()\n");
@@ -149,7 +153,7 @@ SANE_Status sane_pelvox_adv_read(SANE_Handle handle, SANE_Byte* data, SANE_Int m
 
 // May run in a signal handler at any moment: it only records the cancel and wakes whoever
 // ends the job (scan_cancel.h), with no lock, no allocation and no log line.
-void sane_pelvox_adv_cancel(SANE_Handle handle)
+void pelvox_adv_unguarded_cancel(SANE_Handle handle)
 {
     RequestCancel(handle);
 }

@@ -8,6 +8,7 @@ void OpenJobSignals(JobSignals* pSignals)
     pSignals->blBackgroundReady = 0;
     pSignals->blBackgroundRequest = 0;
     pSignals->blStopAPRead = 0;
+    pSignals->lThreadFailure = 0;
     pSignals->blJobLive = 0;
     pSignals->dwDeviceCalls = 0;
     pSignals->blCallsStopped = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "driver/support/qv_thread.h"
 #include "qv/qv_types.h"
@@ -43,6 +44,11 @@ struct JobSignals {
     // csCancel); the last call to end lets the device wait again.
     DWORD dwDeviceCalls;
     BYTE blCallsStopped;
+
+    // The status of the first thread of the job that an exception ended (0: none). Set by
+    // that thread's end (thread_failure.h); cleared by the job start before its threads
+    // start. Read by the page end, which ends the job with it.
+    std::atomic<int32_t> lThreadFailure;
 
     // QVStopScan asks the delivery thread to stop; QVStartScan clears it before it starts
     // the thread. Read by the delivery thread between its reads.

@@ -17,3 +17,6 @@ int EndPage(CScannerManagerScannerItem* pItem);
 int EndJob(CScannerManagerScannerItem* pItem);
 // Body of the page's delivery thread; the argument is the job context.
 void* APReadThread(void* pContext);
+// The delivery thread's end after an exception ended it: the caller's call-back gets the
+// status alone, so that the page fails rather than waits.
+void APReadThreadFailed(void* pContext, long lStatus);

@@ -100,8 +100,8 @@ long StartScanSteps(CScannerManagerScannerItem* pItem, DWORD callerId, void* pHD
     DbgPrintf(1, " Start scan page %d", pItem->dwPageCount);
     DbgPrintf(1, "Create AP read thread");
     pItem->blStopAPRead = 0;
-    if (!CreateQvThread(&pItem->hAPReadThread, APReadThread, pItem, &pItem->dwAPReadThreadId))
-        return -MOKU_SYSTEM_ERROR;
+    if (!CreateQvThread(&pItem->hAPReadThread, APReadThread, pItem, &pItem->dwAPReadThreadId, APReadThreadFailed))
+        return ThreadStartStatus();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "driver/api/job_context.h"
@@ -24,14 +25,10 @@ const QvDrvIoObjectEntry IoObjects[] = {
 
 namespace {
 
+// Throws std::bad_alloc.
 CScanner* CreateModelObject(CreateScannerFunc pCreate)
 {
-    if (!pCreate) return nullptr;
-    try {
-        return pCreate();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return pCreate ? pCreate() : nullptr;
 }
 
 }  // namespace
@@ -67,28 +64,34 @@ void CScannerManager::RefreshItemList()
         QvDrvDeviceInformation* pRecords = nullptr;
         DWORD dwCount = 0;
         pTransport->pGetDeviceList(&pRecords, &dwCount);
+        const std::unique_ptr<QvDrvDeviceInformation[]> records(pRecords);
         for (DWORD i = 0; i < dwCount; ++i) {
             const CDeviceDescription* pEntry = DeviceConfigurationArray;
             while (pEntry->dwInterfaceType != QVDRV_INTERFACE_NONE && !pEntry->CheckMatch(&pRecords[i])) ++pEntry;
             if (pEntry->dwInterfaceType == QVDRV_INTERFACE_NONE) continue;
 
-            IoObject* pIoObject = pTransport->pCreate(&pRecords[i]);
-            CScanner* pScanner = CreateModelObject(pEntry->pCreate);
-            if (!pIoObject || !pScanner) {
-                delete pIoObject;
-                delete pScanner;
-                continue;
-            }
-            CScannerManagerScannerItem* pItem = AddItem(pIoObject, pScanner, &pRecords[i]);
-            if (!pItem) continue;
+            std::unique_ptr<IoObject> pIoObject(pTransport->pCreate(&pRecords[i]));
+            if (!pIoObject) continue;
+            std::unique_ptr<CScanner> pScanner(CreateModelObject(pEntry->pCreate));
+            if (!pScanner) continue;
+            IoObject* pIo = pIoObject.get();
+            CScanner* pModel = pScanner.get();
+            CScannerManagerScannerItem* pItem = AddItem(pIoObject.release(), pScanner.release(), &pRecords[i]);
+            if (!pItem) throw std::bad_alloc();
             QvDrvDeviceHandleMapNode node;
             std::memset(&node, 0, sizeof node);
             node.pItem = pItem;
-            FillDeviceName(pIoObject, pScanner, node.szName);
-            // A device that gets no handle is not listed.
-            if (!AddInDeviceHandleMap(&node)) DeleteItem(pItem);
+            FillDeviceName(pIo, pModel, node.szName);
+            // A device that gets no handle (all taken) is not listed.
+            bool blHandled = false;
+            try {
+                blHandled = AddInDeviceHandleMap(&node);
+            } catch (const std::bad_alloc&) {
+                DeleteItem(pItem);
+                throw;
+            }
+            if (!blHandled) DeleteItem(pItem);
         }
-        delete[] pRecords;
     }
 }
 
@@ -157,8 +160,7 @@ bool CScannerManager::AddInDeviceHandleMap(const QvDrvDeviceHandleMapNode* pNode
     DWORD dwHandle = 1;
     while (dwHandle < kMaxDeviceHandles && dwHandleFlags[dwHandle] != 0) ++dwHandle;
     if (dwHandle >= kMaxDeviceHandles) return false;
-    auto* pNew = new (std::nothrow) QvDrvDeviceHandleMapNode;
-    if (!pNew) return false;
+    auto* pNew = new QvDrvDeviceHandleMapNode;
     std::memcpy(pNew, pNode, sizeof *pNew);
     pNew->dwHandle = dwHandle;
     pNew->pNext = nullptr;

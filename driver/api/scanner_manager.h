@@ -28,7 +28,8 @@ struct QvDrvDeviceHandleMapNode {
 };
 
 // One transport: it lists its devices into an array (new[]) and builds an I/O object
-// for one of them (null when the device cannot be opened).
+// for one of them (null when the device cannot be opened). Both throw std::bad_alloc when
+// memory runs out, rather than leave a device out of the list.
 struct QvDrvIoObjectEntry {
     void (*pGetDeviceList)(QvDrvDeviceInformation** ppList, DWORD* pdwCount);
     IoObject* (*pCreate)(const QvDrvDeviceInformation* pRecord);
@@ -49,6 +50,8 @@ public:
     bool LockListOperate();
     void UnlockListOperate();
     // Deletes every context and handle and lists the bus again; handles restart at 1.
+    // Throws std::bad_alloc when memory runs out: a device left out for want of memory
+    // would read as one that is not there.
     void RefreshItemList();
     // Appends a context holding both objects (owned from here on) and a copy of the
     // record; null when it cannot be allocated.
@@ -57,7 +60,7 @@ public:
     void DeleteItem(CScannerManagerScannerItem* pItem);
     void DeleteAllItem();
     // Appends a copy of the node with the smallest free handle; false when every handle
-    // is taken or memory is short.
+    // is taken. Throws std::bad_alloc.
     bool AddInDeviceHandleMap(const QvDrvDeviceHandleMapNode* pNode);
     void DeleteDeviceHandleMap();
     void RemoveFromDeviceHandleMap(DWORD dwHandle);

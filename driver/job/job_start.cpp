@@ -23,6 +23,7 @@
 #include "driver/pipeline/io_thread/io_thread.h"
 #include "driver/job/job_sizing.h"
 #include "driver/job/stage_list_dump.h"
+#include "driver/job/thread_failure.h"
 #include "driver/job/thread_plan.h"
 #include "driver/pipeline/jpeg/jfif_writer.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
@@ -411,9 +412,13 @@ void AllocateBuffers(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER2
 
 void StartThread(CScannerManagerScannerItem* pItem, QV_THREAD* phThread, QWORD* pdwId, void* (*pBody)(void*))
 {
-    if (!pBody || !CreateQvThread(phThread, pBody, pItem, pdwId)) {
+    if (!pBody) {
         *phThread = 0;
         FailStatus(-MOKU_SYSTEM_ERROR);
+    }
+    if (!CreateQvThread(phThread, pBody, pItem, pdwId, EndJobAfterThreadFailure)) {
+        *phThread = 0;
+        FailStatus(ThreadStartStatus());
     }
 }
 
@@ -528,6 +533,7 @@ void RunStart(CScannerManagerScannerItem* pItem)
         pItem->pReadPipeRear = pItem->pRearReadPipe;
         pItem->blCancel = 0;
     }
+    pItem->lThreadFailure = 0;
     DbgPrintf(1, "Reset background event");
     {
         QvLock lock(&pItem->mtxBackground);

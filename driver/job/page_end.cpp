@@ -387,6 +387,19 @@ void EndRearPage(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
     FeederTest(pItem, pItem->bADFStatus);
 }
 
+// A thread of the job that failed has ended the job. Its status, not the cancel that
+// stopped the job's other threads (which reads as the caller's own), ends it: a job cut
+// short must not read as one whose feeder ran empty.
+void EndJobOfFailedThread(CScannerManagerScannerItem* pItem, PageEnd* pEnd)
+{
+    const int32_t lFailure = pItem->lThreadFailure.load();
+    if (lFailure == 0) return;
+    DbgPrintf(1, "  a thread of the job failed with %d: the job ends", static_cast<int>(lFailure));
+    pItem->blScanning = 0;
+    if (pItem->lStatusCode == 0 || pItem->lStatusCode == -MOKU_READ_ABORT) pItem->lStatusCode = lFailure;
+    pEnd->nResult = 0;
+}
+
 void ResetPageRead(CScannerManagerScannerItem* pItem, DWORD dwStage)
 {
     pItem->dwReadStage = dwStage;
@@ -475,6 +488,7 @@ int EndPage(CScannerManagerScannerItem* pItem)
 
     const DWORD dwPages = blEOFCount ? pItem->dwPageEndCount : pItem->dwPageCount;
     if (dwPages == end.application.JobPages || dwPages == end.device.JobPages) pItem->blScanning = 0;
+    EndJobOfFailedThread(pItem, &end);
     DbgPrintf(1, "<=EndPage Ret=%d", end.nResult);
     return end.nResult;
 }

@@ -1,11 +1,16 @@
 // POSIX implementation of the thread, mutex, critical-section and condition wrappers.
 #include "driver/support/qv_thread.h"
 
+#include <cxxabi.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 #include "driver/support/debug_log.h"
+#include "driver/support/status_codes.h"
 
 static_assert(sizeof(pthread_t) <= sizeof(QV_THREAD), "a thread handle must hold a pthread_t");
 
@@ -21,6 +26,51 @@ sigset_t AsynchronousSignals()
     for (int nSignal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&set, nSignal);
     return set;
 }
+
+struct ThreadStart {
+    QvThreadRoutine pRoutine;
+    void* pArgument;
+    QvThreadFailure pOnFailure;
+};
+
+// The status the exception being handled stands for.
+long StatusOfCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return -MOKU_ALLOCATE_MEMORY_FAILED;
+    } catch (...) {
+        return -MOKU_SYSTEM_ERROR;
+    }
+}
+
+// The frame every thread starts in: an exception that ends the routine would end the
+// whole process (the caller's front end with it), so it ends the thread instead.
+void* ThreadTop(void* pStart)
+{
+    const ThreadStart start = *static_cast<ThreadStart*>(pStart);
+    delete static_cast<ThreadStart*>(pStart);
+    long lStatus = 0;
+    try {
+        return start.pRoutine(start.pArgument);
+    } catch (...) {
+        // The thread's exit or cancellation is no C++ exception (it has no type) and must
+        // unwind on. It is told apart so, not by catching abi::__forced_unwind by
+        // reference: that unwind carries no object to bind a reference to.
+        if (!abi::__cxa_current_exception_type()) throw;
+        lStatus = StatusOfCurrentException();
+    }
+    try {
+        DbgPrintf(1, "thread %llu ended by an exception: status %ld",
+                  static_cast<unsigned long long>(GetCurrentQvThreadId()), lStatus);
+        if (start.pOnFailure) start.pOnFailure(start.pArgument, lStatus);
+        DbgDelThread(GetCurrentQvThreadId());
+    } catch (...) {
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool CheckQvResult(const char* pszCall, int nResult)
@@ -36,10 +86,18 @@ bool CheckQvResult(const char* pszCall, int nResult)
 }
 
 bool CreateQvThread(QV_THREAD* phThread, QvThreadRoutine pRoutine, void* pArgument,
-                    QWORD* pdwThreadId)
+                    QWORD* pdwThreadId, QvThreadFailure pOnFailure)
 {
     if (pdwThreadId) *pdwThreadId = 0;
-    if (!phThread || !pRoutine) return false;
+    if (!phThread || !pRoutine) {
+        errno = EINVAL;
+        return false;
+    }
+    auto* pStart = new (std::nothrow) ThreadStart{pRoutine, pArgument, pOnFailure};
+    if (!pStart) {
+        errno = ENOMEM;
+        return false;
+    }
     // The caller's signals (a Ctrl-C) are never handled on a driver thread: a handler that
     // ends the job there would end the thread's own job under it and could not join it.
     // The new thread inherits the mask.
@@ -47,11 +105,20 @@ bool CreateQvThread(QV_THREAD* phThread, QvThreadRoutine pRoutine, void* pArgume
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     pthread_t thread;
-    const int nResult = pthread_create(&thread, nullptr, pRoutine, pArgument);
+    const int nResult = pthread_create(&thread, nullptr, ThreadTop, pStart);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (nResult != 0) return false;
+    if (nResult != 0) {
+        delete pStart;
+        errno = nResult;
+        return false;
+    }
     *phThread = static_cast<QV_THREAD>(thread);
     return true;
+}
+
+long ThreadStartStatus()
+{
+    return errno == ENOMEM || errno == EAGAIN ? -MOKU_ALLOCATE_MEMORY_FAILED : -MOKU_SYSTEM_ERROR;
 }
 
 bool WaitQvThread(QV_THREAD hThread)

@@ -18,12 +18,21 @@ typedef pthread_mutex_t QV_CRITICAL_SECTION;
 typedef pthread_cond_t QV_CONDITION;
 
 typedef void* (*QvThreadRoutine)(void* pArgument);
+// What a thread does when its routine ends by an exception: called on that thread with the
+// routine's argument and the status the exception stands for (-MOKU_ALLOCATE_MEMORY_FAILED
+// for exhausted memory, -MOKU_SYSTEM_ERROR for anything else). Anything it throws is dropped.
+typedef void (*QvThreadFailure)(void* pArgument, long lStatus);
 
 // Starts a joinable thread that blocks every signal but those of a fault, so that the
 // caller's signal handlers run on the caller's threads; *pdwThreadId (when given) is set
-// to 0.
+// to 0. No exception leaves the thread: one that ends its routine goes to pOnFailure (when
+// given) and the thread ends. False when the thread could not start, with errno telling
+// why (ThreadStartStatus).
 bool CreateQvThread(QV_THREAD* phThread, QvThreadRoutine pRoutine, void* pArgument,
-                    QWORD* pdwThreadId);
+                    QWORD* pdwThreadId, QvThreadFailure pOnFailure = nullptr);
+// The status of a failed CreateQvThread, from errno: a start that lacked memory or threads
+// (ENOMEM, EAGAIN) is -MOKU_ALLOCATE_MEMORY_FAILED, any other -MOKU_SYSTEM_ERROR.
+long ThreadStartStatus();
 // Joins the thread. Always join before DestroyQvThread.
 bool WaitQvThread(QV_THREAD hThread);
 bool DestroyQvThread(QV_THREAD* phThread);

@@ -96,6 +96,7 @@ const NamedFault kNamedFaults[] = {
     {"zlp", FaultAction::kZeroLength, FaultSite::kAny, 0, 0, true},
     {"usb", FaultAction::kUsbError, FaultSite::kAny, 0, 0, true},
     {"disconnect", FaultAction::kDisconnect, FaultSite::kAny, 0, 0, true},
+    {"throw", FaultAction::kThrow, FaultSite::kAny, 0, 0, true},
     {"jpeg_bpl0", FaultAction::kJpegBplZero, FaultSite::kRead, 0, 0, true},
     {"jpeg_tall", FaultAction::kJpegTall, FaultSite::kRead, 0, 0, true},
     {"jpeg_truncate", FaultAction::kJpegTruncate, FaultSite::kRead, 0, 0, true},

@@ -27,6 +27,7 @@ enum class FaultAction {
     kZeroLength,     // bulk-in transfers that return 0 bytes with success
     kUsbError,       // a libusb error on an endpoint
     kDisconnect,     // the device leaves the bus
+    kThrow,          // the transfer throws std::bad_alloc, as a stand-in that ran out of memory would
     kJpegBplZero, kJpegTall, kJpegTruncate, kJpegCorrupt,
     kJpegShort, kJpegGray,  // the stream holds fewer lines, or one colour, of the page it reports
 };

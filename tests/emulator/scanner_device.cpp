@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "tests/emulator/exchange_log.h"
@@ -117,8 +118,9 @@ bool ScannerDevice::SiteMatches(const Fault& f, const uint8_t* cmd) const
     const uint8_t op = cmd[0];
     const int code = (op == 0xA8 || op == 0xAA) ? static_cast<int>(GetBe16(cmd + 3)) : -1;
     if (f.code >= 0 && code != f.code) return false;
-    // A disconnect placed at an image offset fires from the sheet's marks instead.
-    if (f.action == FaultAction::kDisconnect && f.site == FaultSite::kRead && f.code <= 0) return false;
+    // A disconnect or throw placed at an image offset fires from the sheet's marks instead.
+    const bool cutOff = f.action == FaultAction::kDisconnect || f.action == FaultAction::kThrow;
+    if (cutOff && f.site == FaultSite::kRead && f.code <= 0) return false;
     if (f.sheet != 0 && f.sheet != CurrentSheet(cmd)) return false;
     switch (f.site) {
     case FaultSite::kAny: return op != 0xE3;
@@ -182,6 +184,7 @@ int ScannerDevice::Command(const uint8_t* cmd)
     std::lock_guard<std::mutex> lock(mutex_);
     outPending_ = false;
     char line[64];
+    if (MatchFault(FaultAction::kThrow, cmd)) Throw(cmd);
     if (MatchFault(FaultAction::kDisconnect, cmd)) {
         disconnected_ = true;
         in_.Clear();
@@ -280,9 +283,19 @@ int ScannerDevice::SheetsLeft()
 
 void ScannerDevice::QueueButton(const std::vector<uint8_t>& report) { buttons_.Push(Bytes(report)); }
 
+void ScannerDevice::Throw(const uint8_t* cmd)
+{
+    char line[32];
+    std::snprintf(line, sizeof line, "cmd=%02X throw", cmd[0]);
+    ExchangeLog::Instance().Add(profile_.serial, line);
+    throw std::bad_alloc();
+}
+
 void ScannerDevice::Finish(const uint8_t* cmd, Reply& reply, size_t inLength)
 {
     const uint16_t ctrl = static_cast<uint16_t>(GetBe16(cmd + 1));
+    // The read's bytes are lost with its command.
+    if (reply.raise) Throw(cmd);
     if (reply.disconnect) {
         // The bytes before the cut arrive; then the device is gone.
         InPipe::Message message = std::move(reply.image);
@@ -562,6 +575,7 @@ ScannerDevice::Reply ScannerDevice::ReadImage(uint32_t length)
     r.check = rr.check;
     r.sense = rr.sense;
     r.disconnect = rr.disconnect;
+    r.raise = rr.raise;
     return r;
 }
 

@@ -52,11 +52,14 @@ private:
         bool check = false;
         Sense sense;
         bool disconnect = false;
+        bool raise = false;  // the command's transfer throws (Throw)
     };
 
     int Command(const uint8_t* cmd);
     int CurrentSheet(const uint8_t* cmd) const;
     void Finish(const uint8_t* cmd, Reply& reply, size_t inLength);
+    // Logs the command as thrown and throws std::bad_alloc out of the transfer that sent it.
+    [[noreturn]] void Throw(const uint8_t* cmd);
     Reply Execute(const uint8_t* cmd, const uint8_t* out, size_t outLength);
     Reply Read(uint16_t code, uint32_t length, uint16_t ctrl);
     Reply Send(uint16_t code, const uint8_t* data, size_t length);

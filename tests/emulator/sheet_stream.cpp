@@ -120,7 +120,8 @@ SideStream BuildSide(const pages::ContentChoice& content, int64_t length, int nu
     for (Fault& f : *s.faults) {
         if (!Matches(f, number, side)) continue;
         const bool readMark = f.action == FaultAction::kReadMark;
-        const bool cutOff = f.action == FaultAction::kDisconnect && f.site == FaultSite::kRead;
+        const bool cutOff =
+            (f.action == FaultAction::kDisconnect || f.action == FaultAction::kThrow) && f.site == FaultSite::kRead;
         if (!readMark && !cutOff) continue;
         Mark m;
         m.offset = static_cast<size_t>(std::clamp<int64_t>(f.offset, 0, static_cast<int64_t>(out.end)));
@@ -129,7 +130,8 @@ SideStream BuildSide(const pages::ContentChoice& content, int64_t length, int nu
         m.sense.responseCode = f.responseCode;
         m.cuts = cutOff || f.cutsData;
         m.endsSide = m.cuts;
-        m.disconnect = cutOff;
+        m.disconnect = cutOff && f.action == FaultAction::kDisconnect;
+        m.raise = cutOff && f.action == FaultAction::kThrow;
         m.fault = &f;
         out.marks.push_back(m);
     }
@@ -351,6 +353,7 @@ SideRead ReadSide(SideStream& side, size_t length)
         r.check = true;
         r.sense = fired->sense;
         r.disconnect = fired->disconnect;
+        r.raise = fired->raise;
         r.endsPage = fired->cuts && fired->endsSide && !fired->fault;
         if (r.endsPage && k < length) SettleWarningsAtEnd(side, r.sense);
         // Valid bytes of this read: its data (up to a cutting mark or the side's end),

@@ -21,6 +21,7 @@ struct Mark {
     bool cuts = true;        // the read stops at the mark (else a warning on the covering read)
     bool endsSide = true;    // nothing follows the mark on this side
     bool disconnect = false; // the device leaves the bus here
+    bool raise = false;      // the read that reaches the mark throws (a throw fault)
     Fault* fault = nullptr;  // counted when the mark fires; null for plain end marks
 };
 
@@ -43,6 +44,7 @@ struct SideRead {
     bool check = false;
     Sense sense;
     bool disconnect = false;
+    bool raise = false;
     bool endsPage = false;  // the side's end mark (of whatever code) ended this read
 };
 

@@ -95,9 +95,7 @@ void CScanner::InitObject(const Device_Features* pFeatures)
     delete[] pFeatureBitmap;
     pFeatureBitmap = nullptr;
     if (!pFeatures) return;
-    // Without a bitmap every feature reads false.
-    pFeatureBitmap = new (std::nothrow) BYTE[kFeatureBitmapSize]();
-    if (!pFeatureBitmap) return;
+    pFeatureBitmap = new BYTE[kFeatureBitmapSize]();
     for (const Device_Features* p = pFeatures; *p != 0; ++p)
         if (*p < kFeatureBitmapSize * 8) pFeatureBitmap[*p / 8] |= static_cast<BYTE>(1u << (*p % 8));
 }

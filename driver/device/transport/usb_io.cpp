@@ -29,12 +29,12 @@ bool MatchesRegisteredModel(WORD wVendorID, WORD wProductID)
     return MatchDefaultDeviceArray(&record);
 }
 
-// Fills the record of one listed device; false when its descriptor cannot be read,
-// which stops the listing.
+// Fills the record of one listed device; false when its descriptor cannot be read, which
+// stops the listing. Throws std::bad_alloc.
 bool RecordListedDevice(libusb_device* pDevice, DWORD dwIndex, QvDrvDeviceInformation* pRecord)
 {
     LibUsbIoHandleStructure* pHandle = LibUsb_CreateDeviceHandle(pDevice);
-    if (!pHandle) return true;
+    if (!pHandle) throw std::bad_alloc();
     libusb_device_descriptor descriptor;
     int nResult = libusb_get_device_descriptor(pDevice, &descriptor);
     if (nResult < 0) {
@@ -104,12 +104,19 @@ void CUsbIO::GetDeviceList(QvDrvDeviceInformation** ppList, DWORD* pdwCount)
         LibUsb_ReleaseContext();
         return;
     }
-    auto* pRecords = new (std::nothrow) QvDrvDeviceInformation[static_cast<size_t>(nDevices)];
+    QvDrvDeviceInformation* pRecords = nullptr;
     DWORD dwCount = 0;
-    for (ssize_t i = 0; pRecords && i < nDevices; ++i) {
-        if (!RecordListedDevice(ppDevices[i], static_cast<DWORD>(i), &pRecords[dwCount])) break;
-        // A device whose handle structure could not be made leaves its slot unused.
-        if (pRecords[dwCount].dwInterfaceType == QVDRV_INTERFACE_USB) ++dwCount;
+    try {
+        pRecords = new QvDrvDeviceInformation[static_cast<size_t>(nDevices)];
+        for (ssize_t i = 0; i < nDevices; ++i) {
+            if (!RecordListedDevice(ppDevices[i], static_cast<DWORD>(i), &pRecords[dwCount])) break;
+            if (pRecords[dwCount].dwInterfaceType == QVDRV_INTERFACE_USB) ++dwCount;
+        }
+    } catch (const std::bad_alloc&) {
+        delete[] pRecords;
+        libusb_free_device_list(ppDevices, 1);
+        LibUsb_ReleaseContext();
+        throw;
     }
     libusb_free_device_list(ppDevices, 1);
     LibUsb_ReleaseContext();
@@ -125,10 +132,11 @@ IoObject* CUsbIO::Create(const QvDrvDeviceInformation* pRecord)
 {
     // Opened by its ids alone, it would take a twin of the same model in its place.
     if (pRecord->wReserved == kUsbRecordNotSetUp) return nullptr;
-    auto* pIo = new (std::nothrow) CUsbIO();
-    if (!pIo) return nullptr;
+    auto* pIo = new CUsbIO();
     if (!pIo->InitializeDevice(pRecord)) {
+        const bool blNoMemory = pIo->GetStatus() == -MOKU_ALLOCATE_MEMORY_FAILED;
         delete pIo;
+        if (blNoMemory) throw std::bad_alloc();
         return nullptr;
     }
     return pIo;

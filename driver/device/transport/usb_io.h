@@ -15,10 +15,11 @@ public:
 
     // Lists the bus: an array allocated with new[] (freed by the caller with delete[])
     // holding every device of the bus, matched or not, and its count. Both outputs are
-    // written in every case (null and 0 when nothing could be listed).
+    // written in every case (null and 0 when nothing could be listed). Throws
+    // std::bad_alloc when memory runs out.
     static void GetDeviceList(QvDrvDeviceInformation** ppList, DWORD* pdwCount);
     // A new transport opened on the device of the record; null when the open fails, and
-    // for a record of a device that the listing could not set up.
+    // for a record of a device that the listing could not set up. Throws std::bad_alloc.
     static IoObject* Create(const QvDrvDeviceInformation* pRecord);
     // Resets every attached device that matches a registered model.
     static void ResetMatchedDevice();

@@ -134,12 +134,15 @@ long CallBackStatus(CScannerManagerScannerItem* pItem, long long llStatus, DWORD
 }
 
 // A fixed-length page: every piece is a whole block, an early end of page is padded up
-// to the requested length, and the page ends exactly there.
+// to the requested length, and the page ends exactly there. A read that failed (blFailed)
+// brings only the bytes that arrived and never ends the page: its data stopped, and the
+// status it carries, not an end of page, is what the caller gets.
 void ShapeFixedPiece(CScannerManagerScannerItem* pItem, const PageShape& shape, const READSCAN_PARAM& read,
-                     PieceState* pState, Piece* pPiece)
+                     bool blFailed, PieceState* pState, Piece* pPiece)
 {
     DWORD dwLength = read.dwBufferSize;
-    if (read.blEOF || (pItem->dwAPBufferSize == 0 && !read.blEOP && !pState->blEOPHeld)) dwLength = read.dwEffectiveSize;
+    if (blFailed || read.blEOF || (pItem->dwAPBufferSize == 0 && !read.blEOP && !pState->blEOPHeld))
+        dwLength = read.dwEffectiveSize;
     dwLength = static_cast<DWORD>(std::min<long long>(dwLength, pState->llExpected));
     pPiece->dwLength = dwLength;
     pPiece->lLines = LinesOf(dwLength, shape.dwBytesPerLine);
@@ -148,6 +151,7 @@ void ShapeFixedPiece(CScannerManagerScannerItem* pItem, const PageShape& shape, 
     pState->llExpected -= dwLength;
     pState->llBytes += dwLength;
     pState->lLines += pPiece->lLines;
+    if (blFailed) return;
     if (read.blEOF && pState->llExpected > 0) {
         pPiece->blEOF = 1;
         pItem->blPieceContinues = 1;
@@ -436,7 +440,7 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
 
         Piece piece;
         if (blOpen) ShapeOpenPiece(pItem, shape, application.V200, read, &state, &piece);
-        else ShapeFixedPiece(pItem, shape, read, &state, &piece);
+        else ShapeFixedPiece(pItem, shape, read, llStatus != 0, &state, &piece);
 
         long lResult = 0;
         const bool blEnded = piece.blEOP || piece.blEOF || piece.blEOS;
@@ -488,4 +492,10 @@ void* APReadThread(void* pContext)
     DbgPrintf(1, " *** AP thread end!");
     DbgDelThread(GetCurrentQvThreadId());
     return nullptr;
+}
+
+void APReadThreadFailed(void* pContext, long lStatus)
+{
+    auto* pItem = static_cast<CScannerManagerScannerItem*>(pContext);
+    if (pItem->pImageBackFunc) CallBackStatus(pItem, lStatus, kStatusOnlySize, -1, -1);
 }

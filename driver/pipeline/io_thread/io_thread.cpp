@@ -4,6 +4,7 @@
 #include "driver/pipeline/io_thread/io_thread.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "driver/api/job_context.h"
@@ -542,24 +543,54 @@ void PrepareIoJob(IoJob* pJob, CScannerManagerScannerItem* pItem)
     job.blFrontEnded = job.blRearEnded = false;
 }
 
+namespace {
+
+// Runs the job; whatever ends it early ends it in the pipes with its status. Memory that
+// ran out in a device step ends the job as a failed step would.
+void RunJobToItsEnd(IoJob& job)
+{
+    long lStatus = 0;
+    try {
+        RunJob(job);
+        return;
+    } catch (IOThreadStage stage) {
+        EndAfterException(job, stage);
+        return;
+    } catch (const std::bad_alloc&) {
+        lStatus = -MOKU_ALLOCATE_MEMORY_FAILED;
+    } catch (...) {
+        lStatus = -MOKU_SYSTEM_ERROR;
+    }
+    job.pIo->SetStatus(lStatus);
+    EndAfterException(job, job.stage);
+}
+
+}  // namespace
+
 void* IOThread(void* item)
 {
     auto* pItem = static_cast<CScannerManagerScannerItem*>(item);
     DbgNewThread(GetCurrentQvThreadId());
     pItem->lIOPendingMessage = 0;
     pItem->bIOADFStatus = pItem->bADFStatus;
-    IoJob* pJob = new IoJob();
-    PrepareIoJob(pJob, pItem);
-    try {
-        RunJob(*pJob);
-    } catch (IOThreadStage stage) {
-        EndAfterException(*pJob, stage);
-    } catch (const std::bad_alloc&) {
-        // Memory ran out in a device step: end the job in the pipes as a failure would.
-        pJob->pIo->SetStatus(-MOKU_ALLOCATE_MEMORY_FAILED);
-        EndAfterException(*pJob, pJob->stage);
+    std::unique_ptr<IoJob> pJob(new (std::nothrow) IoJob());
+    bool blPrepared = false;
+    if (pJob) {
+        try {
+            PrepareIoJob(pJob.get(), pItem);
+            blPrepared = true;
+        } catch (const std::bad_alloc&) {
+        }
     }
-    delete pJob;
+    if (blPrepared) {
+        RunJobToItsEnd(*pJob);
+    } else {
+        // No job to run: every reader behind meets the end of the job with the status.
+        DbgPrintf(1, "IOThread: no memory for the job");
+        for (CExtPipe* pPipe : {pItem->pFrontIOPipe, pItem->pRearIOPipe})
+            if (pPipe) pPipe->Fail(-MOKU_ALLOCATE_MEMORY_FAILED);
+    }
+    pJob.reset();
     CloseWrittenPipes({pItem->pFrontIOPipe, pItem->pRearIOPipe});
     MarkIOThreadEnded(pItem);
     DbgDelThread(GetCurrentQvThreadId());

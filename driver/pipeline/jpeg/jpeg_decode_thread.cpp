@@ -249,6 +249,7 @@ private:
                 DbgPrintf(1, "JpegDecodeThread: lVitreRet error=%d , lVitreStatus = %d", static_cast<int>(lResult),
                           static_cast<int>(lStatus));
                 if (pLines) s_.pBridge->Vitre_JFreeMemory(pLines);
+                EndJobIfShortOfMemory(lResult, lStatus);
                 WriteError();
                 return false;
             }

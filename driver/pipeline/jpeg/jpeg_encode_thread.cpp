@@ -108,6 +108,7 @@ private:
         if (ni_.InImage.Line == 0) return true;
         if (gdwDebugLevel > 2) AppendDebugRawFile(DumpName().c_str(), pData, header.dwSize);
         lResult_ = s_.pBridge->Vitre_JpegCrop(pData, nullptr, &ni_, nullptr, &lStatus_, 0, nullptr);
+        EndJobIfShortOfMemory(lResult_, lStatus_);
         if (lStatus_ != 0)
             DbgPrintf(1, "JpegDecodeThread: Warning!! has vitre status = %d", static_cast<int>(lStatus_));
         return lResult_ == 0;
@@ -129,6 +130,7 @@ private:
             uint64_t ulSize = 0;
             int64_t lHeight = 0;
             lResult_ = s_.pBridge->Vitre_JpegCrop(nullptr, &pStream, &ni_, &ulSize, &lStatus_, 0, &lHeight);
+            EndJobIfShortOfMemory(lResult_, lStatus_);
             if (lStatus_ != 0)
                 DbgPrintf(1, "JpegDecodeThread: Warning!! has vitre status = %d", static_cast<int>(lStatus_));
             if (lResult_ != 0 || lStatus_ == kEncoderStripsRemain || !pStream) {

@@ -1,6 +1,10 @@
 // Page start, dump names and packet trace shared by the JPEG threads.
 #include "driver/pipeline/jpeg/jpeg_thread_page.h"
 
+#include <new>
+
+#include "imagelib/services/result_codes.h"
+
 #include <cstdio>
 
 #include "driver/support/debug_log.h"
@@ -23,4 +27,9 @@ void TraceJpegImagePacket(const char* szThread, const CExtPipe_PacketHeader& hea
     DbgPrintf(1, "%s: Get Image Packet size=%d", szThread, static_cast<int>(header.dwSize));
     DbgPrintf(1, "%s: Effective size=%d", szThread, static_cast<int>(header.dwEffectiveSize));
     DbgPrintf(1, "%s: Is Last Image Packet=%d", szThread, header.blLastImagePacket);
+}
+
+void EndJobIfShortOfMemory(int64_t lResult, int64_t lStatus)
+{
+    if (lResult == SS_LOWMEMORY || lStatus == ERR_LOWMEMORY) throw std::bad_alloc();
 }

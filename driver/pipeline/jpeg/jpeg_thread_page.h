@@ -23,6 +23,10 @@ void StartJpegPage(NIDATA* pNi, bool blDuplex, DWORD dwPage, const std::string& 
 // The three trace lines of an image packet, after "<szThread>: ".
 void TraceJpegImagePacket(const char* szThread, const CExtPipe_PacketHeader& header);
 
+// A coder call of the image library that ran out of memory (its result or status says so)
+// ends the job as the thread's exhausted memory: throws std::bad_alloc to the thread's top.
+void EndJobIfShortOfMemory(int64_t lResult, int64_t lStatus);
+
 // A JPEG thread's body: registered with the driver log while its loop runs on the set-up
 // made from the job context.
 template <typename Setup>

@@ -52,7 +52,8 @@ CExtPipe::CExtPipe(void* item, long long minimum, long long maximum)
       dwMemoryUsageDivider(2), llDiskModeHardLimit(0x8000000), pReadBlock(nullptr), llReadOffset(0),
       pWriteBlock(nullptr), llWriteOffset(0), llReadWaitSize(0), llWriteWaitSize(0), pMappingFile(nullptr),
       blDiskMode(0), llMemoryThreshold(0), dwReservedSize(0), dwMaximumPageCount(0), dwPageCount(0), dwWaitPageCount(0),
-      blClosed(false)
+      blClosed(false),
+      lFailureStatus(0)
 {
     if (const auto* pItem = static_cast<const CScannerManagerScannerItem*>(item)) {
         dwMemoryUsageDivider = pItem->dwPipeMemoryUsageDivider;
@@ -187,6 +188,7 @@ int CExtPipe::Reset()
     llReadOffset = llWriteOffset = 0;
     llReadWaitSize = llWriteWaitSize = 0;
     blClosed = false;
+    lFailureStatus = 0;
     DbgPrintf(2, "Pipe=%x Reset Total=%lld Free=%lld Data=%lld", uThis, llTotalBufferSize, llFreeSize, llDataSize);
     return 1;
 }
@@ -313,6 +315,20 @@ void CExtPipe::Close()
     QvLock lock(&mtxPipe);
     // Without the lock the waits cannot be ended safely; the failure is in the log.
     if (lock.Held()) CloseHeld();
+}
+
+void CExtPipe::Fail(int32_t lStatus)
+{
+    QvLock lock(&mtxPipe);
+    if (!lock.Held()) return;
+    if (lFailureStatus == 0) lFailureStatus = lStatus;
+    CloseHeld();
+}
+
+int32_t CExtPipe::FailureStatus()
+{
+    QvLock lock(&mtxPipe);
+    return lock.Held() ? lFailureStatus : 0;
 }
 
 void CloseWrittenPipes(std::initializer_list<CExtPipe*> pipes)

@@ -18,6 +18,7 @@
 // fails is logged and closes the pipe, so that neither side waits on a broken one.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <new>
@@ -59,6 +60,11 @@ public:
     // Wakes the writer and the reader wherever they wait; see Stopping above.
     void Close();
     bool IsClosed();
+    // Close for a job that a failure ended (lStatus, not 0): a reader that has read the
+    // bytes before it reads the job's end with that status (ReadPacketHeader).
+    void Fail(int32_t lStatus);
+    // The status of a Fail, or 0.
+    int32_t FailureStatus();
 
     // In place, for writers that can fill the pipe's memory themselves: room for n bytes at
     // the write position, waited and grown for as Write does. Null when those bytes would
@@ -173,6 +179,7 @@ private:
     DWORD dwPageCount;
     DWORD dwWaitPageCount;
     bool blClosed;  // under mtxPipe
+    int32_t lFailureStatus;  // under mtxPipe
 };
 
 // A pipeline thread that has written its last packet closes the pipes it wrote: a reader

@@ -23,7 +23,9 @@ CExtPipe_PacketHeader JobFinishedPacket()
 
 void ReadPacketHeader(CExtPipe* pPipe, CExtPipe_PacketHeader* pHeader)
 {
-    if (!pPipe->Read(kPacketHeaderSize, reinterpret_cast<unsigned char*>(pHeader))) *pHeader = JobFinishedPacket();
+    if (pPipe->Read(kPacketHeaderSize, reinterpret_cast<unsigned char*>(pHeader))) return;
+    *pHeader = JobFinishedPacket();
+    pHeader->lStatusLong = pPipe->FailureStatus();
 }
 
 void WritePacket(CExtPipe* pPipe, const CExtPipe_PacketHeader& header, const BYTE* pPayload)

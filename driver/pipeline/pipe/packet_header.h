@@ -60,7 +60,8 @@ CExtPipe_PacketHeader JobFinishedPacket();
 // Writes a header and its payload of header.dwSize bytes (none when pPayload is null).
 void WritePacket(CExtPipe* pPipe, const CExtPipe_PacketHeader& header, const BYTE* pPayload);
 // Reads one header, waiting for it. A pipe closed before a whole header arrived reads as
-// the packet that finishes the job, so that its reader ends as on the real one.
+// the packet that finishes the job, so that its reader ends as on the real one; a pipe
+// that a failure closed (CExtPipe::Fail) gives that packet the failure's status.
 void ReadPacketHeader(CExtPipe* pPipe, CExtPipe_PacketHeader* pHeader);
 
 // The page-information payload: width, height, size (4 bytes each), JPEG restart

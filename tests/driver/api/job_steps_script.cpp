@@ -57,3 +57,5 @@ void* APReadThread(void* pContext)
     gJobSteps.nDeliveryThreads.fetch_add(1);
     return nullptr;
 }
+
+void APReadThreadFailed(void*, long) {}

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include "driver/support/byte_order.h"
 #include "driver/support/qv_thread.h"
+#include "driver/support/status_codes.h"
 
 TEST(ByteOrder, DeviceBytesBecomeHostValuesAndBack)
 {
@@ -86,6 +90,36 @@ TEST(QvThread, HandleLifecycleAndConditionHandshake)
 
     EXPECT_TRUE(DestroyQvCondition(&shake.condition));
     EXPECT_TRUE(DestroyQvMutex(&shake.mutex));
+}
+
+// However a thread's routine ends, the thread ends alone: an exception goes to the thread's
+// failure step with the status it stands for, and the thread's exit (an unwind that is no
+// exception of the routine's) unwinds on without it.
+TEST(QvThread, AnExceptionEndingTheRoutineReachesTheFailureStepWithItsStatus)
+{
+    struct Ending {
+        const char* pszName;
+        void* (*pRoutine)(void*);
+        long lStatus;  // 0: the failure step is not called
+    };
+    const Ending endings[] = {
+        {"return", [](void*) -> void* { return nullptr; }, 0},
+        {"thread exit", [](void*) -> void* { ExitQvThread(); return nullptr; }, 0},
+        {"bad_alloc", [](void*) -> void* { throw std::bad_alloc(); }, -MOKU_ALLOCATE_MEMORY_FAILED},
+        {"bad_array_new_length", [](void*) -> void* { throw std::bad_array_new_length(); }, -MOKU_ALLOCATE_MEMORY_FAILED},
+        {"runtime_error", [](void*) -> void* { throw std::runtime_error("x"); }, -MOKU_SYSTEM_ERROR},
+        {"int", [](void*) -> void* { throw 5; }, -MOKU_SYSTEM_ERROR},
+    };
+    static long s_lReported;
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.pszName);
+        s_lReported = 0;
+        QV_THREAD hThread = 0;
+        ASSERT_TRUE(CreateQvThread(&hThread, e.pRoutine, nullptr, nullptr,
+                                   [](void*, long lStatus) { s_lReported = lStatus; }));
+        EXPECT_TRUE(WaitQvThread(hThread));
+        EXPECT_EQ(s_lReported, e.lStatus);
+    }
 }
 
 TEST(QvThread, CriticalSectionSerialisesWriters)

@@ -253,6 +253,26 @@ TEST(EmulatorProtocolFault, DisconnectMidPageLeavesTheBus)
     libusb_free_device_list(list, 1);
 }
 
+// The transfer of the read that reaches the offset throws, as a stand-in that ran out of
+// memory there would; the reads before it are whole and the device still answers after it.
+// Placed at a command, that command's transfer throws.
+TEST(EmulatorProtocolFault, ThrowFromTheTransferOfTheReadThatReachesTheOffset)
+{
+    UsbHost host("device\nsheets count=1\nfault throw at=read offset=1500\nfault throw cmd=0xE8\n");
+    ASSERT_TRUE(host.opened());
+    ASSERT_EQ(host.Run(WindowCmd(), 0, kWindow).status, 0);
+    ASSERT_EQ(host.Run(UnitCmd(0xE6, 0), 0).status, 0);
+    EXPECT_EQ(host.Run(ReadCmd(0x0000, 1000), 1000).status, 0);
+    EXPECT_THROW(host.Run(ReadCmd(0x0000, 1000), 1000), std::bad_alloc);
+    EXPECT_EQ(host.Run(UnitCmd(0xE7, 0), 0).status, 0);
+    Command media = Cmd(0xE8);
+    media[10] = 5;
+    EXPECT_THROW(host.Run(media, 5), std::bad_alloc);
+    const std::string log = pelvox::emulator_control::Log();
+    EXPECT_NE(log.find("cmd=A8 throw"), std::string::npos) << log;
+    EXPECT_NE(log.find("cmd=E8 throw"), std::string::npos) << log;
+}
+
 TEST(EmulatorDeviceState, LampWarmsUpThenIsReadyAndCanBeSwitchedOn)
 {
     UsbHost warm("device warm_polls=2\n");

@@ -1,0 +1,107 @@
+// The child runner (see child_run.h).
+#include "tests/alloc_failures/child_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace alloc_failures {
+namespace {
+
+// Reads what a file descriptor holds until its end.
+std::string Drain(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
+
+}  // namespace
+
+ChildResult RunInChild(const JobShape& shape, const FailurePoint& point, int boundSeconds)
+{
+    ChildResult result;
+    static const bool blPreloaded = (PreloadLibraries(), true);
+    (void)blPreloaded;
+    int record[2], messages[2];
+    if (pipe(record) != 0 || pipe(messages) != 0) {
+        result.how = "no pipe";
+        return result;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(record[0]);
+        close(messages[0]);
+        dup2(messages[1], STDERR_FILENO);
+        RunRecord run;
+        try {
+            run = RunShape(shape, point);
+        } catch (...) {
+            // Never back into the parent's test: the child ends here, whatever happened.
+            std::fputs("an exception left a SANE entry point\n", stderr);
+            _exit(5);
+        }
+        const char* p = reinterpret_cast<const char*>(&run);
+        for (size_t left = sizeof run; left > 0;) {
+            const ssize_t n = write(record[1], p, left);
+            if (n <= 0) _exit(4);
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(record[1]);
+    close(messages[1]);
+    fcntl(messages[0], F_SETFL, O_NONBLOCK);
+
+    std::string record_bytes, text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+    bool hung = true;
+    pollfd fds[2] = {{record[0], POLLIN, 0}, {messages[0], POLLIN, 0}};
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (poll(fds, 2, 200) < 0) break;
+        if (fds[1].revents) text += Drain(messages[0]);
+        if (fds[0].revents) {
+            char buffer[4096];
+            const ssize_t n = read(record[0], buffer, sizeof buffer);
+            if (n > 0) {
+                record_bytes.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            hung = false;  // the child closed its end: it has ended or is ending
+            break;
+        }
+    }
+    if (hung) kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fcntl(messages[0], F_SETFL, 0);
+    text += Drain(messages[0]);
+    close(record[0]);
+    close(messages[0]);
+
+    if (hung) {
+        result.how = "hung past " + std::to_string(boundSeconds) + " s";
+    } else if (WIFSIGNALED(status)) {
+        result.how = std::string("killed by ") + strsignal(WTERMSIG(status));
+    } else if (WEXITSTATUS(status) != 0 || record_bytes.size() != sizeof(RunRecord)) {
+        result.how = "exit status " + std::to_string(WEXITSTATUS(status));
+    } else {
+        result.finished = true;
+        std::memcpy(&result.run, record_bytes.data(), sizeof(RunRecord));
+        return result;
+    }
+    result.how += "; its messages:\n" + text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+    return result;
+}
+
+}  // namespace alloc_failures
