@@ -103,7 +103,7 @@ int32_t NextFormLineDump()
 // at the page's stride (pSrc itself where the page's rows hold them); a block of the
 // library smaller than that, or one that holds the page, -4007 / -1018.
 extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
-{
+try {
     ExportFrame frame("DoFilter", "KZF", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord()) return frame.Finish();
     frame.DumpInput();
@@ -151,6 +151,8 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
     frame.WriteBack(in.Pixel, in.Line);
     frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("DoFilter", pStatus);
 }
 
 // pNi NULL: -4003 / -1013; pSrc or pDes NULL, or *pDes neither NULL, pSrc nor a block of
@@ -160,7 +162,7 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
 // wherever it sits (BW.BytesPerLine then the page's stride). The output geometry is
 // written whatever the engine's result; on failure *pDes is as it was.
 extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
-{
+try {
     ExportFrame frame("DoDespeckle", "KZN", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
     NIInImage& in = pNi->InImage;
@@ -203,6 +205,8 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
     });
     writeGeometry(inPlace);
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("DoDespeckle", pStatus);
 }
 
 // pNi NULL: -4003 / -1013; pSrc or pDes NULL: -4007 / -1018; ScanMode not exactly 1:
@@ -214,7 +218,7 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
 // width: *pDes NULL gets a new block, a caller's block must hold Line rows of it.
 extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
-{
+try {
     ExportFrame frame("FormLinesRemoval", "FLR", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
     NIInImage& in = pNi->InImage;
@@ -262,6 +266,8 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
     pNi->OutImage.ImageWidth = in.Pixel;
     pNi->OutImage.ImageHeight = in.Line;
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("FormLinesRemoval", pStatus);
 }
 
 // pStatus NULL: -4003 (nothing written); pNi NULL: -4003 / -1013; pSrc or pDes NULL:
@@ -272,7 +278,7 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
 // Pixel x BitsPerPixel / 8 bytes.
 extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
-{
+try {
     ExportFrame frame("PunchHoleRemoval", "PunchHole", pSrc, pDes, pNi, pStatus);
     if (!pStatus) {
         frame.Fail(SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR);
@@ -300,4 +306,6 @@ extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
     frame.WriteBack(in.Pixel, in.Line);
     frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("PunchHoleRemoval", pStatus);
 }
