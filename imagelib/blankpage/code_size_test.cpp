@@ -6,6 +6,7 @@
 #include "imagelib/blankpage/changing_elements.h"
 #include "imagelib/blankpage/g4_bit_sinks.h"
 #include "imagelib/blankpage/g4_row_coder.h"
+#include "imagelib/services/call_scope.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
 
@@ -70,6 +71,7 @@ int32_t statistics2(const uint8_t* output, const int32_t* w, const int32_t* h, i
         try {
             CodeG4Page(coded, uint32_t(height), rowChanges, counter, keepGoing);
         } catch (const std::bad_alloc&) {
+            NoteFailedAllocation();  // the call answers out of memory if it gives up
             MDBG(1, "", kIndent, "<-[%s:%d] %s out(OutofMemory)\n", VELTRO_HERE);
             return SS_LOWMEMORY;
         }

@@ -10,6 +10,7 @@
 #include "imagelib/blankpage/g4_bit_sinks.h"
 #include "imagelib/blankpage/g4_row_coder.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/call_scope.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/services/tiff_header.h"
@@ -56,6 +57,7 @@ int32_t SaveBWToG4Tiff(const uint8_t* pSrc, const uint32_t* pWidth, const uint32
     try {
         code = EncodeG4(pSrc, codedWidth, h, BytesPerLine);
     } catch (const std::bad_alloc&) {
+        NoteFailedAllocation();  // the call answers out of memory if it gives up
         return SS_LOWMEMORY;
     }
     const uint64_t n = code.size();

@@ -10,6 +10,7 @@
 #include "imagelib/blankpage/blank_page_work.h"
 #include "imagelib/helpers/image_sampling.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/call_scope.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
 
@@ -183,6 +184,7 @@ int32_t HistogramBlankTest(const uint8_t* pSrc, int32_t BytesPerLine, int32_t wi
         MDBG(1, "", "", "[%s:%d] %s out \n", VeltroSourceName(__FILE__), __LINE__, "blank_page");
         return verdict;
     } catch (const std::bad_alloc&) {
+        NoteFailedAllocation();  // the call answers out of memory if it gives up
         return SS_LOWMEMORY;
     }
 }

@@ -12,6 +12,7 @@
 #include "imagelib/cleanup/cleanup_log.h"
 #include "imagelib/cleanup/gray_morphology.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/call_scope.h"
 
 namespace {
 
@@ -198,6 +199,7 @@ int comGetROIFromEdge_C1M(int* count, ComRect** rects, int largestCount, const u
     try {
         r = FindRegions(edge, w, height, bytesPerLine, limits, resolution, &kept);
     } catch (const std::bad_alloc&) {
+        NoteFailedAllocation();  // the call answers out of memory if it gives up
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!! - Memory allocated. AllocatedSize=%u\n", VELTRO_HERE,
              static_cast<unsigned>(int64_t(height) * bytesPerLine));
         return kComNoMemory;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imagelib/cleanup/cleanup_log.h"
+#include "imagelib/services/call_scope.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ public:
         try {
             ones_.assign(size_t(width), 1);
         } catch (const std::bad_alloc&) {
+            NoteFailedAllocation();  // the call answers out of memory if it gives up
             LogNoMemory(routine, uint64_t(width));
             return false;
         }
@@ -98,6 +100,7 @@ int MorphologyPasses(const uint8_t* source, uint8_t* destination, const uint8_t*
     try {
         ring.resize(3 * size_t(width));
     } catch (const std::bad_alloc&) {
+        NoteFailedAllocation();  // the call answers out of memory if it gives up
         LogNoMemory(routine, 3 * uint64_t(width));
         return kComNoMemory;
     }

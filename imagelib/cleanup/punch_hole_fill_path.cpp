@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/call_scope.h"
 #include "imagelib/services/logger.h"
 
 namespace {
@@ -114,6 +115,7 @@ int FPHRMain(const uint8_t* image, int width, int height, int xRes, int yRes, in
             RepairAll(lists->smallRound, lists->smallCount, f, g, *out, width, height, bits);
             RepairAll(lists->largeRound, lists->largeCount, f, g, *out, width, height, bits);
         } catch (const std::bad_alloc&) {
+            NoteFailedAllocation();  // the call answers out of memory if it gives up
             FPHR_LOG(kLogFailure, "Memory allocate failed.");
             return -1;
         }

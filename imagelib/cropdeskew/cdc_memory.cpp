@@ -3,6 +3,7 @@
 
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/call_scope.h"
 
 void* cdcAllocateRetryExt(void* block, uint64_t size) { return AllocateMemory(block, size, 0); }
 
@@ -14,16 +15,22 @@ void cdcFailWorkAllocation(int64_t n) { gFailCountdown = n > 0 ? n : 0; }
 
 int64_t cdcPendingWorkFailure() { return gFailCountdown; }
 
+// The engine's own buffers live in its records from strip to strip until the engine
+// resets them, after a failed call too: they are kept across calls.
 void* cdcAllocateRetry(void* block, uint64_t size)
 {
     if (gFailCountdown > 0 && --gFailCountdown == 0) return nullptr;
-    return AllocateMemoryInternal(block, size, 0);
+    void* p = AllocateMemoryInternal(block, size, 0);
+    KeepAcrossCalls(p);
+    return p;
 }
 
 void* cdcAllocateZeroed(uint64_t size)
 {
     if (gFailCountdown > 0 && --gFailCountdown == 0) return nullptr;
-    return AllocateMemoryInternal(nullptr, size, kAllocZeroFill);
+    void* p = AllocateMemoryInternal(nullptr, size, kAllocZeroFill);
+    KeepAcrossCalls(p);
+    return p;
 }
 
 void cdcFreeBlock(void* block, const char* fieldName)

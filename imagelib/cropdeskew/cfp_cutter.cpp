@@ -8,6 +8,7 @@
 #include "imagelib/cropdeskew/cfp_cut_position.h"
 #include "imagelib/cropdeskew/cfp_log.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/call_scope.h"
 
 namespace {
 
@@ -45,11 +46,13 @@ void ClampOverlap(int32_t& lines, int oneInch)
     CFP_LOG(kCfpLogError, "Warning!! Reset the parameter.\n");
 }
 
+// The side's lines stay from strip to strip until the side is reset.
 bool AllocateLines(CFPSide& s, int64_t lines, uint8_t** block)
 {
     const uint64_t bytes = uint64_t(lines) * uint64_t(s.nWidthStep);
     *block = static_cast<uint8_t*>(AllocateMemoryInternal(nullptr, bytes, kAllocZeroFill));
     if (!*block) CFP_LOG(kCfpLogError, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(bytes));
+    KeepAcrossCalls(*block);
     return *block != nullptr;
 }
 

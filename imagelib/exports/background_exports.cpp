@@ -42,7 +42,7 @@ BackgroundSettings DeriveBackgroundSettings(uint8_t smooth, uint8_t sensitivity)
 // -1006; the engine's codes otherwise. *pDes NULL: the engine allocates the output;
 // else it is written as it is: Line rows at the page's stride.
 extern "C" int64_t BackgroundProcess(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
-{
+try {
     ExportFrame frame("BackgroundProcess", "KZBGP", pSrc, pDes, pNi, pStatus);
     bgpAcquire();
     if (!frame.CheckRecord()) {
@@ -76,4 +76,6 @@ extern "C" int64_t BackgroundProcess(const void* pSrc, void** pDes, NIDATA* pNi,
     }
     bgpRelease();
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("BackgroundProcess", pStatus);
 }

@@ -104,7 +104,7 @@ int32_t NextFormLineDump()
 // at the page's stride (pSrc itself where the page's rows hold them); a block of the
 // library smaller than that, or one that holds the page, -4007 / -1018.
 extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
-{
+try {
     ExportFrame frame("DoFilter", "KZF", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord()) return frame.Finish();
     frame.DumpInput();
@@ -152,6 +152,8 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
     frame.WriteBack(in.Pixel, in.Line);
     frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("DoFilter", pStatus);
 }
 
 // pNi NULL: -4003 / -1013; pSrc or pDes NULL, or *pDes neither NULL, pSrc nor a block of
@@ -161,7 +163,7 @@ extern "C" int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* /*
 // wherever it sits (BW.BytesPerLine then the page's stride). The output geometry is
 // written whatever the engine's result; on failure *pDes is as it was.
 extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
-{
+try {
     ExportFrame frame("DoDespeckle", "KZN", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
     NIInImage& in = pNi->InImage;
@@ -204,6 +206,8 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
     });
     writeGeometry(inPlace);
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("DoDespeckle", pStatus);
 }
 
 // pNi NULL: -4003 / -1013; pSrc or pDes NULL: -4007 / -1018; ScanMode not exactly 1:
@@ -215,7 +219,7 @@ extern "C" int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void*
 // width: *pDes NULL gets a new block, a caller's block must hold Line rows of it.
 extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
-{
+try {
     ExportFrame frame("FormLinesRemoval", "FLR", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord() || !frame.CheckBuffers()) return frame.Finish();
     NIInImage& in = pNi->InImage;
@@ -263,6 +267,8 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
     pNi->OutImage.ImageWidth = in.Pixel;
     pNi->OutImage.ImageHeight = in.Line;
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("FormLinesRemoval", pStatus);
 }
 
 // pStatus NULL: -4003 (nothing written); pNi NULL: -4003 / -1013; pSrc or pDes NULL:
@@ -273,7 +279,7 @@ extern "C" int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
 // Pixel x BitsPerPixel / 8 bytes.
 extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                     int64_t* pStatus)
-{
+try {
     ExportFrame frame("PunchHoleRemoval", "PunchHole", pSrc, pDes, pNi, pStatus);
     if (!pStatus) {
         frame.Fail(SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR);
@@ -301,4 +307,6 @@ extern "C" int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, 
     frame.WriteBack(in.Pixel, in.Line);
     frame.DumpOutput(in.BitsPerPixel, ColorModeOf(in.ScanMode));
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("PunchHoleRemoval", pStatus);
 }

@@ -49,7 +49,7 @@ ImageResult readSheet(const void* pSrc, const NIDATA* pNi)
 // after success.
 extern "C" int64_t BarcodeDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
                                     int64_t* pStatus)
-{
+try {
     ExportFrame frame("BarcodeDetection", "", pSrc, pDes, pNi, pStatus,
                       {ExportLines::Entry::kPlainIn, ExportLines::Exit::kPlainOut});
     auto* param = static_cast<BarcodeParam*>(pExtra);
@@ -74,6 +74,8 @@ extern "C" int64_t BarcodeDetection(const void* pSrc, void** pDes, NIDATA* pNi, 
     // No answer (no recogniser installed, or none found): no list, *pDes as given.
     if (!output.Block()) output.Discard();
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("BarcodeDetection", pStatus);
 }
 
 // plCreateType pointing at -1034..-1025 asks to create that patch code into *pDes;
@@ -86,7 +88,7 @@ extern "C" int64_t BarcodeDetection(const void* pSrc, void** pDes, NIDATA* pNi, 
 // type found, 0 for none or -1024 for a page too small to carry a code.
 extern "C" int64_t PatchCode(const void* pSrc, void** pDes, NIDATA* pNi, int64_t* plCreateType,
                              int64_t* pStatus)
-{
+try {
     ExportFrame frame("PatchCode", "KZPCR", pSrc, pDes, pNi, pStatus,
                       {ExportLines::Entry::kInThenPointers, ExportLines::Exit::kMsgStatus, "plCreateType",
                        plCreateType});
@@ -111,4 +113,6 @@ extern "C" int64_t PatchCode(const void* pSrc, void** pDes, NIDATA* pNi, int64_t
     frame.Run([&] { return create ? createSheet(output, pNi, *plCreateType) : readSheet(pSrc, pNi); });
     pcrRelease();
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("PatchCode", pStatus);
 }

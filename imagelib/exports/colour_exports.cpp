@@ -117,7 +117,7 @@ void DumpColourOutput(ExportFrame& frame, const NIDATA* pNi, bool encoded)
 // -4003 / -1004; not 24 bits -4003 / -1008. A filter 1, 2 or 3 becomes the chosen
 // colour red, green or blue with tolerance 20 before DoAdvColorKeep.
 extern "C" int64_t AdvColorKeep(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
-{
+try {
     ExportFrame frame("AdvColorKeep", "AdvColorKeep", pSrc, pDes, pNi, pStatus);
     if (!CheckColourCall(frame, pSrc, pDes, pNi, false, true)) return frame.Finish();
     NIOutImage& out = pNi->OutImage;
@@ -141,13 +141,15 @@ extern "C" int64_t AdvColorKeep(const void* pSrc, void** pDes, NIDATA* pNi, void
     RunColourEngine(frame, pNi, output, DoAdvColorKeep, pSrc);
     DumpColourOutput(frame, pNi, false);
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("AdvColorKeep", pStatus);
 }
 
 // As AdvColorKeep's checks; DoAdvColorDrop, then Group 4 with BW.Compression 1 or 2.
 // With Group 4 *pDes must be a block of the library (else -4007 / -1018); a block of the
 // library smaller than the output gives -4007 / -1018 too, before anything is written.
 extern "C" int64_t AdvColorDrop(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
-{
+try {
     ExportFrame frame("AdvColorDrop", "AdvColorDrop", pSrc, pDes, pNi, pStatus);
     if (!CheckColourCall(frame, pSrc, pDes, pNi, false, true)) return frame.Finish();
     OutputStep output(frame, GroupFourAsked(pNi) ? contract::AdvColorDropGroupFour : contract::AdvColorDrop, pSrc,
@@ -157,6 +159,8 @@ extern "C" int64_t AdvColorDrop(const void* pSrc, void** pDes, NIDATA* pNi, void
     frame.SetResult(EncodeWhenAsked(frame.Result(), output, pNi));
     DumpColourOutput(frame, pNi, GroupFourAsked(pNi));
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("AdvColorDrop", pStatus);
 }
 
 // 24 or 32 bits. AdvDrop 1 (or filter 0): DoAdvColorDrop into the caller's *pDes; bits
@@ -165,7 +169,7 @@ extern "C" int64_t AdvColorDrop(const void* pSrc, void** pDes, NIDATA* pNi, void
 // 8 -4007 / -1018); anything else, or an OutMode other than 1 and 2: -4002 / -1014.
 // *pDes with Group 4 and a block of the library as for AdvColorDrop.
 extern "C" int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
-{
+try {
     ExportFrame frame("AdvColorDrop2", "AdvColorDrop2", pSrc, pDes, pNi, pStatus);
     if (!CheckColourCall(frame, pSrc, pDes, pNi, true, false)) return frame.Finish();
     NIOutImage& out = pNi->OutImage;
@@ -211,6 +215,8 @@ extern "C" int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, voi
     frame.SetResult(EncodeWhenAsked(frame.Result(), output, pNi));
     DumpColourOutput(frame, pNi, coded);
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("AdvColorDrop2", pStatus);
 }
 
 // pNi NULL -4003 / -1013; pSrc, pDes or *pDes NULL -4007 / -1018; ScanMode 0 or 1
@@ -219,7 +225,7 @@ extern "C" int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, voi
 // drop, ColorFilter 4, with an OutMode that asks no gray gives -4002 / -1014), other
 // modes the plain gray.
 extern "C" int64_t GrayQuality(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
-{
+try {
     ExportFrame frame("GrayQuality", "gray", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord()) return frame.Finish();
     if (!pSrc || !pDes || !*pDes) {
@@ -266,10 +272,12 @@ extern "C" int64_t GrayQuality(const void* pSrc, void** pDes, NIDATA* pNi, void*
         in.BitsPerPixel = saved.BitsPerPixel, in.SamplePerPixel = saved.SamplePerPixel;
         in.BytesPerLine = saved.BytesPerLine, in.ScanMode = saved.ScanMode & 0x7F;
         pNi->OutImage.ImageWidth = in.Pixel, pNi->OutImage.ImageHeight = in.Line;
-        if (rc == 1) return {SS_LOWMEMORY, ERR_NONE};
+        if (rc == 1) return {SS_LOWMEMORY, ERR_LOWMEMORY};
         if (rc != 0) return {SS_ILLEGALDATA, ERR_NONE};
         return {SS_SUCCESS, ERR_NONE};
     });
     if (!frame.Failed()) frame.DumpOutput(8, kModeGray);
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("GrayQuality", pStatus);
 }

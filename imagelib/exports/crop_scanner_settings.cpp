@@ -1,7 +1,7 @@
 // Reading the crop and merge settings of one scanner from Veltro.ini, key by key.
 #include "imagelib/exports/crop_scanner_settings.h"
 
-#include <string>
+#include <cstdio>
 
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/engine_state.h"
@@ -12,6 +12,9 @@ namespace {
 
 // The highest backing level that counts as a known dark backing.
 constexpr int32_t kDarkBackingMax = 23;
+
+// Room for the longest side key, "ShadowAdjCropFront_Bottom", and more.
+constexpr size_t kSideKeyMax = 48;
 
 class ScannerKeys {
 public:
@@ -32,13 +35,18 @@ public:
     {
         if (auto v = Read(key)) member = T(*v);
     }
+    // The keys are put together on the stack: reading the settings allocates nothing.
     void Sides(const char* prefix, SideLengths& sides) const
     {
-        const std::string p(prefix);
-        Value((p + "_Top").c_str(), sides.top);
-        Value((p + "_Left").c_str(), sides.left);
-        Value((p + "_Right").c_str(), sides.right);
-        Value((p + "_Bottom").c_str(), sides.bottom);
+        const auto side = [&](const char* name, int64_t& member) {
+            char key[kSideKeyMax];
+            std::snprintf(key, sizeof key, "%s_%s", prefix, name);
+            Value(key, member);
+        };
+        side("Top", sides.top);
+        side("Left", sides.left);
+        side("Right", sides.right);
+        side("Bottom", sides.bottom);
     }
     void Threshold(const char* key, uint8_t& member) const
     {

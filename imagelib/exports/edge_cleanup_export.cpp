@@ -72,12 +72,19 @@ bool CheckModes(ExportFrame& frame, const NIDATA& ni)
     return true;
 }
 
-// The step's result into the frame; true when it succeeded.
-bool StepSucceeded(ExportFrame& frame, int64_t message, int64_t status)
+// A step's engine run inside the frame's guard, its result into the frame; true when it
+// succeeded (message 0).
+template <class Step>
+bool StepSucceeded(ExportFrame& frame, Step&& step)
 {
-    if (message == 0) return true;
-    frame.SetResult({message, status});
-    return false;
+    bool succeeded = false;
+    frame.Run([&]() -> ImageResult {
+        int64_t status = 0;
+        const int64_t message = step(&status);
+        succeeded = message == 0;
+        return succeeded ? frame.Result() : ImageResult{message, status};
+    });
+    return succeeded;
 }
 
 // The made image into the output step: over the page when the step took the page and
@@ -110,7 +117,7 @@ void HandOver(ExportFrame& frame, OutputStep& output,
 // (NULL -4001 / -1013, the fill's answer; a block of the library smaller than that
 // -4007 / -1018). On failure *pDes is as given.
 extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*, int64_t* pStatus)
-{
+try {
     if (!pStatus || !pNi) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: pNi=%p, pStatus=%p\n", VELTRO_HERE,
              static_cast<void*>(pNi), static_cast<void*>(pStatus));
@@ -157,17 +164,17 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
         cur = {dst, layout.bits, layout.channelSeq, int64_t(MinBytesPerLine(cur.width, layout.bits)), cur.width,
                cur.height, uint8_t(out.OutMode & 0x7F)};
     };
-    int64_t status = 0;
     if (out.EdgeCleanup & kCutOut) {
         FixedSizeMemo& memo = Memo();
         if (!DuplexSide(ni, true)) memo = {};
         const int64_t type = (out.EdgeCleanup & kCutOutWithBorder) ? 3 : 1;
         int64_t width = in.Pixel, height = in.Line;
-        const int64_t msg = cdcLaminatorFixedSize(cur.pixels, &dst, cur.bits, cur.channelSeq, cur.width, cur.height,
-                                                  0, 0, 0, 0, cur.bytesPerLine, layout.channelSeq, 0,
-                                                  cur.bytesPerLine, &width, &height, xRes, yRes, type, memo.valid,
-                                                  memo.width, memo.height, &status);
-        if (!StepSucceeded(frame, msg, status)) return frame.Finish();
+        if (!StepSucceeded(frame, [&](int64_t* status) {
+                return cdcLaminatorFixedSize(cur.pixels, &dst, cur.bits, cur.channelSeq, cur.width, cur.height, 0, 0,
+                                             0, 0, cur.bytesPerLine, layout.channelSeq, 0, cur.bytesPerLine, &width,
+                                             &height, xRes, yRes, type, memo.valid, memo.width, memo.height, status);
+            }))
+            return frame.Finish();
         frame.WriteBack(uint32_t(width), uint32_t(height));
         memo = DuplexSide(ni, false) ? FixedSizeMemo{1, width, height} : FixedSizeMemo{};
         cur.width = width, cur.height = height;
@@ -175,11 +182,13 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
     }
     if (out.EdgeCleanup & kEngineEdgeClean) {
         // Margins in inches; missing resolutions count as 300 dpi.
-        const int64_t msg = cdcEdgeClean(0, cur.pixels, &dst, cur.bits, cur.channelSeq, layout.channelSeq,
-                                         double(out.Edge.Top) / yRes, double(out.Edge.Bottom) / yRes,
-                                         double(out.Edge.Left) / xRes, double(out.Edge.Right) / xRes, cur.width,
-                                         cur.height, cur.bytesPerLine, 0, cur.bytesPerLine, xRes, yRes, &status);
-        if (!StepSucceeded(frame, msg, status)) return frame.Finish();
+        if (!StepSucceeded(frame, [&](int64_t* status) {
+                return cdcEdgeClean(0, cur.pixels, &dst, cur.bits, cur.channelSeq, layout.channelSeq,
+                                    double(out.Edge.Top) / yRes, double(out.Edge.Bottom) / yRes,
+                                    double(out.Edge.Left) / xRes, double(out.Edge.Right) / xRes, cur.width,
+                                    cur.height, cur.bytesPerLine, 0, cur.bytesPerLine, xRes, yRes, status);
+            }))
+            return frame.Finish();
         toOutput();
     }
     if (out.EdgeCleanup & kFillMargins) {
@@ -192,10 +201,14 @@ extern "C" int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void*
         // The page at the caller's stride, or an earlier step's image (tight rows).
         fill.InImage.BytesPerLine = uint32_t(newImage ? uint64_t(cur.bytesPerLine) : callerStride);
         fill.InImage.x = fill.InImage.y = 0;
-        const int64_t msg = EdgeCleanupFill(cur.pixels, newImage ? made.get() : *output.Bytes(), &fill, &status,
-                                            uint64_t(cur.bytesPerLine));
-        if (!StepSucceeded(frame, msg, status)) return frame.Finish();
+        if (!StepSucceeded(frame, [&](int64_t* status) {
+                return EdgeCleanupFill(cur.pixels, newImage ? made.get() : *output.Bytes(), &fill, status,
+                                       uint64_t(cur.bytesPerLine));
+            }))
+            return frame.Finish();
     }
     if (newImage) HandOver(frame, output, std::move(made), uint64_t(cur.bytesPerLine) * uint64_t(cur.height));
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("EdgeCleanup", pStatus);
 }

@@ -65,7 +65,7 @@ ImageResult ResetFormSide(int side)
 extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int64_t* plDoGetImage,
                                  int64_t* pStatus, int64_t lFinished, float fPaperLength, int64_t lHolesNum,
                                  float fOverlappedT, float fOverlappedB)
-{
+try {
     ExportFrame frame("ContFormPaper", "", pSrc, pDes, pNi, pStatus,
                       {ExportLines::Entry::kPointers, ExportLines::Exit::kMsgStatus, "plDoGetImage", plDoGetImage});
     if (!pNi) {
@@ -130,6 +130,8 @@ extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int
         return {msg, status};
     });
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("ContFormPaper", pStatus);
 }
 
 namespace {
@@ -165,7 +167,7 @@ ImageResult CorrectBookPage(const void* pSrc, void** pDes, NIDATA* ni)
 // library when it is NULL; on failure *pDes is as given.
 extern "C" int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi, void* /*unused*/,
                                       int64_t* pStatus)
-{
+try {
     ExportFrame frame("BookScanCorrection", "", pSrc, pDes, pNi, pStatus,
                       {ExportLines::Entry::kPointers, ExportLines::Exit::kMsgStatus, "pStatus", pStatus});
     if (!pStatus) {
@@ -184,4 +186,6 @@ extern "C" int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi
     if (!output.Accept(TightPageOutputBytes(*pNi))) return frame.Finish();
     frame.Run([&] { return CorrectBookPage(pSrc, output.Output(), pNi); });
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("BookScanCorrection", pStatus);
 }

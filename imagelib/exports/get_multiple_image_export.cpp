@@ -67,7 +67,7 @@ void HandOutStoredDocument(ExportFrame& frame, void** pDes, NIDATA& ni, void* pD
 // of *pDes, whose block of the library is released after success. *pStatus: outputs or
 // documents still waiting.
 extern "C" int64_t GetMultipleImage(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
-{
+try {
     ExportFrame frame("GetMultipleImage", "KZGMI", pSrc, pDes, pNi, pStatus);
     MDBG(kLogPlain, "", "", "[%s:%d] %s GetMultipleImage in \n", VELTRO_HERE);
     if (!frame.CheckRecord()) return frame.Finish();
@@ -85,4 +85,6 @@ extern "C" int64_t GetMultipleImage(const void* pSrc, void** pDes, NIDATA* pNi, 
     else
         HandOutStoredDocument(frame, output.Output(), *pNi, pExtra);
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("GetMultipleImage", pStatus);
 }

@@ -104,7 +104,7 @@ MergeAnswer RunMerge(const void* pSrc, const void* pSrc2, void** pDes, const NID
 // merged image is written into the block *pDes holds, or into a new block of the
 // library when it is NULL; on failure *pDes is as given.
 extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrc2, int64_t* pStatus)
-{
+try {
     ExportFrame frame("Merge2Side", "KZM2S", pSrc, pDes, pNi, pStatus);
     CropEngineHold hold(frame);
     CropExportMemory& state = State();
@@ -171,4 +171,6 @@ extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const 
     }
     frame.DumpOutput(uint32_t(layout.bits), DumpKindOf(layout.bits));
     return hold.Finish(&state.called);
+} catch (...) {
+    return ExportThrew("Merge2Side", pStatus);
 }

@@ -5,6 +5,7 @@
 
 #include "imagelib/exports/crop_request_fields.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/call_scope.h"
 #include "veltro/doc_info.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
@@ -126,6 +127,7 @@ int32_t RunMultiCrop(const void* pSrc, NIDATA& ni, int32_t option, const MultiCr
     store->position = 0;
     store->angle_count = store->angle ? store->count : 0;
     if (result != 0) McdFreeStore(store);
+    McdKeepStore(*store);
     return result;
 }
 
@@ -165,6 +167,7 @@ void CleanDocumentEdges(McdResultStore* store, const NIDATA& caller, const char*
         if (msg == SS_SUCCESS && cleaned) {
             FreeMemory(image);
             image = static_cast<uint8_t*>(cleaned);
+            KeepAcrossCalls(image);
             store->width[i] = ni.OutImage.ImageWidth;
             store->height[i] = ni.OutImage.ImageHeight;
         } else {

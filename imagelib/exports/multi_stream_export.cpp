@@ -11,6 +11,7 @@
 #include "veltro/page_output_exports.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/bw_row_length.h"
+#include "imagelib/services/call_scope.h"
 #include "imagelib/services/colour_conversion.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/output_step.h"
@@ -30,6 +31,7 @@ bool AddNode(uint8_t type, int32_t width, int32_t height, int32_t bytesPerLine)
     node.Bytes = uint64_t(bytesPerLine) * uint64_t(height);
     node.Data = static_cast<uint8_t*>(AllocateMemory(nullptr, node.Bytes, kAllocZeroFill));
     if (!node.Data) return false;
+    KeepAcrossCalls(node.Data);  // waits in the list for GetMultipleImage
     try {
         MultiStreamList().push_back(node);
     } catch (...) {
@@ -111,6 +113,7 @@ int32_t CodeGroup4(MultiStreamNode& node, NIDATA& ni)
                                           ni.InImage.YRes, &ni, &block);
     if (result != 0) return result;
     node.Data = static_cast<uint8_t*>(block);
+    KeepAcrossCalls(block);
     const NIBWOutput& b = ni.OutImage.BW;
     node.Bytes = (uint64_t(b.G4SizeHighByte) << 16) | (uint64_t(b.G4SizeMedianByte) << 8) | b.G4SizeLowByte;
     return 0;
@@ -163,7 +166,7 @@ ImageResult RunMultiStream(const uint8_t* src, NIDATA& ni, int64_t* made)
 // -1011. On success *pStatus is the number of outputs waiting for GetMultipleImage;
 // pDes is neither read nor written.
 extern "C" int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void*, int64_t* pStatus)
-{
+try {
     ExportFrame frame("MultiStream", "KZMS", pSrc, pDes, pNi, pStatus);
     OutputStep output(frame, contract::MultiStream, pSrc, pDes);
     if (!frame.CheckRecord()) return frame.Finish();
@@ -188,4 +191,6 @@ extern "C" int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void*
     });
     MDBG(kLogExport, "", "", "[%s:%d] %s Out=%d\n", VELTRO_HERE, int(frame.Result().msg));
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("MultiStream", pStatus);
 }

@@ -47,7 +47,7 @@ ImageResult BlankPageResultCodes(int32_t engine)
     case kBlankNoMemory:
         MDBG(1, "", "", "[%s:%d] %s out(Fail-low memory) \n", VeltroSourceName(__FILE__), __LINE__,
              "BlankPageDetection");
-        return {SS_LOWMEMORY, ERR_NONE};
+        return {SS_LOWMEMORY, ERR_LOWMEMORY};
     default:
         MDBG(1, "", "", "[%s:%d] %s out(Fail-unknow) \n", VeltroSourceName(__FILE__), __LINE__, "BlankPageDetection");
         return {SS_UNKNOWNFAIL, ERR_NONE};
@@ -63,11 +63,11 @@ bool ColourDetectionCodes(const NIOutImage& out) { return (out.OutMode & 3) == 1
 }  // namespace
 
 // Status -1003 blank, 0 not blank, with message 0. pSrc NULL -4007 / -1018, pNi NULL
-// -4003 / -1007; out of memory -4001, any other failure -4000 (status 0).
+// -4003 / -1007; out of memory -4001 / -1012, any other failure -4000 (status 0).
 // Writes OutImage.ImageWidth / ImageHeight = InImage.Pixel / Line.
 extern "C" int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                       int64_t* pStatus)
-{
+try {
     ExportFrame frame("BlankPageDetection", "Blank", pSrc, pDes, pNi, pStatus);
     OutputStep output(frame, contract::BlankPageDetection, pSrc, pDes);
     if (!pSrc) {
@@ -95,10 +95,11 @@ extern "C" int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi
                                                 int32_t(in.Pixel), int32_t(in.Line), in.XRes, depth,
                                                 double(pNi->OutImage.BlankThreshold), 1.0, pNi));
     });
-    if (frame.Result().status == ERR_LOWMEMORY || frame.Result().status == ERR_UNKNOWNFAIL)
-        frame.SetResult({frame.Result().msg, ERR_NONE});
+    if (frame.Result().status == ERR_UNKNOWNFAIL) frame.SetResult({frame.Result().msg, ERR_NONE});
     frame.WriteBack(in.Pixel, in.Line);
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("BlankPageDetection", pStatus);
 }
 
 // Checks: pSrc NULL -4007 / -1018, pNi NULL -4003 / -1007, ScanMode below 4 -4003 / -1004,
@@ -110,7 +111,7 @@ extern "C" int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi
 // engine gives -4005 with its status.
 extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                                       int64_t* pStatus)
-{
+try {
     ExportFrame frame("AutoColorDetection", "AutoColor", pSrc, pDes, pNi, pStatus);
     OutputStep output(frame,
                       pNi && ColourDetectionCodes(pNi->OutImage) ? contract::AutoColorDetectionGroupFour
@@ -148,20 +149,22 @@ extern "C" int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi
         if (frame.Result().status == ERR_COLORFOUND) frame.ClearOutputPadding();
     }
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("AutoColorDetection", pStatus);
 }
 
 // Checks: pNi NULL -4003 / -1013, pSrc NULL -4007 / -1018, orientation hooks missing
 // -4002 / -1014. The hook's answer: 0 gives the orientation status (-1019 upright,
 // -1022 90, -1021 180, -1020 270 degrees) and, unless OutImage.Rotate is 6, the page
 // turned back into *pDes with its size, pixel for pixel; an angle that is none of these
-// four -4005 / -1010 with nothing written; -4005 status -1010, -4003 status -1008, other
-// failures status 0; its message is returned. Unless Rotate is 6, *pDes must be NULL or
+// four -4005 / -1010 with nothing written; -4005 status -1010, -4003 status -1008, -4001
+// status -1012, other failures status 0; its message is returned. Unless Rotate is 6, *pDes must be NULL or
 // a block of the library (the turned page in a new block, the given one released after
 // success) or pSrc (turned in place); any other block gives -4007 / -1018 before the
 // detection. The turned page has tight rows; a 1-bit one longer than BW.BytesPerLine
 // holds is refused with -4005 / -1007.
 extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
-{
+try {
     ExportFrame frame("AutoOrientation", "AutoOri", pSrc, pDes, pNi, pStatus);
     const DetectAngleFunc detect = GetDetectAngleHook();
     if (!frame.CheckRecord()) return frame.Finish();
@@ -197,6 +200,7 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
     if (result != 0) {
         const int64_t status = result == SS_ILLEGALDATA ? ERR_ORIENTATIONFAIL
                                : result == SS_BITSUNSUPPORTED ? ERR_BITSUNSUPPORTED
+                               : result == SS_LOWMEMORY       ? ERR_LOWMEMORY
                                                               : ERR_NONE;
         frame.SetResult({result, status});
         return frame.Finish();
@@ -267,12 +271,14 @@ extern "C" int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, v
     frame.WriteBack(uint32_t(outWidth), uint32_t(outLines));
     if (in.BitsPerPixel == 1) StateBWRowBytes(pNi->OutImage.BW, uint64_t(outBytes));
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("AutoOrientation", pStatus);
 }
 
 // Checks: pNi NULL -4003 / -1013, XRes other than 300 -4002 / -1014 (before the source),
 // pSrc NULL -4007 / -1018. Then the resolution choice: the status carries the chosen dpi.
 extern "C" int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/, int64_t* pStatus)
-{
+try {
     ExportFrame frame("AutoResolution", "AutoResolution", pSrc, pDes, pNi, pStatus);
     if (!frame.CheckRecord()) return frame.Finish();
     if (pNi->InImage.XRes != 300) {
@@ -308,4 +314,6 @@ extern "C" int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, vo
     // The page kept for colour is handed out as a success's output is.
     if (grayKeptForColour) output.Settle(false);
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("AutoResolution", pStatus);
 }

@@ -137,7 +137,7 @@ void FlatbedDetectAngle(ExportFrame& frame, const void* pSrc, NIDATA& ni, CropAn
 // (never the page) and *pDes holds the first document, *pStatus the count still waiting;
 // on failure *pDes is as given.
 extern "C" int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
-{
+try {
     ExportFrame frame("DeskewCrop", "KZDC", pSrc, pDes, pNi, pStatus);
     if (!CheckWholePage(frame, pSrc, pNi)) return frame.Finish();
     if (pNi->InImage.ScanType != 0) {
@@ -155,6 +155,8 @@ extern "C" int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* 
     }
     LogFlatbedMemory("DeskewCrop");
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("DeskewCrop", pStatus);
 }
 
 // pExtra: the capacity of the caller's CropAngleItem array behind *pDes. Capacity 0 or
@@ -164,7 +166,7 @@ extern "C" int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* 
 // when not all documents fitted.
 extern "C" int64_t DeskewCropOnlyDetectAngle(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
                                              int64_t* pStatus)
-{
+try {
     const auto* capacity = static_cast<const int64_t*>(pExtra);
     ExportFrame frame("DeskewCropOnlyDetectAngle", "KZDC", pSrc, pDes, pNi, pStatus);
     if (!capacity || *capacity <= 0 || !pSrc || !pDes || !*pDes) {
@@ -184,4 +186,6 @@ extern "C" int64_t DeskewCropOnlyDetectAngle(const void* pSrc, void** pDes, NIDA
     }
     FlatbedDetectAngle(frame, pSrc, *pNi, items, *capacity);
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("DeskewCropOnlyDetectAngle", pStatus);
 }

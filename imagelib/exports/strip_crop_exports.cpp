@@ -54,7 +54,7 @@ void WriteDocInfo(void* pDocInfo, const StripCropAnswer& answer)
 // pDes is neither read nor written.
 extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                                   int64_t* plSrcRequestLines)
-{
+try {
     ExportFrame frame("DeskewCropCont", "KZCDC", pSrc, pDes, pNi, pStatus);
     OutputStep output(frame, contract::DeskewCropCont, pSrc, pDes);
     CropEngineHold hold(frame);
@@ -109,6 +109,8 @@ extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, vo
          double(answer.skewAngle), int(answer.requestLines));
     frame.WriteBack(uint32_t(answer.width), uint32_t(answer.height));
     return hold.Finish(&state.called);
+} catch (...) {
+    return ExportThrew("DeskewCropCont", pStatus);
 }
 
 // pNi NULL -4003 / -1013; pSrc or pDes NULL -4007 / -1018; ScanMode 0 or 1 -4003 /
@@ -122,7 +124,7 @@ extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, vo
 // none (status -1003, 0 x 0).
 extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrcRequest,
                                           int64_t* pStatus, int64_t lSrcRequestLines)
-{
+try {
     ExportFrame frame("GetDeskewCropContImage", "KZCDC", pSrc, pDes, pNi, pStatus);
     CropEngineHold hold(frame);
     if (!frame.CheckRecord()) return hold.Finish();
@@ -177,4 +179,6 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
     if (!frame.Failed()) frame.WriteBack(uint32_t(width), uint32_t(height));
     frame.DumpOutput(uint32_t(layout.bits), DumpKindOf(layout.bits));
     return hold.Finish();
+} catch (...) {
+    return ExportThrew("GetDeskewCropContImage", pStatus);
 }

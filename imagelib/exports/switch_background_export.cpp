@@ -90,7 +90,7 @@ void FlatbedSwitch(ExportFrame& frame, const void* pSrc, OutputStep& output, NID
 // block (a library block given is released once the page has been read) and *pStatus
 // the number of the others, which are not delivered.
 extern "C" int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus)
-{
+try {
     ExportFrame frame("SwitchBackground", "KZSB", pSrc, pDes, pNi, pStatus);
     if (!CheckWholePage(frame, pSrc, pNi)) return frame.Finish();
     const NIInImage& in = pNi->InImage;
@@ -107,4 +107,6 @@ extern "C" int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, 
     OutputStep output(frame, contract::SwitchBackgroundFlatbed, pSrc, pDes);
     FlatbedSwitch(frame, pSrc, output, *pNi);
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("SwitchBackground", pStatus);
 }

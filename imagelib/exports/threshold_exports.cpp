@@ -28,7 +28,7 @@
 //   On failure *pDes is unchanged.
 extern "C" int64_t lThreshold(const void* pSrc, void** pDes, NIDATA* pNi, void* /*pExtra*/,
                               int64_t* pStatus)
-{
+try {
     ExportFrame frame("lThreshold", "", pSrc, pDes, pNi, pStatus,
                       {ExportLines::Entry::kIn, ExportLines::Exit::kMsg});
     if (!frame.CheckRecord() || !frame.CheckPointer(pStatus, "pStatus") || !frame.CheckBuffers(true) ||
@@ -64,4 +64,6 @@ extern "C" int64_t lThreshold(const void* pSrc, void** pDes, NIDATA* pNi, void* 
         return {msg, msg == SS_LOWMEMORY ? ERR_LOWMEMORY : msg == SS_NOTSUPPORT ? ERR_NOTSUPPORT : ERR_BADVALUE};
     });
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("lThreshold", pStatus);
 }

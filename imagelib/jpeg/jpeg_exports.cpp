@@ -84,7 +84,7 @@ uint64_t DecodedStripBytes(const uint8_t* stream, uint64_t length, const NIDATA&
 
 extern "C" int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize,
                                int64_t* pStatus)
-{
+try {
     jpgDecoderRun();
     ExportFrame frame("JpegDecoder", "KZJPGDE", pSrc, pDes, pNi, pStatus,
                       {Entry::kInThenPointers, Exit::kMsgStatus, "pulJpegSize", pulJpegSize});
@@ -144,6 +144,8 @@ extern "C" int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint6
     }
     jpgDecoderStop();
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("JpegDecoder", pStatus);
 }
 
 namespace {
@@ -220,7 +222,7 @@ void EncodeRaster(ExportFrame& frame, const void* pSrc, OutputStep& output, NIDA
 
 extern "C" int64_t JpegEncoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJFIFSize,
                                int64_t* pStatus)
-{
+try {
     jpgEncoderRun();
     ExportFrame frame("JpegEncoder", "KZJPGEN", pSrc, pDes, pNi, pStatus,
                       {Entry::kInThenPointers, Exit::kMsgStatus, "pulJFIFSize", pulJFIFSize});
@@ -255,11 +257,13 @@ extern "C" int64_t JpegEncoder(const void* pSrc, void** pDes, NIDATA* pNi, uint6
     if (pDes) EXPORT_LOG(kLogExport, "Out: *pDes=%p\n", frame.OutputBlock());
     jpgEncoderStop();
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("JpegEncoder", pStatus);
 }
 
 extern "C" int64_t JpegEncoderEXIF(const void* pSrc, void** pDes, NIDATA* pNi, const EXIFInfo* pExif,
                                    uint64_t* pulJFIFSize, int64_t* pStatus)
-{
+try {
     ExportFrame frame("JpegEncoderEXIF", "", pSrc, pDes, pNi, pStatus, {Entry::kIn});
     // JpegEncoder judges the block by the stream; this step hands *pDes back as given when
     // the Exif insertion fails after it.
@@ -281,4 +285,6 @@ extern "C" int64_t JpegEncoderEXIF(const void* pSrc, void** pDes, NIDATA* pNi, c
         });
     }
     return frame.Finish();
+} catch (...) {
+    return ExportThrew("JpegEncoderEXIF", pStatus);
 }

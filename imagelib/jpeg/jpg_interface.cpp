@@ -227,7 +227,12 @@ int64_t jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int64_t lCompactMode,
         return fail(pStatus, SS_NOTSUPPORT, ERR_BADSCANMODE);
     }
 
-    int32_t id = 0;
+    // The job's id goes back however the encoding ends, so no failure keeps it.
+    struct HeldId {
+        int32_t id = 0;
+        ~HeldId() { KZJPGResetJpeg(&id); }
+    } held;
+    int32_t& id = held.id;
     uint32_t size = 0;
     int64_t msg, status = ERR_NONE;
     bool allocated = false;
@@ -268,7 +273,6 @@ int64_t jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int64_t lCompactMode,
         }
     }
     *pulJFIFSize = size;
-    KZJPGResetJpeg(&id);
     *pStatus = status;
     JPG_LOG_STEP("Out: *pulJFIFSize=%u\n", size);
     JPG_LOG_STEP("MSGOut: %d\n", int32_t(msg));

@@ -2,6 +2,7 @@
 // strip calls around the decoder and encoder cores, and the message mapping.
 #include "imagelib/jpeg/jpg_jobs.h"
 
+#include "imagelib/services/call_scope.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpeg/jpg_decoder.h"
 #include "imagelib/jpeg/jpg_encoder.h"
@@ -89,6 +90,35 @@ void jpgResetJpeg(JPGJob* job)
     std::memset(job->dcSlot, -1, sizeof(job->dcSlot));
     std::memset(job->acSlot, -1, sizeof(job->acSlot));
 }
+
+namespace {
+
+// A job that holds an id lasts from call to call (a decoder's strips) until it is reset:
+// a failed call keeps every block of it.
+void KeepJobBlocks(uint64_t)
+{
+    for (int32_t id = 1; id <= kJpgMaxImageId; ++id) {
+        JPGJob* job = jpegId[id];
+        if (!job) continue;
+        KeepAcrossCalls(job);
+        KeepAcrossCalls(job->output);
+        for (JPGECS* s = job->firstSegment; s; s = s->next) {
+            KeepAcrossCalls(s);
+            KeepAcrossCalls(s->data);
+        }
+        for (int i = 0; i < 4; ++i) {
+            KeepAcrossCalls(job->quant[i]);
+            KeepAcrossCalls(job->dc[i]);
+            KeepAcrossCalls(job->ac[i]);
+        }
+        KeepAcrossCalls(job->zeroPosition);
+        KeepAcrossCalls(job->fastTables);
+    }
+}
+
+[[maybe_unused]] const bool gHookAdded = (AddFailedCallHook(KeepJobBlocks), true);
+
+}  // namespace
 
 JPGJob* jpgJobOf(int32_t id)
 {

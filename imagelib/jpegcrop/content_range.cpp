@@ -4,6 +4,7 @@
 
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_tables.h"
+#include "imagelib/services/call_scope.h"
 
 #include <cstdlib>
 #include <new>
@@ -152,6 +153,7 @@ bool ContentRangeDetector::start(int32_t width, int32_t height, int32_t xResolut
     try {
         words_.assign(size_t(height) + 2 * size_t(width) + 96, 0);
     } catch (const std::bad_alloc&) {
+        NoteFailedAllocation();  // the call answers out of memory if it gives up
         return false;
     }
     return true;

@@ -251,7 +251,7 @@ int64_t runExport(ExportFrame& frame, const CropCall& c, const void* pSrc, void*
 
 extern "C" int64_t JpegCropEx(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, uint64_t* pulDesJFIFSize,
                               int64_t* pStatus, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight)
-{
+try {
     const NamedPointer pointers[] = {{"pSrc", pSrc},
                                      {"pDes", pDes},
                                      {"pNi", pNi},
@@ -261,12 +261,14 @@ extern "C" int64_t JpegCropEx(const void* pSrc, void** pDes, NIDATA* pNi, void* 
                       {Entry::kPointerList, Exit::kMsgStatus, nullptr, nullptr, pointers, 5});
     const CropCall call{cropFirstDoc, 0, nullptr, 0, 0};
     return runExport(frame, call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
+} catch (...) {
+    return ExportThrew("JpegCropEx", pStatus);
 }
 
 extern "C" int64_t JpegCropContEx(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, uint64_t* pulDesJFIFSize,
                                   int64_t* pStatus, uint64_t ulSrcJFIFSize, const void* pSrcRequest,
                                   uint64_t ulSrcRequestJFIFSize, int64_t lSrcRequestLines, int64_t* plDesStripHeight)
-{
+try {
     const NamedPointer pointers[] = {{"pSrc", pSrc},
                                      {"pSrcRequest", pSrcRequest},
                                      {"pDes", pDes},
@@ -278,6 +280,8 @@ extern "C" int64_t JpegCropContEx(const void* pSrc, void** pDes, NIDATA* pNi, vo
     const CropCall call{cropContFirstDoc, 1, static_cast<const uint8_t*>(pSrcRequest), ulSrcRequestJFIFSize,
                         lSrcRequestLines};
     return runExport(frame, call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
+} catch (...) {
+    return ExportThrew("JpegCropContEx", pStatus);
 }
 
 extern "C" int64_t JpegCrop(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulDesJFIFSize, int64_t* pStatus,

@@ -5,6 +5,7 @@
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
+#include "imagelib/services/call_scope.h"
 
 #include <cstring>
 
@@ -106,6 +107,9 @@ JpgImage* jpgKZCreateImage(uint8_t byJPGImageId, int32_t nImageSize, JpgImage* p
         return nullptr;
     }
     block->nMemorySize = nImageSize;
+    // A job's images stay from call to call until the job is released.
+    KeepAcrossCalls(block);
+    KeepAcrossCalls(block->pMemory);
     JPGCrop& job = jpgCrop[byJPGImageId];
     JpgImage** link = &job.pFirst;
     while (*link && *link != pImage) link = &(*link)->pNext;
@@ -132,6 +136,7 @@ int32_t jpgKZDoJpegResize(JpgImage* pImage, int32_t nAddSize)
         JPG_LOG_ERROR("Memory allocated failed, use the original buffer.\n");
         return 0;
     }
+    KeepAcrossCalls(memory);
     std::memcpy(memory, pImage->pMemory, size_t(pImage->nImageSize));
     jpgFree(pImage->pMemory);
     pImage->pMemory = memory;

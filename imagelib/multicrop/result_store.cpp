@@ -1,6 +1,9 @@
 #include "imagelib/multicrop/result_store.h"
 
+#include <initializer_list>
+
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/call_scope.h"
 #include "imagelib/services/logger.h"
 
 namespace {
@@ -41,6 +44,14 @@ void McdFreeStore(McdResultStore* s) {
   MCDFreePointArray(&s->x_point);
   MCDFreePointArray(&s->y_point);
   s->count = s->position = s->angle_count = 0;
+}
+
+void McdKeepStore(const McdResultStore& s) {
+  for (int32_t i = 0; s.images && i < s.count; ++i) KeepAcrossCalls(s.images[i]);
+  for (const void* array : {static_cast<const void*>(s.images), static_cast<const void*>(s.width),
+                            static_cast<const void*>(s.height), static_cast<const void*>(s.angle),
+                            static_cast<const void*>(s.x_point), static_cast<const void*>(s.y_point)})
+    KeepAcrossCalls(array);
 }
 
 int32_t MCDGetAngle(float* angle, int32_t index) {

@@ -30,6 +30,10 @@ int32_t MCDFreePointArray(int64_t** points);
 // Frees every array and image of the store and empties it (count and position 0).
 void McdFreeStore(McdResultStore* store);
 
+// The store's arrays and images wait for later calls: kept by the export call that
+// filled them, whatever it answers.
+void McdKeepStore(const McdResultStore& store);
+
 // The library store's angle of document `index` into *angle: 0, or 3 (nothing written)
 // for an index without an angle.
 int32_t MCDGetAngle(float* angle, int32_t index);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/call_scope.h"
 #include "imagelib/services/logger.h"
 
 namespace {
@@ -59,6 +60,7 @@ long CPRBuildTemplateDb(CPRTemplate** db)
         MDBG(0x80000001, "", "", "[%s:%d] Allocate memory failed.\n", "AOContourPositionRecognition", 78);
         return -4001;
     }
+    KeepAcrossCalls(*db);  // built once for the process
     for (int i = 0; i < kCPRTemplateCount; ++i) {
         const CPRTemplateSource& src = CPRTemplateSourceAt(i);
         CPRTemplate& t = (*db)[i];

@@ -1,6 +1,7 @@
 // The library allocator over the system allocator or the application's four functions.
 // Sizes are checked in 64 bits: a request above kAllocMaxSize fails like exhausted
-// memory instead of being cut to 32 bits.
+// memory instead of being cut to 32 bits. Each block's record entry is set aside before
+// the block is asked for, so every failure is a NULL answer with nothing lost.
 #include <malloc.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/block_registry.h"
+#include "imagelib/services/call_scope.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
 #include "veltro/lifecycle_exports.h"
@@ -38,19 +40,36 @@ AllocSetting CurrentSetting()
     return set == 4 ? AllocSetting::Application : AllocSetting::Partial;
 }
 
+// What the record holds of a block the thread's call is handed.
+RecordedBlock Taken(uint64_t size, bool internal) { return {size, CurrentCall(), internal}; }
+
 // The old block leaves the record while this thread still holds it: once the allocator
 // has it back, another thread may be handed its address and record it. A failed growth
-// leaves the old block held, and it goes back into the record.
-void* GrowRecorded(void* block, uint64_t size, AppReallocFunc reallocate)
+// leaves the old block held, and it goes back into the record. The entry is set aside
+// first, so that no block can move and then go unrecorded; a grown block stays the
+// call's it was.
+void* GrowRecorded(void* block, uint64_t size, AppReallocFunc reallocate, bool internal)
 {
-    uint64_t held = 0;
+    RecordEntry entry;
+    if (!entry.Ready()) return nullptr;
+    RecordedBlock held;
     const bool recorded = ForgetLibraryBlock(block, &held);
     void* grown = reallocate(block, size_t(size));
     if (grown)
-        RecordLibraryBlock(grown, size);
+        RecordLibraryBlock(grown, {size, recorded ? held.call : CurrentCall(), internal}, entry);
     else if (recorded)
-        RecordLibraryBlock(block, held);
+        RecordLibraryBlock(block, held, entry);
     return grown;
+}
+
+// A block large enough handed out again; one the record lacks is recorded now.
+void* Reused(void* block, uint64_t size, bool internal)
+{
+    if (KeepLibraryBlock(block, size)) return block;
+    RecordEntry entry;
+    if (!entry.Ready()) return nullptr;
+    RecordLibraryBlock(block, Taken(size, internal), entry);
+    return block;
 }
 
 void* SystemRealloc(void* block, size_t size) { return std::realloc(block, size); }
@@ -61,45 +80,43 @@ void* AllocateWithApplication(void* block, uint64_t size)
     if (!block) {
         MDBG(kLogAlloc, "", "", "[%s:%d] %s Allocate buffer with external user provided functions.\n",
              VELTRO_HERE);
+        RecordEntry entry;
+        if (!entry.Ready()) return nullptr;
         void* fresh = a.alloc(size_t(size));
-        RecordLibraryBlock(fresh, size);
+        RecordLibraryBlock(fresh, Taken(size, false), entry);
         return fresh;
     }
-    if (a.usableSize(block) >= size) {
-        KeepLibraryBlock(block, size);
-        return block;
-    }
+    if (a.usableSize(block) >= size) return Reused(block, size, false);
     MDBG(kLogAlloc, "", "", "[%s:%d] %s Re-allocate buffer with external user provided functions.\n",
          VELTRO_HERE);
-    return GrowRecorded(block, size, a.realloc);
+    return GrowRecorded(block, size, a.realloc, false);
 }
 
-}  // namespace
-
-void* AllocateMemoryInternal(void* block, uint64_t size, uint64_t flags)
+void* AllocateSystem(void* block, uint64_t size, uint64_t flags)
 {
     if (size > kAllocMaxSize) return nullptr;
     const bool zero = flags & kAllocZeroFill;
     void* result;
     if (!block) {
+        RecordEntry entry;
+        if (!entry.Ready()) return nullptr;
         result = zero ? std::calloc(size_t(size), 1) : std::malloc(size_t(size));
-        RecordLibraryBlock(result, size);
+        RecordLibraryBlock(result, Taken(size, true), entry);
     } else if (malloc_usable_size(block) >= size) {
-        result = block;
-        KeepLibraryBlock(block, size);
+        result = Reused(block, size, true);
     } else {
-        result = GrowRecorded(block, size, SystemRealloc);
+        result = GrowRecorded(block, size, SystemRealloc, true);
     }
     if (result && block && zero) std::memset(result, 0, size_t(size));
     MemoryUsage_Add(block, result, size);
     return result;
 }
 
-void* AllocateMemory(void* block, uint64_t size, uint64_t flags)
+void* AllocateBySetting(void* block, uint64_t size, uint64_t flags)
 {
     switch (CurrentSetting()) {
     case AllocSetting::System:
-        return AllocateMemoryInternal(block, size, flags);
+        return AllocateSystem(block, size, flags);
     case AllocSetting::Partial:
         return nullptr;
     case AllocSetting::Application:
@@ -110,6 +127,25 @@ void* AllocateMemory(void* block, uint64_t size, uint64_t flags)
     if (result && (flags & kAllocZeroFill)) std::memset(result, 0, size_t(size));
     MemoryUsage_Add(block, result, size);
     return result;
+}
+
+// A failed request is noted for the export call, which then answers out of memory.
+void* Noted(void* result, uint64_t size)
+{
+    if (!result && size) NoteFailedAllocation();
+    return result;
+}
+
+}  // namespace
+
+void* AllocateMemoryInternal(void* block, uint64_t size, uint64_t flags)
+{
+    return Noted(AllocateSystem(block, size, flags), size);
+}
+
+void* AllocateMemory(void* block, uint64_t size, uint64_t flags)
+{
+    return Noted(AllocateBySetting(block, size, flags), size);
 }
 
 void* FreeMemoryInternal(void* block)

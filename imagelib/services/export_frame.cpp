@@ -22,6 +22,21 @@ ImageResult MapEngineResult(int64_t engineResult, bool hasSpecialResult)
     }
 }
 
+int64_t ExportThrew(const char* name, int64_t* pStatus, const char* file, int line) noexcept
+{
+    ImageResult answer{SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL};
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        answer = {SS_LOWMEMORY, ERR_LOWMEMORY};
+    } catch (...) {
+    }
+    if (pStatus) *pStatus = answer.status;
+    MDBG(kLogExport, "", "", "[%s:%d] %s Out: Msg=%d, Status=%d\n", VeltroSourceName(file), line, name, int(answer.msg),
+         int(answer.status));
+    return answer.msg;
+}
+
 void FormatPageDigits(uint32_t page, char* buffer)
 {
     std::snprintf(buffer, 5, "%04u", page % 10000);
@@ -209,7 +224,10 @@ void ExportFrame::DumpOutput(uint32_t bitsPerPixel, uint32_t colourKind)
 int64_t ExportFrame::Finish(int line)
 {
     using Exit = ExportLines::Exit;
+    // A call that gives up after memory ran out says so, whatever its engine made of it.
+    if (Failed() && call_.AllocationFailed()) result_ = {SS_LOWMEMORY, ERR_LOWMEMORY};
     if (step_) step_->Settle(Failed());
+    call_.Close(Failed());
     if (pStatus_) *pStatus_ = result_.status;
     if (exit_ == Exit::kPlainOut)
         MDBG(kLogPlain, "", "", "[%s:%d] %s out\n", file_, line, name_);

@@ -17,6 +17,18 @@
 //
 // Log lines carry the file and line of the export that calls the frame. An export whose
 // entry or exit lines have another shape passes ExportLines.
+//
+// The frame is the export's call (call_scope.h): a call that fails releases every block
+// of the library it made and did not declare kept, when Finish settles it or when an
+// exception unwinds it. Nothing may leave the C boundary, so each export catches at its
+// top, in a function-try-block whose handler answers by ExportThrew:
+//
+//   extern "C" int64_t DoSomething(..., int64_t* pStatus)
+//   try {
+//       ...
+//   } catch (...) {
+//       return ExportThrew("DoSomething", pStatus);
+//   }
 #pragma once
 
 #include <cstdint>
@@ -24,6 +36,7 @@
 #include <new>
 
 #include "veltro/nidata.h"
+#include "imagelib/services/call_scope.h"
 #include "imagelib/services/result_codes.h"
 
 class OutputStep;
@@ -32,6 +45,13 @@ class OutputStep;
 // -3 failed step, -4 unsupported, -9 memory, -10 missing buffer). With
 // hasSpecialResult, 2, 102 and -102 give message 0 with the notice -1024.
 ImageResult MapEngineResult(int64_t engineResult, bool hasSpecialResult = false);
+
+// The answer of an export whose body threw, from its handler: std::bad_alloc -4001 /
+// -1012, anything else -4000 / -1015, the status written to *pStatus (when not NULL).
+// The frame and the output step, unwound, have already released what the call made and
+// put *pDes back as given.
+int64_t ExportThrew(const char* name, int64_t* pStatus, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE()) noexcept;
 
 // Four digits of the page counter as used in debug-image names (12345 gives "2345").
 // buffer holds at least 5 characters.
@@ -130,8 +150,8 @@ public:
     void ClearOutputPadding();
     // Output dump <prefix>_<page>_pDes.tif of a successful call with an output image.
     void DumpOutput(uint32_t bitsPerPixel, uint32_t colourKind);
-    // Settles the output step, writes the status, logs the exit line and returns the
-    // message code.
+    // Settles the output step and the call (a failed one releases what it made), writes
+    // the status, logs the exit line and returns the message code.
     int64_t Finish(int line = __builtin_LINE());
 
     NIDATA* Record() const { return pNi_; }
@@ -154,4 +174,5 @@ private:
     ExportLines::Exit exit_;
     ImageResult result_{SS_SUCCESS, ERR_NONE};
     OutputStep* step_ = nullptr;
+    CallScope call_;
 };

@@ -95,14 +95,8 @@ bool OutputStep::Accept(uint64_t bytes, int line)
         // writes a row it has still to read, whatever view of the region it takes.
         // An empty page has no rows to read or write: the engine gets it as it is.
         room_ = pageBytes_;
-        work_ = room_ ? AllocateMemory(nullptr, room_, 0) : given_;
-        if (!work_) {
-            frame_.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
-            return false;
-        }
-        if (work_ != given_) std::memcpy(work_, given_, size_t(room_));
         inPlace_ = true;
-        return accepted_ = true;
+        return accepted_ = WorkOnACopy();
     } else if (contract_.use == OutputUse::kWritten) {
         const void* start = nullptr;
         uint64_t size = 0;
@@ -114,8 +108,7 @@ bool OutputStep::Accept(uint64_t bytes, int line)
         for (const Page page : {Page{pSrc_, pageBytes_}, Page{pSrc2_, page2Bytes_}})
             if (page.at && Overlap(given_, room, page.at, page.bytes)) return Refuse(line, "holds the page");
         room_ = library ? room : contract_.stated(*frame_.Record());
-        work_ = given_;
-        return accepted_ = true;
+        return accepted_ = WorkOnACopy();
     } else if (!FindLibraryBlock(given_, nullptr)) {
         return Refuse(line, "not a block of the library");
     }
@@ -131,7 +124,20 @@ bool OutputStep::Accept(uint64_t bytes, int line)
     return accepted_ = true;
 }
 
-void OutputStep::MoveOverPage()
+bool OutputStep::WorkOnACopy()
+{
+    if (copied_) return true;  // an export that judges the block again once the output's size is known
+    work_ = room_ ? AllocateMemory(nullptr, room_, 0) : given_;
+    if (!work_) {
+        frame_.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+        return false;
+    }
+    if (work_ != given_) std::memcpy(work_, given_, size_t(room_));
+    copied_ = true;
+    return true;
+}
+
+void OutputStep::CopyBack()
 {
     if (work_ == given_) return;
     // An engine that grew its block holds the output in the grown one.
@@ -151,8 +157,8 @@ void OutputStep::Settle(bool failed)
         *pDes_ = given_;
         return;
     }
-    if (inPlace_) {
-        MoveOverPage();
+    if (copied_) {
+        CopyBack();
         return;
     }
     if (work_ == given_) return;

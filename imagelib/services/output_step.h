@@ -15,12 +15,13 @@
 // BW.BytesPerLine holds is refused first, with -4003 / -1007.
 // A size past PTRDIFF_MAX (a product of a caller's fields that wrapped: see
 // size_product.h) is refused like a block too small. Refusals are -4007 / -1018 with
-// *pDes untouched. The engine then works on Output(): the block given, a copy of the page's
-// rows in place, or a block of its own where the contract grows or replaces, so the given
-// block neither moves nor is released, nor the page written, before the page has been read.
-// The frame's Finish settles it: on failure *pDes as given, the page as it was and what the
-// export made released; on success the output swapped in or moved over the page (and a
-// replaced block of the library released).
+// *pDes untouched. The engine then works on Output(): a copy of the block given where it is
+// written as it is, a copy of the page's rows in place, or a block of its own where the
+// contract grows or replaces, so the given block neither moves nor is released nor written,
+// nor the page written, before the call has succeeded. The frame's Finish settles it: on
+// failure *pDes as given, the page and the block given as they were and what the export
+// made released; on success the output swapped in or copied over the block given or the
+// page (and a replaced block of the library released).
 //
 //   OutputStep output(frame, contract::lThreshold, pSrc, pDes);
 //   if (!output.Accept(BWOutputBytes(*pNi))) return frame.Finish();
@@ -77,8 +78,12 @@ public:
 
 private:
     bool Refuse(int line, const char* why);
-    // The output written in place over the page, the step's own block released.
-    void MoveOverPage();
+    // The engine gets a copy of the given block's (or the page's) Room() bytes to write,
+    // so that a call that fails leaves them as they were. False with the frame's result set.
+    bool WorkOnACopy();
+    // After success: the copy written over the given block (or the page) and released.
+    void CopyBack();
+
     ExportFrame& frame_;
     const OutputContract& contract_;
     const void* pSrc_;
@@ -92,6 +97,7 @@ private:
     bool accepted_ = false;
     bool discard_ = false;
     bool inPlace_ = false;
+    bool copied_ = false;  // work_ is a copy of the given block or of the page
     bool settled_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "imagelib/threshold/orvel.h"
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/call_scope.h"
 
 namespace orvel {
 
@@ -18,6 +19,7 @@ uint8_t* acquireWorkArea(uint64_t size)
         return st.workArea;
     FreeMemory(st.workArea);
     st.workArea = static_cast<uint8_t*>(AllocateMemory(nullptr, size, 0));
+    KeepAcrossCalls(st.workArea);  // kept between pages
     st.workAreaSize = st.workArea ? size : 0;
     return st.workArea;
 }

@@ -1,16 +1,20 @@
 // Per pool: a list of thread entries, each with a list of owner entries, each with a
-// chain of blocks linked through a pointer stored in front of the caller's bytes.
+// chain of blocks linked through a header stored in front of the caller's bytes. The
+// lists own their blocks and entries, which the export calls therefore keep; a failed
+// call takes its own blocks out of the lists here (FreeBlocksOfFailedCall).
 #include "imagelib/toolkit/tracked_memory.h"
 
 #include <malloc.h>
 #include <pthread.h>
 
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/call_scope.h"
 
 namespace {
 
 struct Block {
     Block* next;
+    uint64_t call;  // the export call that allocated it
 };
 
 struct ZROwnerEntry {
@@ -57,6 +61,7 @@ ZROwnerEntry* OwnerFor(int32_t pool, ZROwnerTag tag)
     if (!t) {
         t = static_cast<ZRThreadEntry*>(AllocateMemoryInternal(nullptr, sizeof(ZRThreadEntry), kZrZeroFill));
         if (!t) return nullptr;
+        KeepAcrossCalls(t);
         t->thread = pthread_self();
         t->next = g_pools[pool];
         g_pools[pool] = t;
@@ -65,6 +70,7 @@ ZROwnerEntry* OwnerFor(int32_t pool, ZROwnerTag tag)
     if (!o) {
         o = static_cast<ZROwnerEntry*>(AllocateMemoryInternal(nullptr, sizeof(ZROwnerEntry), kZrZeroFill));
         if (!o) return nullptr;
+        KeepAcrossCalls(o);
         o->tag = tag;
         o->next = t->owners;
         t->owners = o;
@@ -131,7 +137,9 @@ void* TrackedAlloc(int32_t pool, void* old, uint32_t size, uint16_t flags, ZROwn
             FreeMemory(b);
             return nullptr;
         }
+        KeepAcrossCalls(b);
         b->next = o->first;
+        b->call = CurrentCall();
         o->first = b;
         return UserAddress(b);
     }
@@ -141,10 +149,10 @@ void* TrackedAlloc(int32_t pool, void* old, uint32_t size, uint16_t flags, ZROwn
     ZROwnerEntry* o = t ? FindOwner(t, tag) : nullptr;
     if (!o) return nullptr;
     Block* oldBlock = BlockOf(old);
-    Block* link = oldBlock->next;
+    const Block header = *oldBlock;
     Block* b = static_cast<Block*>(AllocateMemory(oldBlock, total, flags));
     if (!b) return nullptr;
-    b->next = link;  // zero fill clears the link too
+    *b = header;  // zero fill clears the header too
     if (b != oldBlock) Relist(o, oldBlock, b);
     return UserAddress(b);
 }
@@ -203,6 +211,33 @@ int32_t FreeOwnerBlocks(int32_t pool, int32_t result, ZROwnerTag tag)
     int32_t freed = zrFreeOwner(pool, tag);
     return freed != 0 ? freed : result;
 }
+
+namespace {
+
+// A failed export call's blocks of the thread, in owners that end with their operation:
+// the thread's long-lived blocks stay.
+void FreeBlocksOfFailedCall(uint64_t call)
+{
+    for (int32_t pool = 0; pool < kZrPoolCount; ++pool) {
+        ZRThreadEntry* t = FindThread(pool);
+        for (ZROwnerEntry* o = t ? t->owners : nullptr; o; o = o->next) {
+            if (o->tag == ZR_OWNER_THREAD) continue;
+            for (Block** at = &o->first; *at;) {
+                Block* b = *at;
+                if (b->call < call) {
+                    at = &b->next;
+                    continue;
+                }
+                *at = b->next;
+                FreeMemory(b);
+            }
+        }
+    }
+}
+
+[[maybe_unused]] const bool gHookAdded = (AddFailedCallHook(FreeBlocksOfFailedCall), true);
+
+}  // namespace
 
 int32_t FreeAllPools()
 {

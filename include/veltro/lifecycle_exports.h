@@ -2,6 +2,12 @@
 // counted: only the first InitializeLib reads Veltro.ini and resets the engines, only
 // the last TerminateLib resets them again and drops the memory statistics. No lock:
 // callers serialise these calls and the image exports.
+//
+// Memory: an image export that gives up because memory ran out answers -4001 with the
+// status -1012; it has then released every block it allocated, left *pDes, the block
+// given and the page as they were, and throws nothing. A call that copes with less
+// memory answers what it answers with memory, or a status that says the result is
+// another (as the JPEG crop's -1035).
 #pragma once
 
 #include <cstdint>

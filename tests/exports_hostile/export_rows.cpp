@@ -336,7 +336,10 @@ int64_t StreamOutput(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
     int64_t made = 0;
     const int64_t msg = MultiStream(src, nullptr, ni, nullptr, &made);
-    if (msg != SS_SUCCESS) return msg;
+    if (msg != SS_SUCCESS) {
+        *status = made;
+        return msg;
+    }
     const int64_t result = GetMultipleImage(src, des, ni, nullptr, status);
     DropWaitingOutputs(src, *ni);
     return result;
@@ -382,7 +385,11 @@ int64_t StoredDocument(const void*, void** des, NIDATA* ni, int64_t* status)
             if ((x >= 60 && x < 260) || (x >= 400 && x < 600)) pixels[RegionOffsetOf(in) + y * StrideOf(in) + x] = 230;
     void* first = nullptr;
     int64_t left = 0;
-    if (DeskewCrop(pixels.data(), &first, &page, nullptr, &left) != SS_SUCCESS) return SS_UNKNOWNFAIL;
+    const int64_t msg = DeskewCrop(pixels.data(), &first, &page, nullptr, &left);
+    if (msg != SS_SUCCESS) {
+        *status = left;
+        return msg;
+    }
     FreeMemory(first);
     if (left < 1) return SS_UNKNOWNFAIL;
     return GetMultipleImage(pixels.data(), des, ni, nullptr, status);

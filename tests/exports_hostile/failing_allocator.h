@@ -1,0 +1,28 @@
+// A test allocator in front of the process's own: while armed it numbers the image
+// library's allocations from 1 and fails the one numbered `failAt`. It stands in for
+// malloc, calloc and realloc called from the library and for operator new called from
+// the library or from the C++ runtime on its behalf (a std::string the library builds),
+// so the library's system path fails as a process under a memory limit sees it; the
+// test's own allocations pass. The blocks the library takes while armed are followed
+// until they are released, so a call that leaves one behind is seen.
+#pragma once
+
+#include <cstdint>
+
+namespace failing {
+
+struct Tally {
+    uint64_t allocations = 0;  // the library's allocations while armed
+    bool failed = false;       // the one numbered failAt came and failed
+};
+
+// failAt 0: none fails, the allocations are only counted.
+void Arm(uint64_t failAt);
+Tally Disarm();
+
+// Blocks the library took while armed since the last Forget and has not released
+// (released ones leave the count whether armed or not).
+uint64_t LiveBlocks();
+void Forget();
+
+}  // namespace failing
