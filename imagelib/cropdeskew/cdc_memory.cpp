@@ -4,11 +4,26 @@
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/services/allocator.h"
 
-void* cdcAllocateRetryExt(void* block, uint64_t size) { return AllocateMemory(block, size, 0); }
-
 namespace {
+
 int64_t gFailCountdown = 0;
+thread_local uint64_t tFailedRequests = 0;
+
+void* Counted(void* result)
+{
+    if (!result) ++tFailedRequests;
+    return result;
 }
+
+bool InjectedFailure() { return gFailCountdown > 0 && --gFailCountdown == 0; }
+
+}  // namespace
+
+CdcAllocationWatch::CdcAllocationWatch() : start_(tFailedRequests) {}
+
+bool CdcAllocationWatch::Failed() const { return tFailedRequests != start_; }
+
+void* cdcAllocateRetryExt(void* block, uint64_t size) { return Counted(AllocateMemory(block, size, 0)); }
 
 void cdcFailWorkAllocation(int64_t n) { gFailCountdown = n > 0 ? n : 0; }
 
@@ -16,14 +31,12 @@ int64_t cdcPendingWorkFailure() { return gFailCountdown; }
 
 void* cdcAllocateRetry(void* block, uint64_t size)
 {
-    if (gFailCountdown > 0 && --gFailCountdown == 0) return nullptr;
-    return AllocateMemoryInternal(block, size, 0);
+    return Counted(InjectedFailure() ? nullptr : AllocateMemoryInternal(block, size, 0));
 }
 
 void* cdcAllocateZeroed(uint64_t size)
 {
-    if (gFailCountdown > 0 && --gFailCountdown == 0) return nullptr;
-    return AllocateMemoryInternal(nullptr, size, kAllocZeroFill);
+    return Counted(InjectedFailure() ? nullptr : AllocateMemoryInternal(nullptr, size, kAllocZeroFill));
 }
 
 void cdcFreeBlock(void* block, const char* fieldName)

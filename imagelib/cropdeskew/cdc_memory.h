@@ -15,6 +15,19 @@ void cdcFailWorkAllocation(int64_t n);
 // Requests left before the injected failure; 0 once it happened or when switched off.
 int64_t cdcPendingWorkFailure();
 
+// A call of the engine that could not get a block. Steps that go on without one may give
+// another page, so the call that holds the watch answers out of memory however its steps
+// ended. Every failed request of the wrappers above counts, on the thread that made it.
+class CdcAllocationWatch {
+public:
+    CdcAllocationWatch();
+    // A request failed since the watch started.
+    bool Failed() const;
+
+private:
+    uint64_t start_;
+};
+
 // Frees an owned engine buffer, logging it under its field name, and nulls the pointer.
 void cdcFreeBlock(void* block, const char* fieldName);
 template <typename T>

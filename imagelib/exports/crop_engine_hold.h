@@ -1,8 +1,10 @@
 // The crop and deskew engine held by one export call: the busy flag taken when the call
-// starts and released when it ends, with both engines (plain and carrier sheet) reset
-// after a failure so the next call starts its side again.
+// starts and released when it ends, a call that lost a block of the engine answering out
+// of memory, and both engines (plain and carrier sheet) reset after a failure so the next
+// call starts its side again.
 #pragma once
 
+#include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/services/export_frame.h"
 
 class CropEngineHold {
@@ -13,11 +15,13 @@ public:
     CropEngineHold& operator=(const CropEngineHold&) = delete;
     ~CropEngineHold();
 
-    // A negative result resets both engines; *calledFlag (when given) is set; the busy
+    // A block the engine could not get fails a call that would succeed (-4001 / -1012);
+    // a negative result resets both engines; *calledFlag (when given) is set; the busy
     // flag is released; the frame writes the status and returns the message.
     int64_t Finish(bool* calledFlag = nullptr, int line = __builtin_LINE());
 
 private:
     ExportFrame& frame_;
+    CdcAllocationWatch allocations_;
     bool held_ = true;
 };
