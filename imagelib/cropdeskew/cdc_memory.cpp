@@ -2,28 +2,18 @@
 #include "imagelib/cropdeskew/cdc_memory.h"
 
 #include "imagelib/cropdeskew/cdc_log.h"
+#include "imagelib/helpers/allocation_watch.h"
 #include "imagelib/services/allocator.h"
 
 namespace {
 
 int64_t gFailCountdown = 0;
-thread_local uint64_t tFailedRequests = 0;
-
-void* Counted(void* result)
-{
-    if (!result) ++tFailedRequests;
-    return result;
-}
 
 bool InjectedFailure() { return gFailCountdown > 0 && --gFailCountdown == 0; }
 
 }  // namespace
 
-CdcAllocationWatch::CdcAllocationWatch() : start_(tFailedRequests) {}
-
-bool CdcAllocationWatch::Failed() const { return tFailedRequests != start_; }
-
-void* cdcAllocateRetryExt(void* block, uint64_t size) { return Counted(AllocateMemory(block, size, 0)); }
+void* cdcAllocateRetryExt(void* block, uint64_t size) { return NoteAllocation(AllocateMemory(block, size, 0)); }
 
 void cdcFailWorkAllocation(int64_t n) { gFailCountdown = n > 0 ? n : 0; }
 
@@ -31,12 +21,12 @@ int64_t cdcPendingWorkFailure() { return gFailCountdown; }
 
 void* cdcAllocateRetry(void* block, uint64_t size)
 {
-    return Counted(InjectedFailure() ? nullptr : AllocateMemoryInternal(block, size, 0));
+    return NoteAllocation(InjectedFailure() ? nullptr : AllocateMemoryInternal(block, size, 0));
 }
 
 void* cdcAllocateZeroed(uint64_t size)
 {
-    return Counted(InjectedFailure() ? nullptr : AllocateMemoryInternal(nullptr, size, kAllocZeroFill));
+    return NoteAllocation(InjectedFailure() ? nullptr : AllocateMemoryInternal(nullptr, size, kAllocZeroFill));
 }
 
 void cdcFreeBlock(void* block, const char* fieldName)

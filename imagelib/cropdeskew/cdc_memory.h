@@ -1,4 +1,5 @@
-// The engine's two allocation wrappers and its release of owned buffers.
+// The engine's allocation wrappers and its release of owned buffers. A failed request of
+// a wrapper is noted for the allocation watch (imagelib/helpers/allocation_watch.h).
 #pragma once
 #include <cstdint>
 
@@ -14,19 +15,6 @@ void* cdcAllocateZeroed(uint64_t size);
 void cdcFailWorkAllocation(int64_t n);
 // Requests left before the injected failure; 0 once it happened or when switched off.
 int64_t cdcPendingWorkFailure();
-
-// A call of the engine that could not get a block. Steps that go on without one may give
-// another page, so the call that holds the watch answers out of memory however its steps
-// ended. Every failed request of the wrappers above counts, on the thread that made it.
-class CdcAllocationWatch {
-public:
-    CdcAllocationWatch();
-    // A request failed since the watch started.
-    bool Failed() const;
-
-private:
-    uint64_t start_;
-};
 
 // Frees an owned engine buffer, logging it under its field name, and nulls the pointer.
 void cdcFreeBlock(void* block, const char* fieldName);

@@ -4,7 +4,7 @@
 // call starts its side again.
 #pragma once
 
-#include "imagelib/cropdeskew/cdc_memory.h"
+#include "imagelib/helpers/allocation_watch.h"
 #include "imagelib/services/export_frame.h"
 
 class CropEngineHold {
@@ -22,6 +22,6 @@ public:
 
 private:
     ExportFrame& frame_;
-    CdcAllocationWatch allocations_;
+    AllocationWatch allocations_;
     bool held_ = true;
 };
