@@ -12,7 +12,7 @@ namespace {
 // The one-candidate branch: the line's band found on the filtered profile across it.
 // ZR_ERR_EMPTY when the profile does not show exactly one candidate.
 ZRResult AnalyseSingleCandidate(ZRImage* image, FLRSegmentStore* store, FLRParam* param, FLRObject* object,
-                            uint8_t label, FLRWorkBufs* bufs, int32_t direction, const FLRLineRequest* request)
+                                uint8_t label, FLRWorkBufs* bufs, int32_t direction, const FLRLineRequest* request)
 {
     for (uint16_t& bin : object->awThicknessHist) bin = 0;
     param->iSpanAStartMin = param->iSpanBStartMin = 80;
