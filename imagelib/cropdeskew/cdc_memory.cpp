@@ -2,14 +2,19 @@
 #include "imagelib/cropdeskew/cdc_memory.h"
 
 #include "imagelib/cropdeskew/cdc_log.h"
+#include "imagelib/helpers/allocation_watch.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/call_scope.h"
 
-void* cdcAllocateRetryExt(void* block, uint64_t size) { return AllocateMemory(block, size, 0); }
-
 namespace {
+
 int64_t gFailCountdown = 0;
-}
+
+bool InjectedFailure() { return gFailCountdown > 0 && --gFailCountdown == 0; }
+
+}  // namespace
+
+void* cdcAllocateRetryExt(void* block, uint64_t size) { return NoteAllocation(AllocateMemory(block, size, 0)); }
 
 void cdcFailWorkAllocation(int64_t n) { gFailCountdown = n > 0 ? n : 0; }
 
@@ -19,16 +24,14 @@ int64_t cdcPendingWorkFailure() { return gFailCountdown; }
 // resets them, after a failed call too: they are kept across calls.
 void* cdcAllocateRetry(void* block, uint64_t size)
 {
-    if (gFailCountdown > 0 && --gFailCountdown == 0) return nullptr;
-    void* p = AllocateMemoryInternal(block, size, 0);
+    void* p = NoteAllocation(InjectedFailure() ? nullptr : AllocateMemoryInternal(block, size, 0));
     KeepAcrossCalls(p);
     return p;
 }
 
 void* cdcAllocateZeroed(uint64_t size)
 {
-    if (gFailCountdown > 0 && --gFailCountdown == 0) return nullptr;
-    void* p = AllocateMemoryInternal(nullptr, size, kAllocZeroFill);
+    void* p = NoteAllocation(InjectedFailure() ? nullptr : AllocateMemoryInternal(nullptr, size, kAllocZeroFill));
     KeepAcrossCalls(p);
     return p;
 }

@@ -1,4 +1,5 @@
-// The engine's two allocation wrappers and its release of owned buffers.
+// The engine's allocation wrappers and its release of owned buffers. A failed request of
+// a wrapper is noted for the allocation watch (imagelib/helpers/allocation_watch.h).
 #pragma once
 #include <cstdint>
 

@@ -21,11 +21,6 @@ CfpRect RectOf(const CFPSide& s, int x0, int y0, int width, int height)
             int(s.nColorSeq), width, height, s.nWidthStep};
 }
 
-void WarnOnNoMemory(const CfpCut& cut, const char* text)
-{
-    if (cut.msg == kCdcNoMemory) CFP_LOG(kCfpLogError, "Warning!!%s nMsg=%d\n", text, cut.msg);
-}
-
 // Paper across the top of the page: the crop, and whether the holes may be looked for.
 void FindPaperColumns(CfpCut& cut)
 {
@@ -38,27 +33,26 @@ void FindPaperColumns(CfpCut& cut)
     CfpProfile profile(s.nWidth, nCol);
     if (!profile.Ok()) {
         cut.msg = kCdcNoMemory;
-    } else {
-        cut.msg = cfpPositionHistogram(RectOf(s, 0, 0, s.nWidth, rows), profile.Entries(), nullptr);
-        if (cut.Fatal()) return;
-        profile.PadByHalving();
-        int found = 0, a = 0, b = s.nWidth;
-        cut.msg = cfpGetPosition(profile.Entries(), s.nWidth, nCol, int(0.48 * len.resY * nCol + 0.5), len.X(1.6),
-                                 &found, &a, &b);
-        if (cut.Fatal()) return;
-        if (found) {
-            cut.left = a;
-            cut.width = b - a;
-            if (double(cut.width) / len.resX < 1.2) {
-                CFP_LOG(kCfpLogError, "Warning!!Cropping width is too small! Disable hole detection.\n");
-                cut.holeSearch = false;
-            }
-            return;
-        }
-        CFP_LOG(kCfpLogError, "Warning!!Cropping left and Right failed! Disable hole detection.\n");
+        return;
     }
+    cut.msg = cfpPositionHistogram(RectOf(s, 0, 0, s.nWidth, rows), profile.Entries(), nullptr);
+    if (cut.Fatal()) return;
+    profile.PadByHalving();
+    int found = 0, a = 0, b = s.nWidth;
+    cut.msg = cfpGetPosition(profile.Entries(), s.nWidth, nCol, int(0.48 * len.resY * nCol + 0.5), len.X(1.6),
+                             &found, &a, &b);
+    if (cut.Fatal()) return;
+    if (found) {
+        cut.left = a;
+        cut.width = b - a;
+        if (double(cut.width) / len.resX < 1.2) {
+            CFP_LOG(kCfpLogError, "Warning!!Cropping width is too small! Disable hole detection.\n");
+            cut.holeSearch = false;
+        }
+        return;
+    }
+    CFP_LOG(kCfpLogError, "Warning!!Cropping left and Right failed! Disable hole detection.\n");
     cut.holeSearch = false;
-    WarnOnNoMemory(cut, "Cropping Left and Right failed! Use the original width.");
 }
 
 struct HoleFind {
@@ -107,9 +101,9 @@ bool WindowFromHoles(CfpCut& cut)
         return false;
     }
     const HoleFind left = HolesInStrip(cut, lx0, lx1, false, band, pitch, margin);
-    if (cut.Fatal() || cut.msg == kCdcNoMemory) return false;
+    if (cut.Fatal()) return false;
     const HoleFind right = HolesInStrip(cut, rx0, rx1, true, band, pitch, margin);
-    if (cut.Fatal() || cut.msg == kCdcNoMemory) return false;
+    if (cut.Fatal()) return false;
     if (!left.found && !right.found) return false;
     const bool takeRight =
         right.found && (!left.found || std::abs(cut.L - right.position) <= std::abs(cut.L - left.position));
@@ -206,7 +200,6 @@ int cfpCutLine(CfpCut& cut)
     if (cut.holeSearch) {
         byHoles = WindowFromHoles(cut);
         if (cut.Fatal()) return 0;
-        WarnOnNoMemory(cut, "Detect hole failed! Use the default position.");
     }
     if (!byHoles) {
         int found = 0, start = 0, end = nLines;
@@ -216,17 +209,12 @@ int cfpCutLine(CfpCut& cut)
             cut.E = end;
             cut.endFound = true;
         }
-        WarnOnNoMemory(cut, "Cropping Bottom failed! Use the default position.");
     }
     const int ext = len.Y(0.2);
     int W = std::min((cut.lo + cut.hi) >> 1, cut.E);
     if (!cut.info->nDisableCutting && cut.hi + ext < cut.E && cut.lo < cut.hi) {
         W = FoldLine(cut, W);
         if (cut.Fatal()) return 0;
-        if (cut.msg == kCdcNoMemory) {
-            WarnOnNoMemory(cut, "Cutting failed! Use the default position.");
-            W = std::min((cut.lo + cut.hi) >> 1, cut.E);
-        }
     }
     if (cut.endFound && cut.info->nIsFinished == 1 && W < cut.E && cut.E <= W + ext) W = cut.E;
     return W;

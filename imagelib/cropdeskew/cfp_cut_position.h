@@ -13,7 +13,8 @@ struct CfpLengths {
 };
 
 // One call's measurements. msg carries the last profile or search result between the
-// stages; a result below 1 other than -9 ends the call.
+// stages; a result below 1 ends the call (a lost profile too: a cut at a default line
+// would hand out another page).
 struct CfpCut {
     CFPSide* side;
     const CFPInfo* info;
@@ -27,7 +28,7 @@ struct CfpCut {
     int lo = 0, hi = 0;       // window the cut lies in
     int msg = 1;
 
-    bool Fatal() const { return msg < 1 && msg != -9; }
+    bool Fatal() const { return msg < 1; }
 };
 
 // Bright lines over the side's lines from line `from` on (lines before it are known to

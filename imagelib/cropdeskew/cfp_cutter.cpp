@@ -111,10 +111,6 @@ void FindTop(CfpCut& cut)
     int found = 0, start = 0, end = s.nLines;
     cfpFindPaperRows(cut, std::max(0, s.nTopSearched - cut.nRow), &found, &start, &end);
     if (cut.Fatal()) return;
-    if (cut.msg == kCdcNoMemory) {
-        CFP_LOG(kCfpLogError, "Warning!!Cropping Top failed! Use the default position. nMsg=%d\n", cut.msg);
-        return;
-    }
     if (!found) {
         s.nTopSearched = s.nLines;
         return;
@@ -231,7 +227,7 @@ int CutIfReady(CFPInfo& info, const CfpStrip& st, const CfpPageOut& out, PageSiz
     if (s.nLines < Y1) return kCdcOk;
     if (!s.nTopFound) {
         FindTop(cut);
-        if (cut.msg < 1 && cut.msg != kCdcNoMemory) return cut.msg;
+        if (cut.msg < 1) return cut.msg;
     }
     if (info.nIsFinished != 1 && (!s.nTopFound || s.nLines < L + len.Y(3))) return kCdcOk;
     const int W = cfpCutLine(cut);

@@ -1,9 +1,10 @@
 // A profile of the continuous-form cutter with room for padding at both ends, zeroed,
-// freed when it goes. Its allocation failure is the stage's -9.
+// freed when it goes. Its allocation failure is the stage's -9, which ends the call.
 #pragma once
 
 #include <cstdint>
 
+#include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/cropdeskew/cfp_log.h"
 #include "imagelib/services/allocator.h"
 
@@ -12,7 +13,7 @@ public:
     CfpProfile(int count, int pad) : count_(count), pad_(pad)
     {
         const uint64_t bytes = (uint64_t(count) + 2 * uint64_t(pad)) * sizeof(int);
-        base_ = static_cast<int*>(AllocateMemoryInternal(nullptr, bytes, kAllocZeroFill));
+        base_ = static_cast<int*>(cdcAllocateZeroed(bytes));
         if (!base_) CFP_LOG(kCfpLogError, "Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(bytes));
     }
     CfpProfile(const CfpProfile&) = delete;

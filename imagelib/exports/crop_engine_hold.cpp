@@ -29,6 +29,10 @@ void CropEngineHold::Release()
 
 int64_t CropEngineHold::Finish(bool* calledFlag, int line)
 {
+    if (!frame_.Failed() && allocations_.Failed()) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s A block of the engine failed.\n", VELTRO_HERE);
+        frame_.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+    }
     if (frame_.Failed()) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Reset.\n", VELTRO_HERE);
         cdcResetCDC();

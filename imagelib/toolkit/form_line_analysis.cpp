@@ -122,7 +122,8 @@ struct Analysis {
             return PaintRest();
         if ((rc = clearSpans()) != ZR_SUCCESS) return LogError(rc, __LINE__);
         store.wPass = 1;
-        flrAnalyseSpanList(plane, &o, &store, param, request, kLabel, &s.lines, lines);
+        if ((rc = flrAnalyseSpanList(plane, &o, &store, param, request, kLabel, &s.lines, lines)) != ZR_SUCCESS)
+            return LogError(rc, __LINE__);
         if (o.iNumOfLinePixels != 0) {
             param->iCurrentLineExtent = *b.extent;
             rc = flrAnalyseCrossBands(plane, &o, &store, param, request, kLabel, axisB,
@@ -151,10 +152,13 @@ struct Analysis {
             const ZRResult rc = flrPruneCandidates(plane, &o, angle, kLabel, axis, param);
             if (rc != ZR_SUCCESS) return LogError(rc, __LINE__);
         }
-        if (o.iNumOfCandidateLines_ProjectToVerAxis > 0)
-            flrAnalyseCandidateLines(plane, &o, &store, param, request, kLabel, 1);
-        if (o.iNumOfCandidateLines_ProjectToHorAxis > 0)
-            flrAnalyseCandidateLines(plane, &o, &store, param, request, kLabel, 2);
+        for (int32_t axis : {1, 2}) {
+            const int32_t candidates = axis == 1 ? o.iNumOfCandidateLines_ProjectToVerAxis
+                                                 : o.iNumOfCandidateLines_ProjectToHorAxis;
+            if (candidates <= 0) continue;
+            const ZRResult rc = flrAnalyseCandidateLines(plane, &o, &store, param, request, kLabel, axis);
+            if (rc != ZR_SUCCESS) return LogError(rc, __LINE__);
+        }
         return Finish();
     }
 

@@ -13,7 +13,8 @@
 
 namespace {
 
-void CutSegments(const ZRImage* page, FLRSegmentStore* store, const FLRParam* param, int32_t axis)
+// A segment the store refuses is left out; a node that cannot be had ends the band.
+ZRResult CutSegments(const ZRImage* page, FLRSegmentStore* store, const FLRParam* param, int32_t axis)
 {
     const int32_t n = std::min(store->iLastPos - store->iFirstPos + 1, store->iNumOfPositions);
     const uint8_t* classes = store->pbyPositionClass;
@@ -21,9 +22,12 @@ void CutSegments(const ZRImage* page, FLRSegmentStore* store, const FLRParam* pa
         const uint8_t k = classes[i] & 0xfc;
         int32_t j = i;
         while (j + 1 < n && (classes[j + 1] & 0xfc) == k) ++j;
-        if (k) flrAddSegmentNode(page, store, param, store->iFirstPos + i, store->iFirstPos + j, k, axis);
+        if (k && flrAddSegmentNode(page, store, param, store->iFirstPos + i, store->iFirstPos + j, k, axis) ==
+                     ZR_ERR_NOMEM)
+            return ZR_ERR_NOMEM;
         i = j + 1;
     }
+    return ZR_SUCCESS;
 }
 
 void LabelNode(ZRImage* page, FLRObject* object, const FLRSegmentStore* store, const FLRSegmentNode* node,
@@ -47,14 +51,17 @@ void LabelNode(ZRImage* page, FLRObject* object, const FLRSegmentStore* store, c
     }
 }
 
-// Measure one band and, when its thickness ranges hold, segment and label it.
-void AnalyseBand(ZRImage* page, FLRObject* object, FLRSegmentStore* store, FLRParam* param,
-                 const FLRLineRequest* request, uint8_t label, int32_t first, int32_t last, int32_t axis)
+// Measure one band and, when its thickness ranges hold, segment and label it. A band
+// with nothing to segment is passed over; one that lacked memory ends the analysis.
+ZRResult AnalyseBand(ZRImage* page, FLRObject* object, FLRSegmentStore* store, FLRParam* param,
+                     const FLRLineRequest* request, uint8_t label, int32_t first, int32_t last, int32_t axis)
 {
-    flrMeasureBandRuns(page, object, store, param, first, last, label, axis);
-    if (flrThicknessRanges(page->usXResolution, store, param) != ZR_SUCCESS) return;
+    const ZRResult rc = flrMeasureBandRuns(page, object, store, param, first, last, label, axis);
+    if (rc != ZR_SUCCESS) return rc == ZR_ERR_NOMEM ? rc : ZR_SUCCESS;
+    if (flrThicknessRanges(page->usXResolution, store, param) != ZR_SUCCESS) return ZR_SUCCESS;
     flrClassifyPositions(object, store, param, axis);
-    flrSegmentCandidateBand(page, object, store, param, request, label, axis);
+    const ZRResult segmented = flrSegmentCandidateBand(page, object, store, param, request, label, axis);
+    return segmented == ZR_ERR_NOMEM ? segmented : ZR_SUCCESS;
 }
 
 }  // namespace
@@ -72,8 +79,8 @@ ZRResult flrSegmentCandidateBand(ZRImage* page, FLRObject* object, FLRSegmentSto
         band->iStorageKind = ZR_STORAGE_TRACKED;
     }
     flrResetSegmentStore(store);
-    CutSegments(page, store, param, axis);
-    ZRResult rc = flrBuildClassLists(store);
+    ZRResult rc = CutSegments(page, store, param, axis);
+    if (rc == ZR_SUCCESS) rc = flrBuildClassLists(store);
     if (rc == ZR_SUCCESS) rc = flrSortLineList(&store->pLineHead, &store->pCursor);
     if (rc != ZR_SUCCESS) return FreeOwnerBlocks(kFlrPool, rc, tag);
     flrClassifySegments(page, store, param, request, axis, &a, &b);
@@ -91,8 +98,10 @@ ZRResult flrAnalyseSpanList(ZRImage* page, FLRObject* object, FLRSegmentStore* s
                             const FLRLineRequest* request, uint8_t label, const ZRList* spans, int32_t axis)
 {
     if (axis != 1 && axis != 2) return ZR_ERR_PARAM;
-    for (const ZRListElement* s = spans->head; s; s = s->next)
-        AnalyseBand(page, object, store, param, request, label, s->iFirst, s->iLast, axis);
+    for (const ZRListElement* s = spans->head; s; s = s->next) {
+        const ZRResult rc = AnalyseBand(page, object, store, param, request, label, s->iFirst, s->iLast, axis);
+        if (rc != ZR_SUCCESS) return rc;
+    }
     return ZR_SUCCESS;
 }
 
@@ -108,7 +117,8 @@ ZRResult flrAnalyseCandidateLines(ZRImage* page, FLRObject* object, FLRSegmentSt
     for (int32_t k = 0; k < count; ++k) {
         int32_t first, last;
         if (flrNextCandidateLine(object, from, &first, &last, projection) != ZR_SUCCESS || first < 0) break;
-        AnalyseBand(page, object, store, param, request, label, first, last, axis);
+        const ZRResult rc = AnalyseBand(page, object, store, param, request, label, first, last, axis);
+        if (rc != ZR_SUCCESS) return rc;
         from = last + 1;
     }
     return ZR_SUCCESS;

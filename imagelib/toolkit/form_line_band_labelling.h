@@ -12,9 +12,10 @@
 ZRResult flrSegmentCandidateBand(ZRImage* page, FLRObject* object, FLRSegmentStore* store, FLRParam* param,
                                  const FLRLineRequest* request, uint8_t label, int32_t axis);
 // Every span of the list as a candidate band; bands whose thickness ranges fail are
-// skipped. 0, or -4 for another axis.
+// skipped. 0, -4 for another axis, or -2 when a band lacked memory.
 ZRResult flrAnalyseSpanList(ZRImage* page, FLRObject* object, FLRSegmentStore* store, FLRParam* param,
                             const FLRLineRequest* request, uint8_t label, const ZRList* spans, int32_t axis);
-// Every candidate line marked on the object's bitmap across the axis.
+// Every candidate line marked on the object's bitmap across the axis; -2 when a band
+// lacked memory.
 ZRResult flrAnalyseCandidateLines(ZRImage* page, FLRObject* object, FLRSegmentStore* store, FLRParam* param,
                                   const FLRLineRequest* request, uint8_t label, int32_t axis);

@@ -63,10 +63,10 @@ ZRResult flrMeasureBandRuns(const ZRImage* image, FLRObject* object, FLRSegmentS
     if (axis != 1 && axis != 2) return ZR_ERR_PARAM;
     const int32_t n = axis == 1 ? object->iWidth : object->iHeight;
     if (n < 0) return ZR_ERR_PARAM;
-    store->iNumOfPositions = n;
-    if (n == 0) return ZR_SUCCESS;
-    const ZRResult rc = Reserve(store, n);
-    if (rc != ZR_SUCCESS) return rc;
+    // The count follows the blocks: without them the band has no positions.
+    const ZRResult rc = n == 0 ? ZR_SUCCESS : Reserve(store, n);
+    store->iNumOfPositions = rc == ZR_SUCCESS ? n : 0;
+    if (n == 0 || rc != ZR_SUCCESS) return rc;
     int32_t* first = store->piRunFirst;
     int32_t* last = flrRunLast(store);
     std::memset(store->pbyPositionClass, 0, size_t(n));

@@ -152,7 +152,8 @@ ZRResult flrAnalyseCrossBands(ZRImage* image, FLRObject* object, FLRSegmentStore
         if (rc != ZR_SUCCESS) return rc;
         if (flrThicknessRanges(image->usXResolution, store, param) != ZR_SUCCESS) continue;
         flrClassifyPositions(object, store, param, lineDirection);
-        flrSegmentCandidateBand(image, object, store, param, request, label, lineDirection);
+        const ZRResult segmented = flrSegmentCandidateBand(image, object, store, param, request, label, lineDirection);
+        if (segmented == ZR_ERR_NOMEM) return segmented;
     }
     return ZR_SUCCESS;
 }

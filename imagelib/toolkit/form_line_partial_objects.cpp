@@ -92,7 +92,8 @@ struct Parts {
             flrBandsDiffer(whole, &sheared, &straight, &lines, &gaps, label, lines_, nullptr) == 1)
             return Outcome::Next;
         store->wPass = 0;
-        flrAnalyseCandidateLines(image, &part, store, param, request, label, lines_);
+        rc = flrAnalyseCandidateLines(image, &part, store, param, request, label, lines_);
+        if (rc != ZR_SUCCESS) return Fail(rc, __LINE__);
         param->iCurrentLineExtent = *flrAxisData(&part, axisB).extent;
         const int32_t g = *a_.count >= 2 ? *a_.maxGap : *a_.extent;
         rc = flrAnalyseCrossBands(image, &part, store, param, request, label, axisB,
@@ -176,10 +177,13 @@ struct Parts {
         if ((mvc >= l.t10 && mhc >= l.t4) || (mvc >= l.t4 && mhc >= l.t10)) {
             *counter += 2;
             flrMarkBothAxes(&part, mhc, mvc, l);
-            if (part.iNumOfCandidateLines_ProjectToVerAxis > 0)
-                flrAnalyseCandidateLines(image, &part, store, param, request, label, 1);
-            if (part.iNumOfCandidateLines_ProjectToHorAxis > 0)
-                flrAnalyseCandidateLines(image, &part, store, param, request, label, 2);
+            for (int32_t axis : {1, 2}) {
+                const int32_t candidates = axis == 1 ? part.iNumOfCandidateLines_ProjectToVerAxis
+                                                     : part.iNumOfCandidateLines_ProjectToHorAxis;
+                if (candidates <= 0) continue;
+                const ZRResult rc = flrAnalyseCandidateLines(image, &part, store, param, request, label, axis);
+                if (rc != ZR_SUCCESS) return Fail(rc, __LINE__);
+            }
             return EndCheck();
         }
         return EdgeTests(ex, ey);

@@ -1,6 +1,7 @@
 // Form-line removal driver.
 #include "imagelib/toolkit/form_line_removal.h"
 
+#include "imagelib/helpers/allocation_watch.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/toolkit/debug_output.h"
@@ -41,6 +42,7 @@ int32_t flrFormLinesRemoval(const uint8_t* page, int32_t width, int32_t height, 
                             int16_t minLength)
 {
     const ZROwnerTag tag = ZR_OWN_TAG();
+    const AllocationWatch allocations;
     zrInitAngleConstants();
     if (!page || !output || !outputBytesPerLine) return ZR_ERR_PARAM;
     *outputBytesPerLine = uint16_t(bytesPerLine);
@@ -72,6 +74,8 @@ int32_t flrFormLinesRemoval(const uint8_t* page, int32_t width, int32_t height, 
     if (rc == ZR_SUCCESS) rc = flrBuildGroupTables(&plane, &groups, &tables);
     if (rc == ZR_SUCCESS) rc = flrFindDenseRuns(&plane, &tables);
     if (rc == ZR_SUCCESS) rc = flrRestoreDenseRuns(&plane, &tables);
+    // Steps pass over what they could not get a block for: the lines found may not be all.
+    if (rc == ZR_SUCCESS && allocations.Failed()) rc = ZR_ERR_NOMEM;
     if (rc == ZR_SUCCESS) {
         DumpResult(plane, tag);
         rc = zrPackBitsOutsideRange(kFlrPool, plane.ucpData, width, height, uint16_t(width), *outputBytesPerLine, 0,

@@ -10,9 +10,9 @@
 namespace {
 
 // The one-candidate branch: the line's band found on the filtered profile across it.
-// False when the profile does not show exactly one candidate.
-bool AnalyseSingleCandidate(ZRImage* image, FLRSegmentStore* store, FLRParam* param, FLRObject* object,
-                            uint8_t label, FLRWorkBufs* bufs, int32_t direction, const FLRLineRequest* request)
+// ZR_ERR_EMPTY when the profile does not show exactly one candidate.
+ZRResult AnalyseSingleCandidate(ZRImage* image, FLRSegmentStore* store, FLRParam* param, FLRObject* object,
+                                uint8_t label, FLRWorkBufs* bufs, int32_t direction, const FLRLineRequest* request)
 {
     for (uint16_t& bin : object->awThicknessHist) bin = 0;
     param->iSpanAStartMin = param->iSpanBStartMin = 80;
@@ -27,10 +27,9 @@ bool AnalyseSingleCandidate(ZRImage* image, FLRSegmentStore* store, FLRParam* pa
     flrCountCandidateLines(object, across);
     const int32_t count = across == 2 ? object->iNumOfCandidateLines_ProjectToVerAxis
                                       : object->iNumOfCandidateLines_ProjectToHorAxis;
-    if (count != 1) return false;
+    if (count != 1) return ZR_ERR_EMPTY;
     store->wPass = 1;
-    flrAnalyseCandidateLines(image, object, store, param, request, label, direction);
-    return true;
+    return flrAnalyseCandidateLines(image, object, store, param, request, label, direction);
 }
 
 }  // namespace
@@ -64,8 +63,9 @@ ZRResult flrAnalyseThinLineObject(ZRImage* image, FLRSegmentStore* store, FLRPar
                                   &bufs->zr_s_SeedsB);
         if (rc != ZR_SUCCESS) return rc;
         object->iNumOfLinePixels = filled.iPixelCount;
-    } else if (!AnalyseSingleCandidate(image, store, param, object, label, bufs, direction, request)) {
-        return ZR_SUCCESS;
+    } else {
+        rc = AnalyseSingleCandidate(image, store, param, object, label, bufs, direction, request);
+        if (rc != ZR_SUCCESS) return rc == ZR_ERR_EMPTY ? ZR_SUCCESS : rc;
     }
     if (!list || length >= param->iMaxShortLineLength || thickness >= param->iMaxShortLineThickness)
         return ZR_SUCCESS;

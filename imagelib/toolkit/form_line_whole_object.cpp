@@ -120,7 +120,11 @@ struct Whole {
             return Outcome::Next;
         clearSpans();
         store->wPass = 1;
-        flrAnalyseSpanList(image, o, store, param, request, label, &s->lines, lines);
+        rc = flrAnalyseSpanList(image, o, store, param, request, label, &s->lines, lines);
+        if (rc != ZR_SUCCESS) {
+            error = rc;
+            return Outcome::Done;
+        }
         if (o->iNumOfLinePixels == 0) return Outcome::Next;
         param->iCurrentLineExtent = *b.extent;
         rc = flrAnalyseCrossBands(image, o, store, param, request, label, axisB,
@@ -149,10 +153,16 @@ struct Whole {
         if (flrPruneCandidates(image, o, angle, label, 1, param) != ZR_SUCCESS ||
             flrPruneCandidates(image, o, angle, label, 2, param) != ZR_SUCCESS)
             return Outcome::Next;
-        if ((request->byLineMask & 1) && o->iNumOfCandidateLines_ProjectToVerAxis > 0)
-            flrAnalyseCandidateLines(image, o, store, param, request, label, 1);
-        if ((request->byLineMask & 2) && o->iNumOfCandidateLines_ProjectToHorAxis > 0)
-            flrAnalyseCandidateLines(image, o, store, param, request, label, 2);
+        for (int32_t axis : {1, 2}) {
+            const int32_t candidates = axis == 1 ? o->iNumOfCandidateLines_ProjectToVerAxis
+                                                 : o->iNumOfCandidateLines_ProjectToHorAxis;
+            if (!(request->byLineMask & axis) || candidates <= 0) continue;
+            const ZRResult rc = flrAnalyseCandidateLines(image, o, store, param, request, label, axis);
+            if (rc != ZR_SUCCESS) {
+                error = rc;
+                return Outcome::Done;
+            }
+        }
         return Finish();
     }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "imagelib/helpers/allocation_watch.h"
 #include "imagelib/toolkit/records.h"
 
 constexpr uint16_t kZrZeroFill = 0x40;
@@ -17,7 +18,9 @@ constexpr uint16_t kZrZeroFill = 0x40;
 // failed growth leaves the old block allocated and listed.
 void* TrackedAlloc(int32_t pool, void* old, uint32_t size, uint16_t flags, ZROwnerTag tag,
                    int32_t line, const char* file);
-#define ZR_ALLOC(pool, old, size, flags, tag) TrackedAlloc(pool, old, size, flags, tag, __LINE__, __FILE__)
+// A failed request is noted for the allocation watch.
+#define ZR_ALLOC(pool, old, size, flags, tag) \
+    NoteAllocation(TrackedAlloc(pool, old, size, flags, tag, __LINE__, __FILE__))
 
 // Frees one block of the calling thread in the pool; anything else is left alone. 0.
 int32_t TrackedFree(int32_t pool, void* block);

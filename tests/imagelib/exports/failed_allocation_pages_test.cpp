@@ -1,0 +1,396 @@
+// The crop engine, the continuous-form cutter and form-line removal under a failed
+// allocation, at every point of the call: each call is made again and again with its Nth
+// allocation failing, N from 1 until the call makes no Nth, once over the engines' own
+// work buffers and once over the library allocator (the application's functions). A call
+// whose allocation failed answers out of memory or exactly what the call with memory
+// answers, never success with another page; it leaves *pDes and the page as given and
+// takes back every block it made. The pages are an A4 sheet at 100 dpi (827 x 1169) as
+// the engines meet it in use; at a few pixels most of them give up before the steps that
+// fell back.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "imagelib/cropdeskew/carrier_sheet_state.h"
+#include "imagelib/cropdeskew/cdc_memory.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
+#include "imagelib/services/result_codes.h"
+#include "tests/imagelib/exports/crop_export_fixture.h"
+#include "tests/pages/synth/fan_fold_stream.h"
+#include "veltro/cleanup_exports.h"
+#include "veltro/deskew_crop_exports.h"
+#include "veltro/form_and_book_exports.h"
+#include "veltro/merge_two_sides_export.h"
+#include "veltro/page_output_exports.h"
+
+namespace {
+
+constexpr int kA4Width = 827, kA4Lines = 1169, kA4Dpi = 100;
+
+// --- pages ----------------------------------------------------------------------------
+
+// A sheet of 7.6 x 10.4 inches turned by `degrees` on a dark backing, with lines of
+// print; `bytes` equal bytes a pixel (1 or 3).
+std::vector<uint8_t> TurnedA4Sheet(double degrees, int bytes)
+{
+    std::vector<uint8_t> page(size_t(kA4Width) * kA4Lines * size_t(bytes), 28);
+    const double a = degrees * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
+    const double cx = kA4Width / 2.0, cy = kA4Lines / 2.0, hw = 3.8 * kA4Dpi, hh = 5.2 * kA4Dpi;
+    for (int y = 0; y < kA4Lines; ++y)
+        for (int x = 0; x < kA4Width; ++x) {
+            const double dx = x - cx, dy = y - cy;
+            const double u = dx * c + dy * s, v = -dx * s + dy * c;
+            if (std::fabs(u) > hw || std::fabs(v) > hh) continue;
+            // Lines of words: 12 lines an inch, words of 4 to 9 letters.
+            const int row = int(v + hh), column = int(u + hw);
+            const bool print = std::fabs(u) < hw - 60 && std::fabs(v) < hh - 70 && row % 8 < 3 &&
+                               (column / 7) % 9 < 4 + (row / 8) % 5;
+            std::memset(&page[(size_t(y) * kA4Width + size_t(x)) * size_t(bytes)], print ? 40 : 228, size_t(bytes));
+        }
+    return page;
+}
+
+// A 1-bit form: a table of ruled lines and text-like strokes between them.
+std::vector<uint8_t> RuledA4Form(uint32_t bytesPerLine)
+{
+    std::vector<uint8_t> page(size_t(bytesPerLine) * kA4Lines, 0);
+    auto ink = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) page[size_t(y) * bytesPerLine + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    };
+    for (int y = 150; y <= 1050; y += 60) ink(80, y, 747, y + 1);  // rows
+    for (int x : {80, 300, 520, 746}) ink(x, 150, x + 1, 1051);     // columns
+    for (int y = 170; y < 1050; y += 60)
+        for (int x = 95; x < 730; x += 23)
+            if (x % 220 > 20) ink(x, y, x + 2 + (x / 23) % 5, y + 22);
+    return page;
+}
+
+// --- the application allocator: the Nth allocation fails -----------------------------
+
+struct NumberedAllocations {
+    uint64_t failAt = 0;  // 0: none fails
+    uint64_t made = 0;
+    bool failed = false;
+};
+NumberedAllocations gNumbered;
+
+bool Granted()
+{
+    if (++gNumbered.made != gNumbered.failAt) return true;
+    gNumbered.failed = true;
+    return false;
+}
+void* NumberedAlloc(size_t size) { return Granted() ? std::malloc(size ? size : 1) : nullptr; }
+void* NumberedRealloc(void* block, size_t size) { return Granted() ? std::realloc(block, size) : nullptr; }
+size_t NumberedUsable(void* block) { return malloc_usable_size(block); }
+
+// --- the calls ------------------------------------------------------------------------
+
+// What a call answered.
+struct Answer {
+    int64_t msg = 0, status = 0;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> output;
+    bool operator==(const Answer& o) const
+    {
+        return msg == o.msg && status == o.status && width == o.width && height == o.height && output == o.output;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Answer& a)
+{
+    return os << a.msg << " / " << a.status << ", " << a.width << " x " << a.height << ", " << a.output.size()
+              << " output bytes";
+}
+
+// One export call on its page into *pDes NULL; what it hands out is copied and released.
+// pageWritten tells whether the page changed.
+using PageCall = std::function<Answer(bool* pageWritten)>;
+
+// An export at a depth; its page is laid when the test runs.
+struct Subject {
+    const char* name;
+    int bits;  // 1, 8 or 24
+    std::function<PageCall()> lay;
+};
+
+Answer Collected(int64_t msg, int64_t status, const NIDATA& ni, void* out, uint64_t bytesPerLine)
+{
+    Answer a{msg, status, 0, 0, {}};
+    if (msg == SS_SUCCESS && out) {
+        a.width = ni.OutImage.ImageWidth;
+        a.height = ni.OutImage.ImageHeight;
+        const auto* bytes = static_cast<const uint8_t*>(out);
+        a.output.assign(bytes, bytes + bytesPerLine * a.height);
+    }
+    if (out) FreeMemory(out);
+    return a;
+}
+
+uint64_t RowBytes(uint32_t width, int bits) { return (uint64_t(width) * uint64_t(bits) + 7) / 8; }
+
+NIDATA A4Record(int bits, uint8_t scanType)
+{
+    NIDATA ni{};
+    NIInImage& in = ni.InImage;
+    in.ScanType = scanType;
+    in.ScanMode = bits == 1 ? kModeBW : bits == 8 ? kModeGray : kModeRGB;
+    in.BitsPerPixel = uint8_t(bits);
+    in.SamplePerPixel = bits == 24 ? 3 : 1;
+    in.Pixel = kA4Width;
+    in.Line = kA4Lines;
+    in.BytesPerLine = uint32_t(RowBytes(kA4Width, bits));
+    in.XRes = in.YRes = kA4Dpi;
+    in.CurPages = 1;
+    in.BackgroundColor = 255;
+    ni.OutImage.OutMode = in.ScanMode;
+    return ni;
+}
+
+// Cropped and deskewed: by the plain engine, or through the carrier-sheet layer.
+Subject WholePageCrop(int bits, bool plain)
+{
+    return {plain ? "DeskewCrop" : "DeskewCropCarrierLayer", bits, [bits, plain]() -> PageCall {
+        const std::vector<uint8_t> page = TurnedA4Sheet(1.5, bits / 8);
+        return [page, bits, plain](bool* pageWritten) {
+            std::vector<uint8_t> src = page;
+            NIDATA ni = A4Record(bits, 1);
+            ni.OutImage.AutoCrop = plain ? 0x11 : 0x01;
+            ni.OutImage.Rotate = 1;
+            void* out = nullptr;
+            int64_t status = 0;
+            const int64_t msg = DeskewCrop(src.data(), &out, &ni, nullptr, &status);
+            *pageWritten = src != page;
+            return Collected(msg, status, ni, out, RowBytes(ni.OutImage.ImageWidth, bits));
+        };
+    }};
+}
+
+Subject BackgroundSwitched(int bits)
+{
+    return {"SwitchBackground", bits, [bits]() -> PageCall {
+        const std::vector<uint8_t> page = TurnedA4Sheet(1.5, bits / 8);
+        return [page, bits](bool* pageWritten) {
+            std::vector<uint8_t> src = page;
+            NIDATA ni = A4Record(bits, 1);
+            ni.OutImage.AutoCrop = 0x11;
+            void* out = nullptr;
+            int64_t status = 0;
+            const int64_t msg = SwitchBackground(src.data(), &out, &ni, nullptr, &status);
+            *pageWritten = src != page;
+            return Collected(msg, status, ni, out, RowBytes(ni.OutImage.ImageWidth, bits));
+        };
+    }};
+}
+
+// Both sides of a sheet, each cropped, side by side.
+Subject MergedSides(int bits)
+{
+    return {"Merge2Side", bits, [bits]() -> PageCall {
+        const std::vector<uint8_t> front = TurnedA4Sheet(1.5, bits / 8), rear = TurnedA4Sheet(-1.0, bits / 8);
+        return [front, rear, bits](bool* pageWritten) {
+            std::vector<uint8_t> src = front, src2 = rear;
+            NIDATA ni = A4Record(bits, 2);
+            ni.OutImage.Merge2Side = 0x01;
+            ni.OutImage.AutoCrop = 0x01;
+            ni.OutImage.Rotate = 1;
+            void* out = nullptr;
+            int64_t status = 0;
+            const int64_t msg = Merge2Side(src.data(), &out, &ni, src2.data(), &status);
+            *pageWritten = src != front || src2 != rear;
+            return Collected(msg, status, ni, out, RowBytes(ni.OutImage.ImageWidth, bits));
+        };
+    }};
+}
+
+// A fan-fold form of two 5.5-inch pages, 8.27 inches wide, as one finished strip: the
+// cutter hands out its first page.
+Subject FormCut(int bits)
+{
+    return {"ContFormPaper", bits, [bits]() -> PageCall {
+        pelvox::synth::FanFoldRequest request;
+        request.widthInches = 8.27;
+        request.pageInches = 5.5;
+        request.pages = 2;
+        request.dpi = kA4Dpi;
+        const pelvox::synth::FanFoldStream stream = pelvox::synth::MakeFanFoldStream(request);
+        const size_t pixelBytes = size_t(bits / 8);
+        std::vector<uint8_t> page(stream.gray.size() * pixelBytes);
+        for (size_t i = 0; i < stream.gray.size(); ++i) std::memset(&page[i * pixelBytes], stream.gray[i], pixelBytes);
+        const uint32_t width = uint32_t(stream.width), lines = uint32_t(stream.height);
+        return [page, bits, width, lines](bool* pageWritten) {
+            std::vector<uint8_t> src = page;
+            NIDATA ni = A4Record(bits, 1);
+            ni.InImage.Pixel = width;
+            ni.InImage.Line = lines;
+            ni.InImage.BytesPerLine = uint32_t(RowBytes(width, bits));
+            ni.OutImage.AutoCrop = 1;
+            void* out = nullptr;
+            int64_t doGet = 0, status = 0;
+            const int64_t msg = ContFormPaper(src.data(), &out, &ni, &doGet, &status, 1, 5.5f, 11, 0, 0);
+            *pageWritten = src != page;
+            const Answer a = Collected(msg, status, ni, doGet ? out : (FreeMemory(out), nullptr),
+                                       RowBytes(ni.OutImage.ImageWidth, bits));
+            // The side's rest is dropped; the reset clears the record's output size too.
+            ContFormPaper(nullptr, nullptr, &ni, nullptr, nullptr, 0, 0, 0, 0, 0);
+            return a;
+        };
+    }};
+}
+
+// Horizontal rules (line type 1) removed from a 1-bit form.
+Subject FormLinesGone()
+{
+    return {"FormLinesRemoval", 1, []() -> PageCall {
+        const NIDATA base = A4Record(1, 1);
+        const std::vector<uint8_t> page = RuledA4Form(base.InImage.BytesPerLine);
+        return [page, base](bool* pageWritten) {
+            std::vector<uint8_t> src = page;
+            NIDATA ni = base;
+            ni.OutImage.FormLineRemoval.byteLineTypeBeRemoved = 1;
+            ni.OutImage.FormLineRemoval.sLinePixelLengthIn300Dpi = 20;
+            void* out = nullptr;
+            int64_t status = 0;
+            const int64_t msg = FormLinesRemoval(src.data(), &out, &ni, nullptr, &status);
+            *pageWritten = src != page;
+            return Collected(msg, status, ni, out, ni.InImage.BytesPerLine);
+        };
+    }};
+}
+
+std::vector<Subject> Subjects()
+{
+    std::vector<Subject> s;
+    for (int bits : {8, 24}) {
+        s.push_back(WholePageCrop(bits, true));
+        s.push_back(WholePageCrop(bits, false));
+        s.push_back(BackgroundSwitched(bits));
+        s.push_back(MergedSides(bits));
+        s.push_back(FormCut(bits));
+    }
+    s.push_back(FormLinesGone());
+    return s;
+}
+
+// --- the sweeps -----------------------------------------------------------------------
+
+enum class Failing { kWorkBuffer, kLibraryAllocation };
+
+struct SweepCase {
+    Subject subject;
+    Failing failing;
+};
+
+std::string CaseName(const SweepCase& c)
+{
+    return std::string(c.subject.name) + "_" + std::to_string(c.subject.bits) + "bit_" +
+           (c.failing == Failing::kWorkBuffer ? "WorkBuffer" : "LibraryAllocation");
+}
+
+std::vector<SweepCase> SweepCases()
+{
+    std::vector<SweepCase> cases;
+    for (const Subject& s : Subjects()) {
+        // Form-line removal takes every block from the library allocator. Two sides in
+        // colour take the engine's colour steps of the single pages twice over, for minutes.
+        const bool colourSides = s.bits == 24 && std::string(s.name) == "Merge2Side";
+        if (s.bits != 1 && !colourSides) cases.push_back({s, Failing::kWorkBuffer});
+        cases.push_back({s, Failing::kLibraryAllocation});
+    }
+    return cases;
+}
+
+class FailedAllocation : public CropExportTest, public ::testing::WithParamInterface<SweepCase> {
+protected:
+    void SetUp() override
+    {
+        CropExportTest::SetUp();
+        SetDebugLevel(kDebugMemoryStats);
+    }
+    void TearDown() override
+    {
+        SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
+        CropExportTest::TearDown();
+    }
+
+    struct Outcome {
+        Answer answer;
+        bool pageWritten = false, failed = false;
+        uint32_t memoryLeft = 0;
+    };
+
+    // The call with its Nth allocation failing (0: none). A call that starts afresh finds
+    // engines that hold nothing, so what a failed call leaves is its own.
+    Outcome Call(const SweepCase& c, const PageCall& call, uint64_t failAt, bool afresh = true)
+    {
+        Outcome o;
+        if (afresh) {
+            cdcResetCDC();
+            m2sReset();
+            ContFormPaper(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
+        }
+        const uint32_t before = MemoryUsage_Current();
+        if (c.failing == Failing::kWorkBuffer) {
+            cdcFailWorkAllocation(int64_t(failAt));
+            o.answer = call(&o.pageWritten);
+            o.failed = failAt > 0 && cdcPendingWorkFailure() == 0;
+            cdcFailWorkAllocation(0);
+        } else {
+            gNumbered = {failAt, 0, false};
+            SetAllocFunctions(NumberedAlloc, std::free, NumberedRealloc, NumberedUsable);
+            o.answer = call(&o.pageWritten);
+            SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
+            o.failed = gNumbered.failed;
+        }
+        o.memoryLeft = MemoryUsage_Current() - before;
+        return o;
+    }
+};
+
+TEST_P(FailedAllocation, AnswersOutOfMemoryOrTheSamePage)
+{
+    const SweepCase& c = GetParam();
+    const PageCall call = c.subject.lay();
+    const Outcome reference = Call(c, call, 0);
+    ASSERT_EQ(reference.answer.msg, SS_SUCCESS) << reference.answer;
+    ASSERT_FALSE(reference.answer.output.empty());
+    int faulty = 0;
+    for (uint64_t n = 1;; ++n) {
+        const Outcome o = Call(c, call, n);
+        if (!o.failed) {
+            EXPECT_EQ(o.answer, reference.answer) << "the call with no allocation failing";
+            break;
+        }
+        const Answer& a = o.answer;
+        const bool sound = (a.msg == SS_LOWMEMORY && a.status == ERR_LOWMEMORY) || a == reference.answer;
+        EXPECT_TRUE(sound) << "allocation " << n << " failing: " << a << " for " << reference.answer;
+        EXPECT_FALSE(o.pageWritten) << "allocation " << n << " failing";
+        if (a.msg != SS_SUCCESS) {
+            EXPECT_EQ(o.memoryLeft, 0u) << "allocation " << n << " failing: bytes left";
+        }
+        if ((!sound || o.pageWritten) && ++faulty == 3) {
+            ADD_FAILURE() << "sweep stopped after 3 faulty indices";
+            break;
+        }
+        // The next call with memory, on the engines as the failed call left them, answers as
+        // the first.
+        EXPECT_EQ(Call(c, call, 0, false).answer, reference.answer) << "the call after allocation " << n << " failed";
+    }
+}
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << CaseName(c); }
+
+INSTANTIATE_TEST_SUITE_P(Pages, FailedAllocation, ::testing::ValuesIn(SweepCases()),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) { return CaseName(info.param); });
+
+}  // namespace
