@@ -10,7 +10,7 @@
 // where the job is small or PELVOX_EXCHANGE_FAULT_SWEEP=full; elsewhere at a few matches
 // spread over the job's commands, from an offset that turns with the shape and the kind.
 // It is also placed where a job turns: the background read, and the last sheet's pick,
-// first image read and release.
+// first image read and release, and in a sampled job at its last command.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,9 +154,12 @@ protected:
         EXPECT_GT(fired, 0u) << "the fault never fires";
 
         const std::string last = " sheet=" + std::to_string(c.sheets);
-        for (const std::string& place : {std::string("cmd=0xA8 code=0x009B"), "at=reserve" + last,
-                                         "at=read code=0x0000" + last, "at=release" + last})
-            RunFaulted(place);
+        std::vector<std::string> places = {"cmd=0xA8 code=0x009B", "at=reserve" + last, "at=read code=0x0000" + last,
+                                           "at=release" + last};
+        // The end of a job differs with its shape, where its open does not (the small job
+        // sweeps that): a sample places the last command too.
+        if (!every) places.push_back("after=" + std::to_string(commands - 1));
+        for (const std::string& place : places) RunFaulted(place);
     }
 
     const road::JobShape* shape_ = nullptr;
