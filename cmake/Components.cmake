@@ -36,16 +36,39 @@ function(pelvox_link_whole target)
   endif()
 endfunction()
 
-# pelvox_gtest(NAME SOURCES ... LIBS ...): one GoogleTest binary registered with CTest.
+# pelvox_gtest(NAME SOURCES ... LIBS ... [ENTRIES n | EACH_CASE] [PROPERTIES ...]): one GoogleTest
+# binary registered with CTest.
 # Its cases run with a PATH that finds no program: a program a test runs comes from where
 # the configure found it (test_programs.h), never from the PATH of whoever runs the suite.
-# Each entry is named as GoogleTest names the test, a parameterised case by its table's
-# name generator (never by its parameter's bytes, which CTest would put in the name).
+# Its cases run as ENTRIES entries (4 unless given), NAME_1_of_n ..., that split them by
+# GoogleTest's sharding (case i in entry i mod n): a process under the sanitizers spends
+# about half a second before its first case, so an entry per case would cost the suite
+# as much in starting as in testing. A failing entry's output names each failed case
+# ("[  FAILED  ] Suite.Case") and, after a hang, the case that was running.
+# EACH_CASE registers an entry per case, named as GoogleTest names it (a parameterised
+# case by its table's name generator), for binaries whose cases each run long, so that
+# they run side by side. Every binary is listed for the check that names every case.
 function(pelvox_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "EACH_CASE" "ENTRIES" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
-  include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300
-    ENVIRONMENT_MODIFICATION "PATH=set:${CMAKE_BINARY_DIR}/no-program-on-the-path" ${T_PROPERTIES})
+  set(no_program_path "PATH=set:${CMAKE_BINARY_DIR}/no-program-on-the-path")
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/gtest_binaries/${name} CONTENT "$<TARGET_FILE:${name}>\n")
+  if(T_EACH_CASE)
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300
+      ENVIRONMENT_MODIFICATION "${no_program_path}" ${T_PROPERTIES})
+    return()
+  endif()
+  if(NOT T_ENTRIES)
+    set(T_ENTRIES 4)
+  endif()
+  foreach(index RANGE 1 ${T_ENTRIES})
+    set(entry ${name}_${index}_of_${T_ENTRIES})
+    add_test(NAME ${entry} COMMAND ${name})
+    set_tests_properties(${entry} PROPERTIES TIMEOUT 900 ENVIRONMENT_MODIFICATION "${no_program_path}" ${T_PROPERTIES})
+    math(EXPR shard "${index} - 1")
+    set_property(TEST ${entry} APPEND PROPERTY ENVIRONMENT
+      GTEST_TOTAL_SHARDS=${T_ENTRIES} GTEST_SHARD_INDEX=${shard})
+  endforeach()
 endfunction()

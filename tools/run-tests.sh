@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds under AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs the whole test suite. The benchmarks are compiled with it, so that they keep
-# building, but not run. Prints how long each step before the tests took.
+# building, but not run, and so is the glyph data generator, whose output the suite checks
+# against the committed data. Prints how long each step before the tests took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-asan}
@@ -18,7 +19,7 @@ step_done "installing packages"
 # readable.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVOX_SANITIZE=address \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DPELVOX_BUILD_BENCH=ON
+  -DPELVOX_BUILD_BENCH=ON -DPELVOX_BUILD_GLYPH_TEMPLATES=ON
 cmake --build "$build" -j "$jobs"
 step_done "building on $jobs cores"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

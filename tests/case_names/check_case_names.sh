@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Reads `ctest -N` output and fails on every parameterised table whose cases GoogleTest
-# numbered 0, 1, 2 ... because the table has no name generator: a failing entry of such a
-# table says only which row of it failed, not which case.
-#   ctest -N --test-dir BUILD | check_case_names.sh
+# Reads case names, one a line (or `ctest -N` output), and fails on every parameterised
+# table whose cases GoogleTest numbered 0, 1, 2 ... because the table has no name
+# generator: a failing entry of such a table says only which row of it failed, not which
+# case.
+#   list_cases.sh BUILD/gtest_binaries | check_case_names.sh
 set -euo pipefail
-unnamed=$(sed -n 's/^ *Test *#[0-9]*: //p' | grep -v '<' | awk '
+unnamed=$(sed 's/^ *Test *#[0-9]*: //' | grep -v '<' | awk '
   match($0, /\/[0-9]+$/) {
     table = substr($0, 1, RSTART - 1)
     rows[table] = rows[table] " " substr($0, RSTART + 1)
