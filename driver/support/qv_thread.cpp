@@ -1,11 +1,10 @@
 // POSIX implementation of the thread, mutex, critical-section and condition wrappers.
 #include "driver/support/qv_thread.h"
 
-#include <cxxabi.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <unistd.h>
 
@@ -55,10 +54,10 @@ void* ThreadTop(void* pStart)
     try {
         return start.pRoutine(start.pArgument);
     } catch (...) {
-        // The thread's exit or cancellation is no C++ exception (it has no type) and must
-        // unwind on. It is told apart so, not by catching abi::__forced_unwind by
-        // reference: that unwind carries no object to bind a reference to.
-        if (!abi::__cxa_current_exception_type()) throw;
+        // The thread's exit or cancellation is an unwind that must go on: it carries no
+        // C++ object, so current_exception() is empty for it alone. (Its thrown type or a
+        // reference to abi::__forced_unwind would be read from an object that is not there.)
+        if (!std::current_exception()) throw;
         lStatus = StatusOfCurrentException();
     }
     try {

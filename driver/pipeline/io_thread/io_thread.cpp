@@ -4,7 +4,6 @@
 #include "driver/pipeline/io_thread/io_thread.h"
 
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "driver/api/job_context.h"
@@ -516,7 +515,6 @@ void PrepareIoJob(IoJob* pJob, CScannerManagerScannerItem* pItem)
     if (job.blPagePerSheet && job.dwMaxScanCount != 0) job.dwMaxScanCount = (job.dwMaxScanCount + 1) / 2;
     job.dwPageCounter = 0;
     job.stage = IOSTAGE_JOB_SETUP;
-    job.dumpName = SafeFileNamePart(pItem->DeviceRecord.szDeviceName);
     job.dwCarryOffset = job.dwCarrySize = 0;
     // Not for the R2 carry-over or the continuous page turn: both keep part of a transfer
     // in the I/O buffer for a later packet.
@@ -541,16 +539,21 @@ void PrepareIoJob(IoJob* pJob, CScannerManagerScannerItem* pItem)
     job.dwSideCounter = 0;
     job.blToggleFront = true;
     job.blFrontEnded = job.blRearEnded = false;
+    // Last, as the one step that allocates: a job that fails here has every field its end
+    // in the pipes needs.
+    job.dumpName = SafeFileNamePart(pItem->DeviceRecord.szDeviceName);
 }
 
 namespace {
 
-// Runs the job; whatever ends it early ends it in the pipes with its status. Memory that
-// ran out in a device step ends the job as a failed step would.
-void RunJobToItsEnd(IoJob& job)
+// Prepares and runs the job; whatever ends it early ends it in the pipes with its status.
+// Memory that ran out in its preparation or a device step ends the job as a failed step
+// would.
+void RunJobToItsEnd(IoJob& job, CScannerManagerScannerItem* pItem)
 {
     long lStatus = 0;
     try {
+        PrepareIoJob(&job, pItem);
         RunJob(job);
         return;
     } catch (IOThreadStage stage) {
@@ -573,24 +576,12 @@ void* IOThread(void* item)
     DbgNewThread(GetCurrentQvThreadId());
     pItem->lIOPendingMessage = 0;
     pItem->bIOADFStatus = pItem->bADFStatus;
-    std::unique_ptr<IoJob> pJob(new (std::nothrow) IoJob());
-    bool blPrepared = false;
-    if (pJob) {
-        try {
-            PrepareIoJob(pJob.get(), pItem);
-            blPrepared = true;
-        } catch (const std::bad_alloc&) {
-        }
+    {
+        // On the thread's stack: a job that cannot start for want of memory still ends in
+        // the pipes, with its status, as every later failure does.
+        IoJob job{};
+        RunJobToItsEnd(job, pItem);
     }
-    if (blPrepared) {
-        RunJobToItsEnd(*pJob);
-    } else {
-        // No job to run: every reader behind meets the end of the job with the status.
-        DbgPrintf(1, "IOThread: no memory for the job");
-        for (CExtPipe* pPipe : {pItem->pFrontIOPipe, pItem->pRearIOPipe})
-            if (pPipe) pPipe->Fail(-MOKU_ALLOCATE_MEMORY_FAILED);
-    }
-    pJob.reset();
     CloseWrittenPipes({pItem->pFrontIOPipe, pItem->pRearIOPipe});
     MarkIOThreadEnded(pItem);
     DbgDelThread(GetCurrentQvThreadId());
