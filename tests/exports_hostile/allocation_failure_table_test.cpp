@@ -90,17 +90,6 @@ std::vector<uint8_t> Depths(const Row& r)
 
 const char* DepthName(uint8_t mode) { return mode == kModeBW ? "1-bit" : mode == kModeGray ? "8-bit" : "24-bit"; }
 
-// A Group 4 code or a JPEG stream in a block of its own: its length is not in the record.
-bool CodeOutput(const Row& r, const NIDATA& ni)
-{
-    const NIOutImage& out = ni.OutImage;
-    if ((out.OutMode & 0x7F) == kModeBW && GroupFourCompression(out)) return true;
-    if (r.contract == &contract::JpegEncoder || r.contract == &contract::JpegEncoderEXIF) return true;
-    const uint32_t bits = ni.InImage.BitsPerPixel;
-    return r.contract == &contract::JpegCrop &&
-           ((bits == 8 && out.Gray.Compression == 2) || (bits != 8 && out.Color.Compression == 2));
-}
-
 // What a call answered.
 struct Answer {
     int64_t msg = 0, status = 0;

@@ -47,6 +47,9 @@ uint64_t PageRows(const NIDATA& ni);
 std::unique_ptr<GuardedBlock> LayFor(const Row& r, const NIInImage& in);
 // Whether the row's page is a raster of the record (not a stream the call decodes).
 bool ReadsRaster(const Row& r);
+// Whether a successful call's output is a Group 4 code or a JPEG stream: no rows to
+// compare, and its length is not in the record.
+bool CodeOutput(const Row& r, const NIDATA& ni);
 
 // Pixel `at` of a 1-bit row.
 inline bool Bit(const uint8_t* row, uint64_t at) { return row[at / 8] & (0x80 >> at % 8); }

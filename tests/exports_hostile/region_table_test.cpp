@@ -101,17 +101,6 @@ bool OutsideRegionAsBefore(const std::vector<uint8_t>& before, const uint8_t* pa
     return true;
 }
 
-// A Group 4 code or a JPEG stream: no rows to compare.
-bool CodeOutput(const Row& r, const NIDATA& ni)
-{
-    const NIOutImage& out = ni.OutImage;
-    if ((out.OutMode & 0x7F) == kModeBW && GroupFourCompression(out)) return true;
-    if (r.contract == &contract::JpegEncoder || r.contract == &contract::JpegEncoderEXIF) return true;
-    const uint32_t bits = ni.InImage.BitsPerPixel;
-    return r.contract == &contract::JpegCrop &&
-           ((bits == 8 && out.Gray.Compression == 2) || (bits != 8 && out.Color.Compression == 2));
-}
-
 // One call and what it left; the blocks it holds are released with it.
 struct Call {
     const Row* r = nullptr;
