@@ -25,14 +25,10 @@ CallScope::CallScope() : id_(++gLastCall), outer_(tCurrentCall), failuresBefore_
 
 bool CallScope::AllocationFailed() const { return tFailedAllocations != failuresBefore_; }
 
-CallScope::~CallScope() { Close(true); }
-
-void CallScope::Close(bool failed)
+CallScope::~CallScope()
 {
-    if (closed_) return;
-    closed_ = true;
     tCurrentCall = outer_;
-    if (!failed) {
+    if (!failed_) {
         // Outside any call a block of an ended call is as good as kept: its id never recurs.
         if (outer_) MoveBlocksToCall(id_, outer_);
         return;

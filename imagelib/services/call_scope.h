@@ -11,13 +11,16 @@
 class CallScope {
 public:
     CallScope();
-    // Closes the call as failed unless it was closed before (an exception unwinding it).
+    // Ends the call as settled (failed where it was not, as when an exception unwinds
+    // it): a failed one releases its blocks; the thread is in the outer call again. The
+    // scope goes last, after the owners the export made once it was opened, which
+    // release their own blocks first.
     ~CallScope();
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
-    // Ends the call: a failed one releases its blocks; the thread is in the outer call again.
-    void Close(bool failed);
+    // How the call ends, once its answer is known.
+    void Settle(bool failed) { failed_ = failed; }
 
     // Whether an allocation of the library failed during the call (or a call inside it).
     bool AllocationFailed() const;
@@ -26,7 +29,7 @@ private:
     uint64_t id_;
     uint64_t outer_;
     uint64_t failuresBefore_;
-    bool closed_ = false;
+    bool failed_ = true;
 };
 
 // The thread's call; 0 outside any.

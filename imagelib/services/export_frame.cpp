@@ -227,7 +227,7 @@ int64_t ExportFrame::Finish(int line)
     // A call that gives up after memory ran out says so, whatever its engine made of it.
     if (Failed() && call_.AllocationFailed()) result_ = {SS_LOWMEMORY, ERR_LOWMEMORY};
     if (step_) step_->Settle(Failed());
-    call_.Close(Failed());
+    call_.Settle(Failed());
     if (pStatus_) *pStatus_ = result_.status;
     if (exit_ == Exit::kPlainOut)
         MDBG(kLogPlain, "", "", "[%s:%d] %s out\n", file_, line, name_);

@@ -19,7 +19,8 @@
 // entry or exit lines have another shape passes ExportLines.
 //
 // The frame is the export's call (call_scope.h): a call that fails releases every block
-// of the library it made and did not declare kept, when Finish settles it or when an
+// of the library it made and did not declare kept when the frame goes (after the owners
+// made after it have released theirs), whether Finish settled it as failed or an
 // exception unwinds it. Nothing may leave the C boundary, so each export catches at its
 // top, in a function-try-block whose handler answers by ExportThrew:
 //
@@ -150,8 +151,8 @@ public:
     void ClearOutputPadding();
     // Output dump <prefix>_<page>_pDes.tif of a successful call with an output image.
     void DumpOutput(uint32_t bitsPerPixel, uint32_t colourKind);
-    // Settles the output step and the call (a failed one releases what it made), writes
-    // the status, logs the exit line and returns the message code.
+    // Settles the output step and the call (a failed one releases what it made when the
+    // frame goes), writes the status, logs the exit line and returns the message code.
     int64_t Finish(int line = __builtin_LINE());
 
     NIDATA* Record() const { return pNi_; }

@@ -72,13 +72,17 @@ NIDATA AtDepth(NIDATA ni, uint8_t mode)
     return ni;
 }
 
+// Rows whose call runs another export first, on a page it lays itself: that export's
+// allocations at every depth are its own row's sweep, and one of these calls costs many.
+const std::set<std::string> kSetUpByAnotherExport = {"GetMultipleImageStore"};
+
 // The depths a row is swept at: its own, and the others where its page is a raster laid
 // the usual way (the call with memory tells which it takes).
 std::vector<uint8_t> Depths(const Row& r)
 {
     const uint8_t own = r.record().InImage.ScanMode;
     std::vector<uint8_t> modes{own};
-    if (r.lay || !ReadsRaster(r)) return modes;
+    if (r.lay || !ReadsRaster(r) || kSetUpByAnotherExport.count(r.name)) return modes;
     for (uint8_t m : {kModeBW, kModeGray, kModeRGB})
         if (m != own) modes.push_back(m);
     return modes;

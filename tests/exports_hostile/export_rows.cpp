@@ -611,6 +611,16 @@ void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 bool ReadsRaster(const Row& r) { return r.lay != LayStream; }
 
+bool CodeOutput(const Row& r, const NIDATA& ni)
+{
+    const NIOutImage& out = ni.OutImage;
+    if ((out.OutMode & 0x7F) == kModeBW && GroupFourCompression(out)) return true;
+    if (r.contract == &contract::JpegEncoder || r.contract == &contract::JpegEncoderEXIF) return true;
+    const uint32_t bits = ni.InImage.BitsPerPixel;
+    return r.contract == &contract::JpegCrop &&
+           ((bits == 8 && out.Gray.Compression == 2) || (bits != 8 && out.Color.Compression == 2));
+}
+
 void SetBit(uint8_t* row, uint64_t at, bool on)
 {
     const auto bit = uint8_t(0x80 >> at % 8);
@@ -633,16 +643,6 @@ NIDATA TightCopyOf(NIDATA ni)
     in.x = in.y = 0;
     in.BytesPerLine = uint32_t(MinBytesPerLine(in.Pixel, in.BitsPerPixel));
     return ni;
-}
-
-bool CodeOutput(const Row& r, const NIDATA& ni)
-{
-    const NIOutImage& out = ni.OutImage;
-    if ((out.OutMode & 0x7F) == kModeBW && GroupFourCompression(out)) return true;
-    if (r.contract == &contract::JpegEncoder || r.contract == &contract::JpegEncoderEXIF) return true;
-    const uint32_t bits = ni.InImage.BitsPerPixel;
-    return r.contract == &contract::JpegCrop &&
-           ((bits == 8 && out.Gray.Compression == 2) || (bits != 8 && out.Color.Compression == 2));
 }
 
 namespace {

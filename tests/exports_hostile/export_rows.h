@@ -47,6 +47,9 @@ uint64_t PageRows(const NIDATA& ni);
 std::unique_ptr<GuardedBlock> LayFor(const Row& r, const NIInImage& in);
 // Whether the row's page is a raster of the record (not a stream the call decodes).
 bool ReadsRaster(const Row& r);
+// Whether a successful call's output is a Group 4 code or a JPEG stream: no rows to
+// compare, and its length is not in the record.
+bool CodeOutput(const Row& r, const NIDATA& ni);
 
 // Pixel `at` of a 1-bit row.
 inline bool Bit(const uint8_t* row, uint64_t at) { return row[at / 8] & (0x80 >> at % 8); }
@@ -57,9 +60,6 @@ void PlaceRow(const uint8_t* from, const NIInImage& in, uint64_t y, uint8_t* pag
 
 // The record's region copied out: a tight page at (0, 0).
 NIDATA TightCopyOf(NIDATA ni);
-
-// A Group 4 code or a JPEG stream: an output of no rows.
-bool CodeOutput(const Row& r, const NIDATA& ni);
 
 // The rows of a successful call's output that comes in a block of its own: `bits` bits of
 // pixels every `pitch` bytes, `height` of them, at the depth the export declares (the

@@ -90,7 +90,7 @@ TEST(BlankPageDetection, OutOfMemory)
     const int64_t msg = BlankPageDetection(page.data(), nullptr, &ni, nullptr, &status);
     SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(msg, SS_LOWMEMORY);
-    EXPECT_EQ(status, ERR_NONE);
+    EXPECT_EQ(status, ERR_LOWMEMORY);
 }
 
 // A colour page whose record leaves BytesPerLine 0 (tight rows) is copied whole.
