@@ -39,7 +39,12 @@ const SANE_Option_Descriptor* sane_pelvox_adv_get_option_descriptor(SANE_Handle 
 SANE_Status sane_pelvox_adv_control_option(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value,
                                            SANE_Int* info)
 {
-    return GuardedStatus([&] { return pelvox_adv_unguarded_control_option(handle, option, action, value, info); });
+    // A front end may pass an action no SANE_Action names: carried as a plain number, which
+    // the option code refuses, never read back from memory as the enumeration.
+    const int actionCode = static_cast<int>(action);
+    return GuardedStatus([&] {
+        return pelvox_adv_unguarded_control_option(handle, option, static_cast<SANE_Action>(actionCode), value, info);
+    });
 }
 
 SANE_Status sane_pelvox_adv_get_parameters(SANE_Handle handle, SANE_Parameters* params)
