@@ -43,6 +43,9 @@ const std::vector<JobShape> kJobShapes = {
     // The JPEG test build hands the scanner's JPEG to the backend, which decodes it; its
     // driver decodes and encodes the page again on the way.
     {"backend_jpeg", "vid=0xFE11 pid=0x0B01 product=pelvox_jpegtest jpeg=jfif", "ADF Front", "Gray", 200},
+    {"duplex3_scaled", "duplex_mode=3", "ADF Duplex", "Gray", 150},
+    {"duplex7_scaled_lineart", "duplex_mode=7", "ADF Duplex", "Lineart", 150},
+    {"driver_jpeg_scaled_color", "jpeg=jfif", "ADF Duplex", "Color", 150},
 };
 
 bool Duplex(const JobShape& shape)
