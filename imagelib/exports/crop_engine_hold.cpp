@@ -27,12 +27,17 @@ void CropEngineHold::Release()
     if (--tHolds == 0) cdcRelease();
 }
 
-int64_t CropEngineHold::Finish(bool* calledFlag, int line)
+void CropEngineHold::FailOnLostBlock()
 {
     if (!frame_.Failed() && allocations_.Failed()) {
         MDBG(kLogExport, "", "", "[%s:%d] %s A block of the engine failed.\n", VELTRO_HERE);
         frame_.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
     }
+}
+
+int64_t CropEngineHold::Finish(bool* calledFlag, int line)
+{
+    FailOnLostBlock();
     if (frame_.Failed()) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Reset.\n", VELTRO_HERE);
         cdcResetCDC();

@@ -21,6 +21,9 @@ public:
     // a negative result resets both engines; *calledFlag (when given) is set; the hold is
     // let go; the frame writes the status and returns the message.
     int64_t Finish(bool* calledFlag = nullptr, int line = __builtin_LINE());
+    // Fails the call now if a block of the engine failed: for an export that writes the
+    // block given itself, before it writes.
+    void FailOnLostBlock();
 
 private:
     void Release();

@@ -151,6 +151,7 @@ try {
         answer = RunMerge(pSrc, pSrc2, &made, ni, sw, turn, layout, overrides, state.settings);
         return {answer.message, answer.status};
     });
+    hold.FailOnLostBlock();
     const uint64_t rowBytes =
         answer.bytesPerLine > 0 ? uint64_t(answer.bytesPerLine) : MinBytesPerLine(uint64_t(answer.width), layout.bits);
     const uint64_t bytes = rowBytes * uint64_t(answer.height);

@@ -9,6 +9,7 @@
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/block_registry.h"
 #include "imagelib/services/bw_row_length.h"
+#include "imagelib/services/call_scope.h"
 #include "imagelib/services/logger.h"
 #include "veltro/lifecycle_exports.h"
 
@@ -101,10 +102,13 @@ bool OutputStep::Accept(uint64_t bytes, int line)
         const void* start = nullptr;
         uint64_t size = 0;
         const bool library = FindLibraryBlockHolding(given_, &start, &size);
-        const uint64_t room = library ? size - uint64_t(static_cast<const uint8_t*>(given_) -
-                                                        static_cast<const uint8_t*>(start)) : bytes;
-        if (library && room < bytes) return Refuse(line, "too small");
         if (!library && !contract_.stated) return Refuse(line, "not a block of the library");
+        // A caller's block is judged by the size it is stated to hold, also by an export
+        // that learns its output's size only later.
+        const uint64_t room = library ? size - uint64_t(static_cast<const uint8_t*>(given_) -
+                                                        static_cast<const uint8_t*>(start))
+                                      : std::max(bytes, contract_.stated(*frame_.Record()));
+        if (library && room < bytes) return Refuse(line, "too small");
         for (const Page page : {Page{pSrc_, pageBytes_}, Page{pSrc2_, page2Bytes_}})
             if (page.at && Overlap(given_, room, page.at, page.bytes)) return Refuse(line, "holds the page");
         room_ = library ? room : contract_.stated(*frame_.Record());
@@ -164,4 +168,7 @@ void OutputStep::Settle(bool failed)
     if (work_ == given_) return;
     if (given_ && contract_.use != OutputUse::kWritten) FreeMemory(given_);
     *pDes_ = work_;
+    // The caller's now, whatever the call answers (an export may hand out an output with
+    // a warning): a failed call's release must not take it back.
+    KeepAcrossCalls(work_);
 }

@@ -251,13 +251,6 @@ private:
     std::vector<uint8_t> stream_;
 };
 
-// --- faults mended elsewhere -------------------------------------------------------------
-
-// Rows whose failed allocations still give a success with another page: the crop engine's
-// engines fall back silently after a failed work buffer. Swept and reported, not failed;
-// once a row no longer shows it, it must come off this list.
-const std::set<std::string> kStillAnotherPage = {"ContFormPaper"};
-
 // --- the table ---------------------------------------------------------------------------
 
 class AllocationFailureTable : public ::testing::TestWithParam<Row> {
@@ -282,10 +275,7 @@ protected:
             if (!degraded && !(a == reference.answer)) {
                 std::ostringstream text;
                 text << "success with another answer: " << a << " for " << reference.answer;
-                if (kStillAnotherPage.count(r_->name))
-                    anotherPageSeen_ = true;
-                else
-                    faults.push_back(text.str());
+                faults.push_back(text.str());
             }
         } else if (!o.threw && (a.msg != SS_LOWMEMORY || a.status != ERR_LOWMEMORY)) {
             std::ostringstream text;
@@ -400,14 +390,11 @@ protected:
                 first = false;
             }
         }
-        if (kStillAnotherPage.count(r.name) && !anotherPageSeen_)
-            ADD_FAILURE() << r.name << " no longer gives another page: take it off kStillAnotherPage";
     }
 
     const Row* r_ = nullptr;
     NextJobId jobIds_;
     int firstJobId_ = 0;
-    bool anotherPageSeen_ = false;
 };
 
 TEST_P(AllocationFailureTable, EveryAllocationFailing) { SweepRow(GetParam()); }

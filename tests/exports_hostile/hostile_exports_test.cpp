@@ -48,6 +48,9 @@ size_t CallerOutputSize(const Subject& s, const NIDATA& ni)
     uint64_t row = MinBytesPerLine(ni.InImage.Pixel, OutBits(ni));
     if (OutBits(ni) == 1) row = std::max<uint64_t>(row, ni.OutImage.BW.BytesPerLine);
     if (s.keepsStride) row = std::max(row, StrideOf(ni.InImage));
+    // The colour detection's buffer holds Line x BytesPerLine at least, whatever the
+    // rendering asked: a page found in colour comes back as it is.
+    if (std::string(s.name).rfind("AutoColorDetection", 0) == 0) row = std::max(row, StrideOf(ni.InImage));
     return size_t(row * ni.InImage.Line);
 }
 
