@@ -47,9 +47,12 @@ void FreeDriverList(DEVLIST* list)
     g_QvApi.QVMemFree(kCallerId, list);
 }
 
-// USB's reason why the device cannot be used, else `otherwise`.
+// USB's reason why the device cannot be used, else `otherwise`. Memory that ran out is
+// that, whatever USB would say of a device the driver may still hold.
 SANE_Status UsbReasonOr(const ListedDevice& device, SANE_Status otherwise)
 {
+    if (otherwise == SANE_STATUS_NO_MEM)
+        return otherwise;
     const SANE_Status usb = UsbAccessStatus(device.sane.name);
     return usb != SANE_STATUS_GOOD ? usb : otherwise;
 }
