@@ -63,12 +63,7 @@ TEST_P(DeviceJpegRefusal, AnswersUnsupportedAndScansOneSideAfter)
     EXPECT_EQ(sane_pelvox_adv_start(handle_), SANE_STATUS_UNSUPPORTED);
 
     SetStringOption(handle_, OPT_SOURCE, "ADF Front");
-    ASSERT_EQ(sane_pelvox_adv_start(handle_), SANE_STATUS_GOOD);
-    SANE_Parameters p{};
-    ASSERT_EQ(sane_pelvox_adv_get_parameters(handle_, &p), SANE_STATUS_GOOD);
-    std::vector<SANE_Byte> page;
-    EXPECT_EQ(ReadPage(&page), SANE_STATUS_EOF);
-    EXPECT_EQ(page.size(), size_t(p.bytes_per_line) * p.lines);
+    ScanWholePage();
     sane_pelvox_adv_cancel(handle_);
 }
 

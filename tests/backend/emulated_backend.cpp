@@ -57,6 +57,17 @@ void EmulatedBackend::SetWord(int option, SANE_Word value)
         << option;
 }
 
+SANE_Parameters EmulatedBackend::ScanWholePage()
+{
+    SANE_Parameters p{};
+    EXPECT_EQ(sane_pelvox_adv_start(handle_), SANE_STATUS_GOOD);
+    EXPECT_EQ(sane_pelvox_adv_get_parameters(handle_, &p), SANE_STATUS_GOOD);
+    std::vector<SANE_Byte> page;
+    EXPECT_EQ(ReadPage(&page), SANE_STATUS_EOF);
+    EXPECT_EQ(page.size(), size_t(p.bytes_per_line) * p.lines);
+    return p;
+}
+
 SANE_Status EmulatedBackend::ReadPage(std::vector<SANE_Byte>* page)
 {
     SANE_Byte buffer[16384];

@@ -22,6 +22,9 @@ protected:
 
     // Reads the started page to its end; the status the reading ended with.
     SANE_Status ReadPage(std::vector<SANE_Byte>* page);
+    // Starts a page, reads it to its end and checks it holds the lines the parameters
+    // promised; the parameters.
+    SANE_Parameters ScanWholePage();
 
     void SetString(int option, const char* text);
     void SetWord(int option, SANE_Word value);

@@ -81,12 +81,7 @@ TEST_P(FlatbedResolution, EachSourceOffersItsOwnRange)
     EXPECT_EQ(bool(info & SANE_INFO_INEXACT), flatbed < 600);
     SetWord(OPT_BR_X, SANE_FIX(20));
     SetWord(OPT_BR_Y, SANE_FIX(10));
-    ASSERT_EQ(sane_pelvox_adv_start(handle_), SANE_STATUS_GOOD);
-    SANE_Parameters p{};
-    ASSERT_EQ(sane_pelvox_adv_get_parameters(handle_, &p), SANE_STATUS_GOOD);
-    std::vector<SANE_Byte> page;
-    EXPECT_EQ(ReadPage(&page), SANE_STATUS_EOF);
-    EXPECT_EQ(page.size(), size_t(p.bytes_per_line) * p.lines);
+    const SANE_Parameters p = ScanWholePage();
     EXPECT_EQ(p.lines, int(10 / 25.4 * flatbed));
     sane_pelvox_adv_cancel(handle_);
 

@@ -157,41 +157,34 @@ NIDATA A4Record(int bits, uint8_t scanType)
     return ni;
 }
 
-// Cropped and deskewed: by the plain engine, or through the carrier-sheet layer.
-Subject WholePageCrop(int bits, bool plain)
+using PageExport = int64_t (*)(const void*, void**, NIDATA*, void*, int64_t*);
+
+// A turned A4 sheet through an export that cuts it out of its backing.
+Subject SheetThrough(const char* name, PageExport call, int bits, uint8_t autoCrop, uint8_t rotate)
 {
-    return {plain ? "DeskewCrop" : "DeskewCropCarrierLayer", bits, [bits, plain]() -> PageCall {
+    return {name, bits, [call, bits, autoCrop, rotate]() -> PageCall {
         const std::vector<uint8_t> page = TurnedA4Sheet(1.5, bits / 8);
-        return [page, bits, plain](bool* pageWritten) {
+        return [page, call, bits, autoCrop, rotate](bool* pageWritten) {
             std::vector<uint8_t> src = page;
             NIDATA ni = A4Record(bits, 1);
-            ni.OutImage.AutoCrop = plain ? 0x11 : 0x01;
-            ni.OutImage.Rotate = 1;
+            ni.OutImage.AutoCrop = autoCrop;
+            ni.OutImage.Rotate = rotate;
             void* out = nullptr;
             int64_t status = 0;
-            const int64_t msg = DeskewCrop(src.data(), &out, &ni, nullptr, &status);
+            const int64_t msg = call(src.data(), &out, &ni, nullptr, &status);
             *pageWritten = src != page;
             return Collected(msg, status, ni, out, RowBytes(ni.OutImage.ImageWidth, bits));
         };
     }};
 }
 
-Subject BackgroundSwitched(int bits)
+// Cropped and deskewed: by the plain engine, or through the carrier-sheet layer.
+Subject WholePageCrop(int bits, bool plain)
 {
-    return {"SwitchBackground", bits, [bits]() -> PageCall {
-        const std::vector<uint8_t> page = TurnedA4Sheet(1.5, bits / 8);
-        return [page, bits](bool* pageWritten) {
-            std::vector<uint8_t> src = page;
-            NIDATA ni = A4Record(bits, 1);
-            ni.OutImage.AutoCrop = 0x11;
-            void* out = nullptr;
-            int64_t status = 0;
-            const int64_t msg = SwitchBackground(src.data(), &out, &ni, nullptr, &status);
-            *pageWritten = src != page;
-            return Collected(msg, status, ni, out, RowBytes(ni.OutImage.ImageWidth, bits));
-        };
-    }};
+    return SheetThrough(plain ? "DeskewCrop" : "DeskewCropCarrierLayer", DeskewCrop, bits, plain ? 0x11 : 0x01, 1);
 }
+
+Subject BackgroundSwitched(int bits) { return SheetThrough("SwitchBackground", SwitchBackground, bits, 0x11, 0); }
 
 // Both sides of a sheet, each cropped, side by side.
 Subject MergedSides(int bits)
