@@ -7,7 +7,7 @@
 // a new handle, scans as if nothing had failed.
 //
 // Small jobs fail every allocation; larger ones their first and last allocations and a
-// seeded sample between. PELVOX_ALLOC_FAILURES=all fails every allocation of every shape;
+// reproducible sample between. PELVOX_ALLOC_FAILURES=all fails every allocation of every shape;
 // PELVOX_ALLOC_FAILURES=N only the Nth, and PELVOX_ALLOC_FAILURES=OBJECT+0xOFFSET[:K] (as a
 // failed run names its place) the first (Kth) one asked for there, to follow up one failed
 // run.
@@ -29,7 +29,7 @@ namespace {
 
 constexpr uint64_t kEveryUpTo = 24;  // a shape with at most this many allocations fails each
 constexpr uint64_t kEnds = 3;         // else the first and last this many, and the shape's
-                                      // sample between, from a seed of the shape's name
+                                      // sample between, drawn from the shape's name
 constexpr int kBoundSeconds = 180;    // a run still going then has hung
 
 // The Kth allocation at a place named OBJECT+0xOFFSET[:K], or none.

@@ -3,7 +3,7 @@
 // meets answers SANE_STATUS_CANCELLED within a bound, every page read whole is byte-equal
 // to the same side of the first job on the handle, and each cycle leaves the process's
 // threads and file descriptors as they were. PELVOX_CANCEL_CYCLES sets the number of
-// cycles a shape runs (a long local run takes 500); the moments come from a fixed seed.
+// cycles a shape runs (a long local run takes 500); the moments come from a fixed random stream.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -96,22 +96,7 @@ size_t NumberedUsable(void* block) { return malloc_usable_size(block); }
 
 // --- the calls ------------------------------------------------------------------------
 
-// What a call answered.
-struct Answer {
-    int64_t msg = 0, status = 0;
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> output;
-    bool operator==(const Answer& o) const
-    {
-        return msg == o.msg && status == o.status && width == o.width && height == o.height && output == o.output;
-    }
-};
-
-std::ostream& operator<<(std::ostream& os, const Answer& a)
-{
-    return os << a.msg << " / " << a.status << ", " << a.width << " x " << a.height << ", " << a.output.size()
-              << " output bytes";
-}
+using Answer = CropAnswer;
 
 // One export call on its page into *pDes NULL; what it hands out is copied and released.
 // pageWritten tells whether the page changed.
@@ -156,8 +141,6 @@ NIDATA A4Record(int bits, uint8_t scanType)
     ni.OutImage.OutMode = in.ScanMode;
     return ni;
 }
-
-using PageExport = int64_t (*)(const void*, void**, NIDATA*, void*, int64_t*);
 
 // A turned A4 sheet through an export that cuts it out of its backing.
 Subject SheetThrough(const char* name, PageExport call, int bits, uint8_t autoCrop, uint8_t rotate)

@@ -14,20 +14,9 @@
 
 namespace {
 
-using CropExport = int64_t (*)(const void*, void**, NIDATA*, void*, int64_t*);
+using Answer = CropAnswer;
 
-struct Answer {
-    int64_t msg = 0, status = 0;
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> image;
-
-    bool operator==(const Answer& o) const
-    {
-        return msg == o.msg && status == o.status && width == o.width && height == o.height && image == o.image;
-    }
-};
-
-Answer CropWith(CropExport crop, const std::vector<uint8_t>& page)
+Answer CropWith(PageExport crop, const std::vector<uint8_t>& page)
 {
     NIDATA ni = SheetRecord(kModeGray, 1);
     void* out = nullptr;
@@ -36,7 +25,7 @@ Answer CropWith(CropExport crop, const std::vector<uint8_t>& page)
     a.width = ni.OutImage.ImageWidth;
     a.height = ni.OutImage.ImageHeight;
     if (a.msg == SS_SUCCESS && out)
-        a.image.assign(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + size_t(a.width) * a.height);
+        a.output.assign(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + size_t(a.width) * a.height);
     FreeMemory(out);
     return a;
 }
@@ -53,7 +42,7 @@ TEST_F(CropEngineThreads, DeskewCropAndSwitchBackgroundGiveTheirOneThreadAnswers
 
     constexpr int kCalls = 12;
     std::atomic<bool> go{false};
-    const auto caller = [&](CropExport e, const Answer* alone, int* others) {
+    const auto caller = [&](PageExport e, const Answer* alone, int* others) {
         while (!go.load()) std::this_thread::yield();
         for (int i = 0; i < kCalls; ++i)
             if (!(CropWith(e, page) == *alone)) ++*others;
