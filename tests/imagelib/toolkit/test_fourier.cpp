@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr ZROwnerTag kTag = 0xFF7;
+constexpr ZROwnerTag kFourierTag = 0xFF7;
 
 // Orthonormal forward DFT: (1/sqrt(n)) sum x_j exp(-2 pi i jm/n).
 std::vector<std::complex<long double>> ReferenceDft(const std::vector<std::complex<double>>& x)
@@ -33,8 +33,8 @@ std::vector<std::complex<long double>> ReferenceDft(const std::vector<std::compl
 }
 
 struct Descriptors {
-    ZRBuf out{nullptr, 0, 0, kTag, 1}, c{nullptr, 0, 0, kTag, 1}, s{nullptr, 0, 0, kTag, 1}, w{nullptr, 0, 0, kTag, 1};
-    ~Descriptors() { FreeOwnerBlocks(0, 0, kTag); }
+    ZRBuf out{nullptr, 0, 0, kFourierTag, 1}, c{nullptr, 0, 0, kFourierTag, 1}, s{nullptr, 0, 0, kFourierTag, 1}, w{nullptr, 0, 0, kFourierTag, 1};
+    ~Descriptors() { FreeOwnerBlocks(0, 0, kFourierTag); }
     const ZRComplex* Values() const { return static_cast<const ZRComplex*>(out.cpBuf); }
 };
 
@@ -102,12 +102,12 @@ TEST(FastTransform, ArraySlotsAndRefusals)
     EXPECT_EQ(CountingAllocator::Allocations(), 0);
     ZRComplex* out = nullptr;
     double* cosines = nullptr;
-    ASSERT_EQ(zrFFTArray(0, samples.data(), &out, 3, 1, 1, &cosines, nullptr, nullptr, kTag), 0);
+    ASSERT_EQ(zrFFTArray(0, samples.data(), &out, 3, 1, 1, &cosines, nullptr, nullptr, kFourierTag), 0);
     EXPECT_NEAR(out[0].dRe, std::sqrt(8.0), 1e-12);
     EXPECT_EQ(cosines[0], 1.0);
     EXPECT_EQ(CountingAllocator::Live(), 2);  // the output and the kept table; scratch is gone
-    EXPECT_EQ(zrFFTArray(0, samples.data(), nullptr, 3, 1, 1, nullptr, nullptr, nullptr, kTag), ZR_ERR_PARAM);
-    FreeOwnerBlocks(0, 0, kTag);
+    EXPECT_EQ(zrFFTArray(0, samples.data(), nullptr, 3, 1, 1, nullptr, nullptr, nullptr, kFourierTag), ZR_ERR_PARAM);
+    FreeOwnerBlocks(0, 0, kFourierTag);
     EXPECT_EQ(CountingAllocator::Live(), 0);
 }
 
@@ -129,20 +129,20 @@ TEST(DirectTransform, OppositeSignAndScaling)
 {
     const double impulse[4] = {1, 0, 0, 0};
     ZRComplex* out = nullptr;
-    ASSERT_EQ(zrDFT(0, impulse, &out, 4, 1, 1, kTag), 0);
+    ASSERT_EQ(zrDFT(0, impulse, &out, 4, 1, 1, kFourierTag), 0);
     for (int m = 0; m < 4; ++m) EXPECT_EQ(out[m].dRe, 0.25);
     // Direction 2 of a complex sequence is the unscaled forward sum.
     const double seq[6] = {1, 0, 2, 0, 3, 1};
-    ASSERT_EQ(zrDFT(0, seq, &out, 3, 2, 2, kTag), 0);
+    ASSERT_EQ(zrDFT(0, seq, &out, 3, 2, 2, kFourierTag), 0);
     const auto ref = ReferenceDft({{1, 0}, {2, 0}, {3, 1}});
     for (int m = 0; m < 3; ++m) {
         EXPECT_NEAR(out[m].dRe, double(ref[m].real()) * std::sqrt(3.0), 1e-12);
         EXPECT_NEAR(out[m].dIm, double(ref[m].imag()) * std::sqrt(3.0), 1e-12);
     }
-    ASSERT_EQ(zrDFT(0, seq, &out, 3, 5, 2, kTag), 0);
+    ASSERT_EQ(zrDFT(0, seq, &out, 3, 5, 2, kFourierTag), 0);
     EXPECT_EQ(out[1].dRe, 0);
-    EXPECT_EQ(zrDFT(0, seq, nullptr, 3, 1, 2, kTag), ZR_ERR_PARAM);
-    FreeOwnerBlocks(0, 0, kTag);
+    EXPECT_EQ(zrDFT(0, seq, nullptr, 3, 1, 2, kFourierTag), ZR_ERR_PARAM);
+    FreeOwnerBlocks(0, 0, kFourierTag);
 }
 
 TEST(Magnitudes, OfA128PointTransformAndTheZeroReference)
@@ -152,7 +152,7 @@ TEST(Magnitudes, OfA128PointTransformAndTheZeroReference)
     Descriptors d;
     ZRSignal sig = Signal(samples);
     ASSERT_EQ(zrFFT(0, &sig, &d.out, 7, 1, 1, &d.c, &d.s, &d.w), 0);
-    ZRBuf mags{nullptr, 0, 0, kTag, 1};
+    ZRBuf mags{nullptr, 0, 0, kFourierTag, 1};
     ASSERT_EQ(zrSpectrumMagnitudes(0, &d.out, &mags, 10000), 0);
     EXPECT_EQ(mags.iDataNumber, 128);
     const double* m = static_cast<const double*>(mags.cpBuf);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr ZROwnerTag kTag = 0x41F;
+constexpr ZROwnerTag kHighPassTag = 0x41F;
 
 std::vector<int32_t> Filter(std::vector<int32_t> values, int32_t k, int32_t b)
 {
@@ -66,12 +66,12 @@ TEST(HighPass, CallerBuffersAndRefusals)
     const std::vector<int32_t> expected = Filter(values, 5, 30);
     ZRBuf signal{values.data(), 280, 70, 0, 2};
     ZRBuf bufs[5];
-    for (ZRBuf& b : bufs) b = {nullptr, 0, 0, kTag, ZR_STORAGE_TRACKED};
+    for (ZRBuf& b : bufs) b = {nullptr, 0, 0, kHighPassTag, ZR_STORAGE_TRACKED};
     ASSERT_EQ(zrFFTHighPass(1, &signal, 5, 30, &bufs[0], &bufs[1], &bufs[2], &bufs[3], &bufs[4]), 0);
     EXPECT_EQ(values, expected);
     EXPECT_EQ(bufs[2].iDataNumber, 32);
     EXPECT_EQ(bufs[4].iDataNumber, 64);
-    ZRBuf odd{nullptr, 0, 0, kTag, 3};
+    ZRBuf odd{nullptr, 0, 0, kHighPassTag, 3};
     EXPECT_EQ(zrFFTHighPass(1, &signal, 5, 30, &odd, nullptr, nullptr, nullptr, nullptr), ZR_ERR_RANGE);
     EXPECT_EQ(zrFFTHighPass(1, &signal, -1, 30, nullptr, nullptr, nullptr, nullptr, nullptr), ZR_ERR_PARAM);
     EXPECT_EQ(zrFFTHighPass(1, &signal, 5, -1, nullptr, nullptr, nullptr, nullptr, nullptr), ZR_ERR_PARAM);
@@ -85,13 +85,13 @@ TEST(HighPass, CallerBuffersAndRefusals)
     int32_t tableCap = 256, smallCap = 255;
     const ZRHighPassBuffer t{&time, &timeCap, 1}, sp{nullptr, &scratchCap, 8}, c{table.data(), &tableCap, 2},
         s{nullptr, nullptr, 8}, w{nullptr, nullptr, 8}, small{table.data(), &smallCap, 4}, none{nullptr, nullptr, 0};
-    ASSERT_EQ(zrFFTHighPassArray(1, array.data(), 70, 5, 30, t, sp, c, s, w, kTag), 0);
+    ASSERT_EQ(zrFFTHighPassArray(1, array.data(), 70, 5, 30, t, sp, c, s, w, kHighPassTag), 0);
     EXPECT_EQ(array, expected);
     EXPECT_EQ(timeCap, 512);
-    EXPECT_EQ(zrFFTHighPassArray(1, array.data(), 70, 5, 30, t, sp, small, s, w, kTag), ZR_ERR_SMALLBUF);
-    EXPECT_EQ(zrFFTHighPassArray(1, array.data(), 70, 5, 30, t, none, c, s, w, kTag), ZR_ERR_PARAM);
-    EXPECT_EQ(zrFFTHighPassArray(1, array.data(), 70, 0, 30, t, sp, c, s, w, kTag), ZR_ERR_PARAM);
-    FreeOwnerBlocks(1, 0, kTag);
+    EXPECT_EQ(zrFFTHighPassArray(1, array.data(), 70, 5, 30, t, sp, small, s, w, kHighPassTag), ZR_ERR_SMALLBUF);
+    EXPECT_EQ(zrFFTHighPassArray(1, array.data(), 70, 5, 30, t, none, c, s, w, kHighPassTag), ZR_ERR_PARAM);
+    EXPECT_EQ(zrFFTHighPassArray(1, array.data(), 70, 0, 30, t, sp, c, s, w, kHighPassTag), ZR_ERR_PARAM);
+    FreeOwnerBlocks(1, 0, kHighPassTag);
 }
 
 }  // namespace
