@@ -48,9 +48,19 @@ endfunction()
 # EACH_CASE registers an entry per case, named as GoogleTest names it (a parameterised
 # case by its table's name generator), for binaries whose cases each run long, so that
 # they run side by side. Every binary is listed for the check that names every case.
+# Its sources compile in batches (a unity build) and unoptimised: a test source spends
+# most of its compile in the headers it shares with its neighbours and in optimising code
+# that runs once, and the build is most of CI's time on a small machine; the code under
+# test keeps the build's flags. OWN_UNIT names the sources among them that define a name
+# another source defines too, compiled on their own.
 function(pelvox_gtest name)
-  cmake_parse_arguments(T "EACH_CASE" "ENTRIES" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "EACH_CASE" "ENTRIES" "SOURCES;LIBS;PROPERTIES;OWN_UNIT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  target_compile_options(${name} PRIVATE -O0)
+  if(T_OWN_UNIT)
+    set_source_files_properties(${T_OWN_UNIT} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
   set(no_program_path "PATH=set:${CMAKE_BINARY_DIR}/no-program-on-the-path")
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/gtest_binaries/${name} CONTENT "$<TARGET_FILE:${name}>\n")

@@ -27,14 +27,14 @@ endif()
 pelvox_test_programs(sane-utils scanimage)
 
 function(pelvox_emulated_gtest name)
-  cmake_parse_arguments(T "EACH_CASE" "ENTRIES" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "EACH_CASE" "ENTRIES" "SOURCES;LIBS;PROPERTIES;OWN_UNIT" ${ARGN})
   set(registration)
   if(T_EACH_CASE)
     set(registration EACH_CASE)
   elseif(T_ENTRIES)
     set(registration ENTRIES ${T_ENTRIES})
   endif()
-  pelvox_gtest(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} ${registration}
+  pelvox_gtest(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS} ${registration} OWN_UNIT ${T_OWN_UNIT}
                PROPERTIES ENVIRONMENT "${PELVOX_EMULATOR_TEST_ENV}" ${T_PROPERTIES})
   add_dependencies(${name} usb_standin)
 endfunction()
