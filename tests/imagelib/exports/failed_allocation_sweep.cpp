@@ -161,6 +161,7 @@ FailedAllocationSweep::Outcome FailedAllocationSweep::Call(const PageCall& call,
 void FailedAllocationSweep::SweepEveryIndex()
 {
     const PageCall call = GetParam().subject.lay();
+    Call(call, 0);  // what the process sets up once (caches, the runtime's own) is set up
     const Outcome reference = Call(call, 0);
     ASSERT_FALSE(reference.threw);
     ASSERT_EQ(reference.answer.msg, SS_SUCCESS) << reference.answer;
@@ -181,11 +182,11 @@ void FailedAllocationSweep::SweepEveryIndex()
         EXPECT_FALSE(o.threw) << "allocation " << n << " failing: an exception left the export";
         EXPECT_TRUE(sound) << "allocation " << n << " failing: " << a << " for " << reference.answer;
         EXPECT_FALSE(o.callerWritten) << "allocation " << n << " failing";
-        if (a.msg != SS_SUCCESS) {
-            EXPECT_EQ(o.memoryLeft, 0u) << "allocation " << n << " failing: bytes left";
-            EXPECT_LE(o.blocksLeft, reference.blocksLeft) << "allocation " << n << " failing: blocks left";
-        }
-        if ((!sound || o.callerWritten) && ++faulty == 3) {
+        // A failed call keeps no more than the call with memory keeps.
+        const bool leaked = a.msg != SS_SUCCESS && (o.memoryLeft > 0 || o.blocksLeft > reference.blocksLeft);
+        EXPECT_FALSE(leaked) << "allocation " << n << " failing: " << o.memoryLeft << " bytes, " << o.blocksLeft
+                             << " blocks left (" << reference.blocksLeft << " by the call with memory)";
+        if ((!sound || o.callerWritten || leaked) && ++faulty == 3) {
             ADD_FAILURE() << "sweep stopped after 3 faulty indices";
             break;
         }
