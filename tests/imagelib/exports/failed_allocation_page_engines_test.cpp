@@ -1,16 +1,16 @@
-// The page engines whose paths follow the page's content, in the failed-allocation sweep
-// (failed_allocation_sweep.h) over the library allocator: book-scan correction on an
-// open book's spread, the background process and gray quality on a colour photo page,
-// orientation on lines of text, blank-page detection on a nearly blank page and colour
-// detection on a page with a photo. On a page of a few pixels these engines give up or
-// decide before the steps that allocate most (the gain map, the background's colour
-// table, the photo's tone analysis).
+// The page engines whose steps follow the page's content, in the failed-allocation sweep
+// (failed_allocation_sweep.h): book-scan correction on an open book's spread (its
+// binding found, the gain map built), the background process on a colour photograph in
+// the modes whose steps differ, and gray quality's photo enhancement. On a page of a few
+// pixels these engines hand the page back or decide before the steps that allocate most:
+// book-scan correction makes 1 library allocation there against 25 on the spread, the
+// background process a couple on the system path against over 200 on the photograph.
+// Orientation, blank-page and colour detection make about as many on a small page as on
+// a real one, and are left to the small pages' table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "imagelib/services/result_codes.h"
@@ -18,7 +18,6 @@
 #include "tests/pages/synth/page_families.h"
 #include "veltro/colour_exports.h"
 #include "veltro/form_and_book_exports.h"
-#include "veltro/page_analysis_exports.h"
 
 namespace {
 
@@ -172,7 +171,6 @@ class FailedAllocationOnContent : public FailedAllocationSweep {};
 
 TEST_P(FailedAllocationOnContent, AnswersOutOfMemoryOrTheSamePage) { SweepEveryIndex(); }
 
-INSTANTIATE_TEST_SUITE_P(Pages, FailedAllocationOnContent, ::testing::ValuesIn(SweepCases()),
-                         [](const ::testing::TestParamInfo<SweepCase>& info) { return CaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Pages, FailedAllocationOnContent, ::testing::ValuesIn(SweepCases()), SweepCaseTestName);
 
 }  // namespace

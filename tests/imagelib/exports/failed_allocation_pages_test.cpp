@@ -202,7 +202,6 @@ class FailedAllocation : public FailedAllocationSweep {};
 
 TEST_P(FailedAllocation, AnswersOutOfMemoryOrTheSamePage) { SweepEveryIndex(); }
 
-INSTANTIATE_TEST_SUITE_P(Pages, FailedAllocation, ::testing::ValuesIn(SweepCases()),
-                         [](const ::testing::TestParamInfo<SweepCase>& info) { return CaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Pages, FailedAllocation, ::testing::ValuesIn(SweepCases()), SweepCaseTestName);
 
 }  // namespace

@@ -54,6 +54,8 @@ struct SweepCase {
 
 std::string CaseName(const SweepCase& c);
 void PrintTo(const SweepCase& c, std::ostream* os);
+// The name generator of a table of sweep cases.
+inline std::string SweepCaseTestName(const ::testing::TestParamInfo<SweepCase>& info) { return CaseName(info.param); }
 
 class FailedAllocationSweep : public CropExportTest, public ::testing::WithParamInterface<SweepCase> {
 protected:
