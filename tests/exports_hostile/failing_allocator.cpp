@@ -41,12 +41,16 @@ constexpr int kMaxRanges = 16;
 Range libraryCode[kMaxRanges], runtimeCode[kMaxRanges];
 int libraryRanges = 0, runtimeRanges = 0;
 
-int AddCodeRanges(dl_phdr_info* info, size_t, void*)
+// data non-null: the library is linked into the program, whose own code (the first
+// object, with no name) is then the library's.
+int AddCodeRanges(dl_phdr_info* info, size_t, void* data)
 {
     const char* name = info->dlpi_name ? info->dlpi_name : "";
+    const bool program = data && *static_cast<bool*>(data);
+    if (data) *static_cast<bool*>(data) = false;
     Range* to = nullptr;
     int* count = nullptr;
-    if (std::strstr(name, "libVeltro")) {
+    if (std::strstr(name, "libVeltro") || (program && !*name)) {
         to = libraryCode;
         count = &libraryRanges;
     } else if (std::strstr(name, "libstdc++")) {
@@ -142,6 +146,10 @@ namespace failing {
 void Arm(uint64_t failAt)
 {
     if (libraryRanges == 0) dl_iterate_phdr(AddCodeRanges, nullptr);
+    if (libraryRanges == 0) {
+        bool program = true;
+        dl_iterate_phdr(AddCodeRanges, &program);
+    }
     tally = {};
     failAtIndex = failAt;
     armed = true;

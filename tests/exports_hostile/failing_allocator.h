@@ -3,8 +3,10 @@
 // malloc, calloc and realloc called from the library and for operator new called from
 // the library or from the C++ runtime on its behalf (a std::string the library builds),
 // so the library's system path fails as a process under a memory limit sees it; the
-// test's own allocations pass. The blocks the library takes while armed are followed
-// until they are released, so a call that leaves one behind is seen.
+// test's own allocations pass. In a program the library is linked into, every allocation
+// of the program's own code while armed is the library's: arm it around the call alone.
+// The blocks the library takes while armed are followed until they are released, so a
+// call that leaves one behind is seen.
 #pragma once
 
 #include <cstdint>

@@ -1,30 +1,17 @@
-// The crop engine, the continuous-form cutter and form-line removal under a failed
-// allocation, at every point of the call: each call is made again and again with its Nth
-// allocation failing, N from 1 until the call makes no Nth, once over the engines' own
-// work buffers and once over the library allocator (the application's functions). A call
-// whose allocation failed answers out of memory or exactly what the call with memory
-// answers, never success with another page; it leaves *pDes and the page as given and
-// takes back every block it made. The pages are an A4 sheet at 100 dpi (827 x 1169) as
-// the engines meet it in use; at a few pixels most of them give up before the steps that
+// The crop engine, the continuous-form cutter and form-line removal in the failed-
+// allocation sweep (failed_allocation_sweep.h), over the engines' own work buffers and
+// over the library allocator. The pages are an A4 sheet at 100 dpi (827 x 1169) as the
+// engines meet it in use; at a few pixels most of them give up before the steps that
 // fell back.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "imagelib/cropdeskew/carrier_sheet_state.h"
-#include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/services/allocator.h"
-#include "imagelib/services/logger.h"
-#include "imagelib/services/result_codes.h"
-#include "tests/imagelib/exports/crop_export_fixture.h"
+#include "tests/imagelib/exports/failed_allocation_sweep.h"
 #include "tests/pages/synth/fan_fold_stream.h"
 #include "veltro/cleanup_exports.h"
 #include "veltro/deskew_crop_exports.h"
@@ -75,87 +62,24 @@ std::vector<uint8_t> RuledA4Form(uint32_t bytesPerLine)
     return page;
 }
 
-// --- the application allocator: the Nth allocation fails -----------------------------
-
-struct NumberedAllocations {
-    uint64_t failAt = 0;  // 0: none fails
-    uint64_t made = 0;
-    bool failed = false;
-};
-NumberedAllocations gNumbered;
-
-bool Granted()
-{
-    if (++gNumbered.made != gNumbered.failAt) return true;
-    gNumbered.failed = true;
-    return false;
-}
-void* NumberedAlloc(size_t size) { return Granted() ? std::malloc(size ? size : 1) : nullptr; }
-void* NumberedRealloc(void* block, size_t size) { return Granted() ? std::realloc(block, size) : nullptr; }
-size_t NumberedUsable(void* block) { return malloc_usable_size(block); }
-
 // --- the calls ------------------------------------------------------------------------
 
-using Answer = CropAnswer;
-
-// One export call on its page into *pDes NULL; what it hands out is copied and released.
-// pageWritten tells whether the page changed.
-using PageCall = std::function<Answer(bool* pageWritten)>;
-
-// An export at a depth; its page is laid when the test runs.
-struct Subject {
-    const char* name;
-    int bits;  // 1, 8 or 24
-    std::function<PageCall()> lay;
-};
-
-Answer Collected(int64_t msg, int64_t status, const NIDATA& ni, void* out, uint64_t bytesPerLine)
-{
-    Answer a{msg, status, 0, 0, {}};
-    if (msg == SS_SUCCESS && out) {
-        a.width = ni.OutImage.ImageWidth;
-        a.height = ni.OutImage.ImageHeight;
-        const auto* bytes = static_cast<const uint8_t*>(out);
-        a.output.assign(bytes, bytes + bytesPerLine * a.height);
-    }
-    if (out) FreeMemory(out);
-    return a;
-}
-
-uint64_t RowBytes(uint32_t width, int bits) { return (uint64_t(width) * uint64_t(bits) + 7) / 8; }
-
-NIDATA A4Record(int bits, uint8_t scanType)
-{
-    NIDATA ni{};
-    NIInImage& in = ni.InImage;
-    in.ScanType = scanType;
-    in.ScanMode = bits == 1 ? kModeBW : bits == 8 ? kModeGray : kModeRGB;
-    in.BitsPerPixel = uint8_t(bits);
-    in.SamplePerPixel = bits == 24 ? 3 : 1;
-    in.Pixel = kA4Width;
-    in.Line = kA4Lines;
-    in.BytesPerLine = uint32_t(RowBytes(kA4Width, bits));
-    in.XRes = in.YRes = kA4Dpi;
-    in.CurPages = 1;
-    in.BackgroundColor = 255;
-    ni.OutImage.OutMode = in.ScanMode;
-    return ni;
-}
+NIDATA A4Record(int bits, uint8_t scanType) { return PageRecord(bits, kA4Width, kA4Lines, kA4Dpi, scanType); }
 
 // A turned A4 sheet through an export that cuts it out of its backing.
 Subject SheetThrough(const char* name, PageExport call, int bits, uint8_t autoCrop, uint8_t rotate)
 {
     return {name, bits, [call, bits, autoCrop, rotate]() -> PageCall {
         const std::vector<uint8_t> page = TurnedA4Sheet(1.5, bits / 8);
-        return [page, call, bits, autoCrop, rotate](bool* pageWritten) {
+        return [page, call, bits, autoCrop, rotate](bool* callerWritten) {
             std::vector<uint8_t> src = page;
             NIDATA ni = A4Record(bits, 1);
             ni.OutImage.AutoCrop = autoCrop;
             ni.OutImage.Rotate = rotate;
             void* out = nullptr;
             int64_t status = 0;
-            const int64_t msg = call(src.data(), &out, &ni, nullptr, &status);
-            *pageWritten = src != page;
+            const int64_t msg = Armed([&] { return call(src.data(), &out, &ni, nullptr, &status); });
+            *callerWritten = src != page;
             return Collected(msg, status, ni, out, RowBytes(ni.OutImage.ImageWidth, bits));
         };
     }};
@@ -174,7 +98,7 @@ Subject MergedSides(int bits)
 {
     return {"Merge2Side", bits, [bits]() -> PageCall {
         const std::vector<uint8_t> front = TurnedA4Sheet(1.5, bits / 8), rear = TurnedA4Sheet(-1.0, bits / 8);
-        return [front, rear, bits](bool* pageWritten) {
+        return [front, rear, bits](bool* callerWritten) {
             std::vector<uint8_t> src = front, src2 = rear;
             NIDATA ni = A4Record(bits, 2);
             ni.OutImage.Merge2Side = 0x01;
@@ -182,8 +106,8 @@ Subject MergedSides(int bits)
             ni.OutImage.Rotate = 1;
             void* out = nullptr;
             int64_t status = 0;
-            const int64_t msg = Merge2Side(src.data(), &out, &ni, src2.data(), &status);
-            *pageWritten = src != front || src2 != rear;
+            const int64_t msg = Armed([&] { return Merge2Side(src.data(), &out, &ni, src2.data(), &status); });
+            *callerWritten = src != front || src2 != rear;
             return Collected(msg, status, ni, out, RowBytes(ni.OutImage.ImageWidth, bits));
         };
     }};
@@ -204,7 +128,7 @@ Subject FormCut(int bits)
         std::vector<uint8_t> page(stream.gray.size() * pixelBytes);
         for (size_t i = 0; i < stream.gray.size(); ++i) std::memset(&page[i * pixelBytes], stream.gray[i], pixelBytes);
         const uint32_t width = uint32_t(stream.width), lines = uint32_t(stream.height);
-        return [page, bits, width, lines](bool* pageWritten) {
+        return [page, bits, width, lines](bool* callerWritten) {
             std::vector<uint8_t> src = page;
             NIDATA ni = A4Record(bits, 1);
             ni.InImage.Pixel = width;
@@ -213,8 +137,9 @@ Subject FormCut(int bits)
             ni.OutImage.AutoCrop = 1;
             void* out = nullptr;
             int64_t doGet = 0, status = 0;
-            const int64_t msg = ContFormPaper(src.data(), &out, &ni, &doGet, &status, 1, 5.5f, 11, 0, 0);
-            *pageWritten = src != page;
+            const int64_t msg =
+                Armed([&] { return ContFormPaper(src.data(), &out, &ni, &doGet, &status, 1, 5.5f, 11, 0, 0); });
+            *callerWritten = src != page;
             const Answer a = Collected(msg, status, ni, doGet ? out : (FreeMemory(out), nullptr),
                                        RowBytes(ni.OutImage.ImageWidth, bits));
             // The side's rest is dropped; the reset clears the record's output size too.
@@ -230,15 +155,15 @@ Subject FormLinesGone()
     return {"FormLinesRemoval", 1, []() -> PageCall {
         const NIDATA base = A4Record(1, 1);
         const std::vector<uint8_t> page = RuledA4Form(base.InImage.BytesPerLine);
-        return [page, base](bool* pageWritten) {
+        return [page, base](bool* callerWritten) {
             std::vector<uint8_t> src = page;
             NIDATA ni = base;
             ni.OutImage.FormLineRemoval.byteLineTypeBeRemoved = 1;
             ni.OutImage.FormLineRemoval.sLinePixelLengthIn300Dpi = 20;
             void* out = nullptr;
             int64_t status = 0;
-            const int64_t msg = FormLinesRemoval(src.data(), &out, &ni, nullptr, &status);
-            *pageWritten = src != page;
+            const int64_t msg = Armed([&] { return FormLinesRemoval(src.data(), &out, &ni, nullptr, &status); });
+            *callerWritten = src != page;
             return Collected(msg, status, ni, out, ni.InImage.BytesPerLine);
         };
     }};
@@ -260,19 +185,6 @@ std::vector<Subject> Subjects()
 
 // --- the sweeps -----------------------------------------------------------------------
 
-enum class Failing { kWorkBuffer, kLibraryAllocation };
-
-struct SweepCase {
-    Subject subject;
-    Failing failing;
-};
-
-std::string CaseName(const SweepCase& c)
-{
-    return std::string(c.subject.name) + "_" + std::to_string(c.subject.bits) + "bit_" +
-           (c.failing == Failing::kWorkBuffer ? "WorkBuffer" : "LibraryAllocation");
-}
-
 std::vector<SweepCase> SweepCases()
 {
     std::vector<SweepCase> cases;
@@ -286,87 +198,10 @@ std::vector<SweepCase> SweepCases()
     return cases;
 }
 
-class FailedAllocation : public CropExportTest, public ::testing::WithParamInterface<SweepCase> {
-protected:
-    void SetUp() override
-    {
-        CropExportTest::SetUp();
-        SetDebugLevel(kDebugMemoryStats);
-    }
-    void TearDown() override
-    {
-        SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
-        CropExportTest::TearDown();
-    }
+class FailedAllocation : public FailedAllocationSweep {};
 
-    struct Outcome {
-        Answer answer;
-        bool pageWritten = false, failed = false;
-        uint32_t memoryLeft = 0;
-    };
+TEST_P(FailedAllocation, AnswersOutOfMemoryOrTheSamePage) { SweepEveryIndex(); }
 
-    // The call with its Nth allocation failing (0: none). A call that starts afresh finds
-    // engines that hold nothing, so what a failed call leaves is its own.
-    Outcome Call(const SweepCase& c, const PageCall& call, uint64_t failAt, bool afresh = true)
-    {
-        Outcome o;
-        if (afresh) {
-            cdcResetCDC();
-            m2sReset();
-            ContFormPaper(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0);
-        }
-        const uint32_t before = MemoryUsage_Current();
-        if (c.failing == Failing::kWorkBuffer) {
-            cdcFailWorkAllocation(int64_t(failAt));
-            o.answer = call(&o.pageWritten);
-            o.failed = failAt > 0 && cdcPendingWorkFailure() == 0;
-            cdcFailWorkAllocation(0);
-        } else {
-            gNumbered = {failAt, 0, false};
-            SetAllocFunctions(NumberedAlloc, std::free, NumberedRealloc, NumberedUsable);
-            o.answer = call(&o.pageWritten);
-            SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
-            o.failed = gNumbered.failed;
-        }
-        o.memoryLeft = MemoryUsage_Current() - before;
-        return o;
-    }
-};
-
-TEST_P(FailedAllocation, AnswersOutOfMemoryOrTheSamePage)
-{
-    const SweepCase& c = GetParam();
-    const PageCall call = c.subject.lay();
-    const Outcome reference = Call(c, call, 0);
-    ASSERT_EQ(reference.answer.msg, SS_SUCCESS) << reference.answer;
-    ASSERT_FALSE(reference.answer.output.empty());
-    int faulty = 0;
-    for (uint64_t n = 1;; ++n) {
-        const Outcome o = Call(c, call, n);
-        if (!o.failed) {
-            EXPECT_EQ(o.answer, reference.answer) << "the call with no allocation failing";
-            break;
-        }
-        const Answer& a = o.answer;
-        const bool sound = (a.msg == SS_LOWMEMORY && a.status == ERR_LOWMEMORY) || a == reference.answer;
-        EXPECT_TRUE(sound) << "allocation " << n << " failing: " << a << " for " << reference.answer;
-        EXPECT_FALSE(o.pageWritten) << "allocation " << n << " failing";
-        if (a.msg != SS_SUCCESS) {
-            EXPECT_EQ(o.memoryLeft, 0u) << "allocation " << n << " failing: bytes left";
-        }
-        if ((!sound || o.pageWritten) && ++faulty == 3) {
-            ADD_FAILURE() << "sweep stopped after 3 faulty indices";
-            break;
-        }
-        // The next call with memory, on the engines as the failed call left them, answers as
-        // the first.
-        EXPECT_EQ(Call(c, call, 0, false).answer, reference.answer) << "the call after allocation " << n << " failed";
-    }
-}
-
-void PrintTo(const SweepCase& c, std::ostream* os) { *os << CaseName(c); }
-
-INSTANTIATE_TEST_SUITE_P(Pages, FailedAllocation, ::testing::ValuesIn(SweepCases()),
-                         [](const ::testing::TestParamInfo<SweepCase>& info) { return CaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Pages, FailedAllocation, ::testing::ValuesIn(SweepCases()), SweepCaseTestName);
 
 }  // namespace
