@@ -57,7 +57,9 @@ function(pelvox_gtest name)
   cmake_parse_arguments(T "EACH_CASE" "ENTRIES" "SOURCES;LIBS;PROPERTIES;OWN_UNIT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
-  target_compile_options(${name} PRIVATE -O0)
+  # Each source of a batch is an included file to the compiler, which then warns of any
+  # type that holds one of the source's own.
+  target_compile_options(${name} PRIVATE -O0 -Wno-subobject-linkage)
   if(T_OWN_UNIT)
     set_source_files_properties(${T_OWN_UNIT} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()

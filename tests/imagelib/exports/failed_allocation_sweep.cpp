@@ -23,14 +23,14 @@ struct NumberedAllocations {
 };
 NumberedAllocations gNumbered;
 
-bool Granted()
+bool NumberedGranted()
 {
     if (++gNumbered.made != gNumbered.failAt) return true;
     gNumbered.failed = true;
     return false;
 }
-void* NumberedAlloc(size_t size) { return Granted() ? std::malloc(size ? size : 1) : nullptr; }
-void* NumberedRealloc(void* block, size_t size) { return Granted() ? std::realloc(block, size) : nullptr; }
+void* NumberedAlloc(size_t size) { return NumberedGranted() ? std::malloc(size ? size : 1) : nullptr; }
+void* NumberedRealloc(void* block, size_t size) { return NumberedGranted() ? std::realloc(block, size) : nullptr; }
 size_t NumberedUsable(void* block) { return malloc_usable_size(block); }
 
 // --- the armed call --------------------------------------------------------------------
