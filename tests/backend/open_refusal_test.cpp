@@ -34,8 +34,9 @@ TEST_P(OpenRefusal, StatusSaysWhy)
     EXPECT_EQ(st, c.status);
     EXPECT_EQ(handle_, nullptr);
     EXPECT_EQ(log.find("lists no device"), std::string::npos) << log;
-    if (c.usbError)
+    if (c.usbError) {
         EXPECT_NE(log.find("UsbAccessStatus: libusb:"), std::string::npos) << log;
+    }
 }
 
 // Every libusb error the emulator gives, as the device is opened and as its interface is

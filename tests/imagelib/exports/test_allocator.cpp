@@ -255,7 +255,9 @@ TEST_F(AllocatorTest, TheBlockRecordFollowsEveryAllocationGrowthAndRelease)
 
     for (bool application : {false, true}) {
         SCOPED_TRACE(application ? "application functions" : "system allocator");
-        if (application) ASSERT_EQ(SetAllocFunctions(AppAlloc, AppFree, AppRealloc, AppUsable), 1);
+        if (application) {
+            ASSERT_EQ(SetAllocFunctions(AppAlloc, AppFree, AppRealloc, AppUsable), 1);
+        }
         void* p = AllocateMemory(nullptr, 100, 0);
         ASSERT_TRUE(FindLibraryBlock(p, &size));
         EXPECT_EQ(size, 100u);
@@ -266,7 +268,9 @@ TEST_F(AllocatorTest, TheBlockRecordFollowsEveryAllocationGrowthAndRelease)
         ASSERT_NE(grown, nullptr);
         ASSERT_TRUE(FindLibraryBlock(grown, &size));
         EXPECT_EQ(size, uint64_t(1) << 20);
-        if (grown != p) EXPECT_FALSE(FindLibraryBlock(p, &size));
+        if (grown != p) {
+            EXPECT_FALSE(FindLibraryBlock(p, &size));
+        }
         FreeMemory(grown);
         EXPECT_FALSE(FindLibraryBlock(grown, &size));
     }
