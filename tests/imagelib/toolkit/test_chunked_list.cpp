@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr ZROwnerTag kChunkedListTag = 0x5150;
+constexpr ZROwnerTag kListTag = 0x5150;
 
 std::vector<ZRListElement*> AppendN(ZRList* list, int n)
 {
@@ -29,14 +29,14 @@ TEST(ChunkedList, TenFitInsideThenChunksOfTenLinkedInOrder)
 {
     CountingAllocator counter;
     ZRList list;
-    zrListInit(&list, kChunkedListTag, ZR_STORAGE_TRACKED);
+    zrListInit(&list, kListTag, ZR_STORAGE_TRACKED);
     AppendN(&list, 10);
     EXPECT_EQ(CountingAllocator::Allocations(), 0);
     ZRListElement* eleventh = AppendN(&list, 1)[0];
     EXPECT_EQ(CountingAllocator::Live(), 2);  // chunk record and its elements
     EXPECT_EQ(list.embedded[9].next, eleventh);
     EXPECT_EQ(list.count, 11);
-    FreeOwnerBlocks(1, 0, kChunkedListTag);
+    FreeOwnerBlocks(1, 0, kListTag);
     EXPECT_EQ(CountingAllocator::Live(), 0);
 }
 
@@ -44,7 +44,7 @@ TEST(ChunkedList, ResetReusesTheChunksInTheSameOrder)
 {
     CountingAllocator counter;
     ZRList list;
-    zrListInit(&list, kChunkedListTag, ZR_STORAGE_TRACKED);
+    zrListInit(&list, kListTag, ZR_STORAGE_TRACKED);
     const std::vector<ZRListElement*> first = AppendN(&list, 25);
     const long allocations = CountingAllocator::Allocations();
     zrListReset(&list);
@@ -55,20 +55,20 @@ TEST(ChunkedList, ResetReusesTheChunksInTheSameOrder)
     int walked = 0;
     for (ZRListElement* e = list.head; e; e = e->next) EXPECT_EQ(e->iFirst, walked++);
     EXPECT_EQ(walked, 25);
-    FreeOwnerBlocks(1, 0, kChunkedListTag);
+    FreeOwnerBlocks(1, 0, kListTag);
 }
 
 TEST(ChunkedList, RefusalsChangeNothing)
 {
     ZRList list;
     int32_t status = 0;
-    zrListInit(&list, kChunkedListTag, 0);  // no storage for further chunks
+    zrListInit(&list, kListTag, 0);  // no storage for further chunks
     AppendN(&list, 10);
     EXPECT_EQ(zrListAppend(1, &list, 2, 0, &status), nullptr);
     EXPECT_EQ(status, ZR_ERR_RANGE);
     EXPECT_EQ(list.count, 10);
 
-    zrListInit(&list, kChunkedListTag, ZR_STORAGE_PLAIN);
+    zrListInit(&list, kListTag, ZR_STORAGE_PLAIN);
     AppendN(&list, 10);
     EXPECT_EQ(zrListAppend(1, &list, 1, 0, &status), nullptr);
     EXPECT_EQ(status, ZR_ERR_PARAM);
@@ -83,24 +83,24 @@ TEST(ChunkedList, ChunkSizeIsHonouredAndFreeChunksReleasesEitherKind)
     CountingAllocator counter;
     for (uint32_t kind : {ZR_STORAGE_TRACKED, ZR_STORAGE_PLAIN}) {
         ZRList list;
-        zrListInit(&list, kChunkedListTag, kind);
+        zrListInit(&list, kListTag, kind);
         for (int i = 0; i < 16; ++i) ASSERT_NE(zrListAppend2(1, &list, 1, 3, nullptr), nullptr);
         EXPECT_EQ(list.firstChunk.next->capacity, 3);
         EXPECT_EQ(CountingAllocator::Live(), 4);  // two chunks of three
         zrListFreeChunks(&list);
         EXPECT_EQ(CountingAllocator::Live(), 0) << "kind " << kind;
         EXPECT_EQ(list.head, nullptr);
-        zrListReinit(&list, kChunkedListTag, kind);
+        zrListReinit(&list, kListTag, kind);
         EXPECT_EQ(list.ready, 1u);
     }
-    FreeOwnerBlocks(1, 0, kChunkedListTag);
+    FreeOwnerBlocks(1, 0, kListTag);
 }
 
 TEST(ChunkedList, FailedElementArrayLeavesAnEmptyChunkAndTheNextAppendGoesOn)
 {
     CountingAllocator counter;
     ZRList list;
-    zrListInit(&list, kChunkedListTag, ZR_STORAGE_PLAIN);
+    zrListInit(&list, kListTag, ZR_STORAGE_PLAIN);
     AppendN(&list, 10);
     CountingAllocator::FailAfter(1);  // the chunk record, not its elements
     int32_t status = 0;

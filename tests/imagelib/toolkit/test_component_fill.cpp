@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr ZROwnerTag kComponentFillTag = 0x5EED;
+constexpr ZROwnerTag kFillTag = 0x5EED;
 
 struct FrontierLists {
-    ZRBuf a{nullptr, 0, 0, kComponentFillTag, ZR_STORAGE_TRACKED}, b{nullptr, 0, 0, kComponentFillTag, ZR_STORAGE_TRACKED};
-    ~FrontierLists() { FreeOwnerBlocks(1, 0, kComponentFillTag); }
+    ZRBuf a{nullptr, 0, 0, kFillTag, ZR_STORAGE_TRACKED}, b{nullptr, 0, 0, kFillTag, ZR_STORAGE_TRACKED};
+    ~FrontierLists() { FreeOwnerBlocks(1, 0, kFillTag); }
 };
 
 // Fills every component of the plane (members != 0) with value 2 in scan order and
@@ -105,7 +105,7 @@ TEST(ComponentFill, RefusalsLeaveEverythingUntouched)
     EXPECT_EQ(zrFillMaskedComponent(1, &image, 0, 0, 0x70, 1, &c, &lists.a, &lists.b), ZR_ERR_STARTPIXEL);
     EXPECT_EQ(zrFillValueComponent(1, &image, 1, 0, 0x10, &c, &lists.a, &lists.b), ZR_ERR_STARTPIXEL);
     EXPECT_EQ(zrFillValueComponent(1, &image, 2, 0, 1, &c, &lists.a, &lists.b), ZR_ERR_PARAM);
-    ZRBuf odd{nullptr, 0, 0, kComponentFillTag, 3};
+    ZRBuf odd{nullptr, 0, 0, kFillTag, 3};
     EXPECT_EQ(zrFillValueComponent(1, &image, 1, 0, 1, &c, &odd, &lists.b), ZR_ERR_RANGE);
     EXPECT_EQ(plane, before);
     EXPECT_EQ(c.iPixelCount, 5);

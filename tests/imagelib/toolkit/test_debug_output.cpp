@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr ZROwnerTag kDebugOutputTag = 0x0DB6;
+constexpr ZROwnerTag kDebugTag = 0x0DB6;
 
 class DebugOutput : public ::testing::Test {
 protected:
@@ -22,7 +22,7 @@ protected:
     {
         SetDebugPath("");
         zrSetFileDumpCallback(nullptr);
-        FreeOwnerBlocks(1, 0, kDebugOutputTag);
+        FreeOwnerBlocks(1, 0, kDebugTag);
     }
     TempFolder folder_;
 };
@@ -70,14 +70,14 @@ TEST_F(DebugOutput, DumpMapsTheMarkedValueAndWritesTheTiff)
 {
     const uint8_t pixels[3] = {64, 200, 255};
     uint8_t* copy = nullptr;
-    ASSERT_EQ(zrDumpImage(1, 1, pixels, &copy, 3, 1, 300, 64, 255, 500, 2, "_Result.tif", kDebugOutputTag), 0);
+    ASSERT_EQ(zrDumpImage(1, 1, pixels, &copy, 3, 1, 300, 64, 255, 500, 2, "_Result.tif", kDebugTag), 0);
     EXPECT_EQ(copy[0], 255);
     EXPECT_EQ(copy[1], 100);
     EXPECT_EQ(copy[2], 127);
     const std::string tiff = folder_.read("0000__Result.tif");
     ASSERT_GT(tiff.size(), 3u);
     EXPECT_EQ(tiff.substr(tiff.size() - 3), std::string("\xff\x64\x7f", 3));
-    EXPECT_EQ(zrDumpImage(0, 1, pixels, &copy, 3, 1, 300, 64, 255, 500, 2, "off.tif", kDebugOutputTag), ZR_ERR_EMPTY);
+    EXPECT_EQ(zrDumpImage(0, 1, pixels, &copy, 3, 1, 300, 64, 255, 500, 2, "off.tif", kDebugTag), ZR_ERR_EMPTY);
     EXPECT_FALSE(folder_.exists("0000_off.tif"));
 }
 
@@ -87,10 +87,10 @@ TEST_F(DebugOutput, DumpStopsWhenItsCopyFails)
     const uint8_t pixels[4] = {1, 2, 3, 4};
     uint8_t* copy = nullptr;
     CountingAllocator::FailAfter(0);
-    EXPECT_EQ(zrDumpImage(1, 1, pixels, &copy, 4, 1, 300, 0, 0, 1000, 1, "fail.tif", kDebugOutputTag), ZR_ERR_NOMEM);
+    EXPECT_EQ(zrDumpImage(1, 1, pixels, &copy, 4, 1, 300, 0, 0, 1000, 1, "fail.tif", kDebugTag), ZR_ERR_NOMEM);
     CountingAllocator::FailAfter(-1);
     EXPECT_EQ(copy, nullptr);
-    EXPECT_EQ(zrDumpImage(1, 1, pixels, &copy, 4, 1, 300, 0, 0, 1000, 3, "fail.tif", kDebugOutputTag), ZR_ERR_PARAM);
+    EXPECT_EQ(zrDumpImage(1, 1, pixels, &copy, 4, 1, 300, 0, 0, 1000, 3, "fail.tif", kDebugTag), ZR_ERR_PARAM);
     EXPECT_FALSE(folder_.exists("0000_fail.tif"));
 }
 

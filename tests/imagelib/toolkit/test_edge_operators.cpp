@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr ZROwnerTag kEdgeOperatorsTag = 0xED6E;
+constexpr ZROwnerTag kEdgeTag = 0xED6E;
 constexpr int32_t W = 10, H = 6;
 
 struct Output {
     uint8_t* p = nullptr;
-    ~Output() { FreeOwnerBlocks(0, 0, kEdgeOperatorsTag); }
+    ~Output() { FreeOwnerBlocks(0, 0, kEdgeTag); }
 };
 
 // 0 in columns 0..4, 100 from column 5.
@@ -49,33 +49,33 @@ TEST(EdgeOperators, VerticalStep)
     };
     const std::vector<int32_t> none, four{4}, fourFive{4, 5};
     const Case cases[] = {
-        {"2x2 at 150", [](const uint8_t* s, uint8_t** o) { return zrEdge2x2(0, s, W, H, o, 150, kEdgeOperatorsTag); }, four, four,
-         none},
-        {"2x2 at 250", [](const uint8_t* s, uint8_t** o) { return zrEdge2x2(0, s, W, H, o, 250, kEdgeOperatorsTag); }, none, none,
-         none},
+        {"2x2 at 150", [](const uint8_t* s, uint8_t** o) { return zrEdge2x2(0, s, W, H, o, 150, kEdgeTag); },
+         four, four, none},
+        {"2x2 at 250", [](const uint8_t* s, uint8_t** o) { return zrEdge2x2(0, s, W, H, o, 250, kEdgeTag); },
+         none, none, none},
         {"2x2 in 150..250",
-         [](const uint8_t* s, uint8_t** o) { return zrEdge2x2InRange(0, s, W, H, o, 150, 250, kEdgeOperatorsTag); }, four, four,
+         [](const uint8_t* s, uint8_t** o) { return zrEdge2x2InRange(0, s, W, H, o, 150, 250, kEdgeTag); }, four, four,
          none},
-        {"Sobel at 399", [](const uint8_t* s, uint8_t** o) { return zrSobelEdge(0, s, W, H, o, 399, kEdgeOperatorsTag); }, none,
+        {"Sobel at 399", [](const uint8_t* s, uint8_t** o) { return zrSobelEdge(0, s, W, H, o, 399, kEdgeTag); }, none,
          fourFive, none},
-        {"Sobel at 400", [](const uint8_t* s, uint8_t** o) { return zrSobelEdge(0, s, W, H, o, 400, kEdgeOperatorsTag); }, none,
+        {"Sobel at 400", [](const uint8_t* s, uint8_t** o) { return zrSobelEdge(0, s, W, H, o, 400, kEdgeTag); }, none,
          none, none},
         {"2x2 kernel, scale 2, 99",
          [](const uint8_t* s, uint8_t** o) {
              const int16_t k[4] = {1, -1, 1, -1};
-             return zrEdgeKernel2x2(0, s, W, H, o, k, 2, 99, kEdgeOperatorsTag);
+             return zrEdgeKernel2x2(0, s, W, H, o, k, 2, 99, kEdgeTag);
          },
          four, four, none},
         {"2x2 kernel, scale 2, 100",
          [](const uint8_t* s, uint8_t** o) {
              const int16_t k[4] = {1, -1, 1, -1};
-             return zrEdgeKernel2x2(0, s, W, H, o, k, 2, 100, kEdgeOperatorsTag);
+             return zrEdgeKernel2x2(0, s, W, H, o, k, 2, 100, kEdgeTag);
          },
          none, none, none},
         {"3x3 side kernel, 399",
          [](const uint8_t* s, uint8_t** o) {
              const int16_t k[9] = {1, 0, -1, 2, 0, -2, 1, 0, -1};
-             return zrEdgeKernel3x3(0, s, W, H, o, k, 1, 399, kEdgeOperatorsTag);
+             return zrEdgeKernel3x3(0, s, W, H, o, k, 1, 399, kEdgeTag);
          },
          none, fourFive, none},
     };
@@ -101,7 +101,7 @@ TEST(EdgeOperators, SobelOnAPatternedPlane)
                                             ".........", ".........", "........."};
     for (auto [threshold, expected] : {std::pair{300, at300}, std::pair{600, at600}}) {
         Output out;
-        ASSERT_EQ(zrSobelEdge(0, plane.data(), w, h, &out.p, threshold, kEdgeOperatorsTag), 0);
+        ASSERT_EQ(zrSobelEdge(0, plane.data(), w, h, &out.p, threshold, kEdgeTag), 0);
         std::vector<std::string> got(h, std::string(w, '.'));
         for (int32_t i = 0; i < w * h; ++i)
             if (out.p[i] == 255) got[size_t(i / w)][size_t(i % w)] = '#';
@@ -113,13 +113,13 @@ TEST(EdgeOperators, ThresholdZeroAndKeptValues)
 {
     const std::vector<uint8_t> flat(W * H, 7);
     Output out;
-    ASSERT_EQ(zrEdge2x2(0, flat.data(), W, H, &out.p, 0, kEdgeOperatorsTag), 0);
+    ASSERT_EQ(zrEdge2x2(0, flat.data(), W, H, &out.p, 0, kEdgeTag), 0);
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x) EXPECT_EQ(out.p[y * W + x], (x < W - 1 && y < H - 1) ? 255 : 0);
 
     std::vector<uint8_t> pre(W * H, 3);
     uint8_t* given = pre.data();
-    ASSERT_EQ(zrSobelEdge(0, Step().data(), W, H, &given, 0, kEdgeOperatorsTag), 0);
+    ASSERT_EQ(zrSobelEdge(0, Step().data(), W, H, &given, 0, kEdgeTag), 0);
     EXPECT_EQ(pre[0], 3);
     EXPECT_EQ(pre[2 * W + 1], 3);
     EXPECT_EQ(pre[2 * W + 4], 255);
@@ -130,19 +130,19 @@ TEST(EdgeOperators, Refusals)
     const std::vector<uint8_t> src(W * H, 0);
     const int16_t k[9] = {};
     uint8_t* out = nullptr;
-    EXPECT_EQ(zrEdge2x2(0, src.data(), W, H, nullptr, 0, kEdgeOperatorsTag), ZR_ERR_PARAM);
-    EXPECT_EQ(zrEdge2x2(0, nullptr, W, H, &out, 0, kEdgeOperatorsTag), ZR_ERR_PARAM);
-    EXPECT_EQ(zrEdge2x2InRange(0, nullptr, W, H, &out, 0, 1, kEdgeOperatorsTag), ZR_ERR_PARAM);
-    EXPECT_EQ(zrSobelEdge(0, src.data(), W, H, nullptr, 0, kEdgeOperatorsTag), ZR_ERR_PARAM);
-    EXPECT_EQ(zrEdgeKernel3x3(0, src.data(), W, H, &out, nullptr, 1, 0, kEdgeOperatorsTag), ZR_ERR_PARAM);
-    EXPECT_EQ(zrEdgeKernel2x2(0, src.data(), 0, H, &out, k, 1, 0, kEdgeOperatorsTag), ZR_ERR_PARAM);
+    EXPECT_EQ(zrEdge2x2(0, src.data(), W, H, nullptr, 0, kEdgeTag), ZR_ERR_PARAM);
+    EXPECT_EQ(zrEdge2x2(0, nullptr, W, H, &out, 0, kEdgeTag), ZR_ERR_PARAM);
+    EXPECT_EQ(zrEdge2x2InRange(0, nullptr, W, H, &out, 0, 1, kEdgeTag), ZR_ERR_PARAM);
+    EXPECT_EQ(zrSobelEdge(0, src.data(), W, H, nullptr, 0, kEdgeTag), ZR_ERR_PARAM);
+    EXPECT_EQ(zrEdgeKernel3x3(0, src.data(), W, H, &out, nullptr, 1, 0, kEdgeTag), ZR_ERR_PARAM);
+    EXPECT_EQ(zrEdgeKernel2x2(0, src.data(), 0, H, &out, k, 1, 0, kEdgeTag), ZR_ERR_PARAM);
     EXPECT_EQ(out, nullptr);
     // one-pixel planes have no full window: nothing marked, nothing read outside
     std::vector<uint8_t> one(1, 9);
     Output o;
-    ASSERT_EQ(zrSobelEdge(0, one.data(), 1, 1, &o.p, -1, kEdgeOperatorsTag), 0);
-    ASSERT_EQ(zrEdgeKernel3x3(0, one.data(), 1, 1, &o.p, k, 1, -1, kEdgeOperatorsTag), 0);
-    ASSERT_EQ(zrEdge2x2(0, one.data(), 1, 1, &o.p, 0, kEdgeOperatorsTag), 0);
+    ASSERT_EQ(zrSobelEdge(0, one.data(), 1, 1, &o.p, -1, kEdgeTag), 0);
+    ASSERT_EQ(zrEdgeKernel3x3(0, one.data(), 1, 1, &o.p, k, 1, -1, kEdgeTag), 0);
+    ASSERT_EQ(zrEdge2x2(0, one.data(), 1, 1, &o.p, 0, kEdgeTag), 0);
     EXPECT_EQ(o.p[0], 0);
 }
 

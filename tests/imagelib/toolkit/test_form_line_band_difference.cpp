@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr ZROwnerTag kFormLineBandDifferenceTag = 0xBD1F;
+constexpr ZROwnerTag kBandDiffTag = 0xBD1F;
 using Spans = std::vector<std::pair<int32_t, int32_t>>;
 
 struct Gap {
@@ -26,15 +26,15 @@ struct Gap {
         image.iWidth = image.iBytesPerLine = 10;
         image.iHeight = 50;
         image.ucBitsPerPixel = 8;
-        flrObjectInit(&object, kFormLineBandDifferenceTag, ZR_STORAGE_TRACKED);
-        zrListInit(&lines, kFormLineBandDifferenceTag, ZR_STORAGE_TRACKED);
-        zrListInit(&gaps, kFormLineBandDifferenceTag, ZR_STORAGE_TRACKED);
+        flrObjectInit(&object, kBandDiffTag, ZR_STORAGE_TRACKED);
+        zrListInit(&lines, kBandDiffTag, ZR_STORAGE_TRACKED);
+        zrListInit(&gaps, kBandDiffTag, ZR_STORAGE_TRACKED);
         for (auto [f, l] : lineSpans) *zrListAppend(1, &lines, 2, 0, nullptr) = {f, l, nullptr};
         for (auto [f, l] : gapSpans) *zrListAppend(1, &gaps, 2, 0, nullptr) = {f, l, nullptr};
         // The same ink in every band: two fully empty bands would count as unlike.
         for (int32_t row = 0; row < 50; ++row) px[size_t(row) * 10 + 9] = 1;
     }
-    ~Gap() { FreeOwnerBlocks(1, 0, kFormLineBandDifferenceTag); }
+    ~Gap() { FreeOwnerBlocks(1, 0, kBandDiffTag); }
     void Ink(int32_t row, int32_t x0 = 0, int32_t x1 = 9)
     {
         for (int32_t x = x0; x <= x1; ++x) px[size_t(row) * 10 + size_t(x)] = 1;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr ZROwnerTag kFormLineBandLabellingTag = 0xBA4D;
+constexpr ZROwnerTag kLabelTag = 0xBA4D;
 
 TEST(FormLineBandLabelling, LabelsALineByTheRequestedAxis)
 {
@@ -28,16 +28,16 @@ TEST(FormLineBandLabelling, LabelsALineByTheRequestedAxis)
         ZRImage page = GrayView(pixels, 400, 30);
         page.usXResolution = page.usYResolution = c.dpi;
         FLRObject object;
-        flrObjectInit(&object, kFormLineBandLabellingTag, ZR_STORAGE_TRACKED);
+        flrObjectInit(&object, kLabelTag, ZR_STORAGE_TRACKED);
         object.iLeft = 0, object.iRight = 399, object.iTop = 10, object.iBottom = 12;
         object.iWidth = 400, object.iHeight = 3, object.iPixelCount = 1200;
         FLRSegmentStore store;
-        flrInitSegmentStore(&store, kFormLineBandLabellingTag, ZR_STORAGE_TRACKED);
+        flrInitSegmentStore(&store, kLabelTag, ZR_STORAGE_TRACKED);
         FLRParam param;
         flrParamInit(&param, c.dpi);
         const FLRLineRequest request{c.mask, -1};
         ZRList spans;
-        zrListInit(&spans, kFormLineBandLabellingTag, ZR_STORAGE_TRACKED);
+        zrListInit(&spans, kLabelTag, ZR_STORAGE_TRACKED);
         ZRResult rc = 0;
         ZRListElement* s = zrListAppend(1, &spans, 2, 0, &rc);
         ASSERT_NE(s, nullptr);
@@ -46,7 +46,7 @@ TEST(FormLineBandLabelling, LabelsALineByTheRequestedAxis)
         EXPECT_EQ(std::count(pixels.begin(), pixels.end(), c.label), 1200) << int(c.dpi) << int(c.mask);
         EXPECT_EQ(object.iNumOfLinePixels, c.label == 1 ? 0 : 1200);
         EXPECT_EQ(flrAnalyseSpanList(&page, &object, &store, &param, &request, 1, &spans, 3), -4);
-        FreeOwnerBlocks(1, 0, kFormLineBandLabellingTag);
+        FreeOwnerBlocks(1, 0, kLabelTag);
     }
 }
 

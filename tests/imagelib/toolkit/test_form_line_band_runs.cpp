@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr ZROwnerTag kFormLineBandRunsTag = 0xBA4D;
+constexpr ZROwnerTag kRunsTag = 0xBA4D;
 
 // A w x h label plane (paper 128) with an object box over all of it, no skew.
 struct Band {
@@ -25,16 +25,16 @@ struct Band {
         image.iWidth = image.iBytesPerLine = w;
         image.iHeight = h;
         image.usXResolution = image.usYResolution = 300;
-        flrObjectInit(&object, kFormLineBandRunsTag, ZR_STORAGE_TRACKED);
+        flrObjectInit(&object, kRunsTag, ZR_STORAGE_TRACKED);
         object.iLeft = 0, object.iRight = w - 1, object.iTop = 0, object.iBottom = h - 1;
         object.iWidth = w, object.iHeight = h;
         object.uPositionFlags = 0x02 | 0x08 | 0x20 | 0x80;
-        flrInitSegmentStore(&store, kFormLineBandRunsTag, ZR_STORAGE_TRACKED);
+        flrInitSegmentStore(&store, kRunsTag, ZR_STORAGE_TRACKED);
         flrParamInit(&param, 300);
         param.iSpanAEndMax = param.iSpanBEndMax = -1;
         param.iSpanAStartMin = param.iSpanBStartMin = 80;
     }
-    ~Band() { FreeOwnerBlocks(1, 0, kFormLineBandRunsTag); }
+    ~Band() { FreeOwnerBlocks(1, 0, kRunsTag); }
     void Column(int32_t x, int32_t y0, int32_t y1, uint8_t v = 1)
     {
         for (int32_t y = y0; y <= y1; ++y) pixels[size_t(y) * size_t(image.iWidth) + size_t(x)] = v;

@@ -9,36 +9,36 @@
 
 namespace {
 
-constexpr ZROwnerTag kFormLineCandidatesTag = 0xCA4D;
+constexpr ZROwnerTag kCandidateTag = 0xCA4D;
 
 struct Fixture {
     FLRObject o;
     std::vector<int32_t> projection;
     std::vector<uint8_t> bitmap;
-    Fixture() { flrObjectInit(&o, kFormLineCandidatesTag, ZR_STORAGE_TRACKED); }
-    ~Fixture() { FreeOwnerBlocks(1, 0, kFormLineCandidatesTag); }
+    Fixture() { flrObjectInit(&o, kCandidateTag, ZR_STORAGE_TRACKED); }
+    ~Fixture() { FreeOwnerBlocks(1, 0, kCandidateTag); }
     // Axis 1 views over caller vectors.
     void Set(std::vector<int32_t> p, std::vector<uint8_t> b)
     {
         projection = std::move(p);
         bitmap = std::move(b);
         zrInitBuf(&o.zr_s_ProjectToHorAxis, projection.data(), int32_t(projection.size() * 4),
-                  int32_t(projection.size()), kFormLineCandidatesTag, 3);
+                  int32_t(projection.size()), kCandidateTag, 3);
         zrInitBuf(&o.zr_s_BitmapOfCandidateLinePixLocation_Hor, bitmap.data(), int32_t(bitmap.size()),
-                  int32_t(bitmap.size()), kFormLineCandidatesTag, 3);
+                  int32_t(bitmap.size()), kCandidateTag, 3);
     }
 };
 
 std::vector<uint8_t> Marked(const std::vector<int32_t>& p, int32_t threshold)
 {
     FLRObject o;
-    flrObjectInit(&o, kFormLineCandidatesTag, ZR_STORAGE_TRACKED);
+    flrObjectInit(&o, kCandidateTag, ZR_STORAGE_TRACKED);
     ZRBuf proj;
-    zrInitBuf(&proj, const_cast<int32_t*>(p.data()), int32_t(p.size() * 4), int32_t(p.size()), kFormLineCandidatesTag, 3);
+    zrInitBuf(&proj, const_cast<int32_t*>(p.data()), int32_t(p.size() * 4), int32_t(p.size()), kCandidateTag, 3);
     EXPECT_EQ(flrMarkCandidateBins(&proj, &o.zr_s_BitmapOfCandidateLinePixLocation_Hor, threshold, 1, 1), 0);
     const auto* b = static_cast<const uint8_t*>(o.zr_s_BitmapOfCandidateLinePixLocation_Hor.cpBuf);
     std::vector<uint8_t> out(b, b + o.zr_s_BitmapOfCandidateLinePixLocation_Hor.iDataNumber);
-    FreeOwnerBlocks(1, 0, kFormLineCandidatesTag);
+    FreeOwnerBlocks(1, 0, kCandidateTag);
     return out;
 }
 
@@ -53,7 +53,7 @@ TEST(FormLineCandidates, MarkingWidensByOneAndShortProjectionsMarkWhole)
     ZRBuf proj{}, bitmap{};
     EXPECT_EQ(flrMarkCandidateBins(&proj, &bitmap, 0, 1, 1), -11);
     int32_t one = 1;
-    zrInitBuf(&proj, &one, 4, 0, kFormLineCandidatesTag, 3);
+    zrInitBuf(&proj, &one, 4, 0, kCandidateTag, 3);
     EXPECT_EQ(flrMarkCandidateBins(&proj, &bitmap, 0, 1, 1), -5);
     EXPECT_EQ(flrMarkCandidateBins(&proj, &bitmap, 0, -1, 1), -4);
     EXPECT_EQ(flrMarkCandidateBins(&proj, nullptr, 0, 1, 1), -4);
@@ -121,8 +121,8 @@ TEST(FormLineCandidates, BorderFlagsCompareTheShiftedBoxWithTheImage)
 {
     Fixture f;
     std::vector<int32_t> columnShift = {0, 3}, rowShift = {-2, 0};
-    zrInitBuf(&f.o.zr_s_ShiftVerAxis, columnShift.data(), 8, 2, kFormLineCandidatesTag, 3);
-    zrInitBuf(&f.o.zr_s_ShiftHorAxis, rowShift.data(), 8, 2, kFormLineCandidatesTag, 3);
+    zrInitBuf(&f.o.zr_s_ShiftVerAxis, columnShift.data(), 8, 2, kCandidateTag, 3);
+    zrInitBuf(&f.o.zr_s_ShiftHorAxis, rowShift.data(), 8, 2, kCandidateTag, 3);
     ZRImage image{};
     image.iWidth = 20;
     image.iHeight = 10;

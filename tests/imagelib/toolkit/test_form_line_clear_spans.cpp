@@ -9,15 +9,15 @@
 
 namespace {
 
-constexpr ZROwnerTag kFormLineClearSpansTag = 0xC1EA;
+constexpr ZROwnerTag kClearTag = 0xC1EA;
 
 struct Lists {
     ZRList l[4];
     Lists()
     {
-        for (ZRList& x : l) zrListInit(&x, kFormLineClearSpansTag, ZR_STORAGE_TRACKED);
+        for (ZRList& x : l) zrListInit(&x, kClearTag, ZR_STORAGE_TRACKED);
     }
-    ~Lists() { FreeOwnerBlocks(1, 0, kFormLineClearSpansTag); }
+    ~Lists() { FreeOwnerBlocks(1, 0, kClearTag); }
     void Add(int i, int32_t first, int32_t last)
     {
         ZRResult rc = 0;
@@ -86,7 +86,7 @@ TEST(FormLineClearSpans, CrossSpansLoseColumnsInkedInsideAGapBand)
     s.Add(1, 10, 14);
     s.Add(1, 28, 32);
     ZRBuf counts{};
-    zrBufSetOwner(&counts, kFormLineClearSpansTag, ZR_STORAGE_TRACKED);
+    zrBufSetOwner(&counts, kClearTag, ZR_STORAGE_TRACKED);
     ASSERT_EQ(flrNarrowClearSpans(&image, &box, &s.l[0], &s.l[1], &counts, 1, 1), 0);
     std::vector<std::pair<int32_t, int32_t>> got;
     for (const ZRListElement* e = s.l[1].head; e; e = e->next) got.push_back({e->iFirst, e->iLast});

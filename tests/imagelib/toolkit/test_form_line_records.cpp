@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr ZROwnerTag kFormLineRecordsTag = 0xF1F1;
+constexpr ZROwnerTag kRecordTag = 0xF1F1;
 
 TEST(FormLineParam, ThreeHundredDpiGivesTheListedValues)
 {
@@ -78,7 +78,7 @@ TEST(FormLineLists, HundredAndFirstLineOpensAChunkAndFollowsTheHundredth)
 {
     CountingAllocator counter;
     FLRChain chain;
-    flrInitChain(&chain, kFormLineRecordsTag, ZR_STORAGE_TRACKED);
+    flrInitChain(&chain, kRecordTag, ZR_STORAGE_TRACKED);
     FLRLineGroup* g = NewGroup(&chain);
     AddLines(g, 100, 0);
     const long before = CountingAllocator::Live();
@@ -89,7 +89,7 @@ TEST(FormLineLists, HundredAndFirstLineOpensAChunkAndFollowsTheHundredth)
     EXPECT_EQ(g->embedded[99].next, g->last);
     EXPECT_EQ(g->last, &g->firstChunk.next->elements[0]);
     EXPECT_EQ(g->count, 101);
-    FreeOwnerBlocks(1, 0, kFormLineRecordsTag);
+    FreeOwnerBlocks(1, 0, kRecordTag);
     EXPECT_EQ(CountingAllocator::Live(), 0);
 }
 
@@ -101,7 +101,7 @@ TEST(FormLineLists, AppendRefusalsAndAFailedChunkLeaveTheListUsable)
     spans.ready = 0;
     EXPECT_EQ(flrSpanListAppend(&spans, 2, 0, &rc), nullptr);
     EXPECT_EQ(rc, -3);
-    flrSpanListInit(&spans, kFormLineRecordsTag, ZR_STORAGE_TRACKED);
+    flrSpanListInit(&spans, kRecordTag, ZR_STORAGE_TRACKED);
     for (int i = 0; i < 5; ++i) ASSERT_NE(flrSpanListAppend(&spans, 2, 0, &rc), nullptr);
     EXPECT_EQ(flrSpanListAppend(&spans, 1, 0, &rc), nullptr);
     EXPECT_EQ(rc, -4);
@@ -119,13 +119,13 @@ TEST(FormLineLists, AppendRefusalsAndAFailedChunkLeaveTheListUsable)
     ASSERT_NE(sixth, nullptr);
     EXPECT_EQ(spans.embedded[4].next, sixth);
     EXPECT_EQ(spans.count, 6);
-    FreeOwnerBlocks(1, 0, kFormLineRecordsTag);
+    FreeOwnerBlocks(1, 0, kRecordTag);
 }
 
 TEST(FormLineLists, NestedStoreHandsOutItsRecordsThenAChunkOfFive)
 {
     auto store = std::make_unique<FLRNestedStore>();
-    flrInitNestedStore(store.get(), kFormLineRecordsTag, ZR_STORAGE_TRACKED);
+    flrInitNestedStore(store.get(), kRecordTag, ZR_STORAGE_TRACKED);
     int32_t rc = -1;
     std::vector<FLRNestedRecord*> taken;
     for (int i = 0; i < 6; ++i) {
@@ -144,19 +144,19 @@ TEST(FormLineLists, NestedStoreHandsOutItsRecordsThenAChunkOfFive)
     EXPECT_EQ(record->firstChunk.capacity, 5);
     for (int k = 0; k < 5; ++k) {
         EXPECT_EQ(record->embedded[k].list.ready, 1);
-        EXPECT_EQ(record->embedded[k].list.pOwnerTag, kFormLineRecordsTag);
+        EXPECT_EQ(record->embedded[k].list.pOwnerTag, kRecordTag);
         EXPECT_EQ(record->embedded[k].list.firstChunk.capacity, 100);
     }
     EXPECT_NE(flrLineListAppend(1, &record->embedded[3].list, 2, 0, &rc), nullptr);
     EXPECT_EQ(record->embedded[3].list.count, 1);
 
     // A record from a chunk becomes usable once initialised, with the kind it is given.
-    flrInitNestedRecord(taken[5], kFormLineRecordsTag, ZR_STORAGE_PLAIN);
+    flrInitNestedRecord(taken[5], kRecordTag, ZR_STORAGE_PLAIN);
     EXPECT_EQ(taken[5]->ready, 1);
     EXPECT_EQ(taken[5]->next, nullptr);
     EXPECT_EQ(taken[5]->embedded[4].list.iStorageKind, uint32_t(ZR_STORAGE_PLAIN));
     EXPECT_EQ(taken[5]->embedded[4].list.current, &taken[5]->embedded[4].list.firstChunk);
-    FreeOwnerBlocks(1, 0, kFormLineRecordsTag);
+    FreeOwnerBlocks(1, 0, kRecordTag);
 }
 
 struct NestedRefusal {
@@ -172,7 +172,7 @@ TEST_P(NestedStoreRefusals, FullStoreRefusesWithItsCode)
 {
     const NestedRefusal& c = GetParam();
     auto store = std::make_unique<FLRNestedStore>();
-    flrInitNestedStore(store.get(), kFormLineRecordsTag, ZR_STORAGE_TRACKED);
+    flrInitNestedStore(store.get(), kRecordTag, ZR_STORAGE_TRACKED);
     int32_t rc = 0;
     for (int i = 0; i < 5; ++i) ASSERT_NE(flrNestedStoreAppend(store.get(), 2, 0, &rc), nullptr);
     store->ready = c.ready;
@@ -194,7 +194,7 @@ TEST(FormLineLists, UnlinkKeepsTheChainWalkableFromHeadToTail)
 {
     for (int drop = 0; drop < 3; ++drop) {
         FLRChain chain;
-        flrInitChain(&chain, kFormLineRecordsTag, ZR_STORAGE_TRACKED);
+        flrInitChain(&chain, kRecordTag, ZR_STORAGE_TRACKED);
         std::vector<FLRLineGroup*> groups = {NewGroup(&chain), NewGroup(&chain), NewGroup(&chain)};
         ASSERT_EQ(flrUnlinkGroup(&chain, groups[drop]), 0);
         EXPECT_EQ(groups[drop]->pNextGroup, nullptr);
@@ -206,14 +206,14 @@ TEST(FormLineLists, UnlinkKeepsTheChainWalkableFromHeadToTail)
         FLRLineGroup stranger{};
         EXPECT_EQ(flrUnlinkGroup(&chain, &stranger), -11);
         EXPECT_EQ(chain.head, groups.front());
-        FreeOwnerBlocks(1, 0, kFormLineRecordsTag);
+        FreeOwnerBlocks(1, 0, kRecordTag);
     }
 }
 
 TEST(FormLineLists, MergeAppendsTheSourceInOrderAndLeavesItWhole)
 {
     FLRChain chain;
-    flrInitChain(&chain, kFormLineRecordsTag, ZR_STORAGE_TRACKED);
+    flrInitChain(&chain, kRecordTag, ZR_STORAGE_TRACKED);
     FLRLineGroup* target = NewGroup(&chain);
     FLRLineGroup* source = NewGroup(&chain);
     AddLines(target, 90, 0);
@@ -232,14 +232,14 @@ TEST(FormLineLists, MergeAppendsTheSourceInOrderAndLeavesItWhole)
     EXPECT_EQ(target->first, nullptr);
     AddLines(target, 1, 7);
     EXPECT_EQ(target->first, &target->embedded[0]);
-    FreeOwnerBlocks(1, 0, kFormLineRecordsTag);
+    FreeOwnerBlocks(1, 0, kRecordTag);
 }
 
 TEST(FormLineRecords, ObjectResetKeepsItsBuffers)
 {
     CountingAllocator counter;
     FLRObject object;
-    flrObjectInit(&object, kFormLineRecordsTag, ZR_STORAGE_TRACKED);
+    flrObjectInit(&object, kRecordTag, ZR_STORAGE_TRACKED);
     EXPECT_EQ(object.iMinSide, 65536);
     ASSERT_EQ(zrGrowBuf(1, &object.zr_s_ProjectToHorAxis, 400, kZrZeroFill, ZR_ERR_RANGE), 0);
     object.zr_s_ProjectToHorAxis.iDataNumber = 100;
@@ -254,28 +254,28 @@ TEST(FormLineRecords, ObjectResetKeepsItsBuffers)
     const long allocations = CountingAllocator::Allocations();
     ASSERT_EQ(zrGrowBuf(1, &object.zr_s_ProjectToHorAxis, 400, kZrZeroFill, ZR_ERR_RANGE), 0);
     EXPECT_EQ(CountingAllocator::Allocations(), allocations);
-    FreeOwnerBlocks(1, 0, kFormLineRecordsTag);
+    FreeOwnerBlocks(1, 0, kRecordTag);
 }
 
 TEST(FormLineLists, GroupTableResizeReleasesTheOldArrayOnFailure)
 {
     CountingAllocator counter;
     FLRChain tables;
-    flrInitChain2(&tables, kFormLineRecordsTag, ZR_STORAGE_TRACKED);
+    flrInitChain2(&tables, kRecordTag, ZR_STORAGE_TRACKED);
     FLRGroupTable* t = flrAppendGroupTable(&tables);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(tables.head, t);
-    ASSERT_NE(flrGroupTableResize(t, 8, kFormLineRecordsTag, ZR_STORAGE_TRACKED), nullptr);
-    EXPECT_EQ(flrGroupTableResize(t, 8, kFormLineRecordsTag, 5), nullptr);
+    ASSERT_NE(flrGroupTableResize(t, 8, kRecordTag, ZR_STORAGE_TRACKED), nullptr);
+    EXPECT_EQ(flrGroupTableResize(t, 8, kRecordTag, 5), nullptr);
     EXPECT_EQ(t->iNumOfLines, 8);
     const long live = CountingAllocator::Live();
     CountingAllocator::FailAfter(0);
-    EXPECT_EQ(flrGroupTableResize(t, 5000, kFormLineRecordsTag, ZR_STORAGE_TRACKED), nullptr);
+    EXPECT_EQ(flrGroupTableResize(t, 5000, kRecordTag, ZR_STORAGE_TRACKED), nullptr);
     CountingAllocator::FailAfter(-1);
     EXPECT_EQ(t->iNumOfLines, 0);
     EXPECT_EQ(t->pLines, nullptr);
     EXPECT_EQ(CountingAllocator::Live(), live - 1);
-    FreeOwnerBlocks(1, 0, kFormLineRecordsTag);
+    FreeOwnerBlocks(1, 0, kRecordTag);
 }
 
 }  // namespace

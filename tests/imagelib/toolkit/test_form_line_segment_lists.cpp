@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr ZROwnerTag kFormLineSegmentListsTag = 0x5E61;
+constexpr ZROwnerTag kSegListTag = 0x5E61;
 
 std::vector<FLRSegmentNode*> Walk(FLRSegmentNode* head)
 {
@@ -49,7 +49,7 @@ TEST(FormLineSegmentLists, SortPutsLaterEqualsFirstExceptForTheFirstTwo)
 TEST(FormLineSegmentLists, ClassListsAndTheScatteredRemovalCheck)
 {
     FLRSegmentStore store;
-    flrInitSegmentStore(&store, kFormLineSegmentListsTag, ZR_STORAGE_TRACKED);
+    flrInitSegmentStore(&store, kSegListTag, ZR_STORAGE_TRACKED);
     EXPECT_EQ(flrBuildClassLists(&store), -5);
     ZRImage image{};
     FLRParam param;
@@ -78,7 +78,7 @@ TEST(FormLineSegmentLists, ClassListsAndTheScatteredRemovalCheck)
     n[4].wFlags = 0x0080 | 0x0100;
     ASSERT_EQ(flrDropScatteredRemoval(&store), 0);
     EXPECT_EQ(n[4].wFlags, 0x0100);
-    FreeOwnerBlocks(1, 0, kFormLineSegmentListsTag);
+    FreeOwnerBlocks(1, 0, kSegListTag);
 }
 
 TEST(FormLineSegmentLists, ComparatorsOrderVotesAndIntegers)
@@ -111,7 +111,7 @@ TEST(FormLineSegmentLists, LabelDecisionJoinsNeighboursWithinTheJoinDistance)
     FLRParam param;
     flrParamInit(&param, 300);  // join distance 38, shortest span 94
     ZRList neighbours;
-    zrListInit(&neighbours, kFormLineSegmentListsTag, ZR_STORAGE_TRACKED);
+    zrListInit(&neighbours, kSegListTag, ZR_STORAGE_TRACKED);
     ZRListElement span{100, 140, nullptr};
     FLRLineRequest request{1, -1};
     uint8_t label = 0;
@@ -125,21 +125,21 @@ TEST(FormLineSegmentLists, LabelDecisionJoinsNeighboursWithinTheJoinDistance)
     EXPECT_EQ(label, 32);
     far->iFirst = 179;  // 39 away: too far to join
     EXPECT_EQ(flrLineLabelDecision(&span, &neighbours, 0, &param, &request, 1, &label), -27);
-    FreeOwnerBlocks(1, 0, kFormLineSegmentListsTag);
+    FreeOwnerBlocks(1, 0, kSegListTag);
 }
 
 TEST(FormLineSegmentLists, MapBoxToPageShiftsClampsAndRefusesEmptyTables)
 {
     FLRObject object;
-    flrObjectInit(&object, kFormLineSegmentListsTag, ZR_STORAGE_TRACKED);
+    flrObjectInit(&object, kSegListTag, ZR_STORAGE_TRACKED);
     object.iLeft = 10, object.iTop = 20;
     ZRImage image{};
     image.iWidth = 100;
     image.iHeight = 60;
     std::vector<int32_t> rowShift = {0, 1, 2, 3, 4}, columnShift(50, -1);
     ZRBuf s1, s2;
-    zrInitBuf(&s1, rowShift.data(), 20, 5, kFormLineSegmentListsTag, 3);
-    zrInitBuf(&s2, columnShift.data(), 200, 50, kFormLineSegmentListsTag, 3);
+    zrInitBuf(&s1, rowShift.data(), 20, 5, kSegListTag, 3);
+    zrInitBuf(&s2, columnShift.data(), 200, 50, kSegListTag, 3);
     const int32_t box[4] = {5, 1, 30, 9};  // bottom row 9 reads the table's last entry
     int32_t page[4];
     ASSERT_EQ(flrMapBoxToPage(&object, &image, box, page, &s2, &s1, 1), 0);

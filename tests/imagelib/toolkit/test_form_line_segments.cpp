@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr ZROwnerTag kFormLineSegmentsTag = 0x5E6D;
+constexpr ZROwnerTag kSegmentTag = 0x5E6D;
 
 // A store of n positions, runs first..first + thickness - 1 everywhere, class 4.
 struct Store {
@@ -20,15 +20,15 @@ struct Store {
     FLRParam param;
     explicit Store(int32_t n, int32_t thickness = 3)
     {
-        flrInitSegmentStore(&s, kFormLineSegmentsTag, ZR_STORAGE_TRACKED);
+        flrInitSegmentStore(&s, kSegmentTag, ZR_STORAGE_TRACKED);
         flrParamInit(&param, 300);
         image.usXResolution = 300;
-        s.piRunFirst = static_cast<int32_t*>(ZR_ALLOC(1, nullptr, uint32_t(n) * 12, kZrZeroFill, kFormLineSegmentsTag));
-        s.pbyPositionClass = static_cast<uint8_t*>(ZR_ALLOC(1, nullptr, uint32_t(n), kZrZeroFill, kFormLineSegmentsTag));
+        s.piRunFirst = static_cast<int32_t*>(ZR_ALLOC(1, nullptr, uint32_t(n) * 12, kZrZeroFill, kSegmentTag));
+        s.pbyPositionClass = static_cast<uint8_t*>(ZR_ALLOC(1, nullptr, uint32_t(n), kZrZeroFill, kSegmentTag));
         s.iPositionCapacity = s.iNumOfPositions = n;
         for (int32_t i = 0; i < n; ++i) Run(i, 10, thickness);
     }
-    ~Store() { FreeOwnerBlocks(1, 0, kFormLineSegmentsTag); }
+    ~Store() { FreeOwnerBlocks(1, 0, kSegmentTag); }
     void Run(int32_t i, int32_t first, int32_t thickness)
     {
         s.piRunFirst[i] = first;

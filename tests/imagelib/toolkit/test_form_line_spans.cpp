@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr ZROwnerTag kFormLineSpansTag = 0x5BA4;
+constexpr ZROwnerTag kSpanTag = 0x5BA4;
 using Spans = std::vector<std::pair<int32_t, int32_t>>;
 
 Spans Read(const ZRList& l)
@@ -25,9 +25,9 @@ struct Lists {
     ZRList a, b, out;
     Lists()
     {
-        for (ZRList* l : {&a, &b, &out}) zrListInit(l, kFormLineSpansTag, ZR_STORAGE_TRACKED);
+        for (ZRList* l : {&a, &b, &out}) zrListInit(l, kSpanTag, ZR_STORAGE_TRACKED);
     }
-    ~Lists() { FreeOwnerBlocks(1, 0, kFormLineSpansTag); }
+    ~Lists() { FreeOwnerBlocks(1, 0, kSpanTag); }
 };
 
 TEST(FormLineSpans, ScanRunsEndsAKeptRunOnePastItAndWantsMoreAtTheEnd)
@@ -67,7 +67,7 @@ TEST(FormLineSpans, IntersectionsAndZeroStretches)
                           Case{{0, 0, 7}, {{50, 51}}}, Case{{}, {}}}) {
         ZRBuf buf;
         zrInitBuf(&buf, const_cast<int16_t*>(c.counts.data()), int32_t(c.counts.size() * 2),
-                  int32_t(c.counts.size()), kFormLineSpansTag, 3);
+                  int32_t(c.counts.size()), kSpanTag, 3);
         ASSERT_EQ(flrSpansFromZeroCounts(&l.out, 50, &buf), 0);
         EXPECT_EQ(Read(l.out), c.want);
     }
@@ -78,9 +78,9 @@ struct Candidates {
     std::vector<uint8_t> bitmap;
     Candidates(std::vector<uint8_t> b, int32_t count) : bitmap(std::move(b))
     {
-        flrObjectInit(&o, kFormLineSpansTag, ZR_STORAGE_TRACKED);
+        flrObjectInit(&o, kSpanTag, ZR_STORAGE_TRACKED);
         zrInitBuf(&o.zr_s_BitmapOfCandidateLinePixLocation_Ver, bitmap.data(), int32_t(bitmap.size()),
-                  int32_t(bitmap.size()), kFormLineSpansTag, 3);
+                  int32_t(bitmap.size()), kSpanTag, 3);
         o.iNumOfCandidateLines_ProjectToVerAxis = count;
     }
 };
@@ -115,7 +115,7 @@ TEST(FormLineSpans, BitmapRangeStaysInsideCountAndBlock)
 {
     std::vector<uint8_t> bytes(60, 0);
     ZRBuf bitmap;
-    zrInitBuf(&bitmap, bytes.data(), 60, 50, kFormLineSpansTag, 3);
+    zrInitBuf(&bitmap, bytes.data(), 60, 50, kSpanTag, 3);
     EXPECT_EQ(flrSetBitmapRange(&bitmap, 40, 50, 1), -11);
     EXPECT_EQ(bytes[40], 0);
     EXPECT_EQ(flrSetBitmapRange(&bitmap, 40, 49, 1), 0);
@@ -132,9 +132,9 @@ TEST(FormLineSpans, CopyProjectionGrowsByTheCopysOwnKind)
 {
     CountingAllocator counter;
     FLRObject o;
-    flrObjectInit(&o, kFormLineSpansTag, ZR_STORAGE_PLAIN);
+    flrObjectInit(&o, kSpanTag, ZR_STORAGE_PLAIN);
     std::vector<int32_t> projection = {1, 2, 3, 4};
-    zrInitBuf(&o.zr_s_ProjectToVerAxis, projection.data(), 16, 3, kFormLineSpansTag, 3);
+    zrInitBuf(&o.zr_s_ProjectToVerAxis, projection.data(), 16, 3, kSpanTag, 3);
     ASSERT_EQ(flrCopyProjection(&o, 2), 0);
     const auto* copy = static_cast<const int32_t*>(o.zr_s_CandidateProjectToVerAxis.cpBuf);
     EXPECT_EQ(std::vector<int32_t>(copy, copy + 4), projection);

@@ -33,7 +33,8 @@ std::vector<std::complex<long double>> ReferenceDft(const std::vector<std::compl
 }
 
 struct Descriptors {
-    ZRBuf out{nullptr, 0, 0, kFourierTag, 1}, c{nullptr, 0, 0, kFourierTag, 1}, s{nullptr, 0, 0, kFourierTag, 1}, w{nullptr, 0, 0, kFourierTag, 1};
+    ZRBuf out{nullptr, 0, 0, kFourierTag, 1}, c{nullptr, 0, 0, kFourierTag, 1};
+    ZRBuf s{nullptr, 0, 0, kFourierTag, 1}, w{nullptr, 0, 0, kFourierTag, 1};
     ~Descriptors() { FreeOwnerBlocks(0, 0, kFourierTag); }
     const ZRComplex* Values() const { return static_cast<const ZRComplex*>(out.cpBuf); }
 };

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr ZROwnerTag kPlaneComponentFillTag = 0xF111;
+constexpr ZROwnerTag kPlaneFillTag = 0xF111;
 
 struct Lists {
     void* a = nullptr;
     void* b = nullptr;
     int32_t ca = 0, cb = 0;
-    ~Lists() { FreeOwnerBlocks(1, 0, kPlaneComponentFillTag); }
+    ~Lists() { FreeOwnerBlocks(1, 0, kPlaneFillTag); }
 };
 
 ZRComponent FillAt(std::vector<uint8_t>& plane, int32_t w, int32_t h, int32_t x, int32_t y, uint8_t fill,
@@ -25,7 +25,8 @@ ZRComponent FillAt(std::vector<uint8_t>& plane, int32_t w, int32_t h, int32_t x,
     Lists own;
     Lists* l = lists ? lists : &own;
     ZRComponent c{};
-    *r = zrFillPlaneValueComponent(1, plane.data(), w, h, x, y, fill, &c, &l->a, &l->ca, &l->b, &l->cb, mode, kPlaneComponentFillTag);
+    *r = zrFillPlaneValueComponent(1, plane.data(), w, h, x, y, fill, &c, &l->a, &l->ca, &l->b, &l->cb, mode,
+                                   kPlaneFillTag);
     return c;
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr ZROwnerTag kPlaneConversionTag = 0x9A9E;
+constexpr ZROwnerTag kPlaneTag = 0x9A9E;
 
 ZRImage Bits(std::vector<uint8_t>& bytes, int32_t w, int32_t h, int32_t bytesPerLine)
 {
@@ -28,7 +28,7 @@ TEST(Unpack, BitsBecome128And0MostSignificantFirst)
     std::vector<uint8_t> row{0xA5, 0xC0, 0x00};
     ZRImage source = Bits(row, 10, 1, 3);
     ZRImage gray{};
-    zrImageSetOwner(&gray, kPlaneConversionTag, ZR_STORAGE_TRACKED);
+    zrImageSetOwner(&gray, kPlaneTag, ZR_STORAGE_TRACKED);
     ASSERT_EQ(zrBitsToGray(1, &source, &gray, 12, 1), 0);
     EXPECT_EQ(std::vector<uint8_t>(gray.ucpData, gray.ucpData + 12),
               (std::vector<uint8_t>{128, 0, 128, 0, 0, 128, 0, 128, 128, 128, 0, 0}));
@@ -41,35 +41,36 @@ TEST(Unpack, BitsBecome128And0MostSignificantFirst)
     EXPECT_EQ(gray.ucpData[0], 0);
     EXPECT_EQ(gray.ucpData[1], 128);
     ZRImage rgb{};
-    zrImageSetOwner(&rgb, kPlaneConversionTag, ZR_STORAGE_TRACKED);
+    zrImageSetOwner(&rgb, kPlaneTag, ZR_STORAGE_TRACKED);
     ASSERT_EQ(zrBitsToRgb(1, &source, &rgb, 30, 1), 0);
     EXPECT_EQ(std::vector<uint8_t>(rgb.ucpData, rgb.ucpData + 6), (std::vector<uint8_t>{0, 0, 0, 128, 128, 128}));
     // Rows too short for the width are refused.
     EXPECT_EQ(zrBitsToGray(1, &source, &gray, 9, 1), ZR_ERR_PARAM);
     EXPECT_EQ(zrBitsToRgb(1, &source, &rgb, 29, 1), ZR_ERR_PARAM);
-    FreeOwnerBlocks(1, 0, kPlaneConversionTag);
+    FreeOwnerBlocks(1, 0, kPlaneTag);
 }
 
 TEST(Pack, OutsideRangeClearsBitsAndPadsWithOnes)
 {
     std::vector<uint8_t> plane{128, 0, 16, 32, 128, 128, 128, 128, 0, 128};
     std::vector<uint8_t> out(3, 0);
-    ASSERT_EQ(zrPackBitsOutsideRange(1, plane.data(), 10, 1, 10, 3, 0, 32, out.data(), 3, 2, kPlaneConversionTag), 0);
+    ASSERT_EQ(zrPackBitsOutsideRange(1, plane.data(), 10, 1, 10, 3, 0, 32, out.data(), 3, 2, kPlaneTag), 0);
     EXPECT_EQ(out, (std::vector<uint8_t>{0x8F, 0x7F, 0xFF}));
-    EXPECT_EQ(zrPackBitsOutsideRange(1, plane.data(), 10, 1, 10, 3, 0, 32, out.data(), 2, 4, kPlaneConversionTag), ZR_ERR_SMALLBUF);
-    EXPECT_EQ(zrPackBitsOutsideRange(1, plane.data(), 10, 1, 10, 3, 0, 32, out.data(), 3, 3, kPlaneConversionTag), ZR_ERR_PARAM);
+    EXPECT_EQ(zrPackBitsOutsideRange(1, plane.data(), 10, 1, 10, 3, 0, 32, out.data(), 2, 4, kPlaneTag),
+              ZR_ERR_SMALLBUF);
+    EXPECT_EQ(zrPackBitsOutsideRange(1, plane.data(), 10, 1, 10, 3, 0, 32, out.data(), 3, 3, kPlaneTag), ZR_ERR_PARAM);
     uint8_t* taken = nullptr;
-    ASSERT_EQ(zrPackBitsOutsideRange(1, plane.data(), 10, 1, 10, 2, 0, 32, &taken, 0, 1, kPlaneConversionTag), 0);
+    ASSERT_EQ(zrPackBitsOutsideRange(1, plane.data(), 10, 1, 10, 2, 0, 32, &taken, 0, 1, kPlaneTag), 0);
     EXPECT_EQ(taken[1], 0x7F);
 
     uint8_t* packed = nullptr;
     int32_t rowBytes = 0;
     const std::vector<uint8_t> twoRows{5, 5, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5};
-    ASSERT_EQ(zrPackBitsInRange(1, &packed, &rowBytes, twoRows.data(), 10, 2, 5, 5, kPlaneConversionTag), 0);
+    ASSERT_EQ(zrPackBitsInRange(1, &packed, &rowBytes, twoRows.data(), 10, 2, 5, 5, kPlaneTag), 0);
     EXPECT_EQ(rowBytes, 2);
     EXPECT_EQ(std::vector<uint8_t>(packed, packed + 4), (std::vector<uint8_t>{0xC0, 0x80, 0x00, 0x40}));
-    EXPECT_EQ(zrPackBitsInRange(1, nullptr, &rowBytes, twoRows.data(), 10, 2, 5, 5, kPlaneConversionTag), ZR_ERR_PARAM);
-    FreeOwnerBlocks(1, 0, kPlaneConversionTag);
+    EXPECT_EQ(zrPackBitsInRange(1, nullptr, &rowBytes, twoRows.data(), 10, 2, 5, 5, kPlaneTag), ZR_ERR_PARAM);
+    FreeOwnerBlocks(1, 0, kPlaneTag);
 }
 
 TEST(Threshold, SignedSixteenBitThresholds)
@@ -82,26 +83,26 @@ TEST(Threshold, SignedSixteenBitThresholds)
                  {-1, {9, 9, 9, 9}}, {0xFFFF, {9, 9, 9, 9}}};
     for (const Case& c : cases) {
         uint8_t* out = nullptr;
-        ASSERT_EQ(zrThresholdPlane(1, plane.data(), &out, 4, 1, c.threshold, 1, 9, kPlaneConversionTag), 0);
+        ASSERT_EQ(zrThresholdPlane(1, plane.data(), &out, 4, 1, c.threshold, 1, 9, kPlaneTag), 0);
         EXPECT_EQ(std::vector<uint8_t>(out, out + 4), c.expected) << c.threshold;
     }
-    EXPECT_EQ(zrThresholdPlane(1, plane.data(), nullptr, 4, 1, 0, 1, 9, kPlaneConversionTag), ZR_ERR_PARAM);
-    FreeOwnerBlocks(1, 0, kPlaneConversionTag);
+    EXPECT_EQ(zrThresholdPlane(1, plane.data(), nullptr, 4, 1, 0, 1, 9, kPlaneTag), ZR_ERR_PARAM);
+    FreeOwnerBlocks(1, 0, kPlaneTag);
 }
 
 TEST(PlaneHistogram, CountsAndChecksItsTable)
 {
     const std::vector<uint8_t> plane{3, 3, 7};
     std::vector<int32_t> table(256, 5);
-    EXPECT_EQ(zrPlaneHistogram(1, plane.data(), 3, 1, table.data(), 1020, 2, kPlaneConversionTag), ZR_ERR_SMALLBUF);
-    ASSERT_EQ(zrPlaneHistogram(1, plane.data(), 3, 1, table.data(), 1024, 4, kPlaneConversionTag), 0);
+    EXPECT_EQ(zrPlaneHistogram(1, plane.data(), 3, 1, table.data(), 1020, 2, kPlaneTag), ZR_ERR_SMALLBUF);
+    ASSERT_EQ(zrPlaneHistogram(1, plane.data(), 3, 1, table.data(), 1024, 4, kPlaneTag), 0);
     EXPECT_EQ(table[3], 2);
     EXPECT_EQ(table[0], 0);
     int32_t* taken = nullptr;
-    ASSERT_EQ(zrPlaneHistogram(1, plane.data(), 3, 1, &taken, 0, 1, kPlaneConversionTag), 0);
+    ASSERT_EQ(zrPlaneHistogram(1, plane.data(), 3, 1, &taken, 0, 1, kPlaneTag), 0);
     EXPECT_EQ(taken[7], 1);
-    EXPECT_EQ(zrPlaneHistogram(1, plane.data(), 3, 1, table.data(), 1024, 0, kPlaneConversionTag), ZR_ERR_PARAM);
-    FreeOwnerBlocks(1, 0, kPlaneConversionTag);
+    EXPECT_EQ(zrPlaneHistogram(1, plane.data(), 3, 1, table.data(), 1024, 0, kPlaneTag), ZR_ERR_PARAM);
+    FreeOwnerBlocks(1, 0, kPlaneTag);
 }
 
 TEST(RgbToGray, WeightedMeansAndRefusals)
@@ -109,16 +110,16 @@ TEST(RgbToGray, WeightedMeansAndRefusals)
     const std::vector<uint8_t> rgb{0, 0, 1, 0, 1, 1, 255, 255, 255, 10, 20, 30};
     std::vector<uint8_t> out(4);
     int32_t capacity = 4;
-    ASSERT_EQ(zrRgbToGray(1, rgb.data(), out.data(), &capacity, 2, 4, 1, 1, 1, 1, kPlaneConversionTag), 0);
+    ASSERT_EQ(zrRgbToGray(1, rgb.data(), out.data(), &capacity, 2, 4, 1, 1, 1, 1, kPlaneTag), 0);
     EXPECT_EQ(out, (std::vector<uint8_t>{0, 1, 255, 20}));
-    ASSERT_EQ(zrRgbToGray(1, rgb.data(), out.data(), &capacity, 4, 4, 1, 3, 6, 1, kPlaneConversionTag), 0);
+    ASSERT_EQ(zrRgbToGray(1, rgb.data(), out.data(), &capacity, 4, 4, 1, 3, 6, 1, kPlaneTag), 0);
     EXPECT_EQ(out[2], 255);
     EXPECT_EQ(out[3], 18);  // (30 + 120 + 30 + 5) / 10
-    EXPECT_EQ(zrRgbToGray(1, rgb.data(), out.data(), &capacity, 2, 4, 1, 0, 0, 0, kPlaneConversionTag), ZR_ERR_PARAM);
-    EXPECT_EQ(zrRgbToGray(1, rgb.data(), out.data(), &capacity, 2, 4, 1, -1, 1, 1, kPlaneConversionTag), ZR_ERR_PARAM);
-    EXPECT_EQ(zrRgbToGray(1, rgb.data(), out.data(), &capacity, 3, 4, 1, 1, 1, 1, kPlaneConversionTag), ZR_ERR_PARAM);
+    EXPECT_EQ(zrRgbToGray(1, rgb.data(), out.data(), &capacity, 2, 4, 1, 0, 0, 0, kPlaneTag), ZR_ERR_PARAM);
+    EXPECT_EQ(zrRgbToGray(1, rgb.data(), out.data(), &capacity, 2, 4, 1, -1, 1, 1, kPlaneTag), ZR_ERR_PARAM);
+    EXPECT_EQ(zrRgbToGray(1, rgb.data(), out.data(), &capacity, 3, 4, 1, 1, 1, 1, kPlaneTag), ZR_ERR_PARAM);
     capacity = 3;
-    EXPECT_EQ(zrRgbToGray(1, rgb.data(), out.data(), &capacity, 2, 4, 1, 1, 1, 1, kPlaneConversionTag), ZR_ERR_SMALLBUF);
+    EXPECT_EQ(zrRgbToGray(1, rgb.data(), out.data(), &capacity, 2, 4, 1, 1, 1, 1, kPlaneTag), ZR_ERR_SMALLBUF);
     uint8_t* taken = nullptr;
     ASSERT_EQ(zrRgbToGray(1, rgb.data(), &taken, &capacity, 1, 4, 1, 1, 1, 1, ZR_OWNER_UNTRACKED), 0);
     EXPECT_EQ(capacity, 4);
@@ -132,7 +133,7 @@ TEST(Unpack, AFailedBlockKeepsTheOldOne)
     std::vector<uint8_t> row{0xFF, 0xFF};
     ZRImage source = Bits(row, 16, 1, 2);
     ZRImage gray{};
-    zrImageSetOwner(&gray, kPlaneConversionTag, ZR_STORAGE_PLAIN);
+    zrImageSetOwner(&gray, kPlaneTag, ZR_STORAGE_PLAIN);
     ASSERT_EQ(zrBitsToGray(1, &source, &gray, 16, 1), 0);
     uint8_t* kept = gray.ucpData;
     CountingAllocator::FailAfter(0);

@@ -13,20 +13,20 @@
 
 namespace {
 
-constexpr ZROwnerTag kTrackedMemoryTag = 0x1234;
+constexpr ZROwnerTag kTrackedTag = 0x1234;
 
 TEST(TrackedMemory, OwnerReleaseAndFreeAllPoolsReturnToBaseline)
 {
     CountingAllocator counter;
-    for (int i = 0; i < 3; ++i) ASSERT_NE(ZR_ALLOC(1, nullptr, 100, 0, kTrackedMemoryTag), nullptr);
-    ASSERT_NE(ZR_ALLOC(1, nullptr, 10, 0, kTrackedMemoryTag + 1), nullptr);
-    ASSERT_NE(ZR_ALLOC(0, nullptr, 10, 0, kTrackedMemoryTag), nullptr);
+    for (int i = 0; i < 3; ++i) ASSERT_NE(ZR_ALLOC(1, nullptr, 100, 0, kTrackedTag), nullptr);
+    ASSERT_NE(ZR_ALLOC(1, nullptr, 10, 0, kTrackedTag + 1), nullptr);
+    ASSERT_NE(ZR_ALLOC(0, nullptr, 10, 0, kTrackedTag), nullptr);
     EXPECT_EQ(CountingAllocator::Live(), 5);
-    EXPECT_EQ(FreeOwnerBlocks(1, -4, kTrackedMemoryTag), -4);
+    EXPECT_EQ(FreeOwnerBlocks(1, -4, kTrackedTag), -4);
     EXPECT_EQ(CountingAllocator::Live(), 2);  // other tag and other pool untouched
     // The tag starts afresh and is released again.
-    ASSERT_NE(ZR_ALLOC(1, nullptr, 10, 0, kTrackedMemoryTag), nullptr);
-    EXPECT_EQ(FreeOwnerBlocks(1, 0, kTrackedMemoryTag), 0);
+    ASSERT_NE(ZR_ALLOC(1, nullptr, 10, 0, kTrackedTag), nullptr);
+    EXPECT_EQ(FreeOwnerBlocks(1, 0, kTrackedTag), 0);
     EXPECT_EQ(CountingAllocator::Live(), 2);
     EXPECT_EQ(FreeAllPools(), 0);
     EXPECT_EQ(CountingAllocator::Live(), 0);
@@ -35,7 +35,7 @@ TEST(TrackedMemory, OwnerReleaseAndFreeAllPoolsReturnToBaseline)
 TEST(TrackedMemory, LibraryTerminationReleasesEveryPool)
 {
     CountingAllocator counter;
-    for (int32_t pool = 0; pool < kZrPoolCount; ++pool) ZR_ALLOC(pool, nullptr, 8, 0, kTrackedMemoryTag);
+    for (int32_t pool = 0; pool < kZrPoolCount; ++pool) ZR_ALLOC(pool, nullptr, 8, 0, kTrackedTag);
     ReleaseEngineCaches();
     EXPECT_EQ(CountingAllocator::Live(), 0);
 }
@@ -55,14 +55,14 @@ TEST(TrackedMemory, UntrackedTagMakesPlainBlocks)
 TEST(TrackedMemory, GrowingInPlaceZeroFillsAndKeepsTheList)
 {
     CountingAllocator counter;
-    ZR_ALLOC(1, nullptr, 16, 0, kTrackedMemoryTag);
-    auto* second = static_cast<uint8_t*>(ZR_ALLOC(1, nullptr, 64, 0, kTrackedMemoryTag));
-    ZR_ALLOC(1, nullptr, 16, 0, kTrackedMemoryTag);
+    ZR_ALLOC(1, nullptr, 16, 0, kTrackedTag);
+    auto* second = static_cast<uint8_t*>(ZR_ALLOC(1, nullptr, 64, 0, kTrackedTag));
+    ZR_ALLOC(1, nullptr, 16, 0, kTrackedTag);
     std::memset(second, 0xAB, 64);
-    auto* grown = static_cast<uint8_t*>(ZR_ALLOC(1, second, 32, kZrZeroFill, kTrackedMemoryTag));
+    auto* grown = static_cast<uint8_t*>(ZR_ALLOC(1, second, 32, kZrZeroFill, kTrackedTag));
     ASSERT_EQ(grown, second);
     for (int i = 0; i < 32; ++i) ASSERT_EQ(grown[i], 0);
-    FreeOwnerBlocks(1, 0, kTrackedMemoryTag);
+    FreeOwnerBlocks(1, 0, kTrackedTag);
     EXPECT_EQ(CountingAllocator::Live(), 0);
 }
 
@@ -70,11 +70,11 @@ TEST(TrackedMemory, MovedBlockIsRelistedInItsPlace)
 {
     CountingAllocator counter;
     CountingAllocator::MoveOnGrowth(true);
-    void* first = ZR_ALLOC(1, nullptr, 16, 0, kTrackedMemoryTag);
-    auto* middle = static_cast<uint8_t*>(ZR_ALLOC(1, nullptr, 16, 0, kTrackedMemoryTag));
-    void* last = ZR_ALLOC(1, nullptr, 16, 0, kTrackedMemoryTag);
+    void* first = ZR_ALLOC(1, nullptr, 16, 0, kTrackedTag);
+    auto* middle = static_cast<uint8_t*>(ZR_ALLOC(1, nullptr, 16, 0, kTrackedTag));
+    void* last = ZR_ALLOC(1, nullptr, 16, 0, kTrackedTag);
     std::memset(middle, 7, 16);
-    auto* moved = static_cast<uint8_t*>(ZR_ALLOC(1, middle, 4096, 0, kTrackedMemoryTag));
+    auto* moved = static_cast<uint8_t*>(ZR_ALLOC(1, middle, 4096, 0, kTrackedTag));
     ASSERT_NE(moved, nullptr);
     ASSERT_NE(moved, middle);
     EXPECT_EQ(moved[15], 7);
@@ -89,23 +89,23 @@ TEST(TrackedMemory, MovedBlockIsRelistedInItsPlace)
 TEST(TrackedMemory, FailedGrowthKeepsTheOldBlockListed)
 {
     CountingAllocator counter;
-    auto* p = static_cast<uint8_t*>(ZR_ALLOC(1, nullptr, 16, 0, kTrackedMemoryTag));
+    auto* p = static_cast<uint8_t*>(ZR_ALLOC(1, nullptr, 16, 0, kTrackedTag));
     p[0] = 42;
     CountingAllocator::FailAfter(0);
-    EXPECT_EQ(ZR_ALLOC(1, p, 1 << 20, 0, kTrackedMemoryTag), nullptr);
+    EXPECT_EQ(ZR_ALLOC(1, p, 1 << 20, 0, kTrackedTag), nullptr);
     CountingAllocator::FailAfter(-1);
     EXPECT_EQ(p[0], 42);
-    FreeOwnerBlocks(1, 0, kTrackedMemoryTag);
+    FreeOwnerBlocks(1, 0, kTrackedTag);
     EXPECT_EQ(CountingAllocator::Live(), 0);
 }
 
 TEST(TrackedMemory, ThreadTagSparesOtherThreadsAndAllTagEmptiesThePool)
 {
     CountingAllocator counter;
-    std::thread other([] { ZR_ALLOC(2, nullptr, 8, 0, kTrackedMemoryTag); });
+    std::thread other([] { ZR_ALLOC(2, nullptr, 8, 0, kTrackedTag); });
     other.join();
     ZR_ALLOC(2, nullptr, 8, 0, ZR_OWNER_THREAD);
-    ZR_ALLOC(2, nullptr, 8, 0, kTrackedMemoryTag);
+    ZR_ALLOC(2, nullptr, 8, 0, kTrackedTag);
     EXPECT_EQ(zrFreeOwner(2, ZR_OWNER_THREAD), 0);
     EXPECT_EQ(CountingAllocator::Live(), 1);  // thread B's block stays
     EXPECT_EQ(zrFreeOwner(2, ZR_OWNER_ALL), 0);
@@ -118,8 +118,8 @@ TEST(TrackedMemory, ForeignAddressesAndBadPoolsAreRefusedQuietly)
     int local[8] = {};
     EXPECT_EQ(TrackedFree(1, nullptr), 0);
     EXPECT_EQ(TrackedFree(1, &local[4]), 0);  // no entry of this thread: nothing read
-    EXPECT_EQ(ZR_ALLOC(3, nullptr, 8, 0, kTrackedMemoryTag), nullptr);
-    EXPECT_EQ(ZR_ALLOC(-1, nullptr, 8, 0, kTrackedMemoryTag), nullptr);
+    EXPECT_EQ(ZR_ALLOC(3, nullptr, 8, 0, kTrackedTag), nullptr);
+    EXPECT_EQ(ZR_ALLOC(-1, nullptr, 8, 0, kTrackedTag), nullptr);
     EXPECT_EQ(CountingAllocator::Live(), 0);
 }
 
@@ -135,16 +135,16 @@ TEST(BufferCopy, ImageCopyTakesTheSourceGeometryIntoTheDestinationsBlock)
     source.ucBitsPerPixel = 8;
     source.usXResolution = 200;
     ZRImage copy{};
-    zrImageSetOwner(&copy, kTrackedMemoryTag, ZR_STORAGE_TRACKED);
+    zrImageSetOwner(&copy, kTrackedTag, ZR_STORAGE_TRACKED);
     ASSERT_EQ(zrImageCopy2(1, &source, &copy), 0);
     EXPECT_EQ(copy.iBytesPerLine, 3);
     EXPECT_EQ(copy.usXResolution, 200);
     EXPECT_EQ(std::memcmp(copy.ucpData, pixels, 6), 0);
-    EXPECT_EQ(copy.pOwnerTag, kTrackedMemoryTag);
+    EXPECT_EQ(copy.pOwnerTag, kTrackedTag);
     void* block = nullptr;
-    EXPECT_EQ(zrCopyToBuffer(1, pixels, 6, &block, 5, kTrackedMemoryTag), ZR_ERR_PARAM);
+    EXPECT_EQ(zrCopyToBuffer(1, pixels, 6, &block, 5, kTrackedTag), ZR_ERR_PARAM);
     EXPECT_EQ(block, nullptr);
-    FreeOwnerBlocks(1, 0, kTrackedMemoryTag);
+    FreeOwnerBlocks(1, 0, kTrackedTag);
     EXPECT_EQ(CountingAllocator::Live(), 0);
 }
 
