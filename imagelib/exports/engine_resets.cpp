@@ -11,6 +11,7 @@
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/exports/multi_stream_list.h"
 #include "imagelib/services/logger.h"
+#include "imagelib/services/stream_life.h"
 #include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpeg/jpeg_lifecycle.h"
 #include "imagelib/orientation/template_db.h"
@@ -54,6 +55,7 @@ void ResetEngineStates()
         {"cfpReset(0)", [] { cfpReset(0, nullptr); }},
         {"cfpReset(1)", [] { cfpReset(1, nullptr); }},
     };
+    BeginLibraryLife();
     RunSteps("ResetEngineStates", steps);
 }
 

@@ -1,5 +1,6 @@
 // Lifecycle count and orientation hooks shared by the library's exports and engines.
 #include "imagelib/services/library_state.h"
+#include "imagelib/services/stream_life.h"
 
 namespace {
 
@@ -7,6 +8,7 @@ struct LibraryState {
     int32_t KZInitializeCount = 0;
     DetectAngleFunc detectAngle = nullptr;
     DetectAngleCompanionFunc companion = nullptr;
+    uint64_t life = 1;
 };
 
 LibraryState& State()
@@ -30,3 +32,7 @@ void InstallOrientationHooks(DetectAngleFunc detectAngle, DetectAngleCompanionFu
 DetectAngleFunc GetDetectAngleHook() { return State().detectAngle; }
 
 DetectAngleCompanionFunc GetDetectAngleCompanionHook() { return State().companion; }
+
+uint64_t LibraryLife() { return State().life; }
+
+void BeginLibraryLife() { ++State().life; }

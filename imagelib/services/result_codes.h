@@ -43,6 +43,7 @@ enum ImageStatusCode : int64_t {
     ERR_PATCHCODE_LAST = -1034,
     ERR_CROPBYCONTENTRANGE = -1035,   // JPEG crop fell back to the content-range crop
     ERR_MORESTRIPS = -1036,           // JPEG crop: more strips of this page follow
+    ERR_STREAMENDED = -1037,          // the call names a stream the library no longer holds
 };
 
 // A message code and status code produced together.

@@ -1,6 +1,8 @@
 // Ownership- and link-checked file access for the log and dump files.
 #include "pelvox/trusted_file.h"
 
+#include "pelvox/config_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -66,11 +68,13 @@ int OpenTrustedFile(const std::string& path, int flags)
     int dirFd = OpenFolderOf(path, &name);
     if (dirFd < 0) return -1;
     // Emptied only once found trusted: a refused file is left as it was.
-    int fd = openat(dirFd, name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // O_NONBLOCK: a FIFO in the file's place must not wait for a peer; it is refused
+    // below, and the flag is cleared for a regular file.
+    int fd = openat(dirFd, name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     close(dirFd);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !IsTrusted(st) ||
+    if (fstat(fd, &st) != 0 || !IsTrusted(st) || !KeepRegularFile(fd, 0, nullptr, nullptr) ||
         ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {
         close(fd);
         return -1;

@@ -1,0 +1,23 @@
+// The life of a stream: the state a stateful export keeps between calls (a continuous
+// form's side, a strip-wise crop's side, a JPEG crop or codec job, MultiStream's
+// outputs, the flatbed documents). Every such export follows one rule:
+//  - begin: a call that starts a stream records the library life it began in;
+//  - continue: a call naming a stream the library no longer holds (ended by a failed
+//    call it could not undo, emptied by the last TerminateLib, reclaimed, or replaced
+//    by a new page) is refused with SS_ILLEGALDATA / ERR_STREAMENDED, *pDes as given;
+//    it never answers with another stream's data;
+//  - fail: a call that fails leaves its stream as it was before the call, so the same
+//    call given again answers what it would have; where that cannot be kept, the
+//    stream is ended and every later call of it answers ERR_STREAMENDED;
+//  - left: a stream its caller leaves is dropped by the next begin of the same kind
+//    or reclaimed when its slots are full, never joined to a new stream;
+//  - slots full: a table of streams reclaims its least recently used stream.
+#pragma once
+
+#include <cstdint>
+
+// A number that changes each time the engines are brought back to their start (the
+// first InitializeLib, the last TerminateLib): a stream begun in another life is gone.
+uint64_t LibraryLife();
+// Starts a new life: called by the engines' reset, before any engine resets.
+void BeginLibraryLife();
