@@ -1,0 +1,213 @@
+// The stream-life table: every registered job × every moment a stream's life can meet.
+#include "tests/imagelib/exports/stream_life_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "imagelib/services/library_state.h"
+#include "imagelib/services/result_codes.h"
+#include "tests/exports_hostile/failing_allocator.h"
+#include "veltro/lifecycle_exports.h"
+
+namespace {
+
+std::vector<std::function<std::vector<StreamJob>()>>& Makers()
+{
+    static std::vector<std::function<std::vector<StreamJob>()>> makers;
+    return makers;
+}
+
+enum class Moment { kFailedCall, kResetBetween, kLeft, kSlotsFull };
+
+const char* MomentName(Moment m)
+{
+    switch (m) {
+    case Moment::kFailedCall: return "FailedCall";
+    case Moment::kResetBetween: return "TerminateLibBetween";
+    case Moment::kLeft: return "Left";
+    case Moment::kSlotsFull: return "SlotsFull";
+    }
+    return "";
+}
+
+struct Case {
+    size_t job;
+    Moment moment;
+};
+
+bool IsStreamEnded(const StreamCall& c) { return c.msg == SS_ILLEGALDATA && c.status == ERR_STREAMENDED; }
+bool IsOutOfMemory(const StreamCall& c) { return c.msg == SS_LOWMEMORY && c.status == ERR_LOWMEMORY; }
+
+// The calls from..calls-1 of a job in a library just opened, from a new run.
+std::vector<StreamCall> FreshCalls(const StreamJob& job, int from)
+{
+    OpenFreshLibrary();
+    std::unique_ptr<StreamRun> run = job.start();
+    std::vector<StreamCall> calls;
+    for (int i = from; i < job.calls; ++i) calls.push_back(run->Call(i));
+    return calls;
+}
+
+class StreamLifeTable : public ::testing::TestWithParam<Case> {
+protected:
+    const StreamJob& Job() const { return StreamLifeJobs()[GetParam().job]; }
+
+    // The uninterrupted job from call `from` on (a call that begins a stream, or any call
+    // of a job whose calls each describe their stream whole).
+    const std::vector<StreamCall>& Reference(int from)
+    {
+        auto found = references_.find(from);
+        if (found == references_.end()) found = references_.emplace(from, FreshCalls(Job(), from)).first;
+        return found->second;
+    }
+
+    // Compares calls from..calls-1 of a run with the reference that starts at refFrom.
+    void ExpectRest(StreamRun& run, int from, int refFrom, const std::string& where)
+    {
+        const std::vector<StreamCall>& ref = Reference(refFrom);
+        for (int i = from; i < Job().calls; ++i)
+            EXPECT_EQ(run.Call(i), ref[size_t(i - refFrom)]) << where << ", call " << i;
+    }
+
+    void TearDown() override { OpenFreshLibrary(); }
+
+    std::map<int, std::vector<StreamCall>> references_;
+};
+
+TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
+{
+    const StreamJob& job = Job();
+    ASSERT_GT(job.calls, 0);
+    const std::vector<StreamCall> ref = Reference(0);
+    switch (GetParam().moment) {
+    case Moment::kFailedCall: {
+        int failedSomewhere = 0;
+        for (int i = 0; i < job.calls; ++i) {
+            OpenFreshLibrary();
+            std::unique_ptr<StreamRun> counting = job.start();
+            for (int j = 0; j < i; ++j) counting->Call(j);
+            failing::Arm(0);
+            counting->Call(i);
+            const uint64_t allocations = failing::Disarm().allocations;
+            const uint64_t tries = std::min<uint64_t>(allocations, uint64_t(job.failedIndexesPerCall));
+            for (uint64_t t = 0; t < tries; ++t) {
+                // Spread over the call's allocations, the first and the last included.
+                const uint64_t at = tries == 1 ? 1 : 1 + t * (allocations - 1) / (tries - 1);
+                const std::string where = "call " + std::to_string(i) + " failing at allocation " + std::to_string(at);
+                OpenFreshLibrary();
+                std::unique_ptr<StreamRun> run = job.start();
+                for (int j = 0; j < i; ++j) run->Call(j);
+                failing::Arm(at);
+                const StreamCall failed = run->Call(i);
+                const failing::Tally tally = failing::Disarm();
+                if (!tally.failed) continue;
+                if (!IsOutOfMemory(failed)) {
+                    // A call that copes with less memory answers as with memory.
+                    EXPECT_EQ(failed, ref[size_t(i)]) << where;
+                    ExpectRest(*run, i + 1, 0, where);
+                    continue;
+                }
+                ++failedSomewhere;
+                ExpectRest(*run, i, 0, where + ", then given again");
+            }
+        }
+        EXPECT_GT(failedSomewhere, 0) << "no call of the job failed for memory";
+        break;
+    }
+    case Moment::kResetBetween:
+        for (int i = 0; i + 1 < job.calls; ++i) {
+            const std::string where = "TerminateLib after call " + std::to_string(i);
+            OpenFreshLibrary();
+            std::unique_ptr<StreamRun> run = job.start();
+            for (int j = 0; j <= i; ++j) run->Call(j);
+            OpenFreshLibrary();
+            if (job.afterReset == AfterReset::kAsFreshFromNext) {
+                ExpectRest(*run, i + 1, i + 1, where);
+                continue;
+            }
+            int next = i + 1;
+            for (; next < job.calls && !job.begins(next); ++next) {
+                const StreamCall answer = run->Call(next);
+                EXPECT_TRUE(IsStreamEnded(answer)) << where << ", call " << next << " answered " << answer;
+            }
+            if (next < job.calls) ExpectRest(*run, next, next, where);
+        }
+        break;
+    case Moment::kLeft:
+        for (int i = 0; i + 1 < job.calls; ++i) {
+            OpenFreshLibrary();
+            std::unique_ptr<StreamRun> left = job.start();
+            for (int j = 0; j <= i; ++j) left->Call(j);
+            left->Drop();
+            std::unique_ptr<StreamRun> next = job.start();
+            ExpectRest(*next, 0, 0, "a new job after one left after call " + std::to_string(i));
+        }
+        break;
+    case Moment::kSlotsFull: {
+        ASSERT_GT(job.calls, 1);
+        OpenFreshLibrary();
+        std::vector<std::unique_ptr<StreamRun>> runs;
+        for (int s = 0; s <= job.slots; ++s) {
+            runs.push_back(job.start());
+            EXPECT_EQ(runs.back()->Call(0), ref[0]) << "job " << s << " of " << job.slots + 1 << " in " << job.slots
+                                                    << " slots";
+        }
+        // The least recently used job made room for the last.
+        const StreamCall reclaimed = runs.front()->Call(1);
+        EXPECT_TRUE(IsStreamEnded(reclaimed)) << "the oldest left job answered " << reclaimed;
+        for (size_t s = 1; s < runs.size(); ++s) ExpectRest(*runs[s], 1, 0, "job " + std::to_string(s));
+        break;
+    }
+    }
+}
+
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases;
+    const std::vector<StreamJob>& jobs = StreamLifeJobs();
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        for (Moment m : {Moment::kFailedCall, Moment::kResetBetween, Moment::kLeft}) cases.push_back({j, m});
+        if (jobs[j].slots > 0) cases.push_back({j, Moment::kSlotsFull});
+    }
+    return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return StreamLifeJobs()[info.param.job].name + "_" + MomentName(info.param.moment);
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StreamLifeTable);
+INSTANTIATE_TEST_SUITE_P(EveryStatefulExport, StreamLifeTable, ::testing::ValuesIn(Cases()), CaseName);
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const StreamCall& c)
+{
+    return os << c.msg << " / " << c.status << ", " << c.width << " x " << c.height << ", " << c.bytes.size()
+              << " bytes";
+}
+
+StreamLifeRegistration::StreamLifeRegistration(std::function<std::vector<StreamJob>()> make)
+{
+    Makers().push_back(std::move(make));
+}
+
+const std::vector<StreamJob>& StreamLifeJobs()
+{
+    static const std::vector<StreamJob> jobs = [] {
+        std::vector<StreamJob> all;
+        for (const auto& make : Makers())
+            for (StreamJob& job : make()) all.push_back(std::move(job));
+        return all;
+    }();
+    return jobs;
+}
+
+void OpenFreshLibrary()
+{
+    while (GetInitializeStatus() > 0) TerminateLib();
+    InitializeLib(nullptr);
+}

@@ -1,0 +1,76 @@
+// The life of every stateful export's stream, one table: a job (the calls a caller
+// makes, in order, from a library just opened) run as it is, then again with a moment
+// landing in it — a call failing for memory at each of its allocations, the last
+// TerminateLib and an InitializeLib between two calls, the job left part-way, every slot
+// taken by left jobs — and compared, call by call (codes, size and bytes), with the
+// uninterrupted job in a library that never failed.
+//
+// Rows come from stream_life_rows_*.cpp: each registers its jobs with a
+// StreamLifeRegistration at namespace scope.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// What one call answered, as its caller sees it; what it handed out is copied out.
+struct StreamCall {
+    int64_t msg = 0, status = 0;
+    int64_t width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+    bool operator==(const StreamCall& o) const
+    {
+        return msg == o.msg && status == o.status && width == o.width && height == o.height && bytes == o.bytes;
+    }
+    bool operator!=(const StreamCall& o) const { return !(*this == o); }
+};
+std::ostream& operator<<(std::ostream& os, const StreamCall& c);
+
+// One run of a job: the caller's own records and buffers. A new run starts from the job's
+// first call; two runs of one job may be open at once (the slots moment).
+class StreamRun {
+public:
+    virtual ~StreamRun() = default;
+    // The job's call i (0-based, in order); every block it hands out is copied and
+    // released here.
+    virtual StreamCall Call(int i) = 0;
+    // The caller's documented way to drop the stream when it leaves the job part-way
+    // (a release call); nothing for a stream that each call describes whole.
+    virtual void Drop() {}
+};
+
+// What a call after the last TerminateLib answers when the stream it continues was
+// begun before it.
+enum class AfterReset {
+    kRefused,       // SS_ILLEGALDATA / ERR_STREAMENDED until a call that begins a stream
+    kAsFreshFromNext,  // as a fresh library given the job from that call on
+};
+
+struct StreamJob {
+    std::string name;  // the table's case name: letters, digits and '_'
+    int calls = 0;
+    std::function<std::unique_ptr<StreamRun>()> start;
+    // True for a call that begins a new stream (the first strip of a page, a new job).
+    std::function<bool(int i)> begins = [](int i) { return i == 0; };
+    AfterReset afterReset = AfterReset::kRefused;
+    // The slots a table of such streams holds; 0: the stream has none.
+    int slots = 0;
+    // At most this many allocation indexes of a call are failed (spread over the call's
+    // allocations), to bound the time of calls on large pages.
+    int failedIndexesPerCall = 24;
+};
+
+// Registers jobs when the program starts.
+struct StreamLifeRegistration {
+    explicit StreamLifeRegistration(std::function<std::vector<StreamJob>()> make);
+};
+
+// The registered jobs, made once.
+const std::vector<StreamJob>& StreamLifeJobs();
+
+// The library brought back to a fresh start: every TerminateLib until closed, then one
+// InitializeLib.
+void OpenFreshLibrary();
