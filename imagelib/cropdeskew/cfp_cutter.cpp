@@ -255,7 +255,8 @@ int CutIfReady(CFPInfo& info, const CfpStrip& st, const CfpPageOut& out, PageSiz
         rc = AppendAndCut(s, info, st, len, holeSearch, out, size, gotPage);
         if (rc < 1 && !newDocument && !*gotPage) s = kept;
     }
-    // A page already handed out cannot be taken back: its document goes.
+    // A document the call started goes with it, and so does one whose page went out before
+    // the call failed: the page cannot be taken back.
     if (rc < 1 && (newDocument || *gotPage)) {
         CFP_LOG(kCfpLogCutter, "Error!! Reset the %d side.\n", int(info.nSide));
         KZCFPReset(info.nSide);
