@@ -2,7 +2,6 @@
 // sprocket holes scanned in duplex at 150 dpi, the two sides' strips interleaved, each
 // side taken as a careful caller takes it (strips, then calls without a strip with
 // lFinished 1 until nothing is left).
-#include <cstring>
 #include <memory>
 #include <vector>
 
