@@ -72,6 +72,7 @@ int StartOrGrow(CFPSide& s, const CFPInfo& info, const CfpStrip& st, const CfpLe
         s.nOverlappedT = info.nOverlappedT;
         s.nOverlappedB = info.nOverlappedB;
         s.nCapacity = std::max(info.nOverlappedT + L + info.nOverlappedB + len.Y(3) + len.Y(2), st.nHeight);
+        s.nHeadroom = above;
         if (!AllocateLines(s, int64_t(above) + s.nCapacity, &s.pBuffer)) return kCdcNoMemory;
         s.nImageStatus = 1;
         s.pImage = s.pBuffer + int64_t(above) * s.nWidthStep;
@@ -81,6 +82,7 @@ int StartOrGrow(CFPSide& s, const CFPInfo& info, const CfpStrip& st, const CfpLe
         st.nResolutionX != s.nResolutionX || st.nResolutionY != s.nResolutionY ||
         info.nOverlappedT != s.nOverlappedT || info.nOverlappedB != s.nOverlappedB)
         return Refuse(kCdcWrongParameters, "Wrong parameters. The document's geometry changed.");
+    cfpCompactSide(&s);
     if (int64_t(s.nLines) + st.nHeight <= int64_t(s.nCapacity) - info.nOverlappedT) return kCdcOk;
     const int64_t capacity = int64_t(s.nLines) + st.nHeight + info.nOverlappedT + info.nOverlappedB + len.Y(3) + len.Y(2);
     if (capacity > INT32_MAX) return Refuse(kCdcNoMemory, "- Memory allocated. The document is too long.");
@@ -203,21 +205,12 @@ void LogRequest(const CFPInfo* info)
     CFP_LOG(kCfpLogCutter, "In: nDoCrop=%d, nDisableCutting=%d\n", int(info->nDoCrop), int(info->nDisableCutting));
 }
 
-// Steps up to the cut on a side whose checks passed; a page leaves through size.
-int CutIfReady(CFPInfo& info, const CfpStrip& st, const CfpPageOut& out, PageSize* size, bool* gotPage)
+// Adds the strip and steps up to the cut on a side with room for it; a page leaves
+// through size.
+int AppendAndCut(CFPSide& s, const CFPInfo& info, const CfpStrip& st, const CfpLengths& len, bool holeSearch,
+                 const CfpPageOut& out, PageSize* size, bool* gotPage)
 {
-    const CfpLengths len{st.nResolutionX, st.nResolutionY};
-    const int Y1 = len.Y(1);
-    ClampOverlap(info.nOverlappedT, Y1);
-    ClampOverlap(info.nOverlappedB, Y1);
-    const int L = info.nPaperLength;
-    if (L < Y1 || L > len.Y(14) || int64_t(L) + info.nOverlappedT + info.nOverlappedB > int64_t(len.Y(14)) + 2 * Y1)
-        return Refuse(kCdcWrongParameters, "Wrong parameters.");
-    CFPSide& s = *cfpSideOf(info.nSide);
-    const bool holeSearch = L >= len.Y(2.5) && info.nHolesNum >= 5 && info.nHolesNum <= 50;
-    if (!holeSearch) CFP_LOG(kCfpLogError, "Disable hole detection, pInfo->nHolesNum=%d\n", info.nHolesNum);
-    int rc = StartOrGrow(s, info, st, len);
-    if (rc < 1) return rc;
+    const int Y1 = len.Y(1), L = info.nPaperLength;
     if (s.nWidth < len.X(1.6))
         CFP_LOG(kCfpLogError, "Warning!!Too small document. Disable cropping left/right sides.\n");
     Append(s, st);
@@ -237,6 +230,38 @@ int CutIfReady(CFPInfo& info, const CfpStrip& st, const CfpPageOut& out, PageSiz
     }
     if (W <= 0 || (info.nDoCrop == 1 && cut.width <= 0)) return cut.msg;
     return HandOutPage(cut, W, out, size, gotPage);
+}
+
+// Steps up to the cut on a side whose checks passed; a page leaves through size. A call
+// that fails leaves the side as it found it, so that the same call given again answers
+// what it would have: a document it started is dropped, one in progress gets its record
+// back (its lines were not written, cfp_side_state.h).
+int CutIfReady(CFPInfo& info, const CfpStrip& st, const CfpPageOut& out, PageSize* size, bool* gotPage)
+{
+    const CfpLengths len{st.nResolutionX, st.nResolutionY};
+    const int Y1 = len.Y(1);
+    ClampOverlap(info.nOverlappedT, Y1);
+    ClampOverlap(info.nOverlappedB, Y1);
+    const int L = info.nPaperLength;
+    if (L < Y1 || L > len.Y(14) || int64_t(L) + info.nOverlappedT + info.nOverlappedB > int64_t(len.Y(14)) + 2 * Y1)
+        return Refuse(kCdcWrongParameters, "Wrong parameters.");
+    CFPSide& s = *cfpSideOf(info.nSide);
+    const bool holeSearch = L >= len.Y(2.5) && info.nHolesNum >= 5 && info.nHolesNum <= 50;
+    if (!holeSearch) CFP_LOG(kCfpLogError, "Disable hole detection, pInfo->nHolesNum=%d\n", info.nHolesNum);
+    const bool newDocument = s.nImageStatus == 0;
+    int rc = StartOrGrow(s, info, st, len);
+    if (rc >= 1) {
+        const CFPSide kept = s;
+        rc = AppendAndCut(s, info, st, len, holeSearch, out, size, gotPage);
+        if (rc < 1 && !newDocument && !*gotPage) s = kept;
+    }
+    // A document the call started goes with it, and so does one whose page went out before
+    // the call failed: the page cannot be taken back.
+    if (rc < 1 && (newDocument || *gotPage)) {
+        CFP_LOG(kCfpLogCutter, "Error!! Reset the %d side.\n", int(info.nSide));
+        KZCFPReset(info.nSide);
+    }
+    return rc;
 }
 
 }  // namespace
@@ -259,10 +284,7 @@ int KZCFPContFormPaper(CFPInfo* pInfo, const CfpStrip& strip, const CfpPageOut& 
     if (msg >= 1) msg = CutIfReady(*pInfo, strip, out, &size, &gotPage);
     if (pInfo) {
         const bool noStrip = strip.nHeight < 1 || !strip.pSrc;
-        if (msg < 1) {
-            CFP_LOG(kCfpLogCutter, "Error!! Reset the %d side.\n", int(pInfo->nSide));
-            KZCFPReset(pInfo->nSide);
-        } else if (!gotPage && pInfo->nIsFinished == 1 && noStrip) {
+        if (msg >= 1 && !gotPage && pInfo->nIsFinished == 1 && noStrip) {
             CFP_LOG(kCfpLogCutter, "Finished!! Reset the %d side.\n", int(pInfo->nSide));
             KZCFPReset(pInfo->nSide);
         }

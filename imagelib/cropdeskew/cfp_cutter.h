@@ -2,7 +2,9 @@
 // them into pages at the folds, found from the sprocket holes or the fold's blank line,
 // handing out at most one page per call. Results: 1 done (with or without a page), -2
 // wrong parameters (also a call that changes the document's geometry), -4 mode not
-// supported, -9 out of memory, or the failing result of a profile or search.
+// supported, -9 out of memory, or the failing result of a profile or search. A call that
+// fails leaves its side as it found it (idle where the call would have started its
+// document); a finished call without a strip that hands out no page ends the side.
 #pragma once
 
 #include <cstdint>

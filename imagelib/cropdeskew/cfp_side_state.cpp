@@ -58,6 +58,18 @@ void KZCFPFreeMemory(void* block)
     CFP_LOG(kCfpLogCutter, "MSGOut\n");
 }
 
+void cfpCompactSide(CFPSide* s)
+{
+    if (!s || !s->pImage || s->nWidthStep <= 0) return;
+    const int64_t before = (s->pImage - s->pBuffer) / s->nWidthStep;
+    if (before == s->nHeadroom) return;
+    uint8_t* image = s->pBuffer + int64_t(s->nHeadroom) * s->nWidthStep;
+    std::memmove(image - int64_t(s->nLinesAbove) * s->nWidthStep, LineOf(s, -s->nLinesAbove),
+                 size_t(s->nLinesAbove + s->nLines) * size_t(s->nWidthStep));
+    s->pImage = image;
+    s->nCapacity += int(before - s->nHeadroom);
+}
+
 int cfpImageShift(CFPSide* s, const CFPInfo* info, int nShift)
 {
     CFP_LOG(kCfpLogProfile, "In: nShift=%d\n", nShift);
@@ -69,11 +81,15 @@ int cfpImageShift(CFPSide* s, const CFPInfo* info, int nShift)
     const int keep = info->nOverlappedT;
     s->nTopSearched = 0;  // moved lines are searched for the top edge again
     if (nShift > 0) {
+        // The lines stay where they are: line n becomes line 0, and up to `keep` of the
+        // lines before it stay above it.
         const int n = std::min(nShift, s->nLines);
-        MoveLines(s, std::max(-s->nLinesAbove, n - keep), s->nLines, -n);
+        s->pImage = LineOf(s, n);
+        s->nCapacity -= n;
         s->nLinesAbove = std::min(s->nLinesAbove + n, keep);
         s->nLines = std::max(0, s->nLines - n);
     } else if (nShift < 0) {
+        cfpCompactSide(s);
         const int n = std::max(nShift, -keep);
         MoveLines(s, -s->nLinesAbove, std::min(s->nLines, s->nCapacity + n), -n);
         s->nLinesAbove = std::max(0, s->nLinesAbove + n);

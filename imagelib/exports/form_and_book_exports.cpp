@@ -54,14 +54,15 @@ ImageResult ResetFormSide(int side)
 
 }  // namespace
 
-// pNi NULL resets both sides; a ScanMode with the JPEG bit gives -4002 / -1007; with pDes
-// one strip goes to the cutter, which may hand out a page in *pDes (ImageWidth and
+// pNi NULL drops both sides' forms; a ScanMode with the JPEG bit gives -4002 / -1007; with
+// pDes one strip goes to the cutter, which may hand out a page in *pDes (ImageWidth and
 // ImageHeight its size, *plDoGetImage 1): written into the block *pDes holds, or into a
-// new block of the library when it is NULL. With pDes and pSrc NULL no lines are added:
-// the cutter hands out the next page the form's strips hold (how a caller takes every
-// page, form_and_book_exports.h). A block of the library, or the page itself, smaller
-// than the tallest page of the request -4007 / -1018; on failure *pDes is as given.
-// Without pDes 0 (a reset of the record's side when pSrc is NULL too).
+// new block of the library when it is NULL. With pDes given and pSrc NULL no lines are
+// added: the cutter hands out the next page the form's strips hold (how a caller takes
+// every page, form_and_book_exports.h). A block of the library, or the page itself,
+// smaller than the tallest page of the request -4007 / -1018; on failure *pDes is as
+// given and the form as it was. Without pDes 0: pSrc NULL too drops the record's side's
+// form (how a caller leaves a job, form_and_book_exports.h).
 extern "C" int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int64_t* plDoGetImage,
                                  int64_t* pStatus, int64_t lFinished, float fPaperLength, int64_t lHolesNum,
                                  float fOverlappedT, float fOverlappedB)
@@ -115,8 +116,9 @@ try {
         const TightPage strip(pSrc, pNi->InImage);
         if (pSrc && !strip.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
         // A call without a strip brings no lines, whatever Line and BytesPerLine say: it
-        // takes the next page the strips before it completed.
-        const long lines = pSrc ? long(in.Line) : 0, stride = long(std::min<uint64_t>(StrideOf(in), LONG_MAX));
+        // takes the next page the strips before it completed. A strip's rows are tight.
+        const uint64_t rowBytes = MinBytesPerLine(in.Pixel, in.BitsPerPixel);
+        const long lines = pSrc ? long(in.Line) : 0, stride = long(std::min<uint64_t>(rowBytes, LONG_MAX));
         const long msg = cfpContFormPaper(side, long(lFinished), pNi->OutImage.AutoCrop & 1, g_formDisableCutting[side],
                                           strip.pixels(), output.Bytes(), bits,
                                           sequence, outSequence, long(in.Pixel), lines, stride,

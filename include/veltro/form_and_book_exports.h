@@ -11,12 +11,19 @@ extern "C" {
 // tell it) comes strip by strip, pSrc and Line one strip, in the record of its first
 // strip (width, mode, resolution); lFinished 1 marks its end. A call hands out at most
 // one page (*plDoGetImage 1, ImageWidth x ImageHeight), so a strip may complete more
-// pages than its call hands out; they wait. A call with pDes and pSrc NULL adds no lines
-// (Line and BytesPerLine are not read) and hands out the next page waiting, so a caller
-// takes every page thus: after each strip, calls without a strip until *plDoGetImage
-// stays 0; after the last strip, given with lFinished 1, the same calls with lFinished 1,
-// which cut the rest of the form and free the side once nothing is left. The pages are
-// the same whatever the strips' heights.
+// pages than its call hands out; they wait. A call with pDes given and pSrc NULL adds no
+// lines (Line and BytesPerLine are not read) and hands out the next page waiting, so a
+// caller takes every page thus: after each strip, calls without a strip until
+// *plDoGetImage stays 0; after the last strip, given with lFinished 1, the same calls with
+// lFinished 1, which cut the rest of the form and free the side once nothing is left. The
+// pages are the same whatever the strips' heights. A call that fails leaves the form as
+// it was before the call: the same call given again answers what it would have.
+// The library cannot tell a new job's first strip from the next strip of a form in
+// progress, so a caller drops a form thus, answered with 0: pDes and pSrc NULL drop the
+// form of the record's side, pNi NULL the forms of both sides. It must drop them when a
+// job ends before its forms are freed (cancelled, or left after a failed call), or the
+// next job's strips continue them. The last TerminateLib drops both sides' forms: the
+// next strip starts a new one. With pSrc given and pDes NULL a call does nothing.
 // With pDes, a finished page comes in a new block of the library when *pDes is NULL
 // (released with FreeMemory), else it is written into the block *pDes holds, which must
 // hold the tallest page of the request: lines of Pixel x the page's bits per pixel / 8

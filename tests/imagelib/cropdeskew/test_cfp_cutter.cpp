@@ -1,5 +1,6 @@
-// The continuous-form cutter: its request checks, the document's fixed geometry, the
-// choice between the two margins' holes, and the end of a short document.
+// The continuous-form cutter: its request checks, the document's fixed geometry (a call
+// that changes it refused, the document kept), the choice between the two margins' holes,
+// and the end of a short document.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -47,7 +48,7 @@ TEST_F(CfpCutter, PageLengthUpToFourteenInches)
     EXPECT_EQ(KZCFPCheckImage(0), 1);
     c.info.nPaperLength = 1401;
     EXPECT_EQ(c.Run(50), -2);
-    EXPECT_EQ(KZCFPCheckImage(0), 0);  // a refusal drops the document
+    EXPECT_EQ(cfpSideOf(0)->nLines, 50);  // a refused call leaves the document as it was
     c.info.nPaperLength = 99;
     EXPECT_EQ(c.Run(50), -2);
 }
@@ -89,7 +90,10 @@ TEST_F(CfpCutter, ACallThatChangesTheDocumentsGeometryIsRefused)
         ASSERT_EQ(c.Run(200), 1);
         k.change(c);
         EXPECT_EQ(c.Run(200), -2);
-        EXPECT_EQ(KZCFPCheckImage(0), 0);
+        // The refused call leaves the document as it was.
+        EXPECT_EQ(KZCFPCheckImage(0), 1);
+        EXPECT_EQ(cfpSideOf(0)->nLines, 200);
+        KZCFPReset(0);
     }
     // The strip's own line stride may change.
     CutterCall c;

@@ -37,6 +37,27 @@ struct Case {
     Moment moment;
 };
 
+// The failing allocator as the table arms it around a call, paused by a row's own work: the
+// allocations before a pause are added to those after it.
+struct Armed {
+    bool on = false;
+    uint64_t failAt = 0;
+    failing::Tally before;
+} g_armed;
+
+void ArmCall(uint64_t failAt)
+{
+    g_armed = {true, failAt, {}};
+    failing::Arm(failAt);
+}
+
+failing::Tally DisarmCall()
+{
+    const failing::Tally after = failing::Disarm();
+    g_armed.on = false;
+    return {g_armed.before.allocations + after.allocations, g_armed.before.failed || after.failed};
+}
+
 bool IsStreamEnded(const StreamCall& c) { return c.msg == SS_ILLEGALDATA && c.status == ERR_STREAMENDED; }
 bool IsOutOfMemory(const StreamCall& c) { return c.msg == SS_LOWMEMORY && c.status == ERR_LOWMEMORY; }
 
@@ -88,9 +109,9 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
             OpenFreshLibrary();
             std::unique_ptr<StreamRun> counting = job.start();
             for (int j = 0; j < i; ++j) counting->Call(j);
-            failing::Arm(0);
+            ArmCall(0);
             counting->Call(i);
-            const uint64_t allocations = failing::Disarm().allocations;
+            const uint64_t allocations = DisarmCall().allocations;
             const uint64_t tries = std::min<uint64_t>(allocations, uint64_t(job.failedIndexesPerCall));
             for (uint64_t t = 0; t < tries; ++t) {
                 // Spread over the call's allocations, the first and the last included.
@@ -99,9 +120,9 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
                 OpenFreshLibrary();
                 std::unique_ptr<StreamRun> run = job.start();
                 for (int j = 0; j < i; ++j) run->Call(j);
-                failing::Arm(at);
+                ArmCall(at);
                 const StreamCall failed = run->Call(i);
-                const failing::Tally tally = failing::Disarm();
+                const failing::Tally tally = DisarmCall();
                 if (!tally.failed) continue;
                 if (!IsOutOfMemory(failed)) {
                     // A call that copes with less memory answers as with memory.
@@ -204,6 +225,21 @@ const std::vector<StreamJob>& StreamLifeJobs()
         return all;
     }();
     return jobs;
+}
+
+StreamRowWork::StreamRowWork()
+{
+    if (!g_armed.on) return;
+    const failing::Tally t = failing::Disarm();
+    g_armed.before = {g_armed.before.allocations + t.allocations, g_armed.before.failed || t.failed};
+}
+
+StreamRowWork::~StreamRowWork()
+{
+    if (!g_armed.on) return;
+    // The numbering goes on where it stopped; once the one to fail has come, none fails.
+    const bool done = g_armed.failAt == 0 || g_armed.before.failed;
+    failing::Arm(done ? 0 : g_armed.failAt - g_armed.before.allocations);
 }
 
 void OpenFreshLibrary()

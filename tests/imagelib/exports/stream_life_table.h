@@ -71,6 +71,17 @@ struct StreamLifeRegistration {
 // The registered jobs, made once.
 const std::vector<StreamJob>& StreamLifeJobs();
 
+// A row's own work inside Call (copying what the call handed out): in a program the library
+// is linked into, the failing allocator takes the program's allocations for the library's,
+// so none made while this lasts is numbered or failed.
+class StreamRowWork {
+public:
+    StreamRowWork();
+    ~StreamRowWork();
+    StreamRowWork(const StreamRowWork&) = delete;
+    StreamRowWork& operator=(const StreamRowWork&) = delete;
+};
+
 // The library brought back to a fresh start: every TerminateLib until closed, then one
 // InitializeLib.
 void OpenFreshLibrary();

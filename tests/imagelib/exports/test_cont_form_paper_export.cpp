@@ -55,8 +55,11 @@ TEST_F(ContFormPaperExport, AFinishedDocumentIsCutIntoPagesAndTheSideReset)
     EXPECT_EQ(static_cast<uint8_t*>(page)[kWidth * 100 + 5], 230);
     FreeMemory(page);
     EXPECT_EQ(cfpCheckImage(1), 1);
-    // The 50 lines left are under an inch: no page, and the side is done.
+    // The 50 lines left are under an inch: no page, and the side is done. A call without a
+    // strip reads neither Line nor BytesPerLine.
     page = nullptr;
+    ni.InImage.Line = 0xFFFFFFFFu;
+    ni.InImage.BytesPerLine = 0xFFFFFFFFu;
     EXPECT_EQ(ContFormPaper(nullptr, &page, &ni, &doGet, &status, 1, 2.0f, 5, 0, 0), 0);
     EXPECT_EQ(doGet, 0);
     EXPECT_EQ(page, nullptr);
