@@ -168,14 +168,15 @@ StreamJob OutputsJob(const char* name, std::vector<Step> steps, std::shared_ptr<
     return job;
 }
 
+// MultiStream's calls fail at each of their allocations, a flatbed page's at eight.
 const StreamLifeRegistration kRows([] {
     constexpr Step M = Step::kMultiStream, F = Step::kFlatbedPage, G = Step::kFetch;
     const auto flatbed = std::make_shared<const Page>(FlatbedPage());
     const auto both = std::make_shared<const Page>(MultiStreamPage(3, 0, 1, 0));
     const auto coded = std::make_shared<const Page>(MultiStreamPage(1, 2, 0, 2));
     return std::vector<StreamJob>{
-        OutputsJob("MultiStreamGrayAndBits", {M, G, G, G}, both, flatbed, 24),
-        OutputsJob("MultiStreamGroup4", {M, G, G}, coded, flatbed, 24),
+        OutputsJob("MultiStreamGrayAndBits", {M, G, G, G}, both, flatbed, 40),
+        OutputsJob("MultiStreamGroup4", {M, G, G}, coded, flatbed, 40),
         OutputsJob("FlatbedDocuments", {F, G, G, G}, both, flatbed, 8),
         // A document left as MultiStream comes, a 1-bit output left as the flatbed page
         // comes; left after MultiStream, its outputs wait for the next job's flatbed page.
