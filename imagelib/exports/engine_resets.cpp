@@ -41,8 +41,8 @@ void ResetEngineStates()
 {
     // Order: background busy mark, crop and deskew records, carrier-sheet and merge
     // state, crop and deskew busy flag, codec encoder and decoder stop, patch-code run
-    // flag, JPEG crop jobs, codec jobs, continuous-form state of both sides, and what
-    // waits for GetMultipleImage (a flatbed page's documents outlive the caches' release).
+    // flag, JPEG crop jobs, codec jobs, continuous-form state of both sides, and all that
+    // waits for GetMultipleImage (every closing releases only MultiStream's outputs).
     static const EngineStep steps[] = {
         {"bgpRelease", [] { bgpRelease(); }},
         {"cdcResetCDC", [] { cdcResetCDC(); }},
