@@ -41,7 +41,8 @@ void ResetEngineStates()
 {
     // Order: background busy mark, crop and deskew records, carrier-sheet and merge
     // state, crop and deskew busy flag, codec encoder and decoder stop, patch-code run
-    // flag, JPEG crop jobs, codec jobs, continuous-form state of both sides.
+    // flag, JPEG crop jobs, codec jobs, continuous-form state of both sides, and all that
+    // waits for GetMultipleImage (every closing releases only MultiStream's outputs).
     static const EngineStep steps[] = {
         {"bgpRelease", [] { bgpRelease(); }},
         {"cdcResetCDC", [] { cdcResetCDC(); }},
@@ -54,6 +55,7 @@ void ResetEngineStates()
         {"jpgReset", [] { jpgReset(nullptr, 1); }},
         {"cfpReset(0)", [] { cfpReset(0, nullptr); }},
         {"cfpReset(1)", [] { cfpReset(1, nullptr); }},
+        {"DropMultipleImageOutputs", [] { DropMultipleImageOutputs(); }},
     };
     BeginLibraryLife();
     RunSteps("ResetEngineStates", steps);

@@ -1,6 +1,6 @@
-// GetMultipleImage: hands out the outputs of one page one per call: first what
-// MultiStream made, else the documents a flatbed DeskewCrop left in the multi-crop
-// result store.
+// GetMultipleImage: hands out the outputs of one page one per call: what MultiStream
+// made or the documents a flatbed DeskewCrop left in the multi-crop result store. Each
+// producer's page empties both (DropMultipleImageOutputs), so at most one holds any.
 #include <cstdio>
 #include <cstring>
 

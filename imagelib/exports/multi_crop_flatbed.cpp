@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "imagelib/exports/crop_request_fields.h"
+#include "imagelib/exports/multi_stream_list.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/call_scope.h"
 #include "veltro/doc_info.h"
@@ -109,7 +110,10 @@ bool CheckFlatbedPage(ExportFrame& frame, const NIDATA& ni, const char* name)
 
 int32_t RunMultiCrop(const void* pSrc, NIDATA& ni, int32_t option, const MultiCropMargins& m, McdResultStore* store)
 {
-    McdFreeStore(store);
+    if (store == &McdLibraryStore())
+        DropMultipleImageOutputs();
+    else
+        McdFreeStore(store);
     NIInImage& in = ni.InImage;
     const NIOutImage& out = ni.OutImage;
     MDBG(kLogPlain, "", "", "[Interface]\tline: %d: \n", __LINE__);

@@ -24,9 +24,10 @@ bool CheckWholePage(ExportFrame& frame, const void* pSrc, const NIDATA* pNi);
 // (else -4003 / -1008), and a backing below 128 (else -4002 / -1007).
 bool CheckFlatbedPage(ExportFrame& frame, const NIDATA& ni, const char* name);
 
-// Empties the store (so no holder of an earlier page is written into) and runs the
-// engine over it; the store then holds the call's entries with the position at 0.
-// Returns the engine's result (0, 1, 2, 3).
+// Empties the store (so no holder of an earlier page is written into; for the library's
+// store, whatever else waits for GetMultipleImage too) and runs the engine over it; the
+// store then holds the call's entries with the position at 0, and nothing after a
+// failure. Returns the engine's result (0, 1, 2, 3).
 int32_t RunMultiCrop(const void* pSrc, NIDATA& ni, int32_t option, const MultiCropMargins& margins,
                      McdResultStore* store);
 

@@ -41,13 +41,6 @@ bool AddNode(uint8_t type, int32_t width, int32_t height, int32_t bytesPerLine)
     return true;
 }
 
-// Drops the last node (an output that failed) with its image.
-void DropLastNode()
-{
-    FreeMemory(MultiStreamList().back().Data);
-    MultiStreamList().pop_back();
-}
-
 ImageResult MakeGray(const uint8_t* src, NIDATA& ni)
 {
     const NIInImage& in = ni.InImage;
@@ -56,10 +49,7 @@ ImageResult MakeGray(const uint8_t* src, NIDATA& ni)
     uint8_t* gray = MultiStreamList().back().Data;
     const NIGrayOutput& g = ni.OutImage.Gray;
     if (g.Mode == 0) {
-        if (GrayDocument(src, gray, &ni, 0, 100, 100, 100) != 0) {
-            DropLastNode();
-            return {SS_LOWMEMORY, ERR_LOWMEMORY};
-        }
+        if (GrayDocument(src, gray, &ni, 0, 100, 100, 100) != 0) return {SS_LOWMEMORY, ERR_LOWMEMORY};
         return {SS_SUCCESS, ERR_NONE};
     }
     Color2Gray(gray, src, &ni);
@@ -119,11 +109,10 @@ int32_t CodeGroup4(MultiStreamNode& node, NIDATA& ni)
     return 0;
 }
 
-// The worker: a new list, then the outputs the page and OutMode ask for. *made counts
-// them. A failed output is dropped; those made before it stay.
+// The worker, over an empty list: the outputs the page and OutMode ask for. *made counts
+// them. After a failure the list holds what was made before it, for the export to drop.
 ImageResult RunMultiStream(const uint8_t* src, NIDATA& ni, int64_t* made)
 {
-    FreeMultiStreamList();
     *made = 0;
     const NIInImage& in = ni.InImage;
     NIOutImage& out = ni.OutImage;
@@ -144,16 +133,10 @@ ImageResult RunMultiStream(const uint8_t* src, NIDATA& ni, int64_t* made)
     MultiStreamNode& node = MultiStreamList().back();
     int64_t status = 0;
     const int64_t converted = ConvertToBits(node.Data, src, gray, ni, bytesPerLine, &status);
-    if (converted != 0) {
-        DropLastNode();
-        return {converted, ERR_PROCESSFAIL};
-    }
+    if (converted != 0) return {converted, ERR_PROCESSFAIL};
     if (colour && (out.BW.Compression == 1 || out.BW.Compression == 2)) {
         const int32_t coded = CodeGroup4(node, ni);
-        if (coded != 0) {
-            DropLastNode();
-            return {coded, ERR_PROCESSFAIL};
-        }
+        if (coded != 0) return {coded, ERR_PROCESSFAIL};
     }
     ++*made;
     return {SS_SUCCESS, *made};
@@ -163,8 +146,10 @@ ImageResult RunMultiStream(const uint8_t* src, NIDATA& ni, int64_t* made)
 
 // pSrc NULL -4007 / -1018; ScanMode 0 or 1 -4003 / -1009; a depth other than 8 or 24
 // -4003 / -1008; memory -4001 / -1012; a failed conversion or coding its result with
-// -1011. On success *pStatus is the number of outputs waiting for GetMultipleImage;
-// pDes is neither read nor written.
+// -1011. A page that passes these checks replaces whatever waits for GetMultipleImage
+// (the outputs of an earlier call, the documents of a flatbed page); on success *pStatus
+// is the number of outputs waiting, after a failure none waits. pDes is neither read nor
+// written.
 extern "C" int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void*, int64_t* pStatus)
 try {
     ExportFrame frame("MultiStream", "KZMS", pSrc, pDes, pNi, pStatus);
@@ -182,6 +167,7 @@ try {
         !output.Accept(0))
         return frame.Finish();
     frame.DumpInput();
+    DropMultipleImageOutputs();
     int64_t made = 0;
     frame.Run([&]() -> ImageResult {
         // The converters read rows from the buffer's start: the region goes to them as a page.
@@ -189,6 +175,8 @@ try {
         if (!page.pixels()) return {SS_LOWMEMORY, ERR_LOWMEMORY};
         return RunMultiStream(page.pixels(), *pNi, &made);
     });
+    // A failed page leaves nothing to fetch, the outputs made before the failure included.
+    if (frame.Result().msg != SS_SUCCESS) FreeMultiStreamList();
     MDBG(kLogExport, "", "", "[%s:%d] %s Out=%d\n", VELTRO_HERE, int(frame.Result().msg));
     return frame.Finish();
 } catch (...) {

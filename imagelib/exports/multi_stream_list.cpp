@@ -1,5 +1,6 @@
 #include "imagelib/exports/multi_stream_list.h"
 
+#include "imagelib/multicrop/result_store.h"
 #include "imagelib/services/allocator.h"
 
 std::list<MultiStreamNode>& MultiStreamList()
@@ -12,4 +13,10 @@ void FreeMultiStreamList()
 {
     for (MultiStreamNode& node : MultiStreamList()) FreeMemory(node.Data);
     MultiStreamList().clear();
+}
+
+void DropMultipleImageOutputs()
+{
+    FreeMultiStreamList();
+    McdFreeStore(&McdLibraryStore());
 }

@@ -17,3 +17,9 @@ std::list<MultiStreamNode>& MultiStreamList();
 
 // Releases every node's image and empties the list.
 void FreeMultiStreamList();
+
+// GetMultipleImage serves one store, the outputs of the last producer's page: this list
+// or the documents of the library's multi-crop store. A producer's page (MultiStream, a
+// flatbed page over the library's store) begins by emptying both, so no output of an
+// older page is ever handed out as one of the new page; so does the last TerminateLib.
+void DropMultipleImageOutputs();

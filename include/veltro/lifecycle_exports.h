@@ -8,6 +8,18 @@
 // given and the page as they were, and throws nothing. A call that copes with less
 // memory answers what it answers with memory, or a status that says the result is
 // another (as the JPEG crop's -1035).
+//
+// Streams: some exports keep state between calls: ContFormPaper's form of a side,
+// DeskewCropCont's page with GetDeskewCropContImage, Merge2Side's sheets, a JPEG crop's
+// page (JpegCrop, JpegCropEx, JpegCropCont, JpegCropContEx), JpegDecoder's strips of a
+// page, and what waits for GetMultipleImage. A call that fails leaves its stream as it
+// was, so the same call given again answers what it would have, and leaves nothing
+// behind to fetch; where an export's header says a failure ends its stream, every later
+// call of it answers -4005 / -1037. A call naming a job or stream the library no longer
+// holds (emptied by the last TerminateLib, released, reclaimed when its slots are full,
+// replaced by a new page) is refused with -4005 / -1037, *pDes as given; it never answers
+// with another stream's data. GetMultipleImage names none: it hands out what the last
+// MultiStream or flatbed DeskewCrop page left (page_output_exports.h).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +28,8 @@ extern "C" {
 
 // Always 0. The text argument is accepted and not read.
 int64_t InitializeLib(const char* arg);
-// Always 0. Releases the engines' caches on every call.
+// Always 0. Releases the engines' caches on every call, MultiStream's outputs among
+// them; the last one ends every stream, the flatbed documents included.
 int64_t TerminateLib();
 // Sets the debug word and directory ('/' appended; empty: the library's directory; a
 // new directory is created with mode 0700 while the word is not 0). 0, or

@@ -26,11 +26,16 @@ int64_t DeskewCropOnlyDetectAngle(const void* pSrc, void** pDes, NIDATA* pNi, vo
 // document comes in a new block (released with FreeMemory) and the block given is
 // released once the call has succeeded; anything else (the page included) -4007 / -1018.
 int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
-// The outputs wait for GetMultipleImage; pDes is neither read nor written.
+// The outputs wait for GetMultipleImage; pDes is neither read nor written. A page it
+// takes drops whatever waited (an earlier call's outputs, a flatbed page's documents);
+// after a failure nothing waits.
 int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
-// *pDes NULL or a block the library handed out, which is not written: the output (a
-// MultiStream output, else the next stored document) comes in a new block (released with
-// FreeMemory) and the block given is released once the call has succeeded; anything else
-// (the page included) -4007 / -1018, untouched. After a failure *pDes is as given.
+// Hands out, one a call, what the last page left: MultiStream's outputs or the documents
+// of a flatbed DeskewCrop (each such page, and a flatbed DeskewCropOnlyDetectAngle, drops
+// what an earlier one left; the last TerminateLib drops it all). Nothing waiting: -4005 / -1009. *pDes NULL or a block the
+// library handed out, which is not written: the output comes in a new block (released
+// with FreeMemory) and the block given is released once the call has succeeded; anything
+// else (the page included) -4007 / -1018, untouched. After a failure *pDes is as given
+// and the output still waits.
 int64_t GetMultipleImage(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

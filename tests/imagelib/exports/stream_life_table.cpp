@@ -104,6 +104,8 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
     const std::vector<StreamCall> ref = Reference(0);
     switch (GetParam().moment) {
     case Moment::kFailedCall: {
+        OpenFreshLibrary();
+        const std::optional<StreamCall> nothingHeld = job.start()->Fetch();
         int failedSomewhere = 0;
         for (int i = 0; i < job.calls; ++i) {
             OpenFreshLibrary();
@@ -131,6 +133,10 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
                     continue;
                 }
                 ++failedSomewhere;
+                // A failed call that begins a stream leaves nothing behind to fetch.
+                if (nothingHeld && job.begins(i)) {
+                    EXPECT_EQ(*run->Fetch(), *nothingHeld) << where << ", fetched";
+                }
                 ExpectRest(*run, i, 0, where + ", then given again");
             }
         }
@@ -140,18 +146,19 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
     case Moment::kResetBetween:
         for (int i = 0; i + 1 < job.calls; ++i) {
             const std::string where = "TerminateLib after call " + std::to_string(i);
+            // The first call after the reset that answers as in a fresh library.
+            int next = i + 1;
+            if (job.afterReset == AfterReset::kRefused)
+                while (next < job.calls && !job.begins(next)) ++next;
+            // Made before the run: it opens a library of its own and leaves its state there.
+            if (next < job.calls) Reference(next);
             OpenFreshLibrary();
             std::unique_ptr<StreamRun> run = job.start();
             for (int j = 0; j <= i; ++j) run->Call(j);
             OpenFreshLibrary();
-            if (job.afterReset == AfterReset::kAsFreshFromNext) {
-                ExpectRest(*run, i + 1, i + 1, where);
-                continue;
-            }
-            int next = i + 1;
-            for (; next < job.calls && !job.begins(next); ++next) {
-                const StreamCall answer = run->Call(next);
-                EXPECT_TRUE(IsStreamEnded(answer)) << where << ", call " << next << " answered " << answer;
+            for (int k = i + 1; k < next; ++k) {
+                const StreamCall answer = run->Call(k);
+                EXPECT_TRUE(IsStreamEnded(answer)) << where << ", call " << k << " answered " << answer;
             }
             if (next < job.calls) ExpectRest(*run, next, next, where);
         }

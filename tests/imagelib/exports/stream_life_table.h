@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     // The caller's documented way to drop the stream when it leaves the job part-way
     // (a release call); nothing for a stream that each call describes whole.
     virtual void Drop() {}
+    // A fetch of what the library holds for the caller to collect, made by the table after
+    // a call that begins a stream failed; nothing for a stream without such a fetch.
+    virtual std::optional<StreamCall> Fetch() { return std::nullopt; }
 };
 
 // What a call after the last TerminateLib answers when the stream it continues was

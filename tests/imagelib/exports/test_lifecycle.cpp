@@ -75,7 +75,8 @@ TEST_F(LifecycleTest, EveryClosingReleasesTheCachesAndTheLastResetsEveryEngineIn
         "ResetEngineStates:bgpRelease",     "ResetEngineStates:cdcResetCDC", "ResetEngineStates:m2sReset",
         "ResetEngineStates:cdcRelease",     "ResetEngineStates:jpgEncoderStop",
         "ResetEngineStates:jpgDecoderStop", "ResetEngineStates:pcrRelease",  "ResetEngineStates:jpgKZReset",
-        "ResetEngineStates:jpgReset",       "ResetEngineStates:cfpReset(0)", "ResetEngineStates:cfpReset(1)"};
+        "ResetEngineStates:jpgReset",       "ResetEngineStates:cfpReset(0)", "ResetEngineStates:cfpReset(1)",
+        "ResetEngineStates:DropMultipleImageOutputs"};
     InitializeLib(nullptr);
     InitializeLib(nullptr);
     EXPECT_EQ(Steps(Log()), resets);
