@@ -54,16 +54,6 @@ int OpenFolderOf(const std::string& path, std::string* pName)
     return OpenTrustedFolder(folder);
 }
 
-} // namespace
-
-bool IsPlainFileName(const char* pszName)
-{
-    return pszName && *pszName && !std::strchr(pszName, '/') && std::strcmp(pszName, ".") != 0 &&
-           std::strcmp(pszName, "..") != 0;
-}
-
-namespace {
-
 int OpenTrustedFileWithin(const std::string& path, int flags, size_t maxBytes)
 {
     std::string name;
@@ -83,6 +73,12 @@ int OpenTrustedFileWithin(const std::string& path, int flags, size_t maxBytes)
 }
 
 } // namespace
+
+bool IsPlainFileName(const char* pszName)
+{
+    return pszName && *pszName && !std::strchr(pszName, '/') && std::strcmp(pszName, ".") != 0 &&
+           std::strcmp(pszName, "..") != 0;
+}
 
 int OpenTrustedFile(const std::string& path, int flags)
 {
