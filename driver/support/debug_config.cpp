@@ -1,10 +1,10 @@
 // Line reader and key handling of Debug.conf and QVLLD.conf.
 #include "driver/support/debug_config.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "build_settings.h"
-#include "driver/support/debug_log.h"
 #include "pelvox/config_file.h"
 #include "pelvox/trusted_file.h"
 
@@ -55,6 +55,18 @@ bool ReadLine(FILE* pFile, char (&line)[kMaxLine])
     }
     line[n] = '\0';
     return c != EOF || n > 0;
+}
+
+__attribute__((format(printf, 2, 3))) void Tell(const std::function<void(const char*)>& onNote,
+                                                 const char* pszFormat, ...)
+{
+    if (!onNote) return;
+    char note[512];
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(note, sizeof note, pszFormat, args);
+    va_end(args);
+    onNote(note);
 }
 
 } // namespace
@@ -112,7 +124,8 @@ void ReadDebugConf(const std::string& confPath, DebugConfig* pConfig)
     });
 }
 
-void ReadDriverConf(const DebugFolders& folders, DWORD* pdwResetUSB, DWORD* pdwResetUSBTimeout)
+void ReadDriverConf(const DebugFolders& folders, DWORD* pdwResetUSB, DWORD* pdwResetUSBTimeout,
+                    const std::function<void(const char*)>& onNote)
 {
     for (const std::string* folder : {&folders.confFirst, &folders.confSecond}) {
         const std::string path = *folder + "QVLLD.conf";
@@ -121,7 +134,7 @@ void ReadDriverConf(const DebugFolders& folders, DWORD* pdwResetUSB, DWORD* pdwR
         if (!pFile) {
             // Most systems have no QVLLD.conf: only one that is there and unusable is told.
             if (outcome != ConfigFileOutcome::Missing) {
-                DbgPrintf(1, "QVLLD.conf: %s: %s, passed over", path.c_str(), ConfigFileOutcomeText(outcome));
+                Tell(onNote, "QVLLD.conf: %s: %s, passed over", path.c_str(), ConfigFileOutcomeText(outcome));
             }
             continue;
         }
@@ -133,9 +146,9 @@ void ReadDriverConf(const DebugFolders& folders, DWORD* pdwResetUSB, DWORD* pdwR
         break;
     }
     if (*pdwResetUSBTimeout > kResetUSBTimeoutMaxUs) {
-        DbgPrintf(1, "QVLLD.conf: ResetUSBTimeout %u is over the %u microseconds a reset may wait: %u used",
-                  static_cast<unsigned>(*pdwResetUSBTimeout), static_cast<unsigned>(kResetUSBTimeoutMaxUs),
-                  static_cast<unsigned>(kResetUSBTimeoutMaxUs));
+        Tell(onNote, "QVLLD.conf: ResetUSBTimeout %u is over the %u microseconds a reset may wait: %u used",
+             static_cast<unsigned>(*pdwResetUSBTimeout), static_cast<unsigned>(kResetUSBTimeoutMaxUs),
+             static_cast<unsigned>(kResetUSBTimeoutMaxUs));
         *pdwResetUSBTimeout = kResetUSBTimeoutMaxUs;
     }
 }

@@ -48,7 +48,8 @@ void ReadDebugConf(const std::string& confPath, DebugConfig* pConfig);
 constexpr DWORD kResetUSBTimeoutMaxUs = 10000000;
 
 // Reads ResetUSB and ResetUSBTimeout from the first QVLLD.conf that is a regular file
-// within kConfigFileMaxBytes; one passed over as unusable (a FIFO, a device, a folder,
-// too large) is logged, a missing one is not. A timeout over kResetUSBTimeoutMaxUs is
-// logged and capped there.
-void ReadDriverConf(const DebugFolders& folders, DWORD* pdwResetUSB, DWORD* pdwResetUSBTimeout);
+// within kConfigFileMaxBytes. A timeout over kResetUSBTimeoutMaxUs is capped there.
+// onNote (may be empty) gets a log line for a file passed over as unusable (a FIFO, a
+// device, a folder, too large; not for a missing one) and for a capped timeout.
+void ReadDriverConf(const DebugFolders& folders, DWORD* pdwResetUSB, DWORD* pdwResetUSBTimeout,
+                    const std::function<void(const char*)>& onNote = nullptr);

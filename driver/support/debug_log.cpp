@@ -56,7 +56,8 @@ void InitializeDbg(void*)
     // Read once the log is up, so that what it passes over or caps is logged.
     dwResetUSB = 0;
     dwResetUSBTimeout = 0;
-    ReadDriverConf(folders, &dwResetUSB, &dwResetUSBTimeout);
+    ReadDriverConf(folders, &dwResetUSB, &dwResetUSBTimeout,
+                   [](const char* pszNote) { DbgPrintf(1, "%s", pszNote); });
     blDebugInitialized = 1;
 }
 

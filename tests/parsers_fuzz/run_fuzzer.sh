@@ -11,7 +11,8 @@ seconds=${5:-30}
 case $target in
   model_file) sources="$src/backend/binding/model_file.cpp $src/backend/sanei/sanei_debug.cpp" ;;
   usb_ids) sources="$src/backend/binding/usb_ids.cpp" ;;
-  driver_conf) sources="$src/driver/support/debug_config.cpp $src/imagelib/services/trusted_file.cpp" ;;
+  driver_conf) sources="$src/driver/support/debug_config.cpp $src/imagelib/services/trusted_file.cpp
+    $src/imagelib/services/config_file.cpp" ;;
   veltro_ini) sources=$(ls "$src"/imagelib/services/*.cpp) ;;
   *) echo "unknown target $target" >&2; exit 2 ;;
 esac
