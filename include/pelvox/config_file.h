@@ -1,9 +1,9 @@
 // Opening a configuration or log file. An administrator's slip (a FIFO, a device such
 // as /dev/zero, a folder or a huge file in the file's place) must never block or flood
 // the caller: the file is opened without waiting for a peer and kept only when it is a
-// regular file, and what is read of it is bounded. QVLLD.conf, Debug.conf, Veltro.ini
-// and the logs and dumps are all opened through here (the trusted ones through
-// trusted_file.h, which builds on OpenRegularFileAt).
+// regular file, and what is read of it is bounded. The model file, QVLLD.conf,
+// Debug.conf, Veltro.ini and the logs and dumps are all opened through here (the trusted
+// ones through trusted_file.h, which builds on OpenRegularFileAt).
 #pragma once
 
 #include <cstddef>
