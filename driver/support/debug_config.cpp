@@ -1,11 +1,11 @@
 // Line reader and key handling of Debug.conf and QVLLD.conf.
 #include "driver/support/debug_config.h"
 
+#include <cstdarg>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "build_settings.h"
+#include "pelvox/config_file.h"
 #include "pelvox/trusted_file.h"
 
 namespace {
@@ -43,6 +43,32 @@ bool NextWord(const char** ppLine, char (&word)[kMaxWord + 1])
     return true;
 }
 
+// Reads the next line into line, cut at kMaxLine - 1 bytes with the rest of it skipped
+// (counted by bytes, not by strlen, so a NUL in it cannot make its tail a line of its
+// own); false at the end of the file.
+bool ReadLine(FILE* pFile, char (&line)[kMaxLine])
+{
+    size_t n = 0;
+    int c;
+    while ((c = std::getc(pFile)) != EOF && c != '\n') {
+        if (n < kMaxLine - 1) line[n++] = static_cast<char>(c);
+    }
+    line[n] = '\0';
+    return c != EOF || n > 0;
+}
+
+__attribute__((format(printf, 2, 3))) void Tell(const std::function<void(const char*)>& onNote,
+                                                 const char* pszFormat, ...)
+{
+    if (!onNote) return;
+    char note[512];
+    va_list args;
+    va_start(args, pszFormat);
+    std::vsnprintf(note, sizeof note, pszFormat, args);
+    va_end(args);
+    onNote(note);
+}
+
 } // namespace
 
 const DebugFolders& GetDebugFolders() { return Folders(); }
@@ -52,13 +78,7 @@ void ResetDebugFolders() { Folders() = ShippedFolders(); }
 void ReadConfigPairs(FILE* pFile, const std::function<void(const char*, const char*)>& onPair)
 {
     char line[kMaxLine];
-    while (std::fgets(line, sizeof line, pFile)) {
-        size_t len = std::strlen(line);
-        if (len == sizeof line - 1 && line[len - 1] != '\n') {
-            int c;
-            while ((c = std::fgetc(pFile)) != EOF && c != '\n') {
-            }
-        }
+    while (ReadLine(pFile, line)) {
         const char* p = line;
         char key[kMaxWord + 1];
         char value[kMaxWord + 1];
@@ -79,16 +99,18 @@ bool ParseDecimal(const char* pszWord, DWORD* pdwValue)
     return true;
 }
 
+void ReadTrustedConfigPairs(const std::string& confPath,
+                            const std::function<void(const char*, const char*)>& onPair)
+{
+    FILE* pFile = OpenTrustedConfigFile(confPath);
+    if (!pFile) return;
+    ReadConfigPairs(pFile, onPair);
+    std::fclose(pFile);
+}
+
 void ReadDebugConf(const std::string& confPath, DebugConfig* pConfig)
 {
-    int fd = OpenTrustedFile(confPath, O_RDONLY);
-    if (fd < 0) return;
-    FILE* pFile = fdopen(fd, "r");
-    if (!pFile) {
-        close(fd);
-        return;
-    }
-    ReadConfigPairs(pFile, [pConfig](const char* key, const char* value) {
+    ReadTrustedConfigPairs(confPath, [pConfig](const char* key, const char* value) {
         if (std::strcmp(key, "DebugLevel") == 0) {
             ParseDecimal(value, &pConfig->dwDebugLevel);
         } else if (std::strcmp(key, "BufferedLog") == 0) {
@@ -100,19 +122,33 @@ void ReadDebugConf(const std::string& confPath, DebugConfig* pConfig)
             if (path.size() + kLogNameLength <= kMaxPath) pConfig->savePath = path;
         }
     });
-    std::fclose(pFile);
 }
 
-void ReadDriverConf(const DebugFolders& folders, DWORD* pdwResetUSB, DWORD* pdwResetUSBTimeout)
+void ReadDriverConf(const DebugFolders& folders, DWORD* pdwResetUSB, DWORD* pdwResetUSBTimeout,
+                    const std::function<void(const char*)>& onNote)
 {
     for (const std::string* folder : {&folders.confFirst, &folders.confSecond}) {
-        FILE* pFile = std::fopen((*folder + "QVLLD.conf").c_str(), "r");
-        if (!pFile) continue;
+        const std::string path = *folder + "QVLLD.conf";
+        ConfigFileOutcome outcome;
+        FILE* pFile = OpenConfigFile(path, kConfigFileMaxBytes, &outcome, nullptr);
+        if (!pFile) {
+            // Most systems have no QVLLD.conf: only one that is there and unusable is told.
+            if (outcome != ConfigFileOutcome::Missing) {
+                Tell(onNote, "QVLLD.conf: %s: %s, passed over", path.c_str(), ConfigFileOutcomeText(outcome));
+            }
+            continue;
+        }
         ReadConfigPairs(pFile, [&](const char* key, const char* value) {
             if (std::strcmp(key, "ResetUSB") == 0) ParseDecimal(value, pdwResetUSB);
             else if (std::strcmp(key, "ResetUSBTimeout") == 0) ParseDecimal(value, pdwResetUSBTimeout);
         });
         std::fclose(pFile);
-        return;
+        break;
+    }
+    if (*pdwResetUSBTimeout > kResetUSBTimeoutMaxUs) {
+        Tell(onNote, "QVLLD.conf: ResetUSBTimeout %u is over the %u microseconds a reset may wait: %u used",
+             static_cast<unsigned>(*pdwResetUSBTimeout), static_cast<unsigned>(kResetUSBTimeoutMaxUs),
+             static_cast<unsigned>(kResetUSBTimeoutMaxUs));
+        *pdwResetUSBTimeout = kResetUSBTimeoutMaxUs;
     }
 }

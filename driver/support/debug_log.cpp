@@ -45,10 +45,6 @@ void InitializeDbg(void*)
     CopyText(szSavePath, config.savePath);
     CopyText(szLogFile, config.savePath + "QVDrv.txt");
 
-    dwResetUSB = 0;
-    dwResetUSBTimeout = 0;
-    ReadDriverConf(folders, &dwResetUSB, &dwResetUSBTimeout);
-
     DWORD dwFlags = CDbgPrint::kFlagTime | CDbgPrint::kFlagIds;
     if (config.dwBufferedLog) dwFlags |= CDbgPrint::kFlagBuffered;
     pDbg = new (std::nothrow) CDbgPrint(szLogFile, dwFlags, gdwDebugLevel);
@@ -57,6 +53,11 @@ void InitializeDbg(void*)
         pDbg = nullptr;
     }
     DumpSystemEnvironmentToLog();
+    // Read once the log is up, so that what it passes over or caps is logged.
+    dwResetUSB = 0;
+    dwResetUSBTimeout = 0;
+    ReadDriverConf(folders, &dwResetUSB, &dwResetUSBTimeout,
+                   [](const char* pszNote) { DbgPrintf(1, "%s", pszNote); });
     blDebugInitialized = 1;
 }
 

@@ -16,7 +16,7 @@ extern DWORD gdwDebugLevel;     // 0 writes nothing
 extern char szSavePath[256];    // folder of the log and dumps; always ends with '/'
 extern char szLogFile[256];     // szSavePath + "QVDrv.txt"
 extern DWORD dwResetUSB;        // reset matching USB devices before listing and opening
-extern DWORD dwResetUSBTimeout; // microseconds to wait after a reset; 0 means 3,000,000
+extern DWORD dwResetUSBTimeout; // microseconds to wait after a reset; 0 means 3,000,000; at most 10,000,000
 extern CDbgPrint* pDbg;
 extern BYTE blDebugInitialized;
 

@@ -1,4 +1,4 @@
-// Non-blocking, type- and size-checked opening of configuration files.
+// Non-blocking, type- and size-checked opening of configuration and log files.
 #include "pelvox/config_file.h"
 
 #include <cerrno>
@@ -10,8 +10,6 @@
 
 namespace {
 
-// A read stream that ends after the bound, for files whose size says nothing (those
-// under /proc report 0).
 struct BoundedReader {
     int fd;
     size_t left;
@@ -37,23 +35,23 @@ int CloseBounded(void* cookie)
     return result;
 }
 
-FILE* BoundedStream(int fd, size_t maxBytes)
-{
-    auto* reader = new (std::nothrow) BoundedReader{fd, maxBytes ? maxBytes : SIZE_MAX};
-    if (!reader) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    cookie_io_functions_t functions{ReadBounded, nullptr, nullptr, CloseBounded};
-    FILE* file = fopencookie(reader, "r", functions);
-    if (!file) delete reader;
-    return file;
-}
-
 void Tell(ConfigFileOutcome outcome, int error, ConfigFileOutcome* pOutcome, int* pError)
 {
     if (pOutcome) *pOutcome = outcome;
     if (pError) *pError = error;
+}
+
+ConfigFileOutcome OutcomeOfError(int error)
+{
+    return error == ENOENT || error == ENOTDIR ? ConfigFileOutcome::Missing : ConfigFileOutcome::Failed;
+}
+
+// What st says of the file: Opened when it may be used.
+ConfigFileOutcome Judge(const struct stat& st, size_t maxBytes)
+{
+    if (!S_ISREG(st.st_mode)) return ConfigFileOutcome::NotRegular;
+    if (maxBytes != 0 && uint64_t(st.st_size) > maxBytes) return ConfigFileOutcome::TooLarge;
+    return ConfigFileOutcome::Opened;
 }
 
 }  // namespace
@@ -65,15 +63,12 @@ bool KeepRegularFile(int fd, size_t maxBytes, ConfigFileOutcome* pOutcome, int* 
         Tell(ConfigFileOutcome::Failed, errno, pOutcome, pError);
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        Tell(ConfigFileOutcome::NotRegular, 0, pOutcome, pError);
+    const ConfigFileOutcome outcome = Judge(st, maxBytes);
+    if (outcome != ConfigFileOutcome::Opened) {
+        Tell(outcome, 0, pOutcome, pError);
         return false;
     }
-    if (maxBytes != 0 && uint64_t(st.st_size) > maxBytes) {
-        Tell(ConfigFileOutcome::TooLarge, 0, pOutcome, pError);
-        return false;
-    }
-    // Reads of a regular file never wait; the flag only kept open() from blocking.
+    // Reads and writes of a regular file never wait; the flag only kept open() from blocking.
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         Tell(ConfigFileOutcome::Failed, errno, pOutcome, pError);
@@ -83,25 +78,64 @@ bool KeepRegularFile(int fd, size_t maxBytes, ConfigFileOutcome* pOutcome, int* 
     return true;
 }
 
-FILE* OpenConfigFile(const std::string& path, size_t maxBytes, ConfigFileOutcome* pOutcome, int* pError)
+int OpenRegularFileAt(int dirFd, const char* name, int flags, mode_t mode, size_t maxBytes,
+                      ConfigFileOutcome* pOutcome, int* pError)
 {
-    // O_NONBLOCK: a FIFO in the file's place must not wait for a writer.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Looked at before opening: opening some devices acts on them.
+    struct stat st;
+    if (fstatat(dirFd, name, &st, (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) == 0) {
+        const ConfigFileOutcome outcome = Judge(st, maxBytes);
+        if (outcome != ConfigFileOutcome::Opened) {
+            Tell(outcome, 0, pOutcome, pError);
+            return -1;
+        }
+    } else if (!(flags & O_CREAT)) {
+        const int error = errno;
+        Tell(OutcomeOfError(error), error, pOutcome, pError);
+        return -1;
+    }
+    // Checked again once open, as the file may have been swapped meanwhile; O_NONBLOCK
+    // keeps a FIFO put there from waiting for a peer.
+    int fd = openat(dirFd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
         const int error = errno;
-        const bool missing = error == ENOENT || error == ENOTDIR;
-        Tell(missing ? ConfigFileOutcome::Missing : ConfigFileOutcome::Failed, error, pOutcome, pError);
-        return nullptr;
+        // O_NOFOLLOW's ELOOP: a link where a file was asked for.
+        Tell(error == ELOOP && (flags & O_NOFOLLOW) ? ConfigFileOutcome::NotRegular : OutcomeOfError(error),
+             error, pOutcome, pError);
+        return -1;
     }
     if (!KeepRegularFile(fd, maxBytes, pOutcome, pError)) {
         close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+FILE* BoundedReadStream(int fd, size_t maxBytes)
+{
+    auto* reader = new (std::nothrow) BoundedReader{fd, maxBytes ? maxBytes : SIZE_MAX};
+    if (!reader) {
+        close(fd);
+        errno = ENOMEM;
         return nullptr;
     }
-    FILE* file = BoundedStream(fd, maxBytes);
+    cookie_io_functions_t functions{ReadBounded, nullptr, nullptr, CloseBounded};
+    FILE* file = fopencookie(reader, "r", functions);
     if (!file) {
-        Tell(ConfigFileOutcome::Failed, errno, pOutcome, pError);
+        const int error = errno;
+        delete reader;
         close(fd);
+        errno = error;
     }
+    return file;
+}
+
+FILE* OpenConfigFile(const std::string& path, size_t maxBytes, ConfigFileOutcome* pOutcome, int* pError)
+{
+    int fd = OpenRegularFileAt(AT_FDCWD, path.c_str(), O_RDONLY, 0, maxBytes, pOutcome, pError);
+    if (fd < 0) return nullptr;
+    FILE* file = BoundedReadStream(fd, maxBytes);
+    if (!file) Tell(ConfigFileOutcome::Failed, errno, pOutcome, pError);
     return file;
 }
 
@@ -114,5 +148,5 @@ const char* ConfigFileOutcomeText(ConfigFileOutcome outcome)
     case ConfigFileOutcome::TooLarge: return "larger than the bound";
     case ConfigFileOutcome::Failed: break;
     }
-    return "failed";
+    return "unreadable";
 }

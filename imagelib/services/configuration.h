@@ -25,7 +25,9 @@ void OverrideLibraryDirectory(const char* directory);
 // *pLen + 1 bytes; *pLen is the limit on entry and the copied length on return.
 // Returns 0 when found, ERR_NODATA when the section or key is missing,
 // SS_BITSUNSUPPORTED for missing arguments or another cType, SS_ILLEGALDATA when the
-// directory cannot be found or the file cannot be opened.
+// directory cannot be found or the file cannot be opened or is not a regular file of at
+// most kConfigFileMaxBytes (a FIFO or device there is passed over without waiting; the
+// log says why).
 int64_t ReadIniFile(const char* fileName, const char* sectionName, const char* keyName,
                     void* pValue, int32_t* pLen, char cType);
 

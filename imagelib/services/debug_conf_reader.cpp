@@ -1,9 +1,7 @@
 // Reads one key of the debug settings file through the trusted-file checks.
 #include "imagelib/services/debug_conf_reader.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -90,13 +88,8 @@ int64_t ReadDebugConfFrom(const char* path, const char* keyName, void* pValue, i
     if (!keyName || !pValue) return ERR_NULLDESCRIPTOR;
     const bool text = type == kDebugConfText;
     std::memset(pValue, 0, text ? length : sizeof(int32_t));
-    int fd = path ? OpenTrustedFile(path, O_RDONLY) : -1;
-    if (fd < 0) return 0;
-    FILE* file = fdopen(fd, "r");
-    if (!file) {
-        close(fd);
-        return 0;
-    }
+    FILE* file = path ? OpenTrustedConfigFile(path) : nullptr;
+    if (!file) return 0;
     std::string value;
     const bool found = FindValue(file, keyName, &value);
     std::fclose(file);

@@ -1,7 +1,8 @@
 // Key lookup in the shared debug settings file that the driver and the library read
 // from /tmp/DrvLog. That folder may be writable by anyone, so the file is read only when
 // trusted_file.h trusts it: owned by the user or root, not writable by group or others,
-// not a symbolic link.
+// not a symbolic link, a regular file within kConfigFileMaxBytes (anything else reads as
+// a missing file).
 #pragma once
 
 #include <cstdint>

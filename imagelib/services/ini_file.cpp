@@ -8,6 +8,7 @@
 #include "imagelib/services/configuration.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
+#include "pelvox/config_file.h"
 
 namespace {
 
@@ -118,11 +119,14 @@ int64_t ReadIniFile(const char* fileName, const char* sectionName, const char* k
     bool slash = dir[len - 1] != '/' && dir[len - 1] != '\\';
     char path[kDebugPathMax];
     int n = std::snprintf(path, sizeof(path), "%s%s%s", dir, slash ? "/" : "", fileName);
-    FILE* file = (n > 0 && n < int(sizeof(path))) ? std::fopen(path, "r") : nullptr;
+    // Read again for each key: a FIFO or device in its place must not block or flood.
+    ConfigFileOutcome outcome = ConfigFileOutcome::Missing;
+    FILE* file = (n > 0 && n < int(sizeof(path))) ? OpenConfigFile(path, kConfigFileMaxBytes, &outcome, nullptr)
+                                                  : nullptr;
     if (!file) {
         out = SS_ILLEGALDATA;
-        MDBG(kLogConfig, "", "", "[%s:%d] %s Open INI file failed! Out=%d, Path=%s.\n", VELTRO_HERE,
-             int(out), path);
+        MDBG(kLogConfig, "", "", "[%s:%d] %s Open INI file failed (%s)! Out=%d, Path=%s.\n", VELTRO_HERE,
+             ConfigFileOutcomeText(outcome), int(out), path);
         return out;
     }
     bool found = SearchFile(file, sectionName, keyName, pValue, pLen, cType);

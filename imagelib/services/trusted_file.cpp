@@ -54,6 +54,24 @@ int OpenFolderOf(const std::string& path, std::string* pName)
     return OpenTrustedFolder(folder);
 }
 
+int OpenTrustedFileWithin(const std::string& path, int flags, size_t maxBytes)
+{
+    std::string name;
+    int dirFd = OpenFolderOf(path, &name);
+    if (dirFd < 0) return -1;
+    // Emptied only once found trusted: a refused file is left as it was.
+    int fd = OpenRegularFileAt(dirFd, name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW, 0600, maxBytes, nullptr,
+                               nullptr);
+    close(dirFd);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !IsTrusted(st) || ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 bool IsPlainFileName(const char* pszName)
@@ -64,22 +82,13 @@ bool IsPlainFileName(const char* pszName)
 
 int OpenTrustedFile(const std::string& path, int flags)
 {
-    std::string name;
-    int dirFd = OpenFolderOf(path, &name);
-    if (dirFd < 0) return -1;
-    // Emptied only once found trusted: a refused file is left as it was.
-    // O_NONBLOCK: a FIFO in the file's place must not wait for a peer; it is refused
-    // below, and the flag is cleared for a regular file.
-    int fd = openat(dirFd, name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
-    close(dirFd);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !IsTrusted(st) || !KeepRegularFile(fd, 0, nullptr, nullptr) ||
-        ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return OpenTrustedFileWithin(path, flags, 0);
+}
+
+FILE* OpenTrustedConfigFile(const std::string& path)
+{
+    int fd = OpenTrustedFileWithin(path, O_RDONLY, kConfigFileMaxBytes);
+    return fd < 0 ? nullptr : BoundedReadStream(fd, kConfigFileMaxBytes);
 }
 
 FILE* OpenTrustedStream(const std::string& path, bool truncate)

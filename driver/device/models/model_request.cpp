@@ -8,15 +8,12 @@
 // asks for the colour-and-IR/UV formats instead.
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "driver/device/models/device_data_offsets.h"
 #include "driver/device/models/inquiry_view.h"
 #include "driver/device/models/scan_format.h"
 #include "driver/device/models/scanner.h"
 #include "driver/support/debug_config.h"
-#include "pelvox/trusted_file.h"
 
 namespace {
 
@@ -51,20 +48,13 @@ Resolution VariantResolution(DWORD dwVariant, WORD wXRes)
 // JPEG. Read at every transformation; a missing or untrusted file leaves it clear.
 bool ScanRealRawRequested()
 {
-    const int fd = OpenTrustedFile(GetDebugFolders().drvLog + "Debug.conf", O_RDONLY);
-    if (fd < 0) return false;
-    FILE* pFile = fdopen(fd, "r");
-    if (!pFile) {
-        close(fd);
-        return false;
-    }
     bool blRaw = false;
-    ReadConfigPairs(pFile, [&blRaw](const char* pszKey, const char* pszValue) {
+    const std::string confPath = GetDebugFolders().drvLog + "Debug.conf";
+    ReadTrustedConfigPairs(confPath, [&blRaw](const char* pszKey, const char* pszValue) {
         if (std::strcmp(pszKey, "LLDScanRealRaw") != 0) return;
         DWORD dwValue = 0;
         blRaw = ParseDecimal(pszValue, &dwValue) && dwValue != 0;
     });
-    std::fclose(pFile);
     return blRaw;
 }
 

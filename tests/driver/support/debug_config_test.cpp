@@ -3,6 +3,7 @@
 
 #include "build_settings.h"
 #include "driver/support/debug_config.h"
+#include "driver/support/debug_log.h"
 #include "temp_folder.h"
 
 namespace {
@@ -91,6 +92,57 @@ TEST(DriverConf, FirstFolderThatHoldsTheFileWins)
         ReadDriverConf(folders, &dwReset, &dwTimeout);
         EXPECT_EQ(dwReset, c.dwReset) << (c.first ? c.first : "(none)");
         EXPECT_EQ(dwTimeout, c.dwTimeout) << (c.first ? c.first : "(none)");
+    }
+}
+
+// The wait after a USB reset is bounded whatever the file says; the cap is logged.
+TEST(DriverConf, ResetWaitIsCappedWithALogLine)
+{
+    TempFolder temp;
+    DebugFolders folders{temp.MakeFolder("drvlog"), temp.MakeFolder("etc"), temp.MakeFolder("local")};
+    WriteTextFile(folders.drvLog + "Debug.conf", "DebugLevel 1\nBufferedLog 0\n");
+    SetDebugFoldersForTesting(folders);
+    const struct {
+        const char* value;
+        DWORD dwWait;
+        bool blLogged;
+    } cases[] = {
+        {"0", 0, false},
+        {"10000000", kResetUSBTimeoutMaxUs, false},
+        {"10000001", kResetUSBTimeoutMaxUs, true},
+        {"4294967295", kResetUSBTimeoutMaxUs, true},
+    };
+    for (const auto& c : cases) {
+        WriteTextFile(folders.confFirst + "QVLLD.conf", std::string("ResetUSB 1\nResetUSBTimeout ") + c.value + "\n");
+        unlink((folders.drvLog + "QVDrv.txt").c_str());
+        InitializeDbg(nullptr);
+        EXPECT_EQ(dwResetUSB, 1u) << c.value;
+        EXPECT_EQ(dwResetUSBTimeout, c.dwWait) << c.value;
+        TerminateDbg();
+        const std::string log = ReadTextFile(folders.drvLog + "QVDrv.txt");
+        EXPECT_EQ(log.find(std::string("ResetUSBTimeout ") + c.value) != std::string::npos, c.blLogged) << log;
+    }
+    gdwDebugLevel = 0;
+    szLogFile[0] = '\0';
+    ResetDebugFolders();
+}
+
+// A line is cut by the bytes read, not by strlen: a NUL early in an over-long line must
+// not turn the line's tail into a line of its own.
+TEST(DriverConf, OverlongLineWithANulStaysOneLine)
+{
+    TempFolder temp;
+    DebugFolders folders{temp.MakeFolder("drvlog"), temp.MakeFolder("etc"), temp.MakeFolder("local")};
+    for (size_t nulAt : {size_t(0), size_t(5), size_t(1021), size_t(1022)}) {
+        // The tail starts right after the 1,023 bytes the reader keeps of a line.
+        std::string line(1023, 'x');
+        line[nulAt] = '\0';
+        line += " ResetUSB 7";
+        WriteTextFile(folders.confFirst + "QVLLD.conf", line + "\nResetUSBTimeout 9\n");
+        DWORD dwReset = 0, dwTimeout = 0;
+        ReadDriverConf(folders, &dwReset, &dwTimeout);
+        EXPECT_EQ(dwReset, 0u) << "NUL at " << nulAt;
+        EXPECT_EQ(dwTimeout, 9u) << "NUL at " << nulAt;
     }
 }
 

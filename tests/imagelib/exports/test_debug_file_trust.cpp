@@ -1,6 +1,7 @@
 // The log, the raw dumps and the debug TIFF files go only into trusted places: never
 // through a link planted in the debug directory, never into a directory that others
 // may write to, and as files of mode 0600.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/driver/support/bounded_child.h"
 #include "tests/imagelib/exports/interface_test_support.h"
 
 namespace {
@@ -111,6 +113,29 @@ TEST_P(DebugFileTrust, LinkedDirectoryGetsNothing)
     SetDebugPath(linked.c_str());
     GetParam().write();
     EXPECT_FALSE(folder.exists(GetParam().file));
+}
+
+// A FIFO in the file's place is passed over at once, with or without a reader on it.
+TEST_P(DebugFileTrust, FifoIsPassedOverWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(Created().c_str(), 0600), 0);
+    const Writer writer = GetParam();
+    for (bool withReader : {false, true}) {
+        const int peer = withReader ? open(Created().c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        const BoundedRun run = RunBounded([&writer] {
+            writer.write();
+            return std::string("returned");
+        });
+        EXPECT_TRUE(run.returned) << run.text << (withReader ? " (with a reader)" : "");
+        if (peer >= 0) {
+            char byte;
+            EXPECT_LE(read(peer, &byte, 1), 0) << "written into the FIFO";
+            close(peer);
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(Created().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DebugFileTrust, ::testing::ValuesIn(kWriters),

@@ -1,5 +1,7 @@
 // The library's file services: the debug settings reader with its trust checks, the
-// wildcard matching and removal of old files, and the kind-addressed TIFF writers.
+// opener of configuration files, the wildcard matching and removal of old files, and the
+// kind-addressed TIFF writers.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include "imagelib/services/old_file_cleanup.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/services/tiff_by_mode.h"
+#include "pelvox/config_file.h"
 #include "tests/imagelib/exports/interface_test_support.h"
 
 namespace {
@@ -80,6 +83,48 @@ TEST_F(DebugConfReader, RefusesLinkedAndGroupWritableFiles)
                                 kDebugConfDecimal, 0),
               0);
     EXPECT_EQ(level, 0) << "read through a symbolic link";
+}
+
+// Between the look at a file and its opening something else may be put in its place:
+// the open descriptor is checked again.
+TEST(ConfigFileOpener, KeepsOnlyARegularFileWithinTheBound)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const int zero = open("/dev/zero", O_RDONLY);
+    ASSERT_GE(zero, 0);
+    TempFolder folder;
+    folder.write("settings.conf", "key value\n");
+    const int regular = open(folder.file("settings.conf").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(regular, 0);
+    const struct {
+        int fd;
+        size_t maxBytes;
+        ConfigFileOutcome outcome;
+    } cases[] = {
+        {pipeFds[0], 0, ConfigFileOutcome::NotRegular},
+        {zero, 0, ConfigFileOutcome::NotRegular},
+        {regular, 9, ConfigFileOutcome::TooLarge},
+        {regular, 10, ConfigFileOutcome::Opened},
+        {regular, 0, ConfigFileOutcome::Opened},
+    };
+    for (const auto& c : cases) {
+        ConfigFileOutcome outcome = ConfigFileOutcome::Failed;
+        EXPECT_EQ(KeepRegularFile(c.fd, c.maxBytes, &outcome, nullptr), c.outcome == ConfigFileOutcome::Opened);
+        EXPECT_EQ(ConfigFileOutcomeText(outcome), std::string(ConfigFileOutcomeText(c.outcome))) << c.fd;
+    }
+    EXPECT_EQ(fcntl(regular, F_GETFL) & O_NONBLOCK, 0) << "a kept file still does not block";
+    for (int fd : {pipeFds[0], pipeFds[1], zero, regular}) close(fd);
+}
+
+// Files under /proc report no size: the stream itself stops at the bound.
+TEST(ConfigFileOpener, StreamEndsAtTheBound)
+{
+    FILE* file = OpenConfigFile("/proc/self/maps", 16, nullptr, nullptr);
+    ASSERT_NE(file, nullptr);
+    char buffer[64];
+    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, file), 16u);
+    std::fclose(file);
 }
 
 TEST(ParseNumber, Cases)
