@@ -6,9 +6,18 @@
 #       @SECONDS@ in COMMAND is that length. S is what the entry may take on top of N
 #       (building the target, replaying the corpus). Labelled fuzz_bounded, so a quick
 #       run can leave the runs out (ctest -LE fuzz_bounded).
+#   pelvox_fuzz_programs(TEST...)
+#       The programs a fuzz build runs, where the configure found them, in the tests'
+#       environment (CMAKE, CLANG, CLANGXX, and CCACHE, empty without it): the runners
+#       never take them from the PATH.
 include_guard(GLOBAL)
 
 set(PELVOX_FUZZ_TIME_BOX ${CMAKE_CURRENT_LIST_DIR}/fuzz_time_box.sh)
+
+function(pelvox_fuzz_programs)
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT CMAKE=${CMAKE_COMMAND} CLANG=${PELVOX_CLANG}
+    CLANGXX=${PELVOX_CLANGXX} CCACHE=${PELVOX_CCACHE})
+endfunction()
 
 function(pelvox_fuzz_run name)
   cmake_parse_arguments(F "" "SECONDS;ALLOWANCE" "COMMAND" ${ARGN})
@@ -17,4 +26,5 @@ function(pelvox_fuzz_run name)
   # A long entry of one core: started among the first, so that it does not end the suite
   # alone on a small machine.
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} LABELS fuzz_bounded COST ${F_SECONDS})
+  pelvox_fuzz_programs(${name})
 endfunction()

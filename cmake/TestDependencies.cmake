@@ -12,16 +12,16 @@
 #       found: PELVOX_PROGRAM_<PROGRAM> of the generated test_programs.h.
 #   pelvox_write_test_programs_header()
 #       Writes test_programs.h with every program declared so far.
-#   pelvox_test_files(WHAT DEBIAN_PACKAGE FILE ...)
-#       Each file present, an error naming WHAT when one is missing.
 #   pelvox_fonts_named_in(PART SOURCE)
 #       Every font whose path SOURCE holds in a string, with the Debian package named in
 #       a comment at the end of its line, present; else an error that PART needs it.
 #   pelvox_dependency_missing(PART WHAT)
 #       The error itself: PART (tests, benchmarks or glyph data generator) needs WHAT.
 #
-# Left optional, with a status line when missing: clang++ (the bounded libFuzzer runs,
-# PELVOX_CLANGXX) and OpenCV (extra checks beside tests that run without it).
+# Left optional, with a status line when missing: clang and clang++ (the bounded libFuzzer
+# runs, PELVOX_CLANG and PELVOX_CLANGXX, run with ccache as PELVOX_CCACHE where it is found)
+# and OpenCV (extra checks beside tests that run without it, and the benchmarks' peers).
+# The test set of tools/install-deps.sh installs them, so that CI builds and runs them all.
 include_guard(GLOBAL)
 
 function(pelvox_dependency_missing part what)
@@ -75,14 +75,6 @@ function(pelvox_write_test_programs_header)
   file(CONFIGURE OUTPUT ${PELVOX_GENERATED_DIR}/test_programs.h CONTENT "${text}" @ONLY)
 endfunction()
 
-function(pelvox_test_files what debian)
-  foreach(file ${ARGN})
-    if(NOT EXISTS ${file})
-      pelvox_test_dependency_missing("${what} ${file} (Debian package ${debian})")
-    endif()
-  endforeach()
-endfunction()
-
 # Read whole: a ";" in a line would split it as a CMake list.
 function(pelvox_fonts_named_in part source)
   file(READ ${source} text)
@@ -103,8 +95,10 @@ function(pelvox_fonts_named_in part source)
 endfunction()
 
 if(PELVOX_BUILD_TESTS)
+  find_program(PELVOX_CLANG clang)
   find_program(PELVOX_CLANGXX clang++)
-  if(NOT PELVOX_CLANGXX)
-    message(STATUS "clang++ not found: the bounded libFuzzer runs are left out (their corpus replays stay)")
+  find_program(PELVOX_CCACHE ccache)
+  if(NOT PELVOX_CLANG OR NOT PELVOX_CLANGXX)
+    message(STATUS "clang or clang++ not found: the bounded libFuzzer runs are left out (their corpus replays stay)")
   endif()
 endif()

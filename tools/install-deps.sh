@@ -23,8 +23,12 @@ demo=("${build[@]}" "${test_tree[@]}" "${page_fonts[@]}")
 # The fonts the glyph data generator draws the orientation engine's glyphs from (its
 # held-out fonts are among the page fonts).
 glyph_fonts=(fonts-liberation2 fonts-noto-cjk)
+# The bounded libFuzzer runs (clang, and compiler-rt's libFuzzer and sanitizer runtimes),
+# and OpenCV, which tests and benchmarks compare their results with: without them the
+# configure leaves those entries and sources out.
+fuzz_and_peers=(clang libclang-rt-dev libopencv-dev)
 # The benchmarks and their peers, and the generator's fonts.
-test=("${demo[@]}" libbenchmark-dev libzbar-dev "${glyph_fonts[@]}")
+test=("${demo[@]}" "${fuzz_and_peers[@]}" libbenchmark-dev libzbar-dev "${glyph_fonts[@]}")
 
 case $set_name in
   build) packages=("${build[@]}") ;;

@@ -8,9 +8,12 @@
 //
 // Each fault kind is placed in each job shape at every match until it no longer fires
 // where the job is small or PELVOX_EXCHANGE_FAULT_SWEEP=full; elsewhere at a few matches
-// spread over the job's commands, from an offset that turns with the shape and the kind.
-// It is also placed where a job turns: the background read, and the last sheet's pick,
-// first image read and release, and in a sampled job at its last command.
+// spread over its matches, from an offset that turns with the shape and the kind.
+// It is also placed where a job turns, and must fire there: the background read (where the
+// job has one: the scanner's JPEG comes without), and the last sheet's pick, first image
+// read and release (where the kind acts on such a command), and in a sampled job at its
+// last match. The emulator counts a fault's matches: a job with the fault placed past
+// them all gives the count, and a fault fired when its job went past its `after`.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/sane/sane_entry_points.h"
 #include "backend/sane/status_mapping.h"
 #include "tests/backend/road_cases.h"
 #include "tests/backend/road_jobs.h"
@@ -28,9 +32,14 @@ namespace {
 
 namespace emu = pelvox::emulator_control;
 
+// The commands a fault can act on: a pick and a release have no data phase, and the
+// control ID in the data is that of answers other than image data.
+enum class Acts { kOnEveryCommand, kOnData, kOnDataOtherThanImage };
+
 struct FaultKind {
     const char* name;
     const char* text;  // the emulator's fault, without its place
+    Acts acts = Acts::kOnEveryCommand;
 };
 
 const FaultKind kKinds[] = {
@@ -38,9 +47,9 @@ const FaultKind kKinds[] = {
     {"UsbPipe", "usb error=pipe endpoint=control"},
     {"UsbNoDevice", "usb error=no_device endpoint=control"},
     {"UsbTimeout", "usb error=timeout endpoint=control"},
-    {"ShortAnswer", "short bytes=1"},
+    {"ShortAnswer", "short bytes=1", Acts::kOnData},
     {"WrongControlIdInStatus", "ctrlid where=status"},
-    {"WrongControlIdInData", "ctrlid where=data"},
+    {"WrongControlIdInData", "ctrlid where=data", Acts::kOnDataOtherThanImage},
     {"BadStatusByte", "status value=1"},
     {"EmptyTransfers", "zlp bytes=3"},
     {"Silent", "hang"},
@@ -65,14 +74,15 @@ const std::vector<road::JobShape>& Shapes()
 
 bool Duplex(const road::Case& c) { return c.source != road::kSimplex; }
 
-// The commands of the exchange log (a request sense belongs to the command before it).
-size_t Commands(const std::string& log)
+// The serial number of the profile's device.
+std::string SerialOf(const std::string& profile)
 {
-    size_t n = 0;
-    for (size_t at = log.find(" cmd="); at != std::string::npos; at = log.find(" cmd=", at + 1))
-        n += log.compare(at, 8, " cmd=E3") != 0;
-    return n;
+    const size_t at = profile.find("serial=") + 7;
+    return profile.substr(at, profile.find_first_of(" \n", at) - at);
 }
+
+// Further than any job of the table goes: a fault placed there only counts its matches.
+constexpr size_t kPastEveryMatch = 1000000;
 
 // The exchange log's line that says the fault fired, or "".
 std::string FiredLine(const std::string& log)
@@ -94,7 +104,8 @@ protected:
 
     const FaultKind& Kind() const { return kKinds[GetParam()]; }
 
-    // One job of the shape, bounded against a hang.
+    // One job of the shape, from the open to the close, bounded against a hang: every
+    // exchange with its device lands in the log, and none with another.
     road::Job Bounded(const std::string& profile)
     {
         const road::Case& c = shape_->c;
@@ -103,6 +114,8 @@ protected:
         EXPECT_TRUE(delivery::ReturnsAtAll(
             [&] {
                 job = Scan(profile, c, Duplex(c) ? "ADF Duplex" : "ADF Front");
+                if (handle_) sane_pelvox_adv_close(handle_);
+                handle_ = nullptr;
                 return 0L;
             },
             &done))
@@ -110,15 +123,22 @@ protected:
         return job;
     }
 
-    // The job with the fault placed by `place`, against the job without it. False when the
-    // fault did not fire.
-    bool RunFaulted(const std::string& place)
+    // The lane's fault at `place`, after `after` of its matches.
+    std::string FaultLine(const std::string& place, size_t after) const
     {
-        const std::string fault = std::string("fault ") + Kind().text + " " + place;
+        return std::string("fault ") + Kind().text + " " + place + " after=" + std::to_string(after) + "\n";
+    }
+
+    // The job with the fault placed by `place` and `after`, against the job without it.
+    // False when the fault did not fire: the emulator counted no more than `after` matches.
+    bool RunFaulted(const std::string& place, size_t after = 0)
+    {
+        const std::string profile = road::Profile(shape_->c) + FaultLine(place, after);
         emu::ClearLog();
-        const road::Job job = Bounded(road::Profile(shape_->c) + fault + "\n");
+        const road::Job job = Bounded(profile);
+        const int matches = emu::FaultMatches(SerialOf(profile));
         const std::string fired = FiredLine(emu::Log());
-        SCOPED_TRACE(fault + (fired.empty() ? " (not fired)" : ": " + fired));
+        SCOPED_TRACE(FaultLine(place, after) + " (" + std::to_string(matches) + " matches) " + fired);
         // Every fault here is one of the device's exchange: a job it fails reads so.
         const bool whole = job.opened && job.end == reference_.end && job.pages.size() == reference_.pages.size();
         if (!whole) {
@@ -129,37 +149,54 @@ protected:
         for (size_t i = 0; i < job.pages.size() && i < reference_.pages.size(); ++i)
             EXPECT_EQ(road::Difference(job.pages[i], reference_.pages[i], uint32_t(reference_.pages[i].p.lines)), "")
                 << "page " << i + 1 << " of a job that ends with " << get_error_string(job.end);
-        return !fired.empty();
+        return matches > 0 && size_t(matches) > after;
     }
 
-    // The shape's job without the fault, then with it at the lane's matches and places.
+    // The shape's job with the fault placed past every match, which leaves the job as it
+    // is and counts the fault's matches; then with the fault at the lane's matches and
+    // places.
     void Sweep(size_t shapeNo)
     {
         const road::Case& c = shape_->c;
         emu::ClearLog();
-        reference_ = Bounded(road::Profile(c));
-        const size_t commands = Commands(emu::Log());
+        const std::string inert = road::Profile(c) + FaultLine("", kPastEveryMatch);
+        reference_ = Bounded(inert);
+        const int matches = emu::FaultMatches(SerialOf(inert));
+        ASSERT_GT(matches, 0) << "the fault has no match in the job";
         ASSERT_TRUE(reference_.opened);
         ASSERT_EQ(reference_.end, SANE_STATUS_NO_DOCS);
         ASSERT_EQ(reference_.pages.size(), size_t(c.sheets) * (Duplex(c) ? 2 : 1));
 
         const bool every = FullSweep() || std::string(shape_->name) == kSmallJob;
-        const size_t stride = every ? 1 : std::max<size_t>(commands / kSampled, 1);
+        const size_t stride = every ? 1 : std::max<size_t>(matches / kSampled, 1);
         size_t fired = 0;
         for (size_t n = (shapeNo + GetParam()) % stride; every || fired < kSampled; n += stride) {
-            if (!RunFaulted("after=" + std::to_string(n))) break;
+            if (!RunFaulted("", n)) break;
             ++fired;
             if (HasFatalFailure()) return;
+        }
+        if (every) {
+            EXPECT_EQ(fired, size_t(matches)) << "the fault does not fire at each of its matches";
         }
         EXPECT_GT(fired, 0u) << "the fault never fires";
 
         const std::string last = " sheet=" + std::to_string(c.sheets);
-        std::vector<std::string> places = {"cmd=0xA8 code=0x009B", "at=reserve" + last, "at=read code=0x0000" + last,
-                                           "at=release" + last};
+        std::vector<std::string> places;
+        if (!c.road->jpeg) places.push_back("cmd=0xA8 code=0x009B");
+        if (Kind().acts != Acts::kOnDataOtherThanImage) places.push_back("at=read code=0x0000" + last);
+        if (Kind().acts == Acts::kOnEveryCommand) {
+            places.push_back("at=reserve" + last);
+            places.push_back("at=release" + last);
+        }
+        for (const std::string& place : places) {
+            EXPECT_TRUE(RunFaulted(place)) << "the fault at " << place << " never fires";
+            if (HasFatalFailure()) return;
+        }
         // The end of a job differs with its shape, where its open does not (the small job
-        // sweeps that): a sample places the last command too.
-        if (!every) places.push_back("after=" + std::to_string(commands - 1));
-        for (const std::string& place : places) RunFaulted(place);
+        // sweeps that): a sample places the last match too.
+        if (!every) {
+            EXPECT_TRUE(RunFaulted("", matches - 1)) << "the fault at its last match never fires";
+        }
     }
 
     const road::JobShape* shape_ = nullptr;

@@ -31,6 +31,12 @@ void pelvox_emulator_log_clear(void);
 /* Sheets still in the feeder of the device with this serial number, or -1 when unknown. */
 int pelvox_emulator_sheets_left(const char* serial);
 
+/* Matches so far of the fault `index` (from 0, in the profile's order) of the device with
+ * this serial number: each command, transfer or mark at which it could fire, let pass or
+ * fired; -1 when either is unknown. A fault placed past every match of a job (a large
+ * `after`) counts them without firing: its last match is then `after=matches-1`. */
+int pelvox_emulator_fault_matches(const char* serial, int index);
+
 /* Queues an 8-byte push-button report on the interrupt endpoint. Returns 0, or -1 when
  * the serial number is unknown. */
 int pelvox_emulator_push_button(const char* serial, const unsigned char report[8]);
@@ -68,6 +74,12 @@ inline std::string Log()
 inline void ClearLog()
 {
     if (auto* f = Find<void()>("pelvox_emulator_log_clear")) f();
+}
+
+inline int FaultMatches(const std::string& serial, int index = 0)
+{
+    auto* f = Find<int(const char*, int)>("pelvox_emulator_fault_matches");
+    return f ? f(serial.c_str(), index) : -1;
 }
 
 }  // namespace pelvox::emulator_control

@@ -43,6 +43,7 @@ struct Fault {
     int64_t offset = 0;   // byte offset within the side (kReadMark)
     int count = 1;        // firings left; 0 = unlimited
     int after = 0;        // matches to let pass first
+    int matches = 0;      // matches so far, let pass or fired
     uint8_t senseKey = 0;
     uint16_t ascq = 0;
     uint8_t responseCode = 0x70;
@@ -58,6 +59,7 @@ struct Fault {
 inline bool TakeFault(Fault& f)
 {
     if (f.count < 0) return false;
+    ++f.matches;
     if (f.after > 0) { --f.after; return false; }
     if (f.count > 0 && --f.count == 0) f.count = -1;
     return true;

@@ -281,6 +281,12 @@ int ScannerDevice::SheetsLeft()
     return static_cast<int>(feeder_.size()) + (next_ ? 1 : 0);
 }
 
+int ScannerDevice::FaultMatches(size_t index)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return index < profile_.faults.size() ? profile_.faults[index].matches : -1;
+}
+
 void ScannerDevice::QueueButton(const std::vector<uint8_t>& report) { buttons_.Push(Bytes(report)); }
 
 void ScannerDevice::Throw(const uint8_t* cmd)

@@ -43,6 +43,8 @@ public:
     int UsbFault(const char* endpoint, const uint8_t* cmd = nullptr);
 
     int SheetsLeft();
+    // Matches so far of the device's fault `index` (in its profile's order), or -1.
+    int FaultMatches(size_t index);
     void QueueButton(const std::vector<uint8_t>& report);
 
 private:

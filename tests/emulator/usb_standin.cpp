@@ -667,6 +667,12 @@ int pelvox_emulator_sheets_left(const char* serial)
     return d ? d->scanner.SheetsLeft() : -1;
 }
 
+int pelvox_emulator_fault_matches(const char* serial, int index)
+{
+    BusDevice* d = serial && index >= 0 ? UsbBus::Instance().FindBySerial(serial) : nullptr;
+    return d ? d->scanner.FaultMatches(static_cast<size_t>(index)) : -1;
+}
+
 int pelvox_emulator_push_button(const char* serial, const unsigned char report[8])
 {
     BusDevice* d = serial && report ? UsbBus::Instance().FindBySerial(serial) : nullptr;

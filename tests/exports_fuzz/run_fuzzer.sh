@@ -10,7 +10,13 @@
 # machine, whose time box leaves the run a few seconds: with fewer than 4 cores it is
 # skipped (exit 77), and exports_fuzz_mutate alone fuzzes the target there.
 # Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR [SECONDS [START]]
+# The programs come from the environment, where the test entry puts the configure's: CMAKE,
+# CLANG and CLANGXX, and CCACHE (empty: no launcher); never from the PATH.
 set -eu
+cmake=${CMAKE:?CMAKE names the cmake to run}
+clang=${CLANG:?CLANG names the clang to run}
+clangxx=${CLANGXX:?CLANGXX names the clang++ to run}
+ccache=${CCACHE-}
 src=$1
 work=$2
 seconds=${3:-60}
@@ -22,14 +28,14 @@ if [ "$cores" -lt 4 ]; then
 fi
 jobs=${PELVOX_FUZZ_JOBS:-3}
 launcher=""
-command -v ccache >/dev/null && launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+[ -z "$ccache" ] || launcher="-DCMAKE_C_COMPILER_LAUNCHER=$ccache -DCMAKE_CXX_COMPILER_LAUNCHER=$ccache"
 mkdir -p "$work"
 # shellcheck disable=SC2086
-cmake -S "$src" -B "$work/build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $launcher \
+"$cmake" -S "$src" -B "$work/build" -DCMAKE_C_COMPILER="$clang" -DCMAKE_CXX_COMPILER="$clangxx" $launcher \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" \
   -DPELVOX_SANITIZE=address -DPELVOX_BUILD_BENCH=OFF -DPELVOX_EXPORTS_LIBFUZZER=ON >"$work/configure.log"
-cmake --build "$work/build" -j "$jobs" --target exports_fuzz_libfuzzer >"$work/build.log"
+"$cmake" --build "$work/build" -j "$jobs" --target exports_fuzz_libfuzzer >"$work/build.log"
 # A fresh copy each run: what one run adds must not make the next one longer.
 rm -rf "$work/corpus" "$work"/crash-* "$work"/timeout-* "$work"/oom-*
 mkdir -p "$work/corpus"

@@ -18,6 +18,8 @@
 #       DESTDIR=WORK/destdir puts the same files below WORK/destdir and nothing else.
 #   staged_install.sh uninstall WORK
 #       removing the files of the manifest leaves no file under the prefix.
+# CMAKE names the cmake the configure ran (the test entries set it): the build and the
+# installs never take one from the PATH.
 set -euo pipefail
 mode=$1
 work=$2
@@ -26,6 +28,7 @@ prefix=$work/prefix
 manifest=$work/manifest
 
 fail() { echo "$*" >&2; exit 1; }
+cmake() { "${CMAKE:?CMAKE names the cmake to run}" "$@"; }
 # Files and links below a folder, as paths relative to it, sorted.
 files_below() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort); }
 

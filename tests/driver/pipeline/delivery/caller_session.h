@@ -97,8 +97,17 @@ inline SCANPARAMETER_VER200 Request(WORD wMethod, DWORD dwPixels, DWORD dwLines,
     return p;
 }
 
+// What one call of the call-back reported beside its codes.
+struct Delivery {
+    bool blData;  // it carried a data pointer
+    DWORD dwSize;
+    long lLines;
+    long lPixels;
+};
+
 struct Page {
     std::vector<BYTE> bytes;
+    std::vector<Delivery> deliveries;
     std::vector<std::vector<long long>> lists;  // the codes of every delivery
     std::vector<long long> codes;               // all codes of the page, in order
     bool blEnded = false;
@@ -163,6 +172,7 @@ public:
             Page segment;
             const long lStart = ScanPage(lBlockSize, &segment, plStop);
             pPage->bytes.insert(pPage->bytes.end(), segment.bytes.begin(), segment.bytes.end());
+            pPage->deliveries.insert(pPage->deliveries.end(), segment.deliveries.begin(), segment.deliveries.end());
             pPage->lists.insert(pPage->lists.end(), segment.lists.begin(), segment.lists.end());
             pPage->codes.insert(pPage->codes.end(), segment.codes.begin(), segment.codes.end());
             pPage->blEnded = segment.blEnded;
@@ -175,7 +185,7 @@ public:
     int nDeliveries = 0;
 
 private:
-    static long OnImage(DWORD dwCallerID, void* pHDevice, BYTE* pData, DWORD dwSize, long, long,
+    static long OnImage(DWORD dwCallerID, void* pHDevice, BYTE* pData, DWORD dwSize, long lLines, long lPixels,
                         STATUSLIST_VER200* pList)
     {
         CallerSession* pSelf = pCurrent;
@@ -184,6 +194,7 @@ private:
         std::lock_guard<std::mutex> lock(pSelf->mutex);
         Page& page = pSelf->page;
         if (pData && dwSize != 0xFFFFFFFF) page.bytes.insert(page.bytes.end(), pData, pData + dwSize);
+        page.deliveries.push_back({pData != nullptr, dwSize, lLines, lPixels});
         std::vector<long long> codes;
         for (long long llCode : pList->Status)
             if (llCode) codes.push_back(llCode);

@@ -5,8 +5,12 @@
 // other (6); with a block size of the caller's and without one. A page is handed over
 // whole only as its side of the fed sheet: the page the failure cuts short carries the
 // failure's status alone, never beside an end of page, holds only bytes the scanner sent
-// of its side, and its stop reports the status.
+// of its side, and its stop reports the status. Every piece reports the lines its bytes
+// hold and the page's width; the image information after a whole page describes it, and
+// after a page cut short gives the lines the caller got or stays as it was (the scanner
+// reported no page), never the cut page's full length.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +85,42 @@ std::string Profile(const CutCase& c)
            " offset=" + std::to_string(c.place.dwLine * kLineBytes + 7) + "\n";
 }
 
+IMAGEINFORMATION_VER200 ImageInformation(CallerSession& s)
+{
+    IMAGEINFORMATION_VER200 info{};
+    void* pRecord = nullptr;
+    EXPECT_EQ(QV(QVRequestImageInfo)(kCallerId, &s.dwHandle, &pRecord), 0);
+    if (pRecord) std::memcpy(&info, pRecord, sizeof info);
+    QV(QVMemFree)(kCallerId, pRecord);
+    return info;
+}
+
+// The lines and width each piece reports, and the image information after the page
+// against what it was before: a whole page is recorded; a page cut short is recorded with
+// the lines handed over, or leaves the record as it was (the scanner reported no page).
+void ExpectPiecesAndInformation(CallerSession& s, const Page& page, bool blWhole,
+                                const IMAGEINFORMATION_VER200& before)
+{
+    long lLines = 0;
+    for (size_t i = 0; i < page.deliveries.size(); ++i) {
+        const Delivery& d = page.deliveries[i];
+        if (!d.blData) continue;
+        EXPECT_EQ(d.lLines, long(d.dwSize / kLineBytes)) << "piece " << i + 1 << " of " << d.dwSize << " bytes";
+        EXPECT_EQ(d.lPixels, long(kPixels)) << "piece " << i + 1;
+        lLines += d.lLines;
+    }
+    EXPECT_EQ(lLines, long(page.bytes.size() / kLineBytes)) << "the pieces' lines are not the page's";
+    const IMAGEINFORMATION_VER200 info = ImageInformation(s);
+    const DWORD dwLines = blWhole ? kLines : DWORD(lLines);
+    const bool blKept = info.Width == before.Width && info.Height == before.Height &&
+                        info.ImageSize == before.ImageSize && info.BytesPerLine == before.BytesPerLine;
+    if (!blWhole && blKept) return;
+    EXPECT_EQ(info.Height, dwLines) << "the image information's lines are not those handed over";
+    EXPECT_EQ(info.Width, kPixels);
+    EXPECT_EQ(info.BytesPerLine, kLineBytes);
+    EXPECT_EQ(info.ImageSize, dwLines * kLineBytes);
+}
+
 // Only where the scanner sends the whole front before the rear does a failure on the rear
 // leave a page whole.
 int WholePagesBefore(const CutCase& c) { return c.layout.nDuplexMode == 6 && c.nSide == 1 ? 1 : 0; }
@@ -101,7 +141,9 @@ void ScanCutSheet(const CutCase& c, long lBlock)
         SCOPED_TRACE(testing::Message() << "page " << nPage + 1);
         Page page;
         long lStop = 0;
+        const IMAGEINFORMATION_VER200 before = ImageInformation(s);
         if (s.ScanPage(lBlock, &page, &lStop) != 0) break;
+        ExpectPiecesAndInformation(s, page, page.codes == kWhole, before);
         const int nSide = c.layout.wMethod == 4 ? nPage : 0;
         const std::vector<BYTE> side = ExpectedPage(kPixels, kLines, kBits, kSalt, 1, nSide);
         if (page.codes == kWhole) {

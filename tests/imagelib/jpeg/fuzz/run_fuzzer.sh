@@ -5,8 +5,10 @@
 # Usage: run_fuzzer.sh SOURCE_DIR WORK_DIR CODEC [SECONDS [TARGET [CORPUS [MODULE...]]]]
 # CODEC is build_codec.sh's folder; TARGET defaults to fuzz_jpeg_decoder, CORPUS (a folder
 # beside the target) to corpus; each MODULE names further imagelib sources as folder/name
-# (several separated by ; or blanks).
+# (several separated by ; or blanks). CLANGXX names the configure's clang++ (set by the test
+# entry: never the PATH's).
 set -eu
+clangxx=${CLANGXX:?CLANGXX names the clang++ to run}
 src=$1
 work=$2
 codec=$3
@@ -22,7 +24,7 @@ here="$src/tests/imagelib/jpeg/fuzz"
 rm -rf "$work"
 mkdir -p "$work/corpus"
 cp "$here/$corpus/"* "$work/corpus/"
-clang++ -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+"$clangxx" -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$src" -I"$src/include" -I"$work" \
   "$here/$target.cpp" $modules "$codec/codec.a" \
   -ljpeg -ldl -lpthread -o "$work/$target"
