@@ -24,9 +24,9 @@ demo=("${build[@]}" "${test_tree[@]}" "${page_fonts[@]}")
 # held-out fonts are among the page fonts).
 glyph_fonts=(fonts-liberation2 fonts-noto-cjk)
 # The bounded libFuzzer runs (clang, and compiler-rt's libFuzzer and sanitizer runtimes),
-# and OpenCV, which tests and benchmarks compare their results with: without them the
-# configure leaves those entries and sources out.
-fuzz_and_peers=(clang libclang-rt-dev libopencv-dev)
+# and OpenCV and Leptonica, which tests and benchmarks compare their results with: without
+# them the configure leaves those entries and sources out.
+fuzz_and_peers=(clang libclang-rt-dev libopencv-dev libleptonica-dev)
 # The benchmarks and their peers, and the generator's fonts.
 test=("${demo[@]}" "${fuzz_and_peers[@]}" libbenchmark-dev libzbar-dev "${glyph_fonts[@]}")
 
