@@ -6,7 +6,8 @@
 // operator new: see failing_allocator.h). Each failing call starts from a library just
 // opened, so that what a first call sets up fails too. Each failed call:
 //   - answers out of memory (-4001 / -1012), or exactly what the call with memory
-//     answers; a degraded result only with a status that says so;
+//     answers, down to the output's bytes (a Group 4 code or a JPEG stream by the length
+//     the call states); a degraded result only with a status that says so;
 //   - lets no exception out, and leaves no block of the call behind, nor a JPEG job id;
 //   - leaves *pDes as given and writes nothing the caller handed over (the page, a
 //     caller's block, a block of the library);
@@ -24,6 +25,7 @@
 #include "export_rows.h"
 #include "failing_allocator.h"
 #include "guarded_block.h"
+#include "library_state.h"
 #include "imagelib/services/output_contracts.h"
 #include "imagelib/services/result_codes.h"
 #include "veltro/jpeg_exports.h"
@@ -115,6 +117,7 @@ struct Outcome {
     bool desMoved = false;       // a failed call left *pDes other than given
     bool pageWritten = false;    // the page changed, where the call did not succeed in place
     bool blockWritten = false;   // a failed call wrote the block given
+    bool emptyCode = false;      // a code handed out with no length stated
     uint64_t blocksLeft = 0;     // the blocks followed still live once the call's output is released
 };
 
@@ -124,13 +127,6 @@ struct Sweep {
     Into into;
     uint64_t stated, roomy;
 };
-
-// The library closed and opened again: its caches and jobs are gone.
-void ReopenLibrary()
-{
-    TerminateLib();
-    InitializeLib(nullptr);
-}
 
 // The row's call on a page of its own, its Nth allocation failing (0: none).
 Outcome CallOnce(const Sweep& s, uint64_t failAt)
@@ -163,6 +159,7 @@ Outcome CallOnce(const Sweep& s, uint64_t failAt)
              : std::vector<uint8_t>{};
     Outcome o;
     void* out = given;
+    statedStreamBytes = 0;
     failing::Arm(failAt);
     try {
         o.answer.msg = r.call(page->data(), &out, &ni, &o.answer.status);
@@ -182,7 +179,11 @@ Outcome CallOnce(const Sweep& s, uint64_t failAt)
             a.output.assign(page->data(), page->data() + page->size());
         } else if (out && out == given) {
             a.output.assign(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + room);
-        } else if (out && !CodeOutput(r, ni)) {
+        } else if (out && CodeOutput(r, ni)) {
+            const auto* code = static_cast<const uint8_t*>(out);
+            a.output.assign(code, code + CodeBytes(r, ni));
+            o.emptyCode = a.output.empty();
+        } else if (out) {
             OutputRows rows = NewBlockRows(r, ni);
             // A decoded strip holds the strip's lines, not the image's.
             const NIJpegStrip& strip = ni.OutImage.Jpeg;
@@ -206,50 +207,6 @@ Outcome CallOnce(const Sweep& s, uint64_t failAt)
     o.blocksLeft = failing::LiveBlocks();
     return o;
 }
-
-// The JPEG job id the next job is given: a strip of a small stream decoded and the job
-// released. A call that kept an id makes it another.
-class NextJobId {
-public:
-    NextJobId()
-    {
-        NIDATA ni{};
-        NIInImage& in = ni.InImage;
-        in.ScanType = 1;
-        in.ScanMode = kModeGray;
-        in.BitsPerPixel = 8;
-        in.SamplePerPixel = 1;
-        in.Pixel = in.BytesPerLine = 16;
-        in.Line = 32;
-        in.XRes = in.YRes = 100;
-        ni.OutImage.Gray.Compression = 2;
-        ni.OutImage.Gray.JPEGQuality = 3;
-        const std::vector<uint8_t> page(16 * 32, 200);
-        void* stream = nullptr;
-        uint64_t size = 0;
-        int64_t status = 0;
-        EXPECT_EQ(JpegEncoder(page.data(), &stream, &ni, &size, &status), SS_SUCCESS);
-        if (stream) stream_.assign(static_cast<uint8_t*>(stream), static_cast<uint8_t*>(stream) + size);
-        FreeMemory(stream);
-    }
-    int Take() const
-    {
-        NIDATA ni{};
-        ni.OutImage.OutMode = kModeGray;
-        ni.OutImage.Jpeg.JPEGDecodeLines = 16;
-        uint64_t size = stream_.size();
-        void* strip = nullptr;
-        int64_t status = 0;
-        JpegDecoder(stream_.data(), &strip, &ni, &size, &status);
-        const int id = ni.OutImage.InternalUse;
-        FreeMemory(strip);
-        JpegDecoder(nullptr, nullptr, &ni, nullptr, &status);
-        return id;
-    }
-
-private:
-    std::vector<uint8_t> stream_;
-};
 
 // --- the table ---------------------------------------------------------------------------
 
@@ -327,6 +284,7 @@ protected:
         firstJobId_ = jobIds_.Take();
         std::vector<std::string> referenceFaults;
         CloseAndCount(referenceFaults);
+        if (reference.emptyCode) referenceFaults.push_back("a code handed out with no length stated");
         for (const std::string& f : referenceFaults) ADD_FAILURE() << Where(s) << ", the call with memory: " << f;
         int faulty = 0;
         uint64_t n = 1;

@@ -11,6 +11,10 @@
 
 using Call = int64_t (*)(const void* src, void** des, NIDATA* ni, int64_t* status);
 
+// The JFIF length the last call through a wrapper below stated (the table's calls run one
+// at a time): a stream handed out is compared by it, byte for byte.
+inline uint64_t statedStreamBytes = 0;
+
 template <int64_t (*F)(const void*, void**, NIDATA*, void*, int64_t*)>
 int64_t Plain(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
@@ -24,6 +28,7 @@ inline int64_t JpegCropRaw(const void* src, void** des, NIDATA* ni, int64_t* sta
     uint64_t size = 0;
     int64_t strip = 0, released = 0;
     const int64_t msg = JpegCrop(src, des, ni, &size, status, 0, &strip);
+    statedStreamBytes = size;
     JpegCrop(nullptr, nullptr, ni, &size, &released, 0, &strip);
     return msg;
 }
@@ -33,6 +38,7 @@ inline int64_t JpegCropContRaw(const void* src, void** des, NIDATA* ni, int64_t*
     uint64_t size = 0;
     int64_t strip = 0, released = 0;
     const int64_t msg = JpegCropCont(src, des, ni, &size, status, 0, nullptr, 0, 0, &strip);
+    statedStreamBytes = size;
     JpegCropCont(nullptr, nullptr, ni, &size, &released, 0, nullptr, 0, 0, &strip);
     return msg;
 }
@@ -50,6 +56,7 @@ int64_t JpegCropExRaw(const void* src, void** des, NIDATA* ni, int64_t* status)
                     : JpegCropEx(s, d, ni, info.data(), &size, st, 0, &strip);
     };
     const int64_t msg = crop(src, des, status);
+    statedStreamBytes = size;
     crop(nullptr, nullptr, &released);
     return msg;
 }

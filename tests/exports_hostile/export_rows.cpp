@@ -60,9 +60,20 @@ uint64_t PageRows(const NIDATA& ni) { return StrideOf(ni.InImage) * (uint64_t(ni
 
 namespace {
 
+// Whether the region's pixel (x, y) lies on the paper: 14 pixels in from the sides and 10
+// from the top and bottom, the sheet turned by `degrees` about the region's centre.
+bool OnPaper(const NIInImage& in, uint32_t x, uint32_t y, double degrees)
+{
+    const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    const double cx = in.Pixel / 2.0, cy = in.Line / 2.0, dx = x - cx, dy = y - cy;
+    const double u = cx + dx * c + dy * s, v = cy - dx * s + dy * c;
+    return v >= 10 && v < in.Line - 10.0 && u >= 14 && u < in.Pixel - 14.0;
+}
+
 // The record's region (from x, y at its stride) in a buffer of exactly its rows, 0 around
-// it. A 1-bit page has its dark pixels set.
-std::unique_ptr<GuardedBlock> Lay(const NIInImage& in)
+// it: a sheet turned by `Degrees` on a dark backing. A 1-bit page has its dark pixels set.
+template <int Degrees>
+std::unique_ptr<GuardedBlock> LayTurned(const NIInImage& in)
 {
     NIDATA ni{};
     ni.InImage = in;
@@ -70,7 +81,7 @@ std::unique_ptr<GuardedBlock> Lay(const NIInImage& in)
     const uint32_t channels = in.BitsPerPixel / 8;
     for (uint32_t y = 0; y < in.Line; ++y)
         for (uint32_t x = 0; x < in.Pixel; ++x) {
-            const bool paper = y >= 10 && y < in.Line - 10 && x >= 14 && x < in.Pixel - 14;
+            const bool paper = OnPaper(in, x, y, Degrees);
             const uint8_t value = !paper ? 16 : (x / 5 + y / 4) % 7 == 0 ? 60 : 225;
             uint8_t* row = page->data() + (size_t(in.y) + y) * StrideOf(in);
             const uint32_t at = in.x + x;
@@ -79,6 +90,8 @@ std::unique_ptr<GuardedBlock> Lay(const NIInImage& in)
         }
     return page;
 }
+
+std::unique_ptr<GuardedBlock> Lay(const NIInImage& in) { return LayTurned<0>(in); }
 
 // The page with its marks red: a colour page.
 std::unique_ptr<GuardedBlock> LayColour(const NIInImage& in)
@@ -95,14 +108,19 @@ std::unique_ptr<GuardedBlock> LayColour(const NIInImage& in)
 // The length of the stream LayStream laid last: the table's calls run one at a time.
 uint64_t laidStreamBytes = 0;
 
+// JPEGQuality: quality step 3, its colour sampled as bits 4-6 say (0: chroma halved
+// across, 2: halved both ways, in MCUs of 16 x 16).
+constexpr uint8_t kHalvedChroma = 3, kQuarteredChroma = 0x23;
+
 // The record's page encoded as a JFIF stream, in a buffer of exactly its bytes: the page a
 // decoder reads.
-std::unique_ptr<GuardedBlock> LayStream(const NIInImage& in)
+template <uint8_t Quality>
+std::unique_ptr<GuardedBlock> LayStreamAt(const NIInImage& in)
 {
     NIDATA ni{};
     ni.InImage = in;
     ni.OutImage.Gray.Compression = ni.OutImage.Color.Compression = 2;
-    ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = 3;
+    ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = Quality;
     const std::unique_ptr<GuardedBlock> raster = Lay(in);
     void* stream = nullptr;
     uint64_t size = 0;
@@ -114,6 +132,8 @@ std::unique_ptr<GuardedBlock> LayStream(const NIInImage& in)
     laidStreamBytes = size;
     return page;
 }
+constexpr auto LayStream = LayStreamAt<kHalvedChroma>;
+constexpr auto LayQuarteredStream = LayStreamAt<kQuarteredChroma>;
 
 }  // namespace
 
@@ -121,13 +141,18 @@ std::unique_ptr<GuardedBlock> LayFor(const Row& r, const NIInImage& in) { return
 
 namespace {
 
-NIDATA FeederCrop()
+template <uint32_t Width = kWidth, uint32_t Lines = kLines>
+NIDATA FeederCropOf()
 {
-    NIDATA ni = Page(kModeGray, 1);
+    NIDATA ni = Page(kModeGray, 1, Width, Lines);
     ni.OutImage.AutoCrop = 1;
     ni.OutImage.Rotate = 1;
     return ni;
 }
+NIDATA FeederCrop() { return FeederCropOf(); }
+// A sheet of two inches by three, laid turned by a few degrees: a crop that falls back to
+// the sheet's extent without the turn (or to no crop) hands out other pixels.
+constexpr auto TurnedSheet = FeederCropOf<260, 360>;
 NIDATA PlainFeederCrop()
 {
     NIDATA ni = FeederCrop();
@@ -269,24 +294,34 @@ NIDATA AtResolution()
     ni.OutImage.OutMode = kModeGray;
     return ni;
 }
-NIDATA GrayJpeg()
+template <uint32_t Width = kWidth, uint32_t Lines = kLines>
+NIDATA GrayJpegOf()
 {
-    NIDATA ni = Page(kModeGray, 1);
+    NIDATA ni = Page(kModeGray, 1, Width, Lines);
     ni.OutImage.Gray.Compression = 2;
-    ni.OutImage.Gray.JPEGQuality = 3;
+    ni.OutImage.Gray.JPEGQuality = kHalvedChroma;
     return ni;
 }
-NIDATA ColourJpeg()
+template <uint8_t Quality = kHalvedChroma, uint32_t Width = kWidth, uint32_t Lines = kLines>
+NIDATA ColourJpegOf()
 {
-    NIDATA ni = Page(kModeRGB, 1);
+    NIDATA ni = Page(kModeRGB, 1, Width, Lines);
     ni.OutImage.Color.Compression = 2;
-    ni.OutImage.Color.JPEGQuality = 3;
+    ni.OutImage.Color.JPEGQuality = Quality;
     return ni;
 }
-// Strips of 16 lines.
-NIDATA GrayJpegStrips()
+constexpr auto GrayJpeg = GrayJpegOf<>;
+constexpr auto ColourJpeg = ColourJpegOf<>;
+// 97 x 75 pixels, a multiple of no block and no MCU: the encoder pads every edge. Colour
+// is sampled in MCUs of 16 x 16.
+constexpr uint32_t kOddWidth = 97, kOddLines = 75;
+constexpr auto GrayJpegOddSize = GrayJpegOf<kOddWidth, kOddLines>;
+constexpr auto ColourJpegOddSize = ColourJpegOf<kQuarteredChroma, kOddWidth, kOddLines>;
+// The record's page decoded in strips of 16 lines.
+template <NIDATA (*Record)()>
+NIDATA InStrips()
 {
-    NIDATA ni = GrayJpeg();
+    NIDATA ni = Record();
     ni.OutImage.Jpeg.JPEGDecodeLines = 16;
     return ni;
 }
@@ -440,8 +475,7 @@ int64_t DecodedSecondStrip(const void* src, void** des, NIDATA* ni, int64_t* sta
 
 int64_t EncodedJpeg(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
-    uint64_t size = 0;
-    return JpegEncoder(src, des, ni, &size, status);
+    return JpegEncoder(src, des, ni, &statedStreamBytes, status);
 }
 
 int64_t EncodedJpegWithExif(const void* src, void** des, NIDATA* ni, int64_t* status)
@@ -449,8 +483,7 @@ int64_t EncodedJpegWithExif(const void* src, void** des, NIDATA* ni, int64_t* st
     EXIFInfo exif{};
     std::memset(exif.Software, 's', sizeof exif.Software - 1);
     std::memset(exif.Artist, 'a', sizeof exif.Artist - 1);
-    uint64_t size = 0;
-    return JpegEncoderEXIF(src, des, ni, &exif, &size, status);
+    return JpegEncoderEXIF(src, des, ni, &exif, &statedStreamBytes, status);
 }
 
 int64_t DetectedBarcode(const void* src, void** des, NIDATA* ni, int64_t* status)
@@ -519,6 +552,8 @@ const Row kRows[] = {
     {"DeskewCropFlatbed", Plain<DeskewCrop>, FlatbedCrop, &contract::DeskewCropFlatbed},
     {"DeskewCropFeeder", Plain<DeskewCrop>, FeederCrop, &contract::DeskewCropFeeder},
     {"DeskewCropFeederPlainEngine", Plain<DeskewCrop>, PlainFeederCrop, &contract::DeskewCropFeeder},
+    {"DeskewCropFeederTurned", Plain<DeskewCrop>, TurnedSheet, &contract::DeskewCropFeeder, false, nullptr, false,
+     LayTurned<4>},
     {"SwitchBackgroundFeeder", Plain<SwitchBackground>, FeederCrop, &contract::SwitchBackgroundFeeder},
     {"SwitchBackgroundFlatbed", Plain<SwitchBackground>, FlatbedCrop, &contract::SwitchBackgroundFlatbed},
     {"GetDeskewCropContImage", StripCrop, FeederCrop, &contract::GetDeskewCropContImage, false,
@@ -575,9 +610,16 @@ const Row kRows[] = {
     {"PatchCodeRead", ReadPatchCode, BookPage, &contract::PatchCodeRead},
     // The stream is the page.
     {"JpegDecoder", DecodedStream, GrayJpeg, &contract::JpegDecoder, false, nullptr, false, LayStream},
-    {"JpegDecoderStrips", DecodedSecondStrip, GrayJpegStrips, &contract::JpegDecoder, false, nullptr, false,
+    {"JpegDecoderStrips", DecodedSecondStrip, InStrips<GrayJpeg>, &contract::JpegDecoder, false, nullptr, false,
      LayStream},
+    {"JpegDecoderOddSize", DecodedStream, ColourJpegOddSize, &contract::JpegDecoder, false, nullptr, false,
+     LayQuarteredStream},
+    {"JpegDecoderStripsOddSize", DecodedSecondStrip, InStrips<ColourJpegOddSize>, &contract::JpegDecoder, false, nullptr,
+     false, LayQuarteredStream},
     {"JpegEncoder", EncodedJpeg, GrayJpeg, &contract::JpegEncoder},
+    {"JpegEncoderOddSize", EncodedJpeg, GrayJpegOddSize, &contract::JpegEncoder},
+    {"JpegEncoderColourOddSize", EncodedJpeg, ColourJpegOddSize, &contract::JpegEncoder},
+    {"JpegEncoderEXIFOddSize", EncodedJpegWithExif, ColourJpegOddSize, &contract::JpegEncoderEXIF},
     {"JpegEncoderColour", EncodedJpeg, ColourJpeg, &contract::JpegEncoder},
     // The longest Exif texts: the segment inserted in place behind the stream's head.
     {"JpegEncoderEXIF", EncodedJpegWithExif, ColourJpeg, &contract::JpegEncoderEXIF},
@@ -591,6 +633,11 @@ const Row kRows[] = {
     {"JpegCropWidened", JpegCropRaw, WidenedCrop, &contract::JpegCrop},
     {"JpegCropContExWidened", JpegCropExRaw<true>, WidenedCrop, &contract::JpegCrop},
     {"JpegCropJfif", JpegCropRaw, GrayJpeg, &contract::JpegCrop},
+    {"JpegCropJfifOddSize", JpegCropRaw, ColourJpegOddSize, &contract::JpegCrop},
+    // A turned sheet: a crop that skips a step for memory hands out other pixels.
+    {"JpegCropTurned", JpegCropRaw, TurnedSheet, &contract::JpegCrop, false, nullptr, false, LayTurned<4>},
+    {"JpegCropContExTurned", JpegCropExRaw<true>, TurnedSheet, &contract::JpegCrop, false, nullptr, false,
+     LayTurned<4>},
     {"DeskewCropOnlyDetectAngle", DetectedAngles, FeederCrop, &contract::DeskewCropOnlyDetectAngle, false,
      AngleItems},
     {"DeskewCropOnlyDetectAngleFlatbed", DetectedAngles, TwoDocuments, &contract::DeskewCropOnlyDetectAngle, false,
@@ -609,7 +656,7 @@ const std::vector<Row>& ExportRows()
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
-bool ReadsRaster(const Row& r) { return r.lay != LayStream; }
+bool ReadsRaster(const Row& r) { return r.lay != LayStream && r.lay != LayQuarteredStream; }
 
 bool CodeOutput(const Row& r, const NIDATA& ni)
 {
@@ -698,6 +745,12 @@ uint64_t NewBlockBytes(const Row& r, const NIDATA& ni)
     }
     if (!GroupFourCompression(ni.OutImage)) return 0;
     return uint64_t(bw.G4SizeHighByte) << 16 | uint64_t(bw.G4SizeMedianByte) << 8 | bw.G4SizeLowByte;
+}
+
+uint64_t CodeBytes(const Row& r, const NIDATA& ni)
+{
+    return GroupFourCompression(ni.OutImage) && (ni.OutImage.OutMode & 0x7F) == kModeBW ? NewBlockBytes(r, ni)
+                                                                                        : statedStreamBytes;
 }
 
 uint64_t StatedSize(const Row& r, const NIDATA& ni)

@@ -71,6 +71,9 @@ OutputRows NewBlockRows(const Row& r, const NIDATA& ni);
 // The bytes of that output the export declares: a Group 4 code's by its size bytes, a
 // JPEG stream's none (its length is no field of the record), rows their pitch times height.
 uint64_t NewBlockBytes(const Row& r, const NIDATA& ni);
+// The bytes of a successful call's code output: a Group 4 code's by its size bytes, a
+// JPEG stream's by the length the call stated.
+uint64_t CodeBytes(const Row& r, const NIDATA& ni);
 
 // The size of a caller's block the header states for the row's call; 0 where none.
 uint64_t StatedSize(const Row& r, const NIDATA& ni);
