@@ -8,19 +8,24 @@
 #include <cstring>
 #include <string>
 
+#include "backend/sane/status_mapping.h"
 #include "backend/sanei/sanei_debug.h"
 #include "build_settings.h"
+#include "pelvox/config_file.h"
 
 namespace {
 
 constexpr const char* kModelFileName = "DeviceList_pelvox.conf";
 
-void CopyCut(char* dst, const char* begin, size_t len)
+// Copies at most kModelTextSize - 1 characters; true when the text was cut.
+bool CopyCut(char* dst, const char* begin, size_t len)
 {
-    if (len > kModelTextSize - 1)
+    const bool cut = len > kModelTextSize - 1;
+    if (cut)
         len = kModelTextSize - 1;
     std::memcpy(dst, begin, len);
     dst[len] = '\0';
+    return cut;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -66,8 +71,10 @@ bool ParseModelFileLine(const char* line, ModelFileLine* out)
     if (*p == '"') {
         nameBegin = p + 1;
         const char* close = std::strchr(nameBegin, '"');
-        if (!close)
+        if (!close) {
+            out->malformed = "the model name's closing quote is missing";
             return false;
+        }
         nameLen = static_cast<size_t>(close - nameBegin);
         p = close + 1;
     } else if (std::isalnum(static_cast<unsigned char>(*p)) && static_cast<unsigned char>(*p) < 0x80) {
@@ -78,12 +85,24 @@ bool ParseModelFileLine(const char* line, ModelFileLine* out)
     } else {
         return false;
     }
-    if (nameLen == 0 || std::memchr(nameBegin, '/', nameLen))
+    if (nameLen == 0) {
+        out->malformed = "the model name is empty";
         return false;
-    CopyCut(out->model, nameBegin, nameLen);
+    }
+    if (std::memchr(nameBegin, '/', nameLen)) {
+        out->malformed = "the model name holds a '/'";
+        return false;
+    }
+    out->modelCut = CopyCut(out->model, nameBegin, nameLen);
 
-    if (!ReadHexId(&p, &out->vid) || !ReadHexId(&p, &out->pid))
+    if (!ReadHexId(&p, &out->vid)) {
+        out->malformed = "no 16-bit hexadecimal vendor id after the model name";
         return false;
+    }
+    if (!ReadHexId(&p, &out->pid)) {
+        out->malformed = "no 16-bit hexadecimal product id after the vendor id";
+        return false;
+    }
 
     p = SkipBlanks(p);
     size_t typeLen = std::strcspn(p, "\r\n");
@@ -94,73 +113,114 @@ bool ParseModelFileLine(const char* line, ModelFileLine* out)
         ++p;
         typeLen -= 2;
     }
-    CopyCut(out->type, p, typeLen);
+    out->typeCut = CopyCut(out->type, p, typeLen);
     return true;
 }
 
-bool FindModelInFile(FILE* file, int vid, int pid, char* model, char* type)
+ModelLookup FindModelInFile(FILE* file, int vid, int pid, char* model, char* type)
 {
     char* line = nullptr;
     size_t capacity = 0;
-    bool found = false;
-    while (!found && getline(&line, &capacity, file) != -1) {
+    ModelLookup result = ModelLookup::NotListed;
+    for (unsigned number = 1; result == ModelLookup::NotListed; ++number) {
+        errno = 0;
+        if (getline(&line, &capacity, file) == -1) {
+            // getline gives -1 for a line it had no memory for as well: only the end
+            // flag says the file was read to its end.
+            if (!std::feof(file))
+                result = ModelLookup::ReadFailed;
+            break;
+        }
         ModelFileLine parsed;
-        if (!ParseModelFileLine(line, &parsed))
+        if (!ParseModelFileLine(line, &parsed)) {
+            if (parsed.malformed)
+                DBG(256, "model file line %u skipped: %s\n", number, parsed.malformed);
             continue;
+        }
+        if (parsed.modelCut || parsed.typeCut)
+            DBG(256, "model file line %u: %s cut to %d characters\n", number,
+                parsed.modelCut ? "model name" : "type", kModelTextSize - 1);
         DBG(256, "%s, %.4X, %.4X, %s.\n", parsed.model, parsed.vid, parsed.pid, parsed.type);
         if (static_cast<int>(parsed.vid) == vid && static_cast<int>(parsed.pid) == pid) {
             std::strcpy(model, parsed.model);
             std::strcpy(type, parsed.type[0] ? parsed.type : "Scanner");
-            found = true;
+            result = ModelLookup::Found;
         }
     }
+    const int error = errno;
     std::free(line);
-    return found;
+    errno = error;
+    return result;
 }
 
 namespace {
 
-FILE* OpenModelFileIn(const std::string& folder)
+// Opens the model file of one folder. Missing, not a regular file (a folder, a FIFO, a
+// device) or over the bound: passed over, as the next folder may hold the file. GOOD
+// with *file null then; another failure is its status.
+SANE_Status OpenModelFileIn(const std::string& folder, FILE** file)
 {
+    *file = nullptr;
     if (folder.empty())
-        return nullptr;
+        return SANE_STATUS_GOOD;
     std::string path = folder;
     if (path.back() != '/')
         path += '/';
     path += kModelFileName;
-    if (path.size() >= PATH_MAX)
-        return nullptr;
-    return std::fopen(path.c_str(), "r");
+    if (path.size() >= PATH_MAX) {
+        DBG(256, "model file %s: path too long, passed over\n", path.c_str());
+        return SANE_STATUS_GOOD;
+    }
+    ConfigFileOutcome outcome = ConfigFileOutcome::Failed;
+    int error = 0;
+    *file = OpenConfigFile(path, kConfigFileMaxBytes, &outcome, &error);
+    if (outcome != ConfigFileOutcome::Failed) {
+        DBG(256, "model file %s: %s\n", path.c_str(), ConfigFileOutcomeText(outcome));
+        return SANE_STATUS_GOOD;
+    }
+    DBG(1, "model file %s cannot be opened: %s\n", path.c_str(), std::strerror(error));
+    return SystemErrorToSane(error);
 }
 
-FILE* OpenModelFile()
+// The first model file of the folder list, or null when no folder holds one.
+SANE_Status OpenModelFile(FILE** file)
 {
+    std::string folders;
     // Front ends set SANE_CONFIG_DIR to point every backend at another folder list.
-    if (const char* dirs = std::getenv("SANE_CONFIG_DIR")) {
-        const char* p = dirs;
-        while (true) {
-            const char* colon = std::strchr(p, ':');
-            const std::string folder(p, colon ? static_cast<size_t>(colon - p) : std::strlen(p));
-            if (FILE* f = OpenModelFileIn(folder))
-                return f;
-            if (!colon)
-                break;
-            p = colon + 1;
-        }
+    if (const char* dirs = std::getenv("SANE_CONFIG_DIR"))
+        folders = std::string(dirs) + ':';
+    folders += std::string(PELVOX_CONF_DIR_1) + ':' + PELVOX_CONF_DIR_2;
+    size_t begin = 0;
+    while (true) {
+        const size_t colon = folders.find(':', begin);
+        const SANE_Status status = OpenModelFileIn(folders.substr(begin, colon - begin), file);
+        if (status != SANE_STATUS_GOOD || *file || colon == std::string::npos)
+            return status;
+        begin = colon + 1;
     }
-    if (FILE* f = OpenModelFileIn(PELVOX_CONF_DIR_1))
-        return f;
-    return OpenModelFileIn(PELVOX_CONF_DIR_2);
 }
 
 }  // namespace
 
-int GetConnectedScannerName(char* pModelName, char* pScannerType, int nVid, int nPid)
+SANE_Status LookUpModel(int vid, int pid, char* pModelName, char* pScannerType, bool* found)
 {
-    FILE* file = OpenModelFile();
-    if (!file)
-        return 0;
-    const bool found = FindModelInFile(file, nVid, nPid, pModelName, pScannerType);
+    *found = false;
+    FILE* file = nullptr;
+    SANE_Status status = OpenModelFile(&file);
+    if (status != SANE_STATUS_GOOD)
+        return status;
+    if (!file) {
+        DBG(1, "no model file %s in SANE_CONFIG_DIR or %s or %s\n", kModelFileName, PELVOX_CONF_DIR_1,
+            PELVOX_CONF_DIR_2);
+        return SANE_STATUS_GOOD;
+    }
+    const ModelLookup lookup = FindModelInFile(file, vid, pid, pModelName, pScannerType);
+    if (lookup == ModelLookup::ReadFailed) {
+        const int error = errno;
+        DBG(1, "model file read failed: %s\n", std::strerror(error));
+        status = error ? SystemErrorToSane(error) : SANE_STATUS_IO_ERROR;
+    }
     std::fclose(file);
-    return found ? 1 : 0;
+    *found = lookup == ModelLookup::Found;
+    return status;
 }

@@ -4,10 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pelvox/config_file.h"
+
 namespace {
 
 constexpr size_t kLineLimit = 254;
 constexpr size_t kNameColumn = 6;
+// The database is a system file, not a configuration file, but read the same way: a
+// FIFO or a device in its place must not hold the listing. It is a few hundred KiB.
+constexpr size_t kUsbIdsMaxBytes = 16 * 1024 * 1024;
 
 const char* const kUsbIdsFiles[] = {
     "/usr/share/usb.ids",           "/usr/share/misc/usb.ids",
@@ -75,7 +80,7 @@ void GetVendorName(char* pVendorName, size_t nBuffSize, int nVid)
     if (nVid == kMakerVendorId)
         return;
     for (const char* path : kUsbIdsFiles) {
-        FILE* file = std::fopen(path, "r");
+        FILE* file = OpenConfigFile(path, kUsbIdsMaxBytes, nullptr, nullptr);
         if (!file)
             continue;
         char name[256];
