@@ -4,21 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pelvox/config_file.h"
-
 namespace {
 
 constexpr size_t kLineLimit = 254;
 constexpr size_t kNameColumn = 6;
-// The database is a system file, not a configuration file, but read the same way: a
-// FIFO or a device in its place must not hold the listing. It is a few hundred KiB.
-constexpr size_t kUsbIdsMaxBytes = 16 * 1024 * 1024;
-
-const char* const kUsbIdsFiles[] = {
-    "/usr/share/usb.ids",           "/usr/share/misc/usb.ids",
-    "/usr/share/hwdata/usb.ids",    "/var/lib/usbutils/usb.ids",
-    "/usr/share/libosinfo/usb.ids", "/usr/share/libosinfo/db/usb.ids",
-};
 
 int HexValue(char c)
 {
@@ -70,23 +59,4 @@ bool FindVendorInUsbIds(FILE* file, int nVid, char* buffer, size_t size)
     }
     std::free(line);
     return matched;
-}
-
-void GetVendorName(char* pVendorName, size_t nBuffSize, int nVid)
-{
-    if (nBuffSize == 0)
-        return;
-    CopyFitting(pVendorName, nBuffSize, kMakerVendorName, std::strlen(kMakerVendorName));
-    if (nVid == kMakerVendorId)
-        return;
-    for (const char* path : kUsbIdsFiles) {
-        FILE* file = OpenConfigFile(path, kUsbIdsMaxBytes, nullptr, nullptr);
-        if (!file)
-            continue;
-        char name[256];
-        if (FindVendorInUsbIds(file, nVid, name, sizeof name))
-            CopyFitting(pVendorName, nBuffSize, name, std::strlen(name));
-        std::fclose(file);
-        return;
-    }
 }
