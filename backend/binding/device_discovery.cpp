@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "backend/backend_globals.h"
 #include "backend/binding/model_file.h"
@@ -108,19 +110,19 @@ SANE_Status AppendDevice(const char* name, const char* vendor, const char* model
     return SANE_STATUS_GOOD;
 }
 
-SANE_Status UpdateScannerList()
+namespace {
+
+struct UsbContextExit {
+    void operator()(libusb_context* ctx) const { libusb_exit(ctx); }
+};
+struct UsbListFree {
+    void operator()(libusb_device** list) const { libusb_free_device_list(list, 1); }
+};
+
+// Appends the bus's devices that the model file lists.
+SANE_Status AppendListedDevices(libusb_device** devices, ssize_t count)
 {
-    DBG(2, "=>UpdateScannerList()\n");
-    FreeDeviceList();
-    SANE_Status status = MakeEmptyList();
-    libusb_context* ctx = nullptr;
-    libusb_device** devices = nullptr;
-    ssize_t count = 0;
-    if (status == SANE_STATUS_GOOD && libusb_init(&ctx) == 0) {
-        count = libusb_get_device_list(ctx, &devices);
-        if (count < 0)
-            count = 0;
-    }
+    SANE_Status status = SANE_STATUS_GOOD;
     for (ssize_t i = 0; i < count && status == SANE_STATUS_GOOD; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "libusb:%.3d:%.3d", libusb_get_bus_number(devices[i]),
@@ -134,7 +136,11 @@ SANE_Status UpdateScannerList()
         }
         char model[kModelTextSize] = {};
         char type[kModelTextSize] = {};
-        if (!GetConnectedScannerName(model, type, desc.idVendor, desc.idProduct))
+        bool listed = false;
+        // A model file that cannot be read fails the listing: a scanner left out would
+        // read as none connected.
+        status = LookUpModel(desc.idVendor, desc.idProduct, model, type, &listed);
+        if (status != SANE_STATUS_GOOD || !listed)
             continue;
         char vendor[128];
         GetVendorName(vendor, sizeof vendor, desc.idVendor);
@@ -144,15 +150,43 @@ SANE_Status UpdateScannerList()
         ReadSerialNumber(devices[i], desc.iSerialNumber, usb.serial, sizeof usb.serial);
         status = AppendDevice(name, vendor, model, type, usb);
     }
+    return status;
+}
+
+}  // namespace
+
+SANE_Status UpdateScannerList()
+{
+    DBG(2, "=>UpdateScannerList()\n");
+    FreeDeviceList();
+    SANE_Status status = MakeEmptyList();
+    if (status == SANE_STATUS_GOOD) {
+        libusb_context* ctx = nullptr;
+        libusb_device** devices = nullptr;
+        int rc = libusb_init(&ctx);
+        if (rc == 0) {
+            // Given back on every way out, a bad_alloc of the look-up's included.
+            const std::unique_ptr<libusb_context, UsbContextExit> context(ctx);
+            const ssize_t count = libusb_get_device_list(ctx, &devices);
+            const std::unique_ptr<libusb_device*, UsbListFree> list(count >= 0 ? devices : nullptr);
+            rc = count < 0 ? static_cast<int>(count) : 0;
+            try {
+                status = AppendListedDevices(devices, count);
+            } catch (const std::bad_alloc&) {
+                status = SANE_STATUS_NO_MEM;
+            }
+        }
+        if (rc != 0)
+            DBG(1, "UpdateScannerList: the USB bus cannot be listed: %s\n", libusb_error_name(rc));
+        // Memory that ran out is no empty bus.
+        if (rc == LIBUSB_ERROR_NO_MEM)
+            status = SANE_STATUS_NO_MEM;
+    }
     if (status != SANE_STATUS_GOOD) {
         // The list has no entry, as the count says.
         FreeDeviceList();
         MakeEmptyList();
     }
-    if (devices)
-        libusb_free_device_list(devices, 1);
-    if (ctx)
-        libusb_exit(ctx);
     DBG(2, "<=UpdateScannerList(), status = %s\n", get_error_string(status));
     return status;
 }

@@ -21,8 +21,10 @@ struct ListedDevice {
 };
 
 // Replaces g_pDeviceList with the matching devices of the USB bus, named
-// "libusb:BBB:DDD" by bus number and address. SANE_STATUS_NO_MEM leaves the list
-// empty; a bus that cannot be listed gives an empty list and SANE_STATUS_GOOD.
+// "libusb:BBB:DDD" by bus number and address. A failure leaves the list empty: memory
+// that ran out (of the list, of libusb, of the model file's read) SANE_STATUS_NO_MEM, a
+// model file that cannot be opened or read its own status (LookUpModel); a bus that
+// cannot be listed otherwise gives an empty list and SANE_STATUS_GOOD.
 SANE_Status UpdateScannerList();
 
 // Frees every entry with its four strings, then the array; the count becomes 0.

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "backend/acquisition/qv_image_proc.h"
 #include "backend/backend_globals.h"
+#include "backend/sane/status_mapping.h"
 #include "backend/sanei/sanei_debug.h"
 #include "build_settings.h"
 
@@ -31,12 +33,16 @@ void Bind(void* handle, const char* name, Proc* slot)
 struct LoadAttempts {
     std::string lastPath;
     std::string failures;  // "  path: dlerror\n" per path tried
+    bool resourcesRanOut = false;  // a try failed for want of memory or descriptors
 
     void* Try(const std::string& path)
     {
         lastPath = path;
+        errno = 0;
         if (void* handle = dlopen(path.c_str(), RTLD_LAZY))
             return handle;
+        if (SystemErrorToSane(errno) == SANE_STATUS_NO_MEM)
+            resourcesRanOut = true;
         const char* why = dlerror();
         const std::string reason = why ? why : "(no reason given)";
         // The loader's text names the file itself, as a rule.
@@ -68,10 +74,13 @@ void* OpenFirst(const std::string* names, size_t count, LoadAttempts* attempts)
     return nullptr;
 }
 
-// An open that fails here ends as "Invalid argument", as an unknown device does: the
-// log says which library and why.
-void LogLoadFailure(const char* what, const LoadAttempts& attempts)
+// An open that fails here ends as "Invalid argument", as an unknown device does, unless
+// memory or descriptors ran out, which the next open may find again: the log says which
+// library and why.
+void LogLoadFailure(const char* what, const LoadAttempts& attempts, SANE_Status* failure)
 {
+    if (failure)
+        *failure = attempts.resourcesRanOut ? SANE_STATUS_NO_MEM : SANE_STATUS_INVAL;
     if (attempts.failures.empty())
         DBG(1, "cannot load the %s: no file name to try\n", what);
     else
@@ -90,10 +99,30 @@ void Unload(void** handle, const char* what)
     *handle = nullptr;
 }
 
+// Whether the loader finds the library; runs no shell.
+bool LibraryInstalled(const char* fileName)
+{
+    void* handle = dlopen(fileName, RTLD_LAZY | RTLD_LOCAL);
+    if (!handle)
+        return false;
+    dlclose(handle);
+    return true;
+}
+
 }  // namespace
 
-int LoadLLD(const char* modelName)
+void ProbeUsbLibraries()
 {
+    if (!g_bSupportLibusb_1_0 && LibraryInstalled("libusb-1.0.so.0"))
+        g_bSupportLibusb_1_0 = 1;
+    if (!g_bSupportLibusb_0_1 && LibraryInstalled("libusb-0.1.so.4"))
+        g_bSupportLibusb_0_1 = 1;
+}
+
+int LoadLLD(const char* modelName, SANE_Status* failure)
+{
+    if (failure)
+        *failure = SANE_STATUS_INVAL;
     DBG(2, "=>LoadLLD(), modelName = %s\n", modelName);
     // The file name comes from the model name; a name with a folder in it is refused.
     if (!modelName || !*modelName || std::strchr(modelName, '/')) {
@@ -113,7 +142,7 @@ int LoadLLD(const char* modelName)
     DBG(2, "dlopen(g_hDLL<%p>)\n", g_hDLL);
     if (!g_hDLL) {
         const std::string what = std::string("driver library of model ") + modelName;
-        LogLoadFailure(what.c_str(), attempts);
+        LogLoadFailure(what.c_str(), attempts, failure);
         return 0;
     }
 
@@ -135,7 +164,7 @@ int LoadLLD(const char* modelName)
     return 1;
 }
 
-int LoadVeltro()
+int LoadVeltro(SANE_Status* failure)
 {
     const std::string name = kVeltroFileName;
     LoadAttempts attempts;
@@ -143,7 +172,7 @@ int LoadVeltro()
     DBG(2, "Veltro Path = %s\n", attempts.lastPath.c_str());
     DBG(2, "dlopen(g_hVeltroLib<%p>)\n", g_hVeltroLib);
     if (!g_hVeltroLib) {
-        LogLoadFailure("image library", attempts);
+        LogLoadFailure("image library", attempts, failure);
         return 0;
     }
     g_Veltro = ImageLibTable{};

@@ -2,6 +2,8 @@
 // binding their functions by name, and undoing exactly what succeeded at close.
 #pragma once
 
+#include <sane/sane.h>
+
 #include <cstdint>
 
 #include "backend/binding/older_driver_api.h"
@@ -82,12 +84,20 @@ extern const char* g_LibraryFolders[2];
 // File name of the image library.
 constexpr const char* kVeltroFileName = "libVeltro.so.0.0.0_x64_pelvox";
 
+// Sets g_bSupportLibusb_1_0 and g_bSupportLibusb_0_1 for each libusb the loader finds
+// (a stand-in that LD_LIBRARY_PATH brings in counts). A flag once set stays: a probe
+// that failed for want of descriptors or memory is tried again by the next call.
+void ProbeUsbLibraries();
+
 // Loads "<model>_x64.so.1.0" when libusb-1.0 was found, else (or when that fails)
 // "<model>_x64.so" when libusb-0.1 was found, and binds the QV API when the library
-// exports QVInitializeDriver, else the older interface. 1 loaded, 0 not.
-int LoadLLD(const char* modelName);
-// Loads the image library and binds its names; 1 as soon as it is open.
-int LoadVeltro();
+// exports QVInitializeDriver, else the older interface. 1 loaded, 0 not, with the
+// failure's status in *failure when given: SANE_STATUS_NO_MEM when a try failed for want
+// of memory or descriptors, else SANE_STATUS_INVAL.
+int LoadLLD(const char* modelName, SANE_Status* failure = nullptr);
+// Loads the image library and binds its names; 1 as soon as it is open (*failure as for
+// LoadLLD).
+int LoadVeltro(SANE_Status* failure = nullptr);
 // Unload the library; a failed unload is logged and the handle kept.
 void FreeLLD();
 void FreeVeltro();

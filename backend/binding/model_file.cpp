@@ -1,26 +1,24 @@
-// Model file lookup (see model_file.h).
+// Model file lines and the look-up in an open file (see model_file.h).
 #include "backend/binding/model_file.h"
 
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "backend/sanei/sanei_debug.h"
-#include "build_settings.h"
 
 namespace {
 
-constexpr const char* kModelFileName = "DeviceList_pelvox.conf";
-
-void CopyCut(char* dst, const char* begin, size_t len)
+// Copies at most kModelTextSize - 1 characters; true when the text was cut.
+bool CopyCut(char* dst, const char* begin, size_t len)
 {
-    if (len > kModelTextSize - 1)
+    const bool cut = len > kModelTextSize - 1;
+    if (cut)
         len = kModelTextSize - 1;
     std::memcpy(dst, begin, len);
     dst[len] = '\0';
+    return cut;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -66,8 +64,10 @@ bool ParseModelFileLine(const char* line, ModelFileLine* out)
     if (*p == '"') {
         nameBegin = p + 1;
         const char* close = std::strchr(nameBegin, '"');
-        if (!close)
+        if (!close) {
+            out->malformed = "the model name's closing quote is missing";
             return false;
+        }
         nameLen = static_cast<size_t>(close - nameBegin);
         p = close + 1;
     } else if (std::isalnum(static_cast<unsigned char>(*p)) && static_cast<unsigned char>(*p) < 0x80) {
@@ -78,12 +78,24 @@ bool ParseModelFileLine(const char* line, ModelFileLine* out)
     } else {
         return false;
     }
-    if (nameLen == 0 || std::memchr(nameBegin, '/', nameLen))
+    if (nameLen == 0) {
+        out->malformed = "the model name is empty";
         return false;
-    CopyCut(out->model, nameBegin, nameLen);
+    }
+    if (std::memchr(nameBegin, '/', nameLen)) {
+        out->malformed = "the model name holds a '/'";
+        return false;
+    }
+    out->modelCut = CopyCut(out->model, nameBegin, nameLen);
 
-    if (!ReadHexId(&p, &out->vid) || !ReadHexId(&p, &out->pid))
+    if (!ReadHexId(&p, &out->vid)) {
+        out->malformed = "no 16-bit hexadecimal vendor id after the model name";
         return false;
+    }
+    if (!ReadHexId(&p, &out->pid)) {
+        out->malformed = "no 16-bit hexadecimal product id after the vendor id";
+        return false;
+    }
 
     p = SkipBlanks(p);
     size_t typeLen = std::strcspn(p, "\r\n");
@@ -94,73 +106,42 @@ bool ParseModelFileLine(const char* line, ModelFileLine* out)
         ++p;
         typeLen -= 2;
     }
-    CopyCut(out->type, p, typeLen);
+    out->typeCut = CopyCut(out->type, p, typeLen);
     return true;
 }
 
-bool FindModelInFile(FILE* file, int vid, int pid, char* model, char* type)
+ModelLookup FindModelInFile(FILE* file, int vid, int pid, char* model, char* type)
 {
     char* line = nullptr;
     size_t capacity = 0;
-    bool found = false;
-    while (!found && getline(&line, &capacity, file) != -1) {
+    ModelLookup result = ModelLookup::NotListed;
+    for (unsigned number = 1; result == ModelLookup::NotListed; ++number) {
+        errno = 0;
+        if (getline(&line, &capacity, file) == -1) {
+            // getline gives -1 for a line it had no memory for as well: only the end
+            // flag says the file was read to its end.
+            if (!std::feof(file))
+                result = ModelLookup::ReadFailed;
+            break;
+        }
         ModelFileLine parsed;
-        if (!ParseModelFileLine(line, &parsed))
+        if (!ParseModelFileLine(line, &parsed)) {
+            if (parsed.malformed)
+                DBG(256, "model file line %u skipped: %s\n", number, parsed.malformed);
             continue;
+        }
+        if (parsed.modelCut || parsed.typeCut)
+            DBG(256, "model file line %u: %s cut to %d characters\n", number,
+                parsed.modelCut ? "model name" : "type", kModelTextSize - 1);
         DBG(256, "%s, %.4X, %.4X, %s.\n", parsed.model, parsed.vid, parsed.pid, parsed.type);
         if (static_cast<int>(parsed.vid) == vid && static_cast<int>(parsed.pid) == pid) {
             std::strcpy(model, parsed.model);
             std::strcpy(type, parsed.type[0] ? parsed.type : "Scanner");
-            found = true;
+            result = ModelLookup::Found;
         }
     }
+    const int error = errno;
     std::free(line);
-    return found;
-}
-
-namespace {
-
-FILE* OpenModelFileIn(const std::string& folder)
-{
-    if (folder.empty())
-        return nullptr;
-    std::string path = folder;
-    if (path.back() != '/')
-        path += '/';
-    path += kModelFileName;
-    if (path.size() >= PATH_MAX)
-        return nullptr;
-    return std::fopen(path.c_str(), "r");
-}
-
-FILE* OpenModelFile()
-{
-    // Front ends set SANE_CONFIG_DIR to point every backend at another folder list.
-    if (const char* dirs = std::getenv("SANE_CONFIG_DIR")) {
-        const char* p = dirs;
-        while (true) {
-            const char* colon = std::strchr(p, ':');
-            const std::string folder(p, colon ? static_cast<size_t>(colon - p) : std::strlen(p));
-            if (FILE* f = OpenModelFileIn(folder))
-                return f;
-            if (!colon)
-                break;
-            p = colon + 1;
-        }
-    }
-    if (FILE* f = OpenModelFileIn(PELVOX_CONF_DIR_1))
-        return f;
-    return OpenModelFileIn(PELVOX_CONF_DIR_2);
-}
-
-}  // namespace
-
-int GetConnectedScannerName(char* pModelName, char* pScannerType, int nVid, int nPid)
-{
-    FILE* file = OpenModelFile();
-    if (!file)
-        return 0;
-    const bool found = FindModelInFile(file, nVid, nPid, pModelName, pScannerType);
-    std::fclose(file);
-    return found ? 1 : 0;
+    errno = error;
+    return result;
 }

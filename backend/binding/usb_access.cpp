@@ -44,8 +44,9 @@ bool IsListedModel(libusb_device* dev)
     libusb_device_descriptor desc;
     char model[kModelTextSize];
     char type[kModelTextSize];
+    bool listed = false;
     return libusb_get_device_descriptor(dev, &desc) == 0 &&
-           GetConnectedScannerName(model, type, desc.idVendor, desc.idProduct);
+           LookUpModel(desc.idVendor, desc.idProduct, model, type, &listed) == SANE_STATUS_GOOD && listed;
 }
 
 int CheckOnBus(unsigned bus, unsigned address)

@@ -9,12 +9,6 @@ namespace {
 constexpr size_t kLineLimit = 254;
 constexpr size_t kNameColumn = 6;
 
-const char* const kUsbIdsFiles[] = {
-    "/usr/share/usb.ids",           "/usr/share/misc/usb.ids",
-    "/usr/share/hwdata/usb.ids",    "/var/lib/usbutils/usb.ids",
-    "/usr/share/libosinfo/usb.ids", "/usr/share/libosinfo/db/usb.ids",
-};
-
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -65,23 +59,4 @@ bool FindVendorInUsbIds(FILE* file, int nVid, char* buffer, size_t size)
     }
     std::free(line);
     return matched;
-}
-
-void GetVendorName(char* pVendorName, size_t nBuffSize, int nVid)
-{
-    if (nBuffSize == 0)
-        return;
-    CopyFitting(pVendorName, nBuffSize, kMakerVendorName, std::strlen(kMakerVendorName));
-    if (nVid == kMakerVendorId)
-        return;
-    for (const char* path : kUsbIdsFiles) {
-        FILE* file = std::fopen(path, "r");
-        if (!file)
-            continue;
-        char name[256];
-        if (FindVendorInUsbIds(file, nVid, name, sizeof name))
-            CopyFitting(pVendorName, nBuffSize, name, std::strlen(name));
-        std::fclose(file);
-        return;
-    }
 }

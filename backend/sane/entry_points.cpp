@@ -1,6 +1,4 @@
 // Start-up, device listing and shut-down of the backend.
-#include <dlfcn.h>
-
 #include <cstdlib>
 
 #include "backend/backend_globals.h"
@@ -17,17 +15,6 @@
 
 namespace {
 
-// Whether the loader finds the library: this also counts a stand-in libusb that
-// LD_LIBRARY_PATH brings in, and runs no shell.
-bool LibraryInstalled(const char* fileName)
-{
-    void* handle = dlopen(fileName, RTLD_LAZY | RTLD_LOCAL);
-    if (!handle)
-        return false;
-    dlclose(handle);
-    return true;
-}
-
 const char* YesNo(int flag) { return flag ? "YES" : "NO"; }
 
 }  // namespace
@@ -37,19 +24,22 @@ extern "C" SANE_Status pelvox_adv_unguarded_init(SANE_Int* version_code, SANE_Au
     (void)authorize;
     sanei_init_debug("pelvox_adv", &sanei_debug_pelvox_adv);
     DBG(2, "=>sane_init()\n");
-    sanei_usb_init();
     DBG(2, "sane_init: (Version: %i.%i Build: %i)\n", pelvox::kBackendVersionMajor,
         pelvox::kBackendVersionMinor, pelvox::kBackendBuild);
     if (version_code)
         *version_code = SANE_VERSION_CODE(pelvox::kBackendVersionMajor,
                                           pelvox::kBackendVersionMinor, pelvox::kBackendBuild);
+    // Without its state no open can succeed: the front end hears it now, and its next
+    // sane_init tries again.
     if (!g_pInitStatus)
         g_pInitStatus = static_cast<InitStatusStuff*>(std::calloc(1, sizeof(InitStatusStuff)));
+    if (!g_pInitStatus) {
+        DBG(2, "<=sane_init(), status = %s\n", get_error_string(SANE_STATUS_NO_MEM));
+        return SANE_STATUS_NO_MEM;
+    }
+    sanei_usb_init();
 
-    if (LibraryInstalled("libusb-1.0.so.0"))
-        g_bSupportLibusb_1_0 = 1;
-    if (LibraryInstalled("libusb-0.1.so.4"))
-        g_bSupportLibusb_0_1 = 1;
+    ProbeUsbLibraries();
     DBG(3, "libusb v1.0 : [ %s ]\n", YesNo(g_bSupportLibusb_1_0));
     DBG(3, "libusb v0.1 : [ %s ]\n", YesNo(g_bSupportLibusb_0_1));
     DBG(3, "This SANE uses libusb-1.0\n");

@@ -1,12 +1,14 @@
 // Opening and closing a scanner (see open_close.h).
 //
-// An open raises the InitStatusStuff flags step by step; a failure leaves them, and the
-// loaded libraries, for CloseDriver to undo at close or exit. The handle record is
-// freed exactly once on every failure after it was allocated.
+// An open raises the InitStatusStuff flags step by step; close undoes them with
+// CloseDriver, and so does a failed open itself, which gives back the handle record,
+// the device record and the loaded libraries as well (OpenUndo).
 #include "backend/sane/open_close.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "backend/acquisition/job_end.h"
 #include "backend/acquisition/qv_image_proc.h"
@@ -334,6 +336,70 @@ SANE_Status DescribeScanner(Qorvane_Scanner* s, Qorvane_Device* dev)
     return SANE_STATUS_GOOD;
 }
 
+struct ScannerFree {
+    void operator()(Qorvane_Scanner* s) const { FreeScanner(s); }
+};
+
+// Undoes an open that does not succeed, by a returned status or an exception: the
+// driver steps that g_pInitStatus records, the loaded libraries and the device record.
+// The front end holds no handle of it, so nothing else would give them back.
+class OpenUndo {
+public:
+    OpenUndo() = default;
+    OpenUndo(const OpenUndo&) = delete;
+    OpenUndo& operator=(const OpenUndo&) = delete;
+    ~OpenUndo()
+    {
+        if (kept_)
+            return;
+        CloseDriver();
+        FreeCurrentDevice();
+    }
+    void Keep() { kept_ = true; }
+
+private:
+    bool kept_ = false;
+};
+
+// The driver and image library for the listed device, up to the option table.
+SANE_Status StartScanner(const ListedDevice& listed, Qorvane_Device* dev, Qorvane_Scanner* s)
+{
+    char modelName[128];
+    std::snprintf(modelName, sizeof modelName, "%s", listed.sane.model);
+    InitStatusStuff* st = g_pInitStatus;
+    // A probe of sane_init that failed for want of descriptors is tried again.
+    ProbeUsbLibraries();
+    SANE_Status status = SANE_STATUS_INVAL;
+    if (!LoadLLD(modelName, &status)) {
+        DBG(2, "Failed to load LLD.\n");
+        return status;
+    }
+    st->loadLLD_success = SANE_TRUE;
+    if (!LoadVeltro(&status)) {
+        DBG(2, "Failed to load Veltro.\n");
+        return status;
+    }
+    st->loadKZ_success = SANE_TRUE;
+
+    DBG(3, "=>KZ_InitializeLib()\n");
+    const long kzResult = static_cast<long>(KZ_InitializeLib());
+    DBG(3, "<=KZ_InitializeLib(), status = %ld\n", kzResult);
+    if (kzResult < 0)
+        return SANE_STATUS_IO_ERROR;
+    SwitchOnImageLibLog();
+    st->init_KZ_success = SANE_TRUE;
+
+    status = g_bNewQvApi ? InitializeQvDevice(s, listed) : InitializeOlderDevice(s);
+    if (status == SANE_STATUS_GOOD)
+        ReadScannerNVRAM(s, &status);
+    if (status == SANE_STATUS_GOOD)
+        status = DescribeScanner(s, dev);
+    // Option access comes with the option table; the open builds what it needs.
+    if (status == SANE_STATUS_GOOD)
+        status = InitSANEOptions(s);
+    return status;
+}
+
 SANE_Status OpenScanner(SANE_String_Const name, SANE_Handle* handle)
 {
     if (!g_pInitStatus)
@@ -346,7 +412,9 @@ SANE_Status OpenScanner(SANE_String_Const name, SANE_Handle* handle)
     }
     if (g_NumOfDevices == 0) {
         DBG(2, "Empty device list.\n");
-        UpdateScannerList();
+        // A list that could not be made says why, rather than "no such device".
+        if (const SANE_Status listing = UpdateScannerList(); listing != SANE_STATUS_GOOD)
+            return listing;
     }
     const ListedDevice* listed = FindListedDevice(name);
     if (!listed) {
@@ -356,58 +424,23 @@ SANE_Status OpenScanner(SANE_String_Const name, SANE_Handle* handle)
             DBG(1, "sane_open: unknown device \"%s\"\n", name ? name : "(null)");
         return SANE_STATUS_INVAL;
     }
-    const SANE_Device* entry = &listed->sane;
 
-    char modelName[128];
-    std::snprintf(modelName, sizeof modelName, "%s", entry->model);
-    Qorvane_Device* dev = NewDeviceRecord(*entry);
+    Qorvane_Device* dev = NewDeviceRecord(listed->sane);
     if (!dev)
         return SANE_STATUS_NO_MEM;
-    // The record of an earlier open goes, unless a scanner still uses it.
-    if (!g_pCurrentScanner)
-        FreeCurrentDevice();
+    FreeCurrentDevice();
     g_pCurrentDev = dev;
-
-    InitStatusStuff* st = g_pInitStatus;
-    if (!LoadLLD(modelName)) {
-        DBG(2, "Failed to load LLD.\n");
-        return SANE_STATUS_INVAL;
-    }
-    st->loadLLD_success = SANE_TRUE;
-    if (!LoadVeltro()) {
-        DBG(2, "Failed to load Veltro.\n");
-        return SANE_STATUS_INVAL;
-    }
-    st->loadKZ_success = SANE_TRUE;
-
-    auto* s = static_cast<Qorvane_Scanner*>(std::calloc(1, sizeof(Qorvane_Scanner)));
+    OpenUndo undo;
+    std::unique_ptr<Qorvane_Scanner, ScannerFree> s(
+        static_cast<Qorvane_Scanner*>(std::calloc(1, sizeof(Qorvane_Scanner))));
     if (!s)
         return SANE_STATUS_NO_MEM;
-
-    DBG(3, "=>KZ_InitializeLib()\n");
-    const long kzResult = static_cast<long>(KZ_InitializeLib());
-    DBG(3, "<=KZ_InitializeLib(), status = %ld\n", kzResult);
-    if (kzResult < 0) {
-        FreeScanner(s);
-        return SANE_STATUS_IO_ERROR;
-    }
-    SwitchOnImageLibLog();
-    st->init_KZ_success = SANE_TRUE;
-
-    SANE_Status status = g_bNewQvApi ? InitializeQvDevice(s, *listed) : InitializeOlderDevice(s);
-    if (status == SANE_STATUS_GOOD)
-        ReadScannerNVRAM(s, &status);
-    if (status == SANE_STATUS_GOOD)
-        status = DescribeScanner(s, dev);
-    // Option access comes with the option table; the open builds what it needs.
-    if (status == SANE_STATUS_GOOD)
-        status = InitSANEOptions(s);
-    if (status != SANE_STATUS_GOOD) {
-        FreeScanner(s);
+    const SANE_Status status = StartScanner(*listed, dev, s.get());
+    if (status != SANE_STATUS_GOOD)
         return status;
-    }
-    *handle = s;
-    g_pCurrentScanner = s;
+    undo.Keep();
+    *handle = s.get();
+    g_pCurrentScanner = s.release();
     return SANE_STATUS_GOOD;
 }
 

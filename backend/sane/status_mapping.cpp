@@ -1,6 +1,8 @@
 // Status mapping (see status_mapping.h).
 #include "backend/sane/status_mapping.h"
 
+#include <cerrno>
+
 #include "backend/backend_globals.h"
 #include "backend/binding/library_binding.h"
 #include "backend/sanei/sanei_debug.h"
@@ -17,6 +19,15 @@ bool IsParameterRefusal(int64_t code)
 }
 
 }  // namespace
+
+SANE_Status SystemErrorToSane(int error)
+{
+    switch (error) {
+    case ENOMEM: case EMFILE: case ENFILE: case EAGAIN: return SANE_STATUS_NO_MEM;
+    case EACCES: case EPERM: return SANE_STATUS_ACCESS_DENIED;
+    default: return SANE_STATUS_IO_ERROR;
+    }
+}
 
 SANE_Status QvApiCodeToSane(int64_t code)
 {

@@ -35,5 +35,10 @@ SANE_Status QvApiCodeToSane(int64_t code);
 SANE_Status OlderApiCodeToSane(int64_t code);
 SANE_Status ImageLibCodeToSane(int64_t code);
 
+// Status of a failed system call by its errno: memory, descriptors or threads that ran
+// out read "Out of memory", a refused access "Access to resource has been denied",
+// anything else "Error during device I/O".
+SANE_Status SystemErrorToSane(int error);
+
 // Name of a SANE status for the log ("SANE_STATUS_UNKNOWN" outside 0 to 11).
 const char* get_error_string(SANE_Status status);

@@ -1,13 +1,17 @@
-// Every allocation of a job's project code failing in turn: the backend, driver and image
-// library loaded by a front end as scanimage loads them, against the emulated scanner,
-// over the job shapes of job_shapes.h. Each run is a child process. A run ends without a
-// crash or hang and with a status a user can read: the job either goes on as without the
-// failure or ends "Out of memory"; every page handed over equals the page of the run
-// without the failure, so no page cut short is handed over as whole; and the next job, on
-// a new handle, scans as if nothing had failed.
+// Every call of the project's code that can fail for want of memory, descriptors or
+// threads (failing_allocator.h) failing in turn, in the open (sane_init,
+// sane_get_devices, sane_open) and in jobs: the backend, driver and image library loaded
+// by a front end as scanimage loads them, against the emulated scanner, over the shapes of
+// job_shapes.h. Each run is a child process. A run ends without a crash or hang and with
+// a status a user can read: the open or the job either goes on as without the failure or
+// ends "Out of memory"; sane_get_devices never answers success without the scanner;
+// every page handed over equals the page of the run without the failure, so no page cut
+// short is handed over as whole; the next job (on the same handle after a failed job, or
+// after the open made again) scans the rest of the feeder whole; and after sane_exit no
+// thread is left and LeakSanitizer finds no memory lost.
 //
-// Small jobs fail every allocation; larger ones their first and last allocations and a
-// reproducible sample between. PELVOX_ALLOC_FAILURES=all fails every allocation of every shape;
+// The open fails every call; jobs, which make many more, their first and last calls and a
+// reproducible sample between. PELVOX_ALLOC_FAILURES=all fails every call of every shape;
 // PELVOX_ALLOC_FAILURES=N only the Nth, and PELVOX_ALLOC_FAILURES=OBJECT+0xOFFSET[:K] (as a
 // failed run names its place) the first (Kth) one asked for there, to follow up one failed
 // run.
@@ -27,12 +31,11 @@
 namespace alloc_failures {
 namespace {
 
-constexpr uint64_t kEveryUpTo = 24;  // a shape with at most this many allocations fails each
-constexpr uint64_t kEnds = 3;         // else the first and last this many, and the shape's
-                                      // sample between, drawn from the shape's name
-constexpr int kBoundSeconds = 180;    // a run still going then has hung
+constexpr uint64_t kEnds = 3;      // a sampled shape fails the first and last this many,
+                                   // and its sample between, drawn from the shape's name
+constexpr int kBoundSeconds = 180;  // a run still going then has hung
 
-// The Kth allocation at a place named OBJECT+0xOFFSET[:K], or none.
+// The Kth call at a place named OBJECT+0xOFFSET[:K], or none.
 bool ParseSite(const char* text, FailurePoint* point)
 {
     const char* plus = text ? std::strrchr(text, '+') : nullptr;
@@ -52,7 +55,7 @@ std::vector<FailurePoint> FailurePoints(const JobShape& shape, uint64_t total)
     if (ParseSite(sweep, &one)) return {one};
     if (sweep && std::strtoull(sweep, nullptr, 10) != 0) return {FailurePoint{std::strtoull(sweep, nullptr, 10), {}}};
     std::set<uint64_t> points;
-    if (total <= kEveryUpTo || (sweep && std::strcmp(sweep, "all") == 0)) {
+    if (shape.failEach || total <= 2 * kEnds || (sweep && std::strcmp(sweep, "all") == 0)) {
         for (uint64_t n = 1; n <= total; ++n) points.insert(n);
     } else {
         for (uint64_t n = 1; n <= kEnds; ++n) {
@@ -104,18 +107,37 @@ std::string Mismatch(const JobRecord& got, const JobRecord& whole, bool mayFail)
     return "";
 }
 
+// What is wrong with the next job, which reads the rest of the feeder, against the pages
+// of both jobs of the run without failure, or "": it ends well, and its pages are the
+// last ones of that run, at least a job's worth (the failed job took no more sheets).
+std::string NextJobMismatch(const JobRecord& next, const RunRecord& whole)
+{
+    std::vector<PageRecord> all(whole.failing.page, whole.failing.page + whole.failing.pages);
+    all.insert(all.end(), whole.next.page, whole.next.page + whole.next.pages);
+    if (next.end != SANE_STATUS_GOOD) return "ended \"" + StatusText(next.end) + "\"";
+    const size_t pages = static_cast<size_t>(next.pages);
+    if (pages < static_cast<size_t>(whole.failing.pages) || pages > all.size())
+        return std::to_string(pages) + " pages, for " + std::to_string(whole.failing.pages) + " to " +
+               std::to_string(all.size());
+    for (size_t i = 0; i < pages; ++i)
+        if (!SamePage(next.page[i], all[all.size() - pages + i]))
+            return "page " + std::to_string(i + 1) + " of " + std::to_string(pages) + " differs from page " +
+                   std::to_string(all.size() - pages + i + 1) + " of the feeder";
+    return "";
+}
+
 // A place as PELVOX_ALLOC_FAILURES takes it.
 std::string PlaceText(const FailedCaller& place)
 {
-    if (!place.object[0]) return "no project allocation";
+    if (!place.object[0]) return "no project call";
     char offset[32];
     std::snprintf(offset, sizeof offset, "+0x%lx", static_cast<unsigned long>(place.offset));
-    return place.object + std::string(offset);
+    return place.object + std::string(offset) + ", " + place.call;
 }
 
 class AllocationFailureTable : public testing::TestWithParam<JobShape> {};
 
-TEST_P(AllocationFailureTable, EveryFailedAllocationEndsReadablyWithWholePages)
+TEST_P(AllocationFailureTable, EveryFailedCallEndsReadablyWithWholePages)
 {
     const JobShape& shape = GetParam();
     const ChildResult reference = RunInChild(shape, FailurePoint{}, kBoundSeconds);
@@ -123,25 +145,28 @@ TEST_P(AllocationFailureTable, EveryFailedAllocationEndsReadablyWithWholePages)
     const RunRecord& whole = reference.run;
     ASSERT_EQ(whole.failing.end, SANE_STATUS_GOOD) << StatusText(whole.failing.end);
     ASSERT_GT(whole.failing.pages, 0);
-    ASSERT_EQ(Mismatch(whole.next, whole.failing, false), "") << "the second job without failure";
-    ASSERT_GT(whole.counted, 0u) << "no allocation of the project's libraries was counted";
+    ASSERT_FALSE(whole.emptyList) << "no scanner listed";
+    ASSERT_EQ(whole.failing.pages, shape.batchPages);
+    ASSERT_EQ(whole.next.end, SANE_STATUS_GOOD) << "the second job without failure: " << StatusText(whole.next.end);
+    ASSERT_EQ(whole.next.pages, shape.batchPages) << "the second job without failure";
+    ASSERT_GT(whole.counted, 0u) << "no call of the project's libraries was counted";
 
     const std::vector<FailurePoint> points = FailurePoints(shape, whole.counted);
-    std::printf("%s: %llu allocations, failing %zu of them\n", shape.name,
+    std::printf("%s: %llu calls, failing %zu of them\n", shape.name,
                 static_cast<unsigned long long>(whole.counted), points.size());
     for (const FailurePoint& point : points) {
         const ChildResult result = RunInChild(shape, point, kBoundSeconds);
-        const std::string where = "allocation " + std::to_string(point.n) + " of " + std::to_string(whole.counted) +
+        const std::string where = "call " + std::to_string(point.n) + " of " + std::to_string(whole.counted) +
                                   " (at " + PlaceText(result.run.caller) + ")";
         if (points.size() == 1) std::printf("%s\n", where.c_str());
         if (!result.finished) {
             ADD_FAILURE() << where << ": " << result.how;
             continue;
         }
+        EXPECT_FALSE(result.run.emptyList) << where << ": sane_get_devices answered success without the scanner";
         const std::string failing = Mismatch(result.run.failing, whole.failing, true);
-        EXPECT_EQ(failing, "") << where << ": the job";
-        const std::string next = Mismatch(result.run.next, whole.failing, false);
-        EXPECT_EQ(next, "") << where << ": the next job on a new handle";
+        EXPECT_EQ(failing, "") << where << (shape.failInOpen ? ": the open and its job" : ": the job");
+        EXPECT_EQ(NextJobMismatch(result.run.next, whole), "") << where << ": the next job";
     }
 }
 

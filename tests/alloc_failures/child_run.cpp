@@ -1,6 +1,7 @@
 // The child runner (see child_run.h).
 #include "tests/alloc_failures/child_run.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,8 +12,53 @@
 #include <cstdio>
 #include <cstring>
 
+// LeakSanitizer's check, when the program runs under it.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+// The check runs after sane_exit, with no thread but the main one left. Thread-local
+// blocks are not scanned: this runtime's scan of those of loaded libraries reads a stale
+// block address now and then and crashes. So what only the test framework's thread-local
+// records hold is no loss; nor is the loader's global scope, grown by the front end's own
+// global load of the stand-in libusb: neither is memory of the project's.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:add_to_global_resize\n"
+           "leak:testing::internal::UnitTestImpl::GetTestPartResultReporterForCurrentThread\n"
+           "leak:testing::internal::ThreadLocal\n";
+}
+
 namespace alloc_failures {
 namespace {
+
+// The child's exit status when LeakSanitizer found memory lost.
+constexpr int kLeaked = 23;
+// The child's exit status when threads outlived sane_exit.
+constexpr int kThreadsLeft = 24;
+
+// Threads of this process.
+int ThreadCount()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.') ++count;
+    closedir(tasks);
+    return count;
+}
+
+// Waits for the threads that sane_exit ended to be gone: LeakSanitizer stops every
+// thread to read its stack, and one still in its exit may crash it. 1 when they are.
+int ThreadsAfterExit()
+{
+    int count = ThreadCount();
+    for (int waited = 0; count > 1 && waited < 5000; waited += 10) {
+        usleep(10000);
+        count = ThreadCount();
+    }
+    return count;
+}
 
 // Reads what a file descriptor holds until its end.
 std::string Drain(int fd)
@@ -57,6 +103,14 @@ ChildResult RunInChild(const JobShape& shape, const FailurePoint& point, int bou
             p += n;
             left -= static_cast<size_t>(n);
         }
+        // The run has ended with sane_exit: a thread still running, and what the project
+        // took and did not give back, are lost now. _exit skips the parent's clean-up, so
+        // the check runs here.
+        if (const int threads = ThreadsAfterExit(); threads != 1) {
+            std::fprintf(stderr, "%d threads after sane_exit\n", threads);
+            _exit(kThreadsLeft);
+        }
+        if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0) _exit(kLeaked);
         _exit(0);
     }
     close(record[1]);
@@ -93,6 +147,10 @@ ChildResult RunInChild(const JobShape& shape, const FailurePoint& point, int bou
         result.how = "hung past " + std::to_string(boundSeconds) + " s";
     } else if (WIFSIGNALED(status)) {
         result.how = std::string("killed by ") + strsignal(WTERMSIG(status));
+    } else if (WEXITSTATUS(status) == kThreadsLeft) {
+        result.how = "threads still running after sane_exit";
+    } else if (WEXITSTATUS(status) == kLeaked) {
+        result.how = "lost memory after sane_exit (LeakSanitizer)";
     } else if (WEXITSTATUS(status) != 0 || record_bytes.size() != sizeof(RunRecord)) {
         result.how = "exit status " + std::to_string(WEXITSTATUS(status));
     } else {
@@ -100,7 +158,7 @@ ChildResult RunInChild(const JobShape& shape, const FailurePoint& point, int bou
         std::memcpy(&result.run, record_bytes.data(), sizeof(RunRecord));
         return result;
     }
-    result.how += "; its messages:\n" + text.substr(text.size() > 6000 ? text.size() - 6000 : 0);
+    result.how += "; its messages:\n" + text.substr(text.size() > 12000 ? text.size() - 12000 : 0);
     return result;
 }
 

@@ -88,11 +88,12 @@ void SetOptions(const Sane& sane, SANE_Handle h, const JobShape& shape)
     SetOption(sane, h, "br-y", &word);
 }
 
-// Reads pages as scanimage --batch does.
-JobRecord ReadJob(const Sane& sane, SANE_Handle h)
+// Reads pages as scanimage --batch does: until the feeder is empty, or, with a count
+// (--batch-count), until that many pages are read.
+JobRecord ReadJob(const Sane& sane, SANE_Handle h, int count = kMaxPages + 1)
 {
     JobRecord job{};
-    for (;;) {
+    while (job.pages < count) {
         SANE_Status st = sane.start(h);
         if (st == SANE_STATUS_NO_DOCS && job.pages > 0) break;
         if (st != SANE_STATUS_GOOD) {
@@ -119,19 +120,25 @@ JobRecord ReadJob(const Sane& sane, SANE_Handle h)
     return job;
 }
 
-// Opens the first scanner the shape's profile puts on the bus, the open armed to fail the
-// point's allocation when `armed`.
-SANE_Handle OpenFirst(const Sane& sane, const JobShape& shape, bool armed, const FailurePoint& point,
-                      SANE_Status* status)
+// The open as a front end makes it: sane_init (unless it succeeded before),
+// sane_get_devices and sane_open of the first scanner listed. A list without a scanner
+// is flagged: the profile puts one on the bus.
+SANE_Status OpenSequence(const Sane& sane, bool* initDone, bool* emptyList, SANE_Handle* h)
 {
-    if (!pelvox::emulator_control::LoadProfile(shape.profile)) Die("profile refused:", shape.name);
+    *h = nullptr;
+    if (!*initDone) {
+        const SANE_Status st = sane.init(nullptr, nullptr);
+        if (st != SANE_STATUS_GOOD) return st;
+        *initDone = true;
+    }
     const SANE_Device** list = nullptr;
-    if (sane.getDevices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list || !list[0]) Die("no scanner listed", "");
-    SANE_Handle h = nullptr;
-    if (armed) Arm(point);
-    *status = sane.open(list[0]->name, &h);
-    if (armed) Disarm();
-    return *status == SANE_STATUS_GOOD ? h : nullptr;
+    const SANE_Status st = sane.getDevices(&list, SANE_FALSE);
+    if (st != SANE_STATUS_GOOD) return st;
+    if (!list || !list[0]) {
+        *emptyList = true;
+        return SANE_STATUS_INVAL;
+    }
+    return sane.open(list[0]->name, h);
 }
 
 }  // namespace
@@ -150,31 +157,35 @@ RunRecord RunShape(const JobShape& shape, const FailurePoint& point)
     RunRecord run{};
     setenv("SANE_CONFIG_DIR", MODEL_FILE_DIR, 1);
     const Sane sane = LoadBackend();
-    if (sane.init(nullptr, nullptr) != SANE_STATUS_GOOD) Die("sane_init failed", "");
+    if (!pelvox::emulator_control::LoadProfile(shape.profile)) Die("profile refused:", shape.name);
 
-    SANE_Status st = SANE_STATUS_GOOD;
-    SANE_Handle h = OpenFirst(sane, shape, shape.failInOpen, point, &st);
-    if (h) {
-        SetOptions(sane, h, shape);
-        if (!shape.failInOpen) Arm(point);
-        run.failing = ReadJob(sane, h);
-        Disarm();
-    } else {
+    bool initDone = false;
+    SANE_Handle h = nullptr;
+    if (shape.failInOpen) Arm(point);
+    SANE_Status st = OpenSequence(sane, &initDone, &run.emptyList, &h);
+    if (shape.failInOpen) Disarm();
+    if (st != SANE_STATUS_GOOD) {
         run.failing.end = st;
+        // The user starts the front end again: nothing fails now.
+        st = OpenSequence(sane, &initDone, &run.emptyList, &h);
     }
-    run.counted = Counted();
-    run.caller = LastFailedCaller();
-    if (h) sane.close(h);
-
-    h = OpenFirst(sane, shape, false, FailurePoint{}, &st);
-    if (!h) {
+    if (st != SANE_STATUS_GOOD) {
         run.next.end = st;
     } else {
         SetOptions(sane, h, shape);
+        if (run.failing.end == SANE_STATUS_GOOD) {
+            if (!shape.failInOpen) Arm(point);
+            run.failing = ReadJob(sane, h, shape.batchPages);
+            Disarm();
+        }
+        // The next job on the same handle, as a front end starts it after a failed one:
+        // the rest of the feeder.
         run.next = ReadJob(sane, h);
         sane.close(h);
     }
-    sane.exit();
+    run.counted = Counted();
+    run.caller = LastFailedCaller();
+    if (initDone) sane.exit();
     return run;
 }
 

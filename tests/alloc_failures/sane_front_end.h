@@ -29,12 +29,15 @@ struct JobRecord {
     SANE_Status end;
 };
 
-// A run: the job with the chosen allocation failing, then the next job on a new handle.
+// A run: the open or the job (the shape's batchPages) with the chosen call failing (a
+// failed open is its job's end), then the next job, which reads the rest of the feeder:
+// on the same handle after a failed job, after the open made again after a failed one.
 struct RunRecord {
     JobRecord failing;
     JobRecord next;
-    uint64_t counted;  // project allocations in the armed stretch
+    uint64_t counted;  // project calls in the armed stretch
     FailedCaller caller;
+    bool emptyList;  // sane_get_devices answered success without the scanner
 };
 
 // Loads the backend, the driver and image libraries and the stand-in libusb into this
@@ -42,8 +45,9 @@ struct RunRecord {
 // spends its time on its jobs rather than on the loader's relocations.
 void PreloadLibraries();
 
-// Runs the shape's job with the point's project allocation failing, then the next job with
-// none failing. Loads the backend into this process: meant for a child.
+// Runs the shape's open (sane_init, sane_get_devices, sane_open) or job with the point's
+// project call failing, then the next job with none failing, and ends with sane_exit.
+// Loads the backend into this process: meant for a child.
 RunRecord RunShape(const JobShape& shape, const FailurePoint& point);
 
 }  // namespace alloc_failures

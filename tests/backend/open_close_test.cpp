@@ -101,13 +101,16 @@ TEST_P(OpenFailure, UndoesExactlyTheStepsThatSucceeded)
         g_world.results[failing] = c.result;
     ListScanner("fakeqv");
 
+    // The front end holds no handle of a failed open to close: the open undoes its steps.
     Open(c.status);
-    EXPECT_EQ(Journal(), c.openCalls);
+    const std::string undo = c.undoCalls;
+    EXPECT_EQ(Journal(), c.openCalls + (undo.empty() ? "" : " " + undo));
+    ExpectNothingLeft();
+    EXPECT_EQ(g_pCurrentDev, nullptr);
 
     g_world.journal.clear();
-    CloseDriver();  // what sane_exit runs
-    EXPECT_EQ(Journal(), c.undoCalls);
-    ExpectNothingLeft();
+    CloseDriver();  // what sane_exit runs: nothing is left to undo
+    EXPECT_EQ(Journal(), "");
 }
 
 constexpr const char* kAllOpenCalls =
@@ -151,9 +154,6 @@ TEST_F(OpenClose, MissingDriverOrImageLibraryLoadsNothingThatStays)
     ListScanner("fakeqv");
     g_LibraryFolders[1] = "/nonexistent-pelvox/";
     Open(SANE_STATUS_INVAL);
-    EXPECT_TRUE(g_pInitStatus->loadLLD_success);
-    EXPECT_FALSE(g_pInitStatus->loadKZ_success);
-    CloseDriver();
     EXPECT_EQ(Journal(), "");
     ExpectNothingLeft();
 }
@@ -367,10 +367,10 @@ TEST_F(OpenClose, OlderInterfaceFailureTakesTheDriversLastStatus)
 {
     ListScanner("fakeolder");
     g_world.results["InitializeScanner"] = 2013;
-    Open(SANE_STATUS_JAMMED);
     g_world.journal.clear();
-    CloseDriver();
-    EXPECT_EQ(Journal(), "TerminateLib TerminateDriver");
+    Open(SANE_STATUS_JAMMED);
+    // The failed open undoes its steps itself.
+    EXPECT_NE(Journal().find("InitializeScanner TerminateLib TerminateDriver"), std::string::npos) << Journal();
 }
 
 TEST_F(OpenClose, ImageLibraryLogFolderIsPrivate)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "driver/device/models/device_state.h"
@@ -90,14 +91,19 @@ void CScanner::InitObject(const Device_Features* pFeatures)
     bR2EOPValue = 0;
     dwTransferSize = 65536;
 
+    // Both blocks are made before either is kept: a constructor that throws runs no
+    // destructor, so a block kept before the second allocation failed would be lost.
+    std::unique_ptr<BYTE[]> stages(new BYTE[kStageParameterStoreSize]());
+    std::unique_ptr<BYTE[]> bitmap;
+    if (pFeatures) {
+        bitmap.reset(new BYTE[kFeatureBitmapSize]());
+        for (const Device_Features* p = pFeatures; *p != 0; ++p)
+            if (*p < kFeatureBitmapSize * 8) bitmap[*p / 8] |= static_cast<BYTE>(1u << (*p % 8));
+    }
     delete[] pStageParameters;
-    pStageParameters = new BYTE[kStageParameterStoreSize]();
+    pStageParameters = stages.release();
     delete[] pFeatureBitmap;
-    pFeatureBitmap = nullptr;
-    if (!pFeatures) return;
-    pFeatureBitmap = new BYTE[kFeatureBitmapSize]();
-    for (const Device_Features* p = pFeatures; *p != 0; ++p)
-        if (*p < kFeatureBitmapSize * 8) pFeatureBitmap[*p / 8] |= static_cast<BYTE>(1u << (*p % 8));
+    pFeatureBitmap = bitmap.release();
 }
 
 bool CScanner::SetInquiryData(const BYTE* pData, DWORD dwSize)
