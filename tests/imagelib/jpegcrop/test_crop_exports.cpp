@@ -50,7 +50,7 @@ TEST_F(CropExports, StripsAreKeptUntilAnOutputCallReturnsThePage)
     EXPECT_EQ(last.status, 0);
     EXPECT_EQ(last.lines, 256);
     EXPECT_EQ(ni.OutImage.InternalUse, 0);
-    EXPECT_EQ(jpgKZJobOf(id)->pFirst, nullptr);
+    EXPECT_EQ(jpgKZJobOf(id), nullptr);
     const Image out = decode(last.data.get(), last.size);
     EXPECT_EQ(out.height, 256);
     EXPECT_EQ(out.width, 160);
