@@ -157,7 +157,7 @@ const StreamLifeRegistration rows([] {
     decode.calls = kStrips;
     decode.start = [page = SharedPage()] { return std::make_unique<DecodeRun>(page->Made()); };
     decode.slots = kDecodeSlots;
-    decode.failedIndexesPerCall = 12;
+    decode.failedIndexesPerCall = 400;
 
     StreamJob encode;
     encode.name = "JpegEncoder_WholePages";
