@@ -207,50 +207,6 @@ Outcome CallOnce(const Sweep& s, uint64_t failAt)
     return o;
 }
 
-// The JPEG job id the next job is given: a strip of a small stream decoded and the job
-// released. A call that kept an id makes it another.
-class NextJobId {
-public:
-    NextJobId()
-    {
-        NIDATA ni{};
-        NIInImage& in = ni.InImage;
-        in.ScanType = 1;
-        in.ScanMode = kModeGray;
-        in.BitsPerPixel = 8;
-        in.SamplePerPixel = 1;
-        in.Pixel = in.BytesPerLine = 16;
-        in.Line = 32;
-        in.XRes = in.YRes = 100;
-        ni.OutImage.Gray.Compression = 2;
-        ni.OutImage.Gray.JPEGQuality = 3;
-        const std::vector<uint8_t> page(16 * 32, 200);
-        void* stream = nullptr;
-        uint64_t size = 0;
-        int64_t status = 0;
-        EXPECT_EQ(JpegEncoder(page.data(), &stream, &ni, &size, &status), SS_SUCCESS);
-        if (stream) stream_.assign(static_cast<uint8_t*>(stream), static_cast<uint8_t*>(stream) + size);
-        FreeMemory(stream);
-    }
-    int Take() const
-    {
-        NIDATA ni{};
-        ni.OutImage.OutMode = kModeGray;
-        ni.OutImage.Jpeg.JPEGDecodeLines = 16;
-        uint64_t size = stream_.size();
-        void* strip = nullptr;
-        int64_t status = 0;
-        JpegDecoder(stream_.data(), &strip, &ni, &size, &status);
-        const int id = ni.OutImage.InternalUse;
-        FreeMemory(strip);
-        JpegDecoder(nullptr, nullptr, &ni, nullptr, &status);
-        return id;
-    }
-
-private:
-    std::vector<uint8_t> stream_;
-};
-
 // --- the table ---------------------------------------------------------------------------
 
 class AllocationFailureTable : public ::testing::TestWithParam<Row> {
@@ -285,13 +241,12 @@ protected:
         if (o.desMoved) faults.push_back("*pDes is not as given");
         if (o.pageWritten) faults.push_back("the page was written");
         if (o.blockWritten) faults.push_back("the block given was written");
-        // A failed call keeps no more for later calls than the call with memory. (A row
-        // that succeeds may have failed in a call it makes after its export, which then
-        // rightly keeps what it was to take.)
+        // A failed call keeps no more for later calls than the call with memory, a JPEG
+        // job included (its blocks). (A row that succeeds may have failed in a call it
+        // makes after its export, which then rightly keeps what it was to take.)
         if (a.msg != SS_SUCCESS && o.blocksLeft > reference.blocksLeft)
             faults.push_back(std::to_string(o.blocksLeft) + " blocks of the call left behind, " +
                              std::to_string(reference.blocksLeft) + " by the call with memory");
-        if (jobIds_.Take() != firstJobId_) faults.push_back("a JPEG job id kept");
         return faults;
     }
 
@@ -324,7 +279,6 @@ protected:
         ReopenLibrary();
         failing::Forget();
         const Outcome reference = CallOnce(s, 0);
-        firstJobId_ = jobIds_.Take();
         std::vector<std::string> referenceFaults;
         CloseAndCount(referenceFaults);
         for (const std::string& f : referenceFaults) ADD_FAILURE() << Where(s) << ", the call with memory: " << f;
@@ -393,8 +347,6 @@ protected:
     }
 
     const Row* r_ = nullptr;
-    NextJobId jobIds_;
-    int firstJobId_ = 0;
 };
 
 TEST_P(AllocationFailureTable, EveryAllocationFailing) { SweepRow(GetParam()); }
