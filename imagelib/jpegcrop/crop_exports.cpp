@@ -40,9 +40,10 @@ void releaseJob(const ExportFrame& frame, NIDATA* pNi)
 }
 
 // The page's job as a call found it: a failed call puts it back, so the same call given
-// again answers as it would have. Strips only ever join a job (a strip short of memory
-// leaves the blocks as they were), and output reads the blocks, so the record and the
-// lines the side's next page skips are all a call changes.
+// again answers as it would have. A strip short of memory leaves the blocks as they
+// were, and output reads the blocks, so the record and the lines the side's next page
+// skips are all such a call changes; a call that joined its strip and then failed to
+// hand out the page cannot be put back, and ends the job.
 class HeldJob {
 public:
     HeldJob(NIDATA& ni, int64_t contScan, int64_t side)
@@ -62,10 +63,11 @@ public:
         return true;
     }
     // After a failed call: a job this call began goes; one it continued is put back (or
-    // stays ended, when the call could not keep it).
-    void Fail(const ExportFrame& frame, NIDATA* pNi)
+    // ended, when the call joined a strip to it or could not keep it).
+    void Fail(const ExportFrame& frame, NIDATA* pNi, bool stripJoined = false)
     {
         if (begun_) return releaseJob(frame, pNi);
+        if (stripJoined) jpgKZEndJob(id_);
         JPGCrop* job = jpgKZJobOf(id_);
         if (!job) return;
         *job = record_;
@@ -196,6 +198,7 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
     CROP_LOG(kLogDetail, "KZJPGImageId, ptr=%p, Id=%d\n", static_cast<void*>(&out.InternalUse), out.InternalUse);
     const int64_t compact = (out.OutMode & 0x2000) ? 1 : 0;
     int64_t* sourceCalls = jpgKZSourceCalls(out.InternalUse, c.contScan);
+    bool stripJoined = false;
     if (pSrc) {
         const int64_t before = (*sourceCalls)++;
         if (before != 0 || !pDes) {
@@ -211,6 +214,7 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
                 held.Fail(frame, pNi);
                 return {msg, status};
             }
+            stripJoined = true;
         }
     }
     if (pDes) {
@@ -234,7 +238,7 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
             }
         }
         if (msg != SS_SUCCESS) {
-            held.Fail(frame, pNi);
+            held.Fail(frame, pNi, stripJoined);
             return {msg, status};
         }
         // Only -1036 keeps the job: more strips of the page follow.

@@ -6,7 +6,8 @@
 // every crop job. Buffers handed out are released with FreeMemory.
 // The page's job lives from its first call (InternalUse 0) to the call that hands out
 // its last part. A failed call leaves it as it was, so the same call can be given
-// again; where a page turned into JPEG batches cannot be kept, the job is ended. A job
+// again; the job is ended instead when the call joined its strip before it failed (pSrc
+// with pDes), or when a page being turned into JPEG batches cannot be kept. A job
 // id is never given twice in a process (until 255 more jobs began): a call naming a job
 // the library no longer holds answers -4005 / -1037 (ERR_STREAMENDED), the record and
 // *pDes as given. A job is gone when it was ended, released, emptied by the last
