@@ -93,10 +93,17 @@ int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, 
     } else {
         int64_t streamBits = 0, mcus = 0;
         JpgHeaderFacts facts{&streamBits, &width, &height, &xRes, &yRes, &mcus, nullptr, nullptr, nullptr, nullptr};
-        int32_t r = lPosY == 0 ? KZJPGWriteJFIF(&id, pJFIF, uint32_t(ulJFIFSize), 0, facts)
-                               : KZJPGGetJFIFInfo(&id, facts);
+        const bool ended = lPosY != 0 && !jpgHoldsImageId(id);
+        int32_t r = ended       ? JPGMsg_Ok
+                    : lPosY == 0 ? KZJPGWriteJFIF(&id, pJFIF, uint32_t(ulJFIFSize), 0, facts)
+                                 : KZJPGGetJFIFInfo(&id, facts);
         int32_t code = 0;
-        if (r != JPGMsg_Ok) {
+        if (ended) {
+            // A later strip of a page whose job is gone (released, reclaimed, emptied by
+            // the last TerminateLib): never another page's lines.
+            JPG_LOG_ERROR("Error!!ID=%d, The page's job is no longer held.\n", id);
+            msg = SS_ILLEGALDATA, status = ERR_STREAMENDED;
+        } else if (r != JPGMsg_Ok) {
             msg = jpgGetKZMessage(r, &status);
         } else if ((streamBits != 8 && streamBits != 24 && streamBits != 32) || width < 1 || width > 65535 ||
                    height < 1 || height > 65535) {
@@ -141,7 +148,7 @@ int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, 
                                           int32_t(bpl), &decoded);
                 msg = jpgGetKZMessage(r, &status);
                 setIf(plLinesDecoded, decoded);
-                if (lPosY + lines >= height) KZJPGResetJpeg(&id);
+                if (msg >= 0 && lPosY + lines >= height) KZJPGResetJpeg(&id);
             }
         }
     }
@@ -152,14 +159,20 @@ int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, 
     setIf(plXResolution, xRes);
     setIf(plYResolution, yRes);
     if (msg < 0) {
-        KZJPGResetJpeg(&id);
-        *pbyImageId = 0;
+        // A later strip that fails leaves the page's job as it was, so that the strip
+        // can be asked again; a first strip takes its job back.
+        if (lPosY == 0) {
+            KZJPGResetJpeg(&id);
+            *pbyImageId = 0;
+        }
         if (allocated) {
             FreeMemory(raster);
             *pImage = nullptr;
         }
     } else {
         *pbyImageId = uint8_t(id < 1 ? 0 : id);
+        // A page decoded in strips keeps its job from call to call.
+        jpgKeepImageId(id);
     }
     *pStatus = status;
     JPG_LOG_STEP("Out: *pStatus=%d\n", int32_t(status));

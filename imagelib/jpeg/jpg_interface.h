@@ -12,7 +12,9 @@
 // Decodes a JFIF stream whole (lStripLines 0 or >= height) or one strip of a page.
 // The call with lPosY 0 parses the stream into a job named by *pbyImageId; later strip
 // calls (rising lPosY, multiples of 16 lines) decode from that job; the call that
-// reaches the last line, and any failure, release it and set *pbyImageId to 0.
+// reaches the last line releases it and sets *pbyImageId to 0. A failed first strip
+// releases its job (byte 0); a failed later strip leaves the job as it was. A later
+// strip whose job is no longer held answers -4005 / -1037, the byte as given.
 // *pImage NULL: the raster (lines x bytes per line) is allocated here, zeroed, so the
 // bytes no colour goes to are never stale. *plLinesDecoded (when given): the lines from
 // lPosY on that were decoded whole; a damaged or cut stream leaves the rest as the

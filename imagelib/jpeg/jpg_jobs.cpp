@@ -4,6 +4,7 @@
 
 #include "imagelib/services/call_scope.h"
 #include "imagelib/services/result_codes.h"
+#include "imagelib/services/stream_slots.h"
 #include "imagelib/jpeg/jpg_decoder.h"
 #include "imagelib/jpeg/jpg_encoder.h"
 #include "imagelib/jpeg/jpg_log.h"
@@ -14,15 +15,7 @@
 
 namespace {
 
-JPGJob* jpegId[kJpgMaxImageId + 1];
-int32_t pnJpegId[kJpgMaxImageId + 1];
-
 constexpr uint32_t kMiB = 0x100000;
-
-bool validId(int32_t id)
-{
-    return id >= 1 && id <= kJpgMaxImageId;
-}
 
 JPGJob* newJob()
 {
@@ -36,6 +29,25 @@ void freeJob(JPGJob* job)
     if (!job) return;
     jpgResetJpeg(job);
     jpgFree(job);
+}
+
+void releaseJob(JPGJob*& job)
+{
+    freeJob(job);
+    job = nullptr;
+}
+
+// Every codec job, decoding and encoding alike, under an id of the table; the strip
+// sequences left between calls share its slots.
+StreamSlots<JPGJob*>& Jobs()
+{
+    static StreamSlots<JPGJob*> jobs(kJpgMaxImageId, releaseJob);
+    return jobs;
+}
+
+bool validId(int32_t id)
+{
+    return id >= 1 && id <= 255 && Jobs().Find(uint8_t(id));
 }
 
 void writeFacts(const JPGJob& job, const JpgHeaderFacts& f)
@@ -97,9 +109,8 @@ namespace {
 // a failed call keeps every block of it.
 void KeepJobBlocks(uint64_t)
 {
-    for (int32_t id = 1; id <= kJpgMaxImageId; ++id) {
-        JPGJob* job = jpegId[id];
-        if (!job) continue;
+    Jobs().ForEach([](JPGJob*& job) {
+        if (!job) return;
         KeepAcrossCalls(job);
         KeepAcrossCalls(job->output);
         for (JPGECS* s = job->firstSegment; s; s = s->next) {
@@ -113,7 +124,7 @@ void KeepJobBlocks(uint64_t)
         }
         KeepAcrossCalls(job->zeroPosition);
         KeepAcrossCalls(job->fastTables);
-    }
+    });
 }
 
 [[maybe_unused]] const bool gHookAdded = (AddFailedCallHook(KeepJobBlocks), true);
@@ -122,7 +133,17 @@ void KeepJobBlocks(uint64_t)
 
 JPGJob* jpgJobOf(int32_t id)
 {
-    return validId(id) ? jpegId[id] : nullptr;
+    return validId(id) ? *Jobs().Find(uint8_t(id)) : nullptr;
+}
+
+bool jpgHoldsImageId(int32_t id)
+{
+    return validId(id);
+}
+
+void jpgKeepImageId(int32_t id)
+{
+    if (validId(id)) Jobs().Keep(uint8_t(id));
 }
 
 int32_t KZJPGResetJpeg(int32_t* pnJPGImageId)
@@ -132,12 +153,10 @@ int32_t KZJPGResetJpeg(int32_t* pnJPGImageId)
         return JPGMsg_Ok;
     }
     JPG_LOG_JOB("In: pnJPGImageId[0]=%d\n", *pnJPGImageId);
-    for (int32_t id = 1; id <= kJpgMaxImageId; ++id) {
-        if (*pnJPGImageId != -1 && *pnJPGImageId != id) continue;
-        freeJob(jpegId[id]);
-        jpegId[id] = nullptr;
-        pnJpegId[id] = 0;
-    }
+    if (*pnJPGImageId == -1)
+        Jobs().Clear();
+    else if (*pnJPGImageId >= 1 && *pnJPGImageId <= 255)
+        Jobs().End(uint8_t(*pnJPGImageId));
     *pnJPGImageId = 0;
     JPG_LOG_JOB("Out: pnJPGImageId[0]=%d\n", 0);
     return JPGMsg_Ok;
@@ -150,16 +169,11 @@ int32_t jpgAssignImageId(int32_t* pnJPGImageId)
         return JPGMsg_WrongParam;
     }
     KZJPGResetJpeg(pnJPGImageId);
-    for (int round = 0; round < 1000; ++round) {
-        for (int32_t id = 1; id <= kJpgMaxImageId; ++id) {
-            if (pnJpegId[id]) continue;
-            pnJpegId[id] = 1;
-            *pnJPGImageId = id;
-            freeJob(jpegId[id]);
-            jpegId[id] = nullptr;
-            JPG_LOG_JOB("Out: pnJPGImageId[0]=%d\n", id);
-            return JPGMsg_Ok;
-        }
+    uint8_t id = 0;
+    if (Jobs().Begin(&id)) {
+        *pnJPGImageId = id;
+        JPG_LOG_JOB("Out: pnJPGImageId[0]=%d\n", id);
+        return JPGMsg_Ok;
     }
     JPG_LOG_ERROR("Error!!Busy...MSGOut: %d\n", JPGMsg_NoFreeId);
     return JPGMsg_NoFreeId;
@@ -187,7 +201,7 @@ int32_t KZJPGWriteJFIF(int32_t* pnJPGImageId, const uint8_t* pJFIF, uint32_t ulJ
     } else if (result == JPGMsg_Ok) {
         result = jpgAssignImageId(pnJPGImageId);
         if (result == JPGMsg_Ok) {
-            jpegId[*pnJPGImageId] = job;
+            *Jobs().Find(uint8_t(*pnJPGImageId)) = job;
             job->currentSegment = job->firstSegment;
         } else {
             freeJob(job);
@@ -206,7 +220,7 @@ int32_t KZJPGGetJFIFInfo(int32_t* pnJPGImageId, const JpgHeaderFacts& facts)
     if (!pnJPGImageId) return JPGMsg_WrongParam;
     if (!validId(*pnJPGImageId)) return JPGMsg_WrongSequence;
     if (!facts.width || !facts.bitsPerPixel || !facts.height) return JPGMsg_WrongParam;
-    JPGJob* job = jpegId[*pnJPGImageId];
+    JPGJob* job = jpgJobOf(*pnJPGImageId);
     if (!job) return JPGMsg_WrongParam;
     writeFacts(*job, facts);
     return JPGMsg_Ok;
@@ -258,7 +272,10 @@ int32_t KZJPGJpegDecoderStrip(int32_t* pnJPGImageId, uint8_t* pBuffer, int32_t l
         else
             result = jpgDecodeStrip(job, pBuffer, lPosY, lLinesNum, lBytesPerLine, pLinesDecoded);
     }
-    if (result != JPGMsg_Ok || !job || int64_t(lPosY) + lLinesNum >= job->height)
+    // A strip refused or short of memory leaves the job as it was (the decoders restore
+    // what they moved); damaged data and the last strip end it.
+    const bool kept = result == JPGMsg_WrongParam || result == JPGMsg_NotSupported || result == JPGMsg_Memory;
+    if (!job || (!kept && (result != JPGMsg_Ok || int64_t(lPosY) + lLinesNum >= job->height)))
         KZJPGResetJpeg(pnJPGImageId);
     if (result != JPGMsg_Ok) JPG_LOG_ERROR("Error!!ID=%d, MSGOut: %d\n", *pnJPGImageId, result);
     JPG_LOG_JOB("MSGOut: %d\n", result);
@@ -301,7 +318,7 @@ int32_t KZJPGJpegEncoder(int32_t* pnJPGImageId, int32_t lCompactMode, int32_t lJ
         KZJPGResetJpeg(pnJPGImageId);
         return JPGMsg_Memory;
     }
-    jpegId[*pnJPGImageId] = job;
+    *Jobs().Find(uint8_t(*pnJPGImageId)) = job;
     job->channelSeq = channelSeq;
     job->compact = lCompactMode ? 1 : 0;
     job->bytesPerPixel = bitsPerPixel / 8;

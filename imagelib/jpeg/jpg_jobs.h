@@ -1,4 +1,4 @@
-// The codec's job layer: jobs filed under image ids 1..64, parsing a stream into a
+// The codec's job layer: jobs filed under image ids (stream_slots.h), parsing a stream into a
 // decoding job, opening an encoding job, strips through the decoder and encoder cores,
 // the finished stream handed out, Exif inserted and read, and the mapping of internal
 // results to the library's message and status codes.
@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+// Strip sequences left between calls share these slots; a job begun and ended within
+// one call (a whole image, an encoding) takes none.
 constexpr int32_t kJpgMaxImageId = 64;
 
 // Header facts reported by KZJPGWriteJFIF and KZJPGGetJFIFInfo; every pointer but
@@ -64,3 +66,8 @@ int64_t jpgGetKZMessage(int32_t result, int64_t* pStatus);
 
 // The job filed under an id (tests and the crop pipelines); NULL for none.
 JPGJob* jpgJobOf(int32_t id);
+// Whether an id names a job the codec holds.
+bool jpgHoldsImageId(int32_t id);
+// The job of id stays past its call: it takes a slot, reclaiming the least recently
+// used job left between calls when all are taken.
+void jpgKeepImageId(int32_t id);

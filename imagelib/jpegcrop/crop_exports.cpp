@@ -25,30 +25,63 @@ using Exit = ExportLines::Exit;
 #define CROP_LOG(level, fmt, ...) \
     MDBG(level, "", "", "[%s:%d] %s " fmt, frame.File(), __LINE__, frame.Name(), ##__VA_ARGS__)
 
-// Calls with a source since the job of an id started, one table per export: tells the
-// first call of a page apart from the later ones.
-struct FirstDocCounts {
-    int64_t count[kKZMaxJobId + 1];
-};
-
-FirstDocCounts cropFirstDoc;
-FirstDocCounts cropContFirstDoc;
-
 struct CropCall {
-    FirstDocCounts& firstDoc;
     int64_t contScan;
     const uint8_t* request;
     uint64_t requestSize;
     int64_t requestLines;
 };
 
-void releaseJob(const ExportFrame& frame, FirstDocCounts& firstDoc, NIDATA* pNi)
+void releaseJob(const ExportFrame& frame, NIDATA* pNi)
 {
     uint8_t& id = pNi->OutImage.InternalUse;
     CROP_LOG(kLogExport, "Function resets. KZJPGImageId=%d\n", id);
-    if (id <= kKZMaxJobId) firstDoc.count[id] = 0;
     jpgKZReset(&id, 0);
 }
+
+// The page's job as a call found it: a failed call puts it back, so the same call given
+// again answers as it would have. A strip short of memory leaves the blocks as they
+// were, and output reads the blocks, so the record and the lines the side's next page
+// skips are all such a call changes; a call that joined its strip and then failed to
+// hand out the page cannot be put back, and ends the job.
+class HeldJob {
+public:
+    HeldJob(NIDATA& ni, int64_t contScan, int64_t side)
+        : id_(ni.OutImage.InternalUse), begun_(id_ == 0), contScan_(contScan), side_(side)
+    {
+    }
+    bool Begun() const { return begun_; }
+    // The job of the record's id; after a begin, the one this call took.
+    bool Find(uint8_t id)
+    {
+        id_ = id;
+        JPGCrop* job = jpgKZJobOf(id);
+        if (!job) return false;
+        record_ = *job;
+        sourceCalls_ = *jpgKZSourceCalls(id, contScan_);
+        requestLines_ = jpgKZRequestLines(side_);
+        return true;
+    }
+    // After a failed call: a job this call began goes; one it continued is put back (or
+    // ended, when the call joined a strip to it or could not keep it).
+    void Fail(const ExportFrame& frame, NIDATA* pNi, bool stripJoined = false)
+    {
+        if (begun_) return releaseJob(frame, pNi);
+        if (stripJoined) jpgKZEndJob(id_);
+        JPGCrop* job = jpgKZJobOf(id_);
+        if (!job) return;
+        *job = record_;
+        *jpgKZSourceCalls(id_, contScan_) = sourceCalls_;
+        jpgKZRequestLines(side_) = requestLines_;
+    }
+
+private:
+    uint8_t id_;
+    bool begun_;
+    int64_t contScan_, side_;
+    JPGCrop record_{};
+    int64_t sourceCalls_ = 0, requestLines_ = 0;
+};
 
 // The bytes of a crop's output: the JFIF stream (jfifSize), or `lines` packed rows of
 // ImageWidth pixels at the depth the output was written with. askedMode is OutMode as
@@ -115,7 +148,6 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
     }
     if (!pNi) {
         CROP_LOG(kLogStep, "Reset all.\n");
-        for (int64_t& n : c.firstDoc.count) n = 0;
         jpgKZReset(nullptr, 1);
         return {SS_SUCCESS, ERR_NONE};
     }
@@ -123,14 +155,13 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
     NIOutImage& out = pNi->OutImage;
     frame.LogDetail(!(passThrough && c.contScan));
     const int64_t side = SideOf(in);
+    // A refused call leaves the page's job as it was.
     if ((in.ScanType < 1 || in.ScanType > 3) && (out.AutoCrop & 0x80)) {
         CROP_LOG(kLogExport, "Error!! Out=%d, Status=%d\n", int32_t(SS_NOTSUPPORT), int32_t(ERR_ILLEGALDATA));
-        releaseJob(frame, c.firstDoc, pNi);
         return {SS_NOTSUPPORT, ERR_ILLEGALDATA};
     }
     if (const char* fault = pSrc ? RecordShapeFault(in, true) : nullptr) {
         CROP_LOG(kLogExport, "Error!!Bad value: %s\n", fault);
-        releaseJob(frame, c.firstDoc, pNi);
         return RecordShapeRefusal(in, {SS_BITSUNSUPPORTED, ERR_BITSUNSUPPORTED});
     }
     const bool jpegIn = in.ScanMode & kModeJpegFlag;
@@ -146,21 +177,30 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
     if (pulDesJFIFSize) *pulDesJFIFSize = 0;
     if (plDesStripHeight) *plDesStripHeight = 0;
     if (!pSrc && !pDes) {
-        releaseJob(frame, c.firstDoc, pNi);
+        releaseJob(frame, pNi);
         return {SS_SUCCESS, ERR_NONE};
     }
     int64_t msg = SS_SUCCESS, status = ERR_NONE;
-    if (out.InternalUse == 0 || out.InternalUse > kKZMaxJobId) {
+    HeldJob held(*pNi, c.contScan, side);
+    if (held.Begun()) {
         msg = jpgKZAssignedImageId(&out.InternalUse, &status);
         if (msg != SS_SUCCESS) {
-            releaseJob(frame, c.firstDoc, pNi);
+            releaseJob(frame, pNi);
             return {msg, status};
         }
     }
+    if (!held.Find(out.InternalUse)) {
+        // The job is gone (ended by a failure, reclaimed, emptied by the last
+        // TerminateLib): the page's later calls never join another page.
+        CROP_LOG(kLogExport, "Error!!The page's job is no longer held: Id=%d\n", out.InternalUse);
+        return {SS_ILLEGALDATA, ERR_STREAMENDED};
+    }
     CROP_LOG(kLogDetail, "KZJPGImageId, ptr=%p, Id=%d\n", static_cast<void*>(&out.InternalUse), out.InternalUse);
     const int64_t compact = (out.OutMode & 0x2000) ? 1 : 0;
+    int64_t* sourceCalls = jpgKZSourceCalls(out.InternalUse, c.contScan);
+    bool stripJoined = false;
     if (pSrc) {
-        const int64_t before = c.firstDoc.count[out.InternalUse]++;
+        const int64_t before = (*sourceCalls)++;
         if (before != 0 || !pDes) {
             const auto* src = static_cast<const uint8_t*>(pSrc);
             int64_t seq = bits == 8 ? kSeqPlain : kSeqRGB;
@@ -171,15 +211,15 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
             msg = jpgKZSetInput(&out.InternalUse, side, jpegIn, 0, compact, jpegOut, quality, src, ulSrcJFIFSize, bits,
                                 seq, in.Pixel, in.Line, int64_t(StrideOf(in)), in.XRes, in.YRes, &status);
             if (msg != SS_SUCCESS) {
-                releaseJob(frame, c.firstDoc, pNi);
+                held.Fail(frame, pNi);
                 return {msg, status};
             }
+            stripJoined = true;
         }
     }
     if (pDes) {
         msg = jpgKZFinishInput(&out.InternalUse, side, jpegOut, quality, &status);
-        const uint8_t id = out.InternalUse;
-        if (msg == SS_SUCCESS && id <= kKZMaxJobId && c.firstDoc.count[id] == 1 && pSrc) {
+        if (msg == SS_SUCCESS && *sourceCalls == 1 && pSrc) {
             msg = jpgKZJpegCrop(c.contScan, (compact && jpegOut && jpegIn) ? 1 : 0, static_cast<const uint8_t*>(pSrc),
                                 ulSrcJFIFSize, c.request, c.requestSize, c.requestLines, pDes ? &made.block : nullptr,
                                 pulDesJFIFSize, pNi, pExtra, &status);
@@ -197,9 +237,17 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
                 if (plDesStripHeight) *plDesStripHeight = 0;
             }
         }
+        if (msg != SS_SUCCESS) {
+            held.Fail(frame, pNi, stripJoined);
+            return {msg, status};
+        }
         // Only -1036 keeps the job: more strips of the page follow.
-        if (msg != SS_SUCCESS || status != ERR_MORESTRIPS) releaseJob(frame, c.firstDoc, pNi);
+        if (status != ERR_MORESTRIPS) {
+            releaseJob(frame, pNi);
+            return {msg, status};
+        }
     }
+    jpgKZKeepJob(out.InternalUse);
     return {msg, status};
 }
 
@@ -259,7 +307,7 @@ try {
                                      {"plDesStripHeight", plDesStripHeight}};
     ExportFrame frame("JpegCropEx", "KZJPGCROP", pSrc, pDes, pNi, pStatus,
                       {Entry::kPointerList, Exit::kMsgStatus, nullptr, nullptr, pointers, 5});
-    const CropCall call{cropFirstDoc, 0, nullptr, 0, 0};
+    const CropCall call{0, nullptr, 0, 0};
     return runExport(frame, call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
 } catch (...) {
     return ExportThrew("JpegCropEx", pStatus);
@@ -277,7 +325,7 @@ try {
                                      {"plDesStripHeight", plDesStripHeight}};
     ExportFrame frame("JpegCropContEx", "KZJPGCROP", pSrc, pDes, pNi, pStatus,
                       {Entry::kPointerList, Exit::kMsgStatus, nullptr, nullptr, pointers, 6});
-    const CropCall call{cropContFirstDoc, 1, static_cast<const uint8_t*>(pSrcRequest), ulSrcRequestJFIFSize,
+    const CropCall call{1, static_cast<const uint8_t*>(pSrcRequest), ulSrcRequestJFIFSize,
                         lSrcRequestLines};
     return runExport(frame, call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
 } catch (...) {

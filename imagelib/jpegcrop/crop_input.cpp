@@ -111,8 +111,11 @@ bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t*
 {
     JpgImage* last = lastBlock(job);
     bool fresh = !last || (jpeg && jpeg->mcus > kMaxRestartMcus) || last->bSealed;
-    if (!fresh && last->nStrips >= 1 && last->nLines / last->nStrips < lines) last->bSealed = 1, fresh = true;
-    if (!fresh && last->nLines + lines > kKZMaxBlockLines) last->bSealed = 1, fresh = true;
+    // The last block is sealed once the strip has its room, so a strip short of memory
+    // leaves the blocks as they were.
+    bool seal = false;
+    if (!fresh && last->nStrips >= 1 && last->nLines / last->nStrips < lines) seal = fresh = true;
+    if (!fresh && last->nLines + lines > kKZMaxBlockLines) seal = fresh = true;
 
     const uint64_t room = jpeg ? uint64_t(jpeg->size) + 64 : uint64_t(job.nImageWidthStep) * uint64_t(lines);
     if (room > uint64_t(INT32_MAX) - 2048) {
@@ -137,6 +140,7 @@ bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t*
         f = {SS_LOWMEMORY, ERR_LOWMEMORY};
         return false;
     }
+    if (seal) last->bSealed = 1;
     if (jpeg) {
         if (jpeg->mcus == 0 || jpeg->mcus > kMaxRestartMcus || jpeg->strips > 1) block->bSealed = 1;
         uint8_t* m = block->pMemory;
@@ -307,20 +311,15 @@ bool addToBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* src, int6
     return true;
 }
 
-// Step 5: a raw job turns into JPEG batches; the kept raw blocks go first, under a
-// fresh id, packed like every later strip.
+// Step 5: a raw job turns into JPEG batches; the kept raw blocks go first, into the
+// emptied record, packed like every later strip.
 bool convertToJpeg(uint8_t* pbyId, const BatchOutput& out, int64_t xRes, int64_t yRes, Fail& f)
 {
     JPGCrop* job = jpgKZJobOf(*pbyId);
     if (!job->pFirst) return true;
     const JPGCrop kept = *job;
-    job->pFirst = nullptr;
-    job->pLineBuffer = nullptr;
-    jpgKZReset(pbyId, 0);
-    int64_t status = 0;
-    int64_t msg = jpgKZAssignedImageId(pbyId, &status);
-    bool ok = msg == SS_SUCCESS;
-    if (!ok) f = {msg, status};
+    *job = JPGCrop{};
+    bool ok = true;
     for (JpgImage* block = kept.pFirst; block;) {
         if (ok)
             ok = addToBatch(pbyId, out, block->pMemory, block->nLines, kept.nChannels * 8, kept.nChannelSeq,
@@ -352,13 +351,36 @@ int64_t finish(int64_t msg, int64_t status, int64_t* pStatus)
     return msg;
 }
 
-int64_t dropPage(uint8_t* pbyId, int64_t side, const Fail& f, int64_t* pStatus)
+// A strip refused before the job changed: the job stays as it was.
+int64_t refuse(const Fail& f, int64_t* pStatus)
+{
+    JPG_LOG_ERROR("Error!!Refused: msg=%d, lStatus=%d\n", int32_t(f.msg), int32_t(f.status));
+    return finish(f.msg, f.status, pStatus);
+}
+
+// A failure after the batches changed the job: the page cannot go on.
+int64_t dropPage(const uint8_t* pbyId, int64_t side, const Fail& f, int64_t* pStatus)
 {
     JPG_LOG_ERROR("Reset JpegCrop: IsRearSide=%d, msg=%d, lStatus=%d\n", int32_t(side), int32_t(f.msg),
                   int32_t(f.status));
-    jpgKZReset(pbyId, 0);
-    *pbyId = 0;
+    jpgKZEndJob(*pbyId);
     return finish(f.msg, f.status, pStatus);
+}
+
+// The job *pbyId names; a refusal into *answer when there is none.
+JPGCrop* heldJob(const uint8_t* pbyId, int64_t* pStatus, int64_t* answer)
+{
+    if (!pbyId) {
+        JPG_LOG_ERROR("Error!!Illegal image Id address: pbyId=%p\n", static_cast<const void*>(pbyId));
+        *answer = finish(SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL, pStatus);
+        return nullptr;
+    }
+    JPGCrop* job = jpgKZJobOf(*pbyId);
+    if (!job) {
+        JPG_LOG_ERROR("Error!!The image Id names no job: byId=%d\n", *pbyId);
+        *answer = finish(SS_ILLEGALDATA, ERR_STREAMENDED, pStatus);
+    }
+    return job;
 }
 
 }  // namespace
@@ -369,49 +391,44 @@ int64_t jpgKZSetInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpeg, int6
                       int64_t lHeight, int64_t lWidthStep, int64_t lResolutionX, int64_t lResolutionY,
                       int64_t* pStatus)
 {
-    if (!pbyId) {
-        JPG_LOG_ERROR("Error!!Illegal image Id address: pbyId=%p\n", static_cast<void*>(pbyId));
-        return finish(SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL, pStatus);
-    }
+    int64_t answer = 0;
+    JPGCrop* held = heldJob(pbyId, pStatus, &answer);
+    if (!held) return answer;
     JPG_LOG_JOB("In: byId=%d\n", *pbyId);
-    if (*pbyId > kKZMaxJobId) {
-        JPG_LOG_ERROR("Error!!Illegal image Id: byId=%d\n", *pbyId);
-        return finish(SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL, pStatus);
-    }
+    JPGCrop& job = *held;
     Fail f{SS_SUCCESS, ERR_NONE};
     if (!pSrc) {
         JPG_LOG_ERROR("Error!!Illegal input buffer: pSrc=%p, ulSrcJFIFSize=%u\n", static_cast<const void*>(pSrc),
                       uint32_t(ulSrcJFIFSize));
-        return dropPage(pbyId, lIsRearSide, {SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER}, pStatus);
+        return refuse({SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER}, pStatus);
     }
-    JPGCrop& job = *jpgKZJobOf(*pbyId);
     if (lIsJpeg) {
         JpegStrip strip;
-        if (!readStrip(pSrc, ulSrcJFIFSize, strip, f)) return dropPage(pbyId, lIsRearSide, f, pStatus);
+        if (!readStrip(pSrc, ulSrcJFIFSize, strip, f)) return refuse(f, pStatus);
         if (!joinsThePage(job, true, strip.bits, 0, strip.width)) {
             JPG_LOG_ERROR("Error!!Illegal input parameters. The strip's shape differs from the page's.\n");
-            return dropPage(pbyId, lIsRearSide, {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA}, pStatus);
+            return refuse({SS_BITSUNSUPPORTED, ERR_ILLEGALDATA}, pStatus);
         }
         if (!job.pFirst)
             fillJobRecord(job, true, lDoDirectJpegOut != 0 || lIsCompactMode != 0, strip.bits, 0, strip.width,
                           strip.bits * strip.width / 8, strip.xRes, strip.yRes);
-        if (!appendStrip(*pbyId, job, &strip, nullptr, strip.height, 0, f))
-            return dropPage(pbyId, lIsRearSide, f, pStatus);
+        if (!appendStrip(*pbyId, job, &strip, nullptr, strip.height, 0, f)) return refuse(f, pStatus);
         JPG_LOG_JOB("Out: msg=%d, lStatus=%d\n", 0, 0);
         return finish(SS_SUCCESS, ERR_NONE, pStatus);
     }
 
     if (lBitsPerPixel != 8 && lBitsPerPixel != 24 && lBitsPerPixel != 32) {
         JPG_LOG_ERROR("Error!!Bad value: BitsPerPixel=0x%d\n", int32_t(lBitsPerPixel));
-        return dropPage(pbyId, lIsRearSide, {SS_NOTSUPPORT, ERR_NOTSUPPORT}, pStatus);
+        return refuse({SS_NOTSUPPORT, ERR_NOTSUPPORT}, pStatus);
     }
     if (lHeight < 1 || lWidth < 1 || lResolutionX < 1 || lResolutionY < 1 || lWidth > 65535 || lHeight > 65535 ||
         lWidthStep < lBitsPerPixel * lWidth / 8 || !joinsThePage(job, false, lBitsPerPixel, lChannelSeq, lWidth)) {
         JPG_LOG_ERROR("Error!!Illegal input parameters.\n");
-        return dropPage(pbyId, lIsRearSide, {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA}, pStatus);
+        return refuse({SS_BITSUNSUPPORTED, ERR_ILLEGALDATA}, pStatus);
     }
     const BatchOutput out{lIsRearSide, lIsCompactMode, lIsJpegOut, byJpegQuality};
     bool ok = true;
+    bool batched = true;
     if ((job.bIsJpeg && job.pFirst) || job.pLineBuffer) {  // batching has begun
         ok = addToBatch(pbyId, out, pSrc, lHeight, lBitsPerPixel, lChannelSeq, lWidth, lWidthStep, lResolutionX,
                         lResolutionY, f);
@@ -424,8 +441,9 @@ int64_t jpgKZSetInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpeg, int6
             fillJobRecord(job, false, lDoDirectJpegOut != 0, lBitsPerPixel, lChannelSeq, lWidth, lWidthStep,
                           lResolutionX, lResolutionY);
         ok = appendStrip(*pbyId, job, nullptr, pSrc, lHeight, lWidthStep, f);
+        batched = false;
     }
-    if (!ok) return dropPage(pbyId, lIsRearSide, f, pStatus);
+    if (!ok) return batched ? dropPage(pbyId, lIsRearSide, f, pStatus) : refuse(f, pStatus);
     JPG_LOG_JOB("Out: msg=%d, lStatus=%d\n", 0, 0);
     return finish(SS_SUCCESS, ERR_NONE, pStatus);
 }
@@ -433,15 +451,9 @@ int64_t jpgKZSetInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpeg, int6
 int64_t jpgKZFinishInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpegOut, uint8_t byJpegQuality,
                          int64_t* pStatus)
 {
-    if (!pbyId) {
-        JPG_LOG_ERROR("Error!!Illegal image Id: pbyId=%p\n", static_cast<void*>(pbyId));
-        return finish(SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL, pStatus);
-    }
-    if (*pbyId > kKZMaxJobId) {
-        JPG_LOG_ERROR("Error!!Illegal image Id: byId=%d\n", *pbyId);
-        return finish(SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL, pStatus);
-    }
-    JPGCrop* job = jpgKZJobOf(*pbyId);
+    int64_t answer = 0;
+    JPGCrop* job = heldJob(pbyId, pStatus, &answer);
+    if (!job) return answer;
     uint8_t* buffer = job->pLineBuffer;
     const int32_t lines = job->nBufferLines;
     job->pLineBuffer = nullptr;

@@ -1,26 +1,29 @@
-// This file keeps the JPEG crop jobs' table: the eight ids with their busy flags, the
-// job records with their lists of input blocks, and the block allocation.
+// This file keeps the JPEG crop jobs' table (stream_slots.h): the job records with their
+// lists of input blocks, and the block allocation.
 #include "imagelib/jpegcrop/crop_jobs.h"
 
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 #include "imagelib/services/call_scope.h"
+#include "imagelib/services/stream_slots.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int kAssignRounds = 1000;
 constexpr int32_t kBlockSpare = 1024;
 
-JPGCrop jpgCrop[kKZMaxJobId + 1];
-uint8_t pnKZJpegId[kKZMaxJobId + 1];
-int64_t requestLines[kKZMaxJobId + 1][2];
+// A job record and the calls with a source each export made since the job began (they
+// tell the first call of a page apart from the later ones).
+struct CropJobSlot {
+    JPGCrop job;
+    int64_t sourceCalls[2];
+};
 
-void releaseJob(uint8_t id)
+void releaseJob(CropJobSlot& slot)
 {
-    JPGCrop& job = jpgCrop[id];
+    JPGCrop& job = slot.job;
     for (JpgImage* block = job.pFirst; block;) {
         JpgImage* next = block->pNext;
         jpgFree(block->pMemory);
@@ -28,20 +31,26 @@ void releaseJob(uint8_t id)
         block = next;
     }
     jpgFree(job.pLineBuffer);
-    std::memset(&job, 0, sizeof job);
-    pnKZJpegId[id] = 0;
 }
+
+StreamSlots<CropJobSlot>& Jobs()
+{
+    static StreamSlots<CropJobSlot> jobs(kKZMaxJobId, releaseJob);
+    return jobs;
+}
+
+int64_t requestLines[2];
 
 }  // namespace
 
-int64_t& jpgKZRequestLines(uint8_t id, int64_t side)
+int64_t& jpgKZRequestLines(int64_t side)
 {
-    return requestLines[id <= kKZMaxJobId ? id : 0][side ? 1 : 0];
+    return requestLines[side ? 1 : 0];
 }
 
-void jpgKZClearRequestLines(uint8_t id)
+void jpgKZClearRequestLines()
 {
-    if (id <= kKZMaxJobId) requestLines[id][0] = requestLines[id][1] = 0;
+    requestLines[0] = requestLines[1] = 0;
 }
 
 void jpgKZSetWholeRange(JPGCrop& job)
@@ -54,16 +63,28 @@ void jpgKZSetWholeRange(JPGCrop& job)
     job.nRangeBytesPerLine = job.nImageWidthStep;
 }
 
-JPGCrop* jpgKZJobOf(uint8_t id) { return id <= kKZMaxJobId ? &jpgCrop[id] : nullptr; }
+JPGCrop* jpgKZJobOf(uint8_t id)
+{
+    CropJobSlot* slot = Jobs().Find(id);
+    return slot ? &slot->job : nullptr;
+}
+
+int64_t* jpgKZSourceCalls(uint8_t id, int64_t contScan)
+{
+    CropJobSlot* slot = Jobs().Find(id);
+    return slot ? &slot->sourceCalls[contScan ? 1 : 0] : nullptr;
+}
+
+void jpgKZKeepJob(uint8_t id) { Jobs().Keep(id); }
+
+void jpgKZEndJob(uint8_t id) { Jobs().End(id); }
 
 void jpgKZReset(uint8_t* pbyJPGImageId, int64_t bAll)
 {
-    if (bAll) {
-        for (uint8_t id = 0; id <= kKZMaxJobId; ++id) releaseJob(id);
-    } else {
-        if (!pbyJPGImageId || *pbyJPGImageId > kKZMaxJobId) return;
-        releaseJob(*pbyJPGImageId);
-    }
+    if (bAll)
+        Jobs().Clear();
+    else if (pbyJPGImageId)
+        Jobs().End(*pbyJPGImageId);
     if (pbyJPGImageId) *pbyJPGImageId = 0;
 }
 
@@ -78,23 +99,15 @@ int64_t jpgKZAssignedImageId(uint8_t* pbyJPGImageId, int64_t* plStatus)
         return answer(SS_ILLEGALINPUTBUFFER, ERR_NULLDESCRIPTOR);
     }
     jpgKZReset(pbyJPGImageId, 0);
-    *pbyJPGImageId = 0;
-    for (int round = 0; round < kAssignRounds; ++round) {
-        for (uint8_t id = 1; id <= kKZMaxJobId; ++id) {
-            if (pnKZJpegId[id]) continue;
-            std::memset(&jpgCrop[id], 0, sizeof jpgCrop[id]);
-            pnKZJpegId[id] = 1;
-            *pbyJPGImageId = id;
-            return answer(SS_SUCCESS, ERR_NONE);
-        }
-    }
+    if (Jobs().Begin(pbyJPGImageId)) return answer(SS_SUCCESS, ERR_NONE);
     JPG_LOG_ERROR("Error!!Busy...\n");
     return answer(SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL);
 }
 
 JpgImage* jpgKZCreateImage(uint8_t byJPGImageId, int32_t nImageSize, JpgImage* pImage)
 {
-    if (nImageSize < 1 || byJPGImageId > kKZMaxJobId) return nullptr;
+    JPGCrop* job = jpgKZJobOf(byJPGImageId);
+    if (nImageSize < 1 || !job) return nullptr;
     auto* block = static_cast<JpgImage*>(jpgAllocateRetry(sizeof(JpgImage), kAllocZeroFill));
     if (!block) {
         JPG_LOG_ERROR("Jpeg low memory. Size = %d.\n", int32_t(sizeof(JpgImage)));
@@ -110,8 +123,7 @@ JpgImage* jpgKZCreateImage(uint8_t byJPGImageId, int32_t nImageSize, JpgImage* p
     // A job's images stay from call to call until the job is released.
     KeepAcrossCalls(block);
     KeepAcrossCalls(block->pMemory);
-    JPGCrop& job = jpgCrop[byJPGImageId];
-    JpgImage** link = &job.pFirst;
+    JpgImage** link = &job->pFirst;
     while (*link && *link != pImage) link = &(*link)->pNext;
     block->pNext = *link;
     *link = block;

@@ -1,9 +1,11 @@
 // JPEG crop jobs (module JPGKZJpegCrop): a page handed over as strips, each a complete
-// JFIF stream or raster lines, collected under one of eight job ids until its output is
-// asked for. JPEG strips are not decoded on input: each strip's entropy-coded data joins
-// the current input block as one more restart interval, so a block is itself a baseline
-// JFIF stream of many strips. Raw pages of 32 inches or more, and every raw page in
-// compact mode, are turned into JPEG batches as they arrive.
+// JFIF stream or raster lines, collected under a job id (stream_slots.h: never given
+// twice in a process, until 255 more jobs began) until its output is asked for. Pages
+// left part way share eight slots; a ninth reclaims the least recently used. JPEG
+// strips are not decoded on input: each strip's entropy-coded data joins the current
+// input block as one more restart interval, so a block is itself a baseline JFIF stream
+// of many strips. Raw pages of 32 inches or more, and every raw page in compact mode,
+// are turned into JPEG batches as they arrive.
 //
 // No lock: the tables are process-wide and the library's callers serialise their calls.
 #pragma once
@@ -50,27 +52,36 @@ struct JPGCrop {
     int32_t nBatchLines;
 };
 
-// Releases the job *pbyJPGImageId names, then takes the first free id of 1 to 8 into
-// the byte. (-4000, -1015) when all are busy (byte 0); (-4007, -1013) for NULL.
+// Releases the job *pbyJPGImageId names, then takes a new id into the byte. (-4000,
+// -1015) when every id is held (byte 0); (-4007, -1013) for NULL.
 int64_t jpgKZAssignedImageId(uint8_t* pbyJPGImageId, int64_t* plStatus);
-// Releases the job of *pbyJPGImageId (every job with bAll) and sets a given byte to 0;
-// NULL or an id above 8 without bAll does nothing.
+// Releases the job of *pbyJPGImageId (every job with bAll) and sets a given byte to 0.
 void jpgKZReset(uint8_t* pbyJPGImageId, int64_t bAll);
+// The job of id stays past its call: it takes a slot (the least recently used job
+// reclaimed when all are taken).
+void jpgKZKeepJob(uint8_t id);
+// Ends the job of id; the caller's byte keeps naming it, so its later calls are refused.
+void jpgKZEndJob(uint8_t id);
+// Calls with a source the export (JpegCropContEx: contScan) made since the job of id
+// began; NULL for an id without a job.
+int64_t* jpgKZSourceCalls(uint8_t id, int64_t contScan);
 // A new block of nImageSize bytes linked in front of pImage (NULL: at the end); NULL
-// for a size below 1, an id above 8 or exhausted memory.
+// for a size below 1, an id without a job or exhausted memory.
 JpgImage* jpgKZCreateImage(uint8_t byJPGImageId, int32_t nImageSize, JpgImage* pImage);
 // Room for nAddSize more bytes (always a new memory for 0). 1, or 0 (block unchanged).
 int32_t jpgKZDoJpegResize(JpgImage* pImage, int32_t nAddSize);
 
 // Adds one strip: a JFIF stream (lIsJpeg; geometry arguments ignored) or lHeight raw
-// lines lWidthStep apart. The id byte may change when a raw page turns into JPEG
-// batches. Any failure after the id checks releases the job and sets the byte to 0.
+// lines lWidthStep apart. A strip refused or short of memory leaves the job's blocks as
+// they were (the record's fields may need putting back); a failure while lines are
+// turned into JPEG batches ends the job (jpgKZEndJob).
 int64_t jpgKZSetInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpeg, int64_t lDoDirectJpegOut,
                       int64_t lIsCompactMode, int64_t lIsJpegOut, uint8_t byJpegQuality, const uint8_t* pSrc,
                       uint64_t ulSrcJFIFSize, int64_t lBitsPerPixel, int64_t lChannelSeq, int64_t lWidth,
                       int64_t lHeight, int64_t lWidthStep, int64_t lResolutionX, int64_t lResolutionY,
                       int64_t* pStatus);
-// Closes the input: raw lines still waiting become the last JPEG batch.
+// Closes the input: raw lines still waiting become the last JPEG batch (a failure ends
+// the job).
 int64_t jpgKZFinishInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpegOut, uint8_t byJpegQuality,
                          int64_t* pStatus);
 
@@ -87,13 +98,13 @@ int64_t jpgKZJpegCropStrip(int64_t lIsContScan, const uint8_t* pSrcRequest, uint
                            int64_t* plDesStripHeight, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 
 // Lines of the next strip that the strip-wise engine took with the last page of a side
-// (0 front, 1 rear) of a job id; they are skipped on the side's next page. Kept apart
-// from the job record, so that they outlive the page's job.
-int64_t& jpgKZRequestLines(uint8_t id, int64_t side);
-void jpgKZClearRequestLines(uint8_t id);
+// (0 front, 1 rear); they are skipped on the side's next page. Kept apart from the job
+// records, so that they outlive the page's job.
+int64_t& jpgKZRequestLines(int64_t side);
+void jpgKZClearRequestLines();
 
 // The range of the whole page, before any of it is handed out.
 void jpgKZSetWholeRange(JPGCrop& job);
 
-// The job record of an id (tests); NULL above 8.
+// The job record of an id; NULL for an id the table does not hold.
 JPGCrop* jpgKZJobOf(uint8_t id);

@@ -44,11 +44,13 @@ uint8_t jobScanMode(const JPGCrop& job, bool jpeg)
     return uint8_t(mode | (jpeg ? kModeJpegFlag : 0));
 }
 
-// Every JFIF block decoded in order into one raster of the whole page.
-uint8_t* assembleBlocks(const JPGCrop& job)
+// Every JFIF block decoded in order into one raster of the whole page; *lowMemory when
+// memory ran out on the way.
+uint8_t* assembleBlocks(const JPGCrop& job, bool* lowMemory)
 {
     auto* raster = static_cast<uint8_t*>(
         jpgAllocateRetryExt(uint64_t(job.nImageHeight) * uint64_t(job.nImageWidthStep)));
+    *lowMemory = !raster;
     if (!raster) return nullptr;
     uint8_t* at = raster;
     for (const JpgImage* b = job.pFirst; b; b = b->pNext) {
@@ -57,6 +59,7 @@ uint8_t* assembleBlocks(const JPGCrop& job)
         const int64_t msg = jpgDecoder(&id, b->pMemory, &at, uint64_t(b->nImageSize), 0, 0, job.nChannels == 1 ? 0 : 1,
                                        &bits, &w, &h, &bpl, &xr, &yr, &status);
         jpgReset(&id, 0);
+        *lowMemory = msg == SS_LOWMEMORY;
         if (msg != SS_SUCCESS || w != job.nImageWidth || h != b->nLines || bpl != job.nImageWidthStep) {
             FreeMemory(raster);
             return nullptr;
@@ -67,6 +70,9 @@ uint8_t* assembleBlocks(const JPGCrop& job)
 }
 
 // The whole page through jpgKZJpegCrop; false when this path does not take the page.
+// Memory running out on it fails the call (the crop and deskew engine's own lack of
+// memory is met inside, by the content-range crop): the page is never cut another way
+// with a status that hides it.
 bool cropWholeJob(JPGCrop& job, int64_t lIsContScan, const RequestStrip& rq, uint8_t** pDes,
                   uint64_t* pulDesJFIFSize, int64_t* plDesStripHeight, NIDATA* pNi, void* pExtra, Result* r)
 {
@@ -75,10 +81,12 @@ bool cropWholeJob(JPGCrop& job, int64_t lIsContScan, const RequestStrip& rq, uin
     NIDATA ni = *pNi;
     describeJob(&ni, job);
     if (several && (out.AutoCrop || out.Rotate) && job.bIsJpeg && job.nImageHeight <= kAssembleLimitLines) {
-        uint8_t* raster = assembleBlocks(job);
+        bool lowMemory = false;
+        uint8_t* raster = assembleBlocks(job, &lowMemory);
         if (!raster) {
             JPG_LOG_JOB("Jpeg failed! Don't support single cropping and deskewing.\n");
-            return false;
+            if (lowMemory) *r = {SS_LOWMEMORY, ERR_LOWMEMORY};
+            return lowMemory;
         }
         ni.InImage.ScanMode = jobScanMode(job, false);
         DocInfo info{};
@@ -88,7 +96,7 @@ bool cropWholeJob(JPGCrop& job, int64_t lIsContScan, const RequestStrip& rq, uin
         FreeMemory(raster);
         if (r->msg != SS_SUCCESS) {
             JPG_LOG_JOB("Don't support single cropping and deskewing.\n");
-            return false;
+            return r->msg == SS_LOWMEMORY;
         }
         if (pExtra) static_cast<DocInfo*>(pExtra)->SkewedAngle = info.SkewedAngle;
     } else if (job.pFirst && !several && job.nNowPosOfImage == 0 && job.nResolutionY > 0 &&
@@ -98,7 +106,7 @@ bool cropWholeJob(JPGCrop& job, int64_t lIsContScan, const RequestStrip& rq, uin
                                rq.data, rq.size, rq.lines, pDes, pulDesJFIFSize, &ni, pExtra, &r->status);
         if (r->msg != SS_SUCCESS) {
             JPG_LOG_JOB("Don't support long page cropping on single strip.\n");
-            return false;
+            return r->msg == SS_LOWMEMORY;
         }
         describeJob(pNi, job);
         pNi->InImage.ScanMode = ni.InImage.ScanMode;
@@ -157,13 +165,17 @@ Result cropJobStrip(int64_t lIsContScan, const RequestStrip& rq, uint8_t** pDes,
                     int64_t* plDesStripHeight, NIDATA* pNi, void* pExtra)
 {
     if (!pNi) return {SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR};
-    if (pNi->OutImage.InternalUse > kKZMaxJobId) return {SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL};
+    JPGCrop* held = jpgKZJobOf(pNi->OutImage.InternalUse);
+    if (!held) {
+        JPG_LOG_ERROR("Error!!The image Id names no job: byId=%d\n", pNi->OutImage.InternalUse);
+        return {SS_ILLEGALDATA, ERR_STREAMENDED};
+    }
     const uint8_t scanType = pNi->InImage.ScanType;
     if ((scanType < 1 || scanType > 3) && (pNi->OutImage.AutoCrop & 0x80)) {
         JPG_LOG_ERROR("Error!!Wrong parameters. Not support multiple FB cropping.\n");
         return {SS_NOTSUPPORT, ERR_ILLEGALDATA};
     }
-    JPGCrop& job = *jpgKZJobOf(pNi->OutImage.InternalUse);
+    JPGCrop& job = *held;
     if (!plDesStripHeight || !pDes) {
         JPG_LOG_ERROR("Error!!Illegal input buffer: nImageStripNum=%d, pDes=%p\n", job.nImageStripNum,
                       static_cast<void*>(pDes));
@@ -174,7 +186,7 @@ Result cropJobStrip(int64_t lIsContScan, const RequestStrip& rq, uint8_t** pDes,
     if (cropWholeJob(job, lIsContScan, rq, pDes, pulDesJFIFSize, plDesStripHeight, pNi, pExtra, &whole)) return whole;
 
     describeJob(pNi, job);
-    jpgKZRequestLines(pNi->OutImage.InternalUse, SideOf(pNi->InImage)) = 0;
+    jpgKZRequestLines(SideOf(pNi->InImage)) = 0;
     const int64_t bits = int64_t(job.nDepth) * job.nChannels;
     uint8_t quality = 0;
     const bool jfifOutput = jpegOutputOf(*pNi, bits, &quality);

@@ -117,10 +117,9 @@ Result runCropEngine(WholeCrop& c, Page& page)
     ni.InImage.BytesPerLine = uint32_t(page.layout.stride);
     ni.InImage.x = ni.InImage.y = 0;
     const int64_t side = SideOf(pNi->InImage);
-    const uint8_t id = pNi->OutImage.InternalUse;
     const bool feeder = ni.InImage.ScanType != 0;
     // Lines the previous page of this side already took from the start of this one.
-    int64_t skip = c.contScan ? jpgKZRequestLines(id, side) : 0;
+    int64_t skip = c.contScan ? jpgKZRequestLines(side) : 0;
     if (skip >= page.lines) skip = 0;
     const uint8_t* pixels = page.pixels + uint64_t(skip) * page.layout.stride;
     ni.InImage.Line = uint32_t(page.lines - skip);
@@ -138,10 +137,10 @@ Result runCropEngine(WholeCrop& c, Page& page)
         if (msg == SS_SUCCESS)
             msg = GetDeskewCropContImage(pixels, &page.engine, &ni, requestLines, &status, offered);
         FreeMemory(decoded);
-        if (msg == SS_SUCCESS) jpgKZRequestLines(id, side) = offered;
+        if (msg == SS_SUCCESS) jpgKZRequestLines(side) = offered;
     } else {
         msg = DeskewCrop(pixels, &page.engine, &ni, c.extra, &status);
-        if (msg == SS_SUCCESS && c.contScan) jpgKZRequestLines(id, side) = 0;
+        if (msg == SS_SUCCESS && c.contScan) jpgKZRequestLines(side) = 0;
     }
     if (msg != SS_SUCCESS) {
         if (msg == SS_LOWMEMORY) JPG_LOG_ERROR("Low memory.\n");
@@ -192,17 +191,13 @@ Result cropWholePage(WholeCrop& c, int64_t lDoDirectJpegOutput)
         JPG_LOG_ERROR("Error!!Bad value: pNi=%p\n", static_cast<void*>(pNi));
         return {SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR};
     }
-    if (pNi->OutImage.InternalUse > kKZMaxJobId) {
-        JPG_LOG_ERROR("Error!!Illegal image Id: byId=%d\n", pNi->OutImage.InternalUse);
-        return {SS_UNKNOWNFAIL, ERR_UNKNOWNFAIL};
-    }
     if (!c.src || !c.pDes) {
         JPG_LOG_ERROR("Error!!Illegal input buffer: pSrc=%p, pDes=%p\n", static_cast<const void*>(c.src),
                       static_cast<void*>(c.pDes));
         return {SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER};
     }
     NIInImage& in = pNi->InImage;
-    if (in.CurPages < 2) jpgKZClearRequestLines(pNi->OutImage.InternalUse);
+    if (in.CurPages < 2) jpgKZClearRequestLines();
     c.jfifSource = in.ScanMode & kModeJpegFlag;
     if (c.jfifSource) {
         if (!c.request.data) c.request.size = 0;

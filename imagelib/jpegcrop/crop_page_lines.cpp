@@ -54,7 +54,10 @@ bool PageLines::decodeStrip()
     const int32_t n = s.lines - from < kStripLines ? s.lines - from : kStripLines;
     const int32_t r = KZJPGJpegDecoderStrip(&decoder_, strip_, format_.bits, format_.bits == 8 ? 0 : 1, from, n,
                                             format_.stride);
-    if (r != JPGMsg_Ok) return decoder_ = 0, failure_ = r, false;
+    if (r != JPGMsg_Ok) {
+        closeDecoder();  // a strip short of memory leaves the job to its owner
+        return failure_ = r, false;
+    }
     if (from + n >= s.lines) decoder_ = 0;  // the codec released the finished job
     decodedFrom_ = from;
     decodedTo_ = from + n;

@@ -3,7 +3,17 @@
 // handed back as JFIF or raster, whole or strip by strip (status -1036 while strips
 // remain). Calls with pSrc only add a strip; a call with pDes closes the input and
 // returns output; a call with neither releases the page's job; a NULL pNi releases
-// every crop job. Buffers handed out are released with FreeMemory. On a call with pDes,
+// every crop job. Buffers handed out are released with FreeMemory.
+// The page's job lives from its first call (InternalUse 0) to the call that hands out
+// its last part. A failed call leaves it as it was, so the same call can be given
+// again; the job is ended instead when the call joined its strip before it failed (pSrc
+// with pDes), or when a page being turned into JPEG batches cannot be kept. A job
+// id is never given twice in a process (until 255 more jobs began): a call naming a job
+// the library no longer holds answers -4005 / -1037 (ERR_STREAMENDED), the record and
+// *pDes as given. A job is gone when it was ended, released, emptied by the last
+// TerminateLib, or reclaimed: pages left part way hold eight slots, and a ninth page
+// left between calls reclaims the least recently used. A caller that leaves a page
+// releases its job with a call with neither pSrc nor pDes. On a call with pDes,
 // the output is made first and *pDes is then:
 //  - NULL: the output is a new block of the library;
 //  - a block the library handed out (an earlier output): the output is copied into it

@@ -21,6 +21,14 @@ extern "C" {
 // stream (pSrc itself, or the stream inside the block), the stream left as it is too, on
 // every strip of a page. After a failure *pDes is as given, and a block made for the
 // call is released.
+// A page decoded strip by strip keeps a job from its first strip (JPEGDecodePosY 0) to
+// its last. A later strip that fails leaves the job as it was, so the same strip can be
+// asked again; a first strip that fails keeps no job. A job id is never given twice in
+// a process (until 255 more jobs began), so a later strip whose job the library no
+// longer holds answers -4005 / -1037 (ERR_STREAMENDED), the record and *pDes as given:
+// its job was released (the reset call, both buffers NULL, releases a page left part
+// way), emptied by the last TerminateLib, or reclaimed. 64 pages left part way hold
+// every slot; the next page's first strip then reclaims the least recently used.
 int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize, int64_t* pStatus);
 
 // Encodes the raster InImage describes with OutImage's quality into *pDes (allocated
@@ -29,7 +37,8 @@ int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpe
 // stream is refused with -4003 / -1007 and nothing is written. A block of the library
 // (such as an earlier output) is written where it holds the stream and room for an Exif
 // segment, else refused with -4007 / -1018; so are the page and a block that holds it.
-// After a failure *pDes is as given.
+// After a failure *pDes is as given. Its job lasts the call alone: pages left part way
+// in JpegDecoder never keep it from encoding.
 int64_t JpegEncoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJFIFSize, int64_t* pStatus);
 
 // JpegEncoder, then the Exif APP1 of pExif inserted into the stream in place. *pDes is

@@ -242,13 +242,12 @@ protected:
         if (o.desMoved) faults.push_back("*pDes is not as given");
         if (o.pageWritten) faults.push_back("the page was written");
         if (o.blockWritten) faults.push_back("the block given was written");
-        // A failed call keeps no more for later calls than the call with memory. (A row
-        // that succeeds may have failed in a call it makes after its export, which then
-        // rightly keeps what it was to take.)
+        // A failed call keeps no more for later calls than the call with memory, a JPEG
+        // job included (its blocks). (A row that succeeds may have failed in a call it
+        // makes after its export, which then rightly keeps what it was to take.)
         if (a.msg != SS_SUCCESS && o.blocksLeft > reference.blocksLeft)
             faults.push_back(std::to_string(o.blocksLeft) + " blocks of the call left behind, " +
                              std::to_string(reference.blocksLeft) + " by the call with memory");
-        if (jobIds_.Take() != firstJobId_) faults.push_back("a JPEG job id kept");
         return faults;
     }
 
@@ -281,7 +280,6 @@ protected:
         ReopenLibrary();
         failing::Forget();
         const Outcome reference = CallOnce(s, 0);
-        firstJobId_ = jobIds_.Take();
         std::vector<std::string> referenceFaults;
         CloseAndCount(referenceFaults);
         if (reference.emptyCode) referenceFaults.push_back("a code handed out with no length stated");
@@ -351,8 +349,6 @@ protected:
     }
 
     const Row* r_ = nullptr;
-    NextJobId jobIds_;
-    int firstJobId_ = 0;
 };
 
 TEST_P(AllocationFailureTable, EveryAllocationFailing) { SweepRow(GetParam()); }

@@ -125,7 +125,7 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
                 ArmCall(at);
                 const StreamCall failed = run->Call(i);
                 const failing::Tally tally = DisarmCall();
-                if (!tally.failed) continue;
+                if (!tally.failed || (job.degraded && job.degraded(failed))) continue;
                 if (!IsOutOfMemory(failed)) {
                     // A call that copes with less memory answers as with memory.
                     EXPECT_EQ(failed, ref[size_t(i)]) << where;
@@ -216,6 +216,27 @@ std::ostream& operator<<(std::ostream& os, const StreamCall& c)
 {
     return os << c.msg << " / " << c.status << ", " << c.width << " x " << c.height << ", " << c.bytes.size()
               << " bytes";
+}
+
+void AnswerBuffers::Reserve(size_t count, size_t bytes)
+{
+    while (free_.size() < count) {
+        free_.emplace_back();
+        free_.back().reserve(bytes);
+    }
+}
+
+std::vector<uint8_t> AnswerBuffers::Copy(const void* block, size_t size)
+{
+    if (!block) return {};
+    std::vector<uint8_t> bytes;
+    if (!free_.empty()) {
+        bytes = std::move(free_.back());
+        free_.pop_back();
+    }
+    const auto* from = static_cast<const uint8_t*>(block);
+    bytes.assign(from, from + size);
+    return bytes;
 }
 
 StreamLifeRegistration::StreamLifeRegistration(std::function<std::vector<StreamJob>()> make)

@@ -46,6 +46,20 @@ public:
     virtual std::optional<StreamCall> Fetch() { return std::nullopt; }
 };
 
+// Room for the blocks calls hand out, taken when a run starts: the table arms its
+// failing allocator around a call, and in this program every allocation is the
+// library's, so a call copies its answer without allocating. A job's runs may share one.
+class AnswerBuffers {
+public:
+    // At least `count` free buffers of `bytes` each.
+    void Reserve(size_t count, size_t bytes);
+    // The block's bytes, in a free buffer while one is left (a new one after that).
+    std::vector<uint8_t> Copy(const void* block, size_t size);
+
+private:
+    std::vector<std::vector<uint8_t>> free_;
+};
+
 // What a call after the last TerminateLib answers when the stream it continues was
 // begun before it.
 enum class AfterReset {
@@ -65,6 +79,9 @@ struct StreamJob {
     // At most this many allocation indexes of a call are failed (spread over the call's
     // allocations), to bound the time of calls on large pages.
     int failedIndexesPerCall = 24;
+    // An answer the export documents as a page delivered another way for lack of memory
+    // (a fallback): not compared, and the run ends there.
+    std::function<bool(const StreamCall&)> degraded;
 };
 
 // Registers jobs when the program starts.

@@ -184,24 +184,22 @@ TEST(StreamLayout, JfifDensityByItsUnits)
     EXPECT_TRUE(rasters[0] == rasters[1]);
 }
 
-TEST(Jobs, IdsRunOutAndResetReleasesThem)
+TEST(Jobs, IdsAreNotGivenAgainAfterAReset)
 {
-    int32_t ids[64] = {};
+    // More jobs at once than strip sequences keep slots: a job begun and ended in one
+    // call takes none.
+    int32_t ids[kJpgMaxImageId + 1] = {};
     for (int32_t& id : ids) ASSERT_EQ(jpgAssignImageId(&id), 1);
-    int32_t extra = 0;
-    EXPECT_EQ(jpgAssignImageId(&extra), -8);
-    EXPECT_EQ(extra, 0);
+    int32_t all = -1;
+    KZJPGResetJpeg(&all);
+    for (int32_t id : ids) EXPECT_EQ(jpgJobOf(id), nullptr);
+    int32_t fresh = 0;
+    ASSERT_EQ(jpgAssignImageId(&fresh), 1);
+    for (int32_t id : ids) EXPECT_NE(fresh, id);
+    KZJPGResetJpeg(&fresh);
     int64_t status = 0;
     EXPECT_EQ(jpgGetKZMessage(-8, &status), -4000);
     EXPECT_EQ(status, -1007);
-    int32_t outside = 70;
-    KZJPGResetJpeg(&outside);
-    EXPECT_EQ(outside, 0);
-    EXPECT_EQ(jpgAssignImageId(&extra), -8);
-    int32_t all = -1;
-    KZJPGResetJpeg(&all);
-    EXPECT_EQ(jpgAssignImageId(&extra), 1);
-    KZJPGResetJpeg(&extra);
 }
 
 TEST(Jobs, MessageMapping)

@@ -196,12 +196,12 @@ TEST(StripRequests, MustLineUpWithRows)
     ASSERT_EQ(KZJPGWriteJFIF(&id, s.data(), uint32_t(s.size()), 0, facts), JPGMsg_Ok);
     Bytes raster(size_t(w) * 3 * 32);
     EXPECT_EQ(KZJPGJpegDecoderStrip(&id, raster.data(), 24, 1, 8, 16, int32_t(w * 3)), JPGMsg_WrongParam);
-    EXPECT_EQ(id, 0);
-    // So is a 3-byte output in an order that places a fourth byte.
-    ASSERT_EQ(KZJPGWriteJFIF(&id, s.data(), uint32_t(s.size()), 0, facts), JPGMsg_Ok);
+    // So is a 3-byte output in an order that places a fourth byte; a refused strip
+    // leaves the job for the strip asked rightly.
     Bytes exact(size_t(w) * 3 * 16);
     EXPECT_EQ(KZJPGJpegDecoderStrip(&id, exact.data(), 24, 5, 0, 16, int32_t(w * 3)), JPGMsg_WrongParam);
-    EXPECT_EQ(id, 0);
+    EXPECT_EQ(KZJPGJpegDecoderStrip(&id, exact.data(), 24, 1, 0, 16, int32_t(w * 3)), JPGMsg_Ok);
+    KZJPGResetJpeg(&id);
 }
 
 TEST(Sizes, RasterThatCannotBeAllocatedIsRefused)

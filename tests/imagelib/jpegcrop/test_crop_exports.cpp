@@ -3,6 +3,7 @@
 // of several blocks handed out block by block.
 #include "tests/imagelib/jpegcrop/crop_test_support.h"
 
+#include "imagelib/services/allocator.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
 #include "veltro/jpeg_crop_exports.h"
@@ -50,10 +51,34 @@ TEST_F(CropExports, StripsAreKeptUntilAnOutputCallReturnsThePage)
     EXPECT_EQ(last.status, 0);
     EXPECT_EQ(last.lines, 256);
     EXPECT_EQ(ni.OutImage.InternalUse, 0);
-    EXPECT_EQ(jpgKZJobOf(id)->pFirst, nullptr);
+    EXPECT_EQ(jpgKZJobOf(id), nullptr);
     const Image out = decode(last.data.get(), last.size);
     EXPECT_EQ(out.height, 256);
     EXPECT_EQ(out.width, 160);
+}
+
+// A call that joined its strip and could not hand out the page cannot be put back: it
+// ends the job, and the page's later calls say so rather than crop a page without it.
+TEST_F(CropExports, ACallThatJoinedItsStripAndFailedEndsThePage)
+{
+    const Image page = jpegtest::makePicture(160, 256, 3);
+    NIDATA ni = pageRecord(24, true);
+    askJfifOut(ni);
+    const Bytes a = encodeLines(page, 0, 128), b = encodeLines(page, 128, 128);
+    ASSERT_EQ(cropCall(a.data(), a.size(), false, ni).msg, 0);
+    const uint8_t id = ni.OutImage.InternalUse;
+    auto* small = static_cast<uint8_t*>(AllocateMemory(nullptr, 16, 0));
+    Output refused = cropCall(b.data(), b.size(), true, ni, nullptr, small);
+    FreeMemory(small);
+    EXPECT_EQ(refused.msg, SS_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(refused.status, ERR_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(ni.OutImage.InternalUse, id);
+    for (bool withStrip : {true, false}) {
+        Output ended = cropCall(withStrip ? b.data() : nullptr, withStrip ? b.size() : 0, !withStrip, ni);
+        EXPECT_EQ(ended.msg, SS_ILLEGALDATA) << withStrip;
+        EXPECT_EQ(ended.status, ERR_STREAMENDED) << withStrip;
+        EXPECT_EQ(ended.data.get(), nullptr);
+    }
 }
 
 TEST_F(CropExports, FlatbedRecordWithMultipleCropBitIsRefused)

@@ -4,6 +4,7 @@
 
 #include "imagelib/services/result_codes.h"
 
+#include <iterator>
 #include <vector>
 
 using namespace croptest;
@@ -116,7 +117,7 @@ TEST_F(CropInput, RawPageTurnsIntoJpegAtThirtyTwoInches)
     EXPECT_EQ(total, 6400);
 }
 
-TEST_F(CropInput, RefusalsReleaseTheJob)
+TEST_F(CropInput, RefusalsLeaveTheJobAndLeftJobsShareEightSlots)
 {
     const Image page = jpegtest::makePicture(64, 128, 1);
     Bytes strip = encodeLines(page, 0, 128);
@@ -125,18 +126,27 @@ TEST_F(CropInput, RefusalsReleaseTheJob)
     ASSERT_EQ(jpgKZAssignedImageId(&id, &status), 0);
     ASSERT_EQ(addJfif(&id, strip), 0);
     const Bytes shortStrip(strip.begin(), strip.begin() + 255);
+    const uint8_t given = id;
     EXPECT_EQ(jpgKZSetInput(&id, 0, 1, 0, 0, 0, 0, shortStrip.data(), 255, 0, 0, 0, 0, 0, 0, 0, &status),
               SS_BITSUNSUPPORTED);
     EXPECT_EQ(status, ERR_ILLEGALDATA);
-    EXPECT_EQ(id, 0);
-    EXPECT_EQ(jpgKZJobOf(1)->pFirst, nullptr);
+    ASSERT_EQ(id, given);
+    EXPECT_EQ(jpgKZJobOf(id)->nImageHeight, 128);
+    jpgKZReset(&id, 0);
 
-    uint8_t ids[kKZMaxJobId] = {};
-    for (uint8_t& i : ids) ASSERT_EQ(jpgKZAssignedImageId(&i, &status), 0);
-    uint8_t extra = 0;
-    EXPECT_EQ(jpgKZAssignedImageId(&extra, &status), SS_UNKNOWNFAIL);
-    EXPECT_EQ(status, ERR_UNKNOWNFAIL);
-    EXPECT_EQ(extra, 0);
+    // Jobs kept between calls take the slots; one more reclaims the least recently used,
+    // whose id then names nothing, and no id is given twice.
+    uint8_t ids[kKZMaxJobId + 1] = {};
+    for (uint8_t& i : ids) {
+        ASSERT_EQ(jpgKZAssignedImageId(&i, &status), 0);
+        EXPECT_NE(i, given);
+        jpgKZKeepJob(i);
+    }
+    EXPECT_EQ(jpgKZJobOf(ids[0]), nullptr);
+    for (size_t i = 1; i < std::size(ids); ++i) EXPECT_NE(jpgKZJobOf(ids[i]), nullptr) << i;
+    EXPECT_EQ(jpgKZSetInput(&ids[0], 0, 1, 0, 0, 0, 0, strip.data(), strip.size(), 0, 0, 0, 0, 0, 0, 0, &status),
+              SS_ILLEGALDATA);
+    EXPECT_EQ(status, ERR_STREAMENDED);
 }
 
 }  // namespace

@@ -64,27 +64,20 @@ TEST_F(DriverVeltro, OnlyTheFirstInitializeAndTheLastTerminateResetTheCodec)
     takeJob();
     EXPECT_EQ(InitializeLib(nullptr), 0);  // first: releases every crop job
     EXPECT_EQ(GetInitializeStatus(), 1);
-    uint8_t probe = 0;
-    ASSERT_EQ(jpgKZAssignedImageId(&probe, &status), 0);
-    EXPECT_EQ(probe, 1) << "the first opening released job 1";
+    EXPECT_EQ(jpgKZJobOf(id), nullptr) << "the first opening released the job";
 
+    takeJob();
     EXPECT_EQ(InitializeLib(nullptr), 0);  // second: counts only
     EXPECT_EQ(GetInitializeStatus(), 2);
-    uint8_t next = 0;
-    ASSERT_EQ(jpgKZAssignedImageId(&next, &status), 0);
-    EXPECT_EQ(next, 2) << "job 1 kept";
+    EXPECT_NE(jpgKZJobOf(id), nullptr) << "the job kept";
 
     EXPECT_EQ(TerminateLib(), 0);
     EXPECT_EQ(GetInitializeStatus(), 1);
-    next = 0;
-    ASSERT_EQ(jpgKZAssignedImageId(&next, &status), 0);
-    EXPECT_EQ(next, 3) << "jobs kept while the library is open";
+    EXPECT_NE(jpgKZJobOf(id), nullptr) << "jobs kept while the library is open";
 
     EXPECT_EQ(TerminateLib(), 0);  // last: resets
     EXPECT_EQ(GetInitializeStatus(), 0);
-    next = 0;
-    ASSERT_EQ(jpgKZAssignedImageId(&next, &status), 0);
-    EXPECT_EQ(next, 1);
+    EXPECT_EQ(jpgKZJobOf(id), nullptr);
     EXPECT_EQ(TerminateLib(), 0);  // closed: resets again, no count below 0
     EXPECT_EQ(GetInitializeStatus(), 0);
 
