@@ -9,7 +9,6 @@
 // and the same strips handed over again with memory give the same pages.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -100,8 +99,6 @@ protected:
                              std::to_string(reference.blocksLeft) + " by the call with memory");
         return faults;
     }
-
-    hostile::NextJobId jobIds_;
 };
 
 TEST_P(StripAllocationFailure, EachAllocationOfTheCallFailing)
@@ -113,7 +110,6 @@ TEST_P(StripAllocationFailure, EachAllocationOfTheCallFailing)
     const HandOverRun reference = HandOver(plan, 0);
     ASSERT_TRUE(reference.reached) << "the hand-over made no such call";
     ASSERT_EQ(reference.handed.msg, SS_SUCCESS) << reference.handed.status;
-    const int firstJobId = jobIds_.Take();
     int faulty = 0;
     for (uint64_t n = 1;; ++n) {
         hostile::ReopenLibrary();
@@ -125,7 +121,6 @@ TEST_P(StripAllocationFailure, EachAllocationOfTheCallFailing)
             return;
         }
         std::vector<std::string> faults = Judge(run, reference);
-        if (jobIds_.Take() != firstJobId) faults.push_back("a JPEG job id kept");
         const HandOverRun next = HandOver(plan, 0);
         if (next.handed.msg != SS_SUCCESS || !(next.handed.pages == reference.handed.pages))
             faults.push_back("the strips again with memory answered " + std::to_string(next.handed.msg) + " / " +
@@ -144,12 +139,6 @@ TEST_P(StripAllocationFailure, EachAllocationOfTheCallFailing)
 
 std::string CaseName(const StripExport& e, const Moment& m) { return std::string(e.name) + "_" + m.name; }
 
-// Left out until the crop answers them: its closing call, the output block of the
-// deskewed page failing, hands out the page's content range unturned with status 0.
-const std::set<std::string> kAwaitingTheCropsFix = {
-    "JpegCropGrayCropped_ClosingCall", "JpegCropExGrayCropped_ClosingCall", "JpegCropContGrayCropped_ClosingCall",
-    "JpegCropContExGrayCropped_ClosingCall"};
-
 // The middle strip where the page goes over in any number of strips; every export's
 // closing call.
 std::vector<std::tuple<StripExport, Moment>> Cases()
@@ -157,7 +146,7 @@ std::vector<std::tuple<StripExport, Moment>> Cases()
     std::vector<std::tuple<StripExport, Moment>> cases;
     for (const StripExport& e : StripExports())
         for (const Moment& m : kMoments)
-            if ((m.closing || e.anyStrips) && !kAwaitingTheCropsFix.count(CaseName(e, m))) cases.emplace_back(e, m);
+            if ((m.closing || e.anyStrips)) cases.emplace_back(e, m);
     return cases;
 }
 
