@@ -70,6 +70,12 @@ public:
         if (stripJoined) jpgKZEndJob(id_);
         JPGCrop* job = jpgKZJobOf(id_);
         if (!job) return;
+        // Lines the call flushed into a new block, or blocks it added, cannot be put
+        // back by the record alone (it would name a buffer already released): the job
+        // ends.
+        if (job->pLineBuffer != record_.pLineBuffer || job->pFirst != record_.pFirst ||
+            job->nImageStripNum != record_.nImageStripNum)
+            return jpgKZEndJob(id_);
         *job = record_;
         *jpgKZSourceCalls(id_, contScan_) = sourceCalls_;
         jpgKZRequestLines(side_) = requestLines_;
