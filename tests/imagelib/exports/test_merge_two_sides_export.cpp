@@ -1,5 +1,5 @@
 // Merge2Side: refused calls (a missing rear image among them) leave the engine free and
-// reset, a simplex record is refused only after the orientation was asked, and two
+// as it was, a simplex record is refused only after the orientation was asked, and two
 // cropped sides come out merged side by side or one above the other.
 #include <algorithm>
 #include <cmath>
@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(MergeTwoSidesExport, RefusedCallsLeaveTheEngineFreeAndReset)
+TEST_F(MergeTwoSidesExport, RefusedCallsLeaveTheEngineFreeAsItWas)
 {
     const std::vector<uint8_t> side(64 * 48, 0x80);
     const void* src = side.data();
@@ -55,7 +55,7 @@ TEST_F(MergeTwoSidesExport, RefusedCallsLeaveTheEngineFreeAndReset)
         EXPECT_EQ(c.call(&ni, &status), c.msg);
         EXPECT_EQ(status, c.status);
         EXPECT_FALSE(cdcIsBusy());
-        EXPECT_EQ(cdcModule().badPixelSetRegionThreshold[1], 0) << "the engine was not reset";
+        EXPECT_EQ(cdcModule().badPixelSetRegionThreshold[1], 9) << "the engine's state changed";
         EXPECT_EQ(out, nullptr);
     }
 }
