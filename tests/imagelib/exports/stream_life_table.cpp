@@ -119,6 +119,11 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
     case Moment::kResetBetween:
         for (int i = 0; i + 1 < job.calls; ++i) {
             const std::string where = "TerminateLib after call " + std::to_string(i);
+            // The reference is made before the run: making it opens the library afresh
+            // and runs the job, which would land in the middle of the run.
+            int begin = i + 1;
+            while (job.afterReset == AfterReset::kRefused && begin < job.calls && !job.begins(begin)) ++begin;
+            if (begin < job.calls) Reference(begin);
             OpenFreshLibrary();
             std::unique_ptr<StreamRun> run = job.start();
             for (int j = 0; j <= i; ++j) run->Call(j);
