@@ -49,16 +49,7 @@ private:
 
 StreamJob MakeJob(const std::string& name, uint8_t merge)
 {
-    StreamJob job;
-    job.name = name;
-    job.calls = kSheets;
-    job.start = [merge] { return std::make_unique<MergeRun>(merge); };
-    // Each call brings its whole sheet: a library started again takes the next sheet as
-    // a fresh library given the job from there.
-    job.begins = [](int) { return true; };
-    job.afterReset = AfterReset::kAsFreshFromNext;
-    job.failedIndexesPerCall = 8;
-    return job;
+    return SheetJob(name, kSheets, [merge] { return std::make_unique<MergeRun>(merge); });
 }
 
 const StreamLifeRegistration kRows([] {

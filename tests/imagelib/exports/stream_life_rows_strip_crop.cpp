@@ -61,16 +61,7 @@ private:
 
 StreamJob MakeJob(const std::string& name, const StripJob& strip)
 {
-    StreamJob job;
-    job.name = name;
-    job.calls = strip.sides;
-    job.start = [strip] { return std::make_unique<StripCropRun>(strip); };
-    // Each side names its page: a library started again takes the next side as a fresh
-    // library given the job from there.
-    job.begins = [](int) { return true; };
-    job.afterReset = AfterReset::kAsFreshFromNext;
-    job.failedIndexesPerCall = 8;
-    return job;
+    return SheetJob(name, strip.sides, [strip] { return std::make_unique<StripCropRun>(strip); });
 }
 
 const StreamLifeRegistration kRows([] {

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/imagelib/exports/crop_page_record.h"
+#include "tests/imagelib/exports/stream_life_table.h"
 #include "tests/pages/synth/page_families.h"
 #include "veltro/nidata.h"
 
@@ -64,4 +68,18 @@ inline std::vector<uint8_t> ReservedOutput(size_t bytes)
     std::vector<uint8_t> block;
     block.reserve(bytes);
     return block;
+}
+
+// A job whose every call names its sheet or side whole: a library started again takes
+// the next call as a fresh library given the job from there.
+inline StreamJob SheetJob(const std::string& name, int calls, std::function<std::unique_ptr<StreamRun>()> start)
+{
+    StreamJob job;
+    job.name = name;
+    job.calls = calls;
+    job.start = std::move(start);
+    job.begins = [](int) { return true; };
+    job.afterReset = AfterReset::kAsFreshFromNext;
+    job.failedIndexesPerCall = 8;  // the engines take seconds a page under the sanitizer
+    return job;
 }
