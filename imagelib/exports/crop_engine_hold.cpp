@@ -15,7 +15,12 @@ thread_local int tHolds = 0;
 
 CropEngineHold::CropEngineHold(ExportFrame& frame, OnFailure onFailure) : frame_(frame), onFailure_(onFailure)
 {
-    if (tHolds++ == 0) cdcRun();
+    // A call nested in a whole-page export fails as that export's own steps do: the
+    // engines are reset.
+    if (tHolds++ == 0)
+        cdcRun();
+    else
+        onFailure_ = OnFailure::kReset;
     if (onFailure_ == OnFailure::kKeepStream) copy_.Take();
 }
 

@@ -7,7 +7,7 @@
 // sheet) after a failure, which ends the streams: the next call starts its side as the
 // first document of a job. A hold taken on a thread that holds the engine already nests
 // in it: the flag is released with the outermost, so an export that sets the engine's
-// flags and makes strip-wise calls keeps it throughout.
+// flags and makes strip-wise calls keeps it throughout; a nested hold resets on failure.
 #pragma once
 
 #include "imagelib/cropdeskew/engine_state_copy.h"
@@ -24,9 +24,9 @@ public:
     CropEngineHold& operator=(const CropEngineHold&) = delete;
     ~CropEngineHold();
 
-    // kKeepStream: false when the state could not be copied for memory; the export then
-    // fails the call (-4001 / -1012) before it runs the engine.
-    bool Kept() const { return copy_.Taken(); }
+    // False when kKeepStream could not copy the state for memory; the export then fails
+    // the call (-4001 / -1012) before it runs the engine.
+    bool Kept() const { return onFailure_ == OnFailure::kReset || copy_.Taken(); }
 
     // A block the engine could not get fails a call that would succeed (-4001 / -1012);
     // a negative result puts the copy back or resets both engines; the hold is let go;
