@@ -219,6 +219,31 @@ TEST_F(StripCropExports, AReadAnswersWhatTheSideHeldBeforeIt)
     }
 }
 
+// After the last TerminateLib a page starts its job as in a library just opened: as the
+// job's first page does, whatever its page number, on either engine.
+TEST_F(StripCropExports, AfterTheLastTerminateLibAPageStartsItsJob)
+{
+    const std::vector<uint8_t> earlier = SpreadPixels(TurnedSheet(3.0), 1), page = SpreadPixels(TurnedSheet(-2.0), 1);
+    for (const uint8_t autoCrop : {uint8_t(0x11), uint8_t(0x01)}) {
+        SCOPED_TRACE(int(autoCrop));
+        auto side = [&](const std::vector<uint8_t>& pixels, uint16_t curPages) {
+            TerminateLib();
+            InitializeLib(nullptr);
+            NIDATA ni = SheetRecord(kModeGray, 1);
+            ni.OutImage.AutoCrop = autoCrop;
+            ni.InImage.CurPages = curPages;
+            return Run(pixels, ni, 1);
+        };
+        ASSERT_EQ(side(earlier, 1).msg, 0);
+        const Side later = side(page, 2), first = side(page, 1);
+        ASSERT_EQ(first.msg, 0);
+        EXPECT_EQ(later.msg, 0);
+        EXPECT_EQ(later.width, first.width);
+        EXPECT_EQ(later.height, first.height);
+        EXPECT_EQ(later.image, first.image);
+    }
+}
+
 TEST_F(StripCropExports, AThirtyTwoBitSourceIsDeliveredInItsOwnLayoutOrAsRgb)
 {
     const TurnedSheet sheet(2.0);
