@@ -117,9 +117,12 @@ int32_t m2sIsCarrierSheet()
     return isSheet;
 }
 
+bool m2sHasPendingSide() { return gDstWidth > 0 && gDstHeight > 0; }
+
 void m2sReset()
 {
     cdcsReset();
+    gDstWidth = gDstHeight = 0;
     cdcResetLFSSize();
     cdcSetBgSwitchMode(0);
     cdcSetPageMode(0);

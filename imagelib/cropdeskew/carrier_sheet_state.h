@@ -90,5 +90,8 @@ int32_t cdcsIsCarrierSheet();
 // stored type.
 int32_t m2sSetCarrierSheetType(int doSet, uint32_t type);
 int32_t m2sIsCarrierSheet();
-// cdcsReset, then the laminator backing steps, page mode and background switch off.
+// Whether the layer holds an analysed side (the last strip call's output size).
+bool m2sHasPendingSide();
+// cdcsReset, the analysed side dropped, then the laminator backing steps, page mode and
+// background switch off.
 void m2sReset();

@@ -237,6 +237,9 @@ struct CDCIn {
     int32_t nIsBgStrip = 0;
     int32_t nBgMeasuredA = 0;
     int32_t nBgMeasuredB = 0;
+    // The half began a page side (its backing measured) since its last reset.
+    int32_t nSideStartedA = 0;
+    int32_t nSideStartedB = 0;
     uint8_t* pTopImageANext = nullptr;     // owned
     uint8_t* pTopImageBNext = nullptr;     // owned
     uint8_t* pTopExImageA = nullptr;       // owned

@@ -77,6 +77,7 @@ DetectionOutcome DetectionStep::run()
     if (req_.nIsFirstDoc || cdcHalf(side_, info.nErrorA, info.nErrorB) == 1) {
         o_.rc = cdcStartPageSide(set_, side_, req_, series_, s_, sw_.doUseBackgroundLum, sw_.doUseBackgroundChr);
         if (o_.rc < 1) return o_;
+        cdcHalf(side_, set_.in.nSideStartedA, set_.in.nSideStartedB) = 1;
     }
     o_.rc = strip();
     if (o_.rc > 0) {

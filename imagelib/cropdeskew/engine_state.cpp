@@ -135,10 +135,19 @@ double KZGetSkewedAngle()
     return angle;
 }
 
+bool cdcIsSideStarted(int32_t set, int32_t isRear)
+{
+    CDCIn& in = cdcRecordSet(set ? 1 : 0).in;
+    return cdcHalf(cdcSideOf(isRear), in.nSideStartedA, in.nSideStartedB) != 0;
+}
+
+bool cdcHasPendingSide() { return cdcModule().pendingOutWidth > 0 && cdcModule().pendingOutHeight > 0; }
+
 void cdcResetCDC()
 {
     CDC_LOG(kCdcLogEntry, "[%s:%d] %s In\n");
     KZResetCDC();
+    cdcModule().pendingOutWidth = cdcModule().pendingOutHeight = 0;
     cdcResetIDCardInfo();
     cdcResetLFSBgSteps();
     cdcStoreBadPixelsSettings(0, 0, 0);

@@ -52,5 +52,13 @@ CDCDocInfo* cdcGetDocInfo();
 CDCOut* cdcGetOutputInfo();
 double KZGetSkewedAngle();
 
-// Every record and setting back to its start; the busy flag is left alone.
+// Whether the half (0 front, 1 rear) of a record set (0 plain, 1 carrier sheet) began a
+// page side since the records were last reset: a half that did not starts its next side
+// as the first document of a job, as in a library just opened.
+bool cdcIsSideStarted(int32_t set, int32_t isRear);
+// Whether the plain engine holds an analysed side whose image is still to be read.
+bool cdcHasPendingSide();
+
+// Every record and setting back to its start, the analysed side dropped; the busy flag
+// is left alone.
 void cdcResetCDC();

@@ -298,6 +298,7 @@ void cdcResetInfo(CdcSide side, CDCBackground& bg, CDCIn& in, CDCInfo& info, CDC
     cdcHalf(side, bg.backgroundValLA, bg.backgroundValLB) = 0;
     cdcHalf(side, bg.backgroundValRA, bg.backgroundValRB) = 0;
     cdcHalf(side, in.nBgMeasuredA, in.nBgMeasuredB) = 1;
+    cdcHalf(side, in.nSideStartedA, in.nSideStartedB) = 0;
     // The delete above freed the top extension of the last call's side only; a reset
     // leaves nothing of this half behind.
     cdcFree(cdcHalf(side, in.pTopExImageA, in.pTopExImageB), "pIn->pTopExImage");
@@ -326,6 +327,12 @@ int KZResetCDC()
     CDCModule& module = cdcModule();
     CDCRecordSet& set = cdcRecordSet(module.carrierSheetMode ? 1 : 0);
     module.carrierSheetMode = 0;
+    // Both halves release every buffer they own; then nothing of the last pages (a
+    // front's box kept for its rear, saved output sizes) outlives the reset: the set
+    // starts as at load, with the reset values.
+    cdcResetInfo(CdcSide::Rear, set.bg, set.in, set.info, set.doc, set.out);
+    cdcResetInfo(CdcSide::Front, set.bg, set.in, set.info, set.doc, set.out);
+    set = CDCRecordSet{};
     cdcResetInfo(CdcSide::Rear, set.bg, set.in, set.info, set.doc, set.out);
     cdcResetInfo(CdcSide::Front, set.bg, set.in, set.info, set.doc, set.out);
     set.bg.DoUseBackgroundLum = 1;

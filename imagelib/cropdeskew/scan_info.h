@@ -57,7 +57,8 @@ void cdcReleaseSampleBuffers(CDCInfo& info);
 void cdcDeleteDocInfo(CDCDocInfo& doc);
 void cdcDeleteOutputInfo(CDCOut& out);
 
-// Resets the record set the carrier-sheet flag selects and clears the flag. Returns 1.
+// Resets the record set the carrier-sheet flag selects to its state at load with the
+// reset values, releasing its buffers, and clears the flag. Returns 1.
 int KZResetCDC();
 
 void KZCDCSetDefaultBackgroundColor(int32_t nDepth, int32_t nEnableBGColor, int32_t nBGColor);

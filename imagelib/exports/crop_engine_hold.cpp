@@ -13,9 +13,15 @@ thread_local int tHolds = 0;
 
 }  // namespace
 
-CropEngineHold::CropEngineHold(ExportFrame& frame) : frame_(frame)
+CropEngineHold::CropEngineHold(ExportFrame& frame, OnFailure onFailure) : frame_(frame), onFailure_(onFailure)
 {
-    if (tHolds++ == 0) cdcRun();
+    // A call nested in a whole-page export fails as that export's own steps do: the
+    // engines are reset.
+    if (tHolds++ == 0)
+        cdcRun();
+    else
+        onFailure_ = OnFailure::kReset;
+    if (onFailure_ == OnFailure::kKeepStream) copy_.Take();
 }
 
 CropEngineHold::~CropEngineHold() { Release(); }
@@ -35,15 +41,18 @@ void CropEngineHold::FailOnLostBlock()
     }
 }
 
-int64_t CropEngineHold::Finish(bool* calledFlag, int line)
+int64_t CropEngineHold::Finish(int line)
 {
     FailOnLostBlock();
-    if (frame_.Failed()) {
+    if (frame_.Failed() && onFailure_ == OnFailure::kKeepStream) {
+        // Without a copy the engine never ran: its state is as the call found it.
+        MDBG(kLogExport, "", "", "[%s:%d] %s The state before the call is kept.\n", VELTRO_HERE);
+        copy_.PutBack();
+    } else if (frame_.Failed()) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Reset.\n", VELTRO_HERE);
         cdcResetCDC();
         m2sReset();
     }
-    if (calledFlag) *calledFlag = true;
     Release();
     return frame_.Finish(line);
 }

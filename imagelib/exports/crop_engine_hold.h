@@ -1,26 +1,37 @@
 // The crop and deskew engine held by one export call: the busy flag taken when the call
 // starts and released when it ends, a call that lost a block of the engine answering out
-// of memory, and both engines (plain and carrier sheet) reset after a failure so the next
-// call starts its side again. A hold taken on a thread that holds the engine already nests
-// in it: the flag is released with the outermost, so an export that sets the engine's flags
-// and makes strip-wise calls keeps it throughout.
+// of memory, and what a failure leaves. An export that continues a stream (a side
+// analysed, then read; the sheets of a merge job) keeps the engines' state: a copy taken
+// when the call starts is put back when it fails, so that the same call given again
+// answers what it would have. Any other export resets both engines (plain and carrier
+// sheet) after a failure, which ends the streams: the next call starts its side as the
+// first document of a job. A hold taken on a thread that holds the engine already nests
+// in it: the flag is released with the outermost, so an export that sets the engine's
+// flags and makes strip-wise calls keeps it throughout; a nested hold resets on failure.
 #pragma once
 
+#include "imagelib/cropdeskew/engine_state_copy.h"
 #include "imagelib/helpers/allocation_watch.h"
 #include "imagelib/services/export_frame.h"
 
 class CropEngineHold {
 public:
-    // Waits until no other thread holds the engine.
-    explicit CropEngineHold(ExportFrame& frame);
+    enum class OnFailure { kReset, kKeepStream };
+
+    // Waits until no other thread holds the engine; with kKeepStream copies its state.
+    explicit CropEngineHold(ExportFrame& frame, OnFailure onFailure = OnFailure::kReset);
     CropEngineHold(const CropEngineHold&) = delete;
     CropEngineHold& operator=(const CropEngineHold&) = delete;
     ~CropEngineHold();
 
+    // False when kKeepStream could not copy the state for memory; the export then fails
+    // the call (-4001 / -1012) before it runs the engine.
+    bool Kept() const { return onFailure_ == OnFailure::kReset || copy_.Taken(); }
+
     // A block the engine could not get fails a call that would succeed (-4001 / -1012);
-    // a negative result resets both engines; *calledFlag (when given) is set; the hold is
-    // let go; the frame writes the status and returns the message.
-    int64_t Finish(bool* calledFlag = nullptr, int line = __builtin_LINE());
+    // a negative result puts the copy back or resets both engines; the hold is let go;
+    // the frame writes the status and returns the message.
+    int64_t Finish(int line = __builtin_LINE());
     // Fails the call now if a block of the engine failed: for an export that writes the
     // block given itself, before it writes.
     void FailOnLostBlock();
@@ -30,5 +41,7 @@ private:
 
     ExportFrame& frame_;
     AllocationWatch allocations_;
+    OnFailure onFailure_;
+    CdcStateCopy copy_;
     bool held_ = true;
 };

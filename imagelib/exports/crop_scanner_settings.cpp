@@ -6,7 +6,9 @@
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/services/configuration.h"
+#include "imagelib/services/library_state.h"
 #include "imagelib/services/product_settings.h"
+#include "imagelib/services/stream_life.h"
 
 namespace {
 
@@ -110,11 +112,16 @@ ReloadOverrides ReloadCropScannerSettings(const char (&model)[24], CropSettingsU
     return loaded.overrides;
 }
 
-void ReadCarrierSheetTypeOnce(const char (&model)[24], bool* done)
+void ReadCarrierSheetTypeOnce(const char (&model)[24], uint64_t* life)
 {
-    if (*done) return;
+    if (*life == LibraryLife()) return;
     uint32_t type = 0;
     if (ReadProductValue(ModelNameOf(model).text, "M2SSHEETTYPE", &type, 0, sizeof(type)) != 0) type = 0;
     m2sSetCarrierSheetType(1, type);
-    *done = true;
+    *life = LibraryLife();
+}
+
+bool StartsAsFirstDocument(bool firstSheet, int32_t recordSet, int32_t isRear)
+{
+    return firstSheet || GetInitializeStatus() <= 0 || !cdcIsSideStarted(recordSet, isRear);
 }

@@ -51,12 +51,10 @@ LoadedCropSettings LoadCropScannerSettings(const char (&model)[24], CropSettings
 // Hands the backing steps and the bad-pixel settings of both sides to the crop engine.
 void ApplyCropScannerSettings(const CropScannerSettings& settings);
 
-// What a crop export keeps between calls for the whole process: whether it ran before,
-// the one-time read of the carrier-sheet type, and its cached settings. Callers
-// serialise their calls.
+// What a crop export keeps between calls: the library life it read the carrier-sheet
+// type in, and its cached settings. Callers serialise their calls.
 struct CropExportMemory {
-    bool called = false;
-    bool sheetTypeRead = false;
+    uint64_t sheetTypeLife = 0;
     CropScannerSettings settings;
 };
 
@@ -65,5 +63,12 @@ struct CropExportMemory {
 ReloadOverrides ReloadCropScannerSettings(const char (&model)[24], CropSettingsUse use, CropScannerSettings* cache);
 
 // Hands the scanner's carrier-sheet type (product value "M2SSHEETTYPE", 0 when it
-// cannot be read) to the carrier-sheet layer, the first time only; *done remembers it.
-void ReadCarrierSheetTypeOnce(const char (&model)[24], bool* done);
+// cannot be read) to the carrier-sheet layer, once in each library life; *life
+// remembers the life it was read in.
+void ReadCarrierSheetTypeOnce(const char (&model)[24], uint64_t* life);
+
+// Whether a call starts its side as the first document of a job: the job's first sheet,
+// a library not initialised, or a side the crop engine's records (set 0 plain, 1 carrier
+// sheet) were reset for since it last began one, as in a library just opened. A
+// reloading call reloads the settings too.
+bool StartsAsFirstDocument(bool firstSheet, int32_t recordSet, int32_t isRear);

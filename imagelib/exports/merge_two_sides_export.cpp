@@ -30,11 +30,19 @@ struct MergeSwitches {
     int32_t isA5Sheet = 0, verticalMerge = 0, disableSideRecognize = 0, doSideInvert = 0, notTopAligned = 0;
 };
 
-MergeSwitches MergeSwitchesOf(const NIDATA& ni, bool called)
+// Both sides go through the carrier-sheet layer's records (set 1): a sheet is the job's
+// first when either side starts afresh.
+constexpr int32_t kCarrierRecords = 1;
+
+MergeSwitches MergeSwitchesOf(const NIDATA& ni)
 {
     const uint8_t m = ni.OutImage.Merge2Side, autoCrop = ni.OutImage.AutoCrop;
     MergeSwitches s;
-    s.isFirstScan = (called && GetInitializeStatus() > 0) ? (ni.InImage.CurPages <= 2 ? 1 : 0) : 1;
+    const bool firstSheet = ni.InImage.CurPages <= 2;
+    s.isFirstScan = StartsAsFirstDocument(firstSheet, kCarrierRecords, 0) ||
+                            StartsAsFirstDocument(firstSheet, kCarrierRecords, 1)
+                        ? 1
+                        : 0;
     s.doCrop = autoCrop & 0x01;
     s.cropReferFront = (autoCrop & 0x40) ? 0 : 1;
     s.cropWithinImage = ((autoCrop & 0x02) && ni.OutImage.Rotate == 0) ? 1 : 0;
@@ -106,10 +114,14 @@ MergeAnswer RunMerge(const void* pSrc, const void* pSrc2, void** pDes, const NID
 extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrc2, int64_t* pStatus)
 try {
     ExportFrame frame("Merge2Side", "KZM2S", pSrc, pDes, pNi, pStatus);
-    CropEngineHold hold(frame);
+    CropEngineHold hold(frame, CropEngineHold::OnFailure::kKeepStream);
     CropExportMemory& state = State();
+    if (!hold.Kept()) {
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+        return hold.Finish();
+    }
     MDBG(kLogExport, "", "", "[%s:%d] %s In: pSrc2=%p\n", VELTRO_HERE, pSrc2);
-    if (!frame.CheckRecord()) return hold.Finish(&state.called);
+    if (!frame.CheckRecord()) return hold.Finish();
     NIDATA& ni = *pNi;
     const NIInImage& in = ni.InImage;
     DumpSourceLines("KZM2S", "pSrc1", pSrc, in, in.Line);
@@ -121,26 +133,26 @@ try {
     // The rear image is checked like the front: the merge would read through it.
     if (!frame.CheckBuffers() || !pSrc2) {
         if (!frame.Failed()) frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
-        return hold.Finish(&state.called);
+        return hold.Finish();
     }
     // The merge reads both sides while it writes *pDes: neither side's block is taken.
     OutputStep output(frame, contract::Merge2Side, pSrc, pDes, pSrc2);
-    if (!output.Accept(0)) return hold.Finish(&state.called);
-    if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape()) return hold.Finish(&state.called);
-    ReadCarrierSheetTypeOnce(ni.Model, &state.sheetTypeRead);
+    if (!output.Accept(0)) return hold.Finish();
+    if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape()) return hold.Finish();
+    ReadCarrierSheetTypeOnce(ni.Model, &state.sheetTypeLife);
     if (!(ni.OutImage.Merge2Side & 0x01)) {
         frame.CheckBits(false);
-        return hold.Finish(&state.called);
+        return hold.Finish();
     }
     const OutputLayout layout = OutputLayoutOf(ni);
-    if (!frame.CheckScanMode(layout.bits != 0)) return hold.Finish(&state.called);
+    if (!frame.CheckScanMode(layout.bits != 0)) return hold.Finish();
     const MergeRotation turn = MergeRotationFor(pSrc, pSrc2, ni);
     if (in.ScanType != 2) {
         frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);
-        return hold.Finish(&state.called);
+        return hold.Finish();
     }
-    const MergeSwitches sw = MergeSwitchesOf(ni, state.called);
-    const ReloadOverrides overrides = (sw.isFirstScan || !state.called)
+    const MergeSwitches sw = MergeSwitchesOf(ni);
+    const ReloadOverrides overrides = sw.isFirstScan
                                           ? ReloadCropScannerSettings(ni.Model, CropSettingsUse::Merge, &state.settings)
                                           : ReloadOverrides{};
     // The merge writes a block of its own: its size is known only once it is made, and
@@ -171,7 +183,7 @@ try {
         frame.WriteBack(uint32_t(answer.width), uint32_t(answer.height));
     }
     frame.DumpOutput(uint32_t(layout.bits), DumpKindOf(layout.bits));
-    return hold.Finish(&state.called);
+    return hold.Finish();
 } catch (...) {
     return ExportThrew("Merge2Side", pStatus);
 }

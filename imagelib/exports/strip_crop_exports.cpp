@@ -1,11 +1,13 @@
 // DeskewCropCont and GetDeskewCropContImage: one page side cropped and deskewed strip
 // by strip, through the carrier-sheet layer or, with AutoCrop bit 0x10, the plain crop
-// and deskew engine. Both hold the engine's busy flag for the whole call, and a failure
-// resets both engines so the caller starts the side again.
+// and deskew engine. Both hold the engine's busy flag for the whole call, and a call that
+// fails leaves the engines as it found them: the same call given again answers what it
+// would have.
 #include <algorithm>
 
 #include "imagelib/cropdeskew/carrier_entries.h"
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
+#include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/output_step.h"
 #include "imagelib/exports/crop_engine_hold.h"
 #include "imagelib/exports/strip_crop_request.h"
@@ -20,13 +22,9 @@ namespace {
 
 constexpr uint8_t kPlainEngine = 0x10;  // AutoCrop: the plain engine, no carrier sheets
 
-struct StripCropState : CropExportMemory {
-    int32_t imageNum = 1;
-};
-
-StripCropState& State()
+CropExportMemory& State()
 {
-    static StripCropState state;
+    static CropExportMemory state;
     return state;
 }
 
@@ -57,43 +55,46 @@ extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, vo
 try {
     ExportFrame frame("DeskewCropCont", "KZCDC", pSrc, pDes, pNi, pStatus);
     OutputStep output(frame, contract::DeskewCropCont, pSrc, pDes);
-    CropEngineHold hold(frame);
-    StripCropState& state = State();
+    CropEngineHold hold(frame, CropEngineHold::OnFailure::kKeepStream);
+    CropExportMemory& state = State();
+    if (!hold.Kept()) {
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+        return hold.Finish();
+    }
     if (!pNi || !plSrcRequestLines) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: pNi=%p, plSrcRequestLines=%p\n", VELTRO_HERE,
              static_cast<void*>(pNi), static_cast<void*>(plSrcRequestLines));
         frame.Fail(SS_BITSUNSUPPORTED, ERR_NULLDESCRIPTOR);
-        return hold.Finish(&state.called);
+        return hold.Finish();
     }
     *plSrcRequestLines = 0;
     frame.DumpInput();
     frame.LogDetail();
     NIInImage& in = pNi->InImage;
-    state.imageNum = in.CurPages <= 1 ? 1 : state.imageNum + 1;
-    MDBG(kLogExport, "", "", "[%s:%d] %s nImageNum=%d\n", VELTRO_HERE, state.imageNum);
     StripSide side;
     if (!pSrc) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Illegal input buffer: pSrc=%p\n", VELTRO_HERE, pSrc);
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
-        return hold.Finish(&state.called);
+        return hold.Finish();
     }
-    if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape()) return hold.Finish(&state.called);
-    ReadCarrierSheetTypeOnce(pNi->Model, &state.sheetTypeRead);
-    if (!StripSideOf(*pNi, state.imageNum, &side)) {
+    if (!frame.CheckScanMode(ColorModeOf(in.ScanMode) > 1) || !frame.CheckShape()) return hold.Finish();
+    ReadCarrierSheetTypeOnce(pNi->Model, &state.sheetTypeLife);
+    if (!StripSideOf(*pNi, &side)) {
         frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);
-        return hold.Finish(&state.called);
+        return hold.Finish();
     }
-    if (!state.called || GetInitializeStatus() <= 0) side.isFirstDoc = 1;
+    const bool plain = pNi->OutImage.AutoCrop & kPlainEngine;
+    side.isFirstDoc = StartsAsFirstDocument(side.isFirstDoc, plain ? 0 : 1, side.isRear) ? 1 : 0;
+    MDBG(kLogExport, "", "", "[%s:%d] %s nIsRearSide=%d, nIsFirstDoc=%d\n", VELTRO_HERE, side.isRear, side.isFirstDoc);
     const ReloadOverrides overrides = side.isFirstDoc
                                           ? ReloadCropScannerSettings(pNi->Model, CropSettingsUse::StripCrop, &state.settings)
                                           : ReloadOverrides{};
     const RowStartPage page(pSrc, in);
     if (!page.source()) {
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
-        return hold.Finish(&state.called);
+        return hold.Finish();
     }
     const StripCropRequest request = BuildStripCropRequest(page.source(), *pNi, side, state.settings, overrides);
-    const bool plain = pNi->OutImage.AutoCrop & kPlainEngine;
     StripCropAnswer answer;
     frame.Run([&]() -> ImageResult {
         answer = plain ? RunPlainStripCrop(request) : RunCarrierStripCrop(request);
@@ -108,7 +109,7 @@ try {
     MDBG(kLogExport, "", "", "[%s:%d] %s Out: pfSkewedAngle=%f, plSrcRequestLines=%d\n", VELTRO_HERE,
          double(answer.skewAngle), int(answer.requestLines));
     frame.WriteBack(uint32_t(answer.width), uint32_t(answer.height));
-    return hold.Finish(&state.called);
+    return hold.Finish();
 } catch (...) {
     return ExportThrew("DeskewCropCont", pStatus);
 }
@@ -117,7 +118,8 @@ try {
 // -1006; ScanType not 1, 2 or 3 -4002 / -1007; *pDes the page or the lines asked for
 // below it, a block of the library that holds either or is smaller than the image
 // DeskewCropCont reported, or a pointer into a block of the library that is, -4007 /
-// -1018; the reader's codes otherwise.
+// -1018; no side held (none analysed in this library life, or its analysis failed)
+// -4005 / -1037; the reader's codes otherwise.
 // *pDes receives the side's image, written into the block it holds (the caller's of the
 // reported size, or the library's) or into a new one (the caller frees it with
 // FreeMemory); on failure it is as given. The front of a page the carrier-sheet layer merges has
@@ -126,7 +128,11 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
                                           int64_t* pStatus, int64_t lSrcRequestLines)
 try {
     ExportFrame frame("GetDeskewCropContImage", "KZCDC", pSrc, pDes, pNi, pStatus);
-    CropEngineHold hold(frame);
+    CropEngineHold hold(frame, CropEngineHold::OnFailure::kKeepStream);
+    if (!hold.Kept()) {
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+        return hold.Finish();
+    }
     if (!frame.CheckRecord()) return hold.Finish();
     NIDATA& ni = *pNi;
     NIInImage& in = ni.InImage;
@@ -164,7 +170,10 @@ try {
             width = height = 0;
             return {SS_SUCCESS, ERR_BLANKPAGE};
         }
-        if (ni.OutImage.AutoCrop & kPlainEngine)
+        const bool plain = ni.OutImage.AutoCrop & kPlainEngine;
+        // A failed call or the last TerminateLib dropped the side (or none was analysed).
+        if (!(plain ? cdcHasPendingSide() : m2sHasPendingSide())) return {SS_ILLEGALDATA, ERR_STREAMENDED};
+        if (plain)
             message = cdcReadImage(source.pixels, request, out, in.BitsPerPixel, source.channelSeq, layout.channelSeq,
                                    in.Pixel, in.Line, requestLines, source.bytesPerLine, in.XRes, in.YRes, &width,
                                    &height, &status);

@@ -21,14 +21,14 @@ StripRotation StripRotationOf(const void* pSrc, const NIDATA& ni)
     }
 }
 
-bool StripSideOf(const NIDATA& ni, int32_t imageNum, StripSide* side)
+bool StripSideOf(const NIDATA& ni, StripSide* side)
 {
-    switch (ni.InImage.ScanType) {
-    case 1: *side = {0, 0, imageNum <= 1 ? 1 : 0, 0}; return true;
-    case 3: *side = {1, 0, imageNum <= 1 ? 1 : 0, 0}; return true;
-    case 2:
-        *side = {imageNum % 2 == 0 ? 1 : 0, 1, imageNum <= 2 ? 1 : 0, (ni.OutImage.AutoCrop & 0x40) ? 0 : 1};
-        return true;
+    const NIInImage& in = ni.InImage;
+    const int32_t firstSheet = in.CurPages <= (in.ScanType == 2 ? 2 : 1) ? 1 : 0;
+    switch (in.ScanType) {
+    case 1:
+    case 3: *side = {SideOf(in), 0, firstSheet, 0}; return true;
+    case 2: *side = {SideOf(in), 1, firstSheet, (ni.OutImage.AutoCrop & 0x40) ? 0 : 1}; return true;
     default: return false;
     }
 }

@@ -43,8 +43,9 @@ struct StripRotation {
 };
 StripRotation StripRotationOf(const void* pSrc, const NIDATA& ni);
 
-// The side of the call from ScanType and the image counter; false for another ScanType.
-bool StripSideOf(const NIDATA& ni, int32_t imageNum, StripSide* side);
+// The side of the call from ScanType and, in duplex, CurPages (odd the front, even the
+// rear); the first sheet of a job is its first document. False for another ScanType.
+bool StripSideOf(const NIDATA& ni, StripSide* side);
 
 // Every argument from the record, the side the caller decided, the cached settings and
 // the overrides of a reloading call (empty on the others).

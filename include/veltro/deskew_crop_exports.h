@@ -21,7 +21,11 @@ extern "C" {
 // The same holds for SwitchBackground. On failure *pDes is as given.
 int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // One strip of a side; pDes is neither read nor written: the side's image comes with
-// GetDeskewCropContImage.
+// GetDeskewCropContImage. With ScanType 2 the side follows CurPages (odd the front, even
+// the rear); the first sheet of a job (CurPages 1 or 2, else 1) starts the job, and so
+// does the first call after the last TerminateLib, as in a library just opened. A call
+// that fails (any negative result) leaves the job as it found it: given again, it
+// answers what it would have.
 int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                        int64_t* plSrcRequestLines);
 // *pDes NULL: the side's image comes in a new block of the library, which the caller
@@ -31,6 +35,9 @@ int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInf
 // reported them), else -4007 / -1018; a caller's block of that size. The page itself, the
 // lines below it the call reads (pSrcRequest, lSrcRequestLines of the page's stride), or
 // a block that holds either, -4007 / -1018, left as it was. On failure *pDes is as given.
+// A read that fails keeps the side: given again, it hands out the image. A read of a
+// side the library does not hold (none analysed since the last TerminateLib, or its
+// DeskewCropCont failed) answers -4005 / -1037 (ERR_STREAMENDED), *pDes as given.
 int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrcRequest,
                                int64_t* pStatus, int64_t lSrcRequestLines);
 // With the cut-out or the edge clean (bits 0x04, 0x02) the result is a new block of the

@@ -6,6 +6,9 @@
 // merge of sheets of the same size); a block of the library smaller than that, either
 // side itself or a block that holds or overlaps either side is refused with -4007 /
 // -1018, before the block is written. On failure *pDes is as given.
+// The job's first sheet (CurPages 1 or 2) starts the job's settings and backing; so does
+// the first call after the last TerminateLib, as in a library just opened. A call that
+// fails leaves the job as it found it: given again, it answers what it would have.
 #pragma once
 
 #include <cstdint>

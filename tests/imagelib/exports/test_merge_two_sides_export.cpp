@@ -1,5 +1,5 @@
 // Merge2Side: refused calls (a missing rear image among them) leave the engine free and
-// reset, a simplex record is refused only after the orientation was asked, and two
+// as it was, a simplex record is refused only after the orientation was asked, and two
 // cropped sides come out merged side by side or one above the other.
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,7 @@
 
 #include "imagelib/cropdeskew/cdc_records.h"
 #include "imagelib/cropdeskew/engine_state.h"
+#include "veltro/lifecycle_exports.h"
 #include "veltro/merge_two_sides_export.h"
 #include "imagelib/orientation/orientation_entry.h"
 #include "imagelib/services/allocator.h"
@@ -28,7 +29,7 @@ protected:
     }
 };
 
-TEST_F(MergeTwoSidesExport, RefusedCallsLeaveTheEngineFreeAndReset)
+TEST_F(MergeTwoSidesExport, RefusedCallsLeaveTheEngineFreeAsItWas)
 {
     const std::vector<uint8_t> side(64 * 48, 0x80);
     const void* src = side.data();
@@ -55,7 +56,7 @@ TEST_F(MergeTwoSidesExport, RefusedCallsLeaveTheEngineFreeAndReset)
         EXPECT_EQ(c.call(&ni, &status), c.msg);
         EXPECT_EQ(status, c.status);
         EXPECT_FALSE(cdcIsBusy());
-        EXPECT_EQ(cdcModule().badPixelSetRegionThreshold[1], 0) << "the engine was not reset";
+        EXPECT_EQ(cdcModule().badPixelSetRegionThreshold[1], 9) << "the engine's state changed";
         EXPECT_EQ(out, nullptr);
     }
 }
@@ -83,6 +84,32 @@ TEST_F(MergeTwoSidesExport, ABlockHoldingTheRearSideIsRefused)
         EXPECT_EQ(std::count(rear, rear + front.size(), 0x90), std::ptrdiff_t(front.size())) << "the rear was written";
     }
     FreeMemory(block);
+}
+
+// After the last TerminateLib a sheet starts its job as in a library just opened: as the
+// job's first sheet does, whatever its page number.
+TEST_F(MergeTwoSidesExport, AfterTheLastTerminateLibASheetStartsItsJob)
+{
+    const std::vector<uint8_t> front = SpreadPixels(TurnedSheet(3.0), 1), rear = SpreadPixels(TurnedSheet(-2.0), 1);
+    auto merge = [&](uint16_t curPages) {
+        TerminateLib();
+        InitializeLib(nullptr);
+        NIDATA ni = Duplex();
+        ni.InImage.CurPages = curPages;
+        CropAnswer a;
+        void* out = nullptr;
+        a.msg = Merge2Side(front.data(), &out, &ni, rear.data(), &a.status);
+        a.width = ni.OutImage.ImageWidth;
+        a.height = ni.OutImage.ImageHeight;
+        if (a.msg == 0 && out)
+            a.output.assign(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + size_t(a.width) * a.height);
+        FreeMemory(out);
+        return a;
+    };
+    ASSERT_EQ(merge(1).msg, 0);
+    const CropAnswer later = merge(3), first = merge(1);
+    ASSERT_EQ(first.msg, 0);
+    EXPECT_EQ(later, first);
 }
 
 int gDetections = 0;

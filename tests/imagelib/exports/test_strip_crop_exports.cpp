@@ -1,9 +1,10 @@
 // DeskewCropCont and GetDeskewCropContImage on the plain engine: a turned sheet cut out
 // straight, the sides and reloads of a duplex batch, the output layouts of a 32-bit
 // source, refused calls, the orientation hook, and failures injected into the engine's
-// allocations, each leaving the engine free and reset.
+// allocations, each leaving the engine free and as the call found it.
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "imagelib/exports/strip_crop_request.h"
 #include "veltro/doc_info.h"
 #include "veltro/deskew_crop_exports.h"
+#include "veltro/lifecycle_exports.h"
 #include "tests/imagelib/exports/crop_export_fixture.h"
 
 namespace {
@@ -136,6 +138,112 @@ TEST_F(StripCropExports, DuplexCallsAlternateSidesAndReloadOnTheFirstSheetOnly)
     }
 }
 
+// The side is the page's (CurPages odd the front): a refused call before a page, as a
+// caller that gives it again makes, moves no later page to the other side.
+TEST_F(StripCropExports, ADuplexSideFollowsCurPagesWhateverCallsCameBefore)
+{
+    const TurnedSheet sheet(0.0);
+    const std::vector<uint8_t> page = SpreadPixels(sheet, 1);
+    for (uint16_t curPages = 1; curPages <= 4; ++curPages) {
+        SCOPED_TRACE(curPages);
+        NIDATA ni = SheetRecord(kModeGray, 1);
+        ni.InImage.ScanType = 2;
+        ni.InImage.CurPages = curPages;
+        int64_t status = 0, lines = 0;
+        ASSERT_EQ(DeskewCropCont(nullptr, nullptr, &ni, nullptr, &status, &lines), -4007);
+        ASSERT_EQ(Run(page, ni, 1).msg, 0);
+        EXPECT_EQ(cdcRecordSet(0).in.IsRearSide, curPages % 2 == 0 ? 1 : 0);
+    }
+}
+
+// What comes between a side's analysis and its read: a failed call leaves the side held,
+// and the read hands out its image as if nothing came between; the last TerminateLib
+// drops it, and the read is refused as ended, the caller's block as given, until the
+// side is analysed again.
+TEST_F(StripCropExports, AReadAnswersWhatTheSideHeldBeforeIt)
+{
+    const TurnedSheet sheet(2.0);
+    const std::vector<uint8_t> page = SpreadPixels(sheet, 1);
+    NIDATA first = SheetRecord(kModeGray, 1);
+    const Side whole = Run(page, first, 1);
+    ASSERT_EQ(whole.msg, 0);
+    struct Moment {
+        const char* name;
+        std::function<void(NIDATA&)> between;
+        bool held;
+    };
+    const Moment moments[] = {
+        {"a read that failed for memory",
+         [&](NIDATA& ni) {
+             cdcFailWorkAllocation(1);
+             void* out = nullptr;
+             int64_t status = 0;
+             EXPECT_EQ(GetDeskewCropContImage(page.data(), &out, &ni, nullptr, &status, 0), -4001);
+             cdcFailWorkAllocation(0);
+             EXPECT_EQ(out, nullptr);
+         },
+         true},
+        {"a refused analysis",
+         [&](NIDATA& ni) {
+             int64_t status = 0, lines = 0;
+             NIDATA refused = ni;
+             EXPECT_EQ(DeskewCropCont(nullptr, nullptr, &refused, nullptr, &status, &lines), -4007);
+         },
+         true},
+        {"the last TerminateLib", [](NIDATA&) { TerminateLib(); InitializeLib(nullptr); }, false},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.name);
+        NIDATA ni = SheetRecord(kModeGray, 1);
+        int64_t status = 0, lines = 0;
+        ASSERT_EQ(DeskewCropCont(page.data(), nullptr, &ni, nullptr, &status, &lines), 0);
+        m.between(ni);
+        std::vector<uint8_t> block(size_t(whole.width) * whole.height, 0x5A);
+        void* out = block.data();
+        status = 0;
+        const int64_t msg = GetDeskewCropContImage(page.data(), &out, &ni, nullptr, &status, lines);
+        EXPECT_EQ(out, block.data());
+        EXPECT_FALSE(cdcIsBusy());
+        if (m.held) {
+            EXPECT_EQ(msg, 0);
+            EXPECT_EQ(block, whole.image);
+            continue;
+        }
+        EXPECT_EQ(msg, -4005);
+        EXPECT_EQ(status, -1037);
+        EXPECT_EQ(std::count(block.begin(), block.end(), 0x5A), std::ptrdiff_t(block.size()));
+        ni = SheetRecord(kModeGray, 1);
+        const Side again = Run(page, ni, 1);
+        EXPECT_EQ(again.msg, 0);
+        EXPECT_EQ(again.image, whole.image);
+    }
+}
+
+// After the last TerminateLib a page starts its job as in a library just opened: as the
+// job's first page does, whatever its page number, on either engine.
+TEST_F(StripCropExports, AfterTheLastTerminateLibAPageStartsItsJob)
+{
+    const std::vector<uint8_t> earlier = SpreadPixels(TurnedSheet(3.0), 1), page = SpreadPixels(TurnedSheet(-2.0), 1);
+    for (const uint8_t autoCrop : {uint8_t(0x11), uint8_t(0x01)}) {
+        SCOPED_TRACE(int(autoCrop));
+        auto side = [&](const std::vector<uint8_t>& pixels, uint16_t curPages) {
+            TerminateLib();
+            InitializeLib(nullptr);
+            NIDATA ni = SheetRecord(kModeGray, 1);
+            ni.OutImage.AutoCrop = autoCrop;
+            ni.InImage.CurPages = curPages;
+            return Run(pixels, ni, 1);
+        };
+        ASSERT_EQ(side(earlier, 1).msg, 0);
+        const Side later = side(page, 2), first = side(page, 1);
+        ASSERT_EQ(first.msg, 0);
+        EXPECT_EQ(later.msg, 0);
+        EXPECT_EQ(later.width, first.width);
+        EXPECT_EQ(later.height, first.height);
+        EXPECT_EQ(later.image, first.image);
+    }
+}
+
 TEST_F(StripCropExports, AThirtyTwoBitSourceIsDeliveredInItsOwnLayoutOrAsRgb)
 {
     const TurnedSheet sheet(2.0);
@@ -160,7 +268,7 @@ TEST_F(StripCropExports, AThirtyTwoBitSourceIsDeliveredInItsOwnLayoutOrAsRgb)
     EXPECT_EQ(differing, 0u);
 }
 
-TEST_F(StripCropExports, RefusedCallsLeaveTheEngineFreeAndTheDocInfoAlone)
+TEST_F(StripCropExports, RefusedCallsLeaveTheEngineFreeAsItWasAndTheDocInfoAlone)
 {
     const std::vector<uint8_t> page(64 * 48, 0x80);
     struct Case {
@@ -192,7 +300,7 @@ TEST_F(StripCropExports, RefusedCallsLeaveTheEngineFreeAndTheDocInfoAlone)
         EXPECT_FALSE(cdcIsBusy());
         EXPECT_EQ(info->SkewedAngle, -7.0f);
         EXPECT_EQ(info->BadPixelsCount, 9);
-        EXPECT_EQ(cdcModule().badPixelSetRegionThreshold[0], 0) << "the engine was not reset";
+        EXPECT_EQ(cdcModule().badPixelSetRegionThreshold[0], 5) << "the engine's state changed";
         EXPECT_EQ(out, nullptr);
     }
 }
