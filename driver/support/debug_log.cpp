@@ -34,9 +34,10 @@ void CopyText(char (&target)[256], const std::string& text)
 
 } // namespace
 
-void InitializeDbg(void*)
+namespace {
+
+void SetUpDbg()
 {
-    if (blDebugInitialized) return;
     const DebugFolders& folders = GetDebugFolders();
     // Every set-up starts from the defaults, so a removed Debug.conf switches logging off.
     DebugConfig config{0, 1, folders.drvLog};
@@ -58,7 +59,23 @@ void InitializeDbg(void*)
     dwResetUSBTimeout = 0;
     ReadDriverConf(folders, &dwResetUSB, &dwResetUSBTimeout,
                    [](const char* pszNote) { DbgPrintf(1, "%s", pszNote); });
-    blDebugInitialized = 1;
+}
+
+}  // namespace
+
+void InitializeDbg(void*)
+{
+    if (blDebugInitialized) return;
+    try {
+        SetUpDbg();
+        blDebugInitialized = 1;
+    } catch (...) {
+        // Out of memory on the way: no log this time, nothing kept; the next set-up
+        // tries again.
+        delete pDbg;
+        pDbg = nullptr;
+        dwResetUSB = dwResetUSBTimeout = 0;
+    }
 }
 
 void TerminateDbg()

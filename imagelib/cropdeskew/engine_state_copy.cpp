@@ -46,7 +46,7 @@ struct Duplicate {
         } else {
             ok = false;
         }
-        const auto move = [&](T** p) { *p = (copy && *p) ? copy + (*p - block) : nullptr; };
+        [[maybe_unused]] const auto move = [&](T** p) { *p = (copy && *p) ? copy + (*p - block) : nullptr; };
         (move(inner), ...);
         block = copy;
     }
