@@ -95,11 +95,9 @@ public:
                                 s.holesPerPage, kOverlapTop, kOverlapBottom);
         out.status = status;
         if (doGet) {
-            const StreamRowWork copying;
             out.width = ni.OutImage.ImageWidth;
             out.height = ni.OutImage.ImageHeight;
-            const uint8_t* bytes = static_cast<const uint8_t*>(page);
-            out.bytes.assign(bytes, bytes + size_t(out.width) * size_t(out.height));
+            out.bytes = CopiedOut(page, size_t(out.width) * size_t(out.height));
         }
         FreeMemory(page);
         return out;

@@ -57,15 +57,11 @@ NIDATA ColourRecord()
     return ni;
 }
 
-// The page and its stream, made when a job first starts (in a library already open),
-// and the room for what the runs hand out.
+// The page and its stream, made when a job first starts (in a library already open).
 struct Page {
     std::vector<uint8_t> raster, stream;
-    AnswerBuffers strips, streams;
     Page& Made()
     {
-        strips.Reserve(kStrips + 2, size_t(kWidth) * kStripLines * 3);
-        streams.Reserve(4, size_t(kWidth) * kLines * 3);
         if (!raster.empty()) return *this;
         raster = ColourSheet();
         NIDATA ni = ColourRecord();
@@ -81,14 +77,13 @@ struct Page {
     }
 };
 
-StreamCall Answered(int64_t msg, int64_t status, const NIDATA& ni, uint32_t lines, void* out, AnswerBuffers& room,
-                    uint64_t bytes)
+StreamCall Answered(int64_t msg, int64_t status, const NIDATA& ni, uint32_t lines, void* out, uint64_t bytes)
 {
     StreamCall call{msg, status, 0, 0, {}};
     if (msg == SS_SUCCESS) {
         call.width = ni.InImage.Pixel;
         call.height = lines;
-        call.bytes = room.Copy(out, size_t(bytes));
+        call.bytes = CopiedOut(out, size_t(bytes));
     }
     FreeMemory(out);
     return call;
@@ -97,7 +92,7 @@ StreamCall Answered(int64_t msg, int64_t status, const NIDATA& ni, uint32_t line
 // One page decoded in strips of 256 lines through one record.
 class DecodeRun : public StreamRun {
 public:
-    explicit DecodeRun(Page& page) : page_(page), answers_(page.strips) {}
+    explicit DecodeRun(Page& page) : page_(page) {}
 
     StreamCall Call(int i) override
     {
@@ -110,7 +105,7 @@ public:
         int64_t status = 0;
         const int64_t msg = JpegDecoder(page_.stream.data(), &out, &ni_, &size, &status);
         const uint32_t lines = std::min(kStripLines, kLines - top);
-        return Answered(msg, status, ni_, lines, out, answers_, uint64_t(lines) * kWidth * 3);
+        return Answered(msg, status, ni_, lines, out, uint64_t(lines) * kWidth * 3);
     }
 
     void Drop() override
@@ -121,14 +116,13 @@ public:
 
 private:
     const Page& page_;
-    AnswerBuffers& answers_;
     NIDATA ni_{};
 };
 
 // Whole pages through JpegEncoder, each call a page of its own.
 class EncodeRun : public StreamRun {
 public:
-    explicit EncodeRun(Page& page) : page_(page), answers_(page.streams) {}
+    explicit EncodeRun(Page& page) : page_(page) {}
 
     StreamCall Call(int) override
     {
@@ -137,12 +131,11 @@ public:
         uint64_t size = 0;
         int64_t status = 0;
         const int64_t msg = JpegEncoder(page_.raster.data(), &out, &ni, &size, &status);
-        return Answered(msg, status, ni, kLines, out, answers_, size);
+        return Answered(msg, status, ni, kLines, out, size);
     }
 
 private:
     const Page& page_;
-    AnswerBuffers& answers_;
 };
 
 std::shared_ptr<Page> SharedPage()

@@ -77,8 +77,7 @@ std::vector<Strip> Strips(bool jfif)
 
 constexpr int kStrips = 2;
 
-// The strips, made when a job first starts (in a library already open), and the room
-// for the pages its runs hand out.
+// The strips, made when a job first starts (in a library already open).
 class PageStrips {
 public:
     explicit PageStrips(bool jfif) : jfif_(jfif) {}
@@ -86,15 +85,12 @@ public:
     const std::vector<Strip>& Get()
     {
         if (strips_.empty()) strips_ = Strips(jfif_);
-        answers_.Reserve(kStrips + 2, size_t(kWidth) * kLines);
         return strips_;
     }
-    AnswerBuffers& Answers() { return answers_; }
 
 private:
     bool jfif_;
     std::vector<Strip> strips_;
-    AnswerBuffers answers_;
 };
 
 enum class Export { kCrop, kCropEx, kCropCont, kCropContEx };
@@ -103,7 +99,7 @@ enum class Export { kCrop, kCropEx, kCropCont, kCropContEx };
 class CropRun : public StreamRun {
 public:
     CropRun(Export e, const std::shared_ptr<PageStrips>& strips)
-        : export_(e), strips_(strips->Get()), jfif_(strips->Jfif()), answers_(strips->Answers())
+        : export_(e), strips_(strips->Get()), jfif_(strips->Jfif())
     {
         const bool jfif = jfif_;
         NIInImage& in = ni_.InImage;
@@ -134,7 +130,7 @@ public:
         if (closing && msg == 0) {
             call.width = ni_.OutImage.ImageWidth;
             call.height = lines;
-            call.bytes = answers_.Copy(out, size_t(call.width) * size_t(lines));
+            call.bytes = CopiedOut(out, size_t(call.width) * size_t(lines));
         }
         FreeMemory(out);
         return call;
@@ -167,7 +163,6 @@ private:
     Export export_;
     const std::vector<Strip>& strips_;
     bool jfif_;
-    AnswerBuffers& answers_;
     NIDATA ni_{};
 };
 

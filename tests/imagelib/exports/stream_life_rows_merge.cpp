@@ -16,10 +16,7 @@ constexpr int kSheets = 3;
 
 class MergeRun : public StreamRun {
 public:
-    explicit MergeRun(uint8_t merge) : merge_(merge)
-    {
-        for (int i = 0; i < kSheets; ++i) outputs_.push_back(ReservedOutput(3 * StreamSides()[0].pixels.size()));
-    }
+    explicit MergeRun(uint8_t merge) : merge_(merge) {}
 
     StreamCall Call(int i) override
     {
@@ -33,18 +30,13 @@ public:
         c.msg = Merge2Side(front.pixels.data(), &out, &ni, rear.pixels.data(), &c.status);
         c.width = ni.OutImage.ImageWidth;
         c.height = ni.OutImage.ImageHeight;
-        if (c.msg == 0 && out) {
-            const auto* image = static_cast<const uint8_t*>(out);
-            c.bytes.swap(outputs_[size_t(i)]);
-            c.bytes.assign(image, image + size_t(c.width) * size_t(c.height) * size_t(front.bytes));
-        }
+        if (c.msg == 0) c.bytes = CopiedOut(out, size_t(c.width) * size_t(c.height) * size_t(front.bytes));
         FreeMemory(out);
         return c;
     }
 
 private:
     uint8_t merge_;
-    std::vector<std::vector<uint8_t>> outputs_;
 };
 
 StreamJob MakeJob(const std::string& name, uint8_t merge)

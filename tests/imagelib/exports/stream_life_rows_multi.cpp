@@ -78,18 +78,12 @@ enum class Step { kMultiStream, kFlatbedPage, kFetch };
 class OutputsRun : public StreamRun {
 public:
     OutputsRun(const std::vector<Step>& steps, const Page& stream, const Page& flatbed)
-        : steps_(steps), stream_(stream), flatbed_(flatbed), room_(steps.size())
-    {
-        // A call copies its output without allocating: the table numbers every allocation
-        // of the program during a call as the library's.
-        for (std::vector<uint8_t>& r : room_) r.reserve(std::max(stream.pixels.size(), flatbed.pixels.size()));
-    }
+        : steps_(steps), stream_(stream), flatbed_(flatbed) {}
     ~OutputsRun() override { FreeMemory(out_); }
 
     StreamCall Call(int i) override
     {
         StreamCall c;
-        std::vector<uint8_t>& room = room_[size_t(i)];
         switch (steps_[size_t(i)]) {
         case Step::kMultiStream:
             ni_ = stream_.ni;
@@ -103,31 +97,27 @@ public:
             last_ = &flatbed_;
             c.msg = DeskewCrop(flatbed_.pixels.data(), &out_, &ni_, nullptr, &c.status);
             break;
-        case Step::kFetch: return Fetched(room);
+        case Step::kFetch: return Fetched();
         }
-        if (c.msg == SS_SUCCESS) Collect(&c, room);
+        if (c.msg == SS_SUCCESS) Collect(&c);
         return c;
     }
 
-    std::optional<StreamCall> Fetch() override
-    {
-        std::vector<uint8_t> room;
-        return Fetched(room);
-    }
+    std::optional<StreamCall> Fetch() override { return Fetched(); }
 
 private:
-    StreamCall Fetched(std::vector<uint8_t>& room)
+    StreamCall Fetched()
     {
         if (!last_) ni_ = flatbed_.ni;
         if (last_ == &stream_) ni_.OutImage.OutMode = 0;  // the first output, which then names its kind
         StreamCall c;
         c.msg = GetMultipleImage(nullptr, &out_, &ni_, nullptr, &c.status);
-        if (c.msg == SS_SUCCESS) Collect(&c, room);
+        if (c.msg == SS_SUCCESS) Collect(&c);
         return c;
     }
 
     // The bytes the caller expects of what it asked for, read no further than the block.
-    void Collect(StreamCall* c, std::vector<uint8_t>& room)
+    void Collect(StreamCall* c)
     {
         const NIOutImage& out = ni_.OutImage;
         c->width = out.ImageWidth, c->height = out.ImageHeight;
@@ -137,9 +127,7 @@ private:
                     : out.BW.Compression ? coded_
                                          : uint64_t(c->width / 8) * uint64_t(c->height);
         bytes = std::min<uint64_t>(bytes, UsableMemorySize(out_));
-        const uint8_t* at = static_cast<const uint8_t*>(out_);
-        c->bytes = std::move(room);
-        c->bytes.assign(at, at + bytes);
+        c->bytes = CopiedOut(out_, size_t(bytes));
         FreeMemory(out_);
         out_ = nullptr;
     }
@@ -150,7 +138,6 @@ private:
     NIDATA ni_{};
     void* out_ = nullptr;
     uint64_t coded_ = 0;
-    std::vector<std::vector<uint8_t>> room_;  // one for each call
 };
 
 StreamJob OutputsJob(const char* name, std::vector<Step> steps, std::shared_ptr<const Page> stream,

@@ -21,10 +21,7 @@ struct StripJob {
 
 class StripCropRun : public StreamRun {
 public:
-    explicit StripCropRun(const StripJob& job) : job_(job)
-    {
-        for (int i = 0; i < job.sides; ++i) outputs_.push_back(ReservedOutput(StreamSides()[0].pixels.size()));
-    }
+    explicit StripCropRun(const StripJob& job) : job_(job) {}
 
     StreamCall Call(int i) override
     {
@@ -39,11 +36,8 @@ public:
             void* out = nullptr;
             c.msg = GetDeskewCropContImage(side.pixels.data(), &out, &ni_, nullptr, &c.status, lines_);
             if (c.msg == 0) analysed_ = -1;
-            if (c.msg == 0 && out) {
-                const auto* image = static_cast<const uint8_t*>(out);
-                c.bytes.swap(outputs_[size_t(i)]);
-                c.bytes.assign(image, image + size_t(ni_.OutImage.ImageWidth) * ni_.OutImage.ImageHeight * size_t(side.bytes));
-            }
+            if (c.msg == 0)
+                c.bytes = CopiedOut(out, size_t(ni_.OutImage.ImageWidth) * ni_.OutImage.ImageHeight * size_t(side.bytes));
             FreeMemory(out);
         }
         c.width = ni_.OutImage.ImageWidth;
@@ -53,7 +47,6 @@ public:
 
 private:
     StripJob job_;
-    std::vector<std::vector<uint8_t>> outputs_;
     int analysed_ = -1;  // the side whose read failed
     NIDATA ni_{};
     int64_t lines_ = 0;

@@ -61,15 +61,6 @@ inline NIDATA StreamSideRecord(const StreamSide& side, uint8_t scanType, uint8_t
     return ni;
 }
 
-// A block a call's output is copied into while the failing allocator numbers every
-// allocation of the program: reserved before, so the copy takes none of its own.
-inline std::vector<uint8_t> ReservedOutput(size_t bytes)
-{
-    std::vector<uint8_t> block;
-    block.reserve(bytes);
-    return block;
-}
-
 // A job whose every call names its sheet or side whole: a library started again takes
 // the next call as a fresh library given the job from there.
 inline StreamJob SheetJob(const std::string& name, int calls, std::function<std::unique_ptr<StreamRun>()> start)

@@ -218,27 +218,6 @@ std::ostream& operator<<(std::ostream& os, const StreamCall& c)
               << " bytes";
 }
 
-void AnswerBuffers::Reserve(size_t count, size_t bytes)
-{
-    while (free_.size() < count) {
-        free_.emplace_back();
-        free_.back().reserve(bytes);
-    }
-}
-
-std::vector<uint8_t> AnswerBuffers::Copy(const void* block, size_t size)
-{
-    if (!block) return {};
-    std::vector<uint8_t> bytes;
-    if (!free_.empty()) {
-        bytes = std::move(free_.back());
-        free_.pop_back();
-    }
-    const auto* from = static_cast<const uint8_t*>(block);
-    bytes.assign(from, from + size);
-    return bytes;
-}
-
 StreamLifeRegistration::StreamLifeRegistration(std::function<std::vector<StreamJob>()> make)
 {
     Makers().push_back(std::move(make));
@@ -268,6 +247,14 @@ StreamRowWork::~StreamRowWork()
     // The numbering goes on where it stopped; once the one to fail has come, none fails.
     const bool done = g_armed.failAt == 0 || g_armed.before.failed;
     failing::Arm(done ? 0 : g_armed.failAt - g_armed.before.allocations);
+}
+
+std::vector<uint8_t> CopiedOut(const void* block, size_t size)
+{
+    if (!block) return {};
+    const StreamRowWork copying;
+    const auto* from = static_cast<const uint8_t*>(block);
+    return std::vector<uint8_t>(from, from + size);
 }
 
 void OpenFreshLibrary()

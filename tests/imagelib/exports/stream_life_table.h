@@ -35,8 +35,8 @@ std::ostream& operator<<(std::ostream& os, const StreamCall& c);
 class StreamRun {
 public:
     virtual ~StreamRun() = default;
-    // The job's call i (0-based, in order); every block it hands out is copied and
-    // released here.
+    // The job's call i (0-based, in order); every block it hands out is copied
+    // (CopiedOut) and released here.
     virtual StreamCall Call(int i) = 0;
     // The caller's documented way to drop the stream when it leaves the job part-way
     // (a release call); nothing for a stream that each call describes whole.
@@ -44,20 +44,6 @@ public:
     // A fetch of what the library holds for the caller to collect, made by the table after
     // a call that begins a stream failed; nothing for a stream without such a fetch.
     virtual std::optional<StreamCall> Fetch() { return std::nullopt; }
-};
-
-// Room for the blocks calls hand out, taken when a run starts: the table arms its
-// failing allocator around a call, and in this program every allocation is the
-// library's, so a call copies its answer without allocating. A job's runs may share one.
-class AnswerBuffers {
-public:
-    // At least `count` free buffers of `bytes` each.
-    void Reserve(size_t count, size_t bytes);
-    // The block's bytes, in a free buffer while one is left (a new one after that).
-    std::vector<uint8_t> Copy(const void* block, size_t size);
-
-private:
-    std::vector<std::vector<uint8_t>> free_;
 };
 
 // What a call after the last TerminateLib answers when the stream it continues was
@@ -92,9 +78,9 @@ struct StreamLifeRegistration {
 // The registered jobs, made once.
 const std::vector<StreamJob>& StreamLifeJobs();
 
-// A row's own work inside Call (copying what the call handed out): in a program the library
-// is linked into, the failing allocator takes the program's allocations for the library's,
-// so none made while this lasts is numbered or failed.
+// A row's own work inside Call: in a program the library is linked into, the failing
+// allocator takes the program's allocations for the library's, so none made while this
+// lasts is numbered or failed.
 class StreamRowWork {
 public:
     StreamRowWork();
@@ -102,6 +88,10 @@ public:
     StreamRowWork(const StreamRowWork&) = delete;
     StreamRowWork& operator=(const StreamRowWork&) = delete;
 };
+
+// The `size` bytes of a block a call handed out (none for no block), copied under a
+// StreamRowWork: how every row copies an answer out.
+std::vector<uint8_t> CopiedOut(const void* block, size_t size);
 
 // The library brought back to a fresh start: every TerminateLib until closed, then one
 // InitializeLib.
