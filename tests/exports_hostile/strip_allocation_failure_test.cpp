@@ -94,9 +94,6 @@ protected:
                 faults.push_back("the call of strip " + std::to_string(h.failedStrip) + " answered the failure");
         }
         if (h.desMoved) faults.push_back("*pDes is not as given");
-        if (run.blocksLeft > reference.blocksLeft)
-            faults.push_back(std::to_string(run.blocksLeft) + " blocks of the call left behind, " +
-                             std::to_string(reference.blocksLeft) + " by the call with memory");
         return faults;
     }
 };
@@ -125,6 +122,12 @@ TEST_P(StripAllocationFailure, EachAllocationOfTheCallFailing)
         if (next.handed.msg != SS_SUCCESS || !(next.handed.pages == reference.handed.pages))
             faults.push_back("the strips again with memory answered " + std::to_string(next.handed.msg) + " / " +
                              std::to_string(next.handed.status) + " or other pages");
+        // A failed call may keep its side for the call given again (the engines' state as
+        // it was before the call, in blocks the call made); the next page replaces it, so
+        // nothing of the failed call outlives that page.
+        if (next.blocksLeft > reference.blocksLeft)
+            faults.push_back(std::to_string(next.blocksLeft) + " blocks left after the next page, " +
+                             std::to_string(reference.blocksLeft) + " after the page with memory");
         hostile::ReopenLibrary();
         if (failing::LiveBlocks())
             faults.push_back(std::to_string(failing::LiveBlocks()) + " blocks left once the library closed");
