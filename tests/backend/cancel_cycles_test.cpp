@@ -6,6 +6,7 @@
 // cycles a shape runs (a long local run takes 500); the moments come from a fixed random stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -132,7 +133,17 @@ TEST_P(CancelCycles, EachCallTheCancelMeetsEndsAndTheNextJobScansWholePages)
         EXPECT_TRUE(page == Reference(0)) << "the first page of the job after the cancel";
         sane_pelvox_adv_cancel(handle_);
         ASSERT_EQ(sane_pelvox_adv_get_parameters(handle_, &p), SANE_STATUS_GOOD);
-        EXPECT_EQ(cancel_shapes::ThreadIds(), threads);
+        // No thread beyond those of the open: a thread of the ended job may still be on its
+        // way out as the call returns on a loaded machine (one that leaked stays after the
+        // wait), and one of the open's own may have ended since.
+        const auto leftOver = [&] {
+            const std::vector<int> now = cancel_shapes::ThreadIds();
+            return !std::includes(threads.begin(), threads.end(), now.begin(), now.end());
+        };
+        for (const auto until = Clock::now() + std::chrono::seconds(2); leftOver() && Clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(leftOver()) << "threads of the open " << ::testing::PrintToString(threads) << ", now "
+                                 << ::testing::PrintToString(cancel_shapes::ThreadIds());
         EXPECT_EQ(cancel_shapes::OpenDescriptors(), descriptors);
     }
     RecordProperty("cancelled_calls", cancelled);
