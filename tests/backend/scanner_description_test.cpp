@@ -60,6 +60,17 @@ TEST(Overscan, RangeInFixedPointMillimetres)
     EXPECT_EQ(none.max, 0);
 }
 
+// Limits far past what a SANE_Fixed holds (the largest 14-bit and 16-bit words at 1 dpi)
+// end at its largest value, as the area ranges do: the conversion stays defined.
+TEST(Overscan, RangeBeyondFixedPointIsCut)
+{
+    for (const uint16_t limit : {uint16_t{0x3FFF}, uint16_t{0xFFFF}}) {
+        const SANE_Range r = OverscanRange(limit, limit, 1);
+        EXPECT_EQ(r.max, 2147483647) << limit;
+        EXPECT_EQ(r.min, -2147483647) << limit;
+    }
+}
+
 TEST(NvmConversion, Version200BlockIsKeptAsItIs)
 {
     NVMDATA_VER200 in;
