@@ -25,7 +25,11 @@ std::string Poke(int at, int bytes, uint32_t value)
     return pokes;
 }
 
-std::string Device(const std::string& label) { return "device serial=PVXCLAIM-" + label + "\n"; }
+// The device statement, with any further keys of it.
+std::string Device(const std::string& label, const std::string& keys = "")
+{
+    return "device serial=PVXCLAIM-" + label + keys + "\n";
+}
 
 DeviceClaimRow Opening(const std::string& label, const std::string& pokes, bool longPaper = false)
 {
@@ -70,8 +74,8 @@ std::vector<DeviceClaimRow> DeviceClaimRows()
         for (const int length : n.lengths) {
             const std::string label = "NvmVersion" + std::to_string(n.version) + "Length" + std::to_string(length);
             rows.push_back({label,
-                            "device serial=PVXCLAIM-" + label + " nvm=" + std::to_string(n.version) +
-                                "\nnvm length=" + std::to_string(length) + "\n" + kSheet,
+                            Device(label, " nvm=" + std::to_string(n.version)) + "nvm length=" +
+                                std::to_string(length) + "\n" + kSheet,
                             false, SANE_STATUS_IO_ERROR, false, nullptr});
         }
 
@@ -84,7 +88,7 @@ std::vector<DeviceClaimRow> DeviceClaimRows()
                 if (f.flatbed && v == 0)
                     continue;
                 const std::string label = Named(f.name, v) + "Base" + std::to_string(base);
-                std::string pokes = std::string(f.flatbed ? " " : "") + (f.flatbed ? kFlatbed : "");
+                std::string pokes = f.flatbed ? std::string(" ") + kFlatbed : std::string();
                 pokes += Poke(16, 2, static_cast<uint32_t>(base)) + Poke(f.at, f.bytes, Within(v, f.bytes));
                 rows.push_back(Opening(label, pokes));
             }
