@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "backend/backend_globals.h"
-
 #include "backend/sanei/sanei_debug.h"
 
 namespace {
