@@ -45,7 +45,8 @@ void SetUpDbg()
     DebugConfig config{0, 1, folders.drvLog};
     // What Debug.conf passes over is told once its log is up.
     std::vector<std::string> notes;
-    ReadDebugConf(folders.drvLog + "Debug.conf", &config, [&notes](const char* pszNote) { notes.emplace_back(pszNote); });
+    ReadDebugConf(folders.drvLog + "Debug.conf", &config,
+                  [&notes](const char* pszNote) { notes.emplace_back(pszNote); });
     gdwDebugLevel = config.dwDebugLevel;
     CopyText(szSavePath, config.savePath);
     CopyText(szLogFile, config.savePath + "QVDrv.txt");

@@ -172,23 +172,30 @@ DWORD ReadQvlldKey(const std::string& text, const DebugFolders& folders, std::st
     return *pdwKey;
 }
 
-DWORD ReadDebugConfKey(const std::string& text, const DebugFolders& folders, std::string* notes, DWORD DebugConfig::*member)
+DWORD ReadDebugConfKey(const std::string& text, const DebugFolders& folders, std::string* notes,
+                       DWORD DebugConfig::*member)
 {
     WriteTextFile(folders.drvLog + "Debug.conf", text);
     DebugConfig config{77, 77, "/default/"};
-    ReadDebugConf(folders.drvLog + "Debug.conf", &config, [notes](const char* note) { *notes += note + std::string("\n"); });
+    ReadDebugConf(folders.drvLog + "Debug.conf", &config,
+                  [notes](const char* note) { *notes += note + std::string("\n"); });
     return config.*member;
 }
 
+using Notes = std::string*;
 const DecimalKey kDecimalKeys[] = {
     {"QVLLD.conf", "ResetUSBTimeout", kResetUSBTimeoutMaxUs, 0,
-     [](const std::string& t, const DebugFolders& f, std::string* n) { return ReadQvlldKey(t, f, n, &dwResetUSBTimeout); }},
+     [](const std::string& t, const DebugFolders& f, Notes n) { return ReadQvlldKey(t, f, n, &dwResetUSBTimeout); }},
     {"QVLLD.conf", "ResetUSB", std::nullopt, 0,
-     [](const std::string& t, const DebugFolders& f, std::string* n) { return ReadQvlldKey(t, f, n, &dwResetUSB); }},
+     [](const std::string& t, const DebugFolders& f, Notes n) { return ReadQvlldKey(t, f, n, &dwResetUSB); }},
     {"Debug.conf", "DebugLevel", std::nullopt, 77,
-     [](const std::string& t, const DebugFolders& f, std::string* n) { return ReadDebugConfKey(t, f, n, &DebugConfig::dwDebugLevel); }},
+     [](const std::string& t, const DebugFolders& f, Notes n) {
+         return ReadDebugConfKey(t, f, n, &DebugConfig::dwDebugLevel);
+     }},
     {"Debug.conf", "BufferedLog", std::nullopt, 77,
-     [](const std::string& t, const DebugFolders& f, std::string* n) { return ReadDebugConfKey(t, f, n, &DebugConfig::dwBufferedLog); }},
+     [](const std::string& t, const DebugFolders& f, Notes n) {
+         return ReadDebugConfKey(t, f, n, &DebugConfig::dwBufferedLog);
+     }},
 };
 
 std::string KeyLine(const std::string& key, const ValueShape& c)
@@ -233,7 +240,8 @@ TEST(DriverConf, EachValueShapeIsUsedWholeCappedOrPassedOverWithALogLine)
                 EXPECT_EQ(notes.find(prefix), std::string::npos) << k.key << " " << c.name << "\n" << notes;
             } else {
                 const std::string note = prefix + k.key + (c.shown.empty() ? "" : " ") + c.shown + ": " + why;
-                EXPECT_NE(notes.find(note), std::string::npos) << k.key << " " << c.name << ": want " << note << "\n" << notes;
+                EXPECT_NE(notes.find(note), std::string::npos)
+                    << k.key << " " << c.name << ": want " << note << "\n" << notes;
             }
         }
     }
