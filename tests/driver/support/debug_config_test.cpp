@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         DebugConfCase{"SavePathJustFits", "SavePath /" + std::string(244, 'a') + "\n", 0, 1,
                       "/" + std::string(244, 'a') + "/"},
         DebugConfCase{"SavePathTooLong", "SavePath /" + std::string(245, 'a') + "\n", 0, 1, kDefaultSave},
-        DebugConfCase{"WordOverMaximumIsCutThenRefused", "SavePath /" + std::string(400, 'a') + "\nDebugLevel 2\n",
+        DebugConfCase{"WordOverMaximumIsPassedOver", "SavePath /" + std::string(400, 'a') + "\nDebugLevel 2\n",
                       2, 1, kDefaultSave}),
     [](const ::testing::TestParamInfo<DebugConfCase>& info) { return info.param.name; });
 
