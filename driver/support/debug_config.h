@@ -3,12 +3,10 @@
 // Internal to the driver library; the shipped folders come from build_settings.h.
 #pragma once
 
-#include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "pelvox/config_lines.h"
 #include "qv/qv_types.h"
 
 struct DebugFolders {
@@ -28,28 +26,6 @@ struct DebugConfig {
     DWORD dwBufferedLog;
     std::string savePath; // always ends with '/'
 };
-
-// One line of a configuration file as written: its first word, its second (empty when it
-// has none) and, when the line cannot be taken whole, why. A flawed line's value is only
-// ever shown, never used.
-struct ConfigPair {
-    std::string_view key;
-    std::string_view value;
-    const char* flaw; // null for a line taken whole
-};
-
-// Where the notes of a configuration file go (may be empty): one log line each, naming
-// what is passed over or capped and why.
-using ConfigNote = std::function<void(const char*)>;
-
-// Calls onPair for every line of the file holding a word. Words end at white space; a
-// line is flawed when it is longer than 1,023 bytes, holds a NUL byte, has no second
-// word, or its second word is longer than 255 characters.
-void ReadConfigPairs(FILE* pFile, const std::function<void(const ConfigPair&)>& onPair);
-
-// ReadConfigPairs over the trusted file at confPath (see OpenTrustedConfigFile); a
-// missing, untrusted or refused file calls onPair never.
-void ReadTrustedConfigPairs(const std::string& confPath, const std::function<void(const ConfigPair&)>& onPair);
 
 // A decimal key's value into *pdwValue: taken when the line is whole and the value is a
 // plain decimal number (digits alone, leading zeros allowed) that fits 32 bits. With a
