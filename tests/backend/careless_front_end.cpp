@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -178,36 +179,41 @@ private:
             fault_ += "\n    " + line;
     }
 
+    using Action = void (Sequence::*)();
+    struct Weighted {
+        int weight;
+        Action action;
+    };
+
+    void PickFrom(const Weighted* table, size_t size)
+    {
+        int total = 0;
+        for (size_t i = 0; i < size; ++i)
+            total += table[i].weight;
+        int p = Pick(1, total);
+        for (size_t i = 0; i < size; ++i)
+            if ((p -= table[i].weight) <= 0)
+                return (this->*table[i].action)();
+    }
+
+    // What a front end calls next: sane_init first; without a handle, a look at the list, an
+    // open or the exit; with one, anything.
     void Step()
     {
-        if (!initialised_) {
+        static constexpr Weighted kNoHandle[] = {
+            {2, &Sequence::GetDevices}, {7, &Sequence::Open}, {1, &Sequence::Exit}};
+        static constexpr Weighted kWithHandle[] = {
+            {10, &Sequence::GetOption}, {24, &Sequence::SetOption},  {2, &Sequence::OtherAction},
+            {5, &Sequence::Descriptor}, {7, &Sequence::Parameters},  {9, &Sequence::Start},
+            {28, &Sequence::Read},      {4, &Sequence::Cancel},      {3, &Sequence::IoCalls},
+            {2, &Sequence::GetDevices}, {2, &Sequence::Open},        {3, &Sequence::Close},
+            {1, &Sequence::Exit}};
+        if (!initialised_)
             Init();
-            return;
-        }
-        if (!handle_) {
-            const int p = Pick(1, 10);
-            if (p <= 2)
-                GetDevices();
-            else if (p <= 9)
-                Open();
-            else
-                Exit();
-            return;
-        }
-        const int p = Pick(1, 100);
-        if (p <= 10) GetOption();
-        else if (p <= 34) SetOption();
-        else if (p <= 36) OtherAction();
-        else if (p <= 41) Descriptor();
-        else if (p <= 48) Parameters();
-        else if (p <= 57) Start();
-        else if (p <= 85) Read();
-        else if (p <= 89) Cancel();
-        else if (p <= 92) IoCalls();
-        else if (p <= 94) GetDevices();
-        else if (p <= 96) Open();
-        else if (p <= 99) Close();
-        else Exit();
+        else if (!handle_)
+            PickFrom(kNoHandle, std::size(kNoHandle));
+        else
+            PickFrom(kWithHandle, std::size(kWithHandle));
     }
 
     void Init()
