@@ -405,6 +405,42 @@ private:
         });
         if (st == SANE_STATUS_GOOD && asked && (info & ~kKnownInfo))
             Fail("unknown info bits " + std::to_string(info));
+        if (st == SANE_STATUS_GOOD && !page_)
+            ExpectWithinConstraint(option);
+    }
+
+    // The value an option holds after a set lies within its constraint.
+    void ExpectWithinConstraint(SANE_Int option)
+    {
+        const SANE_Option_Descriptor* d = sane_pelvox_adv_get_option_descriptor(handle_, option);
+        if (!d || d->size <= 0 || d->type == SANE_TYPE_GROUP || d->type == SANE_TYPE_BUTTON)
+            return;
+        std::vector<char> value(static_cast<size_t>(d->size));
+        if (Call("get option " + std::to_string(option), [&] {
+                return sane_pelvox_adv_control_option(handle_, option, SANE_ACTION_GET_VALUE, value.data(), nullptr);
+            }) != SANE_STATUS_GOOD)
+            return;
+        const std::string held = "option " + std::to_string(option) + " holds ";
+        if (d->type == SANE_TYPE_STRING) {
+            if (d->constraint_type != SANE_CONSTRAINT_STRING_LIST)
+                return;
+            bool listed = false;
+            for (const SANE_String_Const* e = d->constraint.string_list; *e; ++e)
+                listed = listed || std::strcmp(*e, value.data()) == 0;
+            if (!listed)
+                Fail(held + "\"" + std::string(value.data()) + "\", not in its list");
+            return;
+        }
+        std::vector<SANE_Word> words(value.size() / sizeof(SANE_Word));
+        std::memcpy(words.data(), value.data(), words.size() * sizeof(SANE_Word));
+        for (const SANE_Word w : words) {
+            if (d->type == SANE_TYPE_BOOL && w != SANE_FALSE && w != SANE_TRUE)
+                Fail(held + std::to_string(w) + ", not a boolean");
+            else if (d->constraint_type == SANE_CONSTRAINT_RANGE &&
+                     (w < d->constraint.range->min || w > d->constraint.range->max))
+                Fail(held + std::to_string(w) + ", outside " + std::to_string(d->constraint.range->min) + " to " +
+                     std::to_string(d->constraint.range->max));
+        }
     }
 
     // SANE_ACTION_SET_AUTO and an action that does not exist.
