@@ -302,28 +302,37 @@ std::string WithCase(std::string text, Case wanted)
     return text;
 }
 
-// Every string a front end may set a list option to: each entry, each of its beginnings,
-// in its own case, upper and lower case, handed in a heap block of the string's own size
-// (the SANE standard lets it be shorter than the option), so that a write past it stops
-// the run. The option takes the entry it names and writes nothing past the caller's string.
-TEST_F(SaneRules, ListStringsOfAnyLengthSetTheEntryTheyName)
+// Every string a front end may set a string option to: each list entry (the value it holds,
+// for an option without a list), each of its beginnings, in its own case, upper and lower
+// case, handed in a heap block of the string's own size (the SANE standard lets it be
+// shorter than the option), so that a write past it stops the run. A list option takes the
+// entry the string names, one without a list the string itself; neither writes past the
+// caller's string.
+TEST_F(SaneRules, StringsOfAnyLengthSetTheValueTheyName)
 {
     ASSERT_EQ(OpenFirst(kOneSheet), SANE_STATUS_GOOD);
     SANE_Int count = 0;
     ASSERT_EQ(Control(0, SANE_ACTION_GET_VALUE, &count), SANE_STATUS_GOOD);
-    int listOptions = 0;
+    int stringOptions = 0;
     for (int i = 1; i < count; ++i) {
         const SANE_Option_Descriptor* d = sane_pelvox_adv_get_option_descriptor(handle_, i);
         ASSERT_NE(d, nullptr);
-        if (d->type != SANE_TYPE_STRING || d->constraint_type != SANE_CONSTRAINT_STRING_LIST)
+        if (d->type != SANE_TYPE_STRING)
             continue;
-        ++listOptions;
+        ++stringOptions;
         SCOPED_TRACE(d->name);
         const bool settable = SANE_OPTION_IS_ACTIVE(d->cap) && SANE_OPTION_IS_SETTABLE(d->cap);
-        std::vector<std::string> list;
-        for (const SANE_String_Const* e = d->constraint.string_list; *e; ++e)
-            list.emplace_back(*e);
+        const bool listed = d->constraint_type == SANE_CONSTRAINT_STRING_LIST;
         const size_t size = static_cast<size_t>(d->size);
+        std::vector<std::string> list;
+        if (listed) {
+            for (const SANE_String_Const* e = d->constraint.string_list; *e; ++e)
+                list.emplace_back(*e);
+        } else {
+            std::vector<char> held(size + 1, '\0');
+            ASSERT_EQ(Control(i, SANE_ACTION_GET_VALUE, held.data()), SANE_STATUS_GOOD);
+            list.emplace_back(held.data());
+        }
         for (const std::string& entry : list) {
             for (size_t length = 0; length <= entry.size(); ++length) {
                 for (Case change : {Case::Same, Case::Upper, Case::Lower}) {
@@ -331,7 +340,7 @@ TEST_F(SaneRules, ListStringsOfAnyLengthSetTheEntryTheyName)
                     SCOPED_TRACE("\"" + given + "\"");
                     std::unique_ptr<char[]> block(new char[given.size() + 1]);
                     std::memcpy(block.get(), given.c_str(), given.size() + 1);
-                    const std::string* named = NamedEntry(list, given);
+                    const std::string* named = listed ? NamedEntry(list, given) : &given;
                     const SANE_Status st = Control(i, SANE_ACTION_SET_VALUE, block.get());
                     EXPECT_EQ(strcasecmp(block.get(), given.c_str()), 0) << "the caller's string became " << block.get();
                     if (!settable || !named) {
@@ -346,7 +355,7 @@ TEST_F(SaneRules, ListStringsOfAnyLengthSetTheEntryTheyName)
             }
         }
     }
-    EXPECT_GT(listOptions, 0);
+    EXPECT_GT(stringOptions, 0);
 }
 
 // A page read in every shape of read length a front end may ask for, each with reads of no
