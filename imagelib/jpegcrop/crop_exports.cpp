@@ -13,6 +13,7 @@
 #include "imagelib/services/logger.h"
 #include "imagelib/services/output_step.h"
 #include "imagelib/services/result_codes.h"
+#include "imagelib/jpegcrop/crop_engine_keep.h"
 #include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpegcrop/crop_mode.h"
 
@@ -41,10 +42,11 @@ void releaseJob(const ExportFrame& frame, NIDATA* pNi)
 
 // The page's job as a call found it: a failed call puts it back, so the same call given
 // again answers as it would have. A strip short of memory leaves the blocks as they
-// were, and output reads the blocks, so the record, a strip the call joined and the
-// lines the sides' next pages skip are all such a call changes. Only a page being
-// turned into JPEG batches cannot be put back: its job ends. A call left by a throw
-// fails as one that answers.
+// were, and output reads the blocks, so the record, a strip the call joined, the lines
+// the sides' next pages skip and, for a page of a continuous crop, the strip-wise
+// engine's state are all such a call changes. Only a page being turned into JPEG
+// batches cannot be put back: its job ends. A call left by a throw fails as one that
+// answers.
 class HeldJob {
 public:
     HeldJob(const ExportFrame& frame, NIDATA& ni, int64_t contScan)
@@ -76,12 +78,16 @@ public:
         return true;
     }
     void StripJoined() { stripJoined_ = true; }
+    // The engines' state is kept for a call that may run the strip-wise engine; false
+    // when memory ran out for it.
+    bool KeepEngines() { return engines_.Take(); }
     // The call answers: what it did to the job stays.
     void Settle() { settled_ = true; }
     // After a failed call: a job this call began goes; one it continued is put back.
     void Fail()
     {
         settled_ = true;
+        engines_.PutBack();
         jpgKZRequestLines(0) = requestLines_[0];
         jpgKZRequestLines(1) = requestLines_[1];
         if (begun_) return releaseJob(frame_, &ni_);
@@ -110,6 +116,7 @@ private:
     JPGCrop record_{};
     JpgJoinMark join_{};
     int64_t sourceCalls_ = 0;
+    KeptCropEngines engines_;
 };
 
 // The bytes of a crop's output: the JFIF stream (jfifSize), or `lines` packed rows of
@@ -227,6 +234,8 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
         return {SS_ILLEGALDATA, ERR_STREAMENDED};
     }
     CROP_LOG(kLogDetail, "KZJPGImageId, ptr=%p, Id=%d\n", static_cast<void*>(&out.InternalUse), out.InternalUse);
+    const bool stripWiseEngine = c.contScan && pDes && in.ScanType != 0 && (out.AutoCrop || out.Rotate);
+    if (stripWiseEngine && !held.KeepEngines()) return failed(SS_LOWMEMORY, ERR_LOWMEMORY);
     const int64_t compact = (out.OutMode & 0x2000) ? 1 : 0;
     int64_t* sourceCalls = jpgKZSourceCalls(out.InternalUse, c.contScan);
     if (pSrc) {

@@ -55,7 +55,8 @@ struct JPGCrop {
 // Releases the job *pbyJPGImageId names, then takes a new id into the byte. (-4000,
 // -1015) when every id is held (byte 0); (-4007, -1013) for NULL.
 int64_t jpgKZAssignedImageId(uint8_t* pbyJPGImageId, int64_t* plStatus);
-// Releases the job of *pbyJPGImageId (every job with bAll) and sets a given byte to 0.
+// Releases the job of *pbyJPGImageId (every job with bAll, and the lines the sides'
+// next pages skip) and sets a given byte to 0.
 void jpgKZReset(uint8_t* pbyJPGImageId, int64_t bAll);
 // The job of id stays past its call: it takes a slot (the least recently used job
 // reclaimed when all are taken).
