@@ -82,6 +82,9 @@ public:
     // One exchange: the command block, then a receive phase of dwReceive bytes into
     // pBuffer or a send phase of dwSend bytes from it, then the status.
     virtual bool DoIo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend) = 0;
+    // The same with a receive phase that the device may end short of dwReceive bytes (it
+    // sent all it had); *pdwReceived holds the bytes that came. This one waits for all.
+    virtual bool DoIoUpTo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD* pdwReceived);
     virtual bool DoIoPass(QVUSBIOTYPE eType, BYTE* pBuffer, DWORD dwLength, DWORD* pdwTransferred,
                           DWORD dwTimeOut);
     virtual void FilterBeforeIo(const BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend);
