@@ -245,7 +245,6 @@ INSTANTIATE_TEST_SUITE_P(Combined, FieldLies, testing::ValuesIn(lying::CombinedR
 
 class SenseLies : public LyingAnswers, public testing::WithParamInterface<lying::SenseRow> {};
 
-
 TEST_P(SenseLies, EndAsTheFixedFormatOrInTheIoError)
 {
     const lying::SenseRow& row = GetParam();

@@ -7,46 +7,49 @@
 namespace lying {
 namespace {
 
-// The last byte of the reference build's inquiry (265 bytes): an offset word past it
-// points at nothing.
-constexpr int64_t kLastInquiryByte = 264;
-// Entries of the long-page table that the 265 bytes hold after its place (128) and count.
-constexpr int64_t kLongPageRoom = (265 - 128 - 1) / 6;
+// The reference build's inquiry holds 265 bytes: an offset word past its last byte points
+// at nothing.
+constexpr int64_t kInquiryHeld = 265;
+constexpr int64_t kLastInquiryByte = kInquiryHeld - 1;
+// Where the reference build's long-page table lies, and the entries of 6 bytes that the
+// inquiry holds after its count.
 constexpr unsigned kLongPageTable = 128;
+constexpr int64_t kLongPageRoom = (kInquiryHeld - kLongPageTable - 1) / 6;
 
 }  // namespace
 
 const std::vector<Field>& Fields()
 {
     static const std::vector<Field> fields = {
-        {"InquiryLength", Answer::kInquiry, 3, 2, 512},
-        {"VendorTextAt", Answer::kInquiry, 8, 2, kLastInquiryByte},
-        {"ModelTextAt", Answer::kInquiry, 10, 2, kLastInquiryByte},
-        {"FirmwareTextAt", Answer::kInquiry, 12, 2, kLastInquiryByte},
-        {"BaseResolution", Answer::kInquiry, 16, 2, -1, true},
-        {"FlatbedWidth", Answer::kInquiry, 18, 3, -1, true},
-        {"FlatbedLength", Answer::kInquiry, 21, 3, -1, true},
-        {"FeederWidth", Answer::kInquiry, 24, 3, -1, true},
-        {"FeederLength", Answer::kInquiry, 27, 3, -1, true},
-        {"TransparencyWidth", Answer::kInquiry, 30, 3, -1, true},
-        {"TransparencyLength", Answer::kInquiry, 33, 3, -1, true},
+        // The length word: the bytes the device holds, and the caller's buffer.
+        {"InquiryLength", Answer::kInquiry, 3, 2, {kInquiryHeld, 512}},
+        {"VendorTextAt", Answer::kInquiry, 8, 2, {kLastInquiryByte}},
+        {"ModelTextAt", Answer::kInquiry, 10, 2, {kLastInquiryByte}},
+        {"FirmwareTextAt", Answer::kInquiry, 12, 2, {kLastInquiryByte}},
+        {"BaseResolution", Answer::kInquiry, 16, 2, {}, true},
+        {"FlatbedWidth", Answer::kInquiry, 18, 3, {}, true},
+        {"FlatbedLength", Answer::kInquiry, 21, 3, {}, true},
+        {"FeederWidth", Answer::kInquiry, 24, 3, {}, true},
+        {"FeederLength", Answer::kInquiry, 27, 3, {}, true},
+        {"TransparencyWidth", Answer::kInquiry, 30, 3, {}, true},
+        {"TransparencyLength", Answer::kInquiry, 33, 3, {}, true},
         {"FlatbedMinimumWidth", Answer::kInquiry, 36, 2},
         {"FlatbedMinimumLength", Answer::kInquiry, 38, 2},
         {"FeederMinimumWidth", Answer::kInquiry, 40, 2},
         {"FeederMinimumLength", Answer::kInquiry, 42, 2},
         {"TransparencyMinimumWidth", Answer::kInquiry, 44, 2},
         {"TransparencyMinimumLength", Answer::kInquiry, 46, 2},
-        {"LongPageTableAt", Answer::kInquiry, 48, 2, kLastInquiryByte, true},
-        {"LongPageCount", Answer::kLongPages, 0, 1, kLongPageRoom, true},
-        {"LongPageResolution", Answer::kLongPages, 2, 1, -1, true},
-        {"LongPageLines", Answer::kLongPages, 3, 4, -1, true},
-        {"DeviceType", Answer::kInquiry, 54, 2, -1, true},
-        {"OpticalResolution", Answer::kInquiry, 58, 2, -1, true},
-        {"FeederMotorResolution", Answer::kInquiry, 60, 2, -1, true},
-        {"FlatbedMotorResolution", Answer::kInquiry, 62, 2, -1, true},
-        {"ResolutionTableAt", Answer::kInquiry, 64, 2, kLastInquiryByte},
-        {"HalftoneTableAt", Answer::kInquiry, 66, 2, kLastInquiryByte},
-        {"DiffusionTableAt", Answer::kInquiry, 68, 2, kLastInquiryByte},
+        {"LongPageTableAt", Answer::kInquiry, 48, 2, {kLastInquiryByte}, true},
+        {"LongPageCount", Answer::kLongPages, 0, 1, {kLongPageRoom}, true},
+        {"LongPageResolution", Answer::kLongPages, 2, 1, {}, true},
+        {"LongPageLines", Answer::kLongPages, 3, 4, {}, true},
+        {"DeviceType", Answer::kInquiry, 54, 2, {}, true},
+        {"OpticalResolution", Answer::kInquiry, 58, 2, {}, true},
+        {"FeederMotorResolution", Answer::kInquiry, 60, 2, {}, true},
+        {"FlatbedMotorResolution", Answer::kInquiry, 62, 2, {}, true},
+        {"ResolutionTableAt", Answer::kInquiry, 64, 2, {kLastInquiryByte}},
+        {"HalftoneTableAt", Answer::kInquiry, 66, 2, {kLastInquiryByte}},
+        {"DiffusionTableAt", Answer::kInquiry, 68, 2, {kLastInquiryByte}},
         {"LineartPixelBound", Answer::kInquiry, 70, 1},
         {"GrayPixelBound", Answer::kInquiry, 71, 1},
         {"ColorPixelBound", Answer::kInquiry, 72, 1},
@@ -55,11 +58,11 @@ const std::vector<Field>& Fields()
         {"Gray4bitsPixelBound", Answer::kInquiry, 75, 1},
         {"ButtonCount", Answer::kInquiry, 76, 1},
         {"UltrasonicSensorCount", Answer::kInquiry, 77, 1},
-        {"HeadOverscan", Answer::kInquiry, 80, 2, -1, true},
-        {"TailOverscan", Answer::kInquiry, 82, 2, -1, true},
-        {"LeftOverscan", Answer::kInquiry, 84, 2, -1, true},
-        {"RightOverscan", Answer::kInquiry, 86, 2, -1, true},
-        {"MinimumResolution", Answer::kInquiry, 94, 2, -1, true},
+        {"HeadOverscan", Answer::kInquiry, 80, 2, {}, true},
+        {"TailOverscan", Answer::kInquiry, 82, 2, {}, true},
+        {"LeftOverscan", Answer::kInquiry, 84, 2, {}, true},
+        {"RightOverscan", Answer::kInquiry, 86, 2, {}, true},
+        {"MinimumResolution", Answer::kInquiry, 94, 2, {}, true},
         {"LineartLineBound", Answer::kInquiry, 112, 1},
         {"GrayLineBound", Answer::kInquiry, 113, 1},
         {"ColorLineBound", Answer::kInquiry, 114, 1},
@@ -70,10 +73,10 @@ const std::vector<Field>& Fields()
         {"ColorJpegLineBound", Answer::kInquiry, 119, 1},
         // The whole record of version 1 is 132 bytes and of version 2 262: the version
         // byte takes 1 and 2, the length the record's at most.
-        {"NvmVersion1Length", Answer::kNvmLength, 1, 1, 132},
-        {"NvmVersion2Length", Answer::kNvmLength, 2, 2, 262},
-        {"NvmVersion", Answer::kNvmVersion, 0, 1, 2},
-        {"DuplexMode", Answer::kDuplex, 0, 1, 7},
+        {"NvmVersion1Length", Answer::kNvmLength, 1, 1, {132}},
+        {"NvmVersion2Length", Answer::kNvmLength, 2, 2, {262}},
+        {"NvmVersion", Answer::kNvmVersion, 0, 1, {2}},
+        {"DuplexMode", Answer::kDuplex, 0, 1, {7}},
         {"Demultiplexing", Answer::kDuplex, 1, 2},
         {"ImageWidth", Answer::kImage, 0, 4},
         {"ImageHeight", Answer::kImage, 1, 4},
@@ -107,8 +110,9 @@ std::vector<uint64_t> ValuesOf(const Field& f)
 {
     const uint64_t largest = f.width >= 8 ? UINT64_MAX : (uint64_t(1) << (8 * f.width)) - 1;
     std::set<uint64_t> values = {0, 1, largest};
-    if (f.checked >= 0 && uint64_t(f.checked) < largest) values.insert(uint64_t(f.checked) + 1);
-    if (f.answer == Answer::kNvmLength) values.insert({5, uint64_t(f.checked) - 1});
+    for (int64_t bound : f.checked)
+        if (uint64_t(bound) < largest) values.insert(uint64_t(bound) + 1);
+    if (f.answer == Answer::kNvmLength) values.insert({5, uint64_t(f.checked[0]) - 1});
     return {values.begin(), values.end()};
 }
 

@@ -26,7 +26,7 @@ struct Field {
     Answer answer;
     unsigned at;
     unsigned width;       // bytes
-    int64_t checked = -1; // the largest value the code takes as it is; -1 when it checks none
+    std::vector<int64_t> checked; // the largest values the code takes as they are (its bounds)
     bool area = false;    // it sizes the scan area: its rows scan the area the scanner offers
 };
 
