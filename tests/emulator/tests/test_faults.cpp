@@ -104,18 +104,24 @@ struct EndMarkCase {
     uint32_t info;
 };
 
+// Sets the window, picks the sheet and reads it until a read ends in a check condition:
+// that read's sense, or nothing when none did.
+std::vector<uint8_t> SenseOfThePagesEnd(UsbHost& host)
+{
+    if (!host.opened() || host.Run(WindowCmd(), 0, kWindow).status != 0 || host.Run(UnitCmd(0xE6, 0), 0).status != 0)
+        return {};
+    Exchange x;
+    for (int i = 0; i < 4 && x.status != 2; ++i) x = host.Run(ReadCmd(0x0000, 1000), 1000);
+    return x.status == 2 ? host.RequestSense() : std::vector<uint8_t>{};
+}
+
 class EmulatorEndMark : public ::testing::TestWithParam<EndMarkCase> {};
 
 TEST_P(EmulatorEndMark, ReplacesOrCutsTheEndOfPage)
 {
     UsbHost host(std::string("device\n") + GetParam().profile);
-    ASSERT_TRUE(host.opened());
-    ASSERT_EQ(host.Run(WindowCmd(), 0, kWindow).status, 0);
-    ASSERT_EQ(host.Run(UnitCmd(0xE6, 0), 0).status, 0);
-    Exchange x;
-    for (int i = 0; i < 4 && x.status != 2; ++i) x = host.Run(ReadCmd(0x0000, 1000), 1000);
-    ASSERT_EQ(x.status, 2);
-    const std::vector<uint8_t> sense = host.RequestSense();
+    const std::vector<uint8_t> sense = SenseOfThePagesEnd(host);
+    ASSERT_FALSE(sense.empty());
     EXPECT_EQ(Be16(&sense[7]), GetParam().ascq);
     EXPECT_EQ(Be32(&sense[9]), GetParam().info);
 }
@@ -133,13 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EmulatorPageValues, LieAsTheProfileSays)
 {
     UsbHost host("device\nsheets count=1 length=20\nimage width=7 bpl=0 dri=65535\n");
-    ASSERT_TRUE(host.opened());
-    ASSERT_EQ(host.Run(WindowCmd(), 0, kWindow).status, 0);
-    ASSERT_EQ(host.Run(UnitCmd(0xE6, 0), 0).status, 0);
-    Exchange x;
-    for (int i = 0; i < 4 && x.status != 2; ++i) x = host.Run(ReadCmd(0x0000, 1000), 1000);
-    ASSERT_EQ(x.status, 2);
-    const std::vector<uint8_t> sense = host.RequestSense();
+    const std::vector<uint8_t> sense = SenseOfThePagesEnd(host);
+    ASSERT_FALSE(sense.empty());
     EXPECT_EQ(Be32(&sense[19]), 7u);
     EXPECT_EQ(Be32(&sense[23]), 20u);  // the height, true
     EXPECT_EQ(Be16(&sense[31]), 65535u);
