@@ -64,6 +64,9 @@ public:
     bool ProcessSense();
     bool MediaCheck(BYTE* pBuffer, DWORD dwLength, BYTE bMode);
     bool Inquiry(BYTE* pBuffer, DWORD dwLength);
+    // In two steps: the 5-byte head, then the length its bytes 3-4 state (at most
+    // dwLength). An answer the device ends short is the inquiry: the rest up to the stated
+    // length is zeroed and the length word says what came.
     bool Inquiry(BYTE* pBuffer, DWORD dwLength, BYTE bPageCode);
     bool ReserveUnit(BYTE bArgument);
     bool ReleaseUnit(BYTE bArgument);
