@@ -3,9 +3,10 @@
 // sizes a buffer, a loop, an option range or an allocation at its extremes (lying_fields.h),
 // a few lies in several fields at once, and each image-read fault in each sense response
 // code. Every row ends within a bound with a page of the lines its parameters promised or
-// a readable status, after an open whose every option range under every source is one SANE
-// allows; a fault in sense data the driver reads ends as it does in the fixed format, and
-// one in sense data it cannot read ends in the I/O error, never in a page handed out whole.
+// a readable status other than running out of memory, after an open whose every option
+// range under every source is one SANE allows; a fault in sense data the driver reads ends
+// as it does in the fixed format, and one in sense data it cannot read ends in the I/O
+// error, never in a page handed out whole.
 // The sanitizers of the build stop a row that reads or writes past a block.
 #include <gtest/gtest.h>
 
@@ -27,6 +28,11 @@
 #include "tests/backend/option_rules.h"
 #include "tests/driver/pipeline/delivery/bounded_wait.h"
 #include "tests/emulator/profile.h"
+
+// No lie in a size may cost gigabytes: in the sanitizer build an allocation of more than
+// one fails at once (malloc answers NULL, new ends the run), so that a row reads so instead of
+// running the machine out of memory.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=1024"; }
 
 namespace {
 
@@ -236,6 +242,8 @@ TEST_P(FieldLies, EndWithAPageOrAReadableStatus)
     SCOPED_TRACE(profile);
     const Outcome out = Run(profile, GetParam().mode, true, GetParam().wholeArea);
     RecordProperty("outcome", Describe(out));
+    EXPECT_NE(out.open, SANE_STATUS_NO_MEM) << "a size the device stated sized an allocation";
+    EXPECT_NE(out.end, SANE_STATUS_NO_MEM) << "a size the device stated sized an allocation";
 }
 
 std::string RowName(const testing::TestParamInfo<lying::Row>& info) { return info.param.name; }
