@@ -26,12 +26,13 @@ int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int
 // does the first call after the last TerminateLib, as in a library just opened. A call
 // that fails (any negative result) leaves the job as it found it: given again, it
 // answers what it would have.
-// The library holds one analysed side at a time, so each strip is read before the next
-// strip of either side is analysed; analysing another side (or page) drops a side not
-// read, whose read then answers -4005 / -1037. In duplex a sheet's front comes before its
-// rear (CurPages 2k - 1, then 2k): the rear's crop takes its front's size (unless
-// AutoCrop bit 0x40), and a rear that finds another sheet's front the last one analysed
-// is refused -4005 / -1037 (ERR_STREAMENDED), the job as it was.
+// The library holds one analysed strip at a time: each is read before the next strip of
+// either side is analysed, which drops a strip not read (its read answers -4005 / -1037).
+// In duplex a sheet's front comes before its rear (CurPages 2k - 1, then 2k), and the
+// rear's crop takes the size of the last front analysed before it (unless AutoCrop bit
+// 0x40): a rear that finds another sheet's front there is refused -4005 / -1037
+// (ERR_STREAMENDED), the job as it was; with no front since the last rear or the last
+// TerminateLib, the rear is cut on its own.
 int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                        int64_t* plSrcRequestLines);
 // *pDes NULL: the side's image comes in a new block of the library, which the caller
@@ -44,8 +45,9 @@ int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInf
 // A read that fails keeps the side: given again, it hands out the image. A read hands
 // out the side the last successful DeskewCropCont analysed (named by ScanType, CurPages
 // and the engine AutoCrop bit 0x10 picks), once. A read of a side the library does not
-// hold (another side, one read already, one whose DeskewCropCont failed, or any after
-// the last TerminateLib) answers -4005 / -1037 (ERR_STREAMENDED), *pDes as given.
+// hold (another side, one read already, one no DeskewCropCont analysed with success, or
+// any after the last TerminateLib) answers -4005 / -1037 (ERR_STREAMENDED), *pDes as
+// given.
 int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrcRequest,
                                int64_t* pStatus, int64_t lSrcRequestLines);
 // With the cut-out or the edge clean (bits 0x04, 0x02) the result is a new block of the
