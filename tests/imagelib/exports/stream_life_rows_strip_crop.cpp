@@ -90,6 +90,10 @@ const StreamLifeRegistration kRows([] {
                                 {{Act::kAnalyse, 1}, {Act::kAnalyse, 2}, {Act::kRead, 1}, {Act::kRead, 2},
                                  {Act::kRead, 2}}}));
     }
+    // The carrier-sheet layer merging each sheet's sides: the front waits in its slot for
+    // the rear.
+    jobs.push_back(
+        MakeOrderJob("DeskewCropContCarrierDuplexMerged", {2, 0x01, WholeSides({1, 2, 3, 4}), 0x01, CarrierSheetSides}));
     return jobs;
 });
 

@@ -24,14 +24,20 @@ struct StripStep {
     uint32_t from = 0, lines = 0;  // the strip of the side; lines 0: to the side's end
 };
 
-// The steps with the record's ScanType and AutoCrop (0x10: the plain engine).
+// The picture of page `page` (CurPages, from 1) among the pictures given.
+inline const StreamSide& PictureOf(uint16_t page, const std::vector<StreamSide>& pictures = StreamSides())
+{
+    return pictures[size_t(page - 1) % pictures.size()];
+}
+
+// The steps with the record's ScanType, AutoCrop (0x10: the plain engine) and
+// Merge2Side (0x01: the carrier-sheet layer merges a duplex sheet's sides), on pictures.
 struct StripJob {
     uint8_t scanType, autoCrop;
     std::vector<StripStep> steps;
+    uint8_t merge = 0;
+    const std::vector<StreamSide>& (*pictures)() = StreamSides;
 };
-
-// The picture of page `page` (CurPages, from 1).
-inline const StreamSide& PictureOf(uint16_t page) { return StreamSides()[size_t(page - 1) % StreamSides().size()]; }
 
 class StripCropRun : public StreamRun {
 public:
@@ -69,21 +75,23 @@ private:
 
     NIDATA RecordOf(const StripStep& step) const
     {
-        NIDATA ni = StreamSideRecord(PictureOf(step.page), job_.scanType, job_.autoCrop, step.page);
+        NIDATA ni = StreamSideRecord(Picture(step.page), job_.scanType, job_.autoCrop, step.page);
         ni.InImage.Line = Lines(step);
+        ni.OutImage.Merge2Side = job_.merge;
         return ni;
     }
-    static uint32_t Lines(const StripStep& s) { return s.lines ? s.lines : PictureOf(s.page).height - s.from; }
-    static const uint8_t* Rows(const StripStep& s)
+    const StreamSide& Picture(uint16_t page) const { return PictureOf(page, job_.pictures()); }
+    uint32_t Lines(const StripStep& s) const { return s.lines ? s.lines : Picture(s.page).height - s.from; }
+    const uint8_t* Rows(const StripStep& s) const
     {
-        const StreamSide& side = PictureOf(s.page);
+        const StreamSide& side = Picture(s.page);
         return side.pixels.data() + size_t(s.from) * side.width * size_t(side.bytes);
     }
 
     // The read, with the lines asked for that the side still has below the strip.
     StreamCall Read(const StripStep& step, Analysed& strip)
     {
-        const StreamSide& side = PictureOf(step.page);
+        const StreamSide& side = Picture(step.page);
         if (!strip.ni.InImage.Pixel) strip.ni = RecordOf(step);  // no analysis of it in this run
         const uint32_t end = step.from + Lines(step);
         const int64_t below = std::min<int64_t>(strip.lines, side.height - end);
