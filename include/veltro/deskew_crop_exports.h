@@ -31,8 +31,8 @@ int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int
 // In duplex a sheet's front comes before its rear (CurPages 2k - 1, then 2k), and the
 // rear's crop takes the size of the last front analysed before it (unless AutoCrop bit
 // 0x40): a rear that finds another sheet's front there is refused -4005 / -1037
-// (ERR_STREAMENDED), the job as it was; with no front since the last rear or the last
-// TerminateLib, the rear is cut on its own.
+// (ERR_STREAMENDED), the job as it was; one that finds none there (no front since the
+// last rear or the last TerminateLib) takes no front's size.
 int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                        int64_t* plSrcRequestLines);
 // *pDes NULL: the side's image comes in a new block of the library, which the caller
