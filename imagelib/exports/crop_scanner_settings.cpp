@@ -123,7 +123,8 @@ const LoadedCropSettings& ReadOnChange(const char (&model)[24], CropSettingsUse 
     ReadSettings& r = read[use == CropSettingsUse::Merge ? 1 : 0];
     const ModelName name = ModelNameOf(model);
     const IniFileStamp stamp = StampOfIniFile(kVeltroIniName);
-    if (!r.read || r.life != LibraryLife() || std::strcmp(r.model.text, name.text) != 0 || r.stamp != stamp) {
+    if (!r.read || r.life != LibraryLife() || std::strcmp(r.model.text, name.text) != 0 || r.stamp != stamp ||
+        !r.stamp.settled) {
         r.loaded = LoadCropScannerSettings(model, use);
         r.read = true;
         r.life = LibraryLife();

@@ -2,13 +2,21 @@
 #include "imagelib/services/ini_file_stamp.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "imagelib/services/configuration.h"
 #include "imagelib/services/logger.h"
 #include "pelvox/config_file.h"
+
+namespace {
+
+constexpr int64_t kSettledNs = 1000000000;
+
+}  // namespace
 
 IniFileStamp StampOfIniFile(const char* fileName)
 {
@@ -28,5 +36,9 @@ IniFileStamp StampOfIniFile(const char* fileName)
     stamp.size = uint64_t(st.st_size);
     stamp.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     stamp.changedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    stamp.settled = nowNs - std::max(stamp.modifiedNs, stamp.changedNs) > kSettledNs;
     return stamp;
 }
