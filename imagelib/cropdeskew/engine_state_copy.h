@@ -24,7 +24,6 @@ public:
 
     // Copies the live records and holds the buffers they name. Allocates nothing.
     void Take();
-    bool Taken() const { return taken_; }
     // The buffers the call made are released and the copy takes the live state's place.
     void PutBack();
     // The call keeps its changes: the buffers it let go are freed.
