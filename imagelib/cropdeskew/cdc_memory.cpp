@@ -12,6 +12,22 @@ int64_t gFailCountdown = 0;
 
 bool InjectedFailure() { return gFailCountdown > 0 && --gFailCountdown == 0; }
 
+struct Hold {
+    bool open = false;
+    int count = 0;
+    void* blocks[kCdcHeldBlocksMax];
+    bool setAside[kCdcHeldBlocksMax];
+
+    int find(const void* block) const
+    {
+        for (int i = 0; i < count; ++i)
+            if (blocks[i] == block) return i;
+        return -1;
+    }
+};
+
+Hold gHold;
+
 }  // namespace
 
 void* cdcAllocateRetryExt(void* block, uint64_t size) { return NoteAllocation(AllocateMemory(block, size, 0)); }
@@ -40,5 +56,32 @@ void cdcFreeBlock(void* block, const char* fieldName)
 {
     if (!block) return;
     CDC_LOG(kCdcLogFree, "[%s:%d] %s In: Free memory-%s=%p\n", fieldName, block);
-    FreeMemoryInternal(block);
+    const int held = gHold.open ? gHold.find(block) : -1;
+    if (held >= 0)
+        gHold.setAside[held] = true;
+    else
+        FreeMemoryInternal(block);
+}
+
+void cdcHoldBlocks(void* const* blocks, int count)
+{
+    gHold.open = true;
+    gHold.count = 0;
+    for (int i = 0; i < count && gHold.count < kCdcHeldBlocksMax; ++i) {
+        if (!blocks[i] || gHold.find(blocks[i]) >= 0) continue;
+        gHold.setAside[gHold.count] = false;
+        gHold.blocks[gHold.count++] = blocks[i];
+    }
+}
+
+bool cdcIsHeldBlock(const void* block) { return gHold.open && block && gHold.find(block) >= 0; }
+
+void cdcEndHold(bool freeSetAside)
+{
+    if (!gHold.open) return;
+    gHold.open = false;
+    if (freeSetAside)
+        for (int i = 0; i < gHold.count; ++i)
+            if (gHold.setAside[i]) FreeMemoryInternal(gHold.blocks[i]);
+    gHold.count = 0;
 }

@@ -64,10 +64,6 @@ try {
     OutputStep output(frame, contract::DeskewCropCont, pSrc, pDes);
     CropEngineHold hold(frame, CropEngineHold::OnFailure::kKeepStream);
     CropExportMemory& state = State();
-    if (!hold.Kept()) {
-        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
-        return hold.Finish();
-    }
     if (!pNi || !plSrcRequestLines) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: pNi=%p, plSrcRequestLines=%p\n", VELTRO_HERE,
              static_cast<void*>(pNi), static_cast<void*>(plSrcRequestLines));
@@ -146,10 +142,6 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
 try {
     ExportFrame frame("GetDeskewCropContImage", "KZCDC", pSrc, pDes, pNi, pStatus);
     CropEngineHold hold(frame, CropEngineHold::OnFailure::kKeepStream);
-    if (!hold.Kept()) {
-        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
-        return hold.Finish();
-    }
     if (!frame.CheckRecord()) return hold.Finish();
     NIDATA& ni = *pNi;
     NIInImage& in = ni.InImage;
