@@ -367,14 +367,14 @@ Picture ColourSheetAsItCame() { return TurnedSheet(kModeRGB); }
 const std::vector<StripExport>& StripExports()
 {
     static const std::vector<StripExport> exports = {
-        {"JpegCropGrayCropped", GraySheetCropped, HandToCrop<Crop::Plain>, 1, true, true, false, true},
-        {"JpegCropColourAsItCame", ColourSheetAsItCame, HandToCrop<Crop::Plain>, 1, true, true, false, true},
-        {"JpegCropExGrayCropped", GraySheetCropped, HandToCrop<Crop::Ex>, 1, true, true, false, true},
-        {"JpegCropExColourAsItCame", ColourSheetAsItCame, HandToCrop<Crop::Ex>, 1, true, true, false, true},
-        {"JpegCropContGrayCropped", GraySheetCropped, HandToCrop<Crop::Cont>, 1, true, true, true, true},
-        {"JpegCropContColourAsItCame", ColourSheetAsItCame, HandToCrop<Crop::Cont>, 1, true, true, true, true},
-        {"JpegCropContExGrayCropped", GraySheetCropped, HandToCrop<Crop::ContEx>, 1, true, true, true, true},
-        {"JpegCropContExColourAsItCame", ColourSheetAsItCame, HandToCrop<Crop::ContEx>, 1, true, true, true, true},
+        {"JpegCropGrayCropped", GraySheetCropped, HandToCrop<Crop::Plain>, 1, true, true, false, true, true},
+        {"JpegCropColourAsItCame", ColourSheetAsItCame, HandToCrop<Crop::Plain>, 1, true, true, false, true, true},
+        {"JpegCropExGrayCropped", GraySheetCropped, HandToCrop<Crop::Ex>, 1, true, true, false, true, true},
+        {"JpegCropExColourAsItCame", ColourSheetAsItCame, HandToCrop<Crop::Ex>, 1, true, true, false, true, true},
+        {"JpegCropContGrayCropped", GraySheetCropped, HandToCrop<Crop::Cont>, 1, true, true, true, true, true},
+        {"JpegCropContColourAsItCame", ColourSheetAsItCame, HandToCrop<Crop::Cont>, 1, true, true, true, true, true},
+        {"JpegCropContExGrayCropped", GraySheetCropped, HandToCrop<Crop::ContEx>, 1, true, true, true, true, true},
+        {"JpegCropContExColourAsItCame", ColourSheetAsItCame, HandToCrop<Crop::ContEx>, 1, true, true, true, true, true},
         {"ContFormPaper", FanFoldForm, HandToForm, 12, true, false, false, true},
         {"DeskewCropCont", SheetPastTheSide, HandToStripCrop, 1, false, false, false, false},
     };

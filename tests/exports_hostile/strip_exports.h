@@ -95,6 +95,9 @@ struct StripExport {
     bool readsLinesBelow;
     // The page goes over in as many strips as the plan cuts (not one side a call).
     bool anyStrips;
+    // The strips name their job by the record's id, so one of another shape does not
+    // continue it (SS_ILLEGALDATA / ERR_STREAMENDED), rather than being a bad argument.
+    bool namesItsJob = false;
 };
 
 void PrintTo(const StripExport& e, std::ostream* os);

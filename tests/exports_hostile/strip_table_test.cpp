@@ -116,8 +116,8 @@ TEST_P(StrayStrip, IsRefused)
 {
     const auto& [e, shape] = GetParam();
     const Handed h = e.hand({PageOf(e), kThreeHundredThirtyThree, Closing::NewBlock, shape});
-    EXPECT_EQ(h.msg, SS_BITSUNSUPPORTED);
-    EXPECT_EQ(h.status, ERR_ILLEGALDATA);
+    EXPECT_EQ(h.msg, e.namesItsJob ? SS_ILLEGALDATA : SS_BITSUNSUPPORTED);
+    EXPECT_EQ(h.status, e.namesItsJob ? ERR_STREAMENDED : ERR_ILLEGALDATA);
     EXPECT_EQ(h.failedStrip, 1u);
 }
 
