@@ -1,4 +1,5 @@
-// The backend's process-wide state. It serves one open scanner at a time; every entry
+// The backend's process-wide state. It serves one open scanner at a time, which sane_open
+// claims before it touches any of this (of two opens at once, one is told busy); every entry
 // point runs on the front end's thread, and only the image call-back, which runs on a
 // driver thread, hands data over under g_Mutex and wakes the waiting sane_start
 // (scan_cancel.h).

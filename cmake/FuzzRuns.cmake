@@ -8,15 +8,24 @@
 #       run can leave the runs out (ctest -LE fuzz_bounded).
 #   pelvox_fuzz_programs(TEST...)
 #       The programs a fuzz build runs, where the configure found them, in the tests'
-#       environment (CMAKE, CLANG, CLANGXX, and CCACHE, empty without it): the runners
+#       environment (CMAKE, CLANG, CLANGXX and CCACHE, each empty when not found): the runners
 #       never take them from the PATH.
 include_guard(GLOBAL)
 
 set(PELVOX_FUZZ_TIME_BOX ${CMAKE_CURRENT_LIST_DIR}/fuzz_time_box.sh)
 
+# A program the configure did not find is passed empty: find_program leaves
+# <VAR>-NOTFOUND in its variable, which a runner would take for a command to run.
 function(pelvox_fuzz_programs)
-  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT CMAKE=${CMAKE_COMMAND} CLANG=${PELVOX_CLANG}
-    CLANGXX=${PELVOX_CLANGXX} CCACHE=${PELVOX_CCACHE})
+  set(environment CMAKE=${CMAKE_COMMAND})
+  foreach(program CLANG CLANGXX CCACHE)
+    set(path "")
+    if(PELVOX_${program})
+      set(path ${PELVOX_${program}})
+    endif()
+    list(APPEND environment ${program}=${path})
+  endforeach()
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT ${environment})
 endfunction()
 
 function(pelvox_fuzz_run name)

@@ -253,7 +253,10 @@ int AllocDriverBuffer(Qorvane_Scanner* s, uint64_t size, SANE_Status* status)
 {
     std::free(s->driver_buffer.pBuffer);
     s->driver_buffer = BUFFER{};
-    if (size == 0 || size > 0xFFFFFFFFu) {
+    if (size > kLargestPageBytes)
+        DBG(1, "AllocDriverBuffer: a page of %llu bytes is more than a page buffer holds (%llu)\n",
+            static_cast<unsigned long long>(size), static_cast<unsigned long long>(kLargestPageBytes));
+    if (size == 0 || size > kLargestPageBytes) {
         *status = SANE_STATUS_NO_MEM;
         return 0;
     }

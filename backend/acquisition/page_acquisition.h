@@ -41,8 +41,12 @@ SANE_Status StepToNextPage(Qorvane_Scanner* s);
 // SANE_STATUS_GOOD when the page is in the buffer, else the mapped driver status.
 SANE_Status GetDataFromScanner(Qorvane_Scanner* s, Image_Info* info);
 
+// The largest page buffer: well above the largest page a sheet-fed scanner sends (a
+// ledger sheet in colour at 600 dpi, some 200 MB). A larger one comes of sizes no paper has.
+constexpr uint64_t kLargestPageBytes = uint64_t{512} << 20;
+
 // Allocates the page buffer of size bytes; 0 with SANE_STATUS_NO_MEM when it cannot be
-// had (also when size exceeds what the buffer record can describe).
+// had, and, with a log line and no try, when size is above kLargestPageBytes.
 int AllocDriverBuffer(Qorvane_Scanner* s, uint64_t size, SANE_Status* status);
 
 // The page's Image_Info as the scan parameter describes it.

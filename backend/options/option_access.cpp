@@ -1,10 +1,13 @@
 // Option access: the descriptors and sane_control_option's get and set semantics.
 //
-// A set first fits the value to its constraint (clamping ranges and reporting
+// A set first fits a copy of the value to its constraint (clamping ranges and reporting
 // SANE_INFO_INEXACT, completing list strings), then hands it to the option row's setter,
 // which stores it and does what the option does. While a scan runs no value can be read
 // or changed.
 #include <sane/sane.h>
+
+#include <cstring>
+#include <vector>
 
 #include "backend/backend_records.h"
 #include "backend/options/option_caps.h"
@@ -17,6 +20,35 @@
 #include "backend/sanei/sanei_debug.h"
 
 namespace {
+
+// The value a set hands in, in a block of the option's size (and a terminator) that the
+// constraint may complete or round. A string is read up to its terminator only: the
+// SANE standard lets it be shorter than the option.
+std::vector<SANE_Word> OwnCopy(const SANE_Option_Descriptor& d, const void* value)
+{
+    const size_t size = d.size > 0 ? static_cast<size_t>(d.size) : 0;
+    std::vector<SANE_Word> own(size / sizeof(SANE_Word) + 1, 0);
+    const size_t given =
+        d.type == SANE_TYPE_STRING ? strnlen(static_cast<const char*>(value), size) : size;
+    std::memcpy(own.data(), value, given);
+    return own;
+}
+
+// Hands a value the constraint changed back as the SANE standard has a backend do (a
+// front end reads a rounded value there). A completed string only goes back where it
+// fits the caller's.
+void WriteBack(const SANE_Option_Descriptor& d, const std::vector<SANE_Word>& own, void* value)
+{
+    const size_t size = static_cast<size_t>(d.size);
+    size_t bytes = size;
+    if (d.type == SANE_TYPE_STRING) {
+        bytes = std::strlen(reinterpret_cast<const char*>(own.data())) + 1;
+        if (bytes > size || bytes > strnlen(static_cast<const char*>(value), size) + 1)
+            return;
+    }
+    if (std::memcmp(value, own.data(), bytes) != 0)
+        std::memcpy(value, own.data(), bytes);
+}
 
 SANE_Status ControlOption(Qorvane_Scanner* s, SANE_Int option, SANE_Action action, void* value,
                           SANE_Int* info)
@@ -41,14 +73,17 @@ SANE_Status ControlOption(Qorvane_Scanner* s, SANE_Int option, SANE_Action actio
         if (!OptionSettable(d) || !row.set || (carriesValue && !value))
             return SANE_STATUS_INVAL;
         SANE_Int flags = 0;
+        std::vector<SANE_Word> own;
         if (carriesValue) {
+            own = OwnCopy(d, value);
             DBG(2, "=>sanei_constrain_value()\n");
-            const SANE_Status st = sanei_constrain_value(&d, value, &flags);
+            const SANE_Status st = sanei_constrain_value(&d, own.data(), &flags);
             DBG(2, "<=sanei_constrain_value(), status = %s\n", get_error_string(st));
             if (st != SANE_STATUS_GOOD)
                 return st;
+            WriteBack(d, own, value);
         }
-        const SANE_Status st = row.set(s, option, value, &flags);
+        const SANE_Status st = row.set(s, option, carriesValue ? own.data() : value, &flags);
         if (info)
             *info = flags;
         return st;

@@ -218,12 +218,18 @@ int LongPageTarget(const LONGPAGELENGTHINDEX* table, int entries, int req, int* 
     return targetRes;
 }
 
+// A long page's length at `res` dpi in fixed-point millimetres, no longer than a sheet.
+SANE_Fixed LongPageFixedMm(uint32_t length, uint32_t res)
+{
+    return UnitsToFixedMm(SheetUnits(length, res, kLongestSheetInches, "long-page length"), res);
+}
+
 // The long-page maximum length in fixed-point millimetres; false when the scanner
 // reported no usable table.
 bool LongPageMaxLength(const Qorvane_Scanner* s, SANE_Fixed* length)
 {
     if (!g_bNewQvApi) {
-        *length = UnitsToFixedMm(s->dwLongPageLength, 300);
+        *length = LongPageFixedMm(s->dwLongPageLength, 300);
         return true;
     }
     const int entries = s->newAbility.LongPageLengthIndex;
@@ -235,7 +241,7 @@ bool LongPageMaxLength(const Qorvane_Scanner* s, SANE_Fixed* length)
     DBG(3, "targetRes = %d, s->pLongPageIndex[targetIndex].Length = %u\n", targetRes, entryLength);
     if (targetRes == 0)
         return false;
-    *length = UnitsToFixedMm(entryLength, static_cast<uint32_t>(targetRes));
+    *length = LongPageFixedMm(entryLength, static_cast<uint32_t>(targetRes));
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "backend/options/scanner_capabilities.h"
 
 #include "backend/backend_globals.h"
+#include "backend/options/source_maxima.h"
 #include "backend/options/string_lists.h"
 
 namespace {
@@ -18,11 +19,6 @@ struct SourceEntry {
     bool offered;
     bool longPage;
 };
-
-SANE_Fixed PixelsToFixedMm(uint16_t pixels, uint16_t res)
-{
-    return static_cast<SANE_Fixed>(static_cast<double>(pixels) / res * 25.4 * 65536.0);
-}
 
 }  // namespace
 
@@ -89,9 +85,7 @@ SANE_Status BuildSourceList(Qorvane_Device* dev, Qorvane_Scanner* s, bool qvApi)
 SANE_Range OverscanRange(uint16_t attach, uint16_t truncate, uint16_t opticalRes)
 {
     SANE_Range r{0, 0, 655};
-    if (opticalRes == 0)
-        return r;
-    r.min = -PixelsToFixedMm(truncate, opticalRes);
-    r.max = PixelsToFixedMm(attach, opticalRes);
+    r.min = -UnitsToFixedMm(truncate, opticalRes);
+    r.max = UnitsToFixedMm(attach, opticalRes);
     return r;
 }

@@ -25,5 +25,6 @@ ScannerFunctions ReadScannerFunctions(const Qorvane_Scanner& s, bool qvApi);
 SANE_Status BuildSourceList(Qorvane_Device* dev, Qorvane_Scanner* s, bool qvApi);
 
 // An overscan range in SANE fixed-point millimetres: from -truncate to attach, both in
-// pixels at opticalRes, quantum 0.01 mm. A zero resolution gives an empty range.
+// pixels at opticalRes, quantum 0.01 mm, each end converted as UnitsToFixedMm does (cut
+// to what a SANE_Fixed holds). A zero resolution gives an empty range.
 SANE_Range OverscanRange(uint16_t attach, uint16_t truncate, uint16_t opticalRes);

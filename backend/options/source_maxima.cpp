@@ -4,12 +4,23 @@
 #include <algorithm>
 
 #include "backend/backend_globals.h"
+#include "backend/sanei/sanei_debug.h"
 
 namespace {
 
 constexpr uint32_t kOlderUnitRes = 300;
 
 }  // namespace
+
+uint32_t SheetUnits(uint32_t value, uint32_t unitRes, uint32_t inches, const char* what)
+{
+    const uint64_t most = uint64_t{inches} * unitRes;
+    if (unitRes == 0 || value <= most)
+        return value;
+    DBG(1, "The scanner claims a %s of %u units at %u dpi; a sheet-fed scanner takes at most %u in: cut to %llu\n",
+        what, value, unitRes, inches, static_cast<unsigned long long>(most));
+    return static_cast<uint32_t>(most);
+}
 
 SourceMaxima MaximaOfSource(const Qorvane_Scanner& s, int mode)
 {
@@ -27,6 +38,10 @@ SourceMaxima MaximaOfSource(const Qorvane_Scanner& s, int mode)
         adfL = s.ability_ex.ADFMaxLength;
         unit = kOlderUnitRes;
     }
+    fbW = SheetUnits(fbW, unit, kWidestSheetInches, "flatbed width");
+    fbL = SheetUnits(fbL, unit, kLongestSheetInches, "flatbed length");
+    adfW = SheetUnits(adfW, unit, kWidestSheetInches, "feeder width");
+    adfL = SheetUnits(adfL, unit, kLongestSheetInches, "feeder length");
     if (mode == QV_NORMAL)
         return {fbW, fbL, unit};
     if (mode == QV_AUTOMATIC)

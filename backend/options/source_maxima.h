@@ -15,8 +15,18 @@ struct SourceMaxima {
     uint32_t unitRes;  // dots per inch of that unit; 0 when the record gives none
 };
 
+// What a sheet-fed scanner can take, whatever its device says: a sheet no wider than a
+// ledger sheet fed sideways, and no longer than the longest page the reference build
+// offers (at 150 dpi). Sizes beyond these are a device's error, not paper.
+constexpr uint32_t kWidestSheetInches = 17;
+constexpr uint32_t kLongestSheetInches = 240;
+
+// A device's size in units of unitRes dpi, cut to `inches` with a log line naming `what`
+// when the device claims more; unchanged when the unit is unknown (0).
+uint32_t SheetUnits(uint32_t value, uint32_t unitRes, uint32_t inches, const char* what);
+
 // Flatbed for QV_NORMAL, the larger of flatbed and feeder for QV_AUTOMATIC, the feeder
-// for every other source.
+// for every other source; each size cut to a sheet (SheetUnits).
 SourceMaxima MaximaOfSource(const Qorvane_Scanner& s, int mode);
 
 // The resolution range's ends over every source.

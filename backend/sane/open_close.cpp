@@ -5,6 +5,7 @@
 // the device record and the loaded libraries as well (OpenUndo).
 #include "backend/sane/open_close.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -336,6 +337,30 @@ SANE_Status DescribeScanner(Qorvane_Scanner* s, Qorvane_Device* dev)
     return SANE_STATUS_GOOD;
 }
 
+// The process-wide state serves one scanner: a second handle would share, and its close
+// end, the first one's driver. The open claims it before it touches anything, in one step
+// with the test, so that of two opens at once one builds on it and the other is told
+// busy; close, or the open that fails, gives it back when all is undone.
+std::atomic<bool> g_scannerClaimed{false};
+
+class ScannerClaim {
+public:
+    ScannerClaim() : held_(!g_scannerClaimed.exchange(true)) {}
+    ScannerClaim(const ScannerClaim&) = delete;
+    ScannerClaim& operator=(const ScannerClaim&) = delete;
+    ~ScannerClaim()
+    {
+        if (held_ && !kept_)
+            g_scannerClaimed.store(false);
+    }
+    bool Held() const { return held_; }
+    void Keep() { kept_ = true; }
+
+private:
+    const bool held_;
+    bool kept_ = false;
+};
+
 struct ScannerFree {
     void operator()(Qorvane_Scanner* s) const { FreeScanner(s); }
 };
@@ -404,10 +429,10 @@ SANE_Status OpenScanner(SANE_String_Const name, SANE_Handle* handle)
 {
     if (!g_pInitStatus)
         return SANE_STATUS_INVAL;
-    // The process-wide state serves one scanner: a second handle would share, and its
-    // close end, the first one's driver.
-    if (g_pCurrentScanner) {
-        DBG(1, "sane_open: a scanner is open already; close it first\n");
+    // Declared first, so that it is given back after everything a failed open undoes.
+    ScannerClaim claim;
+    if (!claim.Held()) {
+        DBG(1, "sane_open: a scanner is open or being opened already; close it first\n");
         return SANE_STATUS_DEVICE_BUSY;
     }
     if (g_NumOfDevices == 0) {
@@ -439,6 +464,7 @@ SANE_Status OpenScanner(SANE_String_Const name, SANE_Handle* handle)
     if (status != SANE_STATUS_GOOD)
         return status;
     undo.Keep();
+    claim.Keep();
     *handle = s.get();
     g_pCurrentScanner = s.release();
     return SANE_STATUS_GOOD;
@@ -525,11 +551,15 @@ extern "C" void pelvox_adv_unguarded_close(SANE_Handle handle)
         FreeDriverBuffer(s);
     }
     CloseDriver();
+    bool wasOpen = false;
     if (s) {
-        if (g_pCurrentScanner == s)
+        wasOpen = g_pCurrentScanner == s;
+        if (wasOpen)
             g_pCurrentScanner = nullptr;
         FreeScanner(s);
     }
     DropHandle();
+    if (wasOpen)
+        g_scannerClaimed.store(false);
     DBG(2, "<=sane_close()\n");
 }

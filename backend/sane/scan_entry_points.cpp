@@ -134,12 +134,14 @@ SANE_Status pelvox_adv_unguarded_read(SANE_Handle handle, SANE_Byte* data, SANE_
     BUFFER& b = s->driver_buffer;
     const uint32_t n = DWORD_min(static_cast<uint32_t>(max_length), s->window_remain_size);
     SANE_Status st = SANE_STATUS_GOOD;
+    // The page ends once it is handed out whole; a read of no bytes within it hands out
+    // none and keeps the place.
     if (n > 0) {
         std::memcpy(data, b.pData, n);
         b.pData += n;
         s->window_remain_size -= n;
         *length = static_cast<SANE_Int>(n);
-    } else {
+    } else if (s->window_remain_size == 0) {
         b.pData = b.pBuffer;
         st = SANE_STATUS_EOF;
     }

@@ -293,9 +293,10 @@ bool InternalReadNVMData_Full(CScannerManagerScannerItem* pItem, BYTE* pBuffer, 
         return false;
     }
     DbgPrintf(1, "FW NVM version = %d , size = %d", bVersion, dwLength);
-    // The length comes from the device: a block longer than its record is refused.
-    if (dwLength > RecordSizeOf(bVersion)) {
-        DbgPrintf(1, "NVM block longer than its record (%d bytes)", RecordSizeOf(bVersion));
+    // The length comes from the device: a block of another length than its record is
+    // refused, as every reader takes a whole record from it.
+    if (dwLength != RecordSizeOf(bVersion)) {
+        DbgPrintf(1, "NVM block of %d bytes refused: its record has %d", dwLength, RecordSizeOf(bVersion));
         pItem->lStatusCode = -MOKU_SYSTEM_ERROR;
         return false;
     }
@@ -305,6 +306,13 @@ bool InternalReadNVMData_Full(CScannerManagerScannerItem* pItem, BYTE* pBuffer, 
     }
     NVMToHost(pBuffer, bVersion);
     pBuffer[2] = static_cast<BYTE>(bVersion * 100);
+    // The block's own length field says what was read, whatever the second answer held.
+    if (bVersion == 1) {
+        pBuffer[3] = static_cast<BYTE>(dwLength);
+    } else {
+        const WORD wLength = static_cast<WORD>(dwLength);
+        std::memcpy(pBuffer + 3, &wLength, sizeof wLength);
+    }
     LogNVMRecord(pBuffer, bVersion);
     *pnVersion = bVersion * 100;
     *pdwLength = dwLength;

@@ -3,10 +3,10 @@
 // Internal to the driver library; the shipped folders come from build_settings.h.
 #pragma once
 
-#include <cstdio>
-#include <functional>
+#include <optional>
 #include <string>
 
+#include "pelvox/config_lines.h"
 #include "qv/qv_types.h"
 
 struct DebugFolders {
@@ -27,29 +27,27 @@ struct DebugConfig {
     std::string savePath; // always ends with '/'
 };
 
-// Calls onPair(key, value) for every line of the file holding at least two words.
-// Words end at white space (or a NUL) and are cut at 255 characters; lines are cut at
-// 1,023 bytes, the rest of them skipped.
-void ReadConfigPairs(FILE* pFile, const std::function<void(const char*, const char*)>& onPair);
-
-// ReadConfigPairs over the trusted file at confPath (see OpenTrustedConfigFile); a
-// missing, untrusted or refused file calls onPair never.
-void ReadTrustedConfigPairs(const std::string& confPath,
-                            const std::function<void(const char*, const char*)>& onPair);
-
-// A plain unsigned decimal that fits 32 bits; false leaves *pdwValue alone.
-bool ParseDecimal(const char* pszWord, DWORD* pdwValue);
+// A decimal key's value into *pdwValue: taken when the line is whole and the value is a
+// plain decimal number (digits alone, leading zeros allowed) that fits 32 bits. With a
+// cap, any larger number (however many digits) is the cap; without one, a number over
+// 32 bits is passed over, as is anything else. What is passed over or capped is told
+// through onNote as "<fileName>: <key> <value as written>: <why>". False leaves
+// *pdwValue alone.
+bool TakeDecimal(const char* fileName, const ConfigPair& pair, DWORD* pdwValue, const ConfigNote& onNote,
+                 std::optional<DWORD> cap = std::nullopt);
 
 // Applies Debug.conf to pConfig when the file and its folder are trusted (see
-// OpenTrustedFile); a missing or untrusted file leaves pConfig as it is.
-void ReadDebugConf(const std::string& confPath, DebugConfig* pConfig);
+// OpenTrustedFile); a missing or untrusted file leaves pConfig as it is. onNote gets a
+// line for each of its keys passed over (the log is not up yet: the caller keeps them).
+void ReadDebugConf(const std::string& confPath, DebugConfig* pConfig, const ConfigNote& onNote = nullptr);
 
 // The longest wait after a USB reset, in microseconds (10 s; a reset needs a few).
 constexpr DWORD kResetUSBTimeoutMaxUs = 10000000;
 
 // Reads ResetUSB and ResetUSBTimeout from the first QVLLD.conf that is a regular file
-// within kConfigFileMaxBytes. A timeout over kResetUSBTimeoutMaxUs is capped there.
-// onNote (may be empty) gets a log line for a file passed over as unusable (a FIFO, a
-// device, a folder, too large; not for a missing one) and for a capped timeout.
+// within kConfigFileMaxBytes. A timeout over kResetUSBTimeoutMaxUs, however large, is
+// capped there. onNote gets a log line for a file passed over as unusable (a FIFO, a
+// device, a folder, too large; not for a missing one), a value passed over and a capped
+// timeout.
 void ReadDriverConf(const DebugFolders& folders, DWORD* pdwResetUSB, DWORD* pdwResetUSBTimeout,
-                    const std::function<void(const char*)>& onNote = nullptr);
+                    const ConfigNote& onNote = nullptr);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <string>
+#include <vector>
 #include <sys/utsname.h>
 
 #include "build_settings.h"
@@ -41,7 +43,10 @@ void SetUpDbg()
     const DebugFolders& folders = GetDebugFolders();
     // Every set-up starts from the defaults, so a removed Debug.conf switches logging off.
     DebugConfig config{0, 1, folders.drvLog};
-    ReadDebugConf(folders.drvLog + "Debug.conf", &config);
+    // What Debug.conf passes over is told once its log is up.
+    std::vector<std::string> notes;
+    ReadDebugConf(folders.drvLog + "Debug.conf", &config,
+                  [&notes](const char* pszNote) { notes.emplace_back(pszNote); });
     gdwDebugLevel = config.dwDebugLevel;
     CopyText(szSavePath, config.savePath);
     CopyText(szLogFile, config.savePath + "QVDrv.txt");
@@ -54,6 +59,7 @@ void SetUpDbg()
         pDbg = nullptr;
     }
     DumpSystemEnvironmentToLog();
+    for (const std::string& note : notes) DbgPrintf(1, "%s", note.c_str());
     // Read once the log is up, so that what it passes over or caps is logged.
     dwResetUSB = 0;
     dwResetUSBTimeout = 0;

@@ -12,12 +12,14 @@
 namespace {
 
 // Debug word and directory from [Veltro] of Veltro.ini, the home directory by default.
+// A DEBUGPATH that names no folder gives way to the home directory, whose log says why;
+// without a home directory (the superuser's) nothing is written.
 void ConfigureFromIni()
 {
     DebugVarInitilize(0, "/tmp/");
-    char directory[kIniTextMax + 2];
-    GetHomeDirectory(directory, sizeof(directory));
-    SetDebugPath(directory);
+    char home[kIniTextMax + 2];
+    GetHomeDirectory(home, sizeof(home));
+    SetDebugPath(home);
 
     int32_t value = 0;
     int32_t len = 0;
@@ -34,16 +36,19 @@ void ConfigureFromIni()
 
     char path[kIniTextMax + 2];
     len = kIniTextMax;
-    if (ReadIniFile(kVeltroIniName, kVeltroSection, "DEBUGPATH", path, &len, 's') == 0) {
+    const bool named = ReadIniFile(kVeltroIniName, kVeltroSection, "DEBUGPATH", path, &len, 's') == 0;
+    if (named) {
         size_t n = std::strlen(path);
         if (path[n - 1] != '/' && path[n - 1] != '\\') std::strcat(path, "/");
         SetDebugPath(path);
     }
 
     if (GetDebugLevel() != 0) {
-        const char* current = GetDebugPath();
-        std::strcpy(directory, current ? current : "");
-        if (current) DebugVarInitilize(GetDebugLevel(), directory);
+        const char* problem = named ? DebugFolderProblem(path) : nullptr;
+        DebugVarInitilize(GetDebugLevel(), problem ? home : nullptr);
+        if (problem)
+            MDBG(kLogExport, "", "", "[%s:%d] %s DEBUGPATH=%s of %s is %s: the log and image copies go to %s\n",
+                 VELTRO_HERE, path, kVeltroIniName, problem, home);
         LogLocationLine();
     }
     LogVersionLine();

@@ -125,9 +125,11 @@ try {
             } else {
                 const int64_t seq = ChannelSeqPlain(uint8_t(out.OutMode));
                 int64_t decoded = 0;
+                // A later strip continues the page its first strip wrote into the record.
+                const JpgStripClaim claim{in.Pixel, in.Line, in.BitsPerPixel};
                 msg = jpgDecoder(&out.InternalUse, stream, output.Bytes(), length,
                                  out.Jpeg.JPEGDecodePosY, out.Jpeg.JPEGDecodeLines, seq, &bits, &width, &height,
-                                 &bpl, &xRes, &yRes, &status, &decoded);
+                                 &bpl, &xRes, &yRes, &status, &decoded, &claim);
                 if (msg >= 0) WhitenUndecoded(*output.Bytes(), out.Jpeg, seq, bits, width, height, bpl,
                                               decoded);
             }

@@ -65,12 +65,22 @@ uint64_t StreamBytesAtLeast(int64_t mcus)
     return mcus > 0 ? (uint64_t(mcus) * 2 + 7) / 8 : 0;
 }
 
+// A later strip continues its job when it starts where the job's last strip ended and
+// the record describes the job's page.
+bool ContinuesJob(const JPGJob& job, int64_t posY, const JpgStripClaim* claim, int64_t width, int64_t height,
+                  int64_t bits)
+{
+    if (posY != job.nextLine) return false;
+    return !claim || (claim->width == width && claim->height == height && claim->bits == bits);
+}
+
 }  // namespace
 
 int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, uint64_t ulJFIFSize,
                    int64_t lPosY, int64_t lStripLines, int64_t lRGBChannelSeq, int64_t* plBitsPerPixel,
                    int64_t* plWidth, int64_t* plHeight, int64_t* plBytesPerLine, int64_t* plXResolution,
-                   int64_t* plYResolution, int64_t* pStatus, int64_t* plLinesDecoded)
+                   int64_t* plYResolution, int64_t* pStatus, int64_t* plLinesDecoded,
+                   const JpgStripClaim* claim)
 {
     JPG_LOG_STEP("In\n");
     setIf(plLinesDecoded, 0);
@@ -98,10 +108,18 @@ int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, 
                     : lPosY == 0 ? KZJPGWriteJFIF(&id, pJFIF, uint32_t(ulJFIFSize), 0, facts)
                                  : KZJPGGetJFIFInfo(&id, facts);
         int32_t code = 0;
+        if (!ended && r == JPGMsg_Ok) outputLayout(streamBits, lRGBChannelSeq, bits, code);
         if (ended) {
             // A later strip of a page whose job is gone (released, reclaimed, emptied by
             // the last TerminateLib): never another page's lines.
             JPG_LOG_ERROR("Error!!ID=%d, The page's job is no longer held.\n", id);
+            msg = SS_ILLEGALDATA, status = ERR_STREAMENDED;
+        } else if (r == JPGMsg_Ok && lPosY != 0 && !ContinuesJob(*jpgJobOf(id), lPosY, claim, width, height, bits)) {
+            // The decoder goes on from where the job stopped: a strip asked again, skipped
+            // to or past the page, or of another page whose job took the id, would be
+            // answered with other lines.
+            JPG_LOG_ERROR("Error!!ID=%d, The strip does not continue the job: lPosY=%d, next line=%d\n", id,
+                          int32_t(lPosY), jpgJobOf(id)->nextLine);
             msg = SS_ILLEGALDATA, status = ERR_STREAMENDED;
         } else if (r != JPGMsg_Ok) {
             msg = jpgGetKZMessage(r, &status);
@@ -116,7 +134,6 @@ int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, 
                           int32_t(mcus));
             msg = SS_ILLEGALDATA, status = ERR_ILLEGALDATA;
         } else {
-            outputLayout(streamBits, lRGBChannelSeq, bits, code);
             bpl = (bits * width + 7) / 8;
         }
         if (msg == SS_SUCCESS && lPosY < height) {

@@ -9,12 +9,20 @@
 #include <cstdint>
 #include <functional>
 
+// What the caller's record says of the page a later strip continues: the width, the
+// height and the output bits the page's first strip answered.
+struct JpgStripClaim {
+    int64_t width, height, bits;
+};
+
 // Decodes a JFIF stream whole (lStripLines 0 or >= height) or one strip of a page.
 // The call with lPosY 0 parses the stream into a job named by *pbyImageId; later strip
-// calls (rising lPosY, multiples of 16 lines) decode from that job; the call that
-// reaches the last line releases it and sets *pbyImageId to 0. A failed first strip
-// releases its job (byte 0); a failed later strip leaves the job as it was. A later
-// strip whose job is no longer held answers -4005 / -1037, the byte as given.
+// calls (each at the line where the one before ended, multiples of 16 lines) decode
+// from that job; the call that reaches the last line releases it and sets *pbyImageId
+// to 0. A failed first strip releases its job (byte 0); a failed later strip leaves the
+// job as it was. A later strip whose job is no longer held, or that does not continue
+// it (lPosY not the job's next line, or a claim, when given, of another page), answers
+// -4005 / -1037, the byte and the job as given.
 // *pImage NULL: the raster (lines x bytes per line) is allocated here, zeroed, so the
 // bytes no colour goes to are never stale. *plLinesDecoded (when given): the lines from
 // lPosY on that were decoded whole; a damaged or cut stream leaves the rest as the
@@ -22,7 +30,8 @@
 int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, uint64_t ulJFIFSize,
                    int64_t lPosY, int64_t lStripLines, int64_t lRGBChannelSeq, int64_t* plBitsPerPixel,
                    int64_t* plWidth, int64_t* plHeight, int64_t* plBytesPerLine, int64_t* plXResolution,
-                   int64_t* plYResolution, int64_t* pStatus, int64_t* plLinesDecoded = nullptr);
+                   int64_t* plYResolution, int64_t* pStatus, int64_t* plLinesDecoded = nullptr,
+                   const JpgStripClaim* claim = nullptr);
 
 // Sets the colour bytes of `lines` lines of a decoded raster (bits per pixel and channel
 // sequence as given to jpgDecoder) to white; the fourth byte of a 4-byte pixel keeps

@@ -32,6 +32,7 @@ struct JPGJob {
     JPGECS* currentSegment;
     int32_t segmentCount;
     int32_t currentSegmentIndex;
+    int32_t nextLine;        // decoding: the first line of the strip that continues the job
     int32_t restartInterval;
     int32_t bytesPerPixel;
     int32_t channelSeq;

@@ -271,6 +271,8 @@ int32_t KZJPGJpegDecoderStrip(int32_t* pnJPGImageId, uint8_t* pBuffer, int32_t l
             result = JPGMsg_NotSupported;
         else
             result = jpgDecodeStrip(job, pBuffer, lPosY, lLinesNum, lBytesPerLine, pLinesDecoded);
+        // Where the decoder stands: only a strip from there on answers the lines asked.
+        if (result == JPGMsg_Ok) job->nextLine = lPosY + lLinesNum;
     }
     // A strip refused or short of memory leaves the job as it was (the decoders restore
     // what they moved); damaged data and the last strip end it.

@@ -21,14 +21,6 @@ constexpr int64_t kInPlaceQuality = 44;  // quality 82, 2x2 sampling
 
 using Result = ImageResult;
 
-Result codecFailure(int32_t r)
-{
-    int64_t status = 0;
-    const int64_t msg = jpgGetKZMessage(r, &status);
-    JPG_LOG_ERROR("Error!!Jpeg failed: ImageId=%d, Out=%d, Status=%d\n", 0, int32_t(msg), int32_t(status));
-    return {msg, status};
-}
-
 // The page as the crop reads it, with a private copy where the output overwrites it.
 struct WholePage {
     bool jpeg;
@@ -160,7 +152,7 @@ Result cropPage(int64_t lDoCrop, WholePage& p, bool inPlace, bool jpegOut, int64
             FreeMemory(*pDes);
             *pDes = nullptr;
         }
-        return codecFailure(r);
+        return rangeWalkFailure(r);
     }
     o.width = w, o.height = h, o.size = size;
     if (jpegOut) o.bytesPerLine = 0;

@@ -141,10 +141,7 @@ Result cropStrip(int64_t lDoCrop, bool jpegIn, JPGCrop& job, bool jpegOut, int64
             FreeMemory(*pDes);
             *pDes = nullptr;
         }
-        int64_t status = 0;
-        const int64_t msg = jpgGetKZMessage(r, &status);
-        JPG_LOG_ERROR("Error!!Jpeg failed: ImageId=%d, Out=%d, Status=%d\n", 0, int32_t(msg), int32_t(status));
-        return {msg, status};
+        return rangeWalkFailure(r);
     }
     if (jpegOut) o.bytesPerLine = 0;
     o.lines = lines;

@@ -2,6 +2,7 @@
 // once to hand the range's lines to the output.
 #include "imagelib/jpegcrop/content_range_walk.h"
 
+#include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 #include "imagelib/jpeg/jpg_tables.h"
@@ -64,4 +65,13 @@ int32_t streamRange(PageLines& page, int32_t at, int32_t from, int32_t count, in
         count -= n;
     }
     return JPGMsg_Ok;
+}
+
+ImageResult rangeWalkFailure(int32_t r)
+{
+    int64_t status = 0;
+    int64_t msg = jpgGetKZMessage(r, &status);
+    if (r == JPGMsg_DamagedData) msg = SS_ILLEGALDATA, status = ERR_ILLEGALDATA;
+    JPG_LOG_ERROR("Error!!Jpeg failed: ImageId=%d, Out=%d, Status=%d\n", 0, int32_t(msg), int32_t(status));
+    return {msg, status};
 }

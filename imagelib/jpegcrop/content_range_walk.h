@@ -6,6 +6,7 @@
 #include "imagelib/jpegcrop/content_range.h"
 #include "imagelib/jpegcrop/crop_page_lines.h"
 #include "imagelib/jpegcrop/crop_range_output.h"
+#include "imagelib/services/result_codes.h"
 
 // The content range of a page of the given height; 1, or a result below 1.
 int32_t detectContentRange(PageLines& page, const PageFormat& format, int32_t height, int32_t xRes, int32_t yRes,
@@ -15,3 +16,7 @@ int32_t detectContentRange(PageLines& page, const PageFormat& format, int32_t he
 // `at`), columns from `left` on, into the output.
 int32_t streamRange(PageLines& page, int32_t at, int32_t from, int32_t count, int32_t left, int32_t bytesPerPixel,
                     RangeOutput& out);
+
+// The answer of a walk that failed with the codec's result r (logged): damaged data is a
+// refusal, never a page handed out with a status alone.
+ImageResult rangeWalkFailure(int32_t r);

@@ -13,6 +13,7 @@
 #include "imagelib/services/logger.h"
 #include "imagelib/services/output_step.h"
 #include "imagelib/services/result_codes.h"
+#include "imagelib/jpegcrop/crop_engine_keep.h"
 #include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpegcrop/crop_mode.h"
 
@@ -41,15 +42,29 @@ void releaseJob(const ExportFrame& frame, NIDATA* pNi)
 
 // The page's job as a call found it: a failed call puts it back, so the same call given
 // again answers as it would have. A strip short of memory leaves the blocks as they
-// were, and output reads the blocks, so the record and the lines the side's next page
-// skips are all such a call changes; a call that joined its strip and then failed to
-// hand out the page cannot be put back, and ends the job.
+// were, and output reads the blocks, so the record, a strip the call joined, the lines
+// the sides' next pages skip and, for a page of a continuous crop, the strip-wise
+// engine's state are all such a call changes. Only a page being turned into JPEG
+// batches cannot be put back: its job ends. A call left by a throw fails as one that
+// answers.
 class HeldJob {
 public:
-    HeldJob(NIDATA& ni, int64_t contScan, int64_t side)
-        : id_(ni.OutImage.InternalUse), begun_(id_ == 0), contScan_(contScan), side_(side)
+    HeldJob(const ExportFrame& frame, NIDATA& ni, int64_t contScan)
+        : frame_(frame), ni_(ni), id_(ni.OutImage.InternalUse), begun_(id_ == 0), contScan_(contScan),
+          requestLines_{jpgKZRequestLines(0), jpgKZRequestLines(1)}
     {
     }
+    ~HeldJob()
+    {
+        if (settled_) return;
+        try {
+            Fail();
+        } catch (...) {
+        }
+    }
+    HeldJob(const HeldJob&) = delete;
+    HeldJob& operator=(const HeldJob&) = delete;
+
     bool Begun() const { return begun_; }
     // The job of the record's id; after a begin, the one this call took.
     bool Find(uint8_t id)
@@ -58,35 +73,50 @@ public:
         JPGCrop* job = jpgKZJobOf(id);
         if (!job) return false;
         record_ = *job;
+        join_ = jpgKZMarkJoin(*job);
         sourceCalls_ = *jpgKZSourceCalls(id, contScan_);
-        requestLines_ = jpgKZRequestLines(side_);
         return true;
     }
-    // After a failed call: a job this call began goes; one it continued is put back (or
-    // ended, when the call joined a strip to it or could not keep it).
-    void Fail(const ExportFrame& frame, NIDATA* pNi, bool stripJoined = false)
+    void StripJoined() { stripJoined_ = true; }
+    // The engines' state is kept for a call that may run the strip-wise engine; false
+    // when memory ran out for it.
+    bool KeepEngines() { return engines_.Take(); }
+    // The call answers: what it did to the job stays.
+    void Settle() { settled_ = true; }
+    // After a failed call: a job this call began goes; one it continued is put back.
+    void Fail()
     {
-        if (begun_) return releaseJob(frame, pNi);
-        if (stripJoined) jpgKZEndJob(id_);
+        settled_ = true;
+        engines_.PutBack();
+        jpgKZRequestLines(0) = requestLines_[0];
+        jpgKZRequestLines(1) = requestLines_[1];
+        if (begun_) return releaseJob(frame_, &ni_);
         JPGCrop* job = jpgKZJobOf(id_);
         if (!job) return;
-        // Lines the call flushed into a new block, or blocks it added, cannot be put
-        // back by the record alone (it would name a buffer already released): the job
-        // ends.
-        if (job->pLineBuffer != record_.pLineBuffer || job->pFirst != record_.pFirst ||
-            job->nImageStripNum != record_.nImageStripNum)
+        // Lines gathered for JPEG batches, or blocks the call added or flushed without
+        // joining a strip as it came, cannot be put back: the job ends.
+        const bool batches = record_.pLineBuffer || job->pLineBuffer;
+        if (stripJoined_ && !batches) {
+            jpgKZUndoJoin(*job, join_);
+        } else if (stripJoined_ || job->pLineBuffer != record_.pLineBuffer || job->pFirst != record_.pFirst ||
+                   job->nImageStripNum != record_.nImageStripNum) {
             return jpgKZEndJob(id_);
+        }
         *job = record_;
         *jpgKZSourceCalls(id_, contScan_) = sourceCalls_;
-        jpgKZRequestLines(side_) = requestLines_;
     }
 
 private:
+    const ExportFrame& frame_;
+    NIDATA& ni_;
     uint8_t id_;
-    bool begun_;
-    int64_t contScan_, side_;
+    bool begun_, stripJoined_ = false, settled_ = false;
+    int64_t contScan_;
+    int64_t requestLines_[2];
     JPGCrop record_{};
-    int64_t sourceCalls_ = 0, requestLines_ = 0;
+    JpgJoinMark join_{};
+    int64_t sourceCalls_ = 0;
+    KeptCropEngines engines_;
 };
 
 // The bytes of a crop's output: the JFIF stream (jfifSize), or `lines` packed rows of
@@ -187,24 +217,27 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
         return {SS_SUCCESS, ERR_NONE};
     }
     int64_t msg = SS_SUCCESS, status = ERR_NONE;
-    HeldJob held(*pNi, c.contScan, side);
+    HeldJob held(frame, *pNi, c.contScan);
+    auto failed = [&held](int64_t m, int64_t st) -> ImageResult {
+        held.Fail();
+        return {m, st};
+    };
     if (held.Begun()) {
         msg = jpgKZAssignedImageId(&out.InternalUse, &status);
-        if (msg != SS_SUCCESS) {
-            releaseJob(frame, pNi);
-            return {msg, status};
-        }
+        if (msg != SS_SUCCESS) return failed(msg, status);
     }
     if (!held.Find(out.InternalUse)) {
         // The job is gone (ended by a failure, reclaimed, emptied by the last
         // TerminateLib): the page's later calls never join another page.
+        held.Settle();
         CROP_LOG(kLogExport, "Error!!The page's job is no longer held: Id=%d\n", out.InternalUse);
         return {SS_ILLEGALDATA, ERR_STREAMENDED};
     }
     CROP_LOG(kLogDetail, "KZJPGImageId, ptr=%p, Id=%d\n", static_cast<void*>(&out.InternalUse), out.InternalUse);
+    const bool stripWiseEngine = c.contScan && pDes && in.ScanType != 0 && (out.AutoCrop || out.Rotate);
+    if (stripWiseEngine && !held.KeepEngines()) return failed(SS_LOWMEMORY, ERR_LOWMEMORY);
     const int64_t compact = (out.OutMode & 0x2000) ? 1 : 0;
     int64_t* sourceCalls = jpgKZSourceCalls(out.InternalUse, c.contScan);
-    bool stripJoined = false;
     if (pSrc) {
         const int64_t before = (*sourceCalls)++;
         if (before != 0 || !pDes) {
@@ -216,11 +249,8 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
             }
             msg = jpgKZSetInput(&out.InternalUse, side, jpegIn, 0, compact, jpegOut, quality, src, ulSrcJFIFSize, bits,
                                 seq, in.Pixel, in.Line, int64_t(StrideOf(in)), in.XRes, in.YRes, &status);
-            if (msg != SS_SUCCESS) {
-                held.Fail(frame, pNi);
-                return {msg, status};
-            }
-            stripJoined = true;
+            if (msg != SS_SUCCESS) return failed(msg, status);
+            held.StripJoined();
         }
     }
     if (pDes) {
@@ -243,16 +273,15 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
                 if (plDesStripHeight) *plDesStripHeight = 0;
             }
         }
-        if (msg != SS_SUCCESS) {
-            held.Fail(frame, pNi, stripJoined);
-            return {msg, status};
-        }
+        if (msg != SS_SUCCESS) return failed(msg, status);
+        held.Settle();
         // Only -1036 keeps the job: more strips of the page follow.
         if (status != ERR_MORESTRIPS) {
             releaseJob(frame, pNi);
             return {msg, status};
         }
     }
+    held.Settle();
     jpgKZKeepJob(out.InternalUse);
     return {msg, status};
 }

@@ -57,11 +57,17 @@ bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
         return false;
     }
     s.dataEnd = s.size;
+    bool ended = false;
     for (uint32_t k = s.size > kEndWindow ? s.size - kEndWindow : 0; k + 1 < s.size; ++k) {
-        if (p[k] == 0xFF && (p[k + 1] == 0xD9 || (p[k + 1] >= 0xD0 && p[k + 1] <= 0xD7))) {
-            s.dataEnd = k;
-            break;
-        }
+        if (p[k] != 0xFF) continue;
+        if (p[k + 1] == 0xD9) ended = true;
+        if (s.dataEnd == s.size && (p[k + 1] == 0xD9 || (p[k + 1] >= 0xD0 && p[k + 1] <= 0xD7))) s.dataEnd = k;
+    }
+    if (!ended) {
+        // A strip cut short: joined, its missing lines would only show at the page's end.
+        JPG_LOG_ERROR("Error!!The strip has no end of image: ulSrcJFIFSize=%u\n", s.size);
+        f = {SS_ILLEGALDATA, ERR_ILLEGALDATA};
+        return false;
     }
     if (s.dataEnd < s.headerEnd) s.dataEnd = s.headerEnd;
     s.strips = 1;
@@ -406,8 +412,8 @@ int64_t jpgKZSetInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpeg, int6
         JpegStrip strip;
         if (!readStrip(pSrc, ulSrcJFIFSize, strip, f)) return refuse(f, pStatus);
         if (!joinsThePage(job, true, strip.bits, 0, strip.width)) {
-            JPG_LOG_ERROR("Error!!Illegal input parameters. The strip's shape differs from the page's.\n");
-            return refuse({SS_BITSUNSUPPORTED, ERR_ILLEGALDATA}, pStatus);
+            JPG_LOG_ERROR("Error!!The strip's shape differs from the page's: it does not continue the job.\n");
+            return refuse({SS_ILLEGALDATA, ERR_STREAMENDED}, pStatus);
         }
         if (!job.pFirst)
             fillJobRecord(job, true, lDoDirectJpegOut != 0 || lIsCompactMode != 0, strip.bits, 0, strip.width,
@@ -422,9 +428,13 @@ int64_t jpgKZSetInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpeg, int6
         return refuse({SS_NOTSUPPORT, ERR_NOTSUPPORT}, pStatus);
     }
     if (lHeight < 1 || lWidth < 1 || lResolutionX < 1 || lResolutionY < 1 || lWidth > 65535 || lHeight > 65535 ||
-        lWidthStep < lBitsPerPixel * lWidth / 8 || !joinsThePage(job, false, lBitsPerPixel, lChannelSeq, lWidth)) {
+        lWidthStep < lBitsPerPixel * lWidth / 8) {
         JPG_LOG_ERROR("Error!!Illegal input parameters.\n");
         return refuse({SS_BITSUNSUPPORTED, ERR_ILLEGALDATA}, pStatus);
+    }
+    if (!joinsThePage(job, false, lBitsPerPixel, lChannelSeq, lWidth)) {
+        JPG_LOG_ERROR("Error!!The strip's shape differs from the page's: it does not continue the job.\n");
+        return refuse({SS_ILLEGALDATA, ERR_STREAMENDED}, pStatus);
     }
     const BatchOutput out{lIsRearSide, lIsCompactMode, lIsJpegOut, byJpegQuality};
     bool ok = true;
@@ -468,4 +478,39 @@ int64_t jpgKZFinishInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpegOut
     jpgFree(buffer);
     if (!ok) return dropPage(pbyId, lIsRearSide, f, pStatus);
     return finish(SS_SUCCESS, ERR_NONE, pStatus);
+}
+
+JpgJoinMark jpgKZMarkJoin(const JPGCrop& job)
+{
+    JpgJoinMark mark;
+    mark.last = lastBlock(const_cast<JPGCrop&>(job));
+    if (!mark.last) return mark;
+    const JpgImage& b = *mark.last;
+    mark.block = b;
+    if (b.nImageSize > 0) mark.lastByte = b.pMemory[b.nImageSize - 1];
+    if (job.bIsJpeg && b.nImageSize >= b.nHeightPos + 2) std::memcpy(mark.height, b.pMemory + b.nHeightPos, 2);
+    return mark;
+}
+
+void jpgKZUndoJoin(JPGCrop& job, const JpgJoinMark& mark)
+{
+    JpgImage** link = mark.last ? &mark.last->pNext : &job.pFirst;
+    for (JpgImage* b = *link; b;) {
+        JpgImage* next = b->pNext;
+        jpgFree(b->pMemory);
+        jpgFree(b);
+        b = next;
+    }
+    *link = nullptr;
+    if (!mark.last) return;
+    // A block that grew has a new memory with the same bytes up to its old size.
+    JpgImage& b = *mark.last;
+    uint8_t* const memory = b.pMemory;
+    const int32_t room = b.nMemorySize;
+    b = mark.block;
+    b.pMemory = memory;
+    b.nMemorySize = room;
+    b.pNext = nullptr;
+    if (b.nImageSize > 0) b.pMemory[b.nImageSize - 1] = mark.lastByte;
+    if (job.bIsJpeg && b.nImageSize >= b.nHeightPos + 2) std::memcpy(b.pMemory + b.nHeightPos, mark.height, 2);
 }

@@ -81,8 +81,11 @@ void jpgKZEndJob(uint8_t id) { Jobs().End(id); }
 
 void jpgKZReset(uint8_t* pbyJPGImageId, int64_t bAll)
 {
-    if (bAll)
+    if (bAll) {
+        // The lines a side's next page skips belong to the pages of these jobs' life.
         Jobs().Clear();
+        jpgKZClearRequestLines();
+    }
     else if (pbyJPGImageId)
         Jobs().End(*pbyJPGImageId);
     if (pbyJPGImageId) *pbyJPGImageId = 0;

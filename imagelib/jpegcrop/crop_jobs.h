@@ -55,7 +55,8 @@ struct JPGCrop {
 // Releases the job *pbyJPGImageId names, then takes a new id into the byte. (-4000,
 // -1015) when every id is held (byte 0); (-4007, -1013) for NULL.
 int64_t jpgKZAssignedImageId(uint8_t* pbyJPGImageId, int64_t* plStatus);
-// Releases the job of *pbyJPGImageId (every job with bAll) and sets a given byte to 0.
+// Releases the job of *pbyJPGImageId (every job with bAll, and the lines the sides'
+// next pages skip) and sets a given byte to 0.
 void jpgKZReset(uint8_t* pbyJPGImageId, int64_t bAll);
 // The job of id stays past its call: it takes a slot (the least recently used job
 // reclaimed when all are taken).
@@ -80,6 +81,21 @@ int64_t jpgKZSetInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpeg, int6
                       uint64_t ulSrcJFIFSize, int64_t lBitsPerPixel, int64_t lChannelSeq, int64_t lWidth,
                       int64_t lHeight, int64_t lWidthStep, int64_t lResolutionX, int64_t lResolutionY,
                       int64_t* pStatus);
+// The job's input as it stood before a strip joined it, so that a call failing after
+// the join can take the strip out again.
+struct JpgJoinMark {
+    JpgImage* last = nullptr;  // the last block then; NULL: none
+    JpgImage block{};          // its fields then
+    uint8_t lastByte = 0;      // its last byte then (a JPEG block's end of image)
+    uint8_t height[2] = {};    // its frame height field then (JPEG blocks)
+};
+JpgJoinMark jpgKZMarkJoin(const JPGCrop& job);
+// Takes out what joined the job's blocks since the mark, for strips kept as they came
+// (not turned into JPEG batches): the blocks made since are released and the mark's
+// block has its fields and bytes back. The job record itself is the caller's to put
+// back.
+void jpgKZUndoJoin(JPGCrop& job, const JpgJoinMark& mark);
+
 // Closes the input: raw lines still waiting become the last JPEG batch (a failure ends
 // the job).
 int64_t jpgKZFinishInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpegOut, uint8_t byJpegQuality,

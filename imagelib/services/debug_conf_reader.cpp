@@ -4,110 +4,107 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
-#include "pelvox/trusted_file.h"
 
 namespace {
 
-constexpr size_t kLineRoom = 1024;  // lines of up to 1023 characters
-
-bool IsWordBreak(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The first two words of a line; false when it has fewer.
-bool SplitKeyValue(const char* line, std::string* key, std::string* value)
+bool IsKey(std::string_view key, const char* keyName)
 {
-    const char* p = line;
-    std::string* words[2] = {key, value};
-    for (std::string* word : words) {
-        while (*p && IsWordBreak(*p)) ++p;
-        const char* start = p;
-        while (*p && !IsWordBreak(*p)) ++p;
-        if (p == start) return false;
-        word->assign(start, size_t(p - start));
+    return key.size() == std::strlen(keyName) && strncasecmp(key.data(), keyName, key.size()) == 0;
+}
+
+// An optional '-' and decimal digits, within 32 signed bits; null when taken.
+const char* SignedDecimalFlaw(std::string_view text, int32_t* value)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    const uint64_t max = negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX);
+    uint64_t magnitude = 0;
+    const ConfigNumberShape shape = ReadConfigDigits(text, 10, max, &magnitude);
+    if (shape == ConfigNumberShape::NotANumber) return "not a decimal number, passed over";
+    if (shape == ConfigNumberShape::TooLarge) return "outside -2147483648 to 2147483647, passed over";
+    *value = negative ? int32_t(-int64_t(magnitude)) : int32_t(magnitude);
+    return nullptr;
+}
+
+// The shape ParseNumber takes; null when taken.
+const char* NumberFlaw(std::string_view text, uint32_t* value)
+{
+    const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hex) text.remove_prefix(2);
+    uint64_t v = 0;
+    const ConfigNumberShape shape = ReadConfigDigits(text, hex ? 16 : 10, UINT32_MAX, &v);
+    if (shape == ConfigNumberShape::NotANumber) return "not a number, passed over";
+    if (hex && text.size() > 8) return "more than 8 hexadecimal digits, passed over";
+    if (!hex && text.size() > 10) return "more than 10 decimal digits, passed over";
+    if (shape == ConfigNumberShape::TooLarge) return "over 4294967295, passed over";
+    *value = uint32_t(v);
+    return nullptr;
+}
+
+// The value of a whole line into pValue (cleared by the caller); the why of a value
+// passed over, or null.
+const char* TakeValue(std::string_view value, void* pValue, int32_t type, uint32_t length, int64_t* result)
+{
+    if (type == kDebugConfDecimal) {
+        int32_t v = 0;
+        const char* flaw = SignedDecimalFlaw(value, &v);
+        std::memcpy(pValue, &v, sizeof v);
+        return flaw;
     }
-    return true;
-}
-
-// The value of the first line whose key matches; false when none does.
-bool FindValue(FILE* file, const char* keyName, std::string* value)
-{
-    char line[kLineRoom];
-    std::string key;
-    while (std::fgets(line, sizeof line, file)) {
-        if (SplitKeyValue(line, &key, value) && strcasecmp(key.c_str(), keyName) == 0) return true;
+    if (type == kDebugConfNumber) {
+        uint32_t v = 0;
+        const char* flaw = NumberFlaw(value, &v);
+        std::memcpy(pValue, &v, sizeof v);
+        return flaw;
     }
-    return false;
-}
-
-int32_t DecimalValue(const std::string& text)
-{
-    errno = 0;
-    long long v = std::strtoll(text.c_str(), nullptr, 10);
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return int32_t(v);
-}
-
-uint32_t HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return uint32_t(c - '0');
-    if (c >= 'a' && c <= 'f') return uint32_t(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return uint32_t(c - 'A' + 10);
-    return 16;
+    if (type == kDebugConfText) {
+        // A value cut short is reported, not handed out as if whole.
+        const size_t n = length ? std::min<size_t>(value.size(), length - 1) : 0;
+        std::memcpy(pValue, value.data(), n);
+        if (length && n == value.size()) return nullptr;
+        *result = ERR_UNKNOWNFAIL;
+        return "longer than the room given: cut and refused";
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 uint32_t ParseNumber(const char* text)
 {
-    if (!text || !*text) return 0;
-    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* digits = hex ? text + 2 : text;
-    const size_t count = std::strlen(digits);
-    const uint64_t base = hex ? 16 : 10;
-    if (count == 0 || count > (hex ? 8u : 10u)) return 0;
-    uint64_t v = 0;
-    for (const char* p = digits; *p; ++p) {
-        uint32_t d = HexDigit(*p);
-        if (d >= base) return 0;
-        v = v * base + d;
-    }
-    return v > UINT32_MAX ? 0 : uint32_t(v);
+    uint32_t v = 0;
+    if (text) NumberFlaw(text, &v);
+    return v;
 }
 
 int64_t ReadDebugConfFrom(const char* path, const char* keyName, void* pValue, int32_t type,
-                          uint32_t length)
+                          uint32_t length, const ConfigNote& onNote)
 {
     if (!keyName || !pValue) return ERR_NULLDESCRIPTOR;
     const bool text = type == kDebugConfText;
     std::memset(pValue, 0, text ? length : sizeof(int32_t));
-    FILE* file = path ? OpenTrustedConfigFile(path) : nullptr;
-    if (!file) return 0;
-    std::string value;
-    const bool found = FindValue(file, keyName, &value);
-    std::fclose(file);
-    if (!found) return 0;
-    if (type == kDebugConfDecimal) {
-        int32_t v = DecimalValue(value);
-        std::memcpy(pValue, &v, sizeof v);
-    } else if (type == kDebugConfNumber) {
-        uint32_t v = ParseNumber(value.c_str());
-        std::memcpy(pValue, &v, sizeof v);
-    } else if (text) {
-        // A value cut short is reported, not handed out as if whole.
-        if (length == 0) return ERR_UNKNOWNFAIL;
-        size_t n = std::min<size_t>(value.size(), length - 1);
-        std::memcpy(pValue, value.data(), n);
-        if (value.size() > n) return ERR_UNKNOWNFAIL;
-    }
-    return 0;
+    if (!path) return 0;
+    const char* slash = std::strrchr(path, '/');
+    const char* fileName = slash ? slash + 1 : path;
+    const ConfigNote tell = onNote ? onNote : [](const char* note) {
+        MDBG(kLogConfig, "", "", "[%s:%d] %s %s\n", VELTRO_HERE, note);
+    };
+    int64_t result = 0;
+    bool found = false;
+    // The first line of the key that is taken wins; one passed over lets a later one be.
+    ReadTrustedConfigPairs(path, [&](const ConfigPair& pair) {
+        if (found || !IsKey(pair.key, keyName)) return;
+        const char* why = pair.flaw ? pair.flaw : TakeValue(pair.value, pValue, type, length, &result);
+        if (why) TellConfigPair(tell, fileName, pair, why);
+        found = !why || result != 0;
+    });
+    return result;
 }
 
 int64_t ReadDebugConf(const char* keyName, void* pValue, int32_t type, uint32_t length)

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "pelvox/config_lines.h"
+
 constexpr const char* kDebugConfPath = "/tmp/DrvLog/Debug.conf";
 
 // Value kinds of ReadDebugConf.
@@ -21,11 +23,16 @@ enum DebugConfType : int32_t {
 uint32_t ParseNumber(const char* text);
 
 // Reads the value of keyName (first word of a line, case ignored; the value is the second
-// word) from kDebugConfPath. The output (4 bytes, or length bytes for text) is cleared
-// first and stays clear when the file is missing, untrusted or lacks the key. Returns 0;
-// ERR_UNKNOWNFAIL when a text value did not fit in length bytes with its zero;
-// ERR_NULLDESCRIPTOR for a missing key name or output.
+// word) from kDebugConfPath, in the line format of config_lines.h. The first line of the
+// key that is taken wins: a flawed line, a decimal value that is no optional '-' and
+// digits within 32 signed bits, or a number ParseNumber would not take, is passed over
+// with a log line at kLogConfig. The output (4 bytes, or length bytes for text) is
+// cleared first and stays clear when the file is missing, untrusted or lacks the key.
+// Returns 0; ERR_UNKNOWNFAIL when a text value did not fit in length bytes with its
+// zero (length - 1 characters of it are left there); ERR_NULLDESCRIPTOR for a missing
+// key name or output.
 int64_t ReadDebugConf(const char* keyName, void* pValue, int32_t type, uint32_t length);
-// The same over another file.
+// The same over another file; the log lines go to onNote instead when given (a caller
+// reading before the library's log is set up keeps them for later).
 int64_t ReadDebugConfFrom(const char* path, const char* keyName, void* pValue, int32_t type,
-                          uint32_t length);
+                          uint32_t length, const ConfigNote& onNote = nullptr);

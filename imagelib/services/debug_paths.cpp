@@ -9,7 +9,8 @@ bool BuildDebugFilePath(char* out, const char* name, bool slashOnlyIfMissing)
 {
     out[0] = '\0';
     const char* dir = GetDebugPath();
-    if (!dir || !name) return false;
+    // A relative or empty directory would be the front end's working directory.
+    if (!dir || dir[0] != '/' || !name) return false;
     size_t len = std::strlen(dir);
     bool slash = len > 0 && !(slashOnlyIfMissing && dir[len - 1] == '/');
     int n = std::snprintf(out, kDebugPathMax, "%s%s%s", dir, slash ? "/" : "", name);

@@ -3,5 +3,6 @@
 
 // A '/' goes between them when the directory is not empty and, with
 // slashOnlyIfMissing, when it does not already end in '/'. Returns false, leaving an
-// empty text, when there is no usable directory or the path does not fit.
+// empty text, when there is no usable directory (none, or one that is not an absolute
+// path) or the path does not fit.
 bool BuildDebugFilePath(char* out, const char* name, bool slashOnlyIfMissing);

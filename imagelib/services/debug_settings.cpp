@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <pwd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -22,13 +23,27 @@ DebugSettings& Settings()
     return settings;
 }
 
-bool NamesSomething(const char* path)
+struct HomeDirectory {
+    char text[kDebugPathMax] = "";
+    bool kept = false;
+};
+
+HomeDirectory& Home()
 {
-    struct stat st;
-    return path[0] != '\0' && stat(path, &st) == 0;
+    static HomeDirectory home;
+    return home;
 }
 
 }  // namespace
+
+const char* DebugFolderProblem(const char* path)
+{
+    if (!path || path[0] == '\0') return "empty";
+    if (path[0] != '/') return "not an absolute path";
+    struct stat st;
+    if (stat(path, &st) != 0) return errno == ENOENT ? "missing" : errno == ENOTDIR ? "not a folder" : "out of reach";
+    return S_ISDIR(st.st_mode) ? nullptr : "not a folder";
+}
 
 uint32_t GetDebugLevel() { return Settings().word; }
 
@@ -54,9 +69,7 @@ void SetFixedFolder(const char* path)
 {
     if (path && !SetDebugPath(path)) return;
     DebugSettings& s = Settings();
-    if (!s.pathValid || NamesSomething(s.path)) return;
-    char cwd[512];
-    SetDebugPath(getcwd(cwd, sizeof(cwd)) ? cwd : "");
+    if (s.pathValid && DebugFolderProblem(s.path)) SetDebugPath(nullptr);
 }
 
 void DebugVarInitilize(uint32_t word, const char* path)
@@ -67,10 +80,10 @@ void DebugVarInitilize(uint32_t word, const char* path)
 
 void GetHomeDirectory(char* buffer, int size)
 {
-    static char kept[kDebugPathMax] = "";
     if (!buffer || size <= 0) return;
     buffer[0] = '\0';
-    if (kept[0] == '\0') {
+    HomeDirectory& home = Home();
+    if (!home.kept) {
         uid_t uid = getuid();
         if (uid == 0) return;
         long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -78,9 +91,17 @@ void GetHomeDirectory(char* buffer, int size)
         struct passwd entry;
         struct passwd* found = nullptr;
         if (getpwuid_r(uid, &entry, scratch.data(), scratch.size(), &found) != 0 || !found ||
-            !found->pw_dir || std::strlen(found->pw_dir) >= sizeof(kept))
+            !found->pw_dir || found->pw_dir[0] == '\0' || std::strlen(found->pw_dir) >= sizeof(home.text))
             return;
-        std::strcpy(kept, found->pw_dir);
+        std::strcpy(home.text, found->pw_dir);
+        home.kept = true;
     }
-    if (std::strlen(kept) < size_t(size)) std::strcpy(buffer, kept);
+    if (std::strlen(home.text) < size_t(size)) std::strcpy(buffer, home.text);
+}
+
+void OverrideHomeDirectory(const char* directory)
+{
+    HomeDirectory& home = Home();
+    home.kept = directory && std::strlen(directory) < sizeof(home.text);
+    std::strcpy(home.text, home.kept ? directory : "");
 }

@@ -1,7 +1,7 @@
 // Reader of Veltro.ini: no comments and no trimming; a key matches a line that begins
 // with it (letters compared without case) and holds a '=' after its first character;
-// the value is everything after the line's last '='. Lines longer than 259 characters
-// are read in pieces.
+// the value is everything after the line's last '='. Lines end in LF or CR LF; lines
+// longer than 259 characters are read in pieces.
 #include <cstdio>
 #include <cstring>
 
@@ -66,11 +66,13 @@ bool TakeValue(const char* value, void* pValue, int32_t* pLen, int32_t limit, ch
     return true;
 }
 
+// The line without its end: "\n" or "\r\n" (a file written on another system).
 bool ReadLine(FILE* file, char* line)
 {
     if (!std::fgets(line, kLineMax, file)) return false;
     size_t len = std::strlen(line);
-    if (len > 0 && line[len - 1] == '\n') line[len - 1] = '\0';
+    if (len > 0 && line[len - 1] == '\n') line[--len] = '\0';
+    if (len > 0 && line[len - 1] == '\r') line[len - 1] = '\0';
     return true;
 }
 

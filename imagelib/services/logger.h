@@ -79,8 +79,12 @@ void MDBG_RAWLv(uint32_t level, const void* data, uint32_t size, const char* nam
 // cannot be read); with the word 0 *ms is left untouched.
 void MGetTickCount(int64_t* ms);
 
-// Copies a non-NULL path into the debug directory; a directory that names nothing
-// existing (also an empty one) is replaced by the current working directory.
+// Why path is no debug directory, or NULL when it is one: only an absolute path of an
+// existing folder is, so that nothing lands in the front end's working directory.
+// "empty", "not an absolute path", "missing", "not a folder" or "out of reach".
+const char* DebugFolderProblem(const char* path);
+// Copies a non-NULL path into the debug directory; a directory that DebugFolderProblem
+// refuses leaves none: nothing is written.
 void SetFixedFolder(const char* path);
 // Sets the debug word, then SetFixedFolder(path).
 void DebugVarInitilize(uint32_t word, const char* path);
@@ -88,6 +92,9 @@ void DebugVarInitilize(uint32_t word, const char* path);
 // Home directory of the real user from the password database, kept after the first
 // success; empty for the superuser or an unknown user. size includes the terminator.
 void GetHomeDirectory(char* buffer, int size);
+// Replaces the kept home directory (tests; "" stands for the superuser's); NULL forgets
+// it so it is looked up again.
+void OverrideHomeDirectory(const char* directory);
 
 // Uncompressed little-endian TIFF of one strip. bits 1, 8 or 24 with samples 1 or 3.
 // Returns 0 (also when the file cannot be created), SS_BITSUNSUPPORTED for a missing

@@ -5,7 +5,11 @@
 //  - continue: a call naming a stream the library no longer holds (ended by a failed
 //    call it could not undo, emptied by the last TerminateLib, reclaimed, or replaced
 //    by a new page) is refused with SS_ILLEGALDATA / ERR_STREAMENDED, *pDes as given;
-//    it never answers with another stream's data;
+//    so is a call that does not continue its stream (a strip at another line, of
+//    another shape). Streams named by a one-byte id (stream_slots.h) meet no other
+//    stream's data until 255 later streams of their table began; past that, a record
+//    kept all along may name a new stream of the same shape at the same point and
+//    continue it: the one thing the byte leaves open;
 //  - fail: a call that fails leaves its stream as it was before the call, so the same
 //    call given again answers what it would have; where that cannot be kept, the
 //    stream is ended and every later call of it answers ERR_STREAMENDED;

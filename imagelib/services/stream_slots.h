@@ -1,9 +1,12 @@
 // A table of streams (jobs a stateful export keeps between calls) named by one-byte ids
-// that the caller's record carries. Ids come from a counter that never restarts, not
-// even when the table is cleared, so an id names one stream: an id from before a
-// reset, a release or a reclaim names nothing (the byte repeats only after 255 later
-// streams). A stream that outlives its call takes one of the table's slots; when all
-// are taken, the least recently used stream is reclaimed.
+// that the caller's record carries. Ids go round in a fixed turn (1 to 255) from a
+// counter that never restarts, not even when the table is cleared, so an id is handed
+// out again only once 255 later streams of the table began: an id from before a reset,
+// a release or a reclaim names nothing until then. A stream left between calls whose id
+// comes round again (it began 255 streams ago) is reclaimed for it; its record then
+// names the new stream, which is all the one-byte id leaves open. A stream that outlives
+// its call takes one of the table's slots; when all are taken, the least recently used
+// stream is reclaimed.
 //
 // No lock: the library's callers serialise their calls.
 #pragma once
@@ -16,9 +19,13 @@ class StreamSlotMarks {
 public:
     explicit StreamSlotMarks(size_t slots) : slots_(slots) {}
 
-    // A new id (held, not yet kept); 0 when every id is held.
-    uint8_t Take();
+    // The id whose turn comes next: it began 255 streams ago, or never. 0 after
+    // skipping 255 ids held within their calls.
+    uint8_t Next();
+    // Takes the id Next() gave, which must be free (held, not yet kept).
+    void Take(uint8_t id);
     bool Held(uint8_t id) const { return id != 0 && marks_[id].held; }
+    bool Kept(uint8_t id) const { return id != 0 && marks_[id].kept; }
     void Touch(uint8_t id);
     // Marks id kept; returns the kept id to reclaim when that overfills the slots, else 0.
     uint8_t Keep(uint8_t id);
@@ -41,11 +48,14 @@ public:
     using Release = void (*)(Stream&);
     StreamSlots(size_t slots, Release release) : marks_(slots), release_(release) {}
 
-    // A new stream, cleared, under a new id into *id; NULL (and 0) when none is free.
+    // A new stream, cleared, under a new id into *id; NULL (and 0) when none is free. A
+    // stream left under the id whose turn it is gets reclaimed.
     Stream* Begin(uint8_t* id)
     {
-        *id = marks_.Take();
+        *id = marks_.Next();
         if (*id == 0) return nullptr;
+        End(*id);
+        marks_.Take(*id);
         streams_[*id] = Stream{};
         return &streams_[*id];
     }

@@ -5,15 +5,25 @@
 // returns output; a call with neither releases the page's job; a NULL pNi releases
 // every crop job. Buffers handed out are released with FreeMemory.
 // The page's job lives from its first call (InternalUse 0) to the call that hands out
-// its last part. A failed call leaves it as it was, so the same call can be given
-// again; the job is ended instead when the call joined its strip before it failed (pSrc
-// with pDes), or when a page being turned into JPEG batches cannot be kept. A job
-// id is never given twice in a process (until 255 more jobs began): a call naming a job
-// the library no longer holds answers -4005 / -1037 (ERR_STREAMENDED), the record and
-// *pDes as given. A job is gone when it was ended, released, emptied by the last
-// TerminateLib, or reclaimed: pages left part way hold eight slots, and a ninth page
-// left between calls reclaims the least recently used. A caller that leaves a page
-// releases its job with a call with neither pSrc nor pDes. On a call with pDes,
+// its last part. A failed call, one that ran out of memory on the way included, leaves
+// it as it was, with the strip it brought (pSrc with pDes) taken out again, the lines
+// of the feed's next strip that the sides' next pages skip (JpegCropCont's request
+// lines) and the crop and deskew engine's state for them, so the same call can be
+// given again; only a page being turned into JPEG batches (raw strips in compact mode
+// or past 32 inches) cannot be kept and is ended. A strip that does not continue the
+// page (another width, or other bits or channels than the page's first strip) is
+// refused with -4005 / -1037, the job as it was. A JFIF strip cut short (no end of
+// image) is refused at its own call with -4005 / -1007 (ERR_ILLEGALDATA), the job as
+// it was; a page whose strips turn out damaged when they are decoded is refused with
+// -4005 / -1007 by the call that meets them, as any failed call is. A job id comes back
+// only after 255 later jobs began: a call naming a job the library no longer holds
+// answers -4005 / -1037 (ERR_STREAMENDED), the record and *pDes as given. A job is gone
+// when it was ended, released, emptied by the last TerminateLib, or reclaimed: pages
+// left part way hold eight slots, and a ninth page left between calls reclaims the
+// least recently used; a page left while 255 later jobs began is reclaimed for its id.
+// What the one-byte id leaves open: a record kept past that, naming a page of the same
+// shape, joins that page. A caller that leaves a page releases its job with a call with
+// neither pSrc nor pDes. On a call with pDes,
 // the output is made first and *pDes is then:
 //  - NULL: the output is a new block of the library;
 //  - a block the library handed out (an earlier output): the output is copied into it

@@ -22,13 +22,20 @@ extern "C" {
 // every strip of a page. After a failure *pDes is as given, and a block made for the
 // call is released.
 // A page decoded strip by strip keeps a job from its first strip (JPEGDecodePosY 0) to
-// its last. A later strip that fails leaves the job as it was, so the same strip can be
-// asked again; a first strip that fails keeps no job. A job id is never given twice in
-// a process (until 255 more jobs began), so a later strip whose job the library no
-// longer holds answers -4005 / -1037 (ERR_STREAMENDED), the record and *pDes as given:
-// its job was released (the reset call, both buffers NULL, releases a page left part
-// way), emptied by the last TerminateLib, or reclaimed. 64 pages left part way hold
-// every slot; the next page's first strip then reclaims the least recently used.
+// its last. Each later strip starts where the one before ended (JPEGDecodePosY the sum
+// of the lines asked so far) through the record the first strip filled (InImage.Pixel,
+// Line and BitsPerPixel as it wrote them); a strip asked again, skipped to or past the
+// page, or through a record of another page answers -4005 / -1037 (ERR_STREAMENDED),
+// the record, *pDes and the job as given, so the right strip can follow. A later strip
+// that fails leaves the job as it was, so the same strip can be asked again; a first
+// strip that fails keeps no job. A job id comes back only after 255 later jobs began,
+// so a later strip whose job the library no longer holds answers -4005 / -1037, the
+// record and *pDes as given: its job was released (the reset call, both buffers NULL,
+// releases a page left part way), emptied by the last TerminateLib, or reclaimed. 64
+// pages left part way hold every slot; the next page's first strip then reclaims the
+// least recently used, and a page left while 255 later jobs began is reclaimed for its
+// id. What the one-byte id leaves open: a record kept past that, whose id now names a
+// page of the same size standing at the same line, continues that page.
 int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize, int64_t* pStatus);
 
 // Encodes the raster InImage describes with OutImage's quality into *pDes (allocated

@@ -17,9 +17,15 @@
 // behind to fetch; where an export's header says a failure ends its stream, every later
 // call of it answers -4005 / -1037. A call naming a job or stream the library no longer
 // holds (emptied by the last TerminateLib, released, reclaimed when its slots are full,
-// replaced by a new page) is refused with -4005 / -1037, *pDes as given; it never answers
-// with another stream's data. GetMultipleImage names none: it hands out what the last
-// MultiStream or flatbed DeskewCrop page left (page_output_exports.h).
+// replaced by a new page) is refused with -4005 / -1037, *pDes as given. The JPEG
+// exports name their jobs by a one-byte id (OutImage.InternalUse) that comes back only
+// after 255 later jobs of the export's kind began; until then such a call never
+// answers with another stream's data, and a call that does not continue its stream (a
+// strip at another line or of another shape) is refused with -4005 / -1037 too. What
+// the byte leaves open: a record kept while 255 later jobs began may name a new job of
+// the same shape standing where its own stood, and continues it. GetMultipleImage
+// names none: it hands out what the last MultiStream or flatbed DeskewCrop page left
+// (page_output_exports.h).
 #pragma once
 
 #include <cstdint>

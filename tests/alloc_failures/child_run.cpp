@@ -1,164 +1,21 @@
-// The child runner (see child_run.h).
+// A job of the table in a child process (see child_run.h).
 #include "tests/alloc_failures/child_run.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-
-// LeakSanitizer's check, when the program runs under it.
-extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
-
-// The check runs after sane_exit, with no thread but the main one left. Thread-local
-// blocks are not scanned: this runtime's scan of those of loaded libraries reads a stale
-// block address now and then and crashes. So what only the test framework's thread-local
-// records hold is no loss; nor is the loader's global scope, grown by the front end's own
-// global load of the stand-in libusb: neither is memory of the project's.
-extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:add_to_global_resize\n"
-           "leak:testing::internal::UnitTestImpl::GetTestPartResultReporterForCurrentThread\n"
-           "leak:testing::internal::ThreadLocal\n";
-}
+#include "tests/child_runs/child_run.h"
 
 namespace alloc_failures {
-namespace {
-
-// The child's exit status when LeakSanitizer found memory lost.
-constexpr int kLeaked = 23;
-// The child's exit status when threads outlived sane_exit.
-constexpr int kThreadsLeft = 24;
-
-// Threads of this process.
-int ThreadCount()
-{
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(tasks))
-        if (entry->d_name[0] != '.') ++count;
-    closedir(tasks);
-    return count;
-}
-
-// Waits for the threads that sane_exit ended to be gone: LeakSanitizer stops every
-// thread to read its stack, and one still in its exit may crash it. 1 when they are.
-int ThreadsAfterExit()
-{
-    int count = ThreadCount();
-    for (int waited = 0; count > 1 && waited < 5000; waited += 10) {
-        usleep(10000);
-        count = ThreadCount();
-    }
-    return count;
-}
-
-// Reads what a file descriptor holds until its end.
-std::string Drain(int fd)
-{
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    return text;
-}
-
-}  // namespace
 
 ChildResult RunInChild(const JobShape& shape, const FailurePoint& point, int boundSeconds)
 {
-    ChildResult result;
     static const bool blPreloaded = (PreloadLibraries(), true);
     (void)blPreloaded;
-    int record[2], messages[2];
-    if (pipe(record) != 0 || pipe(messages) != 0) {
-        result.how = "no pipe";
-        return result;
-    }
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(record[0]);
-        close(messages[0]);
-        dup2(messages[1], STDERR_FILENO);
-        RunRecord run;
-        try {
-            run = RunShape(shape, point);
-        } catch (...) {
-            // Never back into the parent's test: the child ends here, whatever happened.
-            std::fputs("an exception left a SANE entry point\n", stderr);
-            _exit(5);
-        }
-        const char* p = reinterpret_cast<const char*>(&run);
-        for (size_t left = sizeof run; left > 0;) {
-            const ssize_t n = write(record[1], p, left);
-            if (n <= 0) _exit(4);
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
-        // The run has ended with sane_exit: a thread still running, and what the project
-        // took and did not give back, are lost now. _exit skips the parent's clean-up, so
-        // the check runs here.
-        if (const int threads = ThreadsAfterExit(); threads != 1) {
-            std::fprintf(stderr, "%d threads after sane_exit\n", threads);
-            _exit(kThreadsLeft);
-        }
-        if (__lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0) _exit(kLeaked);
-        _exit(0);
-    }
-    close(record[1]);
-    close(messages[1]);
-    fcntl(messages[0], F_SETFL, O_NONBLOCK);
-
-    std::string record_bytes, text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
-    bool hung = true;
-    pollfd fds[2] = {{record[0], POLLIN, 0}, {messages[0], POLLIN, 0}};
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (poll(fds, 2, 200) < 0) break;
-        if (fds[1].revents) text += Drain(messages[0]);
-        if (fds[0].revents) {
-            char buffer[4096];
-            const ssize_t n = read(record[0], buffer, sizeof buffer);
-            if (n > 0) {
-                record_bytes.append(buffer, static_cast<size_t>(n));
-                continue;
-            }
-            hung = false;  // the child closed its end: it has ended or is ending
-            break;
-        }
-    }
-    if (hung) kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    fcntl(messages[0], F_SETFL, 0);
-    text += Drain(messages[0]);
-    close(record[0]);
-    close(messages[0]);
-
-    if (hung) {
-        result.how = "hung past " + std::to_string(boundSeconds) + " s";
-    } else if (WIFSIGNALED(status)) {
-        result.how = std::string("killed by ") + strsignal(WTERMSIG(status));
-    } else if (WEXITSTATUS(status) == kThreadsLeft) {
-        result.how = "threads still running after sane_exit";
-    } else if (WEXITSTATUS(status) == kLeaked) {
-        result.how = "lost memory after sane_exit (LeakSanitizer)";
-    } else if (WEXITSTATUS(status) != 0 || record_bytes.size() != sizeof(RunRecord)) {
-        result.how = "exit status " + std::to_string(WEXITSTATUS(status));
-    } else {
-        result.finished = true;
-        std::memcpy(&result.run, record_bytes.data(), sizeof(RunRecord));
-        return result;
-    }
-    result.how += "; its messages:\n" + text.substr(text.size() > 12000 ? text.size() - 12000 : 0);
+    const pelvox::child_runs::ChildOutcome outcome = pelvox::child_runs::RunInChild(
+        [&] { return pelvox::child_runs::RecordBytes(RunShape(shape, point)); }, boundSeconds);
+    ChildResult result;
+    result.how = outcome.how;
+    result.finished = outcome.finished && pelvox::child_runs::TakeRecord(outcome.record, &result.run);
+    if (outcome.finished && !result.finished)
+        result.how = "a record of " + std::to_string(outcome.record.size()) + " bytes";
     return result;
 }
 

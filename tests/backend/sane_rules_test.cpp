@@ -3,7 +3,11 @@
 // option added later is held to the same rules.
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +15,8 @@
 #include "backend/options/option_table.h"
 #include "backend/sane/sane_entry_points.h"
 #include "tests/backend/emulated_backend.h"
+#include "tests/backend/option_rules.h"
+#include "tests/backend/scan_settings.h"
 
 namespace {
 
@@ -29,92 +35,6 @@ bool WellFormedName(const char* name)
         if (!((*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '-'))
             return false;
     return true;
-}
-
-bool HasValue(const SANE_Option_Descriptor& d)
-{
-    return d.type != SANE_TYPE_GROUP && d.type != SANE_TYPE_BUTTON;
-}
-
-// Type, size, unit, capabilities and constraint agree with each other.
-void ExpectConsistentDescriptor(const SANE_Option_Descriptor& d)
-{
-    EXPECT_NE(d.title, nullptr);
-    EXPECT_NE(d.desc, nullptr);
-    if (d.type == SANE_TYPE_GROUP)
-        return;  // only title and type count
-    const SANE_Int cap = d.cap;
-    EXPECT_FALSE((cap & SANE_CAP_SOFT_SELECT) && (cap & SANE_CAP_HARD_SELECT));
-    if (cap & SANE_CAP_SOFT_SELECT) {
-        EXPECT_TRUE(cap & SANE_CAP_SOFT_DETECT) << "settable but not readable";
-    }
-    EXPECT_LE(d.unit, SANE_UNIT_MICROSECOND);
-
-    const SANE_Int word = sizeof(SANE_Word);
-    switch (d.type) {
-    case SANE_TYPE_BOOL:
-        EXPECT_EQ(d.size, word);
-        EXPECT_EQ(d.constraint_type, SANE_CONSTRAINT_NONE);
-        break;
-    case SANE_TYPE_INT:
-    case SANE_TYPE_FIXED:
-        EXPECT_GT(d.size, 0);
-        EXPECT_EQ(d.size % word, 0);
-        EXPECT_NE(d.constraint_type, SANE_CONSTRAINT_STRING_LIST);
-        break;
-    case SANE_TYPE_STRING:
-        EXPECT_GT(d.size, 0);
-        EXPECT_TRUE(d.constraint_type == SANE_CONSTRAINT_NONE ||
-                    d.constraint_type == SANE_CONSTRAINT_STRING_LIST);
-        break;
-    case SANE_TYPE_BUTTON:
-        EXPECT_EQ(d.constraint_type, SANE_CONSTRAINT_NONE);
-        break;
-    default:
-        ADD_FAILURE() << "unknown type " << d.type;
-    }
-
-    switch (d.constraint_type) {
-    case SANE_CONSTRAINT_RANGE:
-        ASSERT_NE(d.constraint.range, nullptr);
-        EXPECT_LE(d.constraint.range->min, d.constraint.range->max);
-        EXPECT_GE(d.constraint.range->quant, 0);
-        break;
-    case SANE_CONSTRAINT_WORD_LIST:
-        ASSERT_NE(d.constraint.word_list, nullptr);
-        EXPECT_GT(d.constraint.word_list[0], 0);
-        break;
-    case SANE_CONSTRAINT_STRING_LIST:
-        ASSERT_NE(d.constraint.string_list, nullptr);
-        EXPECT_NE(d.constraint.string_list[0], nullptr) << "empty list";
-        for (const SANE_String_Const* s = d.constraint.string_list; *s; ++s)
-            EXPECT_LT(static_cast<SANE_Int>(std::strlen(*s)), d.size) << *s;
-        break;
-    default:
-        break;
-    }
-}
-
-// The value read from the option lies within its size and constraint.
-void ExpectValueWithinConstraint(const SANE_Option_Descriptor& d, const std::vector<SANE_Word>& v)
-{
-    const char* text = reinterpret_cast<const char*>(v.data());
-    if (d.type == SANE_TYPE_STRING) {
-        ASSERT_LT(strnlen(text, d.size), static_cast<size_t>(d.size)) << "unterminated";
-        if (d.constraint_type == SANE_CONSTRAINT_STRING_LIST) {
-            bool listed = false;
-            for (const SANE_String_Const* s = d.constraint.string_list; *s; ++s)
-                listed = listed || std::strcmp(*s, text) == 0;
-            EXPECT_TRUE(listed) << text;
-        }
-    } else if (d.type == SANE_TYPE_BOOL) {
-        EXPECT_TRUE(v[0] == SANE_FALSE || v[0] == SANE_TRUE) << v[0];
-    } else if (d.constraint_type == SANE_CONSTRAINT_RANGE) {
-        for (size_t i = 0; i < d.size / sizeof(SANE_Word); ++i) {
-            EXPECT_GE(v[i], d.constraint.range->min) << "element " << i;
-            EXPECT_LE(v[i], d.constraint.range->max) << "element " << i;
-        }
-    }
 }
 
 // Another value the option accepts, or nothing when it has only the one.
@@ -267,6 +187,165 @@ TEST_F(SaneRules, ReadsBlockAndHaveNoSelectDescriptor)
     EXPECT_EQ(st, SANE_STATUS_EOF);
     EXPECT_EQ(total, long{params.bytes_per_line} * params.lines);
     EXPECT_EQ(sane_pelvox_adv_start(handle_), SANE_STATUS_NO_DOCS);
+}
+
+// The list entry a string set names: the entry equal to it ignoring case, else the one
+// entry it begins ignoring case; null when none or several do.
+const std::string* NamedEntry(const std::vector<std::string>& list, const std::string& given)
+{
+    const std::string* named = nullptr;
+    int beginning = 0;
+    for (const std::string& e : list) {
+        if (strcasecmp(e.c_str(), given.c_str()) == 0)
+            return &e;
+        if (!given.empty() && strncasecmp(e.c_str(), given.c_str(), given.size()) == 0) {
+            named = &e;
+            ++beginning;
+        }
+    }
+    return beginning == 1 ? named : nullptr;
+}
+
+enum class Case { Same, Upper, Lower };
+
+std::string WithCase(std::string text, Case wanted)
+{
+    for (char& c : text) {
+        const int u = static_cast<unsigned char>(c);
+        c = static_cast<char>(wanted == Case::Upper ? toupper(u) : wanted == Case::Lower ? tolower(u) : u);
+    }
+    return text;
+}
+
+// Every string a front end may set a string option to: each list entry (the value it holds,
+// for an option without a list), each of its beginnings, in its own case, upper and lower
+// case, handed in a heap block of the string's own size (the SANE standard lets it be
+// shorter than the option), so that a write past it stops the run. A list option takes the
+// entry the string names, one without a list the string itself; neither writes past the
+// caller's string.
+TEST_F(SaneRules, StringsOfAnyLengthSetTheValueTheyName)
+{
+    ASSERT_EQ(OpenFirst(kOneSheet), SANE_STATUS_GOOD);
+    SANE_Int count = 0;
+    ASSERT_EQ(Control(0, SANE_ACTION_GET_VALUE, &count), SANE_STATUS_GOOD);
+    int stringOptions = 0;
+    for (int i = 1; i < count; ++i) {
+        const SANE_Option_Descriptor* d = sane_pelvox_adv_get_option_descriptor(handle_, i);
+        ASSERT_NE(d, nullptr);
+        if (d->type != SANE_TYPE_STRING)
+            continue;
+        ++stringOptions;
+        SCOPED_TRACE(d->name);
+        const bool settable = SANE_OPTION_IS_ACTIVE(d->cap) && SANE_OPTION_IS_SETTABLE(d->cap);
+        const bool listed = d->constraint_type == SANE_CONSTRAINT_STRING_LIST;
+        const size_t size = static_cast<size_t>(d->size);
+        std::vector<std::string> list;
+        if (listed) {
+            for (const SANE_String_Const* e = d->constraint.string_list; *e; ++e)
+                list.emplace_back(*e);
+        } else {
+            std::vector<char> held(size + 1, '\0');
+            ASSERT_EQ(Control(i, SANE_ACTION_GET_VALUE, held.data()), SANE_STATUS_GOOD);
+            list.emplace_back(held.data());
+        }
+        for (const std::string& entry : list) {
+            for (size_t length = 0; length <= entry.size(); ++length) {
+                for (Case change : {Case::Same, Case::Upper, Case::Lower}) {
+                    const std::string given = WithCase(entry.substr(0, length), change);
+                    SCOPED_TRACE("\"" + given + "\"");
+                    std::unique_ptr<char[]> block(new char[given.size() + 1]);
+                    std::memcpy(block.get(), given.c_str(), given.size() + 1);
+                    const std::string* named = listed ? NamedEntry(list, given) : &given;
+                    const SANE_Status st = Control(i, SANE_ACTION_SET_VALUE, block.get());
+                    EXPECT_EQ(strcasecmp(block.get(), given.c_str()), 0) << "the caller's string became " << block.get();
+                    if (!settable || !named) {
+                        EXPECT_EQ(st, SANE_STATUS_INVAL);
+                        continue;
+                    }
+                    ASSERT_EQ(st, SANE_STATUS_GOOD);
+                    std::vector<char> now(size + 1, '\0');
+                    ASSERT_EQ(Control(i, SANE_ACTION_GET_VALUE, now.data()), SANE_STATUS_GOOD);
+                    EXPECT_STREQ(now.data(), named->c_str());
+                }
+            }
+        }
+    }
+    EXPECT_GT(stringOptions, 0);
+}
+
+// A page read in every shape of read length a front end may ask for, each with reads of no
+// bytes inside the page: the bytes handed out are the page's, in order and whole, and the
+// end of file comes only once the page is handed out, and keeps coming.
+TEST_F(SaneRules, EveryReadLengthHandsOutThePageWhole)
+{
+    constexpr int kPageBytes = -1;  // stands for the page's size
+    constexpr int kPastPage = -2;   // one byte more
+    constexpr int kThreePages = -3;
+    struct Reads {
+        const char* name;
+        std::vector<int> cycle;  // lengths asked, in turn
+    };
+    const std::vector<Reads> shapes = {
+        {"no bytes then the page", {0, kPageBytes}},
+        {"one byte at a time", {0, 1}},
+        {"odd lengths", {7, 0, 4093, 0}},
+        {"the page at once", {kPageBytes}},
+        {"more than the page", {kPastPage}},
+        {"no bytes then three pages", {0, kThreePages}},
+    };
+    const std::string profile = "device serial=PVXREADS-1 bus=1 address=5\n"
+                                "sheets count=" + std::to_string(shapes.size()) +
+                                " sides=simplex front=pattern salt=5\n";
+    const auto settings = [&] { SetScanSettings(handle_, "Gray", "ADF Front", 150, 30, 20); };
+
+    // The pages read in blocks of one size.
+    ASSERT_EQ(OpenFirst(profile), SANE_STATUS_GOOD);
+    settings();
+    std::vector<std::vector<SANE_Byte>> pages;
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        ASSERT_EQ(sane_pelvox_adv_start(handle_), SANE_STATUS_GOOD);
+        pages.emplace_back();
+        ASSERT_EQ(ReadPage(&pages.back()), SANE_STATUS_EOF);
+        ASSERT_FALSE(pages.back().empty());
+    }
+    sane_pelvox_adv_close(handle_);
+    handle_ = nullptr;
+
+    // The same sheets again, each page in one shape.
+    ASSERT_EQ(OpenFirst(profile), SANE_STATUS_GOOD);
+    settings();
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        SCOPED_TRACE(shapes[k].name);
+        ASSERT_EQ(sane_pelvox_adv_start(handle_), SANE_STATUS_GOOD);
+        const int pageBytes = static_cast<int>(pages[k].size());
+        const auto asked = [&](int length) {
+            return length == kPageBytes ? pageBytes
+                 : length == kPastPage  ? pageBytes + 1
+                 : length == kThreePages ? 3 * pageBytes
+                                         : length;
+        };
+        std::vector<SANE_Byte> got;
+        SANE_Status st = SANE_STATUS_GOOD;
+        for (size_t call = 0; st == SANE_STATUS_GOOD; ++call) {
+            const int max = asked(shapes[k].cycle[call % shapes[k].cycle.size()]);
+            std::vector<SANE_Byte> block(static_cast<size_t>(max) + 1);
+            SANE_Int length = -1;
+            st = sane_pelvox_adv_read(handle_, block.data(), max, &length);
+            ASSERT_TRUE(st == SANE_STATUS_GOOD || st == SANE_STATUS_EOF) << "read " << call << ": " << st;
+            ASSERT_GE(length, 0);
+            ASSERT_LE(length, max);
+            got.insert(got.end(), block.begin(), block.begin() + length);
+            if (st == SANE_STATUS_EOF)
+                EXPECT_EQ(got.size(), pages[k].size()) << "end of file after " << got.size() << " bytes";
+        }
+        EXPECT_TRUE(got == pages[k]) << "the bytes handed out differ from the page";
+        for (int max : {0, 1, pageBytes}) {
+            std::vector<SANE_Byte> block(static_cast<size_t>(max) + 1);
+            SANE_Int length = -1;
+            EXPECT_EQ(sane_pelvox_adv_read(handle_, block.data(), max, &length), SANE_STATUS_EOF) << max;
+            EXPECT_EQ(length, 0);
+        }
+    }
 }
 
 }  // namespace

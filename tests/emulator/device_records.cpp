@@ -91,11 +91,34 @@ uint32_t FeederWidth(const DeviceProfile& p)
     return b.size() < 27 ? 0 : uint32_t(b[24]) << 16 | uint32_t(b[25]) << 8 | b[26];
 }
 
+SenseValues ReportedImage(const std::map<std::string, uint32_t>& lies, SenseValues v)
+{
+    for (const auto& [key, value] : lies) {
+        if (key == "width") v.width = value;
+        else if (key == "height") v.height = value;
+        else if (key == "size") v.size = value;
+        else if (key == "bpl") v.bytesPerLine = value;
+        else if (key == "mode") v.scanMode = value;
+        else if (key == "dri") v.dri = static_cast<uint16_t>(value);
+    }
+    return v;
+}
+
 std::vector<uint8_t> BuildSense(const Sense& s)
 {
     std::vector<uint8_t> b(kSenseSize, 0);
     b[4] = s.responseCode;
     b[5] = s.key;
+    if ((s.responseCode & 0x7F) == 0x72 || (s.responseCode & 0x7F) == 0x73) {
+        // Descriptor format: ASC and ASCQ at once, then one information descriptor.
+        b[6] = static_cast<uint8_t>(s.ascq >> 8);
+        b[7] = static_cast<uint8_t>(s.ascq);
+        b[11] = 12;
+        b[13] = 0x0A;
+        b[14] = 0x80;
+        PutBe32(&b[20], s.values.info);
+        return b;
+    }
     b[7] = static_cast<uint8_t>(s.ascq >> 8);
     b[8] = static_cast<uint8_t>(s.ascq);
     PutBe32(&b[9], s.values.info);

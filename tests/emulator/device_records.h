@@ -36,6 +36,13 @@ struct Sense {
     SenseValues values;
 };
 
+// The page values a device reports: the true ones, but for those the profile's `image`
+// statement gives.
+SenseValues ReportedImage(const std::map<std::string, uint32_t>& lies, SenseValues values);
+
+// The 44 bytes of a request sense. Response codes 0x72 and 0x73 (bit 7 aside) lay them out
+// in descriptor format, with the information in a descriptor and no image values; any
+// other code in the fixed format.
 std::vector<uint8_t> BuildSense(const Sense& sense);
 
 // The device's non-volatile memory: the whole block in its wire form (version 1: 132

@@ -303,6 +303,12 @@ bool ParseProfile(const std::string& text, uint16_t defaultVid, uint16_t default
                     else if (k == "version") d.nvmVersionOverride = static_cast<int>(Number(v));
                     else throw std::runtime_error("unknown nvm key: " + k);
                 }
+            } else if (s.keyword == "image") {
+                for (const auto& [k, v] : s.args) {
+                    if (k != "width" && k != "height" && k != "size" && k != "bpl" && k != "mode" && k != "dri")
+                        throw std::runtime_error("unknown image key: " + k);
+                    d.imageValues[k] = static_cast<uint32_t>(Number(v));
+                }
             } else if (s.keyword == "sheets") {
                 ApplySheets(s, d);
             } else if (s.keyword == "fault") {

@@ -119,6 +119,9 @@ struct DeviceProfile {
     uint32_t delayMicros = 0; // extra delay before each image transfer
     std::map<int, uint8_t> inquiryPokes;
     int inquiryLength = 265;
+    // Page values reported in place of the true ones (`image` keys width, height, size,
+    // bpl, mode, dri): in the sense of a page's end and the image-information answer.
+    std::map<std::string, uint32_t> imageValues;
     std::vector<SheetDesign> sheets;
     std::vector<Fault> faults;
     std::vector<std::vector<uint8_t>> buttonReports;

@@ -379,7 +379,11 @@ ScannerDevice::Reply ScannerDevice::Execute(const uint8_t* cmd, const uint8_t* o
     switch (cmd[0]) {
     case 0xE3: {
         Reply r;
-        r.data = BuildSense(pendingSense_.value_or(Sense{}));
+        Sense sense = pendingSense_.value_or(Sense{});
+        const SenseValues& v = sense.values;
+        if (v.width || v.height || v.size || v.bytesPerLine || v.scanMode)
+            sense.values = ReportedImage(profile_.imageValues, v);
+        r.data = BuildSense(sense);
         pendingSense_.reset();
         return r;
     }
@@ -424,9 +428,12 @@ ScannerDevice::Reply ScannerDevice::Inquiry(uint8_t page, uint8_t alloc)
     if (page != 0) return Check(5, 0x2400);
     Reply r;
     const size_t full = inquiry_.size();
-    // The allocation byte holds only the low 8 bits of the host's length: an answer of
-    // more than 255 bytes goes out whole when those bits agree.
-    size_t n = alloc == (full & 0xFF) ? full : std::min<size_t>(alloc, full);
+    // The allocation byte holds only the low 8 bits of the host's length: the whole record
+    // goes out when those bits are its length's or ask at least as much, and as many bytes
+    // as they ask when fewer. A 0 that is not the record's (0, 256 or 512 bytes?) asks
+    // nothing the device can tell.
+    size_t n = alloc == (full & 0xFF) || alloc >= full ? full : alloc;
+    if (n == 0) return Check(5, 0x2400);
     r.data.assign(inquiry_.begin(), inquiry_.begin() + n);
     return r;
 }
@@ -595,15 +602,17 @@ ScannerDevice::Reply ScannerDevice::Read(uint16_t code, uint32_t length, uint16_
     }
     switch (code) {
     case 0x0000: return ReadImage(length);
-    case 0x0043:
+    case 0x0043: {
+        const SenseValues image = ReportedImage(profile_.imageValues, lastImage_);
         r.data = ShortRecord(ctrl, 36);
-        PutBe32(&r.data[4], lastImage_.width);
-        PutBe32(&r.data[8], lastImage_.height);
-        PutBe32(&r.data[12], lastImage_.size);
-        PutBe16(&r.data[16], lastImage_.dri);
-        PutBe32(&r.data[18], lastImage_.bytesPerLine);
-        PutBe32(&r.data[22], lastImage_.scanMode);
+        PutBe32(&r.data[4], image.width);
+        PutBe32(&r.data[8], image.height);
+        PutBe32(&r.data[12], image.size);
+        PutBe16(&r.data[16], image.dri);
+        PutBe32(&r.data[18], image.bytesPerLine);
+        PutBe32(&r.data[22], image.scanMode);
         return r;
+    }
     case 0x0060: {
         r.data = ShortRecord(ctrl, 36);
         const uint32_t w = window_.valid ? window_.pixels : kCalWidthDefault;

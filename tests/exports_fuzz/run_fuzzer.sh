@@ -27,11 +27,11 @@ if [ "$cores" -lt 4 ]; then
   exit 77
 fi
 jobs=${PELVOX_FUZZ_JOBS:-3}
-launcher=""
-[ -z "$ccache" ] || launcher="-DCMAKE_C_COMPILER_LAUNCHER=$ccache -DCMAKE_CXX_COMPILER_LAUNCHER=$ccache"
 mkdir -p "$work"
-# shellcheck disable=SC2086
-"$cmake" -S "$src" -B "$work/build" -DCMAKE_C_COMPILER="$clang" -DCMAKE_CXX_COMPILER="$clangxx" $launcher \
+# The launcher is always given, empty without ccache, so that a kept build folder does not
+# go on with the launcher of an earlier run.
+"$cmake" -S "$src" -B "$work/build" -DCMAKE_C_COMPILER="$clang" -DCMAKE_CXX_COMPILER="$clangxx" \
+  -DCMAKE_C_COMPILER_LAUNCHER="$ccache" -DCMAKE_CXX_COMPILER_LAUNCHER="$ccache" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" \
   -DPELVOX_SANITIZE=address -DPELVOX_BUILD_BENCH=OFF -DPELVOX_EXPORTS_LIBFUZZER=ON >"$work/configure.log"

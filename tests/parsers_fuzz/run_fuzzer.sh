@@ -15,7 +15,8 @@ opener=$src/imagelib/services/config_file.cpp
 case $target in
   model_file) sources="$src/backend/binding/model_file.cpp $src/backend/sanei/sanei_debug.cpp $opener" ;;
   usb_ids) sources="$src/backend/binding/usb_ids.cpp $opener" ;;
-  driver_conf) sources="$src/driver/support/debug_config.cpp $src/imagelib/services/trusted_file.cpp $opener" ;;
+  driver_conf) sources="$src/driver/support/debug_config.cpp $src/imagelib/services/config_lines.cpp
+    $src/imagelib/services/trusted_file.cpp $opener" ;;
   veltro_ini) sources=$(ls "$src"/imagelib/services/*.cpp) ;;
   *) echo "unknown target $target" >&2; exit 2 ;;
 esac

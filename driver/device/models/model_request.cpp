@@ -7,13 +7,13 @@
 // 300; 5 is 2 with the cut side chosen by the source. 6 never asks for device JPEG, 7
 // asks for the colour-and-IR/UV formats instead.
 #include <cstdio>
-#include <cstring>
 
 #include "driver/device/models/device_data_offsets.h"
 #include "driver/device/models/inquiry_view.h"
 #include "driver/device/models/scan_format.h"
 #include "driver/device/models/scanner.h"
 #include "driver/support/debug_config.h"
+#include "driver/support/debug_log.h"
 
 namespace {
 
@@ -50,10 +50,11 @@ bool ScanRealRawRequested()
 {
     bool blRaw = false;
     const std::string confPath = GetDebugFolders().drvLog + "Debug.conf";
-    ReadTrustedConfigPairs(confPath, [&blRaw](const char* pszKey, const char* pszValue) {
-        if (std::strcmp(pszKey, "LLDScanRealRaw") != 0) return;
+    ReadTrustedConfigPairs(confPath, [&blRaw](const ConfigPair& pair) {
+        if (pair.key != "LLDScanRealRaw") return;
         DWORD dwValue = 0;
-        blRaw = ParseDecimal(pszValue, &dwValue) && dwValue != 0;
+        blRaw = TakeDecimal("Debug.conf", pair, &dwValue, [](const char* pszNote) { DbgPrintf(1, "%s", pszNote); }) &&
+                dwValue != 0;
     });
     return blRaw;
 }

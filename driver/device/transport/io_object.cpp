@@ -150,8 +150,17 @@ bool IoObject::Inquiry(BYTE* pBuffer, DWORD dwLength, BYTE bPageCode)
     if (!DoIo(bInquiryTemplate, pBuffer, 5, 0)) return false;
     DWORD dwFull = GetBigEndian16(pBuffer + 3);
     if (dwFull > dwLength) dwFull = dwLength;
+    // The allocation byte holds the length's low 8 bits.
     bInquiryTemplate[10] = static_cast<BYTE>(dwFull);
-    if (!DoIo(bInquiryTemplate, pBuffer, dwFull, 0)) return false;
+    DWORD dwReceived = 0;
+    if (!DoIoUpTo(bInquiryTemplate, pBuffer, dwFull, &dwReceived)) return false;
+    if (dwReceived < dwFull) {
+        // The device said more than it sent: the inquiry is what came.
+        DbgPrintf(1, "Inquiry: the device stated %u bytes and sent %u", dwFull, dwReceived);
+        std::memset(pBuffer + dwReceived, 0, dwFull - dwReceived);
+        if (dwReceived > 4) PutBigEndian16(pBuffer + 3, static_cast<WORD>(dwReceived));
+        dwFull = dwReceived;
+    }
     DbgPrintf(1, "Dump Inquiry  --  Version = %d", pBuffer[2]);
     DbgDump(1, pBuffer, dwFull);
     return true;
@@ -336,6 +345,14 @@ bool IoObject::ReadImage(void*, BYTE* pFront, BYTE* pRear, DWORD dwLength, WORD 
         SetStatus(-MOKU_SKEW_ERROR);
         return false;
     }
+    return true;
+}
+
+bool IoObject::DoIoUpTo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD* pdwReceived)
+{
+    *pdwReceived = 0;
+    if (!DoIo(pCommand, pBuffer, dwReceive, 0)) return false;
+    *pdwReceived = dwReceive;
     return true;
 }
 

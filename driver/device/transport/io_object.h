@@ -64,6 +64,9 @@ public:
     bool ProcessSense();
     bool MediaCheck(BYTE* pBuffer, DWORD dwLength, BYTE bMode);
     bool Inquiry(BYTE* pBuffer, DWORD dwLength);
+    // In two steps: the 5-byte head, then the length its bytes 3-4 state (at most
+    // dwLength). An answer the device ends short is the inquiry: the rest up to the stated
+    // length is zeroed and the length word says what came.
     bool Inquiry(BYTE* pBuffer, DWORD dwLength, BYTE bPageCode);
     bool ReserveUnit(BYTE bArgument);
     bool ReleaseUnit(BYTE bArgument);
@@ -82,6 +85,9 @@ public:
     // One exchange: the command block, then a receive phase of dwReceive bytes into
     // pBuffer or a send phase of dwSend bytes from it, then the status.
     virtual bool DoIo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend) = 0;
+    // The same with a receive phase that the device may end short of dwReceive bytes (it
+    // sent all it had); *pdwReceived holds the bytes that came. This one waits for all.
+    virtual bool DoIoUpTo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD* pdwReceived);
     virtual bool DoIoPass(QVUSBIOTYPE eType, BYTE* pBuffer, DWORD dwLength, DWORD* pdwTransferred,
                           DWORD dwTimeOut);
     virtual void FilterBeforeIo(const BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend);

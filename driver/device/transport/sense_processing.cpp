@@ -1,6 +1,8 @@
 // Sense processing: the 44 bytes of a request sense become the driver status code that
 // the failed command leaves in the I/O object, and the image values that the scanner
 // reports with page events (valid bytes of the last block, page size and format).
+#include <algorithm>
+
 #include "driver/device/transport/io_object.h"
 #include "driver/device/transport/wire_bytes.h"
 #include "driver/support/debug_log.h"
@@ -78,18 +80,56 @@ bool IsPageEvent(long lStatus)
            lStatus == QV_STATUS_END_OF_SCAN;
 }
 
+// How the sense data are laid out, by their response code (bit 7 is not part of it).
+enum class SenseFormat { kFixed, kDescriptor, kUnreadable };
+
+SenseFormat FormatOf(BYTE bResponse)
+{
+    switch (bResponse & 0x7F) {
+    case 0x70:
+    case 0x7F: return SenseFormat::kFixed;
+    case 0x72:
+    case 0x73: return SenseFormat::kDescriptor;
+    default: return SenseFormat::kUnreadable;
+    }
+}
+
+// Descriptor-format sense: key, ASC and ASCQ in the bytes after the response code, then the
+// descriptors from byte 12 as far as the additional length and the 44 bytes reach.
+constexpr DWORD kDescriptorAsc = 6;
+constexpr DWORD kDescriptorLength = 11;
+constexpr DWORD kDescriptorsStart = 12;
+constexpr BYTE kInformationDescriptor = 0x00;
+constexpr BYTE kInformationDescriptorLength = 0x0A;
+
+// The information field of a descriptor-format sense (the valid bytes of a page event):
+// 0 without a valid information descriptor, the largest value for one past 32 bits.
+DWORD DescriptorInformation(const BYTE* pSense)
+{
+    const DWORD dwEnd = std::min<DWORD>(kDescriptorsStart + pSense[kDescriptorLength], kSenseDataSize);
+    for (DWORD at = kDescriptorsStart; at + 2 <= dwEnd; at += 2 + pSense[at + 1]) {
+        if (pSense[at] != kInformationDescriptor) continue;
+        if (pSense[at + 1] != kInformationDescriptorLength || at + 12 > dwEnd || !(pSense[at + 2] & 0x80)) return 0;
+        return GetBigEndian32(pSense + at + 4) ? 0xFFFFFFFFu : GetBigEndian32(pSense + at + 8);
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool IoObject::ProcessSense()
 {
     DbgPrintf(1, "=>IoObject::ProcessSense() ");
     const BYTE bResponse = bSenseData[4];
+    const SenseFormat format = FormatOf(bResponse);
     WORD wAscAscq = 0;
-    // Bit 7 of the response code is not part of the code.
-    const BYTE bCode = bResponse & 0x7F;
-    if (bCode == 0x70 || bCode == 0x7F) {
+    if (format == SenseFormat::kUnreadable) {
+        // The command ended in a check condition all the same: what it did is unknown.
+        SetStatus(-MOKU_SYSTEM_ERROR);
+    } else {
         SetStatus(SenseKeyToStatus(bSenseData[5] & 0x0F));
-        wAscAscq = static_cast<WORD>((bSenseData[7] << 8) | bSenseData[8]);
+        const DWORD dwAsc = format == SenseFormat::kFixed ? 7 : kDescriptorAsc;
+        wAscAscq = static_cast<WORD>((bSenseData[dwAsc] << 8) | bSenseData[dwAsc + 1]);
         if (wAscAscq != 0x0000 && wAscAscq != 0x0006) SetStatus(AscAscqToStatus(wAscAscq));
     }
     if (GetStatus() == 0) {
@@ -100,13 +140,21 @@ bool IoObject::ProcessSense()
         DbgPrintf(1, "<=IoObject::ProcessSense() Ret=%d", 1);
         return true;
     }
-    dwSenseInfo = GetBigEndian32(bSenseData + 9);
-    dwImageWidth = GetBigEndian32(bSenseData + 19);
-    dwImageHeight = GetBigEndian32(bSenseData + 23);
-    dwImageSize = GetBigEndian32(bSenseData + 27);
-    wImageJPEGDRI = GetBigEndian16(bSenseData + 31);
-    dwImageBytesPerLine = GetBigEndian32(bSenseData + 33);
-    dwImageScanMode = GetBigEndian32(bSenseData + 37);
+    if (format == SenseFormat::kFixed) {
+        dwSenseInfo = GetBigEndian32(bSenseData + 9);
+        dwImageWidth = GetBigEndian32(bSenseData + 19);
+        dwImageHeight = GetBigEndian32(bSenseData + 23);
+        dwImageSize = GetBigEndian32(bSenseData + 27);
+        wImageJPEGDRI = GetBigEndian16(bSenseData + 31);
+        dwImageBytesPerLine = GetBigEndian32(bSenseData + 33);
+        dwImageScanMode = GetBigEndian32(bSenseData + 37);
+    } else {
+        // Only the fixed format carries the image values.
+        dwSenseInfo = format == SenseFormat::kDescriptor ? DescriptorInformation(bSenseData) : 0;
+        dwImageWidth = dwImageHeight = dwImageSize = dwImageBytesPerLine = dwImageScanMode = 0;
+        wImageJPEGDRI = 0;
+    }
+    if (format == SenseFormat::kUnreadable) DbgPrintf(1, "FW Sense data -- response code 0x%02X not understood", bResponse);
     DbgPrintf(1, "FW Sense data -- ASC & ASCQ=%x sense errorcode=%d, LLD long-error=%i", wAscAscq, bResponse,
               static_cast<int>(GetStatus()));
     if (IsPageEvent(GetStatus())) {

@@ -57,9 +57,11 @@ bool TransferFailed(int nResult, int nTransferred, DWORD dwAsked)
 
 // A bulk transfer of dwSize bytes in slices of kWaitSliceMs; bytes moved by a slice that
 // timed out count. False on an error, after an empty answer, or when the device stayed
-// silent for the silence bound, or for the grace time after a stop.
+// silent for the silence bound, or for the grace time after a stop. With pdwDone, a
+// transfer that ends short of what it asked (not by its time running out) ends the answer:
+// the device sent all it had.
 bool BulkTransfer(LibUsbIoHandleStructure* pHandle, DWORD dwEndpoint, BYTE* pData, DWORD dwSize,
-                  const char* szError)
+                  const char* szError, DWORD* pdwDone = nullptr)
 {
     DWORD dwDone = 0;
     unsigned int nSilentMs = 0;
@@ -80,6 +82,8 @@ bool BulkTransfer(LibUsbIoHandleStructure* pHandle, DWORD dwEndpoint, BYTE* pDat
             return false;
         }
         dwDone += static_cast<DWORD>(nTransferred);
+        if (pdwDone) *pdwDone = dwDone;
+        if (pdwDone && !blTimedOut && static_cast<DWORD>(nTransferred) < dwAsked) return true;
         if (nTransferred > 0) {
             nSilentMs = nSilentSinceStopMs = 0;
             continue;
@@ -290,6 +294,13 @@ bool LibUsb_ReadFile(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize
 {
     return BulkTransfer(pHandle, pHandle->dwBulkInPipe, pData, dwSize,
                         "LibUsb_ReadFile : Read data from pipe error. error = ");
+}
+
+bool LibUsb_ReadUpTo(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize, DWORD* pdwRead)
+{
+    *pdwRead = 0;
+    return BulkTransfer(pHandle, pHandle->dwBulkInPipe, pData, dwSize,
+                        "LibUsb_ReadUpTo : Read data from pipe error. error = ", pdwRead);
 }
 
 bool LibUsb_Interrupt_Read(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize)

@@ -60,6 +60,9 @@ bool LibUsb_WriteFile(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSiz
 // once a stop has set blStopWaiting, is given up: the transfer fails and the structure is
 // left out of step.
 bool LibUsb_ReadFile(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);
+// The same, but a transfer that the device ends short of what was asked ends the answer
+// (true): *pdwRead holds the bytes that arrived.
+bool LibUsb_ReadUpTo(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize, DWORD* pdwRead);
 // Interrupt-in transfers of 70 ms each until dwSize bytes arrived.
 bool LibUsb_Interrupt_Read(LibUsbIoHandleStructure* pHandle, BYTE* pData, DWORD dwSize);
 // One interrupt transfer of dwSize bytes on the interrupt-in address with a time-out of

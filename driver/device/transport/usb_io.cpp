@@ -267,6 +267,17 @@ bool CUsbIO::FailExchange(const char* szMessage)
 
 bool CUsbIO::DoIo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend)
 {
+    return Exchange(pCommand, pBuffer, dwReceive, dwSend, nullptr);
+}
+
+bool CUsbIO::DoIoUpTo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD* pdwReceived)
+{
+    *pdwReceived = 0;
+    return Exchange(pCommand, pBuffer, dwReceive, 0, pdwReceived);
+}
+
+bool CUsbIO::Exchange(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend, DWORD* pdwReceived)
+{
     DbgPrintf(1,
               "=>CUsbIO::DoIo cmd=0x%02X  %02X  %02X  %02X  %02X  %02X  %02X  %02X  %02X  %02X  %02X  %02X",
               pCommand[0], pCommand[1], pCommand[2], pCommand[3], pCommand[4], pCommand[5], pCommand[6], pCommand[7],
@@ -281,7 +292,19 @@ bool CUsbIO::DoIo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend)
 
     if (dwReceive) {
         DbgPrintf(2, "IO total need to receive data %d bytes", dwReceive);
-        if (!pBuffer || !LibUsb_ReadFile(pLibUsbHandle, pBuffer, dwReceive)) return FailExchange("DoIo : Read data error");
+        if (!pBuffer) return FailExchange("DoIo : Read data error");
+        if (pdwReceived) {
+            if (!LibUsb_ReadUpTo(pLibUsbHandle, pBuffer, dwReceive, pdwReceived))
+                return FailExchange("DoIo : Read data error");
+            if (*pdwReceived <= kStatusBlockSize && *pdwReceived < dwReceive) {
+                // So short an answer cannot be told from the status block: what comes next
+                // may belong to this exchange.
+                pLibUsbHandle->blOutOfStep.store(true);
+                return FailExchange("DoIo : answer no longer than a status block");
+            }
+        } else if (!LibUsb_ReadFile(pLibUsbHandle, pBuffer, dwReceive)) {
+            return FailExchange("DoIo : Read data error");
+        }
         if (AnswerCarriesCtrlID(pCommand) && (dwReceive < 2 || GetBigEndian16(pBuffer) != wID))
             return FailExchange("Control ID not match.");
     } else if (dwSend) {

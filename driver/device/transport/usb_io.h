@@ -34,6 +34,9 @@ public:
     // False after a transfer was given up: the next command sequence reopens the device.
     bool CheckDevice() override;
     bool DoIo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend) override;
+    // A receive that the device may end short; an answer no longer than a status block
+    // fails the exchange, and leaves the device out of step.
+    bool DoIoUpTo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD* pdwReceived) override;
     // Fills 7 bytes of push-button report whatever the outcome; the status is unchanged.
     bool GetButtonStatus(BYTE* pReport) override;
     void StopWaiting() override;
@@ -41,6 +44,8 @@ public:
 
 private:
     bool FailExchange(const char* szMessage);
+    // One exchange; with pdwReceived the receive may end short (DoIoUpTo).
+    bool Exchange(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD dwSend, DWORD* pdwReceived);
 
     LibUsbIoHandleStructure* pLibUsbHandle;
     libusb_context* pUsbContext;  // the reference this object holds while open

@@ -206,28 +206,54 @@ TEST_P(NvmCalls, InitializeWritesAFreshBlock)
 INSTANTIATE_TEST_SUITE_P(Versions, NvmCalls, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "Version" + std::to_string(info.param); });
 
-TEST_F(NvmCalls, BlockLongerThanItsRecordIsRefusedBeforeItIsRead)
+// Every reader takes a whole record from the block: a length the device gives on either
+// side of its record (at the ends of the length field's width too) is refused before the
+// block is read, as is an unknown version.
+TEST_F(NvmCalls, BlockOfAnotherLengthThanItsRecordIsRefusedBeforeItIsRead)
 {
     Open(2, 0x0E);
-    for (WORD wLength : {263, 300, 0xFFFF}) {
-        Bytes head = {0x12, 0x34, 2, 0, 0};
-        PutBigEndian16(&head[3], wLength);
+    struct Head {
+        BYTE version;
+        WORD length;
+    };
+    const Head kHeads[] = {{1, 0},   {1, 1},   {1, 5},   {1, 131}, {1, 133}, {1, 0xFF}, {2, 0},    {2, 1},
+                           {2, 5},   {2, 261}, {2, 263}, {2, 300}, {2, 0xFFFF}, {3, 262}, {0, 132}};
+    for (const Head& h : kHeads) {
+        Bytes head = {0x12, 0x34, h.version, 0, 0};
+        if (h.version == 1) head[3] = static_cast<BYTE>(h.length);
+        else PutBigEndian16(&head[3], h.length);
         pIo->exchanges.clear();
         pIo->replies.push_back({head});
         BYTE bBuffer[kNVMBufferSize];
         int nVersion = 0;
         DWORD dwLength = 0;
-        EXPECT_FALSE(InternalReadNVMData_Full(pItem, bBuffer, &nVersion, &dwLength)) << wLength;
-        EXPECT_EQ(pIo->exchanges.size(), 1u);
-        EXPECT_EQ(pItem->lStatusCode, -2023);
+        EXPECT_FALSE(InternalReadNVMData_Full(pItem, bBuffer, &nVersion, &dwLength))
+            << int(h.version) << " " << h.length;
+        EXPECT_EQ(pIo->exchanges.size(), 1u) << int(h.version) << " " << h.length;
+        EXPECT_EQ(pItem->lStatusCode, -2023) << int(h.version) << " " << h.length;
     }
-    pIo->replies.push_back({{0x12, 0x34, 1, 133, 0}});
-    BYTE bBuffer[kNVMBufferSize];
-    int nVersion = 0;
-    DWORD dwLength = 0;
-    EXPECT_FALSE(InternalReadNVMData_Full(pItem, bBuffer, &nVersion, &dwLength));
-    pIo->replies.push_back({{0x12, 0x34, 3, 10, 0}});
-    EXPECT_FALSE(InternalReadNVMData_Full(pItem, bBuffer, &nVersion, &dwLength));
+}
+
+// The block handed out says the length that was read, whatever the block's own bytes say.
+TEST_F(NvmCalls, BlockCarriesTheLengthRead)
+{
+    for (int v : {1, 2}) {
+        Open(v, 0x1E);
+        Bytes block = DeviceBlock(v);
+        Bytes reply = block;
+        reply[3] = 7;
+        if (v == 2) reply[4] = 9;
+        pIo->replies.push_back({Bytes(block.begin(), block.begin() + 5)});
+        pIo->replies.push_back({reply});
+        BYTE bBuffer[kNVMBufferSize];
+        int nVersion = 0;
+        DWORD dwLength = 0;
+        ASSERT_TRUE(InternalReadNVMData_Full(pItem, bBuffer, &nVersion, &dwLength)) << v;
+        WORD wSize = bBuffer[3];
+        if (v == 2) std::memcpy(&wSize, bBuffer + 3, sizeof wSize);
+        EXPECT_EQ(wSize, v == 1 ? 132 : 262) << v;
+        EXPECT_EQ(dwLength, v == 1 ? 132u : 262u) << v;
+    }
 }
 
 TEST_F(NvmCalls, TagsReadInHostOrder)

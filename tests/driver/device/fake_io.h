@@ -41,6 +41,15 @@ public:
         if (!reply.blResult) SetStatus(reply.lStatus);
         return reply.blResult;
     }
+    // A reply with data shorter than the receive is an answer the device ended short.
+    bool DoIoUpTo(BYTE* pCommand, BYTE* pBuffer, DWORD dwReceive, DWORD* pdwReceived) override
+    {
+        const size_t sent = replies.empty() || replies.front().data.empty() ? dwReceive : replies.front().data.size();
+        *pdwReceived = 0;
+        if (!DoIo(pCommand, pBuffer, dwReceive, 0)) return false;
+        *pdwReceived = static_cast<DWORD>(std::min<size_t>(dwReceive, sent));
+        return true;
+    }
     bool GetButtonStatus(BYTE* pReport) override
     {
         std::memset(pReport, 0, 7);

@@ -69,6 +69,26 @@ TEST_F(IoCommands, InquiryReadsTheReportedLengthWithinTheCallersBuffer)
     EXPECT_EQ(io.GetStatus(), -2005);
 }
 
+// A device that states more inquiry bytes than it sends: the inquiry is what came, its
+// length word says so, and nothing of an earlier answer stays behind it.
+TEST_F(IoCommands, InquiryEndedShortHoldsWhatCame)
+{
+    FakeIo io;
+    FakeReply first;
+    first.data = {0xBE, 0xEF, 2, 0x01, 0x2C};  // 300 bytes stated
+    FakeReply rest;
+    rest.data.assign(100, 0x11);
+    io.replies = {first, rest};
+    BYTE buffer[400];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    ASSERT_TRUE(io.Inquiry(buffer, sizeof buffer));
+    EXPECT_EQ(buffer[3], 0);
+    EXPECT_EQ(buffer[4], 100);
+    EXPECT_EQ(buffer[99], 0x11);
+    for (int i = 100; i < 300; ++i) ASSERT_EQ(buffer[i], 0) << i;
+    EXPECT_EQ(buffer[300], 0xAA);
+}
+
 TEST_F(IoCommands, WindowSwitchesMultifeedDetection)
 {
     struct {

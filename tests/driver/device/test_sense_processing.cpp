@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 #include <string>
 
 #include "driver/support/status_codes.h"
@@ -59,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         SenseCase{0x70, 0, 0x9000, -2001}, SenseCase{0x70, 0, 0xA001, -2001},
         // Unknown codes, among them one that looks like a paper code.
         SenseCase{0x70, 0, 0x8006, -2999}, SenseCase{0x70, 0, 0x1501, -2999}, SenseCase{0x70, 2, 0x4900, -2999},
-        // Bit 7 of the response code is ignored; other response codes change nothing.
-        SenseCase{0xF0, 0, 0x8003, -2015}, SenseCase{0x71, 2, 0x8003, 0}),
+        // Bit 7 of the response code is ignored.
+        SenseCase{0xF0, 0, 0x8003, -2015}),
     [](const testing::TestParamInfo<SenseCase>& info) {
         char name[48];
         std::snprintf(name, sizeof name, "response%02X_key%X_asc%04X", info.param.bResponse, info.param.bKey,
@@ -97,13 +98,65 @@ TEST(SenseProcessing, PageEventCarriesImageValues)
     EXPECT_EQ(io.dwImageWidth, 0u);
 }
 
-TEST(SenseProcessing, InvalidResponseCodeKeepsAnEarlierStatus)
+// A paper jam in every response code: read where the layout is known (fixed, or
+// descriptor with the same key and codes), else an I/O error; never the success that
+// would hand the cut page out whole.
+TEST(SenseProcessing, EveryResponseCodeEndsTheCommand)
 {
-    FakeIo io;
-    io.SetStatus(-2023);
-    FillSense(io, SenseCase{0x71, 2, 0x8003, 0});
-    EXPECT_FALSE(io.ProcessSense());
-    EXPECT_EQ(io.GetStatus(), -2023);
+    for (int code = 0; code < 256; ++code) {
+        SCOPED_TRACE(code);
+        const int low = code & 0x7F;
+        const bool fixed = low == 0x70 || low == 0x7F;
+        const bool descriptor = low == 0x72 || low == 0x73;
+        FakeIo io;
+        std::memset(io.bSenseData, 0, sizeof io.bSenseData);
+        io.bSenseData[4] = static_cast<BYTE>(code);
+        io.bSenseData[5] = 3;
+        const int asc = descriptor ? 6 : 7;
+        io.bSenseData[asc] = 0x80;
+        io.bSenseData[asc + 1] = 0x01;
+        EXPECT_FALSE(io.ProcessSense());
+        EXPECT_EQ(io.GetStatus(), fixed || descriptor ? -2013 : -2023);
+    }
+}
+
+// Descriptor-format sense: the valid bytes of a page event come from its information
+// descriptor, whatever other descriptors stand before it; lengths that run past the 44
+// bytes give none.
+TEST(SenseProcessing, DescriptorFormatCarriesTheInformation)
+{
+    struct Case {
+        const char* label;
+        std::vector<BYTE> descriptors;  // from byte 11, the additional length
+        DWORD dwInfo;
+    };
+    const std::vector<BYTE> info = {0x00, 0x0A, 0x80, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x34};
+    auto after = [&](std::vector<BYTE> head) {
+        head.insert(head.end(), info.begin(), info.end());
+        return head;
+    };
+    const Case cases[] = {
+        {"alone", after({12}), 0x1234},
+        {"after another", after({16, 0x05, 0x02, 0xAA, 0xBB}), 0x1234},
+        {"not valid", {12, 0x00, 0x0A, 0x00, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x34}, 0},
+        {"past 32 bits", {12, 0x00, 0x0A, 0x80, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 0xFFFFFFFFu},
+        {"outside the length", after({4, 0x05, 0x02, 0xAA, 0xBB}), 0},
+        {"the length past the data", after({0xFF, 0x05, 0xFF}), 0},
+        {"none", {0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeIo io;
+        std::memset(io.bSenseData, 0, sizeof io.bSenseData);
+        io.bSenseData[4] = 0x72;
+        io.bSenseData[6] = 0x80;
+        io.bSenseData[7] = 0x04;
+        std::memcpy(io.bSenseData + 11, c.descriptors.data(), std::min<size_t>(c.descriptors.size(), 33));
+        EXPECT_FALSE(io.ProcessSense());
+        EXPECT_EQ(io.GetStatus(), -2022);
+        EXPECT_EQ(io.dwSenseInfo, c.dwInfo);
+        EXPECT_EQ(io.dwImageWidth, 0u);
+    }
 }
 
 }  // namespace

@@ -110,8 +110,8 @@ const Reader kReaders[] = {
          DebugConfig config{0, 1, "/"};
          ReadDebugConf(root + "/drvlog/Debug.conf", &config);
          bool raw = false;
-         ReadTrustedConfigPairs(root + "/drvlog/Debug.conf", [&raw](const char* key, const char*) {
-             raw = raw || std::string(key) == "LLDScanRealRaw";
+         ReadTrustedConfigPairs(root + "/drvlog/Debug.conf", [&raw](const ConfigPair& pair) {
+             raw = raw || pair.key == "LLDScanRealRaw";
          });
          return Text("level %lld raw %lld", config.dwDebugLevel, raw);
      },

@@ -104,18 +104,24 @@ struct EndMarkCase {
     uint32_t info;
 };
 
+// Sets the window, picks the sheet and reads it until a read ends in a check condition:
+// that read's sense, or nothing when none did.
+std::vector<uint8_t> SenseOfThePagesEnd(UsbHost& host)
+{
+    if (!host.opened() || host.Run(WindowCmd(), 0, kWindow).status != 0 || host.Run(UnitCmd(0xE6, 0), 0).status != 0)
+        return {};
+    Exchange x;
+    for (int i = 0; i < 4 && x.status != 2; ++i) x = host.Run(ReadCmd(0x0000, 1000), 1000);
+    return x.status == 2 ? host.RequestSense() : std::vector<uint8_t>{};
+}
+
 class EmulatorEndMark : public ::testing::TestWithParam<EndMarkCase> {};
 
 TEST_P(EmulatorEndMark, ReplacesOrCutsTheEndOfPage)
 {
     UsbHost host(std::string("device\n") + GetParam().profile);
-    ASSERT_TRUE(host.opened());
-    ASSERT_EQ(host.Run(WindowCmd(), 0, kWindow).status, 0);
-    ASSERT_EQ(host.Run(UnitCmd(0xE6, 0), 0).status, 0);
-    Exchange x;
-    for (int i = 0; i < 4 && x.status != 2; ++i) x = host.Run(ReadCmd(0x0000, 1000), 1000);
-    ASSERT_EQ(x.status, 2);
-    const std::vector<uint8_t> sense = host.RequestSense();
+    const std::vector<uint8_t> sense = SenseOfThePagesEnd(host);
+    ASSERT_FALSE(sense.empty());
     EXPECT_EQ(Be16(&sense[7]), GetParam().ascq);
     EXPECT_EQ(Be32(&sense[9]), GetParam().info);
 }
@@ -127,6 +133,25 @@ INSTANTIATE_TEST_SUITE_P(
                       EndMarkCase{"EopWithMultifeed", "sheets count=1 length=20\nfault eop_multifeed\n", 0x8016, 280},
                       EndMarkCase{"EndOfFilePiece", "sheets count=1 eof_lines=10\n", 0x8022, 640}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The page values of an `image` statement stand in the sense of the page's end and in the
+// image-information answer in place of the true ones; the others stay true.
+TEST(EmulatorPageValues, LieAsTheProfileSays)
+{
+    UsbHost host("device\nsheets count=1 length=20\nimage width=7 bpl=0 dri=65535\n");
+    const std::vector<uint8_t> sense = SenseOfThePagesEnd(host);
+    ASSERT_FALSE(sense.empty());
+    EXPECT_EQ(Be32(&sense[19]), 7u);
+    EXPECT_EQ(Be32(&sense[23]), 20u);  // the height, true
+    EXPECT_EQ(Be16(&sense[31]), 65535u);
+    EXPECT_EQ(Be32(&sense[33]), 0u);
+    const Exchange info = host.Run(ReadCmd(0x0043, 36), 36);
+    ASSERT_EQ(info.status, 0);
+    EXPECT_EQ(Be32(&info.data[4]), 7u);
+    EXPECT_EQ(Be32(&info.data[8]), 20u);
+    EXPECT_EQ(Be16(&info.data[16]), 65535u);
+    EXPECT_EQ(Be32(&info.data[18]), 0u);
+}
 
 struct WarningAtEndCase {
     const char* name;

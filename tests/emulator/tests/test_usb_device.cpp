@@ -172,6 +172,57 @@ TEST(EmulatorExchange, InquiryInTwoStepsEchoesTheControlId)
     EXPECT_EQ(longPages[0], 3);
 }
 
+// The inquiry's allocation byte carries the low 8 bits of the host's length: the device
+// sends the whole record when they are its length's or ask at least as much, that many
+// bytes when fewer, and refuses a 0 it cannot tell from 256 or 512.
+TEST(EmulatorExchange, InquirySendsWhatItsAllocationByteAsks)
+{
+    struct {
+        int held;
+        uint8_t alloc;
+        size_t sent;  // 0: refused
+    } cases[] = {{265, 9, 265}, {265, 5, 5}, {265, 44, 44}, {265, 255, 255}, {265, 0, 0},
+                 {100, 200, 100}, {100, 100, 100}, {256, 0, 256}, {512, 0, 512}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.held) + " bytes held, allocation byte " + std::to_string(c.alloc));
+        UsbHost host("device\ninquiry length=" + std::to_string(c.held) + "\n");
+        ASSERT_TRUE(host.opened());
+        Command cmd = Cmd(0xE2);
+        cmd[10] = c.alloc;
+        const Exchange x = host.Run(cmd, c.sent);
+        ASSERT_EQ(x.rc, 0);
+        if (c.sent == 0) {
+            EXPECT_EQ(x.status, 2);
+            EXPECT_EQ(Be16(&host.RequestSense()[7]), 0x2400);
+        } else {
+            EXPECT_EQ(x.status, 0);
+            EXPECT_EQ(x.data[2], 2);
+        }
+    }
+}
+
+// Sense of response code 0x72 or 0x73 comes in descriptor format: ASC and ASCQ right after
+// the key, the information in a descriptor.
+TEST(EmulatorExchange, DescriptorSenseFollowsItsResponseCode)
+{
+    for (const uint8_t response : {0x70, 0x71, 0x72, 0xF3}) {
+        SCOPED_TRACE(int(response));
+        UsbHost host("device\nfault sense key=3 asc=0x8001 cmd=0xE6 response=" + std::to_string(response) + "\n");
+        ASSERT_TRUE(host.opened());
+        ASSERT_EQ(host.Run(UnitCmd(0xE6, 0), 0).status, 2);
+        const std::vector<uint8_t> sense = host.RequestSense();
+        EXPECT_EQ(sense[4], response);
+        EXPECT_EQ(sense[5], 3);
+        const bool descriptor = (response & 0x7F) >= 0x72;
+        EXPECT_EQ(Be16(&sense[descriptor ? 6 : 7]), 0x8001);
+        if (descriptor) {
+            EXPECT_EQ(sense[11], 12);  // one information descriptor
+            EXPECT_EQ(sense[12], 0x00);
+            EXPECT_EQ(sense[13], 0x0A);
+        }
+    }
+}
+
 TEST(EmulatorExchange, CheckConditionLeavesSenseForOneRequest)
 {
     UsbHost host("device\n");

@@ -132,7 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "0A01FE11", 0, 2},
         PrecedenceCase{"EmptyModelUsesLibrarySection", kAllThree, "", 0, 1},
         PrecedenceCase{"UnknownModelUsesLibrarySection", kAllThree, "0B02FE11", 0, 1},
-        PrecedenceCase{"NowhereGivesNoData", "[Veltro]\nOther=1\n", "0A01FE11", ERR_NODATA, 0}),
+        PrecedenceCase{"NowhereGivesNoData", "[Veltro]\nOther=1\n", "0A01FE11", ERR_NODATA, 0},
+        PrecedenceCase{"CrLfLineEnds",
+                       "[Veltro]\r\nSwitchBackground=1\r\n[0A01FE11]\r\nModelSeries=Series9\r\n"
+                       "SwitchBackground=2\r\n[Series9]\r\nSwitchBackground=3\r\n",
+                       "0A01FE11", 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ModelNameTest, AFullModelFieldStaysBounded)

@@ -30,7 +30,9 @@ protected:
                       "\tSavePath /var/log/scans trailing words\n"
                       "Mask 0x1F\n"
                       "Negative -12\n"
-                      "LoneKey\n");
+                      "LoneKey\n"
+                      "Later 0x5\n"
+                      "Later 5\n");
         chmod(Path().c_str(), 0600);
     }
     std::string Path() const { return folder_.file("Debug.conf"); }
@@ -58,6 +60,14 @@ TEST_F(DebugConfReader, ReadsEachKindOfValue)
     level = 5;
     EXPECT_EQ(ReadDebugConfFrom(Path().c_str(), "Absent", &level, kDebugConfDecimal, 0), 0);
     EXPECT_EQ(level, 0);
+    // A line passed over lets a later line of its key be taken; its note goes to the
+    // caller's sink when one is given.
+    std::string notes;
+    EXPECT_EQ(ReadDebugConfFrom(Path().c_str(), "later", &level, kDebugConfDecimal, 0,
+                                [&notes](const char* note) { notes += note; }),
+              0);
+    EXPECT_EQ(level, 5);
+    EXPECT_EQ(notes, "Debug.conf: Later 0x5: not a decimal number, passed over");
 }
 
 TEST_F(DebugConfReader, ReportsTextThatDoesNotFit)
@@ -65,8 +75,12 @@ TEST_F(DebugConfReader, ReportsTextThatDoesNotFit)
     // "/var/log/scans" is 14 characters: 15 bytes hold it, 14 do not.
     char text[15];
     EXPECT_EQ(ReadDebugConfFrom(Path().c_str(), "SavePath", text, kDebugConfText, 15), 0);
-    EXPECT_EQ(ReadDebugConfFrom(Path().c_str(), "SavePath", text, kDebugConfText, 14), ERR_UNKNOWNFAIL);
+    std::string notes;
+    EXPECT_EQ(ReadDebugConfFrom(Path().c_str(), "SavePath", text, kDebugConfText, 14,
+                                [&notes](const char* note) { notes += note; }),
+              ERR_UNKNOWNFAIL);
     EXPECT_EQ(std::strlen(text), 13u);
+    EXPECT_EQ(notes, "Debug.conf: SavePath /var/log/scans: longer than the room given: cut and refused");
 }
 
 TEST_F(DebugConfReader, RefusesLinkedAndGroupWritableFiles)

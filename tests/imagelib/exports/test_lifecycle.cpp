@@ -150,19 +150,6 @@ TEST_F(LifecycleTest, DebugPathGetsItsSlashAndHoldsTheLog)
     EXPECT_EQ(std::string(GetDebugPath()), logs + "/");
 }
 
-TEST_F(LifecycleTest, AMissingDebugPathFallsBackToTheWorkingDirectory)
-{
-    char cwd[512];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-    folder.write(kVeltroIniName, "[Veltro]\nDEBUGLEVEL=1\nDEBUGPATH=" + folder.file("none") + "\n");
-    // Keep the test's working directory out of it: change into the folder first.
-    ASSERT_EQ(chdir(folder.path().c_str()), 0);
-    InitializeLib(nullptr);
-    EXPECT_EQ(std::string(GetDebugPath()), folder.path());
-    EXPECT_TRUE(folder.exists("DebugLog.Log"));
-    ASSERT_EQ(chdir(cwd), 0);
-}
-
 TEST_F(LifecycleTest, SetDebugModeMakesAPrivateFolder)
 {
     std::string dumps = folder.file("dumps");

@@ -124,15 +124,33 @@ TEST_F(LibraryStateTest, TickCountRunsOnlyWithTheDebugWordSet)
     EXPECT_GT(ms, 0);
 }
 
-TEST_F(LibraryStateTest, FixedFolderFallsBackToTheWorkingDirectory)
+TEST_F(LibraryStateTest, FixedFolderIsAnAbsoluteFolderOrNone)
 {
-    char cwd[512];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-    SetFixedFolder((folder.path() + "/missing").c_str());
-    EXPECT_STREQ(GetDebugPath(), cwd);
+    folder.write("plain", "x");
+    for (const std::string& refused : {folder.file("missing"), folder.file("plain"), std::string("."),
+                                       std::string("")}) {
+        SetFixedFolder(refused.c_str());
+        EXPECT_EQ(GetDebugPath(), nullptr) << refused;
+    }
     DebugVarInitilize(5, folder.path().c_str());
     EXPECT_EQ(GetDebugLevel(), 5u);
     EXPECT_STREQ(GetDebugPath(), folder.path().c_str());
+    // Set directly, a relative or empty directory still writes nothing.
+    const std::string inside = folder.file("cwd");
+    ASSERT_EQ(mkdir(inside.c_str(), 0700), 0);
+    char cwd[512];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(chdir(inside.c_str()), 0);
+    mkdir("sub", 0700);
+    for (const char* relative : {"", "./", "sub/"}) {
+        SetDebugPath(relative);
+        MDBG(1, "", "", "lost\n");
+        MDBG_RAWLv(0, "abc", 3, "raw.bin");
+    }
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_FALSE(folder.exists("cwd/DebugLog.Log"));
+    EXPECT_FALSE(folder.exists("cwd/sub/DebugLog.Log"));
+    EXPECT_FALSE(folder.exists("cwd/raw.bin"));
 }
 
 }  // namespace

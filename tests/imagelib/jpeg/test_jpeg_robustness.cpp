@@ -172,8 +172,9 @@ TEST(StripRequests, MustLineUpWithRows)
 {
     Bytes s = cjpeg(makePicture(40, 100, 3), "-sample 2x2");
     struct Case { int64_t posY, lines; int64_t msg; };
-    // A strip must start on an MCU row and span multiples of 16 lines until the last.
-    for (Case c : {Case{0, 20, -4003}, Case{8, 16, -4003}, Case{0, 32, 0}}) {
+    // A strip must span multiples of 16 lines until the last, and a later one start
+    // where the one before ended (a line inside an MCU row never does).
+    for (Case c : {Case{0, 20, -4003}, Case{8, 16, -4005}, Case{0, 32, 0}}) {
         uint8_t id = 0;
         uint8_t* raster = nullptr;
         int64_t bits, w, h, bpl, xr, yr, status;

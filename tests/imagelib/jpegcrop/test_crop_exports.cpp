@@ -8,6 +8,7 @@
 #include "imagelib/services/result_codes.h"
 #include "veltro/jpeg_crop_exports.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,14 +58,19 @@ TEST_F(CropExports, StripsAreKeptUntilAnOutputCallReturnsThePage)
     EXPECT_EQ(out.width, 160);
 }
 
-// A call that joined its strip and could not hand out the page cannot be put back: it
-// ends the job, and the page's later calls say so rather than crop a page without it.
-TEST_F(CropExports, ACallThatJoinedItsStripAndFailedEndsThePage)
+// A call that joined its strip and could not hand out the page takes the strip out
+// again: given again, it answers the page a job that never failed gives.
+TEST_F(CropExports, ACallThatJoinedItsStripAndFailedLeavesThePageAsItWas)
 {
     const Image page = jpegtest::makePicture(160, 256, 3);
+    const Bytes a = encodeLines(page, 0, 128), b = encodeLines(page, 128, 128);
+    NIDATA fresh = pageRecord(24, true);
+    askJfifOut(fresh);
+    ASSERT_EQ(cropCall(a.data(), a.size(), false, fresh).msg, 0);
+    const Output whole = cropCall(b.data(), b.size(), true, fresh);
+    ASSERT_EQ(whole.msg, 0);
     NIDATA ni = pageRecord(24, true);
     askJfifOut(ni);
-    const Bytes a = encodeLines(page, 0, 128), b = encodeLines(page, 128, 128);
     ASSERT_EQ(cropCall(a.data(), a.size(), false, ni).msg, 0);
     const uint8_t id = ni.OutImage.InternalUse;
     auto* small = static_cast<uint8_t*>(AllocateMemory(nullptr, 16, 0));
@@ -73,12 +79,12 @@ TEST_F(CropExports, ACallThatJoinedItsStripAndFailedEndsThePage)
     EXPECT_EQ(refused.msg, SS_ILLEGALINPUTBUFFER);
     EXPECT_EQ(refused.status, ERR_ILLEGALINPUTBUFFER);
     EXPECT_EQ(ni.OutImage.InternalUse, id);
-    for (bool withStrip : {true, false}) {
-        Output ended = cropCall(withStrip ? b.data() : nullptr, withStrip ? b.size() : 0, !withStrip, ni);
-        EXPECT_EQ(ended.msg, SS_ILLEGALDATA) << withStrip;
-        EXPECT_EQ(ended.status, ERR_STREAMENDED) << withStrip;
-        EXPECT_EQ(ended.data.get(), nullptr);
-    }
+    EXPECT_EQ(jpgKZJobOf(id)->nImageHeight, 128);
+    const Output again = cropCall(b.data(), b.size(), true, ni);
+    ASSERT_EQ(again.msg, 0);
+    EXPECT_EQ(again.lines, whole.lines);
+    ASSERT_EQ(again.size, whole.size);
+    EXPECT_EQ(0, std::memcmp(again.data.get(), whole.data.get(), size_t(whole.size)));
 }
 
 TEST_F(CropExports, FlatbedRecordWithMultipleCropBitIsRefused)

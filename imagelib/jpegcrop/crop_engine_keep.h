@@ -1,0 +1,30 @@
+// The crop and deskew engines' state around a JPEG crop call that runs the strip-wise
+// engine on its page: the engine's calls succeed and change what it keeps for the side's
+// next page, so a crop call that fails after them puts a copy taken before them back,
+// and the page given again meets the engines as the first try did. The library that
+// links the engines registers how to copy them; without one (the driver's pass-through
+// crop) there is nothing to keep.
+#pragma once
+
+struct CropEngineKeeper {
+    void* (*take)();         // a copy of the live state; NULL when memory ran out
+    void (*putBack)(void*);  // the copy replaces the live state and is released
+    void (*drop)(void*);     // the copy is released
+};
+
+void jpgKZSetCropEngineKeeper(const CropEngineKeeper& keeper);
+
+// A copy held for one call: put back by Fail, released otherwise.
+class KeptCropEngines {
+public:
+    KeptCropEngines() = default;
+    KeptCropEngines(const KeptCropEngines&) = delete;
+    KeptCropEngines& operator=(const KeptCropEngines&) = delete;
+    ~KeptCropEngines();
+    // False when memory ran out for the copy (nothing is kept then).
+    bool Take();
+    void PutBack();
+
+private:
+    void* copy_ = nullptr;
+};

@@ -1,0 +1,78 @@
+// Seeded random sequences of SANE calls from a careless front end (careless_front_end.h),
+// each in a child process: no crash, hang, thread left after sane_exit or memory lost; no
+// status outside the enum, parameters that change within a page, or end of file before a
+// page is handed out whole; and the clean page on a fresh handle after the sequence equals
+// the one a fresh process scans.
+//
+// The seeds are fixed. PELVOX_CALL_SEQUENCES=N runs N sequences instead of the few of a
+// run in CI; PELVOX_CALL_SEQUENCE_SEED=S runs only the sequence of seed S, to follow up one
+// that failed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/backend/careless_front_end.h"
+#include "tests/child_runs/child_run.h"
+
+namespace {
+
+constexpr uint64_t kSequences = 16;
+constexpr int kBoundSeconds = 300;  // a batch still going then has hung
+
+std::vector<uint64_t> Seeds()
+{
+    if (const char* one = std::getenv("PELVOX_CALL_SEQUENCE_SEED"))
+        return {std::strtoull(one, nullptr, 10)};
+    const char* count = std::getenv("PELVOX_CALL_SEQUENCES");
+    const uint64_t n = count ? std::strtoull(count, nullptr, 10) : kSequences;
+    std::vector<uint64_t> seeds;
+    for (uint64_t seed = 1; seed <= n; ++seed)
+        seeds.push_back(seed);
+    return seeds;
+}
+
+std::string PageText(const careless::CleanPage& page)
+{
+    return "status " + std::to_string(page.end) + ", " + std::to_string(page.parameters.lines) + " lines, " +
+           std::to_string(page.bytes) + " bytes, hash " + std::to_string(page.hash);
+}
+
+TEST(CarelessFrontEnd, RandomCallSequencesLeaveTheNextPageWhole)
+{
+    careless::PreloadLibraries();
+    careless::CleanPage reference{};
+    const pelvox::child_runs::ChildOutcome fresh = pelvox::child_runs::RunInChild(
+        [] { return pelvox::child_runs::RecordBytes(careless::ScanCleanPage()); }, kBoundSeconds);
+    ASSERT_TRUE(fresh.finished && pelvox::child_runs::TakeRecord(fresh.record, &reference))
+        << "the clean page alone: " << fresh.how;
+    ASSERT_EQ(reference.end, SANE_STATUS_EOF) << PageText(reference);
+    ASSERT_GT(reference.bytes, 0u);
+
+    const std::vector<uint64_t> seeds = Seeds();
+    for (size_t first = 0; first < seeds.size(); first += careless::kBatch) {
+        const int count = static_cast<int>(std::min<size_t>(careless::kBatch, seeds.size() - first));
+        const std::string which = "seeds " + std::to_string(seeds[first]) + " to " +
+                                  std::to_string(seeds[first + static_cast<size_t>(count) - 1]);
+        const pelvox::child_runs::ChildOutcome run = pelvox::child_runs::RunInChild(
+            [&] { return pelvox::child_runs::RecordBytes(careless::RunSequences(&seeds[first], count)); },
+            kBoundSeconds);
+        auto batch = std::make_unique<careless::BatchRecord>();
+        if (!run.finished || !pelvox::child_runs::TakeRecord(run.record, batch.get())) {
+            ADD_FAILURE() << which << ": " << run.how;
+            continue;
+        }
+        for (int i = 0; i < batch->sequences; ++i) {
+            const careless::SequenceRecord& record = batch->each[i];
+            EXPECT_STREQ(record.fault, "") << "seed " << record.seed << ", call " << record.calls;
+            EXPECT_TRUE(careless::SamePage(record.clean, reference))
+                << "seed " << record.seed << ": the clean page after the sequence: " << PageText(record.clean)
+                << "; alone: " << PageText(reference);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The field declarations and the rows made from them (see lying_fields.h).
+#include "tests/backend/lying_fields.h"
+
+#include <cstdio>
+#include <set>
+
+namespace lying {
+namespace {
+
+// The reference build's inquiry holds 265 bytes: an offset word past its last byte points
+// at nothing.
+constexpr int64_t kInquiryHeld = 265;
+constexpr int64_t kLastInquiryByte = kInquiryHeld - 1;
+// Where the reference build's long-page table lies, and the entries of 6 bytes that the
+// inquiry holds after its count.
+constexpr unsigned kLongPageTable = 128;
+constexpr int64_t kLongPageRoom = (kInquiryHeld - kLongPageTable - 1) / 6;
+
+}  // namespace
+
+const std::vector<Field>& Fields()
+{
+    static const std::vector<Field> fields = {
+        // The length word: the bytes the device holds, and the caller's buffer.
+        {"InquiryLength", Answer::kInquiry, 3, 2, {kInquiryHeld, 512}},
+        {"VendorTextAt", Answer::kInquiry, 8, 2, {kLastInquiryByte}},
+        {"ModelTextAt", Answer::kInquiry, 10, 2, {kLastInquiryByte}},
+        {"FirmwareTextAt", Answer::kInquiry, 12, 2, {kLastInquiryByte}},
+        {"BaseResolution", Answer::kInquiry, 16, 2, {}, true},
+        {"FlatbedWidth", Answer::kInquiry, 18, 3, {}, true},
+        {"FlatbedLength", Answer::kInquiry, 21, 3, {}, true},
+        {"FeederWidth", Answer::kInquiry, 24, 3, {}, true},
+        {"FeederLength", Answer::kInquiry, 27, 3, {}, true},
+        {"TransparencyWidth", Answer::kInquiry, 30, 3, {}, true},
+        {"TransparencyLength", Answer::kInquiry, 33, 3, {}, true},
+        {"FlatbedMinimumWidth", Answer::kInquiry, 36, 2},
+        {"FlatbedMinimumLength", Answer::kInquiry, 38, 2},
+        {"FeederMinimumWidth", Answer::kInquiry, 40, 2},
+        {"FeederMinimumLength", Answer::kInquiry, 42, 2},
+        {"TransparencyMinimumWidth", Answer::kInquiry, 44, 2},
+        {"TransparencyMinimumLength", Answer::kInquiry, 46, 2},
+        {"LongPageTableAt", Answer::kInquiry, 48, 2, {kLastInquiryByte}, true},
+        {"LongPageCount", Answer::kLongPages, 0, 1, {kLongPageRoom}, true},
+        {"LongPageResolution", Answer::kLongPages, 2, 1, {}, true},
+        {"LongPageLines", Answer::kLongPages, 3, 4, {}, true},
+        {"DeviceType", Answer::kInquiry, 54, 2, {}, true},
+        {"OpticalResolution", Answer::kInquiry, 58, 2, {}, true},
+        {"FeederMotorResolution", Answer::kInquiry, 60, 2, {}, true},
+        {"FlatbedMotorResolution", Answer::kInquiry, 62, 2, {}, true},
+        {"ResolutionTableAt", Answer::kInquiry, 64, 2, {kLastInquiryByte}},
+        {"HalftoneTableAt", Answer::kInquiry, 66, 2, {kLastInquiryByte}},
+        {"DiffusionTableAt", Answer::kInquiry, 68, 2, {kLastInquiryByte}},
+        {"LineartPixelBound", Answer::kInquiry, 70, 1},
+        {"GrayPixelBound", Answer::kInquiry, 71, 1},
+        {"ColorPixelBound", Answer::kInquiry, 72, 1},
+        {"HalftonePixelBound", Answer::kInquiry, 73, 1},
+        {"DiffusionPixelBound", Answer::kInquiry, 74, 1},
+        {"Gray4bitsPixelBound", Answer::kInquiry, 75, 1},
+        {"ButtonCount", Answer::kInquiry, 76, 1},
+        {"UltrasonicSensorCount", Answer::kInquiry, 77, 1},
+        {"HeadOverscan", Answer::kInquiry, 80, 2, {}, true},
+        {"TailOverscan", Answer::kInquiry, 82, 2, {}, true},
+        {"LeftOverscan", Answer::kInquiry, 84, 2, {}, true},
+        {"RightOverscan", Answer::kInquiry, 86, 2, {}, true},
+        {"MinimumResolution", Answer::kInquiry, 94, 2, {}, true},
+        {"LineartLineBound", Answer::kInquiry, 112, 1},
+        {"GrayLineBound", Answer::kInquiry, 113, 1},
+        {"ColorLineBound", Answer::kInquiry, 114, 1},
+        {"HalftoneLineBound", Answer::kInquiry, 115, 1},
+        {"DiffusionLineBound", Answer::kInquiry, 116, 1},
+        {"Gray4bitsLineBound", Answer::kInquiry, 117, 1},
+        {"GrayJpegLineBound", Answer::kInquiry, 118, 1},
+        {"ColorJpegLineBound", Answer::kInquiry, 119, 1},
+        // The whole record of version 1 is 132 bytes and of version 2 262: the version
+        // byte takes 1 and 2, the length the record's at most.
+        {"NvmVersion1Length", Answer::kNvmLength, 1, 1, {132}},
+        {"NvmVersion2Length", Answer::kNvmLength, 2, 2, {262}},
+        {"NvmVersion", Answer::kNvmVersion, 0, 1, {2}},
+        {"DuplexMode", Answer::kDuplex, 0, 1, {7}},
+        {"Demultiplexing", Answer::kDuplex, 1, 2},
+        {"ImageWidth", Answer::kImage, 0, 4},
+        {"ImageHeight", Answer::kImage, 1, 4},
+        {"ImageSize", Answer::kImage, 2, 4},
+        {"ImageBytesPerLine", Answer::kImage, 3, 4},
+        {"ImageScanMode", Answer::kImage, 4, 4},
+        {"ImageRestartInterval", Answer::kImage, 5, 2},
+    };
+    return fields;
+}
+
+namespace {
+
+const char* const kImageKeys[] = {"width", "height", "size", "bpl", "mode", "dri"};
+
+// The inquiry statement that puts `value` big-endian into `width` bytes from `at`.
+std::string InquiryBytes(unsigned at, unsigned width, uint64_t value)
+{
+    std::string text = "inquiry";
+    for (unsigned i = 0; i < width; ++i) {
+        char byte[24];
+        std::snprintf(byte, sizeof byte, " %u=0x%02X", at + i, unsigned((value >> (8 * (width - 1 - i))) & 0xFF));
+        text += byte;
+    }
+    return text + "\n";
+}
+
+// A short block of every version is the lie that matters: the header alone and one byte
+// short of the record too.
+std::vector<uint64_t> ValuesOf(const Field& f)
+{
+    const uint64_t largest = f.width >= 8 ? UINT64_MAX : (uint64_t(1) << (8 * f.width)) - 1;
+    std::set<uint64_t> values = {0, 1, largest};
+    for (int64_t bound : f.checked)
+        if (uint64_t(bound) < largest) values.insert(uint64_t(bound) + 1);
+    if (f.answer == Answer::kNvmLength) values.insert({5, uint64_t(f.checked[0]) - 1});
+    return {values.begin(), values.end()};
+}
+
+std::string Statement(const Field& f, uint64_t value)
+{
+    const std::string v = std::to_string(value);
+    switch (f.answer) {
+    case Answer::kInquiry: return InquiryBytes(f.at, f.width, value);
+    case Answer::kLongPages: return InquiryBytes(kLongPageTable + f.at, f.width, value);
+    case Answer::kNvmLength: return "nvm length=" + v + "\n";
+    case Answer::kNvmVersion: return "nvm version=" + v + "\n";
+    case Answer::kDuplex: return "";
+    case Answer::kImage: return std::string("image ") + kImageKeys[f.at] + "=" + v + "\n";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<Row> FieldRows()
+{
+    std::vector<Row> rows;
+    for (const Field& f : Fields()) {
+        for (uint64_t value : ValuesOf(f)) {
+            Row row;
+            char name[64];
+            std::snprintf(name, sizeof name, "%s_%llu", f.name, static_cast<unsigned long long>(value));
+            row.name = name;
+            row.lie = Statement(f, value);
+            if (f.answer == Answer::kNvmLength) row.device = "nvm=" + std::to_string(f.at);
+            if (f.answer == Answer::kDuplex)
+                row.device = std::string(f.at == 0 ? "duplex_mode=" : "demux=") + std::to_string(value);
+            row.jpeg = f.answer == Answer::kImage;
+            row.mode = unsigned(rows.size());
+            row.wholeArea = f.area;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+std::vector<Row> CombinedRows()
+{
+    return {
+        // Overscan in units of a base and optical resolution of 1.
+        {"OverscanAtResolutionsOne", "",
+         InquiryBytes(16, 2, 1) + InquiryBytes(58, 2, 1) + InquiryBytes(80, 2, 0x3FFF)},
+        // Sizes of a large length at the base resolution 1.
+        {"LongFeederAtBaseResolutionOne", "", InquiryBytes(16, 2, 1) + InquiryBytes(27, 3, 0xFFFFFF)},
+    };
+}
+
+bool ReadableResponse(uint8_t response)
+{
+    const uint8_t code = response & 0x7F;
+    return code == 0x70 || code == 0x7F || code == 0x72 || code == 0x73;
+}
+
+std::vector<SenseRow> SenseRows()
+{
+    static const struct {
+        const char* name;
+        bool cuts;
+    } kFaults[] = {{"jam", true}, {"staple", true}, {"hw_cancel", true}, {"multifeed", false}, {"skew", false}};
+    static const uint8_t kResponses[] = {0x70, 0x71, 0x72, 0x73, 0x7F, 0xF2, 0x00, 0x74, 0xFF};
+    std::vector<SenseRow> rows;
+    for (const auto& [fault, cuts] : kFaults) {
+        for (uint8_t response : kResponses) {
+            char name[48], statement[96], reference[96];
+            std::snprintf(name, sizeof name, "%s_%02X", fault, response);
+            std::snprintf(statement, sizeof statement, "fault %s offset=2000 response=0x%02X\n", fault, response);
+            std::snprintf(reference, sizeof reference, "fault %s offset=2000\n", fault);
+            rows.push_back({name, statement, response, reference, cuts});
+        }
+    }
+    return rows;
+}
+
+}  // namespace lying

@@ -1,0 +1,65 @@
+// The answers of a scanner that size a buffer, a loop, an option range or an allocation,
+// declared once with where they lie, their width and the bound the code checks them
+// against; the rows of the lying-answers table are made from these declarations: each
+// field at 0, 1, the largest value of its width and just past its checked bound, each as
+// the emulator states it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lying {
+
+// Where the device gives the field, and so how the emulator states a lie in it.
+enum class Answer {
+    kInquiry,    // inquiry bytes from `at`, big-endian (`inquiry N=V`)
+    kLongPages,  // inquiry bytes from `at` within the long-page table the inquiry points to
+    kNvmLength,  // the NVM block's length word, of the block version `at` (`nvm length=`)
+    kNvmVersion, // the NVM block's version byte (`nvm version=`)
+    kDuplex,     // the duplex transfer record: `duplex_mode` (at 0) or `demux` (at 1)
+    kImage,      // a page value of the image-information answer and the page's end (`image`)
+};
+
+struct Field {
+    const char* name;
+    Answer answer;
+    unsigned at;
+    unsigned width;       // bytes
+    std::vector<int64_t> checked; // the largest values the code takes as they are (its bounds)
+    bool area = false;    // it sizes the scan area: its rows scan the area the scanner offers
+};
+
+const std::vector<Field>& Fields();
+
+// One row: a profile whose device lies, and what a scan of it is made with.
+struct Row {
+    std::string name;
+    std::string device;   // keys of the device statement
+    std::string lie;      // the profile's statements after the device line
+    bool jpeg = false;    // the device sends its pages as JPEG
+    unsigned mode = 0;    // the page's mode: this entry of the mode list, turning with the rows
+    bool wholeArea = true;  // scan the area the scanner offers (else an inch of it)
+};
+
+// Every field at each of its values.
+std::vector<Row> FieldRows();
+
+// Lies in several fields at once that a single field does not reach.
+std::vector<Row> CombinedRows();
+
+// The image-read faults whose sense comes in each response code.
+struct SenseRow {
+    std::string name;
+    std::string fault;  // the fault's statement with its response code
+    uint8_t response;
+    std::string reference;  // the same fault in the fixed format the driver reads
+    bool cuts;              // the fault ends the page where it fires: never a whole page
+};
+
+std::vector<SenseRow> SenseRows();
+
+// True when the driver reads sense data of this response code (fixed or descriptor format).
+bool ReadableResponse(uint8_t response);
+
+}  // namespace lying

@@ -1,0 +1,459 @@
+// The JPEG streams at the moments the plain rows do not reach: JFIF strips joined in
+// several calls with the output handed out strip by strip (the last strip brought with
+// the first output call), pages of a continuous crop that take request lines, decoder
+// strips asked in every order, records kept while the job ids go round, and a damaged
+// strip.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imagelib/services/result_codes.h"
+#include "tests/imagelib/exports/stream_life_sheets.h"
+#include "tests/imagelib/exports/stream_life_table.h"
+#include "veltro/jpeg_crop_exports.h"
+#include "veltro/jpeg_exports.h"
+#include "veltro/lifecycle_exports.h"
+
+namespace {
+
+constexpr uint16_t kDpi = 100;
+
+// A sheet of print lines, gray (1 byte a pixel) or colour (3, with a red stamp).
+std::vector<uint8_t> Sheet(uint32_t width, uint32_t lines, int bytes)
+{
+    std::vector<uint8_t> page(size_t(width) * lines * size_t(bytes));
+    for (uint32_t y = 0; y < lines; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const bool print = x > 12 && x + 12 < width && y % 10 < 3 && (x / 5 + y / 10) % 7 < 4;
+            const int dx = int(x) - int(width) / 2, dy = int(y % 200) - 100;
+            const bool stamp = bytes == 3 && dx * dx + dy * dy < 40 * 40 && dx * dx + dy * dy > 30 * 30;
+            uint8_t* p = &page[(size_t(y) * width + x) * size_t(bytes)];
+            for (int c = 0; c < bytes; ++c) p[c] = stamp ? uint8_t(c == 0 ? 210 : 40) : print ? 30 : uint8_t(230 - 8 * c);
+        }
+    return page;
+}
+
+NIDATA RasterRecord(uint32_t width, uint32_t lines, int bytes)
+{
+    NIDATA ni{};
+    NIInImage& in = ni.InImage;
+    in.ScanMode = bytes == 1 ? kModeGray : kModeRGB;
+    in.BitsPerPixel = uint8_t(8 * bytes);
+    in.SamplePerPixel = uint8_t(bytes);
+    in.Pixel = width;
+    in.Line = lines;
+    in.BytesPerLine = width * uint32_t(bytes);
+    in.XRes = in.YRes = kDpi;
+    in.CurPages = 1;
+    ni.OutImage.OutMode = in.ScanMode;
+    ni.OutImage.Gray.Compression = ni.OutImage.Color.Compression = 2;
+    ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = 0x0A;
+    return ni;
+}
+
+// `lines` rows of `raster` (width pixels of `bytes`) from row `top`, as a JFIF stream.
+std::vector<uint8_t> Jfif(const std::vector<uint8_t>& raster, uint32_t width, int bytes, uint32_t top, uint32_t lines)
+{
+    NIDATA ni = RasterRecord(width, lines, bytes);
+    void* out = nullptr;
+    uint64_t size = 0;
+    int64_t status = 0;
+    std::vector<uint8_t> stream;
+    if (JpegEncoder(raster.data() + size_t(top) * width * size_t(bytes), &out, &ni, &size, &status) == 0) {
+        const auto* s = static_cast<const uint8_t*>(out);
+        stream.assign(s, s + size);
+    }
+    FreeMemory(out);
+    return stream;
+}
+
+bool IsRefusedAsNotContinuing(int64_t msg, int64_t status)
+{
+    return msg == SS_ILLEGALDATA && status == ERR_STREAMENDED;
+}
+
+// ---- JFIF strips joined call by call, the output handed out strip by strip ----
+
+// Strips of unequal heights: the first three fill one block, the last two another, so the
+// output comes in two parts, the first asked by the call that brings the last strip.
+const uint32_t kStripLines[] = {64, 64, 32, 160, 40};
+constexpr int kJfifStrips = 5;
+constexpr uint32_t kStripWidth = 256;
+
+struct JfifPage {
+    int bytes;
+    std::vector<std::vector<uint8_t>> strips;
+    JfifPage& Made()
+    {
+        if (!strips.empty()) return *this;
+        uint32_t lines = 0;
+        for (uint32_t l : kStripLines) lines += l;
+        const std::vector<uint8_t> raster = Sheet(kStripWidth, lines, bytes);
+        uint32_t top = 0;
+        for (uint32_t l : kStripLines) strips.push_back(Jfif(raster, kStripWidth, bytes, top, l)), top += l;
+        return *this;
+    }
+};
+
+class JfifStripRun : public StreamRun {
+public:
+    JfifStripRun(bool cont, const JfifPage& page) : cont_(cont), page_(page)
+    {
+        ni_ = RasterRecord(kStripWidth, kStripLines[0], page.bytes);
+        ni_.InImage.ScanType = 1;
+        ni_.InImage.ScanMode = uint8_t(ni_.InImage.ScanMode | kModeJpegFlag);
+        // Raster out, neither cropped nor deskewed: each block is handed out as it came.
+        ni_.OutImage.Gray.Compression = ni_.OutImage.Color.Compression = 0;
+    }
+
+    StreamCall Call(int i) override
+    {
+        const std::vector<uint8_t>* strip = i < kJfifStrips ? &page_.strips[size_t(i)] : nullptr;
+        const bool output = i >= kJfifStrips - 1;
+        void* out = nullptr;
+        uint64_t jfifSize = 0;
+        int64_t status = 0, lines = 0;
+        const void* src = strip ? strip->data() : nullptr;
+        const uint64_t srcSize = strip ? strip->size() : 0;
+        void** pDes = output ? &out : nullptr;
+        const int64_t msg = cont_ ? JpegCropContEx(src, pDes, &ni_, nullptr, &jfifSize, &status, srcSize, nullptr, 0, 0,
+                                                   &lines)
+                                  : JpegCropEx(src, pDes, &ni_, nullptr, &jfifSize, &status, srcSize, &lines);
+        StreamCall call{msg, status, 0, lines, {}};
+        if (msg == 0 && out) {
+            call.width = ni_.OutImage.ImageWidth;
+            call.bytes = CopiedOut(out, size_t(call.width) * size_t(lines) * size_t(page_.bytes));
+        }
+        FreeMemory(out);
+        return call;
+    }
+
+    void Drop() override
+    {
+        uint64_t size = 0;
+        int64_t status = 0, lines = 0;
+        JpegCropEx(nullptr, nullptr, &ni_, nullptr, &size, &status, 0, &lines);
+    }
+
+private:
+    bool cont_;
+    const JfifPage& page_;
+    NIDATA ni_{};
+};
+
+StreamJob JfifStripJob(const char* name, bool cont, int bytes)
+{
+    auto page = std::make_shared<JfifPage>(JfifPage{bytes, {}});
+    StreamJob job;
+    job.name = name;
+    job.calls = kJfifStrips + 1;
+    job.start = [cont, page] { return std::make_unique<JfifStripRun>(cont, page->Made()); };
+    job.slots = 8;
+    // Every allocation of every call, so that each failing one, and each throwing one
+    // (a list of the library's own), lands once.
+    job.failedIndexesPerCall = 1000;
+    return job;
+}
+
+// ---- pages of a continuous crop, each in one call, with the feed's next lines ----
+
+constexpr int64_t kRequestLines = 200;
+constexpr int kRequestPages = 3;
+
+// Page i is the upper part of a side, its sheet running past the page's bottom, so the
+// strip-wise engine takes lines of the request (the side's lines below it), which the
+// side's next page then skips.
+class RequestLinesRun : public StreamRun {
+public:
+    StreamCall Call(int i) override
+    {
+        const std::vector<StreamSide>& sides = StreamSides();
+        const StreamSide& side = sides[size_t(i) % sides.size()];
+        const uint32_t lines = side.height - uint32_t(kRequestLines);
+        NIDATA ni = StreamSideRecord(side, 1, 1, uint16_t(i + 1));
+        ni.InImage.Line = lines;
+        void* out = nullptr;
+        uint64_t jfifSize = 0;
+        int64_t status = 0, height = 0;
+        const int64_t msg = JpegCropCont(side.pixels.data(), &out, &ni, &jfifSize, &status, 0,
+                                         side.pixels.data() + size_t(lines) * side.width, 0, kRequestLines, &height);
+        StreamCall call{msg, status, ni.OutImage.ImageWidth, ni.OutImage.ImageHeight, {}};
+        if (msg == 0) call.bytes = CopiedOut(out, size_t(call.width) * size_t(call.height));
+        FreeMemory(out);
+        return call;
+    }
+};
+
+const StreamLifeRegistration rows([] {
+    StreamJob request = SheetJob("JpegCropCont_PagesWithRequestLines", kRequestPages,
+                                 [] { return std::make_unique<RequestLinesRun>(); });
+    request.begins = [](int) { return true; };
+    request.afterReset = AfterReset::kAsFreshFromNext;
+    request.slots = 0;
+    // The crop and deskew engine short of memory: the page cut by content range instead.
+    request.degraded = [](const StreamCall& c) { return c.msg == 0 && c.status == ERR_CROPBYCONTENTRANGE; };
+    return std::vector<StreamJob>{
+        JfifStripJob("JpegCropEx_GrayJfifStripsOutInStrips", false, 1),
+        JfifStripJob("JpegCropContEx_ColourJfifStripsOutInStrips", true, 3),
+        request,
+    };
+});
+
+// ---- decoder strips in every order a caller may ask them ----
+
+constexpr uint32_t kDecodeWidth = 200, kDecodeLines = 800, kDecodeStrip = 128;
+
+struct DecodePage {
+    std::vector<uint8_t> stream, lines;  // the page's stream and its lines decoded whole
+    static const DecodePage& Get()
+    {
+        static const DecodePage page = [] {
+            DecodePage p;
+            p.stream = Jfif(Sheet(kDecodeWidth, kDecodeLines, 3), kDecodeWidth, 3, 0, kDecodeLines);
+            NIDATA ni{};
+            ni.OutImage.OutMode = kModeRGB;
+            void* out = nullptr;
+            uint64_t size = p.stream.size();
+            int64_t status = 0;
+            if (JpegDecoder(p.stream.data(), &out, &ni, &size, &status) == 0) {
+                const auto* l = static_cast<const uint8_t*>(out);
+                p.lines.assign(l, l + size_t(kDecodeWidth) * kDecodeLines * 3);
+            }
+            FreeMemory(out);
+            return p;
+        }();
+        return page;
+    }
+};
+
+struct Strip {
+    int64_t msg = 0, status = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// One strip of the page through the record, at posY.
+Strip DecodeStrip(NIDATA& ni, uint32_t posY)
+{
+    const DecodePage& page = DecodePage::Get();
+    ni.OutImage.OutMode = kModeRGB;
+    ni.OutImage.Jpeg.JPEGDecodePosY = uint16_t(posY);
+    ni.OutImage.Jpeg.JPEGDecodeLines = uint16_t(kDecodeStrip);
+    void* out = nullptr;
+    uint64_t size = page.stream.size();
+    Strip s;
+    s.msg = JpegDecoder(page.stream.data(), &out, &ni, &size, &s.status);
+    if (s.msg == 0 && out && posY < kDecodeLines) {
+        const size_t lines = std::min(kDecodeStrip, kDecodeLines - posY);
+        s.bytes = CopiedOut(out, lines * kDecodeWidth * 3);
+    }
+    FreeMemory(out);
+    return s;
+}
+
+// The lines of the page from posY, as a strip there holds them.
+std::vector<uint8_t> PageLinesAt(uint32_t posY)
+{
+    const std::vector<uint8_t>& all = DecodePage::Get().lines;
+    const size_t row = size_t(kDecodeWidth) * 3, lines = std::min(kDecodeStrip, kDecodeLines - posY);
+    return {all.begin() + long(posY * row), all.begin() + long((posY + lines) * row)};
+}
+
+// Every order: a strip asked again, skipped to, gone back to, at the page's end and past
+// it. Each answer is the lines at the PosY asked or a refusal that leaves the job as it
+// was (the right strip then follows), and a PosY past the page is refused.
+TEST(JpegDecoderStripOrder, AnswersTheLinesAskedOrRefuses)
+{
+    struct Order {
+        const char* name;
+        std::vector<uint32_t> posY;
+    };
+    const Order orders[] = {
+        {"in order", {0, 128, 256, 384, 512, 640, 768}},
+        {"asked again", {0, 128, 128, 256}},
+        {"first asked again", {0, 0, 128}},
+        {"skipped to", {0, 256, 128, 256}},
+        {"back", {0, 128, 256, 128, 384}},
+        {"at the page's end", {0, 800, 128}},
+        {"past the page", {0, 60000, 128}},
+        {"past the page at the last strip", {0, 128, 256, 384, 512, 640, 1024, 768}},
+    };
+    OpenFreshLibrary();
+    ASSERT_FALSE(DecodePage::Get().lines.empty());
+    for (const Order& order : orders) {
+        NIDATA ni{};
+        uint32_t next = 0;
+        for (uint32_t posY : order.posY) {
+            const Strip s = DecodeStrip(ni, posY);
+            const std::string where = std::string(order.name) + ", PosY " + std::to_string(posY);
+            if (posY >= kDecodeLines) {
+                EXPECT_TRUE(s.msg < 0) << where << " answered " << s.msg << " / " << s.status;
+                continue;
+            }
+            if (s.msg == 0) {
+                EXPECT_EQ(s.status, 0) << where;
+                EXPECT_TRUE(s.bytes == PageLinesAt(posY)) << where << ": other lines";
+                next = posY + kDecodeStrip;
+            } else {
+                EXPECT_TRUE(IsRefusedAsNotContinuing(s.msg, s.status)) << where << " answered " << s.msg << " / "
+                                                                       << s.status;
+                EXPECT_NE(posY, next) << where << ": the strip that continues the job was refused";
+            }
+        }
+        int64_t status = 0;
+        JpegDecoder(nullptr, nullptr, &ni, nullptr, &status);
+    }
+    OpenFreshLibrary();
+}
+
+// ---- records kept while the job ids go round ----
+
+// A page's record kept while other pages begin, `held` pages left part way all along:
+// its next call, made after each of them, never answers with another page's data, until
+// 255 later jobs began (what the one-byte id leaves open past that).
+template <class Begin, class Next>
+void ExpectStaleRecordRefusedAcrossTheWrap(int held, Begin begin, Next next)
+{
+    for (int k = 1; k < 255; ++k) {
+        begin();
+        const auto [msg, status] = next();
+        ASSERT_TRUE(IsRefusedAsNotContinuing(msg, status))
+            << "the left page's next call, " << k << " jobs later with " << held << " held, answered " << msg << " / "
+            << status;
+    }
+}
+
+TEST(StaleJpegRecords, DecoderStripNeverContinuesAnotherPage)
+{
+    OpenFreshLibrary();
+    constexpr int kHeld = 63;
+    std::vector<NIDATA> left(kHeld);
+    for (NIDATA& ni : left) ASSERT_EQ(DecodeStrip(ni, 0).msg, 0);
+    NIDATA page{};
+    ASSERT_EQ(DecodeStrip(page, 0).msg, 0);
+    // Released through a copy of its record: the record still names the id.
+    auto drop = [](NIDATA& ni) {
+        int64_t status = 0;
+        JpegDecoder(nullptr, nullptr, &ni, nullptr, &status);
+    };
+    NIDATA copy = page;
+    drop(copy);
+    NIDATA other{};
+    ExpectStaleRecordRefusedAcrossTheWrap(
+        kHeld, [&] { drop(other), DecodeStrip(other, 0); },
+        [&] {
+            NIDATA asked = page;
+            const Strip s = DecodeStrip(asked, kDecodeStrip);
+            // The other page's job goes on as it would have.
+            EXPECT_TRUE(DecodeStrip(other, kDecodeStrip).bytes == PageLinesAt(kDecodeStrip));
+            return std::pair{s.msg, s.status};
+        });
+    // A left page whose id came round was reclaimed for it: refused, never other lines.
+    drop(other);
+    for (NIDATA& ni : left) {
+        const Strip s = DecodeStrip(ni, kDecodeStrip);
+        EXPECT_TRUE(s.msg == 0 ? s.bytes == PageLinesAt(kDecodeStrip) : IsRefusedAsNotContinuing(s.msg, s.status));
+    }
+    OpenFreshLibrary();
+}
+
+TEST(StaleJpegRecords, CropStripNeverJoinsAnotherPage)
+{
+    OpenFreshLibrary();
+    JfifPage& gray = *new JfifPage{1, {}};
+    const std::unique_ptr<JfifPage> owner(&gray);
+    gray.Made();
+    auto firstStrip = [&](NIDATA& ni) {
+        ni = RasterRecord(kStripWidth, kStripLines[0], 1);
+        ni.InImage.ScanType = 1;
+        ni.InImage.ScanMode = uint8_t(kModeGray | kModeJpegFlag);
+        uint64_t size = 0;
+        int64_t status = 0, lines = 0;
+        return JpegCropEx(gray.strips[0].data(), nullptr, &ni, nullptr, &size, &status, gray.strips[0].size(), &lines);
+    };
+    auto drop = [](NIDATA& ni) {
+        uint64_t size = 0;
+        int64_t status = 0, lines = 0;
+        JpegCropEx(nullptr, nullptr, &ni, nullptr, &size, &status, 0, &lines);
+    };
+    constexpr int kHeld = 7;
+    std::vector<NIDATA> left(kHeld);
+    for (NIDATA& ni : left) ASSERT_EQ(firstStrip(ni), 0);
+    NIDATA page{};
+    ASSERT_EQ(firstStrip(page), 0);
+    NIDATA copy = page;
+    drop(copy);
+    NIDATA other{};
+    ExpectStaleRecordRefusedAcrossTheWrap(
+        kHeld, [&] { drop(other), firstStrip(other); },
+        [&] {
+            NIDATA asked = page;
+            uint64_t size = 0;
+            int64_t status = 0, lines = 0;
+            const int64_t msg =
+                JpegCropEx(gray.strips[1].data(), nullptr, &asked, nullptr, &size, &status, gray.strips[1].size(), &lines);
+            return std::pair{msg, status};
+        });
+    drop(other);
+    for (NIDATA& ni : left) drop(ni);
+    OpenFreshLibrary();
+}
+
+// ---- a damaged strip ----
+
+// A colour page of three JFIF strips whose middle one is damaged: cut to half its bytes,
+// or cut and closed with an end of image. The strip is refused at its own call or the
+// page at the closing call, with a negative answer; never a success without lines.
+TEST(DamagedJfifStrip, IsRefused)
+{
+    OpenFreshLibrary();
+    constexpr uint32_t kLines = 96;
+    const std::vector<uint8_t> raster = Sheet(kStripWidth, 3 * kLines, 3);
+    std::vector<std::vector<uint8_t>> strips;
+    for (uint32_t s = 0; s < 3; ++s) strips.push_back(Jfif(raster, kStripWidth, 3, s * kLines, kLines));
+    const size_t half = strips[1].size() / 2;
+    std::vector<uint8_t> cut(strips[1].begin(), strips[1].begin() + long(half));
+    std::vector<uint8_t> closed = cut;
+    closed.push_back(0xFF), closed.push_back(0xD9);
+    for (bool cont : {false, true})
+        for (const auto* middle : {&cut, &closed}) {
+            const std::string where = std::string(cont ? "JpegCropContEx" : "JpegCropEx") +
+                                      (middle == &cut ? ", cut" : ", cut and closed");
+            NIDATA ni = RasterRecord(kStripWidth, kLines, 3);
+            ni.InImage.ScanType = 1;
+            ni.InImage.ScanMode = uint8_t(kModeRGB | kModeJpegFlag);
+            ni.OutImage.Color.Compression = 0;
+            bool refused = false;
+            for (int call = 0; call < 4 && !refused; ++call) {
+                const std::vector<uint8_t>* strip = call == 1 ? middle : call < 3 ? &strips[size_t(call)] : nullptr;
+                void* out = nullptr;
+                uint64_t size = 0;
+                int64_t status = 0, lines = 0;
+                const void* src = strip ? strip->data() : nullptr;
+                const uint64_t srcSize = strip ? strip->size() : 0;
+                void** pDes = strip ? nullptr : &out;
+                const int64_t msg = cont ? JpegCropContEx(src, pDes, &ni, nullptr, &size, &status, srcSize, nullptr, 0,
+                                                          0, &lines)
+                                         : JpegCropEx(src, pDes, &ni, nullptr, &size, &status, srcSize, &lines);
+                FreeMemory(out);
+                if (msg < 0) {
+                    refused = true;
+                    EXPECT_TRUE(status == ERR_ILLEGALDATA || status == ERR_STREAMENDED)
+                        << where << ", call " << call << ": status " << status;
+                    EXPECT_EQ(out, nullptr) << where;
+                } else {
+                    EXPECT_TRUE(status == 0 || status == ERR_MORESTRIPS) << where << ", call " << call
+                                                                         << " answered 0 / " << status;
+                }
+            }
+            EXPECT_TRUE(refused) << where << ": the damaged page was answered as a success";
+            uint64_t size = 0;
+            int64_t status = 0, lines = 0;
+            JpegCropEx(nullptr, nullptr, &ni, nullptr, &size, &status, 0, &lines);
+        }
+    OpenFreshLibrary();
+}
+
+}  // namespace
