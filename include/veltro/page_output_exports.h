@@ -28,11 +28,13 @@ int64_t DeskewCropOnlyDetectAngle(const void* pSrc, void** pDes, NIDATA* pNi, vo
 int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // The outputs wait for GetMultipleImage; pDes is neither read nor written. A page it
 // takes drops whatever waited (an earlier call's outputs, a flatbed page's documents);
-// after a failure nothing waits.
+// after a failure nothing waits. Every TerminateLib drops the outputs, whichever of the
+// library's users calls it.
 int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // Hands out, one a call, what the last page left: MultiStream's outputs or the documents
 // of a flatbed DeskewCrop (each such page, and a flatbed DeskewCropOnlyDetectAngle, drops
-// what an earlier one left; the last TerminateLib drops it all). Nothing waiting: -4005 / -1009. *pDes NULL or a block the
+// what an earlier one left; every TerminateLib drops MultiStream's outputs, the last
+// the documents too). Nothing waiting: -4005 / -1009. *pDes NULL or a block the
 // library handed out, which is not written: the output comes in a new block (released
 // with FreeMemory) and the block given is released once the call has succeeded; anything
 // else (the page included) -4007 / -1018, untouched. After a failure *pDes is as given
