@@ -31,10 +31,7 @@ void cdcsResetCSImage(CDCSImage* slot)
     slot->nIsReady = slot->nBytesPerLine = slot->nHeight = slot->nWidth = 0;
     slot->nMarginX = slot->nMarginY = 0;
     slot->pData = nullptr;
-    if (slot->pBuffer) {
-        FreeMemoryInternal(slot->pBuffer);
-        slot->pBuffer = nullptr;
-    }
+    cdcFree(slot->pBuffer, "pInImage->pBuffer");
 }
 
 namespace {

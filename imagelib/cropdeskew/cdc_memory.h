@@ -17,7 +17,9 @@ void cdcFailWorkAllocation(int64_t n);
 int64_t cdcPendingWorkFailure();
 
 // Frees an owned engine buffer, logging it under its field name, and nulls the pointer.
+// A block of an open hold is only set aside (below).
 void cdcFreeBlock(void* block, const char* fieldName);
+
 template <typename T>
 void cdcFree(T*& block, const char* fieldName)
 {
@@ -40,3 +42,18 @@ struct CdcWorkBuffer {
     }
     ~CdcWorkBuffer() { cdcFree(p, name); }
 };
+
+// A hold on the blocks the engine owns when a call starts: while it is open, a block it
+// names that the engine lets go is set aside instead of freed, so that the state before
+// the call can be put back as it was (the engine writes no block it kept from an earlier
+// call; it replaces it). Holds nest (an inner call's hold ends before its caller's), each
+// of at most kCdcHeldBlocksMax blocks; NULLs are passed over.
+constexpr int kCdcHeldBlocksMax = 64;
+constexpr int kCdcHoldDepthMax = 4;
+void cdcHoldBlocks(void* const* blocks, int count);
+// Whether an open hold names the block.
+bool cdcIsHeldBlock(const void* block);
+// Closes the innermost hold: the blocks set aside are freed (the call kept its changes)
+// unless an outer hold names them, or left as they are (the state before the call, which
+// names them, is put back).
+void cdcEndHold(bool freeSetAside);

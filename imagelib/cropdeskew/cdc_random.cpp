@@ -6,11 +6,10 @@ namespace {
 
 constexpr int kWords = 31;
 constexpr int kLag = 3;
+static_assert(sizeof(CdcRandomState::r) / sizeof(uint32_t) == kWords);
 
-struct FeedbackState {
-    uint32_t r[kWords];
-    int front = kLag;  // index of r[i-31] + r[i-3]'s partner
-    int rear = 0;
+struct FeedbackState : CdcRandomState {
+    FeedbackState() : CdcRandomState{{}, kLag, 0} {}  // front: index of r[i-31] + r[i-3]'s partner
 
     void restart(uint32_t start)
     {
@@ -54,3 +53,7 @@ FeedbackState& state()
 void cdcSrand(uint32_t start) { state().restart(start); }
 
 int32_t cdcRand() { return state().next(); }
+
+CdcRandomState cdcRandomState() { return state(); }
+
+void cdcSetRandomState(const CdcRandomState& s) { static_cast<CdcRandomState&>(state()) = s; }

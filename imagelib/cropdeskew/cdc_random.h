@@ -9,3 +9,12 @@
 void cdcSrand(uint32_t start);
 // The next value, 0 .. 2^31 - 1.
 int32_t cdcRand();
+
+// Where the sequence stands: a call that fails puts it back, so that the same call given
+// again draws what the first drew.
+struct CdcRandomState {
+    uint32_t r[31];
+    int front, rear;
+};
+CdcRandomState cdcRandomState();
+void cdcSetRandomState(const CdcRandomState& state);

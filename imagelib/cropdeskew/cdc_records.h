@@ -180,6 +180,8 @@ struct CDCInfo {
     int32_t nSmpTopExRows = 0;
     int32_t nRequestHeightLastFront = 0;
     int32_t nReferFrontState = 0;
+    // The caller's page of the front that state holds (the exports know pages).
+    int64_t nReferFrontPage = 0;
     int32_t nCSTerminateState = 0;
     int32_t nFrontAngleFound = 0;
     double dAngleLastA = 0;
@@ -372,6 +374,15 @@ struct CDCRecordSet {
     CDCDocInfo doc;
 };
 
+// The analysed side the exports hand out next: its record set (0 plain, 1 carrier
+// sheet), half and the caller's page; set -1 when none.
+struct CdcHeldSide {
+    int32_t set = -1;
+    int32_t isRear = 0;
+    int64_t page = 0;
+    bool operator==(const CdcHeldSide& o) const { return set == o.set && isRear == o.isRear && page == o.page; }
+};
+
 // Module scalars; front then rear where a pair is kept.
 struct CDCModule {
     int32_t pageModeFlag = 0;
@@ -379,6 +390,7 @@ struct CDCModule {
     int32_t carrierSheetMode = 0;
     int64_t pendingOutWidth = 0;
     int64_t pendingOutHeight = 0;
+    CdcHeldSide heldSide;
     int32_t badPixelAdaptive[2] = {};
     uint8_t badPixelSetRegionThreshold[2] = {};
     int32_t nLumDiffStep[2] = {};        // -16..16

@@ -143,11 +143,24 @@ bool cdcIsSideStarted(int32_t set, int32_t isRear)
 
 bool cdcHasPendingSide() { return cdcModule().pendingOutWidth > 0 && cdcModule().pendingOutHeight > 0; }
 
+void cdcHoldSide(const CdcHeldSide& side) { cdcModule().heldSide = side; }
+bool cdcHoldsSide(const CdcHeldSide& side) { return side.set >= 0 && cdcModule().heldSide == side; }
+void cdcDropHeldSide() { cdcModule().heldSide = CdcHeldSide{}; }
+
+void cdcSetReferFrontPage(int32_t set, int64_t page) { cdcRecordSet(set ? 1 : 0).info.nReferFrontPage = page; }
+
+bool cdcRefersToOtherFront(int32_t set, int64_t frontPage)
+{
+    const CDCInfo& info = cdcRecordSet(set ? 1 : 0).info;
+    return info.nReferFrontState == int32_t(CdcSide::Front) && info.nReferFrontPage != frontPage;
+}
+
 void cdcResetCDC()
 {
     CDC_LOG(kCdcLogEntry, "[%s:%d] %s In\n");
     KZResetCDC();
     cdcModule().pendingOutWidth = cdcModule().pendingOutHeight = 0;
+    cdcDropHeldSide();
     cdcResetIDCardInfo();
     cdcResetLFSBgSteps();
     cdcStoreBadPixelsSettings(0, 0, 0);

@@ -59,6 +59,19 @@ bool cdcIsSideStarted(int32_t set, int32_t isRear);
 // Whether the plain engine holds an analysed side whose image is still to be read.
 bool cdcHasPendingSide();
 
+// The one side a read hands out: the last one analysed, kept with the engine's state so
+// that a failed call puts it back. Analysing another side replaces it; a read that hands
+// it out, and every reset, drops it.
+void cdcHoldSide(const CdcHeldSide& side);
+bool cdcHoldsSide(const CdcHeldSide& side);
+void cdcDropHeldSide();
+// The page of the front a rear of the record set takes its size from (with the crop
+// referring to the front), kept by the call that analysed that front.
+void cdcSetReferFrontPage(int32_t set, int64_t page);
+// Whether a rear analysed now in the record set would take the size of a front other
+// than the page given: a front is held for the rear, and it is another sheet's.
+bool cdcRefersToOtherFront(int32_t set, int64_t frontPage);
+
 // Every record and setting back to its start, the analysed side dropped; the busy flag
 // is left alone.
 void cdcResetCDC();

@@ -24,7 +24,12 @@ CropEngineHold::CropEngineHold(ExportFrame& frame, OnFailure onFailure) : frame_
     if (onFailure_ == OnFailure::kKeepStream) copy_.Take();
 }
 
-CropEngineHold::~CropEngineHold() { Release(); }
+// A call that throws out of the engine fails too: its stream is put back.
+CropEngineHold::~CropEngineHold()
+{
+    copy_.PutBack();
+    Release();
+}
 
 void CropEngineHold::Release()
 {
@@ -45,13 +50,14 @@ int64_t CropEngineHold::Finish(int line)
 {
     FailOnLostBlock();
     if (frame_.Failed() && onFailure_ == OnFailure::kKeepStream) {
-        // Without a copy the engine never ran: its state is as the call found it.
         MDBG(kLogExport, "", "", "[%s:%d] %s The state before the call is kept.\n", VELTRO_HERE);
         copy_.PutBack();
     } else if (frame_.Failed()) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Reset.\n", VELTRO_HERE);
         cdcResetCDC();
         m2sReset();
+    } else {
+        copy_.Keep();
     }
     Release();
     return frame_.Finish(line);

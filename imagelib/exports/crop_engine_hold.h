@@ -22,11 +22,8 @@ public:
     explicit CropEngineHold(ExportFrame& frame, OnFailure onFailure = OnFailure::kReset);
     CropEngineHold(const CropEngineHold&) = delete;
     CropEngineHold& operator=(const CropEngineHold&) = delete;
+    // Without Finish (the call threw) the copy is put back.
     ~CropEngineHold();
-
-    // False when kKeepStream could not copy the state for memory; the export then fails
-    // the call (-4001 / -1012) before it runs the engine.
-    bool Kept() const { return onFailure_ == OnFailure::kReset || copy_.Taken(); }
 
     // A block the engine could not get fails a call that would succeed (-4001 / -1012);
     // a negative result puts the copy back or resets both engines; the hold is let go;

@@ -2,10 +2,12 @@
 #include "imagelib/exports/crop_scanner_settings.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/services/configuration.h"
+#include "imagelib/services/ini_file_stamp.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/product_settings.h"
 #include "imagelib/services/stream_life.h"
@@ -104,9 +106,39 @@ void ApplyCropScannerSettings(const CropScannerSettings& s)
         cdcSetBadPixelsSettings(side, s.badPixelAdaptive[side], s.badPixelThreshold[side]);
 }
 
+namespace {
+
+// The settings last read for one use, and what they were read under.
+struct ReadSettings {
+    bool read = false;
+    uint64_t life = 0;
+    ModelName model{};
+    IniFileStamp stamp;
+    LoadedCropSettings loaded;
+};
+
+const LoadedCropSettings& ReadOnChange(const char (&model)[24], CropSettingsUse use)
+{
+    static ReadSettings read[2];
+    ReadSettings& r = read[use == CropSettingsUse::Merge ? 1 : 0];
+    const ModelName name = ModelNameOf(model);
+    const IniFileStamp stamp = StampOfIniFile(kVeltroIniName);
+    if (!r.read || r.life != LibraryLife() || std::strcmp(r.model.text, name.text) != 0 || r.stamp != stamp ||
+        !r.stamp.settled) {
+        r.loaded = LoadCropScannerSettings(model, use);
+        r.read = true;
+        r.life = LibraryLife();
+        r.model = name;
+        r.stamp = stamp;
+    }
+    return r.loaded;
+}
+
+}  // namespace
+
 ReloadOverrides ReloadCropScannerSettings(const char (&model)[24], CropSettingsUse use, CropScannerSettings* cache)
 {
-    const LoadedCropSettings loaded = LoadCropScannerSettings(model, use);
+    const LoadedCropSettings& loaded = ReadOnChange(model, use);
     *cache = loaded.settings;
     ApplyCropScannerSettings(*cache);
     return loaded.overrides;

@@ -59,7 +59,9 @@ struct CropExportMemory {
 };
 
 // A reload: the settings loaded into *cache and handed to the engine; the overrides of
-// this call come back.
+// this call come back. The file is read again only when it changed (its stamp, or a
+// change too recent to tell), when another model or use asks, or in a new library life:
+// the strips of a job's first sheet, each a reloading call, read it once.
 ReloadOverrides ReloadCropScannerSettings(const char (&model)[24], CropSettingsUse use, CropScannerSettings* cache);
 
 // Hands the scanner's carrier-sheet type (product value "M2SSHEETTYPE", 0 when it

@@ -19,10 +19,7 @@ void* TakeCopy()
 {
     const EngineHeld held;
     auto* copy = new (std::nothrow) CdcStateCopy;
-    if (copy && !copy->Take()) {
-        delete copy;
-        copy = nullptr;
-    }
+    if (copy) copy->Take();
     return copy;
 }
 

@@ -116,10 +116,6 @@ try {
     ExportFrame frame("Merge2Side", "KZM2S", pSrc, pDes, pNi, pStatus);
     CropEngineHold hold(frame, CropEngineHold::OnFailure::kKeepStream);
     CropExportMemory& state = State();
-    if (!hold.Kept()) {
-        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
-        return hold.Finish();
-    }
     MDBG(kLogExport, "", "", "[%s:%d] %s In: pSrc2=%p\n", VELTRO_HERE, pSrc2);
     if (!frame.CheckRecord()) return hold.Finish();
     NIDATA& ni = *pNi;

@@ -150,10 +150,10 @@ ImageResult MultiCropFailure(int32_t result, const char* name)
     }
 }
 
-void CleanDocumentEdges(McdResultStore* store, const NIDATA& caller, const char* name)
+bool CleanDocumentEdges(McdResultStore* store, const NIDATA& caller, const char* name)
 {
     const uint8_t steps = caller.OutImage.EdgeCleanup;
-    if (!(steps & kEngineEdgeSteps) || !store->images) return;
+    if (!(steps & kEngineEdgeSteps) || !store->images) return true;
     if ((steps & (kIdCard | kIdCardBorder)) == (kIdCard | kIdCardBorder))
         MDBG(kLogExport, "", "",
              "[Interface]\tline:%d: Warning!! MCD don't support EDGE_TAIWANIDCARDBORDER mode. Change to "
@@ -177,8 +177,13 @@ void CleanDocumentEdges(McdResultStore* store, const NIDATA& caller, const char*
         } else {
             MDBG(kLogExport, "", "", "[%s:%d] %s %s out - EdgeCleanup failed! Out=%d, Status=%d\n", File(), __LINE__,
                  name, name, int(msg), int(status));
+            if (msg == SS_LOWMEMORY) {
+                McdFreeStore(store);
+                return false;
+            }
         }
     }
+    return true;
 }
 
 int32_t HandOutDocument(McdResultStore* store, void** pDes, NIDATA& ni, void* pDocInfo)

@@ -36,8 +36,10 @@ ImageResult MultiCropFailure(int32_t result, const char* name);
 
 // With OutImage.EdgeCleanup bit 1 or 2 every document of the store goes through
 // EdgeCleanup, its result taking the document's place; a failure is logged and keeps
-// the document as it was.
-void CleanDocumentEdges(McdResultStore* store, const NIDATA& caller, const char* name);
+// the document as it was, except one for memory: the document uncleaned is not what was
+// asked for, so the store is emptied and false returned (the export answers -4001 /
+// -1012).
+bool CleanDocumentEdges(McdResultStore* store, const NIDATA& caller, const char* name);
 
 // Hands the entry at the store's position to the caller: *pDes takes the image (the
 // output step releases what it held),

@@ -53,7 +53,9 @@ ImageResult MakeGray(const uint8_t* src, NIDATA& ni)
         return {SS_SUCCESS, ERR_NONE};
     }
     Color2Gray(gray, src, &ni);
-    if (g.Mode == 1) PhotoGray(gray, gray, in.Pixel, in.Line);
+    // Without its work image the photo enhancement hands back the plain gray: not the
+    // output asked for.
+    if (g.Mode == 1 && PhotoGray(gray, gray, in.Pixel, in.Line) != 0) return {SS_LOWMEMORY, ERR_LOWMEMORY};
     return {SS_SUCCESS, ERR_NONE};
 }
 

@@ -54,7 +54,7 @@ void FlatbedDeskewCrop(ExportFrame& frame, const void* pSrc, OutputStep& output,
                                         MultiCropMargins{}, &store);
     MDBG(kLogPlain, "", "", "[Interface]\tline:%d: MCDResult=%d \n", __LINE__, result);
     if (result != 0) return frame.SetResult(MultiCropFailure(result, kName));
-    CleanDocumentEdges(&store, ni, kName);
+    if (!CleanDocumentEdges(&store, ni, kName)) return frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
     const int32_t left = HandOutDocument(&store, output.Output(), ni, pExtra);
     frame.SetResult({SS_SUCCESS, left});
     MDBG(kLogExport, "", "", "[%s:%d] %s DeskewCrop out(Success)\n", VELTRO_HERE);

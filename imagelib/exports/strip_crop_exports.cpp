@@ -21,6 +21,7 @@
 namespace {
 
 constexpr uint8_t kPlainEngine = 0x10;  // AutoCrop: the plain engine, no carrier sheets
+constexpr int32_t kPlainRecords = 0, kCarrierRecords = 1;
 
 CropExportMemory& State()
 {
@@ -34,6 +35,12 @@ bool MergedByCarrierSheet(const NIDATA& ni)
 {
     return ni.InImage.ScanType == 2 && (ni.OutImage.Merge2Side & 0x01) && !(ni.OutImage.AutoCrop & kPlainEngine) &&
            m2sIsCarrierSheet();
+}
+
+// The side a call names: its engine's record set, its half and its page.
+CdcHeldSide NamedSide(const NIDATA& ni, int32_t isRear)
+{
+    return {(ni.OutImage.AutoCrop & kPlainEngine) ? kPlainRecords : kCarrierRecords, isRear, ni.InImage.CurPages};
 }
 
 void WriteDocInfo(void* pDocInfo, const StripCropAnswer& answer)
@@ -57,10 +64,6 @@ try {
     OutputStep output(frame, contract::DeskewCropCont, pSrc, pDes);
     CropEngineHold hold(frame, CropEngineHold::OnFailure::kKeepStream);
     CropExportMemory& state = State();
-    if (!hold.Kept()) {
-        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
-        return hold.Finish();
-    }
     if (!pNi || !plSrcRequestLines) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: pNi=%p, plSrcRequestLines=%p\n", VELTRO_HERE,
              static_cast<void*>(pNi), static_cast<void*>(plSrcRequestLines));
@@ -84,7 +87,14 @@ try {
         return hold.Finish();
     }
     const bool plain = pNi->OutImage.AutoCrop & kPlainEngine;
-    side.isFirstDoc = StartsAsFirstDocument(side.isFirstDoc, plain ? 0 : 1, side.isRear) ? 1 : 0;
+    const CdcHeldSide named = NamedSide(*pNi, side.isRear);
+    // A rear cut to its front's size takes the last front analysed: it must be its sheet's.
+    if (side.isRear && side.cropReferFront && cdcRefersToOtherFront(named.set, int64_t(in.CurPages) - 1)) {
+        MDBG(kLogExport, "", "", "[%s:%d] %s Error!!The front of this rear is not held.\n", VELTRO_HERE);
+        frame.Fail(SS_ILLEGALDATA, ERR_STREAMENDED);
+        return hold.Finish();
+    }
+    side.isFirstDoc = StartsAsFirstDocument(side.isFirstDoc, named.set, side.isRear) ? 1 : 0;
     MDBG(kLogExport, "", "", "[%s:%d] %s nIsRearSide=%d, nIsFirstDoc=%d\n", VELTRO_HERE, side.isRear, side.isFirstDoc);
     const ReloadOverrides overrides = side.isFirstDoc
                                           ? ReloadCropScannerSettings(pNi->Model, CropSettingsUse::StripCrop, &state.settings)
@@ -100,6 +110,9 @@ try {
         answer = plain ? RunPlainStripCrop(request) : RunCarrierStripCrop(request);
         return {answer.message, answer.status};
     });
+    // Kept with the engines' state: a failed call puts back what it found.
+    if (!side.isRear && side.cropReferFront) cdcSetReferFrontPage(named.set, in.CurPages);
+    cdcHoldSide(named);
     WriteDocInfo(pDocInfo, answer);
     *plSrcRequestLines = answer.requestLines;
     if (!frame.Failed() && !side.isRear && MergedByCarrierSheet(*pNi)) {
@@ -129,10 +142,6 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
 try {
     ExportFrame frame("GetDeskewCropContImage", "KZCDC", pSrc, pDes, pNi, pStatus);
     CropEngineHold hold(frame, CropEngineHold::OnFailure::kKeepStream);
-    if (!hold.Kept()) {
-        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
-        return hold.Finish();
-    }
     if (!frame.CheckRecord()) return hold.Finish();
     NIDATA& ni = *pNi;
     NIInImage& in = ni.InImage;
@@ -171,8 +180,10 @@ try {
             return {SS_SUCCESS, ERR_BLANKPAGE};
         }
         const bool plain = ni.OutImage.AutoCrop & kPlainEngine;
-        // A failed call or the last TerminateLib dropped the side (or none was analysed).
-        if (!(plain ? cdcHasPendingSide() : m2sHasPendingSide())) return {SS_ILLEGALDATA, ERR_STREAMENDED};
+        // None analysed, or another side analysed since, the side read already, or its
+        // analysis failed or the last TerminateLib came between.
+        if (!cdcHoldsSide(NamedSide(ni, rear ? 1 : 0)) || !(plain ? cdcHasPendingSide() : m2sHasPendingSide()))
+            return {SS_ILLEGALDATA, ERR_STREAMENDED};
         if (plain)
             message = cdcReadImage(source.pixels, request, out, in.BitsPerPixel, source.channelSeq, layout.channelSeq,
                                    in.Pixel, in.Line, requestLines, source.bytesPerLine, in.XRes, in.YRes, &width,
@@ -183,6 +194,7 @@ try {
             message = m2sCSReadImage(source.pixels, request, out, in.BitsPerPixel, source.channelSeq,
                                      layout.channelSeq, in.Pixel, in.Line, requestLines, source.bytesPerLine, in.XRes,
                                      in.YRes, &width, &height, &status);
+        if (message == SS_SUCCESS) cdcDropHeldSide();
         return {message, status};
     });
     if (!frame.Failed()) frame.WriteBack(uint32_t(width), uint32_t(height));

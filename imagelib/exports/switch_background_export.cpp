@@ -62,7 +62,7 @@ void FlatbedSwitch(ExportFrame& frame, const void* pSrc, OutputStep& output, NID
     McdResultStore store;  // this call's own; the library's store is left alone
     const int32_t result = RunMultiCrop(pSrc, ni, kChangeBackground, ProductMargins(), &store);
     if (result != 0) return frame.SetResult(MultiCropFailure(result, kName));
-    CleanDocumentEdges(&store, ni, kName);
+    if (!CleanDocumentEdges(&store, ni, kName)) return frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
     const uint64_t width = store.width[0], height = store.height[0];
     const uint64_t bytes = width * height * DocumentPixelBytes(ni);
     void* block = AllocateMemory(nullptr, bytes, kAllocZeroFill);

@@ -20,12 +20,19 @@ extern "C" {
 // crop of the page; the page, or a block that holds it, is refused with -4007 / -1018.
 // The same holds for SwitchBackground. On failure *pDes is as given.
 int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
-// One strip of a side; pDes is neither read nor written: the side's image comes with
+// One strip of a side; pDes is neither read nor written: the strip's image comes with
 // GetDeskewCropContImage. With ScanType 2 the side follows CurPages (odd the front, even
 // the rear); the first sheet of a job (CurPages 1 or 2, else 1) starts the job, and so
 // does the first call after the last TerminateLib, as in a library just opened. A call
 // that fails (any negative result) leaves the job as it found it: given again, it
 // answers what it would have.
+// The library holds one analysed strip at a time: each is read before the next strip of
+// either side is analysed, which drops a strip not read (its read answers -4005 / -1037).
+// In duplex a sheet's front comes before its rear (CurPages 2k - 1, then 2k), and the
+// rear's crop takes the size of the last front analysed before it (unless AutoCrop bit
+// 0x40): a rear that finds another sheet's front there is refused -4005 / -1037
+// (ERR_STREAMENDED), the job as it was; one that finds none there (no front since the
+// last rear or the last TerminateLib) takes no front's size.
 int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                        int64_t* plSrcRequestLines);
 // *pDes NULL: the side's image comes in a new block of the library, which the caller
@@ -35,9 +42,12 @@ int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInf
 // reported them), else -4007 / -1018; a caller's block of that size. The page itself, the
 // lines below it the call reads (pSrcRequest, lSrcRequestLines of the page's stride), or
 // a block that holds either, -4007 / -1018, left as it was. On failure *pDes is as given.
-// A read that fails keeps the side: given again, it hands out the image. A read of a
-// side the library does not hold (none analysed since the last TerminateLib, or its
-// DeskewCropCont failed) answers -4005 / -1037 (ERR_STREAMENDED), *pDes as given.
+// A read that fails keeps the side: given again, it hands out the image. A read hands
+// out the side the last successful DeskewCropCont analysed (named by ScanType, CurPages
+// and the engine AutoCrop bit 0x10 picks), once. A read of a side the library does not
+// hold (another side, one read already, one no DeskewCropCont analysed with success, or
+// any after the last TerminateLib) answers -4005 / -1037 (ERR_STREAMENDED), *pDes as
+// given.
 int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrcRequest,
                                int64_t* pStatus, int64_t lSrcRequestLines);
 // With the cut-out or the edge clean (bits 0x04, 0x02) the result is a new block of the

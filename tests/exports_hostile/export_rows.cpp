@@ -192,12 +192,19 @@ NIDATA FormStrip()
     return ni;
 }
 NIDATA BookPage() { return Page(kModeGray, 1); }
-NIDATA StreamPage()
+NIDATA StreamPageOf(uint8_t mode, uint8_t outMode)
 {
-    NIDATA ni = Page(kModeGray, 1);
-    ni.OutImage.OutMode = kModeBW;
+    NIDATA ni = Page(mode, 1);
+    ni.OutImage.OutMode = outMode;
     ni.OutImage.BW.BytesPerLine = uint16_t(ni.InImage.Pixel / 8);
     ni.OutImage.BW.BWThreshold = 128;
+    return ni;
+}
+NIDATA StreamPage() { return StreamPageOf(kModeGray, kModeBW); }
+NIDATA PhotoGrayStreamPage()
+{
+    NIDATA ni = StreamPageOf(kModeRGB, kModeBW | kModeGray);
+    ni.OutImage.Gray.Mode = 1;  // the photo enhancement
     return ni;
 }
 NIDATA TwoDocuments()
@@ -366,7 +373,8 @@ void DropWaitingOutputs(const void* src, const NIDATA& ni)
     }
 }
 
-// A MultiStream output fetched.
+// A MultiStream output fetched: the first, or the first of the mode asked.
+template <uint8_t FetchedMode = 0>
 int64_t StreamOutput(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
     int64_t made = 0;
@@ -375,6 +383,7 @@ int64_t StreamOutput(const void* src, void** des, NIDATA* ni, int64_t* status)
         *status = made;
         return msg;
     }
+    if (FetchedMode) ni->OutImage.OutMode = FetchedMode;
     const int64_t result = GetMultipleImage(src, des, ni, nullptr, status);
     DropWaitingOutputs(src, *ni);
     return result;
@@ -565,6 +574,9 @@ const Row kRows[] = {
     {"ContFormPaper", FinishedForm, FormStrip, &contract::ContFormPaper, false, TallestFormPage},
     {"BookScanCorrection", Plain<BookScanCorrection>, BookPage, &contract::BookScanCorrection},
     {"GetMultipleImageStream", StreamOutput, StreamPage, &contract::GetMultipleImageStream},
+    // The enhanced gray of a colour page that asks for gray and 1-bit outputs.
+    {"GetMultipleImageStreamPhotoGray", StreamOutput<kModeGray>, PhotoGrayStreamPage,
+     &contract::GetMultipleImageStream},
     {"GetMultipleImageStore", StoredDocument, TwoDocuments, &contract::GetMultipleImageStore},
     {"DoDespeckle", Plain<DoDespeckle>, Dotted<kModeBW>, &contract::DoDespeckle},
     // 1-bit pages only: a gray page is refused before *pDes is looked at.
@@ -722,8 +734,13 @@ OutputRows NewBlockRows(const Row& r, const NIDATA& ni)
     const NIInImage& in = ni.InImage;
     const NIOutImage& out = ni.OutImage;
     const bool bw = in.BitsPerPixel == 1 || OneBitByOutMode(r, ni);
+    // MultiStream's gray output of a colour page.
+    const bool streamGray = r.contract == &contract::GetMultipleImageStream && (out.OutMode & 0x7F) == kModeGray;
     OutputRows rows;
-    rows.bits = uint64_t(out.ImageWidth) * (bw ? 1 : HandsOutACrop(r.contract) ? CropOutputBits(ni) : in.BitsPerPixel);
+    rows.bits = uint64_t(out.ImageWidth) * (bw                           ? 1
+                                            : streamGray                 ? 8
+                                            : HandsOutACrop(r.contract) ? CropOutputBits(ni)
+                                                                         : in.BitsPerPixel);
     rows.height = out.ImageHeight;
     rows.pitch = (rows.bits + 7) / 8;
     const bool sizedByStride = r.contract && r.contract->stated &&

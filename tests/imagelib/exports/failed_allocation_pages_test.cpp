@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "imagelib/cropdeskew/cdc_random.h"
 #include "imagelib/services/allocator.h"
 #include "tests/imagelib/exports/failed_allocation_sweep.h"
 #include "tests/pages/synth/fan_fold_stream.h"
@@ -26,8 +27,9 @@ constexpr int kA4Width = 827, kA4Lines = 1169, kA4Dpi = 100;
 // --- pages ----------------------------------------------------------------------------
 
 // A sheet of 7.6 x 10.4 inches turned by `degrees` on a dark backing, with lines of
-// print; `bytes` equal bytes a pixel (1 or 3).
-std::vector<uint8_t> TurnedA4Sheet(double degrees, int bytes)
+// print and a dark rim of `rim` pixels along its edges (as a copy's edge scans);
+// `bytes` equal bytes a pixel (1 or 3).
+std::vector<uint8_t> TurnedA4Sheet(double degrees, int bytes, int rim = 0)
 {
     std::vector<uint8_t> page(size_t(kA4Width) * kA4Lines * size_t(bytes), 28);
     const double a = degrees * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
@@ -41,7 +43,9 @@ std::vector<uint8_t> TurnedA4Sheet(double degrees, int bytes)
             const int row = int(v + hh), column = int(u + hw);
             const bool print = std::fabs(u) < hw - 60 && std::fabs(v) < hh - 70 && row % 8 < 3 &&
                                (column / 7) % 9 < 4 + (row / 8) % 5;
-            std::memset(&page[(size_t(y) * kA4Width + size_t(x)) * size_t(bytes)], print ? 40 : 228, size_t(bytes));
+            const bool edge = std::fabs(u) > hw - rim || std::fabs(v) > hh - rim;
+            std::memset(&page[(size_t(y) * kA4Width + size_t(x)) * size_t(bytes)], edge ? 70 : print ? 40 : 228,
+                        size_t(bytes));
         }
     return page;
 }
@@ -66,18 +70,24 @@ std::vector<uint8_t> RuledA4Form(uint32_t bytesPerLine)
 
 NIDATA A4Record(int bits, uint8_t scanType) { return PageRecord(bits, kA4Width, kA4Lines, kA4Dpi, scanType); }
 
-// A turned A4 sheet through an export that cuts it out of its backing.
-Subject SheetThrough(const char* name, PageExport call, int bits, uint8_t autoCrop, uint8_t rotate)
+// A turned A4 sheet through an export that cuts it out of its backing, fed (scan type 1)
+// or on the flatbed (0). The noise of a repainted rim starts from one seed each call.
+Subject SheetThrough(const char* name, PageExport call, int bits, uint8_t autoCrop, uint8_t rotate,
+                     uint8_t scanType = 1, uint8_t edgeSteps = 0)
 {
-    return {name, bits, [call, bits, autoCrop, rotate]() -> PageCall {
-        const std::vector<uint8_t> page = TurnedA4Sheet(1.5, bits / 8);
-        return [page, call, bits, autoCrop, rotate](bool* callerWritten) {
+    return {name, bits, [=]() -> PageCall {
+        const std::vector<uint8_t> page = TurnedA4Sheet(1.5, bits / 8, edgeSteps ? 4 : 0);
+        return [=](bool* callerWritten) {
             std::vector<uint8_t> src = page;
-            NIDATA ni = A4Record(bits, 1);
+            NIDATA ni = A4Record(bits, scanType);
             ni.OutImage.AutoCrop = autoCrop;
             ni.OutImage.Rotate = rotate;
+            ni.OutImage.EdgeCleanup = edgeSteps;
+            if (edgeSteps) ni.OutImage.Edge = {4, 4, 4, 4};
+            if (scanType == 0) ni.InImage.BackgroundColor = 0;  // the black lid
             void* out = nullptr;
             int64_t status = 0;
+            cdcSrand(7);
             const int64_t msg = Armed([&] { return call(src.data(), &out, &ni, nullptr, &status); });
             *callerWritten = src != page;
             return Collected(msg, status, ni, out, RowBytes(ni.OutImage.ImageWidth, bits));
@@ -92,6 +102,12 @@ Subject WholePageCrop(int bits, bool plain)
 }
 
 Subject BackgroundSwitched(int bits) { return SheetThrough("SwitchBackground", SwitchBackground, bits, 0x11, 0); }
+// On the flatbed, cut out with its dark rim repainted by the edge clean-up: the document
+// uncleaned is another.
+Subject FlatbedSheetCleaned(int bits)
+{
+    return SheetThrough("DeskewCropFlatbedCleaned", DeskewCrop, bits, 0x80, 1, 0, 0x02);
+}
 
 // Both sides of a sheet, each cropped, side by side.
 Subject MergedSides(int bits)
@@ -176,6 +192,7 @@ std::vector<Subject> Subjects()
         s.push_back(WholePageCrop(bits, true));
         s.push_back(WholePageCrop(bits, false));
         s.push_back(BackgroundSwitched(bits));
+        s.push_back(FlatbedSheetCleaned(bits));
         s.push_back(MergedSides(bits));
         s.push_back(FormCut(bits));
     }

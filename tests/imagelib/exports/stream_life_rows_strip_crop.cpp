@@ -1,69 +1,100 @@
 // Stream-life rows of DeskewCropCont with GetDeskewCropContImage: a feeder job of skewed
 // sheets on the black backing, through the plain engine (AutoCrop 0x10) and through the
-// carrier-sheet layer, simplex and duplex. A call is one side: its analysis, then, when
-// that succeeds, the read of its image; a side given again after its read failed gives
-// the read alone again, as a caller does.
+// carrier-sheet layer, simplex and duplex, as steps (stream_life_strip_steps.h). The
+// jobs: sides whole; sides in strips of 8 and 128 lines, one after the other and the two
+// sides of a sheet interleaved strip by strip; sheets out of order; and reads out of
+// turn (a side read after the other side was analysed, a side read twice).
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "tests/imagelib/exports/stream_life_sheets.h"
-#include "tests/imagelib/exports/stream_life_table.h"
-#include "veltro/deskew_crop_exports.h"
-#include "veltro/lifecycle_exports.h"
+#include "tests/imagelib/exports/stream_life_strip_steps.h"
 
 namespace {
 
-struct StripJob {
-    uint8_t scanType, autoCrop;
-    int sides;
-};
+// Each page whole, analysed and read.
+std::vector<StripStep> WholeSides(std::vector<uint16_t> pages)
+{
+    std::vector<StripStep> steps;
+    for (uint16_t page : pages) steps.push_back({Act::kAnalyseAndRead, page, 0, 0});
+    return steps;
+}
 
-class StripCropRun : public StreamRun {
-public:
-    explicit StripCropRun(const StripJob& job) : job_(job) {}
-
-    StreamCall Call(int i) override
-    {
-        const StreamSide& side = StreamSides()[size_t(i) % StreamSides().size()];
-        StreamCall c;
-        if (analysed_ != i) {
-            ni_ = StreamSideRecord(side, job_.scanType, job_.autoCrop, uint16_t(i + 1));
-            c.msg = DeskewCropCont(side.pixels.data(), nullptr, &ni_, nullptr, &c.status, &lines_);
-        }
-        analysed_ = c.msg == 0 ? i : -1;
-        if (c.msg == 0) {
-            void* out = nullptr;
-            c.msg = GetDeskewCropContImage(side.pixels.data(), &out, &ni_, nullptr, &c.status, lines_);
-            if (c.msg == 0) analysed_ = -1;
-            if (c.msg == 0)
-                c.bytes = CopiedOut(out, size_t(ni_.OutImage.ImageWidth) * ni_.OutImage.ImageHeight * size_t(side.bytes));
-            FreeMemory(out);
-        }
-        c.width = ni_.OutImage.ImageWidth;
-        c.height = ni_.OutImage.ImageHeight;
-        return c;
+// The pages in strips of `lines` each, analysed and read, down to line `until` (the rest
+// of a page is its last strip): one page after the other, or (interleaved) strip k of
+// every page, then strip k + 1.
+std::vector<StripStep> Strips(std::vector<uint16_t> pages, uint32_t lines, bool interleaved, uint32_t until = 0)
+{
+    std::vector<StripStep> steps;
+    const uint32_t height = PictureOf(pages.front()).height, end = until ? until : height;
+    auto strip = [&](uint16_t page, uint32_t from) {
+        const uint32_t to = from + lines < end ? from + lines : height;
+        steps.push_back({Act::kAnalyseAndRead, page, from, to - from});
+    };
+    if (interleaved) {
+        for (uint32_t from = 0; from < end; from += lines)
+            for (uint16_t page : pages) strip(page, from);
+    } else {
+        for (uint16_t page : pages)
+            for (uint32_t from = 0; from < end; from += lines) strip(page, from);
     }
+    return steps;
+}
 
-private:
-    StripJob job_;
-    int analysed_ = -1;  // the side whose read failed
-    NIDATA ni_{};
-    int64_t lines_ = 0;
-};
+std::vector<StripStep> Then(std::vector<StripStep> a, const std::vector<StripStep>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 StreamJob MakeJob(const std::string& name, const StripJob& strip)
 {
-    return SheetJob(name, strip.sides, [strip] { return std::make_unique<StripCropRun>(strip); });
+    return SheetJob(name, int(strip.steps.size()), [strip] { return std::make_unique<StripCropRun>(strip); });
+}
+
+// A job of the orders a caller may keep: each call fails at a few of its allocations, and
+// in a job of many strips each moment lands at a few calls (the first, some in between,
+// the last).
+StreamJob MakeOrderJob(const std::string& name, const StripJob& strip, int samples = 0)
+{
+    StreamJob job = MakeJob(name, strip);
+    const int calls = job.calls;
+    if (samples > 0)
+        job.landsAt = [calls, samples](int i) { return i == calls - 1 || i % std::max(1, calls / samples) == 0; };
+    job.failedIndexesPerCall = 3;
+    return job;
 }
 
 const StreamLifeRegistration kRows([] {
-    return std::vector<StreamJob>{
-        MakeJob("DeskewCropContPlainSimplex", {1, 0x11, 3}),
-        MakeJob("DeskewCropContPlainDuplex", {2, 0x11, 4}),
-        MakeJob("DeskewCropContCarrierSimplex", {1, 0x01, 3}),
-        MakeJob("DeskewCropContCarrierDuplex", {2, 0x01, 4}),
+    std::vector<StreamJob> jobs{
+        MakeJob("DeskewCropContPlainSimplex", {1, 0x11, WholeSides({1, 2, 3})}),
+        MakeJob("DeskewCropContPlainDuplex", {2, 0x11, WholeSides({1, 2, 3, 4})}),
+        MakeJob("DeskewCropContCarrierSimplex", {1, 0x01, WholeSides({1, 2, 3})}),
+        MakeJob("DeskewCropContCarrierDuplex", {2, 0x01, WholeSides({1, 2, 3, 4})}),
     };
+    for (const auto& [engine, autoCrop] : {std::pair{"Plain", uint8_t(0x11)}, std::pair{"Carrier", uint8_t(0x01)}}) {
+        const std::string prefix = std::string("DeskewCropCont") + engine;
+        // The front in strips of 8 lines (down to a quarter of the side, then the rest in
+        // one), the rear in strips of 128.
+        jobs.push_back(MakeOrderJob(prefix + "DuplexStrips8And128",
+                                      {2, autoCrop, Then(Strips({1}, 8, false, 256), Strips({2}, 128, false))}, 4));
+        jobs.push_back(
+            MakeOrderJob(prefix + "DuplexStrips128Interleaved", {2, autoCrop, Strips({1, 2}, 128, true)}, 4));
+        // The second sheet's front before the first sheet's rear.
+        jobs.push_back(MakeOrderJob(prefix + "DuplexSheetsOutOfOrder", {2, autoCrop, WholeSides({1, 3, 2, 4})}));
+        // The front read after its rear was analysed, the rear read twice.
+        jobs.push_back(MakeOrderJob(prefix + "DuplexReadsOutOfTurn",
+                               {2, autoCrop,
+                                {{Act::kAnalyse, 1}, {Act::kAnalyse, 2}, {Act::kRead, 1}, {Act::kRead, 2},
+                                 {Act::kRead, 2}}}));
+    }
+    // The carrier-sheet layer merging each sheet's sides: the front waits in its slot for
+    // the rear.
+    jobs.push_back(
+        MakeOrderJob("DeskewCropContCarrierDuplexMerged", {2, 0x01, WholeSides({1, 2, 3, 4}), 0x01, CarrierSheetSides}));
+    return jobs;
 });
 
 }  // namespace

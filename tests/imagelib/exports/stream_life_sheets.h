@@ -52,6 +52,18 @@ inline const std::vector<StreamSide>& StreamSides()
     return sides;
 }
 
+// A document in the carrier sheet, its pattern one the layer recognises, in gray: the
+// sides of a duplex job the carrier-sheet layer merges, the front waiting in its slot
+// for the rear.
+inline const std::vector<StreamSide>& CarrierSheetSides()
+{
+    static const std::vector<StreamSide> sides = [] {
+        const pelvox::synth::GeneratedPage p = pelvox::synth::MakePage({pelvox::synth::Family::kCarrierSheet, 7, 2, true});
+        return std::vector<StreamSide>{{uint32_t(p.width), uint32_t(p.height), uint16_t(p.dpi), 1, p.pixels}};
+    }();
+    return sides;
+}
+
 // Page `curPages` (from 1) of a feeder job: ScanType 1 or 2, cropped and deskewed as
 // autoCrop asks, the backing known to be dark.
 inline NIDATA StreamSideRecord(const StreamSide& side, uint8_t scanType, uint8_t autoCrop, uint16_t curPages)

@@ -108,6 +108,7 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
         const std::optional<StreamCall> nothingHeld = job.start()->Fetch();
         int failedSomewhere = 0;
         for (int i = 0; i < job.calls; ++i) {
+            if (!job.landsAt(i)) continue;
             OpenFreshLibrary();
             std::unique_ptr<StreamRun> counting = job.start();
             for (int j = 0; j < i; ++j) counting->Call(j);
@@ -145,6 +146,7 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
     }
     case Moment::kResetBetween:
         for (int i = 0; i + 1 < job.calls; ++i) {
+            if (!job.landsAt(i)) continue;
             const std::string where = "TerminateLib after call " + std::to_string(i);
             // The first call after the reset that answers as in a fresh library.
             int next = i + 1;
@@ -165,6 +167,7 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
         break;
     case Moment::kLeft:
         for (int i = 0; i + 1 < job.calls; ++i) {
+            if (!job.landsAt(i)) continue;
             OpenFreshLibrary();
             std::unique_ptr<StreamRun> left = job.start();
             for (int j = 0; j <= i; ++j) left->Call(j);

@@ -65,6 +65,9 @@ struct StreamJob {
     // At most this many allocation indexes of a call are failed (spread over the call's
     // allocations), to bound the time of calls on large pages.
     int failedIndexesPerCall = 24;
+    // The calls a moment lands at (the call failed, or the one a moment comes after):
+    // every call, or a sample of a job of many calls, to bound the table's time.
+    std::function<bool(int i)> landsAt = [](int) { return true; };
     // An answer the export documents as a page delivered another way for lack of memory
     // (a fallback): not compared, and the run ends there.
     std::function<bool(const StreamCall&)> degraded;

@@ -1,12 +1,17 @@
 // The crop and merge settings of one scanner from Veltro.ini: defaults, the one-call
 // overrides of the backing and the dark-border erosion, the bad-pixel threshold range,
-// the keys the merge leaves alone, and the hand-over to the crop engine.
+// the keys the merge leaves alone, the hand-over to the crop engine, and a file read
+// once however many reloads ask until it changes.
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "imagelib/cropdeskew/cdc_records.h"
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/exports/crop_scanner_settings.h"
+#include "imagelib/services/configuration.h"
+#include "imagelib/services/logger.h"
 #include "tests/imagelib/exports/interface_test_support.h"
 
 namespace {
@@ -104,6 +109,34 @@ TEST_F(CropScannerSettingsTest, AReloadHandsBothSidesToTheEngine)
     EXPECT_EQ(m.badPixelAdaptive[1], 1);
     EXPECT_EQ(m.nLumDiffStep[0], 5);
     EXPECT_EQ(m.nLumDiffStep[1], 5);
+    cdcResetCDC();
+}
+
+// The strips of a job's first sheet each reload: the file is read for the first of them
+// only, and again once it changed.
+TEST_F(CropScannerSettingsTest, AReloadReadsTheFileOnlyWhenItChanged)
+{
+    folder.write(kVeltroIniName, "[1234ABCD]\nKeepShadow=1\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a change older than the times' grain
+    LogInto(kLogConfig);  // each read of the file logs its name
+    const auto reads = [&] {
+        const std::string log = Log(), line = "fileName=Veltro.ini";
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    CropScannerSettings cache;
+    ReloadCropScannerSettings(model, CropSettingsUse::StripCrop, &cache);
+    const size_t once = reads();
+    EXPECT_GT(once, 0u);
+    EXPECT_EQ(cache.keepShadow, 1);
+    for (int strip = 0; strip < 3; ++strip) ReloadCropScannerSettings(model, CropSettingsUse::StripCrop, &cache);
+    EXPECT_EQ(reads(), once);
+    EXPECT_EQ(cache.keepShadow, 1);
+    folder.write(kVeltroIniName, "[1234ABCD]\nKeepShadow=0\n");
+    ReloadCropScannerSettings(model, CropSettingsUse::StripCrop, &cache);
+    EXPECT_EQ(cache.keepShadow, 0);
+    EXPECT_GT(reads(), once);
     cdcResetCDC();
 }
 

@@ -1,0 +1,112 @@
+// A job of DeskewCropCont and GetDeskewCropContImage calls as the stream-life rows and
+// the side-order tests give it: a list of steps, each one call of the table, on a strip
+// of a side (or the side whole) of the feeder sides' pictures: analysed, read, or
+// analysed and then, when that succeeds, read. Such a step given again after its read
+// failed gives the read alone again, as a caller does.
+#pragma once
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "tests/imagelib/exports/stream_life_sheets.h"
+#include "tests/imagelib/exports/stream_life_table.h"
+#include "veltro/deskew_crop_exports.h"
+#include "veltro/lifecycle_exports.h"
+
+enum class Act { kAnalyseAndRead, kAnalyse, kRead };
+
+// A call of a job: what it does with which strip of which page.
+struct StripStep {
+    Act act = Act::kAnalyseAndRead;
+    uint16_t page = 1;  // CurPages; the side's picture follows it
+    uint32_t from = 0, lines = 0;  // the strip of the side; lines 0: to the side's end
+};
+
+// The picture of page `page` (CurPages, from 1) among the pictures given.
+inline const StreamSide& PictureOf(uint16_t page, const std::vector<StreamSide>& pictures = StreamSides())
+{
+    return pictures[size_t(page - 1) % pictures.size()];
+}
+
+// The steps with the record's ScanType, AutoCrop (0x10: the plain engine) and
+// Merge2Side (0x01: the carrier-sheet layer merges a duplex sheet's sides), on pictures.
+struct StripJob {
+    uint8_t scanType, autoCrop;
+    std::vector<StripStep> steps;
+    uint8_t merge = 0;
+    const std::vector<StreamSide>& (*pictures)() = StreamSides;
+};
+
+class StripCropRun : public StreamRun {
+public:
+    // Every strip's record is made here: the table fails the allocations of a call.
+    explicit StripCropRun(const StripJob& job) : job_(job)
+    {
+        for (const StripStep& step : job_.steps) analysed_[{step.page, step.from}];
+    }
+
+    StreamCall Call(int i) override
+    {
+        const StripStep& step = job_.steps[size_t(i)];
+        Analysed& strip = analysed_.at({step.page, step.from});
+        StreamCall c;
+        if (step.act != Act::kRead && unread_ != i) {
+            strip.ni = RecordOf(step);
+            c.msg = DeskewCropCont(Rows(step), nullptr, &strip.ni, nullptr, &c.status, &strip.lines);
+        }
+        unread_ = -1;
+        if (step.act == Act::kRead || (step.act == Act::kAnalyseAndRead && c.msg == 0)) {
+            c = Read(step, strip);
+            if (step.act == Act::kAnalyseAndRead && c.msg != 0) unread_ = i;
+        }
+        // The size an answer gives; a refused call's record keeps an earlier one.
+        if (c.msg == 0) c.width = strip.ni.OutImage.ImageWidth, c.height = strip.ni.OutImage.ImageHeight;
+        return c;
+    }
+
+private:
+    // A strip's record and the lines below it its analysis asked for.
+    struct Analysed {
+        NIDATA ni{};
+        int64_t lines = 0;
+    };
+
+    NIDATA RecordOf(const StripStep& step) const
+    {
+        NIDATA ni = StreamSideRecord(Picture(step.page), job_.scanType, job_.autoCrop, step.page);
+        ni.InImage.Line = Lines(step);
+        ni.OutImage.Merge2Side = job_.merge;
+        return ni;
+    }
+    const StreamSide& Picture(uint16_t page) const { return PictureOf(page, job_.pictures()); }
+    uint32_t Lines(const StripStep& s) const { return s.lines ? s.lines : Picture(s.page).height - s.from; }
+    const uint8_t* Rows(const StripStep& s) const
+    {
+        const StreamSide& side = Picture(s.page);
+        return side.pixels.data() + size_t(s.from) * side.width * size_t(side.bytes);
+    }
+
+    // The read, with the lines asked for that the side still has below the strip.
+    StreamCall Read(const StripStep& step, Analysed& strip)
+    {
+        const StreamSide& side = Picture(step.page);
+        if (!strip.ni.InImage.Pixel) strip.ni = RecordOf(step);  // no analysis of it in this run
+        const uint32_t end = step.from + Lines(step);
+        const int64_t below = std::min<int64_t>(strip.lines, side.height - end);
+        const uint8_t* belowRows = below > 0 ? side.pixels.data() + size_t(end) * side.width * size_t(side.bytes) : nullptr;
+        StreamCall c;
+        void* out = nullptr;
+        c.msg = GetDeskewCropContImage(Rows(step), &out, &strip.ni, belowRows, &c.status, std::max<int64_t>(below, 0));
+        if (c.msg == 0)
+            c.bytes = CopiedOut(out, size_t(strip.ni.OutImage.ImageWidth) * strip.ni.OutImage.ImageHeight * size_t(side.bytes));
+        FreeMemory(out);
+        return c;
+    }
+
+    StripJob job_;
+    std::map<std::pair<uint16_t, uint32_t>, Analysed> analysed_;
+    int unread_ = -1;  // the step whose analysis held and whose read failed
+};
+
