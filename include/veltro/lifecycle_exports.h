@@ -37,6 +37,8 @@
 
 #include <cstdint>
 
+#include "veltro/result_codes.h"
+
 extern "C" {
 
 // Always 0. The text argument is accepted and not read.
