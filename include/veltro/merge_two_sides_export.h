@@ -9,8 +9,9 @@
 // The job's first sheet (CurPages 1 or 2) starts the job's settings and backing; so does
 // the first call after the last TerminateLib, as in a library just opened. A call that
 // fails leaves the job as it found it: given again, it answers what it would have. Each
-// call hands out its own sheet and keeps none; the job needs no drop: it ends with the
-// next job's first sheet or the last TerminateLib.
+// call hands out its own sheet; what the job keeps across sheets (its settings, the
+// engines' state) needs no drop: it ends with the next job's first sheet or the last
+// TerminateLib.
 #pragma once
 
 #include <cstdint>
