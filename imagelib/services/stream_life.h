@@ -12,9 +12,12 @@
 //    continue it: the one thing the byte leaves open;
 //  - fail: a call that fails leaves its stream as it was before the call, so the same
 //    call given again answers what it would have; where that cannot be kept, the
-//    stream is ended and every later call of it answers ERR_STREAMENDED;
+//    stream is ended and every later call of it answers ERR_STREAMENDED; a producer
+//    that drops what waited when it begins (MultiStream, a flatbed page) leaves
+//    nothing after it fails;
 //  - left: a stream its caller leaves is dropped by the next begin of the same kind
-//    or reclaimed when its slots are full, never joined to a new stream;
+//    or reclaimed when its slots are full, never joined to a new stream; a continuous
+//    form has no begin the library can tell, so it goes on until its caller drops it;
 //  - slots full: a table of streams reclaims its least recently used stream.
 #pragma once
 

@@ -6,15 +6,17 @@
 #include <cstdint>
 
 #include "veltro/nidata.h"
+#include "veltro/result_codes.h"
 
 extern "C" {
 // DoFilter, FormLinesRemoval and PunchHoleRemoval: *pDes NULL receives the cleaned page
 // in a new block (released with FreeMemory); *pDes == pSrc has it over the page's own
-// rows where they hold it. A caller's block must hold the page's Line rows: the filter and
-// form lines at the page's own stride (BytesPerLine, at least a row of pixels; form lines
-// leave the bits and bytes past the width paper), punch holes at Pixel x BitsPerPixel / 8
-// bytes rounded up. A block of the library smaller than that, or another block that holds
-// or overlaps the page, is refused with -4007 / -1018 and left as it is.
+// rows where they hold it. A caller's block must hold the page's Line rows: the filter
+// and form lines at the page's own stride (BytesPerLine, at least a row of pixels; form
+// lines leave the bits and bytes past the width paper), punch holes at Pixel x
+// BitsPerPixel / 8 bytes rounded up. A block of the library smaller than that, or another
+// block that holds or overlaps the page, is refused with SS_ILLEGALINPUTBUFFER /
+// ERR_ILLEGALINPUTBUFFER and left as it is.
 int64_t DoFilter(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t FormLinesRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
@@ -23,6 +25,6 @@ int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtr
 // the result comes in a new block as for NULL, and the block given is released once the
 // call has succeeded. *pDes == pSrc has the result over the region in the page's own rows
 // (BW.BytesPerLine then the page's stride). Any other block, a pointer into a block of the
-// library too, is refused with -4007 / -1018 and left as it is.
+// library too, is refused with SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER and left as it is.
 int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

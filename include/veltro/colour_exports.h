@@ -1,25 +1,26 @@
-// The colour exports: colour keep and drop-out, gray quality and the background
-// process; their codes are written beside each definition. *pDes is the caller's buffer,
-// large enough for the output: Pixel x Line bytes for a gray output (GrayQuality's
-// always), Line rows of BW.BytesPerLine bytes for a 1-bit one (Pixel / 8 when that is 0
-// with BW.Mode 1). BackgroundProcess and the automatic drop-out of AdvColorDrop2 also take
-// a NULL *pDes and allocate; the drop-out's 1-bit rows are Pixel / 8 bytes, and a caller's
+// The colour exports: colour keep and drop-out, gray quality and the background process;
+// their codes are written beside each definition. *pDes is the caller's buffer, large
+// enough for the output: Pixel x Line bytes for a gray output (GrayQuality's always),
+// Line rows of BW.BytesPerLine bytes for a 1-bit one (Pixel / 8 when that is 0 with
+// BW.Mode 1). BackgroundProcess and the automatic drop-out of AdvColorDrop2 also take a
+// NULL *pDes and allocate; the drop-out's 1-bit rows are Pixel / 8 bytes, and a caller's
 // block under a shorter BW.BytesPerLine is refused. A Group 4 output replaces *pDes with
 // a new block and releases the one given, which must then be a block the library handed
-// out (released with FreeMemory): any other block is refused with -4007 / -1018 and left
-// as it is, and so is pSrc. A block of the library too small for the output is refused
-// the same way, and so is a block that holds the page. Without Group 4 the output may go
-// over the page itself (*pDes == pSrc) where its rows hold it: from the buffer's start,
-// byte for byte the output of a new block, wherever the region (x, y) sits. A failed
-// call leaves *pDes as it was given. BackgroundProcess: a caller's block holds Line rows
-// at the page's own stride (BytesPerLine, at least a row of pixels); a block of the
-// library smaller than that, or one that holds or overlaps the page, is refused with
-// -4007 / -1018.
+// out (released with FreeMemory): any other block is refused with SS_ILLEGALINPUTBUFFER /
+// ERR_ILLEGALINPUTBUFFER and left as it is, and so is pSrc. A block of the library too
+// small for the output is refused the same way, and so is a block that holds the page.
+// Without Group 4 the output may go over the page itself (*pDes == pSrc) where its rows
+// hold it: from the buffer's start, byte for byte the output of a new block, wherever the
+// region (x, y) sits. A failed call leaves *pDes as it was given. BackgroundProcess: a
+// caller's block holds Line rows at the page's own stride (BytesPerLine, at least a row
+// of pixels); a block of the library smaller than that, or one that holds or overlaps the
+// page, is refused with SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER.
 #pragma once
 
 #include <cstdint>
 
 #include "veltro/nidata.h"
+#include "veltro/result_codes.h"
 
 extern "C" {
 int64_t AdvColorKeep(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);

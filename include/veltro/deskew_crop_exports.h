@@ -8,17 +8,19 @@
 #include "veltro/nidata.h"
 
 #include <cstdint>
+#include "veltro/result_codes.h"
 
 // pExtra of DeskewCrop and pDocInfo of DeskewCropCont: an optional DocInfo.
 extern "C" {
 // Flatbed pages: *pDes must be NULL or a block the library handed out (an earlier
 // output), which is released when the first document takes its place; anything else is
-// refused with -4007 / -1018. Feeder pages: *pDes NULL (a new block of the library), or
-// a block written as it is: a block of the library that holds the image, or a caller's
-// block of Pixel x Line at the output's depth (tight rows: 8 bits for a gray page, else
-// 32 for OutMode RGBPad or PadRGB, 24 for RGB, the page's own otherwise), which holds any
-// crop of the page; the page, or a block that holds it, is refused with -4007 / -1018.
-// The same holds for SwitchBackground. On failure *pDes is as given.
+// refused with SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER. Feeder pages: *pDes NULL
+// (a new block of the library), or a block written as it is: a block of the library that
+// holds the image, or a caller's block of Pixel x Line at the output's depth (tight rows:
+// 8 bits for a gray page, else 32 for OutMode RGBPad or PadRGB, 24 for RGB, the page's
+// own otherwise), which holds any crop of the page; the page, or a block that holds it,
+// is refused with SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER. The same holds for
+// SwitchBackground. On failure *pDes is as given.
 int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // One strip of a side; pDes is neither read nor written: the strip's image comes with
 // GetDeskewCropContImage. With ScanType 2 the side follows CurPages (odd the front, even
@@ -27,36 +29,40 @@ int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int
 // that fails (any negative result) leaves the job as it found it: given again, it
 // answers what it would have.
 // The library holds one analysed strip at a time: each is read before the next strip of
-// either side is analysed, which drops a strip not read (its read answers -4005 / -1037).
-// In duplex a sheet's front comes before its rear (CurPages 2k - 1, then 2k), and the
-// rear's crop takes the size of the last front analysed before it (unless AutoCrop bit
-// 0x40): a rear that finds another sheet's front there is refused -4005 / -1037
-// (ERR_STREAMENDED), the job as it was; one that finds none there (no front since the
-// last rear or the last TerminateLib) takes no front's size.
+// either side is analysed, which drops a strip not read (its read answers SS_ILLEGALDATA
+// / ERR_STREAMENDED). In duplex a sheet's front comes before its rear (CurPages 2k - 1,
+// then 2k), and the rear's crop takes the size of the last front analysed before it
+// (unless AutoCrop bit 0x40): a rear that finds another sheet's front there is refused
+// SS_ILLEGALDATA / ERR_STREAMENDED, the job as it was; one that finds
+// none there (no front since the last rear or the last TerminateLib) takes no front's
+// size. A side ends when its read hands it out; a job needs no drop: it ends with the
+// next job's first sheet or the last TerminateLib.
 int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                        int64_t* plSrcRequestLines);
 // *pDes NULL: the side's image comes in a new block of the library, which the caller
 // frees with FreeMemory. Otherwise the image is written into the block *pDes holds: a
 // block the library handed out (such as the side's image of an earlier page) when it
 // holds ImageHeight rows of ImageWidth pixels at the output's depth (as DeskewCropCont
-// reported them), else -4007 / -1018; a caller's block of that size. The page itself, the
-// lines below it the call reads (pSrcRequest, lSrcRequestLines of the page's stride), or
-// a block that holds either, -4007 / -1018, left as it was. On failure *pDes is as given.
-// A read that fails keeps the side: given again, it hands out the image. A read hands
-// out the side the last successful DeskewCropCont analysed (named by ScanType, CurPages
-// and the engine AutoCrop bit 0x10 picks), once. A read of a side the library does not
-// hold (another side, one read already, one no DeskewCropCont analysed with success, or
-// any after the last TerminateLib) answers -4005 / -1037 (ERR_STREAMENDED), *pDes as
-// given.
+// reported them), else SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER; a caller's block
+// of that size. The page itself, the lines below it the call reads (pSrcRequest,
+// lSrcRequestLines of the page's stride), or a block that holds either,
+// SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER, left as it was. On failure *pDes is as
+// given. A read that fails keeps the side: given again, it hands out the image. A read
+// hands out the side the last successful DeskewCropCont analysed (named by ScanType,
+// CurPages and the engine AutoCrop bit 0x10 picks), once. A read of a side the library
+// does not hold (another side, one read already, one no DeskewCropCont analysed with
+// success, or any after the last TerminateLib) answers SS_ILLEGALDATA / ERR_STREAMENDED,
+// *pDes as given.
 int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrcRequest,
                                int64_t* pStatus, int64_t lSrcRequestLines);
 // With the cut-out or the edge clean (bits 0x04, 0x02) the result is a new block of the
 // library: into *pDes when it is NULL, in place of a block the library handed out there
 // (released), or laid over pSrc when *pDes is pSrc and the result's tight rows fit the
-// page's (its stride times y + Line bytes); anything else is refused with -4007 / -1018.
-// The margin fill alone (0x01) writes into *pDes: pSrc, or a caller's block of Line rows
-// of the page's stride (BytesPerLine, or the tight row when 0); NULL -4001 / -1013; a
-// block of the library smaller than that or one that holds the page -4007 / -1018.
-// On failure *pDes is as given.
+// page's (its stride times y + Line bytes); anything else is refused with
+// SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER. The margin fill alone (0x01) writes
+// into *pDes: pSrc, or a caller's block of Line rows of the page's stride (BytesPerLine,
+// or the tight row when 0); NULL SS_LOWMEMORY / ERR_NULLDESCRIPTOR; a block of the
+// library smaller than that or one that holds the page SS_ILLEGALINPUTBUFFER /
+// ERR_ILLEGALINPUTBUFFER. On failure *pDes is as given.
 int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }

@@ -1,51 +1,53 @@
 // The JPEG crop exports: a page handed over as JFIF or raster strips, collected in a
 // crop job (the job id travels in OutImage.InternalUse), cropped and deskewed, and
-// handed back as JFIF or raster, whole or strip by strip (status -1036 while strips
+// handed back as JFIF or raster, whole or strip by strip (status ERR_MORESTRIPS while strips
 // remain). Calls with pSrc only add a strip; a call with pDes closes the input and
 // returns output; a call with neither releases the page's job; a NULL pNi releases
 // every crop job. Buffers handed out are released with FreeMemory.
-// The page's job lives from its first call (InternalUse 0) to the call that hands out
-// its last part. A failed call, one that ran out of memory on the way included, leaves
-// it as it was, with the strip it brought (pSrc with pDes) taken out again, the lines
-// of the feed's next strip that the sides' next pages skip (JpegCropCont's request
-// lines) and the crop and deskew engine's state for them, so the same call can be
-// given again; only a page being turned into JPEG batches (raw strips in compact mode
-// or past 32 inches) cannot be kept and is ended. A strip that does not continue the
-// page (another width, or other bits or channels than the page's first strip) is
-// refused with -4005 / -1037, the job as it was. A JFIF strip cut short (no end of
-// image) is refused at its own call with -4005 / -1007 (ERR_ILLEGALDATA), the job as
-// it was; a page whose strips turn out damaged when they are decoded is refused with
-// -4005 / -1007 by the call that meets them, as any failed call is. A job id comes back
+// The page's job lives from its first call (InternalUse 0) to the call that hands out its
+// last part. A failed call, one that ran out of memory on the way included, leaves it as
+// it was, with the strip it brought (pSrc with pDes) taken out again, the lines of the
+// feed's next strip that the sides' next pages skip (JpegCropCont's request lines) and
+// the crop and deskew engine's state for them, so the same call can be given again; only
+// a page being turned into JPEG batches (raw strips in compact mode or past 32 inches)
+// cannot be kept and is ended. A strip that does not continue the page (another width, or
+// other bits or channels than the page's first strip) is refused with SS_ILLEGALDATA /
+// ERR_STREAMENDED, the job as it was. A JFIF strip cut short (no end of image) is refused
+// at its own call with SS_ILLEGALDATA / ERR_ILLEGALDATA, the job as it was; a page whose
+// strips turn out damaged when they are decoded is refused with SS_ILLEGALDATA /
+// ERR_ILLEGALDATA by the call that meets them, as any failed call is. A job id comes back
 // only after 255 later jobs began: a call naming a job the library no longer holds
-// answers -4005 / -1037 (ERR_STREAMENDED), the record and *pDes as given. A job is gone
-// when it was ended, released, emptied by the last TerminateLib, or reclaimed: pages
-// left part way hold eight slots, and a ninth page left between calls reclaims the
-// least recently used; a page left while 255 later jobs began is reclaimed for its id.
-// What the one-byte id leaves open: a record kept past that, naming a page of the same
-// shape, joins that page. A caller that leaves a page releases its job with a call with
-// neither pSrc nor pDes. On a call with pDes,
-// the output is made first and *pDes is then:
+// answers SS_ILLEGALDATA / ERR_STREAMENDED, the record and *pDes as given. A job is gone
+// when it was ended, released, emptied by the last TerminateLib, or reclaimed: pages left
+// part way hold eight slots, and a ninth page left between calls reclaims the least
+// recently used; a page left while 255 later jobs began is reclaimed for its id. What the
+// one-byte id leaves open: a record kept past that, naming a page of the same shape,
+// joins that page. A caller that leaves a page releases its job with a call with neither
+// pSrc nor pDes. On a call with pDes, the output is made first and *pDes is then:
 //  - NULL: the output is a new block of the library;
 //  - a block the library handed out (an earlier output): the output is copied into it
-//    when it holds it; a smaller one is refused (-4007 / -1018) and left unwritten;
+//    when it holds it; a smaller one is refused (SS_ILLEGALINPUTBUFFER /
+//    ERR_ILLEGALINPUTBUFFER) and left unwritten;
 //  - pSrc: the output is copied over the strip this call brings when its own rows (y +
 //    Line rows of BytesPerLine as this call gives them, not the whole page's; a JFIF
-//    strip's ulSrcJFIFSize bytes) hold it; else the call is refused (-4007 / -1018) and
-//    the strip is left as it was;
+//    strip's ulSrcJFIFSize bytes) hold it; else the call is refused
+//    (SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER) and the strip is left as it was;
 //  - a caller's block: the output is copied into it. It must hold Pixel x Line pixels of
 //    the page at the output's depth in packed rows (8 bits for an 8-bit page, 32 for
 //    OutMode 8 or 16, 24 for OutMode 4, else the page's own): any raster crop of the page
 //    fits; an output larger than that (a JFIF stream of a small page) is refused
-//    (-4007 / -1018) and the block left unwritten.
+//    (SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER) and the block left unwritten.
 // A block that holds the page (or lies inside it), or the lines below the page that
-// JpegCropCont reads (pSrcRequest), is refused (-4007 / -1018). A raster output has
-// packed rows (ImageWidth pixels each); a JFIF output holds *pulDesJFIFSize bytes. A
-// failed call leaves *pDes as the caller gave it.
+// JpegCropCont reads (pSrcRequest), is refused (SS_ILLEGALINPUTBUFFER /
+// ERR_ILLEGALINPUTBUFFER). A raster output has packed rows (ImageWidth pixels each); a
+// JFIF output holds *pulDesJFIFSize bytes. A failed call leaves *pDes as the caller gave
+// it.
 #pragma once
 
 #include <cstdint>
 
 #include "veltro/nidata.h"
+#include "veltro/result_codes.h"
 
 extern "C" {
 int64_t JpegCropEx(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, uint64_t* pulDesJFIFSize,

@@ -7,45 +7,46 @@
 #include "veltro/nidata.h"
 
 #include <cstdint>
+#include "veltro/result_codes.h"
 
 extern "C" {
 
 // Decodes the JFIF stream pSrc (*pulJpegSize bytes) whole, or the strip
 // OutImage.Jpeg.JPEGDecodePosY / JPEGDecodeLines of it (the page's job id travels in
 // OutImage.InternalUse), into *pDes (allocated when NULL). pDes NULL: header facts only.
-// pSrc and pDes both NULL: releases the page's job. Fills InImage from the stream.
-// A caller's block must hold the strip asked for, by the stream's header: Pixel x the
-// lines asked (all for 0) at 8 bits for gray, 32 for the 4-byte channel sequences of
-// OutMode, else 24. A block of the library smaller than that is refused with -4007 /
-// -1018 and left as it is; so is any block whose output would hold or overlap the
-// stream (pSrc itself, or the stream inside the block), the stream left as it is too, on
-// every strip of a page. After a failure *pDes is as given, and a block made for the
-// call is released.
+// pSrc and pDes both NULL: releases the page's job. Fills InImage from the stream. A
+// caller's block must hold the strip asked for, by the stream's header: Pixel x the lines
+// asked (all for 0) at 8 bits for gray, 32 for the 4-byte channel sequences of OutMode,
+// else 24. A block of the library smaller than that is refused with SS_ILLEGALINPUTBUFFER
+// / ERR_ILLEGALINPUTBUFFER and left as it is; so is any block whose output would hold or
+// overlap the stream (pSrc itself, or the stream inside the block), the stream left as it
+// is too, on every strip of a page. After a failure *pDes is as given, and a block made
+// for the call is released.
 // A page decoded strip by strip keeps a job from its first strip (JPEGDecodePosY 0) to
-// its last. Each later strip starts where the one before ended (JPEGDecodePosY the sum
-// of the lines asked so far) through the record the first strip filled (InImage.Pixel,
-// Line and BitsPerPixel as it wrote them); a strip asked again, skipped to or past the
-// page, or through a record of another page answers -4005 / -1037 (ERR_STREAMENDED),
-// the record, *pDes and the job as given, so the right strip can follow. A later strip
-// that fails leaves the job as it was, so the same strip can be asked again; a first
-// strip that fails keeps no job. A job id comes back only after 255 later jobs began,
-// so a later strip whose job the library no longer holds answers -4005 / -1037, the
-// record and *pDes as given: its job was released (the reset call, both buffers NULL,
-// releases a page left part way), emptied by the last TerminateLib, or reclaimed. 64
-// pages left part way hold every slot; the next page's first strip then reclaims the
-// least recently used, and a page left while 255 later jobs began is reclaimed for its
-// id. What the one-byte id leaves open: a record kept past that, whose id now names a
-// page of the same size standing at the same line, continues that page.
+// its last. Each later strip starts where the one before ended (JPEGDecodePosY the sum of
+// the lines asked so far) through the record the first strip filled (InImage.Pixel, Line
+// and BitsPerPixel as it wrote them); a strip asked again, skipped to or past the page,
+// or through a record of another page answers SS_ILLEGALDATA / ERR_STREAMENDED, the
+// record, *pDes and the job as given, so the right strip can follow. A later strip that
+// fails leaves the job as it was, so the same strip can be asked again; a first strip
+// that fails keeps no job. A job id comes back only after 255 later jobs began, so a
+// later strip whose job the library no longer holds answers SS_ILLEGALDATA /
+// ERR_STREAMENDED, the record and *pDes as given: its job was released (the reset call,
+// both buffers NULL, releases a page left part way), emptied by the last TerminateLib, or
+// reclaimed. 64 pages left part way hold every slot; the next page's first strip then
+// reclaims the least recently used, and a page left while 255 later jobs began is
+// reclaimed for its id. What the one-byte id leaves open: a record kept past that, whose
+// id now names a page of the same size standing at the same line, continues that page.
 int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize, int64_t* pStatus);
 
-// Encodes the raster InImage describes with OutImage's quality into *pDes (allocated
-// with 4,000,000 spare bytes when NULL); the stream's length goes to *pulJFIFSize. A
-// caller's *pDes must hold Pixel x Line bytes (x 3 for colour) + 4,000,000; a longer
-// stream is refused with -4003 / -1007 and nothing is written. A block of the library
-// (such as an earlier output) is written where it holds the stream and room for an Exif
-// segment, else refused with -4007 / -1018; so are the page and a block that holds it.
-// After a failure *pDes is as given. Its job lasts the call alone: pages left part way
-// in JpegDecoder never keep it from encoding.
+// Encodes the raster InImage describes with OutImage's quality into *pDes (allocated with
+// 4,000,000 spare bytes when NULL); the stream's length goes to *pulJFIFSize. A caller's
+// *pDes must hold Pixel x Line bytes (x 3 for colour) + 4,000,000; a longer stream is
+// refused with SS_BITSUNSUPPORTED / ERR_ILLEGALDATA and nothing is written. A block of
+// the library (such as an earlier output) is written where it holds the stream and room
+// for an Exif segment, else refused with SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER;
+// so are the page and a block that holds it. After a failure *pDes is as given. Its job
+// lasts the call alone: pages left part way in JpegDecoder never keep it from encoding.
 int64_t JpegEncoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJFIFSize, int64_t* pStatus);
 
 // JpegEncoder, then the Exif APP1 of pExif inserted into the stream in place. *pDes is

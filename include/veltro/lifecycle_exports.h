@@ -3,39 +3,49 @@
 // the last TerminateLib resets them again and drops the memory statistics. No lock:
 // callers serialise these calls and the image exports.
 //
-// Memory: an image export that gives up because memory ran out answers -4001 with the
-// status -1012; it has then released every block it allocated, left *pDes, the block
+// Memory: an image export that gives up because memory ran out answers SS_LOWMEMORY with
+// the status ERR_LOWMEMORY; it has then released every block it allocated, left *pDes, the block
 // given and the page as they were, and throws nothing. A call that copes with less
 // memory answers what it answers with memory, or a status that says the result is
-// another (as the JPEG crop's -1035).
+// another (as the JPEG crop's ERR_CROPBYCONTENTRANGE).
 //
 // Streams: some exports keep state between calls: ContFormPaper's form of a side,
 // DeskewCropCont's page with GetDeskewCropContImage, Merge2Side's sheets, a JPEG crop's
 // page (JpegCrop, JpegCropEx, JpegCropCont, JpegCropContEx), JpegDecoder's strips of a
-// page, and what waits for GetMultipleImage. A call that fails leaves its stream as it
-// was, so the same call given again answers what it would have, and leaves nothing
-// behind to fetch; where an export's header says a failure ends its stream, every later
-// call of it answers -4005 / -1037. A call naming a job or stream the library no longer
-// holds (emptied by the last TerminateLib, released, reclaimed when its slots are full,
-// replaced by a new page) is refused with -4005 / -1037, *pDes as given. The JPEG
-// exports name their jobs by a one-byte id (OutImage.InternalUse) that comes back only
-// after 255 later jobs of the export's kind began; until then such a call never
-// answers with another stream's data, and a call that does not continue its stream (a
-// strip at another line or of another shape) is refused with -4005 / -1037 too. What
-// the byte leaves open: a record kept while 255 later jobs began may name a new job of
-// the same shape standing where its own stood, and continues it. GetMultipleImage
-// names none: it hands out what the last MultiStream or flatbed DeskewCrop page left
-// (page_output_exports.h).
+// page, and what waits for GetMultipleImage. Each export's header says how its stream
+// begins, ends and is dropped; what follows holds wherever it says nothing else.
+//  - A call that fails leaves its stream as it was, so the same call given again
+//    answers what it would have. Where an export's header says a failure ends its
+//    stream, every later call of it answers SS_ILLEGALDATA / ERR_STREAMENDED. Two
+//    streams differ: a MultiStream or flatbed page drops what waited when it begins,
+//    so after it fails nothing waits; a continuous form cannot be told from the next
+//    one, so a form left part-way is continued by the next strips of its side until
+//    the caller drops it (form_and_book_exports.h).
+//  - A call naming a job or stream the library no longer holds (emptied by the last
+//    TerminateLib, released, reclaimed when its slots are full, replaced by a new page)
+//    is refused with SS_ILLEGALDATA / ERR_STREAMENDED, *pDes as given.
+//  - The JPEG exports name their jobs by a one-byte id (OutImage.InternalUse) that comes
+//    back only after 255 later jobs of the export's kind began; until then such a call
+//    never answers with another stream's data, and a call that does not continue its
+//    stream (a strip at another line or of another shape) is refused with
+//    SS_ILLEGALDATA / ERR_STREAMENDED too. What the byte leaves open: a record kept
+//    while 255 later jobs began may name a new job of the same shape standing where
+//    its own stood, and continues it.
+//  - GetMultipleImage names none: it hands out what the last MultiStream or flatbed
+//    DeskewCrop page left (page_output_exports.h).
 #pragma once
 
 #include <cstdint>
+
+#include "veltro/result_codes.h"
 
 extern "C" {
 
 // Always 0. The text argument is accepted and not read.
 int64_t InitializeLib(const char* arg);
 // Always 0. Releases the engines' caches on every call, MultiStream's outputs among
-// them; the last one ends every stream, the flatbed documents included.
+// them, whichever of the library's users opened it: fetch them before any TerminateLib.
+// The last one ends every stream, the flatbed documents included.
 int64_t TerminateLib();
 // Sets the debug word and directory ('/' appended; empty: the library's directory; a
 // new directory is created with mode 0700 while the word is not 0). 0, or

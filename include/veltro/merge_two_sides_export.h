@@ -4,15 +4,19 @@
 // the block *pDes holds, which must hold the merged image's bytes per line times its
 // height (ImageWidth x ImageHeight at the output's depth, at most those of an earlier
 // merge of sheets of the same size); a block of the library smaller than that, either
-// side itself or a block that holds or overlaps either side is refused with -4007 /
-// -1018, before the block is written. On failure *pDes is as given.
+// side itself or a block that holds or overlaps either side is refused with SS_ILLEGALINPUTBUFFER /
+// ERR_ILLEGALINPUTBUFFER, before the block is written. On failure *pDes is as given.
 // The job's first sheet (CurPages 1 or 2) starts the job's settings and backing; so does
 // the first call after the last TerminateLib, as in a library just opened. A call that
-// fails leaves the job as it found it: given again, it answers what it would have.
+// fails leaves the job as it found it: given again, it answers what it would have. Each
+// call hands out its own sheet; what the job keeps across sheets (its settings, the
+// engines' state) needs no drop: it ends with the next job's first sheet or the last
+// TerminateLib.
 #pragma once
 
 #include <cstdint>
 
 #include "veltro/nidata.h"
+#include "veltro/result_codes.h"
 
 extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrc2, int64_t* pStatus);

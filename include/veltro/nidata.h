@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "veltro/result_codes.h"
 
 #pragma pack(push, 1)
 
@@ -15,7 +16,7 @@ struct NIInImage {
     uint8_t SamplePerPixel;    // 1, 3 or 4
     // The region to process is Pixel x Line from column x of line y: the buffer holds
     // y + Line rows of BytesPerLine bytes, each at least x + Pixel pixels long. A page
-    // export refuses an empty region (Pixel or Line 0) with -4003 / -1007.
+    // export refuses an empty region (Pixel or Line 0) with SS_BITSUNSUPPORTED / ERR_ILLEGALDATA.
     uint16_t x;                // first column of the region to process
     uint16_t y;                // first line of the region to process
     uint32_t Pixel;            // pixels of a region row
@@ -38,8 +39,9 @@ struct NIBWOutput {
     uint8_t ColorFilter;
     uint8_t DropThreshold;
     // Bytes of a 1-bit output row. Where the library states a row length here (its own
-    // rows, or Pixel / 8 for a 0), a row longer than 65,535 bytes is refused with -4003 /
-    // -1007 before anything is written (AutoOrientation: -4005 / -1007), never cut.
+    // rows, or Pixel / 8 for a 0), a row longer than 65,535 bytes is refused with
+    // SS_BITSUNSUPPORTED / ERR_ILLEGALDATA before anything is written (AutoOrientation:
+    // SS_ILLEGALDATA / ERR_ILLEGALDATA), never cut.
     uint16_t BytesPerLine;
     uint8_t BackgroundColor;
     uint8_t BWThreshold;

@@ -1,12 +1,13 @@
 // The page analysis exports: blank page, colour, orientation and resolution of a page;
-// their codes are written beside each definition. Refused blocks get -4007 / -1018 and
-// are left as they are; after a failure *pDes is as given, and a block made for the call
-// is released.
+// their codes are written beside each definition. Refused blocks get
+// SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER and are left as they are; after a
+// failure *pDes is as given, and a block made for the call is released.
 #pragma once
 
 #include <cstdint>
 
 #include "veltro/nidata.h"
+#include "veltro/result_codes.h"
 
 extern "C" {
 // *pDes is neither read nor written.
@@ -14,34 +15,35 @@ int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pEx
 // pDes may be NULL, and so may *pDes: no rendering. Else *pDes is the caller's buffer of
 // Line x BytesPerLine bytes at least (and of the rendering asked for), or pSrc where the
 // page's rows hold that; a block of the library too small for it, or another block that
-// holds or overlaps the page, is refused with -4007 / -1018 and left as it is. With a
-// Group 4 rendering asked (OutMode 1 with BW.Compression 1 or 2) a *pDes that is not NULL
-// must be a block the library handed out other than the page, and is not written: after
-// success the output (the code, or a colour page's copy) is in a new block, released with
-// FreeMemory, and the block given has been released; any other block is refused the
-// same way.
+// holds or overlaps the page, is refused with SS_ILLEGALINPUTBUFFER /
+// ERR_ILLEGALINPUTBUFFER and left as it is. With a Group 4 rendering asked (OutMode 1
+// with BW.Compression 1 or 2) a *pDes that is not NULL must be a block the library handed
+// out other than the page, and is not written: after success the output (the code, or a
+// colour page's copy) is in a new block, released with FreeMemory, and the block given
+// has been released; any other block is refused the same way.
 int64_t AutoColorDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // Unless OutImage.Rotate is 6, *pDes is NULL (the turned page is a new block, released
 // with FreeMemory), a block the library handed out (not written: the turned page comes in
 // a new block, and the block given is released once the call has succeeded) or pSrc
 // (turned in place: the turned rows start at pSrc whatever the region, and a turn the
-// buffer's y + Line rows cannot hold is refused with -4005 / -1007); any other block, a
-// pointer into a block of the library too, is refused with -4007 / -1018 and left as it
-// is. With OutImage.Rotate 6 (the orientation alone) *pDes is neither read nor written.
-// An angle from the detection that is none of the four quarter turns is refused with
-// -4005 / -1010, nothing written. The turned page is the page turned pixel for pixel (a
-// quarter turn swaps width and height), in tight rows at every depth, wherever the region
-// lies and whatever BytesPerLine: OutImage.ImageHeight rows of (ImageWidth x BitsPerPixel
-// + 7) / 8 bytes, the spare bits of a 1-bit row's last byte 0, a 1-bit page's row length
-// also in OutImage.BW.BytesPerLine (a 1-bit turn whose rows would be longer than that
-// field holds is refused with -4005 / -1007).
+// buffer's y + Line rows cannot hold is refused with SS_ILLEGALDATA / ERR_ILLEGALDATA);
+// any other block, a pointer into a block of the library too, is refused with
+// SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER and left as it is. With OutImage.Rotate
+// 6 (the orientation alone) *pDes is neither read nor written. An angle from the
+// detection that is none of the four quarter turns is refused with SS_ILLEGALDATA /
+// ERR_ORIENTATIONFAIL, nothing written. The turned page is the page turned pixel for
+// pixel (a quarter turn swaps width and height), in tight rows at every depth, wherever
+// the region lies and whatever BytesPerLine: OutImage.ImageHeight rows of (ImageWidth x
+// BitsPerPixel + 7) / 8 bytes, the spare bits of a 1-bit row's last byte 0, a 1-bit
+// page's row length also in OutImage.BW.BytesPerLine (a 1-bit turn whose rows would be
+// longer than that field holds is refused with SS_ILLEGALDATA / ERR_ILLEGALDATA).
 int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // *pDes NULL: the page at the chosen resolution is a new block (released with
 // FreeMemory). Otherwise the caller's block must hold Line rows of (Pixel x the depth of
 // OutMode + 7) / 8 bytes, the largest page the choice can give. The page itself
 // (*pDes == pSrc) is refused, since it is read while the output is written; so are a
 // block of the library smaller than that and a block that holds or overlaps the page.
-// Colour asked of an 8-bit page answers -4002 with the resolution it keeps in the status,
+// Colour asked of an 8-bit page answers SS_NOTSUPPORT with the resolution it keeps in the status,
 // and still hands out the page copied in *pDes: a new block for NULL, to be released with
 // FreeMemory as after success.
 int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);

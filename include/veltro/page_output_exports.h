@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "veltro/nidata.h"
+#include "veltro/result_codes.h"
 
 // One element of the caller's array of DeskewCropOnlyDetectAngle.
 struct CropAngleItem {
@@ -19,23 +20,26 @@ struct CropAngleItem {
 extern "C" {
 // *pExtra: the capacity of the caller's CropAngleItem array in *pDes, which must hold
 // that many items; NULL, the page, a block of the library smaller than that or a block
-// that holds the page -4007 / -1018.
+// that holds the page SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER.
 int64_t DeskewCropOnlyDetectAngle(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // Feeder pages: *pDes as DeskewCrop takes it (deskew_crop_exports.h). Flatbed pages:
 // *pDes is NULL or a block the library handed out, which is not written: the first
 // document comes in a new block (released with FreeMemory) and the block given is
-// released once the call has succeeded; anything else (the page included) -4007 / -1018.
+// released once the call has succeeded; anything else (the page included)
+// SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER.
 int64_t SwitchBackground(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // The outputs wait for GetMultipleImage; pDes is neither read nor written. A page it
 // takes drops whatever waited (an earlier call's outputs, a flatbed page's documents);
-// after a failure nothing waits.
+// after a failure nothing waits. Every TerminateLib drops the outputs, whichever of the
+// library's users calls it.
 int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // Hands out, one a call, what the last page left: MultiStream's outputs or the documents
 // of a flatbed DeskewCrop (each such page, and a flatbed DeskewCropOnlyDetectAngle, drops
-// what an earlier one left; the last TerminateLib drops it all). Nothing waiting: -4005 / -1009. *pDes NULL or a block the
+// what an earlier one left; every TerminateLib drops MultiStream's outputs, the last the
+// documents too). Nothing waiting: SS_ILLEGALDATA / ERR_NODATA. *pDes NULL or a block the
 // library handed out, which is not written: the output comes in a new block (released
 // with FreeMemory) and the block given is released once the call has succeeded; anything
-// else (the page included) -4007 / -1018, untouched. After a failure *pDes is as given
-// and the output still waits.
+// else (the page included) SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER, untouched.
+// After a failure *pDes is as given and the output still waits.
 int64_t GetMultipleImage(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 }
