@@ -1,12 +1,13 @@
-// Seeded random sequences of SANE calls from a careless front end (careless_front_end.h),
+// Numbered random sequences of SANE calls from a careless front end (careless_front_end.h),
 // each in a child process: no crash, hang, thread left after sane_exit or memory lost; no
 // status outside the enum, parameters that change within a page, or end of file before a
 // page is handed out whole; and the clean page on a fresh handle after the sequence equals
 // the one a fresh process scans.
 //
-// The seeds are fixed. PELVOX_CALL_SEQUENCES=N runs N sequences instead of the few of a
-// run in CI; PELVOX_CALL_SEQUENCE_SEED=S runs only the sequence of seed S, to follow up one
-// that failed.
+// Each number starts its own random sequence, and the numbers are fixed.
+// PELVOX_CALL_SEQUENCES=N runs N sequences instead of the few of a run in CI;
+// PELVOX_CALL_SEQUENCE_NUMBER=S runs only the sequence numbered S, to follow up one that
+// failed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,16 +24,16 @@ namespace {
 constexpr uint64_t kSequences = 16;
 constexpr int kBoundSeconds = 300;  // a batch still going then has hung
 
-std::vector<uint64_t> Seeds()
+std::vector<uint64_t> SequenceNumbers()
 {
-    if (const char* one = std::getenv("PELVOX_CALL_SEQUENCE_SEED"))
+    if (const char* one = std::getenv("PELVOX_CALL_SEQUENCE_NUMBER"))
         return {std::strtoull(one, nullptr, 10)};
     const char* count = std::getenv("PELVOX_CALL_SEQUENCES");
     const uint64_t n = count ? std::strtoull(count, nullptr, 10) : kSequences;
-    std::vector<uint64_t> seeds;
-    for (uint64_t seed = 1; seed <= n; ++seed)
-        seeds.push_back(seed);
-    return seeds;
+    std::vector<uint64_t> numbers;
+    for (uint64_t number = 1; number <= n; ++number)
+        numbers.push_back(number);
+    return numbers;
 }
 
 std::string PageText(const careless::CleanPage& page)
@@ -52,13 +53,13 @@ TEST(CarelessFrontEnd, RandomCallSequencesLeaveTheNextPageWhole)
     ASSERT_EQ(reference.end, SANE_STATUS_EOF) << PageText(reference);
     ASSERT_GT(reference.bytes, 0u);
 
-    const std::vector<uint64_t> seeds = Seeds();
-    for (size_t first = 0; first < seeds.size(); first += careless::kBatch) {
-        const int count = static_cast<int>(std::min<size_t>(careless::kBatch, seeds.size() - first));
-        const std::string which = "seeds " + std::to_string(seeds[first]) + " to " +
-                                  std::to_string(seeds[first + static_cast<size_t>(count) - 1]);
+    const std::vector<uint64_t> numbers = SequenceNumbers();
+    for (size_t first = 0; first < numbers.size(); first += careless::kBatch) {
+        const int count = static_cast<int>(std::min<size_t>(careless::kBatch, numbers.size() - first));
+        const std::string which = "sequences " + std::to_string(numbers[first]) + " to " +
+                                  std::to_string(numbers[first + static_cast<size_t>(count) - 1]);
         const pelvox::child_runs::ChildOutcome run = pelvox::child_runs::RunInChild(
-            [&] { return pelvox::child_runs::RecordBytes(careless::RunSequences(&seeds[first], count)); },
+            [&] { return pelvox::child_runs::RecordBytes(careless::RunSequences(&numbers[first], count)); },
             kBoundSeconds);
         auto batch = std::make_unique<careless::BatchRecord>();
         if (!run.finished || !pelvox::child_runs::TakeRecord(run.record, batch.get())) {
@@ -67,9 +68,9 @@ TEST(CarelessFrontEnd, RandomCallSequencesLeaveTheNextPageWhole)
         }
         for (int i = 0; i < batch->sequences; ++i) {
             const careless::SequenceRecord& record = batch->each[i];
-            EXPECT_STREQ(record.fault, "") << "seed " << record.seed << ", call " << record.calls;
+            EXPECT_STREQ(record.fault, "") << "sequence " << record.number << ", call " << record.calls;
             EXPECT_TRUE(careless::SamePage(record.clean, reference))
-                << "seed " << record.seed << ": the clean page after the sequence: " << PageText(record.clean)
+                << "sequence " << record.number << ": the clean page after the sequence: " << PageText(record.clean)
                 << "; alone: " << PageText(reference);
         }
     }

@@ -134,7 +134,7 @@ struct Block {
 
 class Sequence {
 public:
-    explicit Sequence(uint64_t seed) : random_(seed) {}
+    explicit Sequence(uint64_t number) : random_(number) {}
 
     void Run(SequenceRecord* record)
     {
@@ -589,19 +589,19 @@ CleanPage ScanCleanPage()
     return page;
 }
 
-BatchRecord RunSequences(const uint64_t* seeds, int count)
+BatchRecord RunSequences(const uint64_t* numbers, int count)
 {
     Prepare();
     BatchRecord batch{};
     for (batch.sequences = 0; batch.sequences < count && batch.sequences < kBatch; ++batch.sequences) {
         SequenceRecord& record = batch.each[batch.sequences];
-        record.seed = seeds[batch.sequences];
-        std::fprintf(stderr, "careless: the sequence of seed %llu\n", static_cast<unsigned long long>(record.seed));
+        record.number = numbers[batch.sequences];
+        std::fprintf(stderr, "careless: sequence %llu\n", static_cast<unsigned long long>(record.number));
         if (!pelvox::emulator_control::LoadProfile(kProfile)) {
             std::snprintf(record.fault, sizeof record.fault, "the emulator refused the profile");
             continue;
         }
-        Sequence(record.seed).Run(&record);
+        Sequence(record.number).Run(&record);
     }
     return batch;
 }

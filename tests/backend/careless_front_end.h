@@ -1,4 +1,4 @@
-// A careless front end: a seeded random sequence of SANE calls on the emulated scanner,
+// A careless front end: a numbered random sequence of SANE calls on the emulated scanner,
 // every entry point and option, with values in and out of their constraints, starts
 // twice, reads before a start and after the end of file, option changes within a page,
 // sane_exit with the handle open; then a clean page on a fresh handle. Each call is held
@@ -20,7 +20,7 @@ struct CleanPage {
 };
 
 struct SequenceRecord {
-    uint64_t seed;
+    uint64_t number;
     int calls;         // calls the sequence made
     char fault[4096];  // the first rule broken and the calls before it, or ""
     CleanPage clean;
@@ -41,10 +41,10 @@ void PreloadLibraries();
 // The clean page alone, from sane_init to sane_exit: what a fresh process scans.
 CleanPage ScanCleanPage();
 
-// The sequences of the seeds (at most kBatch), each followed by the clean page on a fresh
+// The sequences of the numbers (at most kBatch), each followed by the clean page on a fresh
 // handle and sane_exit. Meant for a child process: the backend state a sequence leaves is
 // the process's.
-BatchRecord RunSequences(const uint64_t* seeds, int count);
+BatchRecord RunSequences(const uint64_t* numbers, int count);
 
 bool SamePage(const CleanPage& a, const CleanPage& b);
 
