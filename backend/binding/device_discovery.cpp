@@ -15,6 +15,7 @@
 #include "backend/binding/usb_ids.h"
 #include "backend/sane/status_mapping.h"
 #include "backend/sanei/sanei_debug.h"
+#include "pelvox/kept_descriptor.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ SANE_Device* NewDevice(const char* name, const char* vendor, const char* model, 
 void ReadSerialNumber(libusb_device* device, uint8_t index, char* serial, size_t size)
 {
     libusb_device_handle* handle = nullptr;
-    if (index == 0 || libusb_open(device, &handle) != 0)
+    if (index == 0 || WithStandardDescriptorsHeld([&] { return libusb_open(device, &handle); }) != 0)
         return;
     unsigned char text[sizeof UsbIdentity::serial] = {};
     const int n = libusb_get_string_descriptor_ascii(handle, index, text, sizeof text);
@@ -163,7 +164,7 @@ SANE_Status UpdateScannerList()
     if (status == SANE_STATUS_GOOD) {
         libusb_context* ctx = nullptr;
         libusb_device** devices = nullptr;
-        int rc = libusb_init(&ctx);
+        int rc = WithStandardDescriptorsHeld([&] { return libusb_init(&ctx); });
         if (rc == 0) {
             // Given back on every way out, a bad_alloc of the look-up's included.
             const std::unique_ptr<libusb_context, UsbContextExit> context(ctx);

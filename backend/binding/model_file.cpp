@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "backend/sanei/sanei_debug.h"
+#include "pelvox/ascii_case.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool ReadHexId(const char** pp, unsigned* id)
         return false;
     unsigned long value = 0;
     while (std::isxdigit(static_cast<unsigned char>(*p))) {
-        const int c = std::tolower(static_cast<unsigned char>(*p));
+        const int c = static_cast<unsigned char>(AsciiLower(*p));
         value = value * 16 + static_cast<unsigned long>(std::isdigit(c) ? c - '0' : c - 'a' + 10);
         if (value > 0xFFFF)
             return false;
@@ -70,7 +71,7 @@ bool ParseModelFileLine(const char* line, ModelFileLine* out)
         }
         nameLen = static_cast<size_t>(close - nameBegin);
         p = close + 1;
-    } else if (std::isalnum(static_cast<unsigned char>(*p)) && static_cast<unsigned char>(*p) < 0x80) {
+    } else if (IsAsciiAlnum(static_cast<unsigned char>(*p))) {
         nameBegin = p;
         while (*p && !IsBlank(*p) && *p != '\r' && *p != '\n')
             ++p;

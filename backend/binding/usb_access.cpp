@@ -7,6 +7,7 @@
 
 #include "backend/binding/model_file.h"
 #include "backend/sanei/sanei_debug.h"
+#include "pelvox/kept_descriptor.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ int FirstInterface(libusb_device* dev)
 int TryOpenAndClaim(libusb_device* dev)
 {
     libusb_device_handle* handle = nullptr;
-    int rc = libusb_open(dev, &handle);
+    int rc = WithStandardDescriptorsHeld([&] { return libusb_open(dev, &handle); });
     if (rc != 0)
         return rc;
     const int number = FirstInterface(dev);
@@ -52,7 +53,7 @@ bool IsListedModel(libusb_device* dev)
 int CheckOnBus(unsigned bus, unsigned address)
 {
     libusb_context* context = nullptr;
-    if (libusb_init(&context) != 0)
+    if (WithStandardDescriptorsHeld([&] { return libusb_init(&context); }) != 0)
         return 0;
     libusb_device** list = nullptr;
     const ssize_t n = libusb_get_device_list(context, &list);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "backend/sane/scan_cancel.h"
+#include "pelvox/kept_descriptor.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ bool StartCancelRelay(void (*cancel)())
 {
     if (g_relay.joinable())
         return true;
-    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const int fd = KeepDescriptor(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (fd < 0)
         return false;
     g_cancel = cancel;

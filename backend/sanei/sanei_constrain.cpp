@@ -1,7 +1,7 @@
 // Option value constraints (see sanei_constrain.h).
 #include "backend/sanei/sanei_constrain.h"
+#include "pelvox/ascii_case.h"
 
-#include <strings.h>
 
 #include <cstdint>
 #include <cstring>
@@ -36,12 +36,12 @@ SANE_Status fitToStringList(const SANE_Option_Descriptor* opt, char* value)
     const SANE_String_Const* match = nullptr;
     int prefixMatches = 0;
     for (const SANE_String_Const* e = list; *e; ++e) {
-        if (strcasecmp(*e, value) == 0) {
+        if (AsciiCompareNoCase(*e, value) == 0) {
             match = e;
             prefixMatches = 1;
             break;
         }
-        if (len > 0 && strncasecmp(*e, value, len) == 0) {
+        if (len > 0 && AsciiCompareNoCase(*e, value, len) == 0) {
             match = e;
             ++prefixMatches;
         }

@@ -4,6 +4,7 @@
 #include <libusb.h>
 
 #include "backend/sanei/sanei_debug.h"
+#include "pelvox/kept_descriptor.h"
 
 namespace {
 libusb_context* g_usbContext = nullptr;
@@ -14,7 +15,7 @@ void sanei_usb_init()
 {
     if (g_usbInitCount++ > 0)
         return;
-    int rc = libusb_init(&g_usbContext);
+    int rc = WithStandardDescriptorsHeld([] { return libusb_init(&g_usbContext); });
     if (rc != 0) {
         DBG(1, "sanei_usb_init: failed to initialise libusb-1.0, error %d\n", rc);
         g_usbContext = nullptr;

@@ -1,5 +1,6 @@
 // Non-blocking, type- and size-checked opening of configuration and log files.
 #include "pelvox/config_file.h"
+#include "pelvox/kept_descriptor.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -96,7 +97,7 @@ int OpenRegularFileAt(int dirFd, const char* name, int flags, mode_t mode, size_
     }
     // Checked again once open, as the file may have been swapped meanwhile; O_NONBLOCK
     // keeps a FIFO put there from waiting for a peer.
-    int fd = openat(dirFd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    int fd = OpenKeptAt(dirFd, name, flags | O_NONBLOCK | O_NOCTTY, mode);
     if (fd < 0) {
         const int error = errno;
         // O_NOFOLLOW's ELOOP: a link where a file was asked for.

@@ -1,7 +1,6 @@
 // Reads one key of the debug settings file through the trusted-file checks.
 #include "imagelib/services/debug_conf_reader.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <climits>
@@ -10,12 +9,13 @@
 
 #include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
+#include "pelvox/ascii_case.h"
 
 namespace {
 
 bool IsKey(std::string_view key, const char* keyName)
 {
-    return key.size() == std::strlen(keyName) && strncasecmp(key.data(), keyName, key.size()) == 0;
+    return AsciiEqualNoCase(key, keyName);
 }
 
 // An optional '-' and decimal digits, within 32 signed bits; null when taken.

@@ -9,12 +9,11 @@
 #include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
 #include "pelvox/config_file.h"
+#include "pelvox/ascii_case.h"
 
 namespace {
 
 constexpr int kLineMax = 260;
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool BeginsWithNoCase(const char* text, const char* prefix)
 {

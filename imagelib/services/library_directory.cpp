@@ -41,7 +41,7 @@ bool DirectoryOfMapsLine(const char* line, uintptr_t address, char* out, size_t 
 
 bool FindOwnDirectory(char* out, size_t outSize)
 {
-    FILE* maps = std::fopen("/proc/self/maps", "r");
+    FILE* maps = std::fopen("/proc/self/maps", "re");
     if (!maps) return false;
     auto address = reinterpret_cast<uintptr_t>(&GetLibraryDirectory);
     char* line = nullptr;

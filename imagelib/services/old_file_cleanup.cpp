@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "imagelib/services/logger.h"
+#include "pelvox/kept_descriptor.h"
+
 namespace {
 
 constexpr uint32_t kPatternMax = 1000;
@@ -78,7 +81,7 @@ int32_t MatchFileName(const char* pattern, const char* name)
 int32_t DeleteOldFilesAt(const char* pathPattern, uint32_t length, int32_t days, time_t now)
 {
     if (length > kPatternMax) {
-        std::printf("Length of filename is too long.\n");
+        MDBG(kLogExport, "", "", "[%s:%d] %s Length of filename is too long.\n", VELTRO_HERE);
         return -1;
     }
     if (!pathPattern) return 0;
@@ -89,7 +92,7 @@ int32_t DeleteOldFilesAt(const char* pathPattern, uint32_t length, int32_t days,
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (folder.empty()) folder = "/";
     const std::string filePattern = slash == std::string::npos ? whole : whole.substr(slash + 1);
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int dirFd = OpenKept(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (dirFd < 0) return 0;
     DIR* dir = fdopendir(dirFd);
     if (!dir) {

@@ -3,15 +3,33 @@
 #include "imagelib/services/tiff_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/logger.h"
+#include "pelvox/kept_descriptor.h"
 
 namespace {
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>* pBytes)
+{
+    const int fd = OpenKept(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    uint8_t block[65536];
+    ssize_t n;
+    while ((n = read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            pBytes->insert(pBytes->end(), block, block + n);
+    close(fd);
+    return n == 0;
+}
 
 constexpr uint16_t kTagWidth = 256;
 constexpr uint16_t kTagLength = 257;
@@ -89,7 +107,7 @@ bool UncompressedCode(uint32_t compression)
 {
     if (compression == 1)
         return true;
-    std::printf("Not support compression format.\n");
+    MDBG(kLogExport, "", "", "[%s:%d] %s Not support compression format.\n", VELTRO_HERE);
     return false;
 }
 
@@ -97,10 +115,10 @@ int64_t ReadFirstImage(const char* path, NIDATA* record, uint8_t** raster)
 {
     if (!path || !record || !raster)
         return -1;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, &bytes))
         return -1;
-    TiffFile f(std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    TiffFile f(std::move(bytes));
     if (!f.ReadOrder())
         return -1;
     const uint64_t dir = f.U32(4);

@@ -2,6 +2,7 @@
 #include "pelvox/trusted_file.h"
 
 #include "pelvox/config_file.h"
+#include "pelvox/kept_descriptor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -35,7 +36,7 @@ int OpenTrustedFolder(std::string folder)
 {
     // A trailing '/' would make open() follow a link in the last component.
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = OpenKept(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || !IsTrusted(st)) {

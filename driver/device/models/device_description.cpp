@@ -1,12 +1,12 @@
 // The model registry of this build and its matching and naming rules.
 #include "driver/device/models/device_description.h"
 
-#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "driver/build_identity.h"
+#include "pelvox/ascii_case.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ bool IsScsiKind(DWORD dwInterface)
 // Texts of the id area are compared within their fields, whatever the device sent.
 bool SameTextNoCase(const char* szA, const char* szB, size_t nSize)
 {
-    return strncasecmp(szA, szB, nSize) == 0;
+    return AsciiCompareNoCase(szA, szB, nSize) == 0;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // end-of-page, end-of-file and multifeed handling.
 #include "driver/device/transport/io_object.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +10,7 @@
 #include "driver/device/transport/wire_bytes.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
+#include "pelvox/ascii_case.h"
 
 BYTE IoObject::bInquiryCommand[kCommandBlockSize] = {kOpcodeInquiry};
 WORD gwDriverCtrlID = 0;
@@ -112,7 +112,7 @@ bool IoObject::GetLockName(const char* szText, char* szName, DWORD dwSize)
     std::memcpy(szName, kPrefix, sizeof kPrefix);
     DWORD n = sizeof kPrefix - 1;
     for (const char* p = szText; p && *p && n + 1 < dwSize; ++p)
-        if (std::isalnum(static_cast<unsigned char>(*p)))
+        if (IsAsciiAlnum(static_cast<unsigned char>(*p)))
             szName[n++] = *p;
     szName[n] = 0;
     return true;

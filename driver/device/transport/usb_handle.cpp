@@ -12,6 +12,7 @@
 
 #include "driver/build_identity.h"
 #include "driver/support/debug_log.h"
+#include "pelvox/kept_descriptor.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ libusb_context* LibUsb_AcquireContext()
     std::lock_guard<std::mutex> lock(gContextLock);
     if (dwContextUsers == 0) {
         // Without a context of our own libusb would fall back to its default one.
-        if (libusb_init(&pContext) < 0) {
+        if (WithStandardDescriptorsHeld([] { return libusb_init(&pContext); }) < 0) {
             pContext = nullptr;
             return nullptr;
         }
@@ -208,7 +209,7 @@ bool SetUpInterface(LibUsbIoHandleStructure* pHandle, const libusb_config_descri
     }
     if (pHandle->dwInterruptInPipe == 0) DbgPrintf(1, "Warning: Interrupt End Point is missing...");
 
-    int nResult = libusb_open(pHandle->pDevice, &pHandle->pDeviceHandle);
+    int nResult = WithStandardDescriptorsHeld([&] { return libusb_open(pHandle->pDevice, &pHandle->pDeviceHandle); });
     if (nResult < 0) {
         pHandle->pDeviceHandle = nullptr;
         pHandle->nSetUpError = nResult;

@@ -14,6 +14,7 @@
 #include "driver/device/transport/wire_bytes.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
+#include "pelvox/kept_descriptor.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ void CUsbIO::ResetMatchedDevice()
         }
         if (!MatchesRegisteredModel(descriptor.idVendor, descriptor.idProduct)) continue;
         libusb_device_handle* pDeviceHandle = nullptr;
-        if (libusb_open(ppDevices[i], &pDeviceHandle) < 0) continue;
+        if (WithStandardDescriptorsHeld([&] { return libusb_open(ppDevices[i], &pDeviceHandle); }) < 0) continue;
         DbgPrintf(1, " Reset device %d USB ID=%04X:%04X", static_cast<int>(i), descriptor.idVendor,
                   descriptor.idProduct);
         libusb_reset_device(pDeviceHandle);
