@@ -30,8 +30,13 @@ std::string ImageLibLogFolder()
         if (const passwd* pw = getpwuid(getuid()))
             home = pw->pw_dir;
     }
-    if (!home || !*home)
+    if (!home)
         return {};
+    // A relative or empty one would put the log into the front end's working folder.
+    if (home[0] != '/') {
+        DBG(1, "HOME \"%.255s\" is no absolute folder: the image library's log stays off\n", home);
+        return {};
+    }
     std::string folder = std::string(home) + "/KZ_LOG/";
     if (folder.size() > kMaxLogPath)
         return {};

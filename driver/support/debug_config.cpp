@@ -80,6 +80,11 @@ void ReadDebugConf(const std::string& confPath, DebugConfig* pConfig, const Conf
                 TellConfigPair(onNote, "Debug.conf", pair, pair.flaw);
                 return;
             }
+            // A relative one would put the log and dumps into the front end's working folder.
+            if (pair.value.front() != '/') {
+                TellConfigPair(onNote, "Debug.conf", pair, "not an absolute folder, passed over");
+                return;
+            }
             std::string path(pair.value);
             if (path.back() != '/') path += '/';
             // The log file's name must still fit behind the folder.

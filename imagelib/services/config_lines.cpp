@@ -47,10 +47,16 @@ bool ReadLine(FILE* pFile, char (&line)[kMaxLine], LineShape* pShape)
     return c != EOF || shape.length > 0 || shape.blCut;
 }
 
-const char* LineFlaw(const LineShape& shape, std::string_view value)
+const char* LineFlaw(const LineShape& shape)
 {
     if (shape.blCut) return "a line over 1023 bytes, passed over";
     if (shape.blNul) return "a NUL byte in the line, passed over";
+    return nullptr;
+}
+
+const char* PairFlaw(const ConfigLine& line, std::string_view value)
+{
+    if (line.flaw) return line.flaw;
     if (value.empty()) return "no value, passed over";
     if (value.size() > kMaxWord) return "a word over 255 characters, passed over";
     return nullptr;
@@ -81,18 +87,25 @@ unsigned DigitValue(char c)
 
 }  // namespace
 
-void ReadConfigPairs(FILE* pFile, const std::function<void(const ConfigPair&)>& onPair)
+void ReadConfigLines(FILE* pFile, const std::function<bool(const ConfigLine&)>& onLine)
 {
     char line[kMaxLine];
     LineShape shape;
-    while (ReadLine(pFile, line, &shape)) {
-        std::string_view rest(line, shape.length);
+    while (ReadLine(pFile, line, &shape))
+        if (!onLine(ConfigLine{std::string_view(line, shape.length), LineFlaw(shape)})) return;
+}
+
+void ReadConfigPairs(FILE* pFile, const std::function<void(const ConfigPair&)>& onPair)
+{
+    ReadConfigLines(pFile, [&onPair](const ConfigLine& line) {
+        std::string_view rest = line.text;
         ConfigPair pair{NextWord(&rest), {}, nullptr};
-        if (pair.key.empty()) continue;
+        if (pair.key.empty()) return true;
         pair.value = NextWord(&rest);
-        pair.flaw = LineFlaw(shape, pair.value);
+        pair.flaw = PairFlaw(line, pair.value);
         onPair(pair);
-    }
+        return true;
+    });
 }
 
 void ReadTrustedConfigPairs(const std::string& confPath, const std::function<void(const ConfigPair&)>& onPair)

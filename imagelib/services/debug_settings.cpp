@@ -1,4 +1,5 @@
 // The process-wide debug word and debug directory, and the helpers that set them.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <pwd.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "imagelib/services/logger.h"
+#include "pelvox/trusted_file.h"
 
 namespace {
 
@@ -42,7 +44,11 @@ const char* DebugFolderProblem(const char* path)
     if (path[0] != '/') return "not an absolute path";
     struct stat st;
     if (stat(path, &st) != 0) return errno == ENOENT ? "missing" : errno == ENOTDIR ? "not a folder" : "out of reach";
-    return S_ISDIR(st.st_mode) ? nullptr : "not a folder";
+    if (!S_ISDIR(st.st_mode)) return "not a folder";
+    // The log and image copies are made 0600 only in a folder no one else may write to.
+    if (!IsTrustedFolder(path)) return "not a private folder of the user";
+    if (faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) != 0) return "not writable by the user";
+    return nullptr;
 }
 
 uint32_t GetDebugLevel() { return Settings().word; }

@@ -1,31 +1,38 @@
 // Reader of Veltro.ini: no comments and no trimming; a key matches a line that begins
 // with it (letters compared without case) and holds a '=' after its first character;
-// the value is everything after the line's last '='. Lines end in LF or CR LF; lines
-// longer than 259 characters are read in pieces.
+// the value is everything after the line's last '='. Lines end in LF or CR LF and are
+// read by the configuration files' one line reader: a line it cannot take whole, or a
+// text value longer than the caller's buffer, is passed over with a log line, never
+// used cut.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "imagelib/services/configuration.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
-#include "pelvox/config_file.h"
 #include "pelvox/ascii_case.h"
+#include "pelvox/config_file.h"
+#include "pelvox/config_lines.h"
 
 namespace {
 
-constexpr int kLineMax = 260;
-
-bool BeginsWithNoCase(const char* text, const char* prefix)
+bool BeginsWithNoCase(std::string_view text, const char* prefix)
 {
-    for (; *prefix; ++text, ++prefix)
-        if (AsciiLower(*text) != AsciiLower(*prefix)) return false;
-    return true;
+    const size_t n = std::strlen(prefix);
+    return text.size() >= n && AsciiEqualNoCase(text.substr(0, n), prefix);
 }
 
-bool IsHeader(const char* line)
+bool IsHeader(std::string_view line)
 {
-    size_t len = std::strlen(line);
-    return len >= 2 && line[0] == '[' && line[len - 1] == ']';
+    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+void TellPassedOver(const char* keyName, std::string_view line, const char* why)
+{
+    MDBG(kLogExport, "", "", "[%s:%d] %s Veltro.ini: %s: %.40s%s: %s\n", VELTRO_HERE, keyName,
+         std::string(line.substr(0, 40)).c_str(), line.size() > 40 ? "..." : "", why);
 }
 
 // Sign from '-' and '+' anywhere before the first digit, then the decimal number there.
@@ -46,32 +53,26 @@ bool ParseIniInteger(const char* value, int32_t& out)
     return true;
 }
 
-// Takes the value of a key line; false passes the line over.
-bool TakeValue(const char* value, void* pValue, int32_t* pLen, int32_t limit, char cType)
+// Takes the value of a key line; false passes the line over (a text longer than limit
+// with a log line).
+bool TakeValue(const char* keyName, std::string_view line, std::string_view value, void* pValue, int32_t* pLen,
+               int32_t limit, char cType)
 {
     if (cType == 'i') {
         int32_t number = 0;
-        if (!ParseIniInteger(value, number)) return false;
+        if (!ParseIniInteger(std::string(value).c_str(), number)) return false;
         std::memcpy(pValue, &number, sizeof(number));
         *pLen = 4;
         return true;
     }
-    size_t len = std::strlen(value);
-    if (len == 0 || limit <= 0) return false;
-    if (len > size_t(limit)) len = size_t(limit);
-    std::memcpy(pValue, value, len);
-    static_cast<char*>(pValue)[len] = '\0';
-    *pLen = int32_t(len);
-    return true;
-}
-
-// The line without its end: "\n" or "\r\n" (a file written on another system).
-bool ReadLine(FILE* file, char* line)
-{
-    if (!std::fgets(line, kLineMax, file)) return false;
-    size_t len = std::strlen(line);
-    if (len > 0 && line[len - 1] == '\n') line[--len] = '\0';
-    if (len > 0 && line[len - 1] == '\r') line[len - 1] = '\0';
+    if (value.empty() || limit <= 0) return false;
+    if (value.size() > size_t(limit)) {
+        TellPassedOver(keyName, line, "a value over the length it may have, passed over");
+        return false;
+    }
+    std::memcpy(pValue, value.data(), value.size());
+    static_cast<char*>(pValue)[value.size()] = '\0';
+    *pLen = int32_t(value.size());
     return true;
 }
 
@@ -81,18 +82,26 @@ bool SearchFile(FILE* file, const char* sectionName, const char* keyName, void* 
     const int32_t limit = *pLen;
     const bool anySection = !sectionName || !sectionName[0];
     bool inSection = anySection;
-    char line[kLineMax];
-    while (ReadLine(file, line)) {
-        if (IsHeader(line)) {
-            inSection = anySection || BeginsWithNoCase(line + 1, sectionName);
-            continue;
+    bool found = false;
+    ReadConfigLines(file, [&](const ConfigLine& whole) {
+        // A file written on another system ends its lines in "\r\n".
+        std::string_view line = whole.text;
+        if (!whole.flaw && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!whole.flaw && IsHeader(line)) {
+            inSection = anySection || BeginsWithNoCase(line.substr(1), sectionName);
+            return true;
         }
-        if (!inSection) continue;
-        const char* eq = std::strchr(line + (line[0] ? 1 : 0), '=');
-        if (!eq || !BeginsWithNoCase(line, keyName)) continue;
-        if (TakeValue(std::strrchr(line, '=') + 1, pValue, pLen, limit, cType)) return true;
-    }
-    return false;
+        if (!inSection || line.find('=', line.empty() ? 0 : 1) == std::string_view::npos ||
+            !BeginsWithNoCase(line, keyName))
+            return true;
+        if (whole.flaw) {
+            TellPassedOver(keyName, line, whole.flaw);
+            return true;
+        }
+        found = TakeValue(keyName, line, line.substr(line.rfind('=') + 1), pValue, pLen, limit, cType);
+        return !found;
+    });
+    return found;
 }
 
 }  // namespace

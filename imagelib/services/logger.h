@@ -81,7 +81,8 @@ void MGetTickCount(int64_t* ms);
 
 // Why path is no debug directory, or NULL when it is one: only an absolute path of an
 // existing folder is, so that nothing lands in the front end's working directory.
-// "empty", "not an absolute path", "missing", "not a folder" or "out of reach".
+// "empty", "not an absolute path", "missing", "not a folder", "out of reach", "not a
+// private folder of the user" (trusted_file.h) or "not writable by the user".
 const char* DebugFolderProblem(const char* path);
 // Copies a non-NULL path into the debug directory; a directory that DebugFolderProblem
 // refuses leaves none: nothing is written.

@@ -18,7 +18,7 @@ bool IsTrusted(const struct stat& st)
     return (owner == geteuid() || owner == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Splits "a/b/name" into the folder "a/b" and "name"; a bare name lives in ".".
+// Splits "a/b/name" into the folder "a/b" and "name"; a bare name lives in "." (refused).
 void SplitPath(const std::string& path, std::string* pFolder, std::string* pName)
 {
     size_t slash = path.find_last_of('/');
@@ -34,6 +34,8 @@ void SplitPath(const std::string& path, std::string* pFolder, std::string* pName
 
 int OpenTrustedFolder(std::string folder)
 {
+    // A relative folder is the front end's working folder or one below it.
+    if (folder.empty() || folder[0] != '/') return -1;
     // A trailing '/' would make open() follow a link in the last component.
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     int fd = OpenKept(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);

@@ -1,5 +1,7 @@
-// The line format the driver's QVLLD.conf and Debug.conf and the image library's reader
-// of Debug.conf share: a key and a value a line, words ending at white space. A line or
+// The line reader of every configuration file of the stack, and the line format the
+// driver's QVLLD.conf and Debug.conf and the image library's reader of Debug.conf share:
+// a key and a value a line, words ending at white space (Veltro.ini has lines of its own
+// format, read by the same reader). A line or
 // word that would have to be cut, or a value that is no number that fits, is passed
 // over with a note naming what was written and why; it is never used cut.
 #pragma once
@@ -17,6 +19,17 @@ struct ConfigPair {
     std::string_view value;
     const char* flaw;  // null for a line taken whole
 };
+
+// One line as read, without its '\n', and when it cannot be taken whole, why: longer than
+// 1,023 bytes (only its start is in text; its rest is skipped, never read as a line of its
+// own) or holding a NUL byte.
+struct ConfigLine {
+    std::string_view text;
+    const char* flaw;  // null for a whole line
+};
+
+// Calls onLine for every line of the file until it answers false.
+void ReadConfigLines(FILE* pFile, const std::function<bool(const ConfigLine&)>& onLine);
 
 // Where the notes of a configuration file go (may be empty): one log line each.
 using ConfigNote = std::function<void(const char*)>;

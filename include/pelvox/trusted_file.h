@@ -1,6 +1,7 @@
 // File access inside the debug folders, which may sit in world-writable territory such
-// as /tmp. A folder or file is trusted only when it is owned by the calling user or
-// root and is not writable by group or others; no symbolic link is followed at the last
+// as /tmp. A folder or file is trusted only when it is named by an absolute path (never
+// the front end's working folder), is owned by the calling user or root and is not
+// writable by group or others; no symbolic link is followed at the last
 // component of either, only a regular file is opened (a FIFO or device there is refused
 // without waiting, see config_file.h), and files are created with mode 0600. The image
 // library's log, dumps and TIFF files and the driver's log, dumps and Debug.conf all go

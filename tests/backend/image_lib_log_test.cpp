@@ -186,6 +186,11 @@ TEST(ImageLibLogFolder, UnderHomeAndBounded)
     EXPECT_EQ(ImageLibLogFolder(), "/home/someone/KZ_LOG/");
     setenv("HOME", ("/" + std::string(300, 'h')).c_str(), 1);
     EXPECT_EQ(ImageLibLogFolder(), "");
+    // Relative or empty: the front end's working folder, never used.
+    for (const char* home : {"", ".", "sub", "sub/dir", "~"}) {
+        setenv("HOME", home, 1);
+        EXPECT_EQ(ImageLibLogFolder(), "") << home;
+    }
     if (saved)
         setenv("HOME", restore.c_str(), 1);
     else

@@ -1,5 +1,7 @@
 // The support routines: option constraints and the debug level.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +121,32 @@ TEST(DebugLevel, MessagesAboveTheLevelAreDropped)
     DBG(3, "hidden\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[pelvox_adv] shown 1\n");
     sanei_debug_pelvox_adv = 0;
+}
+
+// A front end that closed its stderr before sane_init may open its page file on
+// descriptor 2: the messages must not land in it.
+TEST(DebugLevel, AStderrClosedAtTheStartIsNeverWritten)
+{
+    const int saved = dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    close(STDERR_FILENO);
+    setenv("SANE_DEBUG_PELVOX_ADV", "3", 1);
+    sanei_init_debug("pelvox_adv", &sanei_debug_pelvox_adv);
+    char page[] = "/tmp/sanei_page_XXXXXX";
+    const int fd = mkstemp(page);
+    DBG(1, "a message\n");
+    struct stat st;
+    const bool sized = fd >= 0 && fstat(fd, &st) == 0;
+    if (fd >= 0)
+        close(fd);
+    unlink(page);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    unsetenv("SANE_DEBUG_PELVOX_ADV");
+    sanei_init_debug("pelvox_adv", &sanei_debug_pelvox_adv);
+    ASSERT_EQ(fd, STDERR_FILENO);
+    ASSERT_TRUE(sized);
+    EXPECT_EQ(st.st_size, 0);
 }
 
 }  // namespace

@@ -167,6 +167,20 @@ TEST_F(DebugLogTest, SavePathWithoutSlashHoldsTheLog)
     EXPECT_EQ(Parse(lines[4]).body, "here");
 }
 
+// A relative SavePath would be the front end's working folder: the shipped folder stays.
+TEST_F(DebugLogTest, RelativeSavePathIsPassedOver)
+{
+    for (const char* save : {"logs", "./logs", "../logs", "logs/"}) {
+        StartLog(std::string("DebugLevel 1\nBufferedLog 0\nSavePath ") + save + "\n");
+        EXPECT_EQ(std::string(szSavePath), drvLog) << save;
+        std::string log;
+        for (const std::string& line : StopAndReadLines(drvLog + "QVDrv.txt")) log += line + "\n";
+        EXPECT_NE(log.find(std::string("SavePath ") + save + ": not an absolute folder, passed over"), std::string::npos)
+            << log;
+        unlink((drvLog + "QVDrv.txt").c_str());
+    }
+}
+
 // Several threads fill the 512 KiB ring many times over: every line must arrive whole,
 // once, and in each thread's order.
 TEST_F(DebugLogTest, BufferedRingKeepsEveryLineOfSeveralWriters)

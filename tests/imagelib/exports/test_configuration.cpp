@@ -56,31 +56,62 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{"HugeNumberSaturates", "[Veltro]\nDEBUGLEVEL=99999999999999999999\n", "Veltro", 0, INT32_MAX}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(IniTest, TextValuesRespectTheCallersLimit)
+TEST_F(IniTest, ATextLongerThanTheCallersBufferIsPassedOverNeverCut)
 {
     folder.write(kVeltroIniName, "[Veltro]\nDEBUGPATH=\nDEBUGPATH=/var/log/img\n");
     char text[kIniTextMax + 1];
-    int32_t len = kIniTextMax;
-    ASSERT_EQ(ReadIniFile(kVeltroIniName, "Veltro", "DEBUGPATH", text, &len, 's'), 0);
-    EXPECT_STREQ(text, "/var/log/img");
-    EXPECT_EQ(len, 12);
-    char small[5];
-    len = 4;
-    ASSERT_EQ(ReadIniFile(kVeltroIniName, "Veltro", "DEBUGPATH", small, &len, 's'), 0);
-    EXPECT_STREQ(small, "/var");
-    len = 0;
-    EXPECT_EQ(ReadIniFile(kVeltroIniName, "Veltro", "DEBUGPATH", small, &len, 's'), ERR_NODATA);
+    for (int32_t limit : {kIniTextMax, 12, 11, 4, 0}) {
+        int32_t len = limit;
+        const int64_t result = ReadIniFile(kVeltroIniName, "Veltro", "DEBUGPATH", text, &len, 's');
+        if (limit >= 12) {
+            ASSERT_EQ(result, 0) << limit;
+            EXPECT_STREQ(text, "/var/log/img");
+            EXPECT_EQ(len, 12);
+        } else {
+            EXPECT_EQ(result, ERR_NODATA) << limit;
+        }
+    }
 }
 
-TEST_F(IniTest, LongLinesAreReadInPieces)
+struct LineBoundCase {
+    const char* name;
+    std::string lines;
+    int64_t result;
+    int32_t value;
+};
+
+void PrintTo(const LineBoundCase& c, std::ostream* os) { *os << c.name; }
+
+class IniLineBoundTest : public IniTest, public ::testing::WithParamInterface<LineBoundCase> {};
+
+// The line reader takes 1,023 bytes a line; a longer line is passed over whole: neither
+// its start (cut) nor its tail (read as a line of its own) is used.
+TEST_P(IniLineBoundTest, ALineOverTheBoundIsPassedOverWhole)
 {
-    // A 300-character line: its tail comes back as a line of its own.
-    std::string line(259, 'x');
-    folder.write(kVeltroIniName, "[Veltro]\n" + line + "DEBUGLEVEL=5\n");
-    int32_t value = 0;
-    EXPECT_EQ(ReadInt("Veltro", "DEBUGLEVEL", value), 0);
-    EXPECT_EQ(value, 5);
+    const LineBoundCase& c = GetParam();
+    folder.write(kVeltroIniName, "[Veltro]\n" + c.lines);
+    int32_t value = -1;
+    EXPECT_EQ(ReadInt("Veltro", "DEBUGLEVEL", value), c.result);
+    if (c.result == 0) {
+        EXPECT_EQ(value, c.value);
+    }
 }
+
+std::string LevelLine(size_t length, char last)
+{
+    std::string line = "DEBUGLEVEL=";
+    line.append(length - line.size() - 1, '0');
+    return line + last + "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniLineBoundTest,
+    ::testing::Values(LineBoundCase{"KeyLineAtTheBound", LevelLine(1023, '5'), 0, 5},
+                      LineBoundCase{"KeyLinePastTheBound", LevelLine(1024, '5'), ERR_NODATA, 0},
+                      LineBoundCase{"KeyLinePastTheBoundThenAWholeOne", LevelLine(1024, '5') + "DEBUGLEVEL=7\n", 0, 7},
+                      LineBoundCase{"CommentWhoseTailIsAKeyLine", std::string(1100, '#') + "DEBUGLEVEL=5\n", ERR_NODATA, 0},
+                      LineBoundCase{"CommentAtTheBoundThenAKeyLine", std::string(1023, '#') + "\nDEBUGLEVEL=5\n", 0, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IniTest, MissingFilesAndBadArgumentsGiveTheirCodes)
 {

@@ -1,6 +1,7 @@
 // Where the log and image copies that Veltro.ini switches on land: the folder DEBUGPATH
 // names, else the home directory with a line saying why, else nowhere; never the
 // front end's working directory. Each case runs with LF and with CR LF line ends.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -12,7 +13,9 @@
 
 namespace {
 
-enum class DebugPath { Folder, RegularFile, MissingFolder, Relative, Absent };
+// SharedFolder: one others may write to (1777); AtBound and PastBound: a folder whose
+// path is as long as the reader takes, and one character longer.
+enum class DebugPath { Folder, RegularFile, MissingFolder, Relative, SharedFolder, AtBound, PastBound, Absent };
 enum class Place { Logs, Home, Nowhere };
 
 struct FolderCase {
@@ -21,6 +24,7 @@ struct FolderCase {
     bool hasHome;  // false: the superuser's, who has none
     Place place;
     const char* reason;  // the log's word for a DEBUGPATH passed over, or nullptr
+    const char* note = nullptr;  // another line the home folder's log holds
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
@@ -64,6 +68,12 @@ std::string DebugPathValue(DebugPath kind, const TempFolder& folder)
     case DebugPath::RegularFile: return folder.file("plain");
     case DebugPath::MissingFolder: return folder.file("none");
     case DebugPath::Relative: return ".";
+    case DebugPath::SharedFolder: return folder.file("shared");
+    case DebugPath::AtBound:
+    case DebugPath::PastBound: {
+        const size_t length = kIniTextMax + (kind == DebugPath::PastBound ? 1 : 0);
+        return folder.path() + "/" + std::string(length - folder.path().size() - 1, 'd');
+    }
     case DebugPath::Absent: break;
     }
     return "";
@@ -76,6 +86,14 @@ TEST_P(DebugFolderTest, NothingLandsInTheWorkingDirectory)
     for (const char* sub : {"cwd", "logs", "home"}) ASSERT_EQ(mkdir(folder.file(sub).c_str(), 0700), 0);
     folder.write("plain", "not a folder\n");
     const std::string debugPath = DebugPathValue(c.debugPath, folder);
+    if (c.debugPath == DebugPath::SharedFolder || c.debugPath == DebugPath::AtBound ||
+        c.debugPath == DebugPath::PastBound) {
+        ASSERT_EQ(mkdir(debugPath.c_str(), 0700), 0);
+        if (c.debugPath == DebugPath::SharedFolder) ASSERT_EQ(chmod(debugPath.c_str(), 01777), 0);
+    }
+    const std::string logs = c.debugPath == DebugPath::Folder ? "logs/" : c.debugPath == DebugPath::AtBound
+                                                                              ? debugPath.substr(folder.path().size() + 1) + "/"
+                                                                              : "";
     std::string ini = "[Veltro]" + end + "DEBUGLEVEL=5" + end + "DEBUGIMAGE=1" + end;
     if (c.debugPath != DebugPath::Absent) ini += "DEBUGPATH=" + debugPath + end;
     folder.write(kVeltroIniName, ini);
@@ -91,13 +109,16 @@ TEST_P(DebugFolderTest, NothingLandsInTheWorkingDirectory)
     }
 
     std::set<std::string> expected{kVeltroIniName, "plain"};
-    const char* place = c.place == Place::Logs ? "logs/" : c.place == Place::Home ? "home/" : nullptr;
-    if (place) expected.insert({std::string(place) + "DebugLog.Log", std::string(place) + "copy.tif"});
+    const std::string place = c.place == Place::Logs ? logs : c.place == Place::Home ? "home/" : "";
+    if (!place.empty()) expected.insert({place + "DebugLog.Log", place + "copy.tif"});
     EXPECT_EQ(Files(), expected);
     if (c.reason) {
         const std::string why = "DEBUGPATH=" + debugPath + "/ of Veltro.ini is " + c.reason +
                                 ": the log and image copies go to " + home + "\n";
         EXPECT_NE(folder.read("home/DebugLog.Log").find(why), std::string::npos) << folder.read("home/DebugLog.Log");
+    }
+    if (c.note) {
+        EXPECT_NE(folder.read("home/DebugLog.Log").find(c.note), std::string::npos) << folder.read("home/DebugLog.Log");
     }
 }
 
@@ -113,6 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      nullptr},
                           FolderCase{"Relative", DebugPath::Relative, true, Place::Home, "not an absolute path"},
                           FolderCase{"RelativeWithoutHome", DebugPath::Relative, false, Place::Nowhere, nullptr},
+                          FolderCase{"SharedFolder", DebugPath::SharedFolder, true, Place::Home,
+                                     "not a private folder of the user"},
+                          FolderCase{"SharedFolderWithoutHome", DebugPath::SharedFolder, false, Place::Nowhere,
+                                     nullptr},
+                          FolderCase{"FolderAtTheBound", DebugPath::AtBound, true, Place::Logs, nullptr},
+                          FolderCase{"FolderPastTheBound", DebugPath::PastBound, true, Place::Home, nullptr,
+                                     "a value over the length it may have, passed over"},
                           FolderCase{"Absent", DebugPath::Absent, true, Place::Home, nullptr},
                           FolderCase{"AbsentWithoutHome", DebugPath::Absent, false, Place::Nowhere, nullptr}),
         ::testing::Values("\n", "\r\n")),
