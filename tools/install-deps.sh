@@ -27,8 +27,9 @@ glyph_fonts=(fonts-liberation2 fonts-noto-cjk)
 # and OpenCV and Leptonica, which tests and benchmarks compare their results with: without
 # them the configure leaves those entries and sources out.
 fuzz_and_peers=(clang libclang-rt-dev libopencv-dev libleptonica-dev)
-# The benchmarks and their peers, and the generator's fonts.
-test=("${demo[@]}" "${fuzz_and_peers[@]}" libbenchmark-dev libzbar-dev "${glyph_fonts[@]}")
+# The benchmarks and their peers, and the generator's fonts; the locale sources that the
+# table of process environments generates tr_TR.UTF-8 from (localedef, into its own folder).
+test=("${demo[@]}" "${fuzz_and_peers[@]}" libbenchmark-dev libzbar-dev "${glyph_fonts[@]}" locales)
 
 case $set_name in
   build) packages=("${build[@]}") ;;

@@ -1,44 +1,30 @@
 // The backend's debug facility (see sanei_debug.h).
 #include "backend/sanei/sanei_debug.h"
-#include "pelvox/ascii_case.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cstdlib>
 #include <string>
+
+#include "pelvox/ascii_case.h"
 
 int sanei_debug_pelvox_adv = 0;
 
 namespace {
 
-// What descriptor 2 was when the debug level was read: the messages go there only while
-// it still is. A front end that closed its stderr may have opened its page file on 2.
-struct StandardError {
-    bool open = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-StandardError StandardErrorNow()
+// Whether descriptor 2 was open when the debug level was read. A front end that had
+// closed it may open its page file there; the messages then go nowhere.
+bool StandardErrorOpenNow()
 {
-    struct stat st;
-    if (fstat(STDERR_FILENO, &st) != 0)
-        return {};
-    return {true, st.st_dev, st.st_ino};
+    return fcntl(STDERR_FILENO, F_GETFD) >= 0;
 }
 
-StandardError& StandardErrorAtStart()
+bool& StandardErrorOpenAtStart()
 {
-    static StandardError at = StandardErrorNow();
-    return at;
-}
-
-bool StandardErrorUnchanged()
-{
-    const StandardError& at = StandardErrorAtStart();
-    const StandardError now = StandardErrorNow();
-    return at.open && now.open && at.device == now.device && at.inode == now.inode;
+    static bool open = StandardErrorOpenNow();
+    return open;
 }
 
 }  // namespace
@@ -49,7 +35,7 @@ void sanei_init_debug(const char* backend, int* level_var)
     for (const char* p = backend; *p; ++p)
         name += AsciiUpper(*p);
     *level_var = 0;
-    StandardErrorAtStart() = StandardErrorNow();
+    StandardErrorOpenAtStart() = StandardErrorOpenNow();
     const char* value = std::getenv(name.c_str());
     if (!value)
         return;
@@ -62,7 +48,7 @@ void sanei_init_debug(const char* backend, int* level_var)
 void sanei_debug_msg(int level, int max_level, const char* backend, const char* fmt,
                      va_list ap)
 {
-    if (level > max_level || !StandardErrorUnchanged())
+    if (level > max_level || !StandardErrorOpenAtStart())
         return;
     // One write per message, so lines of other threads do not interleave mid-line.
     char text[2048];

@@ -8,12 +8,12 @@
 extern int sanei_debug_pelvox_adv;
 
 // Sets *level_var from the variable SANE_DEBUG_<BACKEND> (upper case); 0 when the
-// variable is unset or holds no number. Notes what standard error is at this moment.
+// variable is unset or holds no number. Notes whether standard error is open.
 void sanei_init_debug(const char* backend, int* level_var);
 
-// Writes "[backend] message" to standard error when level <= max_level and descriptor 2
-// is still the file it was at sanei_init_debug (or at the first message): one the front
-// end closed stays unwritten, whatever it opens there later.
+// Writes "[backend] message" to standard error when level <= max_level, unless descriptor
+// 2 was closed at sanei_init_debug (or at the first message): whatever the front end
+// opens there later is not its stderr.
 void sanei_debug_msg(int level, int max_level, const char* backend, const char* fmt,
                      va_list ap);
 
