@@ -70,7 +70,7 @@ case $row in
     redirect=""
     for fd in $(echo "${row#closed_}" | grep -o .); do redirect+=" $fd<&-"; done
     [[ $row == *2* ]] || redirect+=" 2>\"$work/out/\$name.stderr\""
-    before="export SANE_DEBUG_PELVOX_ADV=2"
+    before="export SANE_DEBUG_PELVOX_ADV=3"
     ;;
   children_in_memory) options="--children" ;;
   children_in_disk_mode) options="--children --disk-mode" ;;
@@ -123,16 +123,18 @@ case $row in
         check_after="[ -s \"$logs/DebugLog.Log\" ] || fail \"no log in the DEBUGPATH folder at the bound\""
         ;;
       veltro_ini_past_bound)
-        # One character longer: passed over, never cut to the folder of its first 260.
+        # One character longer: passed over, never cut to the folder of its first 260
+        # characters, nor to the part of it a line of 259 bytes would hold.
         logs=$(path_of_length 261)
-        mkdir -m 700 "${logs:0:260}" "$logs"
+        mkdir -m 700 "${logs:0:249}" "${logs:0:260}" "$logs"
         printf '[Veltro]\nDEBUGLEVEL=1\nDEBUGPATH=%s\n' "$logs" > "$work/lib/Veltro.ini"
-        check_after="[ -z \"\$(find \"${logs:0:260}\" \"$logs\" -mindepth 1)\" ] || fail \"a DEBUGPATH past the bound was used\""
+        check_after="[ -z \"\$(find \"$work/long\" -mindepth 2)\" ] || fail \"a DEBUGPATH past the bound was used cut\""
         ;;
       veltro_ini_long_comment)
         # A line past the bound whose tail reads as a key line: its tail is no line.
         mkdir -m 700 "$work/logs"
-        printf '[Veltro]\n%s DEBUGLEVEL=5\nDEBUGPATH=%s\n' "$(printf '#%.0s' $(seq 1100))" "$work/logs" \
+        # (1036 is four times the 259 bytes a shorter reader would take a piece.)
+        printf '[Veltro]\n%sDEBUGLEVEL=5\nDEBUGPATH=%s\n' "$(printf '#%.0s' $(seq 1036))" "$work/logs" \
           > "$work/lib/Veltro.ini"
         check_after="[ -z \"\$(find \"$work/logs\" -mindepth 1)\" ] || fail \"the tail of a long line switched the log on\""
         ;;
