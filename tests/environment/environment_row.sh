@@ -10,6 +10,7 @@ row=$1 front_end=$(realpath "$2") model_file=$3 backend_dir=$4 driver_dir=$5 vel
 
 # Not under /tmp: the rows that place the driver's files give the run a /tmp of its own.
 work=$(mktemp -d "$PWD/row.XXXXXX")
+# KEEP=1 keeps the row's folder for a look after a failure.
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir -m 700 "$work/conf" "$work/home" "$work/cwd" "$work/out" "$work/lib" "$work/tmp"
 cp "$model_file" "$work/conf/DeviceList_pelvox.conf"
