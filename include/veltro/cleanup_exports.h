@@ -3,12 +3,14 @@
 // the call is released.
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 // DoFilter, FormLinesRemoval and PunchHoleRemoval: *pDes NULL receives the cleaned page
 // in a new block (released with FreeMemory); *pDes == pSrc has it over the page's own
 // rows where they hold it. A caller's block must hold the page's Line rows: the filter
@@ -27,4 +29,6 @@ int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtr
 // (BW.BytesPerLine then the page's stride). Any other block, a pointer into a block of the
 // library too, is refused with SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER and left as it is.
 int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+#ifdef __cplusplus
 }
+#endif

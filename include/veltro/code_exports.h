@@ -1,12 +1,14 @@
 // The barcode and patch-code exports; their codes are written beside each definition.
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 // *pDes is NULL or a result list the library handed out; any other block, the page among
 // them, is refused with SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER. An answer comes
 // as a new list (the one given released); with no answer, or after a failure, *pDes is as
@@ -19,4 +21,6 @@ int64_t BarcodeDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtr
 // left as they are. A read neither reads nor writes *pDes. After a failure *pDes is as
 // given.
 int64_t PatchCode(const void* pSrc, void** pDes, NIDATA* pNi, int64_t* plCreateType, int64_t* pStatus);
+#ifdef __cplusplus
 }
+#endif

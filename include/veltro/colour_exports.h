@@ -17,15 +17,19 @@
 // page, is refused with SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER.
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 int64_t AdvColorKeep(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t AdvColorDrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t AdvColorDrop2(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t GrayQuality(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 int64_t BackgroundProcess(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+#ifdef __cplusplus
 }
+#endif

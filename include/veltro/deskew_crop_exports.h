@@ -7,11 +7,13 @@
 #include "veltro/doc_info.h"
 #include "veltro/nidata.h"
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 #include "veltro/result_codes.h"
 
 // pExtra of DeskewCrop and pDocInfo of DeskewCropCont: an optional DocInfo.
+#ifdef __cplusplus
 extern "C" {
+#endif
 // Flatbed pages: *pDes must be NULL or a block the library handed out (an earlier
 // output), which is released when the first document takes its place; anything else is
 // refused with SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER. Feeder pages: *pDes NULL
@@ -65,4 +67,6 @@ int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const
 // library smaller than that or one that holds the page SS_ILLEGALINPUTBUFFER /
 // ERR_ILLEGALINPUTBUFFER. On failure *pDes is as given.
 int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+#ifdef __cplusplus
 }
+#endif

@@ -2,12 +2,14 @@
 // definition.
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 // Cuts continuous form paper into pages: the form of one side (ScanType and CurPages tell
 // it) comes strip by strip, pSrc and Line one strip, in the record of its first strip
 // (width, mode, resolution); lFinished 1 marks its end. A call hands out at most one page
@@ -42,4 +44,6 @@ int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int64_t* plDoG
 // page without being it, is refused with SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER.
 // On failure *pDes is as given.
 int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi, void* pUnused, int64_t* pStatus);
+#ifdef __cplusplus
 }
+#endif

@@ -44,12 +44,14 @@
 // it.
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 int64_t JpegCropEx(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, uint64_t* pulDesJFIFSize,
                    int64_t* pStatus, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight);
 int64_t JpegCropContEx(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, uint64_t* pulDesJFIFSize,
@@ -61,4 +63,6 @@ int64_t JpegCrop(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulDesJFI
 int64_t JpegCropCont(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulDesJFIFSize, int64_t* pStatus,
                      uint64_t ulSrcJFIFSize, const void* pSrcRequest, uint64_t ulSrcRequestJFIFSize,
                      int64_t lSrcRequestLines, int64_t* plDesStripHeight);
+#ifdef __cplusplus
 }
+#endif

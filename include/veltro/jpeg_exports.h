@@ -6,10 +6,12 @@
 #include "veltro/exif_info.h"
 #include "veltro/nidata.h"
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 #include "veltro/result_codes.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Decodes the JFIF stream pSrc (*pulJpegSize bytes) whole, or the strip
 // OutImage.Jpeg.JPEGDecodePosY / JPEGDecodeLines of it (the page's job id travels in
@@ -53,4 +55,6 @@ int64_t JpegEncoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJFI
 // as given when either fails (a block made for it released).
 int64_t JpegEncoderEXIF(const void* pSrc, void** pDes, NIDATA* pNi, const EXIFInfo* pExif,
                         uint64_t* pulJFIFSize, int64_t* pStatus);
+#ifdef __cplusplus
 }
+#endif

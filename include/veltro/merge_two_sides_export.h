@@ -14,9 +14,15 @@
 // TerminateLib.
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
-extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrc2, int64_t* pStatus);
+#ifdef __cplusplus
+extern "C" {
+#endif
+int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrc2, int64_t* pStatus);
+#ifdef __cplusplus
+}
+#endif

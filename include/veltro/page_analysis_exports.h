@@ -4,12 +4,14 @@
 // failure *pDes is as given, and a block made for the call is released.
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 // *pDes is neither read nor written.
 int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // pDes may be NULL, and so may *pDes: no rendering. Else *pDes is the caller's buffer of
@@ -47,4 +49,6 @@ int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra
 // and still hands out the page copied in *pDes: a new block for NULL, to be released with
 // FreeMemory as after success.
 int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+#ifdef __cplusplus
 }
+#endif

@@ -2,22 +2,24 @@
 // detection, background switch, MultiStream and GetMultipleImage.
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
 // One element of the caller's array of DeskewCropOnlyDetectAngle.
-struct CropAngleItem {
+typedef struct CropAngleItem {
     int64_t Index;    // 0-based number of the document
     int64_t Width;    // straightened, cropped size in pixels
     int64_t Height;
     int64_t OriginX;  // the document's origin corner in the source, pixels
     int64_t OriginY;
     int64_t Angle;    // skew in 1/128 degree, truncated toward zero
-};
+} CropAngleItem;
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 // *pExtra: the capacity of the caller's CropAngleItem array in *pDes, which must hold
 // that many items; NULL, the page, a block of the library smaller than that or a block
 // that holds the page SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER.
@@ -42,4 +44,6 @@ int64_t MultiStream(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, in
 // else (the page included) SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER, untouched.
 // After a failure *pDes is as given and the output still waits.
 int64_t GetMultipleImage(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+#ifdef __cplusplus
 }
+#endif

@@ -3,9 +3,9 @@
 // export's header names the pairs it answers.
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
-enum ImageResultCode : int64_t {
+VELTRO_TYPED_ENUM(ImageResultCode, int64_t) {
     SS_SUCCESS = 0,
     SS_UNKNOWNFAIL = -4000,
     SS_LOWMEMORY = -4001,
@@ -16,7 +16,7 @@ enum ImageResultCode : int64_t {
     SS_ILLEGALINPUTBUFFER = -4007,
 };
 
-enum ImageStatusCode : int64_t {
+VELTRO_TYPED_ENUM(ImageStatusCode, int64_t) {
     ERR_NONE = 0,
     ERR_NOCOLORFOUND = -1001,
     ERR_COLORFOUND = -1002,
@@ -45,3 +45,7 @@ enum ImageStatusCode : int64_t {
     ERR_MORESTRIPS = -1036,           // JPEG crop: more strips of this page follow
     ERR_STREAMENDED = -1037,          // the call names a stream the library no longer holds
 };
+
+// Callers keep either code in an int64_t; so does ImageResultCode or ImageStatusCode.
+VELTRO_LAYOUT_CHECK(ImageResultCode_is_8_bytes, sizeof(ImageResultCode) == 8);
+VELTRO_LAYOUT_CHECK(ImageStatusCode_is_8_bytes, sizeof(ImageStatusCode) == 8);

@@ -9,9 +9,15 @@
 // other block is refused the same way. After a failure *pDes is as given.
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
-extern "C" int64_t lThreshold(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+#ifdef __cplusplus
+extern "C" {
+#endif
+int64_t lThreshold(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+#ifdef __cplusplus
+}
+#endif
