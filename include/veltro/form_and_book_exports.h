@@ -1,5 +1,19 @@
-// The continuous-form and book-scan exports; their codes are written beside each
-// definition.
+// The continuous-form and book-scan exports.
+// Their codes (message / status), beside those of every export (result_codes.h):
+//   SS_BITSUNSUPPORTED / ERR_NULLDESCRIPTOR         BookScanCorrection: pNi, pDes or
+//                                                   pStatus NULL (the message alone)
+//   SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER  BookScanCorrection: pSrc NULL; a block
+//                                                   refused as below
+//   SS_NOTSUPPORT / ERR_ILLEGALDATA                 ContFormPaper: a ScanMode with the JPEG
+//                                                   bit
+//   SS_BITSUNSUPPORTED / ERR_BADSCANMODE            BookScanCorrection: ScanMode 0 or
+//                                                   black and white
+//   SS_BITSUNSUPPORTED / ERR_BITSUNSUPPORTED        BookScanCorrection: a depth other than
+//                                                   8 or 24 bits, or not the mode's; both:
+//                                                   a record that contradicts itself
+//   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA            an empty region
+//   BookScanCorrection passes on its engine's failures with ERR_UNKNOWNFAIL;
+//   ContFormPaper passes on the cutter's answers (result_codes.h).
 #pragma once
 
 #include "veltro/c_interface.h"

@@ -33,6 +33,8 @@
 //    its own stood, and continues it.
 //  - GetMultipleImage names none: it hands out what the last MultiStream or flatbed
 //    DeskewCrop page left (page_output_exports.h).
+//
+// The exports below answer only the codes each names.
 #pragma once
 
 #include "veltro/c_interface.h"

@@ -1,5 +1,37 @@
 // The whole-page exports beside DeskewCrop and EdgeCleanup (deskew_crop_exports.h): angle
 // detection, background switch, MultiStream and GetMultipleImage.
+// Their codes (message / status), beside those of every export (result_codes.h):
+//   SS_BITSUNSUPPORTED / ERR_NULLDESCRIPTOR         pNi NULL (DeskewCropOnlyDetectAngle:
+//                                                   ERR_ILLEGALDATA)
+//   SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER  pSrc NULL; pDes NULL where it is read;
+//                                                   DeskewCropOnlyDetectAngle: a capacity
+//                                                   below 1; a block refused as below
+//   SS_BITSUNSUPPORTED / ERR_BADSCANMODE            ScanMode 0 or black and white
+//                                                   (DeskewCropOnlyDetectAngle,
+//                                                   SwitchBackground)
+//   SS_BITSUNSUPPORTED / ERR_NODATA                 MultiStream: ScanMode 0 or black and
+//                                                   white; GetMultipleImage: no output of
+//                                                   the kind OutMode asks
+//   SS_BITSUNSUPPORTED / ERR_BITSUNSUPPORTED        a depth the export does not take
+//                                                   (MultiStream: 8 or 24 bits; flatbed
+//                                                   pages: the mode's), a record that
+//                                                   contradicts itself
+//   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA            an empty region; MultiStream: a 1-bit
+//                                                   output row it cannot state
+//   SS_NOTSUPPORT / ERR_ILLEGALDATA                 a feeder ScanType other than 1, 2 or 3;
+//                                                   flatbed pages: a backing of 128 or more
+//   SS_NOTSUPPORT / ERR_BADSCANMODE                 flatbed pages: a page the engine does
+//                                                   not handle
+//   SS_ILLEGALDATA / ERR_NODATA                     GetMultipleImage: nothing waiting
+//   SS_PROCESSFAIL / ERR_PROCESSFAIL                MultiStream: a conversion or coding of
+//                                                   an output failed (the converter's
+//                                                   message with this status)
+//   SS_SUCCESS / ERR_MULTIIMAGE                     DeskewCropOnlyDetectAngle: not every
+//                                                   document fitted the array
+//   on success DeskewCropOnlyDetectAngle, MultiStream and GetMultipleImage put a count
+//   in the status (items written, outputs or documents waiting), as SwitchBackground and
+//   a flatbed DeskewCrop do; SwitchBackground's feeder pages answer as DeskewCrop's
+//   (deskew_crop_exports.h); and their engines' answers (result_codes.h).
 #pragma once
 
 #include "veltro/c_interface.h"

@@ -1,6 +1,18 @@
 // The two result values of every image export: the message code it returns and the
 // status code it writes through pStatus. A caller compares against these names; each
-// export's header names the pairs it answers.
+// export's header names the pairs it answers (message / status), beside these that every
+// image export may answer:
+//   SS_SUCCESS / ERR_NONE              done
+//   SS_LOWMEMORY / ERR_LOWMEMORY       memory ran out (lifecycle_exports.h)
+//   SS_UNKNOWNFAIL / ERR_UNKNOWNFAIL   a failure inside the library that no code names
+// An export whose pStatus is NULL answers the message alone. Where a header says an
+// export passes on its engine's answers, these are they:
+//   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA     a value or size the engine refuses
+//   SS_BITSUNSUPPORTED / ERR_NULLDESCRIPTOR  a buffer the engine needs is missing
+//   SS_NOTSUPPORT / ERR_NOTSUPPORT           what the engine does not handle
+//   SS_NOTSUPPORT / ERR_BADSCANMODE          a depth or channel order it does not handle
+//   SS_PROCESSFAIL / ERR_UNKNOWNFAIL         a step of the engine failed
+//   SS_UNKNOWNFAIL / ERR_ILLEGALDATA         any other failure of the engine
 #pragma once
 
 #include "veltro/c_interface.h"
