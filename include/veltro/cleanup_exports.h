@@ -1,14 +1,42 @@
-// The clean-up exports: filter, form lines, punch holes and dot removal; their codes are
-// written beside each definition. After a failure *pDes is as given, and a block made for
-// the call is released.
+// The clean-up exports: filter, form lines, punch holes and dot removal. After a failure
+// *pDes is as given, and a block made for the call is released.
+// Their codes (message / status), beside those of every export (result_codes.h):
+//   SS_BITSUNSUPPORTED / ERR_NULLDESCRIPTOR         pNi NULL (PunchHoleRemoval: pStatus
+//                                                   too, the message alone)
+//   SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER  pSrc or pDes NULL, a block refused
+//                                                   as below
+//   SS_BITSUNSUPPORTED / ERR_BADSCANMODE            DoFilter, PunchHoleRemoval: ScanMode 0
+//                                                   or black and white
+//   SS_BITSUNSUPPORTED / ERR_BITSUNSUPPORTED        DoDespeckle: ScanMode above 1;
+//                                                   FormLinesRemoval: ScanMode not 1;
+//                                                   PunchHoleRemoval: not 8 or 24 bits; DoFilter,
+//                                                   DoDespeckle, PunchHoleRemoval: a record
+//                                                   that contradicts itself
+//   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA            an empty region; DoFilter: a size the
+//                                                   filters cannot take
+//   SS_NOTSUPPORT / ERR_BADSCANMODE                 DoFilter: not 8, 24 or 32 bits
+//   SS_ILLEGALDATA / ERR_ILLEGALDATA                FormLinesRemoval: a record that
+//                                                   contradicts itself, a line type other
+//                                                   than 1, 2, 3, a length below -1, a
+//                                                   BytesPerLine short of the width or above
+//                                                   65535, a page past 4 GiB, or a page the
+//                                                   engine refuses; DoDespeckle: a page its
+//                                                   engine refuses
+//   SS_NOTSUPPORT / ERR_NOTSUPPORT                  DoDespeckle: a page its engine does not
+//                                                   handle
+//   SS_BITSUNSUPPORTED / ERR_UNKNOWNFAIL            PunchHoleRemoval: XRes outside 50 to
+//                                                   1200 dpi (any failure of its engine
+//                                                   comes with ERR_UNKNOWNFAIL)
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 // DoFilter, FormLinesRemoval and PunchHoleRemoval: *pDes NULL receives the cleaned page
 // in a new block (released with FreeMemory); *pDes == pSrc has it over the page's own
 // rows where they hold it. A caller's block must hold the page's Line rows: the filter
@@ -27,4 +55,6 @@ int64_t PunchHoleRemoval(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtr
 // (BW.BytesPerLine then the page's stride). Any other block, a pointer into a block of the
 // library too, is refused with SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER and left as it is.
 int64_t DoDespeckle(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+#ifdef __cplusplus
 }
+#endif

@@ -2,16 +2,48 @@
 // they are the crop and deskew engines' exports; in the driver library, stand-ins that
 // pass the page through
 // (crop_passthrough_exports.inc, crop_cont_passthrough_exports.inc).
+// Their codes (message / status), beside those of every export (result_codes.h):
+//   SS_BITSUNSUPPORTED / ERR_NULLDESCRIPTOR         pNi NULL; DeskewCropCont:
+//                                                   plSrcRequestLines NULL
+//   SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER  pSrc NULL; pDes NULL where it is
+//                                                   read; a block refused as below
+//   SS_BITSUNSUPPORTED / ERR_BADSCANMODE            ScanMode 0 or black and white (the
+//                                                   crops); EdgeCleanup: a 1-bit page with
+//                                                   a step other than the margin fill alone
+//   SS_BITSUNSUPPORTED / ERR_BITSUNSUPPORTED        a record that contradicts itself;
+//                                                   DeskewCrop flatbed: a depth that is not
+//                                                   the mode's; EdgeCleanup: the margin fill
+//                                                   on a depth other than 1, 8 or 24 bits
+//   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA            an empty region; EdgeCleanup: no step
+//                                                   asked (none of bits 0x01 to 0x04) unless
+//                                                   *pDes is pSrc
+//   SS_BITSUNSUPPORTED / ERR_NOTSUPPORT             EdgeCleanup: JPEG data in or out
+//   SS_NOTSUPPORT / ERR_ILLEGALDATA                 a feeder ScanType other than 1, 2 or 3;
+//                                                   DeskewCrop flatbed: a backing of 128 or
+//                                                   more
+//   SS_ILLEGALDATA / ERR_STREAMENDED                as DeskewCropCont and
+//                                                   GetDeskewCropContImage say below
+//   SS_SUCCESS / ERR_BLANKPAGE                      GetDeskewCropContImage: the front of a
+//                                                   sheet the carrier engine merges (0 x 0)
+//   SS_SUCCESS / ERR_SPECIALRESULT                  the crop engines' notice of a page
+//                                                   handed out as it came
+//   SS_NOTSUPPORT / ERR_BADSCANMODE                 DeskewCrop flatbed: a page its engine
+//                                                   does not handle
+//   SS_LOWMEMORY / ERR_NULLDESCRIPTOR               EdgeCleanup: the margin fill alone with
+//                                                   *pDes NULL
+//   and their engines' answers (result_codes.h).
 #pragma once
 
 #include "veltro/doc_info.h"
 #include "veltro/nidata.h"
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 #include "veltro/result_codes.h"
 
 // pExtra of DeskewCrop and pDocInfo of DeskewCropCont: an optional DocInfo.
+#ifdef __cplusplus
 extern "C" {
+#endif
 // Flatbed pages: *pDes must be NULL or a block the library handed out (an earlier
 // output), which is released when the first document takes its place; anything else is
 // refused with SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER. Feeder pages: *pDes NULL
@@ -65,4 +97,6 @@ int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const
 // library smaller than that or one that holds the page SS_ILLEGALINPUTBUFFER /
 // ERR_ILLEGALINPUTBUFFER. On failure *pDes is as given.
 int64_t EdgeCleanup(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+#ifdef __cplusplus
 }
+#endif

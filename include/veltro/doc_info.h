@@ -4,11 +4,12 @@
 // fields and nothing behind them, since callers hand in exactly this record.
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
-struct DocInfo {
+typedef struct DocInfo {
     float SkewedAngle;       // skew angle of the document, degrees
     int16_t BadPixelsCount;  // bad pixel columns found on this side, never negative
-};
+} DocInfo;
 
-static_assert(sizeof(DocInfo) == 8, "callers lay out DocInfo with natural alignment");
+// Callers lay out DocInfo with natural alignment.
+VELTRO_LAYOUT_CHECK(DocInfo_is_8_bytes, sizeof(DocInfo) == 8);

@@ -2,7 +2,7 @@
 #pragma once
 
 // The two text fields of the Exif APP1 segment (tags 305 and 315).
-struct EXIFInfo {
+typedef struct EXIFInfo {
     char Software[256];
     char Artist[256];
-};
+} EXIFInfo;

@@ -1,13 +1,29 @@
-// The continuous-form and book-scan exports; their codes are written beside each
-// definition.
+// The continuous-form and book-scan exports.
+// Their codes (message / status), beside those of every export (result_codes.h):
+//   SS_BITSUNSUPPORTED / ERR_NULLDESCRIPTOR         BookScanCorrection: pNi, pDes or
+//                                                   pStatus NULL (the message alone)
+//   SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER  BookScanCorrection: pSrc NULL; a block
+//                                                   refused as below
+//   SS_NOTSUPPORT / ERR_ILLEGALDATA                 ContFormPaper: a ScanMode with the JPEG
+//                                                   bit
+//   SS_BITSUNSUPPORTED / ERR_BADSCANMODE            BookScanCorrection: ScanMode 0 or
+//                                                   black and white
+//   SS_BITSUNSUPPORTED / ERR_BITSUNSUPPORTED        BookScanCorrection: a depth other than
+//                                                   8 or 24 bits, or not the mode's; both:
+//                                                   a record that contradicts itself
+//   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA            an empty region
+//   BookScanCorrection passes on its engine's failures with ERR_UNKNOWNFAIL;
+//   ContFormPaper passes on the cutter's answers (result_codes.h).
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 // Cuts continuous form paper into pages: the form of one side (ScanType and CurPages tell
 // it) comes strip by strip, pSrc and Line one strip, in the record of its first strip
 // (width, mode, resolution); lFinished 1 marks its end. A call hands out at most one page
@@ -42,4 +58,6 @@ int64_t ContFormPaper(const void* pSrc, void** pDes, NIDATA* pNi, int64_t* plDoG
 // page without being it, is refused with SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER.
 // On failure *pDes is as given.
 int64_t BookScanCorrection(const void* pSrc, void** pDes, NIDATA* pNi, void* pUnused, int64_t* pStatus);
+#ifdef __cplusplus
 }
+#endif

@@ -42,14 +42,35 @@
 // ERR_ILLEGALINPUTBUFFER). A raster output has packed rows (ImageWidth pixels each); a
 // JFIF output holds *pulDesJFIFSize bytes. A failed call leaves *pDes as the caller gave
 // it.
+// Their codes (message / status), beside those of every export (result_codes.h):
+//   SS_SUCCESS / ERR_MORESTRIPS                     more strips of the output follow
+//   SS_SUCCESS / ERR_CROPBYCONTENTRANGE             the page was cut to its content's
+//                                                   range for want of memory
+//   SS_BITSUNSUPPORTED / ERR_NULLDESCRIPTOR         a record, size or buffer pointer the
+//                                                   call needs is NULL
+//   SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER  a block refused as above
+//   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA            an empty region, a value the crop
+//                                                   refuses (a JPEG quality step it has not)
+//   SS_NOTSUPPORT / ERR_ILLEGALDATA                 a mode, depth or ScanType the crop does
+//                                                   not take
+//   SS_NOTSUPPORT / ERR_BITSUNSUPPORTED             a raster depth other than 8, 24 or 32
+//   SS_NOTSUPPORT / ERR_BADSCANMODE                 a channel order the crop has not
+//   SS_NOTSUPPORT / ERR_NOTSUPPORT                  an output it does not make
+//   SS_ILLEGALDATA / ERR_STREAMENDED                as said above
+//   SS_ILLEGALDATA / ERR_ILLEGALDATA                a JFIF strip cut short or damaged
+//   SS_ILLEGALDATA / ERR_UNKNOWNFAIL                a strip out of the page's order
+//   and those of the crop and deskew engines (deskew_crop_exports.h) and of the codec
+//   (jpeg_exports.h) they run.
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 int64_t JpegCropEx(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, uint64_t* pulDesJFIFSize,
                    int64_t* pStatus, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight);
 int64_t JpegCropContEx(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, uint64_t* pulDesJFIFSize,
@@ -61,4 +82,6 @@ int64_t JpegCrop(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulDesJFI
 int64_t JpegCropCont(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulDesJFIFSize, int64_t* pStatus,
                      uint64_t ulSrcJFIFSize, const void* pSrcRequest, uint64_t ulSrcRequestJFIFSize,
                      int64_t lSrcRequestLines, int64_t* plDesStripHeight);
+#ifdef __cplusplus
 }
+#endif

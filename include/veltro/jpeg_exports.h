@@ -1,15 +1,46 @@
 // The library's JPEG decode and encode exports. Each returns a message code and writes
 // a status code through pStatus (when given). Buffers the library allocates are
 // released with FreeMemory.
+// Their codes (message / status), beside those of every export (result_codes.h):
+//   SS_BITSUNSUPPORTED / ERR_NULLDESCRIPTOR         pNi NULL; JpegDecoder: pSrc without
+//                                                   pulJpegSize; the encoders: pulJFIFSize
+//                                                   NULL; the codec: a buffer it needs
+//   SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER  JpegDecoder: a stream of 0 bytes; the
+//                                                   encoders: pSrc or pDes NULL; a block
+//                                                   refused as below
+//   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA            JpegDecoder: JPEGDecodeLines not a
+//                                                   multiple of 16, or 0 past the first
+//                                                   strip; an empty region; the codec: a
+//                                                   value it refuses; JpegEncoder: a stream
+//                                                   longer than the caller's block
+//   SS_BITSUNSUPPORTED / ERR_BADSCANMODE            the encoders: ScanMode 0 or black and
+//                                                   white, or Gray.Compression /
+//                                                   Color.Compression other than 2
+//   SS_NOTSUPPORT / ERR_NOTSUPPORT                  the encoders: a depth other than 8, 24
+//                                                   or 32 bits
+//   SS_NOTSUPPORT / ERR_BADSCANMODE                 the encoders: a record that contradicts
+//                                                   itself; the codec: a channel order it
+//                                                   has not
+//   SS_NOTSUPPORT / ERR_ILLEGALDATA                 the codec: a stream it does not decode
+//   SS_ILLEGALDATA / ERR_ILLEGALDATA                JpegDecoder: a damaged stream header
+//   SS_SUCCESS / ERR_ILLEGALDATA                    JpegDecoder: damaged data, the lines
+//                                                   decoded as far as they went
+//   SS_ILLEGALDATA / ERR_UNKNOWNFAIL                the codec: calls out of order
+//   SS_PROCESSFAIL / ERR_UNKNOWNFAIL                the codec: a step failed
+//   SS_ILLEGALDATA / ERR_STREAMENDED                JpegDecoder: as said below
+//   SS_UNKNOWNFAIL / ERR_UNKNOWNFAIL                JpegEncoder: pSrc and pDes NULL (the
+//                                                   reset) with *pulJFIFSize 0
 #pragma once
 
 #include "veltro/exif_info.h"
 #include "veltro/nidata.h"
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 #include "veltro/result_codes.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Decodes the JFIF stream pSrc (*pulJpegSize bytes) whole, or the strip
 // OutImage.Jpeg.JPEGDecodePosY / JPEGDecodeLines of it (the page's job id travels in
@@ -53,4 +84,6 @@ int64_t JpegEncoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJFI
 // as given when either fails (a block made for it released).
 int64_t JpegEncoderEXIF(const void* pSrc, void** pDes, NIDATA* pNi, const EXIFInfo* pExif,
                         uint64_t* pulJFIFSize, int64_t* pStatus);
+#ifdef __cplusplus
 }
+#endif

@@ -33,20 +33,24 @@
 //    its own stood, and continues it.
 //  - GetMultipleImage names none: it hands out what the last MultiStream or flatbed
 //    DeskewCrop page left (page_output_exports.h).
+//
+// The exports below answer only the codes each names.
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/result_codes.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Always 0. The text argument is accepted and not read.
 int64_t InitializeLib(const char* arg);
 // Always 0. Releases the engines' caches on every call, MultiStream's outputs among
 // them, whichever of the library's users opened it: fetch them before any TerminateLib.
 // The last one ends every stream, the flatbed documents included.
-int64_t TerminateLib();
+int64_t TerminateLib(void);
 // Sets the debug word and directory ('/' appended; empty: the library's directory; a
 // new directory is created with mode 0700 while the word is not 0). 0, or
 // SS_BITSUNSUPPORTED for a NULL path (nothing changed).
@@ -60,4 +64,6 @@ int32_t GetVeltroVersion(int32_t size, char* buffer);
 // Releases a block that the library allocated; NULL is allowed; always 0. The
 // caller's pointer is not cleared.
 int64_t FreeMemory(void* block);
+#ifdef __cplusplus
 }
+#endif

@@ -12,11 +12,28 @@
 // call hands out its own sheet; what the job keeps across sheets (its settings, the
 // engines' state) needs no drop: it ends with the next job's first sheet or the last
 // TerminateLib.
+// Its codes (message / status), beside those of every export (result_codes.h):
+//   SS_BITSUNSUPPORTED / ERR_NULLDESCRIPTOR         pNi NULL
+//   SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER  pSrc, pSrc2 or pDes NULL, a block
+//                                                   refused as above
+//   SS_BITSUNSUPPORTED / ERR_BADSCANMODE            ScanMode 0 or black and white
+//   SS_BITSUNSUPPORTED / ERR_BITSUNSUPPORTED        OutImage.Merge2Side bit 0 clear, or a
+//                                                   record that contradicts itself
+//   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA            an empty region; a 1-bit merged row
+//                                                   longer than BW.BytesPerLine can state
+//   SS_NOTSUPPORT / ERR_ILLEGALDATA                 ScanType other than 2
+//   and the merge engine's answers (result_codes.h).
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
-extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrc2, int64_t* pStatus);
+#ifdef __cplusplus
+extern "C" {
+#endif
+int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrc2, int64_t* pStatus);
+#ifdef __cplusplus
+}
+#endif

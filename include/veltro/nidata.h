@@ -3,13 +3,12 @@
 // byte: packed, 269 bytes, host byte order, 64-bit pointers.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "veltro/c_interface.h"
 #include "veltro/result_codes.h"
 
 #pragma pack(push, 1)
 
-struct NIInImage {
+typedef struct NIInImage {
     uint8_t ScanType;          // 0 flatbed, 1 feeder front, 2 duplex (side from CurPages), 3 feeder rear
     uint8_t ScanMode;          // colour mode; bit 0x80: the input is a JPEG stream
     uint8_t BitsPerPixel;      // 1, 8, 24 or 32
@@ -31,9 +30,9 @@ struct NIInImage {
     uint16_t EOPGap;
     uint8_t RefSkewAngle[2];
     uint8_t Reserved1[2];
-};
+} NIInImage;
 
-struct NIBWOutput {
+typedef struct NIBWOutput {
     uint8_t Mode;
     uint8_t AdvDrop;
     uint8_t ColorFilter;
@@ -58,9 +57,9 @@ struct NIBWOutput {
     uint8_t G4SizeHighByte;    // bits 16-23 of the Group 4 size
     uint8_t G4SizeMedianByte;  // bits 8-15
     uint8_t G4SizeLowByte;     // bits 0-7
-};
+} NIBWOutput;
 
-struct NIGrayOutput {
+typedef struct NIGrayOutput {
     uint8_t Mode;
     uint8_t AdvDrop;
     uint8_t ColorFilter;       // 0 luminance, 1 red, 2 green, 3 blue
@@ -76,9 +75,9 @@ struct NIGrayOutput {
     uint8_t BDropValue;
     uint8_t DropTolerance;
     uint8_t Reserved1[11];
-};
+} NIGrayOutput;
 
-struct NIColorOutput {
+typedef struct NIColorOutput {
     uint8_t Mode;
     uint8_t IccProfile;
     uint8_t BackgroundColorR;
@@ -93,54 +92,54 @@ struct NIColorOutput {
     uint8_t Compression;       // 2: JPEG
     uint8_t JPEGQuality;
     uint8_t Reserved1[2];
-};
+} NIColorOutput;
 
-struct NIMargins {
+typedef struct NIMargins {
     uint16_t Left;
     uint16_t Top;
     uint16_t Right;
     uint16_t Bottom;
-};
+} NIMargins;
 
-struct NISignedMargins {
+typedef struct NISignedMargins {
     int16_t Left;
     int16_t Top;
     int16_t Right;
     int16_t Bottom;
-};
+} NISignedMargins;
 
-struct NINoise {
+typedef struct NINoise {
     char isZeroBlack;
     uint8_t ratio;
     uint8_t dotsNumber;
-};
+} NINoise;
 
-struct NIOrientation {
+typedef struct NIOrientation {
     uint8_t AOMode;
     uint16_t AreaLeft;
     uint16_t AreaTop;
     uint16_t AreaRight;
     uint16_t AreaBottom;
-};
+} NIOrientation;
 
-struct NIJpegStrip {
+typedef struct NIJpegStrip {
     uint16_t JPEGDecodePosY;
     uint16_t JPEGDecodeLines;
-};
+} NIJpegStrip;
 
-struct NIFormLineRemoval {
+typedef struct NIFormLineRemoval {
     uint8_t byteLineTypeBeRemoved;       // 1 form lines, 2 horizontal, 3 vertical
     int16_t sLinePixelLengthIn300Dpi;
-};
+} NIFormLineRemoval;
 
 // One byte that each engine reads under its own name.
-union NIMask {
+typedef union NIMask {
     uint8_t BackgroundSensitivity;
     uint8_t UnsharpMskSensitivity;
     uint8_t FilterMaskSize;
-};
+} NIMask;
 
-struct NIOutImage {
+typedef struct NIOutImage {
     uint16_t OutMode;          // bits 0-6 colour mode, 0x80 JPEG output, 0x2000 compact JPEG
     uint8_t ACThreshold;
     uint16_t Option;
@@ -169,54 +168,56 @@ struct NIOutImage {
     NIJpegStrip Jpeg;
     NIFormLineRemoval FormLineRemoval;
     uint8_t Reserved[29];
-};
+} NIOutImage;
 
-struct NIDATA {
+typedef struct NIDATA {
     uint32_t Size;             // not read by the library; callers leave it 0
     char Model[24];            // product id and vendor id as eight hex digits; names the ini section
     NIInImage InImage;
     NIOutImage OutImage;
-};
+} NIDATA;
 
 #pragma pack(pop)
 
-static_assert(sizeof(NIInImage) == 36, "InImage is 36 bytes");
-static_assert(sizeof(NIBWOutput) == 36, "OutImage.BW is 36 bytes");
-static_assert(sizeof(NIGrayOutput) == 32, "OutImage.Gray is 32 bytes");
-static_assert(sizeof(NIColorOutput) == 44, "OutImage.Color is 44 bytes");
-static_assert(sizeof(NIOutImage) == 205, "OutImage is 205 bytes");
-static_assert(sizeof(NIDATA) == 269, "NIDATA is 269 bytes");
-static_assert(offsetof(NIDATA, Model) == 4);
-static_assert(offsetof(NIDATA, InImage) == 28);
-static_assert(offsetof(NIDATA, OutImage) == 64);
-static_assert(offsetof(NIInImage, Pixel) == 8);
-static_assert(offsetof(NIInImage, CurPages) == 16);
-static_assert(offsetof(NIInImage, BytesPerLine) == 24);
-static_assert(offsetof(NIOutImage, BW) == 5);
-static_assert(offsetof(NIBWOutput, HalftoneTable) == 12);
-static_assert(offsetof(NIOutImage, Gray) == 41);
-static_assert(offsetof(NIOutImage, Color) == 73);
-static_assert(offsetof(NIOutImage, ImageWidth) == 121);
-static_assert(offsetof(NIOutImage, InternalUse) == 136);
-static_assert(offsetof(NIOutImage, Jpeg) == 169);
-static_assert(offsetof(NIOutImage, Reserved) == 176);
+// The same numbers in every language the header is compiled as.
+VELTRO_LAYOUT_CHECK(InImage_is_36_bytes, sizeof(NIInImage) == 36);
+VELTRO_LAYOUT_CHECK(OutImage_BW_is_36_bytes, sizeof(NIBWOutput) == 36);
+VELTRO_LAYOUT_CHECK(OutImage_Gray_is_32_bytes, sizeof(NIGrayOutput) == 32);
+VELTRO_LAYOUT_CHECK(OutImage_Color_is_44_bytes, sizeof(NIColorOutput) == 44);
+VELTRO_LAYOUT_CHECK(OutImage_is_205_bytes, sizeof(NIOutImage) == 205);
+VELTRO_LAYOUT_CHECK(NIDATA_is_269_bytes, sizeof(NIDATA) == 269);
+VELTRO_LAYOUT_CHECK(Model_at_4, offsetof(NIDATA, Model) == 4);
+VELTRO_LAYOUT_CHECK(InImage_at_28, offsetof(NIDATA, InImage) == 28);
+VELTRO_LAYOUT_CHECK(OutImage_at_64, offsetof(NIDATA, OutImage) == 64);
+VELTRO_LAYOUT_CHECK(InImage_Pixel_at_8, offsetof(NIInImage, Pixel) == 8);
+VELTRO_LAYOUT_CHECK(InImage_CurPages_at_16, offsetof(NIInImage, CurPages) == 16);
+VELTRO_LAYOUT_CHECK(InImage_BytesPerLine_at_24, offsetof(NIInImage, BytesPerLine) == 24);
+VELTRO_LAYOUT_CHECK(OutImage_BW_at_5, offsetof(NIOutImage, BW) == 5);
+VELTRO_LAYOUT_CHECK(BW_HalftoneTable_at_12, offsetof(NIBWOutput, HalftoneTable) == 12);
+VELTRO_LAYOUT_CHECK(OutImage_Gray_at_41, offsetof(NIOutImage, Gray) == 41);
+VELTRO_LAYOUT_CHECK(OutImage_Color_at_73, offsetof(NIOutImage, Color) == 73);
+VELTRO_LAYOUT_CHECK(OutImage_ImageWidth_at_121, offsetof(NIOutImage, ImageWidth) == 121);
+VELTRO_LAYOUT_CHECK(OutImage_InternalUse_at_136, offsetof(NIOutImage, InternalUse) == 136);
+VELTRO_LAYOUT_CHECK(OutImage_Jpeg_at_169, offsetof(NIOutImage, Jpeg) == 169);
+VELTRO_LAYOUT_CHECK(OutImage_Reserved_at_176, offsetof(NIOutImage, Reserved) == 176);
 
 // Colour modes of InImage.ScanMode and the low seven bits of OutImage.OutMode.
-enum NIColorMode : uint8_t {
+VELTRO_TYPED_ENUM(NIColorMode, uint8_t) {
     kModeBW = 1,
     kModeGray = 2,
     kModeRGB = 4,
     kModeRGBPad = 8,
     kModePadRGB = 16,
 };
+#ifdef __cplusplus
 constexpr uint8_t kModeJpegFlag = 0x80;  // ScanMode: the input is a JPEG stream
 constexpr uint8_t kModeGrayOrColorBits = 0x1E;
-
-// Every mode test masks the JPEG bit off first.
-inline uint8_t ColorModeOf(uint8_t scanMode) { return scanMode & 0x7F; }
+#else
+enum { kModeJpegFlag = 0x80, kModeGrayOrColorBits = 0x1E };
+#endif
 
 // Channel-sequence codes: byte order of one pixel as the engines receive it.
-enum NIChannelSeq : int {
+VELTRO_TYPED_ENUM(NIChannelSeq, int) {
     kSeqPlain = 0,
     kSeqRGB = 1,
     kSeqRGBPad = 2,
@@ -224,6 +225,12 @@ enum NIChannelSeq : int {
     kSeqBGRPad = 4,
     kSeqPadRGB = 5,
 };
+
+#ifdef __cplusplus
+// The C++ helpers the library, the driver and the backend share over the record.
+
+// Every mode test masks the JPEG bit off first.
+inline uint8_t ColorModeOf(uint8_t scanMode) { return scanMode & 0x7F; }
 
 // Plain rule: 4 -> 1, 8 -> 2, 16 -> 5, any other mode 0.
 inline int ChannelSeqPlain(uint8_t mode)
@@ -273,3 +280,4 @@ inline uint64_t RegionOffsetOf(const NIInImage& in)
 {
     return uint64_t(in.y) * StrideOf(in) + MinBytesPerLine(in.x, in.BitsPerPixel);
 }
+#endif

@@ -1,15 +1,48 @@
-// The page analysis exports: blank page, colour, orientation and resolution of a page;
-// their codes are written beside each definition. Refused blocks get
-// SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER and are left as they are; after a
-// failure *pDes is as given, and a block made for the call is released.
+// The page analysis exports: blank page, colour, orientation and resolution of a page.
+// Refused blocks get SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER and are left as they
+// are; after a failure *pDes is as given, and a block made for the call is released.
+// Their codes (message / status), beside those of every export (result_codes.h):
+//   SS_BITSUNSUPPORTED / ERR_NULLDESCRIPTOR         AutoOrientation, AutoResolution: pNi
+//                                                   NULL
+//   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA            BlankPageDetection, AutoColorDetection:
+//                                                   pNi NULL; an empty region;
+//                                                   BlankPageDetection: a record that
+//                                                   contradicts itself
+//   SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER  pSrc NULL; AutoResolution: pDes NULL; a
+//                                                   block refused as below
+//   SS_BITSUNSUPPORTED / ERR_BADVALUE               AutoColorDetection: ScanMode below 4
+//   SS_BITSUNSUPPORTED / ERR_BITSUNSUPPORTED        AutoColorDetection: not 24 bits; a
+//                                                   record that contradicts itself
+//   SS_SUCCESS / ERR_BLANKPAGE                      BlankPageDetection: the page is blank
+//   SS_UNKNOWNFAIL / ERR_NONE                       BlankPageDetection: the detection failed
+//   SS_SUCCESS / ERR_COLORFOUND, ERR_NOCOLORFOUND   AutoColorDetection: the answer
+//   SS_ILLEGALDATA / the engine's status            AutoColorDetection: the detection failed
+//   SS_SUCCESS / ERR_ORIENTATION0, ERR_ORIENTATION90, ERR_ORIENTATION180, ERR_ORIENTATION270
+//                                                   AutoOrientation: the answer
+//   SS_ILLEGALDATA / ERR_ORIENTATIONFAIL            AutoOrientation: no orientation found,
+//                                                   or an angle that is no quarter turn
+//   SS_BITSUNSUPPORTED / ERR_BITSUNSUPPORTED        AutoOrientation: a page the detection
+//                                                   refuses
+//   SS_ILLEGALDATA / ERR_ILLEGALDATA                AutoOrientation: a turn the buffer or
+//                                                   BW.BytesPerLine cannot hold
+//   SS_NOTSUPPORT / ERR_NOTSUPPORT                  AutoOrientation: no orientation engine
+//                                                   installed; AutoResolution: XRes other
+//                                                   than 300, or a page the choice does not
+//                                                   cover
+//   SS_SUCCESS or SS_NOTSUPPORT / the dpi kept      AutoResolution: the status is the
+//                                                   resolution chosen (SS_NOTSUPPORT: colour
+//                                                   asked of an 8-bit page, as said below),
+//                                                   also with the resizer's own failures
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
 #include "veltro/nidata.h"
 #include "veltro/result_codes.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 // *pDes is neither read nor written.
 int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // pDes may be NULL, and so may *pDes: no rendering. Else *pDes is the caller's buffer of
@@ -47,4 +80,6 @@ int64_t AutoOrientation(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra
 // and still hands out the page copied in *pDes: a new block for NULL, to be released with
 // FreeMemory as after success.
 int64_t AutoResolution(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+#ifdef __cplusplus
 }
+#endif

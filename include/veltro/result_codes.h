@@ -1,11 +1,23 @@
 // The two result values of every image export: the message code it returns and the
 // status code it writes through pStatus. A caller compares against these names; each
-// export's header names the pairs it answers.
+// export's header names the pairs it answers (message / status), beside these that every
+// image export may answer:
+//   SS_SUCCESS / ERR_NONE              done
+//   SS_LOWMEMORY / ERR_LOWMEMORY       memory ran out (lifecycle_exports.h)
+//   SS_UNKNOWNFAIL / ERR_UNKNOWNFAIL   a failure inside the library that no code names
+// An export whose pStatus is NULL answers the message alone. Where a header says an
+// export passes on its engine's answers, these are they:
+//   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA     a value or size the engine refuses
+//   SS_BITSUNSUPPORTED / ERR_NULLDESCRIPTOR  a buffer the engine needs is missing
+//   SS_NOTSUPPORT / ERR_NOTSUPPORT           what the engine does not handle
+//   SS_NOTSUPPORT / ERR_BADSCANMODE          a depth or channel order it does not handle
+//   SS_PROCESSFAIL / ERR_UNKNOWNFAIL         a step of the engine failed
+//   SS_UNKNOWNFAIL / ERR_ILLEGALDATA         any other failure of the engine
 #pragma once
 
-#include <cstdint>
+#include "veltro/c_interface.h"
 
-enum ImageResultCode : int64_t {
+VELTRO_TYPED_ENUM(ImageResultCode, int64_t) {
     SS_SUCCESS = 0,
     SS_UNKNOWNFAIL = -4000,
     SS_LOWMEMORY = -4001,
@@ -16,7 +28,7 @@ enum ImageResultCode : int64_t {
     SS_ILLEGALINPUTBUFFER = -4007,
 };
 
-enum ImageStatusCode : int64_t {
+VELTRO_TYPED_ENUM(ImageStatusCode, int64_t) {
     ERR_NONE = 0,
     ERR_NOCOLORFOUND = -1001,
     ERR_COLORFOUND = -1002,
@@ -45,3 +57,7 @@ enum ImageStatusCode : int64_t {
     ERR_MORESTRIPS = -1036,           // JPEG crop: more strips of this page follow
     ERR_STREAMENDED = -1037,          // the call names a stream the library no longer holds
 };
+
+// Callers keep either code in an int64_t; so does ImageResultCode or ImageStatusCode.
+VELTRO_LAYOUT_CHECK(ImageResultCode_is_8_bytes, sizeof(ImageResultCode) == 8);
+VELTRO_LAYOUT_CHECK(ImageStatusCode_is_8_bytes, sizeof(ImageStatusCode) == 8);
