@@ -62,7 +62,7 @@ extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, vo
 try {
     ExportFrame frame("DeskewCropCont", "KZCDC", pSrc, pDes, pNi, pStatus);
     OutputStep output(frame, contract::DeskewCropCont, pSrc, pDes);
-    CropEngineHold hold(frame, CropEngineHold::OnFailure::kKeepStream);
+    CropEngineHold hold(frame, CdcCaller::kStripCrop, CropEngineHold::OnFailure::kKeepStream);
     CropExportMemory& state = State();
     if (!pNi || !plSrcRequestLines) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: pNi=%p, plSrcRequestLines=%p\n", VELTRO_HERE,
@@ -141,7 +141,7 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
                                           int64_t* pStatus, int64_t lSrcRequestLines)
 try {
     ExportFrame frame("GetDeskewCropContImage", "KZCDC", pSrc, pDes, pNi, pStatus);
-    CropEngineHold hold(frame, CropEngineHold::OnFailure::kKeepStream);
+    CropEngineHold hold(frame, CdcCaller::kStripCrop, CropEngineHold::OnFailure::kKeepStream);
     if (!frame.CheckRecord()) return hold.Finish();
     NIDATA& ni = *pNi;
     NIInImage& in = ni.InImage;
