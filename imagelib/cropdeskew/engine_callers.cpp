@@ -41,6 +41,8 @@ void cdcRunFor(CdcCaller caller)
     m2sReset();
 }
 
+CdcCaller cdcCallerInPlace() { return gInPlace == kNobody ? CdcCaller::kStripCrop : CdcCaller(gInPlace); }
+
 void cdcDropSetAsideStates()
 {
     for (SetAside& s : gSetAside) {

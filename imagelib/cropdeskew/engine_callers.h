@@ -20,6 +20,9 @@ enum class CdcCaller : int {
 // aside starts from the engines' reset state, as in a library just opened.
 void cdcRunFor(CdcCaller caller);
 
+// The caller whose state is in place (with the engine held, after cdcRunFor).
+CdcCaller cdcCallerInPlace();
+
 // Frees every state set aside; the live state is nobody's until a caller takes it. For
 // the library's reset, with the engine reset after it.
 void cdcDropSetAsideStates();

@@ -23,10 +23,12 @@ namespace {
 constexpr uint8_t kPlainEngine = 0x10;  // AutoCrop: the plain engine, no carrier sheets
 constexpr int32_t kPlainRecords = 0, kCarrierRecords = 1;
 
+// The settings a side's first strip loaded, kept for the side's later strips: the
+// caller's own (a page crop and a JPEG crop run these exports too), as its engine state is.
 CropExportMemory& State()
 {
-    static CropExportMemory state;
-    return state;
+    static CropExportMemory state[int(CdcCaller::kCount)];
+    return state[int(cdcCallerInPlace())];
 }
 
 // A duplex page merged by the carrier-sheet layer: its front has no image of its own,
