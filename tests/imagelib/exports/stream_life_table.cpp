@@ -227,8 +227,10 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
         for (int i = 0; i + 1 < job.calls; ++i)
             if (job.landsAt(i)) gaps.push_back(i);
         if (gaps.empty() || others.empty()) break;
-        std::map<const StreamIntruder*, std::vector<StreamCall>> alone;
+        // Each intruder alone, once for every row.
+        static std::map<const StreamIntruder*, std::vector<StreamCall>> alone;
         for (const StreamIntruder* x : others) {
+            if (alone.count(x)) continue;
             OpenFreshLibrary();
             alone[x] = x->run();
         }
