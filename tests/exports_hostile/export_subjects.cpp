@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imagelib/cleanup/barcode_param.h"
+#include "imagelib/services/output_contracts.h"
 #include "imagelib/services/result_codes.h"
 #include "veltro/cleanup_exports.h"
 #include "veltro/code_exports.h"
@@ -167,6 +168,33 @@ int64_t JpegCropStrips(const void* src, void** des, NIDATA* ni, int64_t* status)
     return msg;
 }
 
+// The length of the stream LayStreamOf laid last: the table's calls run one at a time.
+uint64_t laidStreamBytes = 0;
+
+// The stream decoded whole into *pDes.
+int64_t Decode(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    uint64_t size = laidStreamBytes;
+    return JpegDecoder(src, des, ni, &size, status);
+}
+
+// The stream's first strip, as the record asks it, into a block of the library, the next
+// into *pDes through the record the first filled; the page's job released after.
+int64_t DecodeSecondStrip(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    uint64_t size = laidStreamBytes;
+    void* first = nullptr;
+    int64_t msg = JpegDecoder(src, &first, ni, &size, status);
+    FreeMemory(first);
+    if (msg == SS_SUCCESS) {
+        ni->OutImage.Jpeg.JPEGDecodePosY += ni->OutImage.Jpeg.JPEGDecodeLines;
+        msg = JpegDecoder(src, des, ni, &size, status);
+    }
+    int64_t reset = 0;
+    JpegDecoder(nullptr, nullptr, ni, nullptr, &reset);
+    return msg;
+}
+
 // --- what each call asks for -------------------------------------------------------
 
 void Nothing(NIDATA&) {}
@@ -289,6 +317,13 @@ void AnyColourBW(NIDATA& ni)
     ni.OutImage.ACThreshold = 99;
 }
 void Blank(NIDATA& ni) { ni.OutImage.BlankThreshold = 5; }
+// The record the stream's page had: what the decoder fills and is asked again.
+void Decoded(NIDATA& ni) { ni.OutImage.OutMode = ni.InImage.ScanMode; }
+void DecodedInStrips(NIDATA& ni)
+{
+    Decoded(ni);
+    ni.OutImage.Jpeg.JPEGDecodeLines = 16;
+}
 
 }  // namespace
 
@@ -359,6 +394,14 @@ const Subject kSubjects[] = {
 };
 const size_t kSubjectCount = sizeof kSubjects / sizeof kSubjects[0];
 
+const Subject kDecoders[] = {
+    {"JpegDecoder", Decode, kModeGray, Decoded, Des::Caller, false, false, StatedRow::kNone, true},
+    {"JpegDecoderColour", Decode, kModeRGB, Decoded, Des::Caller, false, false, StatedRow::kNone, true},
+    {"JpegDecoderColourStrips", DecodeSecondStrip, kModeRGB, DecodedInStrips, Des::Caller, false, false,
+     StatedRow::kNone, true},
+};
+const size_t kDecoderCount = sizeof kDecoders / sizeof kDecoders[0];
+
 NIDATA Record(const Subject& s, const Placement& at)
 {
     NIDATA ni{};
@@ -413,4 +456,27 @@ std::unique_ptr<GuardedBlock> Lay(const NIInImage& in)
         }
     }
     return block;
+}
+
+std::unique_ptr<GuardedBlock> LayStreamOf(const Subject& s)
+{
+    NIDATA ni = Record(s, kGoodPage);
+    JpegOut(ni);
+    const std::unique_ptr<GuardedBlock> raster = Lay(ni.InImage);
+    void* stream = nullptr;
+    uint64_t size = 0;
+    int64_t status = 0;
+    JpegEncoder(raster->data(), &stream, &ni, &size, &status);
+    auto page = std::make_unique<GuardedBlock>(size_t(size), 0);
+    if (stream) std::memcpy(page->data(), stream, size_t(size));
+    FreeMemory(stream);
+    laidStreamBytes = size;
+    return page;
+}
+
+uint64_t DecodedBytes(const Subject& s, const NIDATA& ni)
+{
+    NIDATA header = ni;
+    header.InImage = Record(s, kGoodPage).InImage;
+    return JpegStripBytes(header);
 }
