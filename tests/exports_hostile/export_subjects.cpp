@@ -171,28 +171,15 @@ int64_t JpegCropStrips(const void* src, void** des, NIDATA* ni, int64_t* status)
 // The length of the stream LayStreamOf laid last: the table's calls run one at a time.
 uint64_t laidStreamBytes = 0;
 
-// The stream decoded whole into *pDes.
 int64_t Decode(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
-    uint64_t size = laidStreamBytes;
-    return JpegDecoder(src, des, ni, &size, status);
+    return DecodeStream(src, des, ni, status, laidStreamBytes);
 }
 
-// The stream's first strip, as the record asks it, into a block of the library, the next
-// into *pDes through the record the first filled; the page's job released after.
-int64_t DecodeSecondStrip(const void* src, void** des, NIDATA* ni, int64_t* status)
+int64_t DecodeInStrips(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
-    uint64_t size = laidStreamBytes;
-    void* first = nullptr;
-    int64_t msg = JpegDecoder(src, &first, ni, &size, status);
-    FreeMemory(first);
-    if (msg == SS_SUCCESS) {
-        ni->OutImage.Jpeg.JPEGDecodePosY += ni->OutImage.Jpeg.JPEGDecodeLines;
-        msg = JpegDecoder(src, des, ni, &size, status);
-    }
     int64_t reset = 0;
-    JpegDecoder(nullptr, nullptr, ni, nullptr, &reset);
-    return msg;
+    return DecodeSecondStrip(src, des, ni, status, laidStreamBytes, &reset);
 }
 
 // --- what each call asks for -------------------------------------------------------
@@ -397,7 +384,7 @@ const size_t kSubjectCount = sizeof kSubjects / sizeof kSubjects[0];
 const Subject kDecoders[] = {
     {"JpegDecoder", Decode, kModeGray, Decoded, Des::Caller, false, false, StatedRow::kNone, true},
     {"JpegDecoderColour", Decode, kModeRGB, Decoded, Des::Caller, false, false, StatedRow::kNone, true},
-    {"JpegDecoderColourStrips", DecodeSecondStrip, kModeRGB, DecodedInStrips, Des::Caller, false, false,
+    {"JpegDecoderColourStrips", DecodeInStrips, kModeRGB, DecodedInStrips, Des::Caller, false, false,
      StatedRow::kNone, true},
 };
 const size_t kDecoderCount = sizeof kDecoders / sizeof kDecoders[0];
