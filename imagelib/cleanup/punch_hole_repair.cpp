@@ -1,6 +1,7 @@
 // Hole repair: hole maps per region and the row/column blend that fills them.
 #include "imagelib/cleanup/punch_hole_repair.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imagelib/cleanup/punch_hole_blend.h"
@@ -11,8 +12,8 @@
 namespace {
 
 struct Scratch {
-    int S;
-    uint8_t* hole;  // 1 outside the hole, 0 hole pixel; row stride S
+    int S;          // the row stride of every plane
+    uint8_t* hole;  // 1 outside the hole, 0 hole pixel
     uint32_t* dist[4];  // up, down, left, right
 };
 
@@ -134,19 +135,20 @@ int phrHoleRepair(uint8_t* image, int width, int height, int resolution, int col
                   const PHRHoleLists& lists)
 {
     const int S = int(resolution * 30 / 25.4);
-    if (S < 1) return 0;
-    const int64_t cells = int64_t(S) * S;
+    if (S < 1 || width < 1 || height < 1) return 0;
+    // A region is cut to the page as well as to S: the scratch holds what the page can.
+    const int64_t stride = std::min(S, width), cells = stride * std::min(S, height);
     uint8_t* block = static_cast<uint8_t*>(AllocateMemory(nullptr, uint64_t(cells) * 17, 0));
     if (!block) {
         MDBG(kLogExport, "", "", "[%s:%d] Error! Allocate memory fail.\n", "PHRHoleRepair", __LINE__);
         return -4001;
     }
-    Scratch s{S, block + cells * 16, {}};
+    Scratch s{int(stride), block + cells * 16, {}};
     for (int k = 0; k < 4; ++k) s.dist[k] = reinterpret_cast<uint32_t*>(block) + k * cells;
     // Marks the region's hole pixels by the given test and fills them.
     auto repair = [&](const Region& r, auto&& isHole) {
         for (int y = r.y0; y <= r.y1; ++y)
-            for (int x = r.x0; x <= r.x1; ++x) s.hole[int64_t(y - r.y0) * S + (x - r.x0)] = isHole(x, y) ? 0 : 1;
+            for (int x = r.x0; x <= r.x1; ++x) s.hole[int64_t(y - r.y0) * s.S + (x - r.x0)] = isHole(x, y) ? 0 : 1;
         phrFillRegion(image, width, colourMode, s, r);
     };
     for (int i = 0; i < lists.circleCount; ++i) {

@@ -12,6 +12,9 @@ namespace {
 
 #define DROPKEEP_LOG(format, ...) MDBG(kLogPlain, "AdvColorDrop", "", "[%s:%d] %s " format, VELTRO_HERE, ##__VA_ARGS__)
 
+// The pixels a source row holds.
+uint64_t PixelsARow(const NIDATA& ni) { return ni.InImage.BytesPerLine / (ni.InImage.BitsPerPixel == 24 ? 3 : 4); }
+
 // Converts OutImage.ImageHeight source rows into rows of `width` bytes, white past the
 // pixels a source row holds.
 template <typename Rule>
@@ -19,7 +22,7 @@ void ConvertRows(const uint8_t* src, uint8_t* dst, const NIDATA& ni, uint64_t wi
 {
     const uint64_t step = ni.InImage.BitsPerPixel == 24 ? 3 : 4;
     const uint64_t lead = (step == 4 && (ni.InImage.ScanMode & 0x10)) ? 1 : 0;
-    const uint64_t n = ni.InImage.BytesPerLine / step;
+    const uint64_t n = PixelsARow(ni);
     const uint64_t used = std::min(n, width);
     for (uint64_t y = 0; y < ni.OutImage.ImageHeight; ++y) {
         const uint8_t* row = src + y * n * step + lead;
@@ -80,7 +83,9 @@ int64_t BWWorker(const uint8_t* src, uint8_t* dst, NIDATA* pNi, bool keep)
     const ColourChoice c = BWChoice(bw);
     DROPKEEP_LOG("In: OutMode=%d, ColorFilter=%d, BackgroundLevel=%d\n", pNi->OutImage.OutMode, c.filter,
                  pNi->OutImage.Gray.BackgroundLevel);
-    const uint64_t width = uint64_t(bw.BytesPerLine) * 8;
+    // The 8-bit rows reach as far as a source row's pixels (to a whole byte); the bytes of
+    // BW.BytesPerLine past them are white, as eight white pixels pack.
+    const uint64_t width = std::min(uint64_t(bw.BytesPerLine) * 8, (PixelsARow(*pNi) + 7) / 8 * 8);
     const uint64_t lines = pNi->OutImage.ImageHeight;
     uint8_t* work = static_cast<uint8_t*>(AllocateMemory(nullptr, std::max<uint64_t>(width * lines, 1), kAllocZeroFill));
     if (!work) return -4001;
@@ -98,6 +103,9 @@ int64_t BWWorker(const uint8_t* src, uint8_t* dst, NIDATA* pNi, bool keep)
     const int64_t rc = Gray2BW(dst, work, int64_t(lines), int64_t(width), bw.BytesPerLine, packThreshold,
                                bw.BackgroundColor);
     FreeMemory(work);
+    const uint64_t packed = width / 8;
+    for (uint64_t y = 0; y < lines && packed < bw.BytesPerLine; ++y)
+        std::memset(dst + y * bw.BytesPerLine + packed, 0xFF, bw.BytesPerLine - packed);
     DROPKEEP_LOG("Out, return=%d\n", int(rc));
     return rc;
 }

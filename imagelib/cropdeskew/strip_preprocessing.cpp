@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int32_t kMargin = 16;  // the edge map's and the mask's zero frame
+constexpr uint64_t kSpareBytesPerStripByte = 64;
 
 // The side's half of the backing record, read once.
 struct Backing {
@@ -83,6 +84,7 @@ private:
     int positions();
     // A block of which the first `written` bytes are filled by the caller; the rest is zero.
     uint8_t* newPlane(uint64_t size, uint64_t written = 0);
+    int32_t SpareRows(int32_t sampleWidth) const;
 
     CDCBadPixels* badPixels_;
     CDCBackground& bg_;
@@ -163,6 +165,17 @@ uint8_t* Preprocessing::newPlane(uint64_t size, uint64_t written)
     return p;
 }
 
+// The rows below each sample that the next page's look-ahead lines fill (none on a whole
+// page): half the sample's width holds the corner of a turned document, but never more
+// than kSpareBytesPerStripByte bytes of each sample for a byte of the strip, so that a
+// strip far wider than tall does not size its planes by the square of its width.
+int32_t Preprocessing::SpareRows(int32_t sampleWidth) const
+{
+    if (in_.IsPageMode || sampleWidth < 1) return 0;
+    const uint64_t strip = uint64_t(s_.step) * (uint64_t(s_.height) + uint64_t(s_.M));
+    return int32_t(std::min<uint64_t>(uint64_t(sampleWidth) >> 1, kSpareBytesPerStripByte * strip / uint64_t(sampleWidth)));
+}
+
 int Preprocessing::samples()
 {
     info_.fScaleX = float(in_.XResolution) / 100.0f;
@@ -179,7 +192,7 @@ int Preprocessing::samples()
         CDC_LOG(kCdcLogCall, "[%s:%d] %s pInfo->pnSmpLineComBg=%p\n", static_cast<void*>(info_.pnSmpLineComBg));
         if (!info_.pnSmpLineBg || !info_.pnSmpLineComBg) return noMemory(uint64_t(sw) * 4);
     }
-    info_.SmpHeightExtra = sw >> 1;
+    info_.SmpHeightExtra = SpareRows(sw);
     const uint64_t planeSize = uint64_t(sw) * uint64_t(sh + info_.SmpHeightExtra);
     const uint64_t sampled = uint64_t(sw) * uint64_t(sh);  // written by the resizer
     info_.pSmpImageOrg = newPlane(planeSize, sampled);

@@ -7,6 +7,8 @@
 #include "guarded_block.h"
 #include "veltro/doc_info.h"
 #include "veltro/jpeg_crop_exports.h"
+#include "veltro/jpeg_exports.h"
+#include "veltro/lifecycle_exports.h"
 #include "veltro/nidata.h"
 
 using Call = int64_t (*)(const void* src, void** des, NIDATA* ni, int64_t* status);
@@ -58,5 +60,29 @@ int64_t JpegCropExRaw(const void* src, void** des, NIDATA* ni, int64_t* status)
     const int64_t msg = crop(src, des, status);
     statedStreamBytes = size;
     crop(nullptr, nullptr, &released);
+    return msg;
+}
+
+// A stream of `bytes` decoded whole into *pDes.
+inline int64_t DecodeStream(const void* src, void** des, NIDATA* ni, int64_t* status, uint64_t bytes)
+{
+    return JpegDecoder(src, des, ni, &bytes, status);
+}
+
+// A stream's first strip, as the record asks it, into a block of its own, the next into
+// *pDes through the record the first filled; then the reset call releases the page's job
+// whatever the strips answered, its answer in *reset.
+inline int64_t DecodeSecondStrip(const void* src, void** des, NIDATA* ni, int64_t* status, uint64_t bytes,
+                                 int64_t* reset)
+{
+    void* first = nullptr;
+    int64_t msg = JpegDecoder(src, &first, ni, &bytes, status);
+    FreeMemory(first);
+    if (msg == SS_SUCCESS) {
+        ni->OutImage.Jpeg.JPEGDecodePosY += ni->OutImage.Jpeg.JPEGDecodeLines;
+        msg = JpegDecoder(src, des, ni, &bytes, status);
+    }
+    int64_t released = 0;
+    *reset = JpegDecoder(nullptr, nullptr, ni, nullptr, &released);
     return msg;
 }

@@ -460,24 +460,16 @@ int64_t ReadPatchCode(const void* src, void** des, NIDATA* ni, int64_t* status)
 // The stream LayStream laid, decoded whole into *pDes.
 int64_t DecodedStream(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
-    uint64_t size = laidStreamBytes;
-    return JpegDecoder(src, des, ni, &size, status);
+    return DecodeStream(src, des, ni, status, laidStreamBytes);
 }
 
 // The stream's first strip into a block of its own, the second into *pDes; then the
 // reset call releases the page's job whatever the strips answered.
 int64_t DecodedSecondStrip(const void* src, void** des, NIDATA* ni, int64_t* status)
 {
-    uint64_t size = laidStreamBytes;
-    void* first = nullptr;
-    int64_t msg = JpegDecoder(src, &first, ni, &size, status);
-    FreeMemory(first);
-    if (msg == SS_SUCCESS) {
-        ni->OutImage.Jpeg.JPEGDecodePosY = ni->OutImage.Jpeg.JPEGDecodeLines;
-        msg = JpegDecoder(src, des, ni, &size, status);
-    }
     int64_t reset = 0;
-    EXPECT_EQ(JpegDecoder(nullptr, nullptr, ni, nullptr, &reset), SS_SUCCESS);
+    const int64_t msg = DecodeSecondStrip(src, des, ni, status, laidStreamBytes, &reset);
+    EXPECT_EQ(reset, SS_SUCCESS);
     EXPECT_EQ(ni->OutImage.InternalUse, 0);
     return msg;
 }

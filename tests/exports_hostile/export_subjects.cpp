@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imagelib/cleanup/barcode_param.h"
+#include "imagelib/services/output_contracts.h"
 #include "imagelib/services/result_codes.h"
 #include "veltro/cleanup_exports.h"
 #include "veltro/code_exports.h"
@@ -167,6 +168,20 @@ int64_t JpegCropStrips(const void* src, void** des, NIDATA* ni, int64_t* status)
     return msg;
 }
 
+// The length of the stream LayStreamOf laid last: the table's calls run one at a time.
+uint64_t laidStreamBytes = 0;
+
+int64_t Decode(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    return DecodeStream(src, des, ni, status, laidStreamBytes);
+}
+
+int64_t DecodeInStrips(const void* src, void** des, NIDATA* ni, int64_t* status)
+{
+    int64_t reset = 0;
+    return DecodeSecondStrip(src, des, ni, status, laidStreamBytes, &reset);
+}
+
 // --- what each call asks for -------------------------------------------------------
 
 void Nothing(NIDATA&) {}
@@ -289,6 +304,13 @@ void AnyColourBW(NIDATA& ni)
     ni.OutImage.ACThreshold = 99;
 }
 void Blank(NIDATA& ni) { ni.OutImage.BlankThreshold = 5; }
+// The record the stream's page had: what the decoder fills and is asked again.
+void Decoded(NIDATA& ni) { ni.OutImage.OutMode = ni.InImage.ScanMode; }
+void DecodedInStrips(NIDATA& ni)
+{
+    Decoded(ni);
+    ni.OutImage.Jpeg.JPEGDecodeLines = 16;
+}
 
 }  // namespace
 
@@ -359,6 +381,14 @@ const Subject kSubjects[] = {
 };
 const size_t kSubjectCount = sizeof kSubjects / sizeof kSubjects[0];
 
+const Subject kDecoders[] = {
+    {"JpegDecoder", Decode, kModeGray, Decoded, Des::Caller, false, false, StatedRow::kNone, true},
+    {"JpegDecoderColour", Decode, kModeRGB, Decoded, Des::Caller, false, false, StatedRow::kNone, true},
+    {"JpegDecoderColourStrips", DecodeInStrips, kModeRGB, DecodedInStrips, Des::Caller, false, false,
+     StatedRow::kNone, true},
+};
+const size_t kDecoderCount = sizeof kDecoders / sizeof kDecoders[0];
+
 NIDATA Record(const Subject& s, const Placement& at)
 {
     NIDATA ni{};
@@ -413,4 +443,27 @@ std::unique_ptr<GuardedBlock> Lay(const NIInImage& in)
         }
     }
     return block;
+}
+
+std::unique_ptr<GuardedBlock> LayStreamOf(const Subject& s)
+{
+    NIDATA ni = Record(s, kGoodPage);
+    JpegOut(ni);
+    const std::unique_ptr<GuardedBlock> raster = Lay(ni.InImage);
+    void* stream = nullptr;
+    uint64_t size = 0;
+    int64_t status = 0;
+    JpegEncoder(raster->data(), &stream, &ni, &size, &status);
+    auto page = std::make_unique<GuardedBlock>(size_t(size), 0);
+    if (stream) std::memcpy(page->data(), stream, size_t(size));
+    FreeMemory(stream);
+    laidStreamBytes = size;
+    return page;
+}
+
+uint64_t DecodedBytes(const Subject& s, const NIDATA& ni)
+{
+    NIDATA header = ni;
+    header.InImage = Record(s, kGoodPage).InImage;
+    return JpegStripBytes(header);
 }

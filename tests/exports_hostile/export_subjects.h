@@ -42,6 +42,10 @@ struct Subject {
     bool keepsStride = false;  // hands the page back at the caller's stride
     bool stream = false;       // the output is a coded stream, not a raster
     StatedRow row = StatedRow::kNone;
+    // A decoder: the page it reads is the stream of its good page whatever the record says
+    // (a record left from another page), and a caller's block holds what the stream's
+    // header asks.
+    bool decodes = false;
 };
 
 void PrintTo(const Subject& s, std::ostream* os);
@@ -51,6 +55,9 @@ uint8_t BitsOf(uint8_t mode);
 
 extern const Subject kSubjects[];
 extern const size_t kSubjectCount;
+// The decoders, whose page is a stream: apart, as the raster families do not apply.
+extern const Subject kDecoders[];
+extern const size_t kDecoderCount;
 
 // --- pages --------------------------------------------------------------------------
 
@@ -62,12 +69,22 @@ struct Placement {
     int64_t padding = 0;  // bytes past the region's end; -1: BytesPerLine 0
 };
 
+// The good page of every subject: padded rows, so a wider region is a record that
+// contradicts itself. A thousand lines: engines that scale a page to a work image of about
+// a thousand lines then work on it as it is. A decoder's stream holds this page.
+inline constexpr Placement kGoodPage{24, 1000, 0, 0, 3};
+
 // The subject's record for a page placed so; its setup applied.
 NIDATA Record(const Subject& s, const Placement& at);
 
 // The record's buffer, exactly y + Line rows, holding the picture in the region and
 // 0x77 around it.
 std::unique_ptr<GuardedBlock> Lay(const NIInImage& in);
+
+// A decoder's page: its good page encoded as a JFIF stream, in a buffer of exactly its
+// bytes; and the caller's block the decoder's header asks of the stream for the record.
+std::unique_ptr<GuardedBlock> LayStreamOf(const Subject& s);
+uint64_t DecodedBytes(const Subject& s, const NIDATA& ni);
 
 // Calls the subjects take that other tests call too.
 int64_t Encode(const void* src, void** des, NIDATA* ni, int64_t* status);

@@ -1,10 +1,13 @@
 // Every field of the record (record_fields.h) and every number argument of the page
 // exports (export_subjects.h) at its extremes: 0, 1, -1, the type's limits, 2^31, 2^32
 // and 2^60 where the type holds them, resolutions from 1 to 65535, and NaN, infinities
-// and huge values for floats. One field at a time on each subject's good record, then in
-// seeded mixes. Each call is refused with *pDes, the caller's block and the page as they
-// were, or answered; the sanitizer build reports nothing. The page and the caller's block
-// are the ones the changed record describes, each ending at a guard.
+// and huge values for floats. One field at a time on each subject's good record, the
+// fields that size blocks in every pair, the rest in seeded pairs and mixes. Each call is
+// refused with *pDes, the caller's block and the page as they were, or answered; the
+// sanitizer build reports nothing; no single allocation of the call is larger than the
+// page and the caller's block allow. The page and the caller's block are the ones the
+// changed record describes, each ending at a guard; a decoder's page is the stream of its
+// good page, and its block what the stream's header asks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "export_subjects.h"
+#include "failing_allocator.h"
 #include "imagelib/cleanup/barcode_param.h"
 #include "imagelib/services/record_shape.h"
 #include "imagelib/services/result_codes.h"
@@ -33,16 +37,18 @@
 
 namespace {
 
-// The good page of every subject: padded rows, so a wider region is a record that
-// contradicts itself. A thousand lines: engines that scale a page to a work image of about
-// a thousand lines then work on it as it is.
-const Placement kGoodPage{24, 1000, 0, 0, 3};
 // The largest page or caller's block the table lays. A larger page that the record
 // describes consistently is the caller's to hold; no export can tell, so it is not called.
 constexpr uint64_t kLaidLimit = uint64_t(1) << 20;
 // Pages a few lines tall whose rows reach past a 16-bit length: laid up to a few MiB.
 constexpr uint32_t kThinLines = 2;
 constexpr uint64_t kThinLaidLimit = uint64_t(16) << 20;
+// Pairs of fields may describe a page of a few MiB, such as a wide one of a few lines.
+constexpr uint64_t kPairLaidLimit = uint64_t(4) << 20;
+// A caller's block for rows of 65,535 bytes on the good page's thousand lines.
+constexpr uint64_t kPairBlockLimit = uint64_t(80) << 20;
+// Value pairs drawn for each pair of sizing fields on a subject.
+constexpr int kDrawsPerPair = 2;
 
 // --- the values ------------------------------------------------------------------------
 
@@ -147,6 +153,8 @@ struct Case {
     // A success whose 1-bit row the 16-bit field cannot hold is a fault: the record asks a
     // row of the subject's kind, as the subject's own setup builds it.
     bool rowAsked = false;
+    // The largest caller's block laid: a block is only filled, where a page is drawn.
+    uint64_t blockLimit = kLaidLimit;
 };
 
 // The 1-bit row length the subject's header names for the record asked and answered.
@@ -182,23 +190,42 @@ void ExpectStatedRowTrue(const Case& c, const NIDATA& asked, const NIDATA& answe
 // How the case went: run, or not called as its page is too large to lay.
 enum class Ran { kCalled, kNotLaid };
 
+// The largest single allocation a call may make: a multiple of the page (work images of
+// its pixels), a copy or two of the caller's block (never rows the output does not use),
+// and room for an engine's fixed tables and spares (a stream's 4,000,000 bytes among
+// them). A request past it is failed, not made.
+constexpr uint64_t kAllocationPerPageByte = 64;
+constexpr uint64_t kAllocationPerBlockByte = 2;
+constexpr uint64_t kAllocationSpare = uint64_t(16) << 20;
+
+uint64_t AllocationBound(uint64_t page, uint64_t block)
+{
+    const uint64_t most = UINT64_MAX / 4;
+    return std::min(page, most / kAllocationPerPageByte) * kAllocationPerPageByte +
+           std::min(block, most / kAllocationPerBlockByte) * kAllocationPerBlockByte + kAllocationSpare;
+}
+
 // Calls the subject's export on the record, with a function of the export's own
-// arguments; checks what a refusal leaves.
+// arguments; checks what a refusal leaves and the call's largest allocation.
 template <class Call>
 Ran ExpectRefusedUntouchedOrAnswered(const Case& c, NIDATA ni, Call call)
 {
     const NIInImage& in = ni.InImage;
     const uint64_t pageBytes = BytesOf(StrideOf(in), uint64_t(in.y) + in.Line);
-    const bool contradicts = RecordShapeFault(in) != nullptr;
+    // A decoder reads its stream whatever the record says of a page.
+    const bool contradicts = !c.s.decodes && RecordShapeFault(in) != nullptr;
     const bool wantsCallers = c.s.des == Des::Caller;
-    const uint64_t room = wantsCallers ? CallersRoom(c.s, ni) : 0;
-    if (!contradicts && (pageBytes > c.laidLimit || room > c.laidLimit)) return Ran::kNotLaid;
+    const uint64_t room = !wantsCallers ? 0 : c.s.decodes ? DecodedBytes(c.s, ni) : CallersRoom(c.s, ni);
+    if (!contradicts && ((!c.s.decodes && pageBytes > c.laidLimit) || room > std::max(c.laidLimit, c.blockLimit)))
+        return Ran::kNotLaid;
     // The strip subjects cut the page into strips by the record themselves.
     if (contradicts && pageBytes > 4096 && std::strstr(c.s.name, "Strips")) return Ran::kNotLaid;
     // A record that contradicts itself is refused before its page is read: a small plain
     // page shows any read or write past it.
     const std::unique_ptr<GuardedBlock> page =
-        !contradicts ? Lay(in) : std::make_unique<GuardedBlock>(size_t(std::min<uint64_t>(pageBytes, 4096)), 0x33);
+        c.s.decodes   ? LayStreamOf(c.s)
+        : !contradicts ? Lay(in)
+                       : std::make_unique<GuardedBlock>(size_t(std::min<uint64_t>(pageBytes, 4096)), 0x33);
     const std::vector<uint8_t> before(page->data(), page->data() + page->size());
     std::unique_ptr<GuardedBlock> given;
     if (wantsCallers) given = std::make_unique<GuardedBlock>(size_t(contradicts ? std::min<uint64_t>(room, 4096) : room), 0x77);
@@ -206,7 +233,13 @@ Ran ExpectRefusedUntouchedOrAnswered(const Case& c, NIDATA ni, Call call)
     void* out = handed;
     int64_t status = 0;
     const NIDATA asked = ni;
+    // An output the library makes may be as large as a caller's block for it.
+    const uint64_t bound = AllocationBound(page->size(), given ? given->size() : CallersRoom(c.s, ni));
+    failing::Arm(0, bound);
     const int64_t msg = call(page->data(), &out, &ni, &status);
+    const failing::Tally tally = failing::Disarm();
+    EXPECT_LE(tally.largest, bound) << c.what << ": asked " << tally.largest << " bytes at once for a page of "
+                                    << page->size() << " bytes (bound " << bound << ")";
     EXPECT_TRUE(std::equal(before.begin(), before.end(), page->data())) << c.what << ": the page was written";
     ExpectStatedRowTrue(c, asked, ni, msg, false);
     if (msg < 0) {
@@ -222,6 +255,29 @@ Ran ExpectRefusedUntouchedOrAnswered(const Case& c, NIDATA ni, Call call)
 Ran ExpectRefusedUntouchedOrAnswered(const Case& c, const NIDATA& ni)
 {
     return ExpectRefusedUntouchedOrAnswered(c, ni, c.s.call);
+}
+
+// Every subject of the record tables: the raster exports and the decoders.
+const std::vector<const Subject*>& TableSubjects()
+{
+    static const std::vector<const Subject*> all = [] {
+        std::vector<const Subject*> v;
+        for (size_t k = 0; k < kSubjectCount; ++k) v.push_back(&kSubjects[k]);
+        for (size_t k = 0; k < kDecoderCount; ++k) v.push_back(&kDecoders[k]);
+        return v;
+    }();
+    return all;
+}
+
+template <class Pred>
+std::vector<const RecordField*> FieldsWhere(Pred pred)
+{
+    size_t count = 0;
+    const RecordField* fields = RecordFields(&count);
+    std::vector<const RecordField*> chosen;
+    for (size_t i = 0; i < count; ++i)
+        if (pred(fields[i])) chosen.push_back(&fields[i]);
+    return chosen;
 }
 
 std::string Named(const Subject& s, const char* field, int64_t v)
@@ -254,8 +310,8 @@ TEST_F(Extremes, EachFieldAloneOnAGoodRecord)
     size_t count = 0;
     const RecordField* fields = RecordFields(&count);
     size_t called = 0, notLaid = 0;
-    for (size_t k = 0; k < kSubjectCount; ++k) {
-        const Subject& s = kSubjects[k];
+    for (const Subject* subject : TableSubjects()) {
+        const Subject& s = *subject;
         for (size_t i = 0; i < count; ++i)
             for (int64_t v : ExtremesOf(fields[i])) {
                 NIDATA ni = Record(s, kGoodPage);
@@ -272,14 +328,10 @@ TEST_F(Extremes, EachFieldAloneOnAGoodRecord)
 // record come back on every run.
 TEST_F(Extremes, SeededMixesOfFields)
 {
-    size_t count = 0;
-    const RecordField* fields = RecordFields(&count);
-    std::vector<const RecordField*> varied;
-    for (size_t i = 0; i < count; ++i)
-        if (fields[i].kind != RecordField::kPointer) varied.push_back(&fields[i]);
+    const std::vector<const RecordField*> varied = FieldsWhere([](const RecordField& f) { return f.kind != RecordField::kPointer; });
     std::mt19937 random(20261215);
     for (int draw = 0; draw < 1500; ++draw) {
-        const Subject& s = kSubjects[random() % kSubjectCount];
+        const Subject& s = *TableSubjects()[random() % TableSubjects().size()];
         NIDATA ni = Record(s, kGoodPage);
         std::string what = s.name;
         for (int n = 2 + int(random() % 3); n > 0; --n) {
@@ -290,6 +342,89 @@ TEST_F(Extremes, SeededMixesOfFields)
             what += std::string(", ") + f.name + " = " + std::to_string(v);
         }
         ExpectRefusedUntouchedOrAnswered({s, "draw " + std::to_string(draw) + ": " + what}, ni);
+    }
+}
+
+// The values a field takes in pairs: the ends of its type and the sizes a page can hold
+// of it, resolutions from the least to the largest.
+std::vector<int64_t> PairValuesOf(const RecordField& f)
+{
+    if (f.kind == RecordField::kResolution) return {1, 50, 65535};
+    std::vector<int64_t> values;
+    const std::vector<int64_t> ends = IntegerExtremes(f.size, f.isSigned);
+    for (int64_t v : {int64_t(1), int64_t(80), int64_t(200), int64_t(16384), int64_t(65535), ends.back()})
+        if (v <= ends.back()) values.push_back(v);
+    if (f.isSigned) values.push_back(ends.front());
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
+class SubjectExtremes : public Extremes, public ::testing::WithParamInterface<const Subject*> {};
+
+// Every pair of the fields that size blocks on the subject's good record: seeded draws of
+// each pair's values, the same on every run.
+TEST_P(SubjectExtremes, SizingFieldsInPairs)
+{
+    const Subject& s = *GetParam();
+    const std::vector<const RecordField*> sizing = FieldsWhere([](const RecordField& f) { return f.sizes; });
+    std::mt19937 random(20261217);
+    for (size_t i = 0; i < sizing.size(); ++i)
+        for (size_t j = i + 1; j < sizing.size(); ++j) {
+            const RecordField &a = *sizing[i], &b = *sizing[j];
+            const std::vector<int64_t> va = PairValuesOf(a), vb = PairValuesOf(b);
+            for (int draw = 0; draw < kDrawsPerPair; ++draw) {
+                const int64_t x = va[random() % va.size()], y = vb[random() % vb.size()];
+                NIDATA ni = Record(s, kGoodPage);
+                SetField(ni, a, x);
+                SetField(ni, b, y);
+                ExpectRefusedUntouchedOrAnswered({s,
+                                                  std::string(s.name) + ", " + a.name + " = " + std::to_string(x) +
+                                                      ", " + b.name + " = " + std::to_string(y),
+                                                  kPairLaidLimit, false, kPairBlockLimit},
+                                                 ni);
+            }
+        }
+}
+
+// A strip far wider than tall (8,192 pixels by 40 lines), at low resolutions either way:
+// work images sized by the square of the width stand out against a page of a few hundred
+// kilobytes.
+TEST_P(SubjectExtremes, WideStripsAtLowResolutions)
+{
+    const Subject& s = *GetParam();
+    for (uint16_t xRes : {50, 100, 300})
+        for (uint16_t yRes : {50, 100}) {
+            NIDATA ni = Record(s, {8192, 40});
+            ni.InImage.XRes = xRes;
+            ni.InImage.YRes = yRes;
+            ExpectRefusedUntouchedOrAnswered(
+                {s, std::string(s.name) + ", 8192 x 40 at " + std::to_string(xRes) + " x " + std::to_string(yRes) + " dpi",
+                 kPairLaidLimit},
+                ni);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Subjects, SubjectExtremes, ::testing::ValuesIn(TableSubjects()),
+                         [](const ::testing::TestParamInfo<const Subject*>& info) { return std::string(info.param->name); });
+
+// Pairs of any two fields, sizing or not, at their extremes: a seeded sample.
+TEST_F(Extremes, SeededPairsOfAnyFields)
+{
+    const std::vector<const RecordField*> varied = FieldsWhere([](const RecordField& f) { return f.kind != RecordField::kPointer; });
+    std::mt19937 random(20261218);
+    for (int draw = 0; draw < 1500; ++draw) {
+        const Subject& s = *TableSubjects()[random() % TableSubjects().size()];
+        const RecordField& a = *varied[random() % varied.size()];
+        const RecordField& b = *varied[random() % varied.size()];
+        const std::vector<int64_t> va = ExtremesOf(a), vb = ExtremesOf(b);
+        const int64_t x = va[random() % va.size()], y = vb[random() % vb.size()];
+        NIDATA ni = Record(s, kGoodPage);
+        SetField(ni, a, x);
+        SetField(ni, b, y);
+        ExpectRefusedUntouchedOrAnswered({s, "draw " + std::to_string(draw) + ": " + s.name + ", " + a.name + " = " +
+                                                 std::to_string(x) + ", " + b.name + " = " + std::to_string(y)},
+                                         ni);
     }
 }
 

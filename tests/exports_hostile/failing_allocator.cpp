@@ -115,12 +115,15 @@ bool Unfollow(const void* block)
 
 bool armed = false;
 uint64_t failAtIndex = 0;
+uint64_t failAboveBytes = UINT64_MAX;
 failing::Tally tally;
 
-// Numbers an allocation of the library; false when it is the one to fail.
-bool Granted()
+// Numbers an allocation of the library of `bytes`; false when it is the one to fail.
+bool Granted(uint64_t bytes)
 {
     ++tally.allocations;
+    if (bytes > tally.largest) tally.largest = bytes;
+    if (bytes > failAboveBytes) return false;
     if (tally.allocations != failAtIndex) return true;
     tally.failed = true;
     return false;
@@ -143,8 +146,9 @@ void* Taken(void* block)
 
 namespace failing {
 
-void Arm(uint64_t failAt)
+void Arm(uint64_t failAt, uint64_t failAbove)
 {
+    failAboveBytes = failAbove;
     if (libraryRanges == 0) dl_iterate_phdr(AddCodeRanges, nullptr);
     if (libraryRanges == 0) {
         bool program = true;
@@ -176,20 +180,22 @@ void Forget()
 
 extern "C" void* malloc(size_t size)
 {
-    if (LibraryCall(__builtin_return_address(0))) return Granted() ? Taken(NextMalloc(size)) : nullptr;
+    if (LibraryCall(__builtin_return_address(0))) return Granted(size) ? Taken(NextMalloc(size)) : nullptr;
     return NextMalloc(size);
 }
 
 extern "C" void* calloc(size_t count, size_t size)
 {
-    if (LibraryCall(__builtin_return_address(0))) return Granted() ? Taken(NextCalloc(count, size)) : nullptr;
+    uint64_t bytes = 0;
+    if (__builtin_mul_overflow(uint64_t(count), uint64_t(size), &bytes)) bytes = UINT64_MAX;
+    if (LibraryCall(__builtin_return_address(0))) return Granted(bytes) ? Taken(NextCalloc(count, size)) : nullptr;
     return NextCalloc(count, size);
 }
 
 extern "C" void* realloc(void* block, size_t size)
 {
     const bool library = LibraryCall(__builtin_return_address(0));
-    if (library && !Granted()) return nullptr;
+    if (library && !Granted(size)) return nullptr;
     // A block held before the call is no block of the call's, grown or not; one of the
     // call's stays followed under its new address.
     const bool followed = Unfollow(block);
@@ -210,7 +216,7 @@ namespace {
 
 void* New(size_t size, const void* returnAddress)
 {
-    if (LibraryOrRuntimeCall(returnAddress)) return Granted() ? Taken(NextMalloc(size ? size : 1)) : nullptr;
+    if (LibraryOrRuntimeCall(returnAddress)) return Granted(size) ? Taken(NextMalloc(size ? size : 1)) : nullptr;
     return NextMalloc(size ? size : 1);
 }
 

@@ -16,10 +16,13 @@ namespace failing {
 struct Tally {
     uint64_t allocations = 0;  // the library's allocations while armed
     bool failed = false;       // the one numbered failAt came and failed
+    uint64_t largest = 0;      // the largest single request among them, in bytes
 };
 
-// failAt 0: none fails, the allocations are only counted.
-void Arm(uint64_t failAt);
+// failAt 0: none fails, the allocations are only counted. A request larger than
+// failAbove bytes fails too (and counts in `largest`): a table that bounds requests need
+// not hand out the gigabytes it finds.
+void Arm(uint64_t failAt, uint64_t failAbove = UINT64_MAX);
 Tally Disarm();
 
 // Blocks the library took while armed since the last Forget and has not released

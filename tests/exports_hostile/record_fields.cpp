@@ -14,16 +14,18 @@ constexpr RecordField::Kind KindOf()
 
 }  // namespace
 
-#define FIELD_OF(path, kind)                                                                                 \
+#define FIELD_SIZING(path, kind, sizes)                                                                      \
     RecordField                                                                                              \
     {                                                                                                        \
         #path, offsetof(NIDATA, path), sizeof(std::declval<NIDATA&>().path),                                 \
-            std::is_signed_v<std::remove_all_extents_t<std::remove_reference_t<decltype(std::declval<NIDATA&>().path)>>>, kind        \
+            std::is_signed_v<std::remove_all_extents_t<std::remove_reference_t<decltype(std::declval<NIDATA&>().path)>>>, kind, sizes \
     }
+#define FIELD_OF(path, kind) FIELD_SIZING(path, kind, false)
 #define FIELD(path) FIELD_OF(path, KindOf<decltype(std::declval<NIDATA&>().path)>())
-#define RES(path) FIELD_OF(path, RecordField::kResolution)
-#define WIDTH(path) FIELD_OF(path, RecordField::kWidth)
-#define STRIDE(path) FIELD_OF(path, RecordField::kStride)
+#define SIZING(path) FIELD_SIZING(path, RecordField::kNumber, true)
+#define RES(path) FIELD_SIZING(path, RecordField::kResolution, true)
+#define WIDTH(path) FIELD_SIZING(path, RecordField::kWidth, true)
+#define STRIDE(path) FIELD_SIZING(path, RecordField::kStride, true)
 
 int64_t RecordField::Get(const NIDATA& ni) const
 {
@@ -45,14 +47,14 @@ const RecordField* RecordFields(size_t* count)
         FIELD(Model),
         FIELD(InImage.ScanType),
         FIELD(InImage.ScanMode),
-        FIELD(InImage.BitsPerPixel),
+        SIZING(InImage.BitsPerPixel),
         FIELD(InImage.SamplePerPixel),
-        FIELD(InImage.x),
-        FIELD(InImage.y),
+        SIZING(InImage.x),
+        SIZING(InImage.y),
         WIDTH(InImage.Pixel),
-        FIELD(InImage.Line),
+        SIZING(InImage.Line),
         FIELD(InImage.CurPages),
-        FIELD(InImage.ScanTypeMaxWidth),
+        SIZING(InImage.ScanTypeMaxWidth),
         RES(InImage.XRes),
         RES(InImage.YRes),
         STRIDE(InImage.BytesPerLine),
@@ -69,7 +71,7 @@ const RecordField* RecordFields(size_t* count)
         FIELD(OutImage.BW.AdvDrop),
         FIELD(OutImage.BW.ColorFilter),
         FIELD(OutImage.BW.DropThreshold),
-        FIELD(OutImage.BW.BytesPerLine),
+        SIZING(OutImage.BW.BytesPerLine),
         FIELD(OutImage.BW.BackgroundColor),
         FIELD(OutImage.BW.BWThreshold),
         FIELD(OutImage.BW.DyThreshold),
@@ -119,8 +121,8 @@ const RecordField* RecordFields(size_t* count)
         FIELD(OutImage.Despeckle),
         FIELD(OutImage.AutoCrop),
         FIELD(OutImage.Rotate),
-        FIELD(OutImage.ImageWidth),
-        FIELD(OutImage.ImageHeight),
+        SIZING(OutImage.ImageWidth),
+        SIZING(OutImage.ImageHeight),
         FIELD(OutImage.RefBlankSize),
         FIELD(OutImage.BlankPageDetect),
         FIELD(OutImage.BlankThreshold),
@@ -146,8 +148,8 @@ const RecordField* RecordFields(size_t* count)
         FIELD(OutImage.AO.AreaTop),
         FIELD(OutImage.AO.AreaRight),
         FIELD(OutImage.AO.AreaBottom),
-        FIELD(OutImage.Jpeg.JPEGDecodePosY),
-        FIELD(OutImage.Jpeg.JPEGDecodeLines),
+        SIZING(OutImage.Jpeg.JPEGDecodePosY),
+        SIZING(OutImage.Jpeg.JPEGDecodeLines),
         FIELD(OutImage.FormLineRemoval.byteLineTypeBeRemoved),
         FIELD(OutImage.FormLineRemoval.sLinePixelLengthIn300Dpi),
         FIELD(OutImage.Reserved),

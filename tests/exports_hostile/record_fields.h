@@ -21,6 +21,9 @@ struct RecordField {
     size_t offset, size;
     bool isSigned;
     Kind kind;
+    // An engine sizes a block or a walk by it: the page's geometry and what the output's
+    // is stated from.
+    bool sizes = false;
 
     // The field's value (sign-extended) and the low `size` bytes of v written into it.
     int64_t Get(const NIDATA& ni) const;
