@@ -76,15 +76,16 @@ int64_t DecodeJpegPage(Qorvane_Scanner* s, int64_t status)
     uint8_t* start = b.pData - s->nJpegRecvSize;
     const size_t room = static_cast<size_t>(b.pBuffer + b.dwBufferSize - start);
     const uint32_t channels = s->newScanParam.BitsPerPixel == 24 ? 3 : 1;
-    // The page is the stream the device sent: its header gives the lines, whatever height
-    // the page values state; a stream the page buffer cannot hold is not decoded.
+    // The page is the stream the device sent: its header gives the lines where the page
+    // values state fewer. A stream short of the lines they state lost them, and one the
+    // page buffer cannot hold is not decoded: the page fails.
     const JPEGRAWINFO stated{info.Width, info.Height, info.BytesPerLine, s->newScanParam.XRes,
                              s->newScanParam.BitsPerPixel};
     JPEGRAWINFO stream{};
     unsigned long jpegSize = s->nJpegRecvSize;
     int64_t kzStatus = 0;
     if (KZ_JpegDecoder(start, &jpegSize, nullptr, stated, &kzStatus, &stream) != 0 || stream.nHeight == 0 ||
-        uint64_t{info.Width} * stream.nHeight * channels > room) {
+        stream.nHeight < info.Height || uint64_t{info.Width} * stream.nHeight * channels > room) {
         DBG(1, "GetXferImage: a stream of %ux%u does not make a page of %u pixels a line in %lu bytes\n",
             stream.nWidth, stream.nHeight, info.Width, static_cast<unsigned long>(room));
         return kXferFailure;

@@ -108,12 +108,14 @@ protected:
     static void SetUpTestSuite() { jobrun::Preload({LIMA_DRIVER, CHARLIE_DRIVER, JPEGTEST_DRIVER, VELTRO_FILE}); }
 };
 
-// Whether the row's lie is in a value the decoding road checks against the stream: the
-// bytes per line on every road, and the width where the backend decodes. Such a page
-// fails; every other lie gives the page an honest device gives.
-bool Checked(const Row& row)
+// Whether the row's lie fails the page on its road: bytes per line the stream does not
+// hold, on every road; a height past the stream's lines (lines the device lost); and the
+// width where the backend decodes. Every other lie gives the page an honest device gives.
+bool Fails(const Row& row)
 {
+    const size_t height = row.lie.find("height=");
     return row.lie.find("bpl=") != std::string::npos ||
+           (height != std::string::npos && std::stoull(row.lie.substr(height + 7)) > kSheetLines) ||
            (row.model == &kModels[2] && row.lie.find("width=") != std::string::npos);
 }
 
@@ -128,7 +130,7 @@ TEST_P(JpegPageValues, HandOutTheSentPageOrFail)
     RecordProperty("outcome", jobrun::Describe(out));
     ASSERT_EQ(out.failure, "");
     EXPECT_LT(out.peakGrowth, uint64_t(256) << 20) << jobrun::Describe(out);
-    if (Checked(row)) {
+    if (Fails(row)) {
         EXPECT_TRUE(jobrun::Readable(out.end)) << jobrun::Describe(out);
         for (const jobrun::Page& page : out.pages) EXPECT_FALSE(page.Whole()) << "a page of lines the stream does not hold";
         return;

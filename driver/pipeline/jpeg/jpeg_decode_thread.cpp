@@ -144,10 +144,11 @@ private:
         jfif_.pChromaTable = tables_ + 64;
     }
 
-    // The page is the stream the device sent: its own header gives the lines, whatever
-    // height the page values state. Bytes per line that the stream does not hold, or
-    // that no line of the job's window can hold, would size the strips and the padding
-    // by a lie: the page fails instead. False after a log line.
+    // The page is the stream the device sent: its own header gives the lines where the
+    // page values state fewer; a stream short of the lines they state lost them, and the
+    // page fails. Bytes per line that the stream does not hold, or that no line of the
+    // job's window can hold, would size the strips and the padding by a lie: the page
+    // fails instead. False after a log line.
     bool TakeStreamFacts()
     {
         const DWORD dwLineBound = s_.device.PixelNum * 3;
@@ -171,6 +172,10 @@ private:
             return false;
         }
         PageInformation info = DecodePageInformation(pageInfo_);
+        if (info.dwHeight > dwLines) {
+            DbgPrintf(1, "JpegDecodeThread: page values of %u lines, the stream holds only %u", info.dwHeight, dwLines);
+            return false;
+        }
         if (info.dwHeight != dwLines) {
             DbgPrintf(1, "JpegDecodeThread: page values of %u lines, the stream holds %u: the page is the stream's",
                       info.dwHeight, dwLines);
