@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -200,10 +201,33 @@ protected:
                      (p.lines >= 0 ? page.size() == line * size_t(p.lines) : page.size() % line == 0);
     }
 
-    // The open, the option rules (checkOptions) and a page (of the area the scanner offers
-    // first, or of an inch) in a child process, bounded in time and memory, and once more
-    // with a cancel while it goes; the plain run's outcome.
+    // A road's source, mode, resolution and area, each where the row names it.
+    void ChooseRoad(const lying::Row& row)
+    {
+        if (!row.source.empty()) SetString(OPT_SOURCE, row.source.c_str());
+        if (!row.modeName.empty()) SetString(OPT_MODE, row.modeName.c_str());
+        SANE_Word dpi = row.dpi;
+        if (dpi) Set(OPT_RESOLUTION, &dpi);
+        if (row.areaMm) {
+            for (int option : {OPT_BR_X, OPT_BR_Y}) {
+                SANE_Word mm = SANE_FIX(row.areaMm);
+                Set(option, &mm);
+            }
+        }
+    }
+
     Outcome Run(const std::string& profile, unsigned mode, bool checkOptions, bool wholeArea)
+    {
+        return Run(profile, checkOptions, [this, mode, wholeArea] {
+            ChooseModeAndResolution(mode);
+            if (!wholeArea) ChooseSmallArea();
+        });
+    }
+
+    // The open, the option rules (checkOptions) and a page (as choose sets it up) in a
+    // child process, bounded in time and memory, and once more with a cancel while it
+    // goes; the plain run's outcome.
+    Outcome Run(const std::string& profile, bool checkOptions, const std::function<void()>& choose)
     {
         const row_bounds::RowEnd end = row_bounds::RunRowTwice([&](row_bounds::LateCancel& cancel) {
             Outcome out;
@@ -213,8 +237,7 @@ protected:
                     ExpectLawfulUnderEverySource();
                     checkOptions = false;  // once: the cancelled run scans only
                 }
-                ChooseModeAndResolution(mode);
-                if (!wholeArea) ChooseSmallArea();
+                choose();
                 cancel.Arm(handle_);
                 ScanPage(&out);
                 cancel.Disarm();
@@ -253,6 +276,27 @@ std::string RowName(const testing::TestParamInfo<lying::Row>& info) { return inf
 
 INSTANTIATE_TEST_SUITE_P(EachField, FieldLies, testing::ValuesIn(lying::FieldRows()), RowName);
 INSTANTIATE_TEST_SUITE_P(Combined, FieldLies, testing::ValuesIn(lying::CombinedRows()), RowName);
+
+// The roads of the duplex record and of flatbed claims: each ends in a whole page or a
+// readable status, never in a wait, with the memory its sheet needs.
+class RoadLies : public LyingAnswers, public testing::WithParamInterface<lying::Row> {};
+
+TEST_P(RoadLies, EndWithAPageOrAReadableStatus)
+{
+    const lying::Row& row = GetParam();
+    const std::string profile =
+        std::string(kDevice) + " " + row.device + "\n" + row.lie + (row.sheet.empty() ? kSheet : row.sheet);
+    std::string why;
+    ASSERT_TRUE(Statable(profile, &why)) << "the emulator cannot state the road: " << why;
+    SCOPED_TRACE(profile);
+    const Outcome out = Run(profile, false, [this, &row] { ChooseRoad(row); });
+    RecordProperty("outcome", Describe(out));
+    EXPECT_EQ(out.open, SANE_STATUS_GOOD);
+    EXPECT_NE(out.end, SANE_STATUS_NO_MEM) << "a size the device stated sized an allocation";
+}
+
+INSTANTIATE_TEST_SUITE_P(Duplex, RoadLies, testing::ValuesIn(lying::DuplexRoadRows()), RowName);
+INSTANTIATE_TEST_SUITE_P(Flatbed, RoadLies, testing::ValuesIn(lying::FlatbedClaimRows()), RowName);
 
 class SenseLies : public LyingAnswers, public testing::WithParamInterface<lying::SenseRow> {};
 
