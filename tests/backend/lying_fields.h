@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct Row {
     int dpi = 0;
     int areaMm = 0;
 };
+
+inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // Every field at each of its values.
 std::vector<Row> FieldRows();
