@@ -1,16 +1,18 @@
 // The child job runner (see device_job_runs.h).
 #include "tests/backend/device_job_runs.h"
 
+#include <gtest/gtest.h>
+
 #include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <fstream>
 #include <functional>
 
@@ -18,6 +20,7 @@
 #include "backend/binding/library_binding.h"
 #include "backend/sane/sane_entry_points.h"
 #include "backend/sane/status_mapping.h"
+#include "tests/backend/row_bounds.h"
 #include "tests/emulator/emulator_control.h"
 
 namespace jobrun {
@@ -73,6 +76,8 @@ std::string Scan(const Job& job, Outcome* out)
     SANE_Handle h = nullptr;
     if (const SANE_Status st = sane_pelvox_adv_open(list[0]->name, &h); st != SANE_STATUS_GOOD)
         return std::string("open: ") + get_error_string(st);
+    row_bounds::LateCancel cancel(job.cancelAfterMs);
+    cancel.Arm(h);
     std::string why;
     if (SetString(h, OPT_MODE, job.mode) != SANE_STATUS_GOOD) why = "mode";
     else if (SetString(h, OPT_SOURCE, job.source) != SANE_STATUS_GOOD) why = "source";
@@ -80,6 +85,7 @@ std::string Scan(const Job& job, Outcome* out)
     else if (SetWord(h, OPT_BR_X, SANE_FIX(job.widthMm)) != SANE_STATUS_GOOD) why = "width";
     else if (SetWord(h, OPT_BR_Y, SANE_FIX(job.lengthMm)) != SANE_STATUS_GOOD) why = "length";
     if (!why.empty()) {
+        cancel.Disarm();
         sane_pelvox_adv_close(h);
         return "the option " + why + " was refused";
     }
@@ -98,6 +104,7 @@ std::string Scan(const Job& job, Outcome* out)
         out->end = out->pages.back().end;
         if (out->end != SANE_STATUS_EOF) break;
     }
+    cancel.Disarm();
     sane_pelvox_adv_cancel(h);
     sane_pelvox_adv_close(h);
     return "";
@@ -198,8 +205,11 @@ void Preload(const std::vector<const char*>& files)
     for (const char* file : files) dlopen(file, RTLD_NOW | RTLD_LOCAL);
 }
 
-Outcome Run(const Job& job, int boundSeconds)
+Outcome Run(const Job& job)
 {
+    const int boundSeconds = job.cancelAfterMs < 0
+                                 ? row_bounds::kRowSeconds
+                                 : (job.cancelAfterMs + 999) / 1000 + row_bounds::kCancelEndsSeconds;
     std::string failure;
     const std::string record = RunChild(
         [&job] {
@@ -220,6 +230,12 @@ Outcome Run(const Job& job, int boundSeconds)
     if (!failure.empty()) out.failure = failure;
     else if (!FromBytes(record, &out)) out.failure = "the child's record is not one";
     return out;
+}
+
+void ExpectBounded(const Outcome& o)
+{
+    EXPECT_EQ(o.failure, "");
+    EXPECT_LE(long(o.peakGrowth >> 10), row_bounds::kMemoryCeilingKb) << "the job took " << (o.peakGrowth >> 20) << " MB";
 }
 
 std::string Describe(const Outcome& o)

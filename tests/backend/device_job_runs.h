@@ -1,6 +1,7 @@
 // A scan job through the SANE entry points in a child process, with the real driver and
 // image library on the emulated scanner: the pages it hands out, how it ended and the
-// memory it took at its peak, so that a row whose lie hangs, crashes or costs gigabytes
+// memory it took at its peak (without the leak check of tests/child_runs, which would
+// cost each row more than its job), so that a row whose lie hangs, crashes or costs gigabytes
 // ends only itself and says so.
 #pragma once
 
@@ -20,6 +21,7 @@ struct Job {
     double widthMm = 25.4;
     double lengthMm = 25.4;
     int pagesAtMost = 8;
+    int cancelAfterMs = -1;  // a sane_cancel from another thread this long after the open
 };
 
 struct Page {
@@ -41,9 +43,13 @@ struct Outcome {
 // Loads the libraries a child's job loads, once for every child.
 void Preload(const std::vector<const char*>& files);
 
-// Runs the job in a child bounded by `boundSeconds`, against the drivers of driverDir
-// and the image library of veltroDir, with the model file of modelFileDir.
-Outcome Run(const Job& job, int boundSeconds);
+// Runs the job in a child, against the drivers of DRIVER_DIR and the image library of
+// VELTRO_DIR with the model file of MODEL_FILE_DIR, bounded as a row of a lie table is
+// (row_bounds.h): a job with a cancel must end within the few seconds a cancel may take.
+Outcome Run(const Job& job);
+
+// The job ended within its bound and its peak memory stayed under the rows' ceiling.
+void ExpectBounded(const Outcome& o);
 
 std::string Describe(const Outcome& o);
 

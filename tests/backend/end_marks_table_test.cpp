@@ -11,20 +11,22 @@
 
 #include "backend/sane/status_mapping.h"
 #include "tests/backend/device_job_runs.h"
+#include "tests/backend/row_bounds.h"
 #include "tests/emulator/profile.h"
+
+extern "C" const char* __asan_default_options() { return row_bounds::kRowSanitizerOptions; }
 
 namespace {
 
 struct Model {
     const char* name;
     const char* device;
+    std::vector<int> modes;  // duplex modes
 };
 const Model kModels[] = {
-    {"Lima", "serial=PVXEM"},
-    {"Charlie", "vid=0xFE11 pid=0x0C01 product=pelvox_charlie serial=PVXEM"},
+    {"Lima", "serial=PVXEM", {0, 1, 2, 3, 4, 5, 6, 7, 255}},
+    {"Charlie", "vid=0xFE11 pid=0x0C01 product=pelvox_charlie serial=PVXEM", {0, 255}},
 };
-
-const int kModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 255};
 
 // Two sheets of 118 lines at 300 dpi in an area of 472, each side flat at its own level.
 constexpr int kSheetLines = 118;
@@ -32,6 +34,8 @@ constexpr double kAreaMm = 40;
 constexpr int kAreaLines = 472;
 constexpr int kLevels[2][2] = {{40, 80}, {120, 160}};
 constexpr int kWhite = 255;
+// A cancel that lands while the job's pages are on their way.
+constexpr int kCancelAfterMs = 400;
 
 struct Row {
     const Model* model;
@@ -75,7 +79,7 @@ std::vector<Row> Rows()
 {
     std::vector<Row> rows;
     for (const Model& model : kModels)
-        for (int mode : kModes)
+        for (int mode : model.modes)
             for (int pieces : {0, 16})
                 for (const char* mark : {static_cast<const char*>(nullptr), "eos", "blank", "eop_multifeed"})
                     for (const char* side : {"front", "rear"}) {
@@ -106,6 +110,16 @@ std::string Difference(const jobrun::Page& page, int level)
 // read there.
 bool DeviceReadFails(const Row& row) { return row.mode == 2 && row.pieceLines != 0; }
 
+// Every page handed out whole is the side of its place in the job.
+void ExpectOwnSides(const jobrun::Outcome& o)
+{
+    for (size_t i = 0; i < o.pages.size(); ++i) {
+        if (!o.pages[i].Whole()) continue;
+        ASSERT_LT(i, 4u) << "more pages than sides";
+        EXPECT_EQ(Difference(o.pages[i], kLevels[i / 2][i % 2]), "") << "page " << i + 1;
+    }
+}
+
 class EndMarks : public testing::TestWithParam<Row> {
 protected:
     static void SetUpTestSuite() { jobrun::Preload({LIMA_DRIVER, CHARLIE_DRIVER, VELTRO_FILE}); }
@@ -118,23 +132,26 @@ TEST_P(EndMarks, WholePagesAreTheirSidesPaddedWhite)
     job.profile = ProfileOf(row);
     job.source = "ADF Duplex";
     job.lengthMm = kAreaMm;
-    const jobrun::Outcome out = jobrun::Run(job, 120);
+    const jobrun::Outcome out = jobrun::Run(job);
     SCOPED_TRACE(job.profile);
     RecordProperty("outcome", jobrun::Describe(out));
+    jobrun::ExpectBounded(out);
     ASSERT_EQ(out.failure, "");
-    EXPECT_LT(out.peakGrowth, uint64_t(256) << 20);
-    for (size_t i = 0; i < out.pages.size(); ++i) {
-        if (!out.pages[i].Whole()) continue;
-        ASSERT_LT(i, 4u) << "more pages than sides";
-        EXPECT_EQ(Difference(out.pages[i], kLevels[i / 2][i % 2]), "") << "page " << i + 1;
-    }
+    ExpectOwnSides(out);
     if (DeviceReadFails(row)) {
         EXPECT_EQ(out.end, SANE_STATUS_IO_ERROR) << jobrun::Describe(out);
-        return;
+    } else {
+        // Each mark ends its side as an end of page does, and the device goes on.
+        EXPECT_EQ(out.pages.size(), 4u) << jobrun::Describe(out);
+        EXPECT_EQ(out.end, SANE_STATUS_NO_DOCS);
     }
-    // Each mark ends its side as an end of page does, and the device goes on.
-    EXPECT_EQ(out.pages.size(), 4u) << jobrun::Describe(out);
-    EXPECT_EQ(out.end, SANE_STATUS_NO_DOCS);
+    // Cancelled while it goes: it ends within the bound, every whole page its own side.
+    job.cancelAfterMs = kCancelAfterMs;
+    const jobrun::Outcome cancelled = jobrun::Run(job);
+    SCOPED_TRACE("cancelled: " + jobrun::Describe(cancelled));
+    jobrun::ExpectBounded(cancelled);
+    ExpectOwnSides(cancelled);
+    EXPECT_TRUE(cancelled.end == out.end || jobrun::Readable(cancelled.end));
 }
 
 INSTANTIATE_TEST_SUITE_P(DuplexModes, EndMarks, testing::ValuesIn(Rows()),

@@ -15,21 +15,21 @@
 
 #include "backend/sane/status_mapping.h"
 #include "tests/backend/device_job_runs.h"
+#include "tests/backend/row_bounds.h"
 
-// An allocation of more than a gigabyte fails at once in the sanitizer build, so that a
-// row reads so instead of running the machine out of memory.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=1024"; }
+extern "C" const char* __asan_default_options() { return row_bounds::kRowSanitizerOptions; }
 
 namespace {
 
 struct Model {
     const char* name;
     const char* device;
+    bool pairs;  // lies in pairs too: one model of each decoding road
 };
 const Model kModels[] = {
-    {"Lima", "serial=PVXJV"},
-    {"Charlie", "vid=0xFE11 pid=0x0C01 product=pelvox_charlie serial=PVXJV"},
-    {"JpegTest", "vid=0xFE11 pid=0x0B01 product=pelvox_jpegtest serial=PVXJV"},
+    {"Lima", "serial=PVXJV", true},
+    {"Charlie", "vid=0xFE11 pid=0x0C01 product=pelvox_charlie serial=PVXJV", false},
+    {"JpegTest", "vid=0xFE11 pid=0x0B01 product=pelvox_jpegtest serial=PVXJV", true},
 };
 
 // A sheet shorter than the area, so that the page's end is the device's: Gray at 300 dpi,
@@ -37,6 +37,8 @@ const Model kModels[] = {
 constexpr int kSheetLines = 314;
 constexpr int kPixels = 300;
 constexpr double kAreaMm = 40;
+// A cancel that lands while the job's page is on its way.
+constexpr int kCancelAfterMs = 250;
 
 struct PageValue {
     const char* key;
@@ -55,6 +57,7 @@ const PageValue kValues[] = {
 struct Row {
     const Model* model;
     std::string lie;  // the image statement's keys
+    bool cancelled;   // run once more with a sane_cancel while it goes
 };
 
 std::string Name(const Row& row)
@@ -73,14 +76,18 @@ std::vector<Row> Rows()
         for (const PageValue& v : kValues) {
             std::vector<uint64_t> values = {0, 1, v.largest};
             values.insert(values.end(), v.nearTruth.begin(), v.nearTruth.end());
-            for (uint64_t value : values) rows.push_back({&model, std::string(v.key) + "=" + std::to_string(value)});
+            for (uint64_t value : values)
+                rows.push_back({&model, std::string(v.key) + "=" + std::to_string(value), true});
         }
+        if (!model.pairs) continue;
         for (size_t a = 0; a < std::size(kValues); ++a)
             for (size_t b = a + 1; b < std::size(kValues); ++b)
                 for (uint64_t x : {uint64_t(0), kValues[a].largest})
                     for (uint64_t y : {uint64_t(0), kValues[b].largest})
-                        rows.push_back({&model, std::string(kValues[a].key) + "=" + std::to_string(x) + " " +
-                                                    kValues[b].key + "=" + std::to_string(y)});
+                        rows.push_back({&model,
+                                        std::string(kValues[a].key) + "=" + std::to_string(x) + " " + kValues[b].key +
+                                            "=" + std::to_string(y),
+                                        false});
     }
     return rows;
 }
@@ -99,7 +106,7 @@ jobrun::Job JobOf(const Model& model, const std::string& lie)
 const jobrun::Outcome& Honest(const Model& model)
 {
     static std::map<std::string, jobrun::Outcome> honest;
-    if (!honest.count(model.name)) honest[model.name] = jobrun::Run(JobOf(model, ""), 120);
+    if (!honest.count(model.name)) honest[model.name] = jobrun::Run(JobOf(model, ""));
     return honest[model.name];
 }
 
@@ -126,20 +133,30 @@ TEST_P(JpegPageValues, HandOutTheSentPageOrFail)
     ASSERT_EQ(honest.failure, "");
     ASSERT_EQ(honest.pages.size(), 1u) << jobrun::Describe(honest);
     ASSERT_TRUE(honest.pages[0].Whole()) << jobrun::Describe(honest);
-    const jobrun::Outcome out = jobrun::Run(JobOf(*row.model, row.lie), 120);
+    jobrun::Job job = JobOf(*row.model, row.lie);
+    const jobrun::Outcome out = jobrun::Run(job);
     RecordProperty("outcome", jobrun::Describe(out));
+    jobrun::ExpectBounded(out);
     ASSERT_EQ(out.failure, "");
-    EXPECT_LT(out.peakGrowth, uint64_t(256) << 20) << jobrun::Describe(out);
     if (Fails(row)) {
         EXPECT_TRUE(jobrun::Readable(out.end)) << jobrun::Describe(out);
         for (const jobrun::Page& page : out.pages) EXPECT_FALSE(page.Whole()) << "a page of lines the stream does not hold";
-        return;
+    } else {
+        ASSERT_EQ(out.pages.size(), 1u) << jobrun::Describe(out);
+        EXPECT_TRUE(out.pages[0].Whole()) << jobrun::Describe(out);
+        EXPECT_EQ(out.pages[0].p.lines, honest.pages[0].p.lines);
+        EXPECT_TRUE(out.pages[0].bytes == honest.pages[0].bytes) << "a page other than the one the device sent";
+        EXPECT_EQ(out.end, honest.end);
     }
-    ASSERT_EQ(out.pages.size(), 1u) << jobrun::Describe(out);
-    EXPECT_TRUE(out.pages[0].Whole()) << jobrun::Describe(out);
-    EXPECT_EQ(out.pages[0].p.lines, honest.pages[0].p.lines);
-    EXPECT_TRUE(out.pages[0].bytes == honest.pages[0].bytes) << "a page other than the one the device sent";
-    EXPECT_EQ(out.end, honest.end);
+    if (!row.cancelled) return;
+    // Cancelled while it goes: it ends within the bound, with no page but the sent one.
+    job.cancelAfterMs = kCancelAfterMs;
+    const jobrun::Outcome cancelled = jobrun::Run(job);
+    SCOPED_TRACE("cancelled: " + jobrun::Describe(cancelled));
+    jobrun::ExpectBounded(cancelled);
+    for (const jobrun::Page& page : cancelled.pages)
+        EXPECT_FALSE(page.Whole() && page.bytes != honest.pages[0].bytes);
+    EXPECT_TRUE(cancelled.end == out.end || jobrun::Readable(cancelled.end));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lies, JpegPageValues, testing::ValuesIn(Rows()),
