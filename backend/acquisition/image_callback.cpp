@@ -74,11 +74,31 @@ int64_t DecodeJpegPage(Qorvane_Scanner* s, int64_t status)
 
     BUFFER& b = s->driver_buffer;
     uint8_t* start = b.pData - s->nJpegRecvSize;
+    const size_t room = static_cast<size_t>(b.pBuffer + b.dwBufferSize - start);
+    const uint32_t channels = s->newScanParam.BitsPerPixel == 24 ? 3 : 1;
+    // The page is the stream the device sent: its header gives the lines where the page
+    // values state fewer. A stream short of the lines they state lost them, and one the
+    // page buffer cannot hold is not decoded: the page fails.
+    const JPEGRAWINFO stated{info.Width, info.Height, info.BytesPerLine, s->newScanParam.XRes,
+                             s->newScanParam.BitsPerPixel};
+    JPEGRAWINFO stream{};
+    unsigned long jpegSize = s->nJpegRecvSize;
+    int64_t kzStatus = 0;
+    if (KZ_JpegDecoder(start, &jpegSize, nullptr, stated, &kzStatus, &stream) != 0 || stream.nHeight == 0 ||
+        stream.nHeight < info.Height || uint64_t{info.Width} * stream.nHeight * channels > room) {
+        DBG(1, "GetXferImage: a stream of %ux%u does not make a page of %u pixels a line in %lu bytes\n",
+            stream.nWidth, stream.nHeight, info.Width, static_cast<unsigned long>(room));
+        return kXferFailure;
+    }
+    if (stream.nHeight != info.Height)
+        DBG(1, "GetXferImage: the device reported %u lines, its stream holds %u: the page is the stream's\n",
+            info.Height, stream.nHeight);
+    info.Height = stream.nHeight;
     const JPEGRAWINFO geometry{info.Width, info.Height, info.BytesPerLine,
                                s->newScanParam.XRes, s->newScanParam.BitsPerPixel};
-    unsigned long jpegSize = s->nJpegRecvSize;
+    jpegSize = s->nJpegRecvSize;
+    kzStatus = 0;
     void* raw = nullptr;
-    int64_t kzStatus = 0;
     JPEGRAWINFO held{};
     DBG(3, "=>KZ_JpegDecoder()\n");
     const int64_t result = KZ_JpegDecoder(start, &jpegSize, &raw, geometry, &kzStatus, &held);
@@ -95,12 +115,10 @@ int64_t DecodeJpegPage(Qorvane_Scanner* s, int64_t status)
     }
     // The decoder sized its buffer by the stream: a page the device reports taller, wider
     // or in more colours than the stream holds is not there to copy.
-    const uint32_t channels = geometry.nBPP == 24 ? 3 : 1;
     const uint64_t decoded = uint64_t{info.Width} * info.Height * channels;
     const bool agrees = held.nWidth == info.Width && held.nHeight == info.Height &&
                         held.nBPP == 8 * channels &&
                         decoded <= uint64_t{held.nJPEGBytesPerLine} * held.nHeight;
-    const size_t room = static_cast<size_t>(b.pBuffer + b.dwBufferSize - start);
     const bool fits = decoded <= room;
     if (!agrees) {
         DBG(1, "GetXferImage: the stream holds %ux%u at %u bits, the device reported %ux%u at %u\n",

@@ -71,19 +71,37 @@ PageSizes ComputePageSizes(const SCANPARAMETER_VER200& device, const SCANPARAMET
     return s;
 }
 
+namespace {
+
+// The unit a read is a whole number of: lines of the line bound, or the JPEG size bound.
+long long ReadUnit(const SCANPARAMETER_VER200& device, const TransferInput& in)
+{
+    const long long L = DeviceLineSize(device);
+    const DWORD dwHigh = device.ScanMode >> 24;
+    if (dwHigh == 1 || dwHigh == 2) return L * Lcm32(in.dwLineBoundary, 2);
+    if (in.blDeviceJpeg) return in.dwJpegBoundary;
+    return in.dwLineBoundary * L;
+}
+
+}  // namespace
+
+const char* TransferPastTheSheet(const SCANPARAMETER_VER200& device, const TransferInput& in, long long llDevicePage,
+                                 DWORD dwTransfer)
+{
+    if (in.blDeMuxDuplex && in.dwDeMuxUnit > llDevicePage)
+        return "the device's de-multiplexing unit is longer than the page";
+    const long long llCeiling = std::max<long long>({in.dwTransferSize, ReadUnit(device, in),
+                                                     2 * (llDevicePage + ReadUnit(device, in))});
+    if (dwTransfer > llCeiling) return "the device's line and de-multiplexing bounds make a transfer past both sides' pages";
+    return nullptr;
+}
+
 bool ComputeTransferSizes(const SCANPARAMETER_VER200& device, const TransferInput& in, DWORD* pdwTransfer,
                           DWORD* pdwRead)
 {
     const DWORD L = DeviceLineSize(device);
-    const DWORD dwHigh = device.ScanMode >> 24;
     DWORD T = in.dwTransferSize;
-    DWORD U;
-    if (dwHigh == 1 || dwHigh == 2)
-        U = L * Lcm32(in.dwLineBoundary, 2);
-    else if (in.blDeviceJpeg)
-        U = in.dwJpegBoundary;
-    else
-        U = in.dwLineBoundary * L;
+    DWORD U = static_cast<DWORD>(ReadUnit(device, in));
     if (L == 0 || T == 0 || U == 0) return false;
     DWORD W;
     if (device.ScanMethod == 4 && in.dwDuplexMode == 3) {
@@ -130,4 +148,12 @@ PipeSizes ComputePipeSizes(long long llDevicePage, long long llApplicationPage, 
     s.llSmallMin = 12LL * dwTransfer + 336;
     s.llSmallMax = 20LL * dwTransfer + 560;
     return s;
+}
+
+void HoldTwoTransfers(PipeSizes* pSizes, DWORD dwTransfer)
+{
+    const long long llTwoPackets = 2 * (static_cast<long long>(dwTransfer) + 28);
+    pSizes->llIOMin = std::max(pSizes->llIOMin, llTwoPackets);
+    pSizes->llIOMax = std::max(pSizes->llIOMax, pSizes->llIOMin);
+    pSizes->llReserve = std::max(pSizes->llReserve, llTwoPackets);
 }

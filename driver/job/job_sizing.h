@@ -49,6 +49,14 @@ struct TransferInput {
 bool ComputeTransferSizes(const SCANPARAMETER_VER200& device, const TransferInput& in, DWORD* pdwTransfer,
                           DWORD* pdwRead);
 
+// Null when the transfer fits the sheet, else why it does not (for the job's refusal): a
+// de-multiplexing unit (a run of one side's lines) longer than the side's page, or a
+// transfer past both sides' pages and one read unit, which the least common multiples of
+// the device's demux and line bounds can reach, would size the job's buffers by the
+// device's word alone.
+const char* TransferPastTheSheet(const SCANPARAMETER_VER200& device, const TransferInput& in, long long llDevicePage,
+                                 DWORD dwTransfer);
+
 // Pipe sizes: the I/O range, the reserve and the small range.
 struct PipeSizes {
     long long llIOMin, llIOMax;
@@ -57,3 +65,7 @@ struct PipeSizes {
 };
 PipeSizes ComputePipeSizes(long long llDevicePage, long long llApplicationPage, DWORD dwTransfer, bool blPageMode,
                            bool blBatchScan, bool blDeMuxDuplex, const PipeMemorySettings& memory);
+// Raises the pipes that whole transfers pass (the I/O and reserve pipes) to hold two of
+// them with their headers, so that the writer has room for one while the reader waits for
+// the other, however large the device's bounds make a transfer.
+void HoldTwoTransfers(PipeSizes* pSizes, DWORD dwTransfer);

@@ -501,6 +501,12 @@ void RunStart(CScannerManagerScannerItem* pItem)
     in.blDuplexMode3DoubleUnit = pScanner->GetFeature(kFeatureDuplexMode3DoubleUnit);
     DWORD dwTransfer = 0, dwRead = 0;
     if (!ComputeTransferSizes(d, in, &dwTransfer, &dwRead)) FailStatus(-MOKU_PARAMETER_CHECK_ERROR);
+    if (const char* szPast = TransferPastTheSheet(d, in, pages.llDevicePage, dwTransfer)) {
+        DbgPrintf(1, "The job is refused: %s (demux unit %u bytes, line bound %u, transfer %u bytes, page %lld bytes)",
+                  szPast, static_cast<unsigned>(in.dwDeMuxUnit), static_cast<unsigned>(in.dwLineBoundary),
+                  static_cast<unsigned>(dwTransfer), pages.llDevicePage);
+        FailStatus(-MOKU_PARAMETER_CHECK_ERROR);
+    }
     pItem->dwTransferSize = dwTransfer;
     pItem->dwImageBufferSize = dwRead;
 
@@ -514,8 +520,9 @@ void RunStart(CScannerManagerScannerItem* pItem)
     }
     AllocateBuffers(pItem, d, a, blOverLimit ? 0 : A);
 
-    const PipeSizes sizes = ComputePipeSizes(pages.llDevicePage, A, dwTransfer, (d.CtrlMode & 0x1) != 0,
-                                             pItem->blBatchScan, pItem->blDeMuxDuplex, memory);
+    PipeSizes sizes = ComputePipeSizes(pages.llDevicePage, A, dwTransfer, (d.CtrlMode & 0x1) != 0,
+                                       pItem->blBatchScan, pItem->blDeMuxDuplex, memory);
+    HoldTwoTransfers(&sizes, dwTransfer);
     CreatePlanPipes(pItem, bPlan, sizes);
     if (a.CacheMode == 1) pItem->pFrontIOPipe->SetMaximumPageCount(a.CacheSize);
     if (pItem->blContinuousScan) {

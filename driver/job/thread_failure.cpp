@@ -3,7 +3,7 @@
 
 #include "driver/api/job_context.h"
 #include "driver/api/scan_control.h"
-#include "driver/pipeline/pipe/ext_pipe.h"
+#include "driver/job/thread_plan.h"
 #include "driver/support/debug_log.h"
 
 void EndJobAfterThreadFailure(void* item, long lStatus)
@@ -12,7 +12,6 @@ void EndJobAfterThreadFailure(void* item, long lStatus)
     DbgPrintf(1, "A thread of the job failed (status %ld): the job ends", lStatus);
     int32_t lNone = 0;
     pItem->lThreadFailure.compare_exchange_strong(lNone, static_cast<int32_t>(lStatus));
-    for (CExtPipe* pPipe : pItem->pPipes)
-        if (pPipe) pPipe->Fail(static_cast<int32_t>(lStatus));
+    FailJobPipes(pItem, static_cast<int32_t>(lStatus));
     DoCancel(pItem);
 }

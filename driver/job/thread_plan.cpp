@@ -118,6 +118,8 @@ const char* TraceName(PipeRole role)
 
 void AddPipe(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
 {
+    // A cancel from another thread lists the pipes (FailJobPipes).
+    QvLock lock(&pItem->csCancel);
     for (CExtPipe*& pEntry : pItem->pPipes) {
         if (!pEntry) {
             pEntry = pPipe;
@@ -219,6 +221,12 @@ BYTE ComputeThreadPlan(const CScannerManagerScannerItem* pItem)
 bool IsKnownThreadPlan(BYTE bPlan)
 {
     return FindLayout(bPlan) != nullptr;
+}
+
+void FailJobPipes(CScannerManagerScannerItem* pItem, int32_t lStatus)
+{
+    for (CExtPipe* pPipe : pItem->pPipes)
+        if (pPipe) pPipe->Fail(lStatus);
 }
 
 bool CreatePlanPipes(CScannerManagerScannerItem* pItem, BYTE bPlan, const PipeSizes& sizes)

@@ -38,6 +38,11 @@ bool IsKnownThreadPlan(BYTE bPlan);
 // (nothing made).
 bool CreatePlanPipes(CScannerManagerScannerItem* pItem, BYTE bPlan, const PipeSizes& sizes);
 
+// Fails every pipe of the job with the status (the first status a pipe fails with stays):
+// each wait on them returns and their readers read the job's end with it. Callers on
+// another thread than the job's hold csCancel, under which pipes are listed and deleted.
+void FailJobPipes(CScannerManagerScannerItem* pItem, int32_t lStatus);
+
 // Hands each thread of the plan its pipes. The threads form one line: the I/O thread,
 // the de-multiplexer or the IR/UV splitter, JPEG decode, image processing, JPEG encode,
 // then the delivery; each link is the pipe the plan makes for it, the I/O pipes out of

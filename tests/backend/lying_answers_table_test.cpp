@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,13 +26,14 @@
 #include "tests/backend/emulated_backend.h"
 #include "tests/backend/lying_fields.h"
 #include "tests/backend/option_rules.h"
-#include "tests/driver/pipeline/delivery/bounded_wait.h"
+#include "tests/backend/row_bounds.h"
+#include "tests/child_runs/child_run.h"
 #include "tests/emulator/profile.h"
 
 // No lie in a size may cost gigabytes: in the sanitizer build an allocation of more than
 // one fails at once (malloc answers NULL, new ends the run), so that a row reads so instead of
-// running the machine out of memory.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=1024"; }
+// running the machine out of memory; each row's peak is checked besides (row_bounds.h).
+extern "C" const char* __asan_default_options() { return row_bounds::kRowSanitizerOptions; }
 
 namespace {
 
@@ -74,6 +75,8 @@ struct Outcome {
     SANE_Status open = SANE_STATUS_GOOD;
     SANE_Status end = SANE_STATUS_GOOD;
     bool whole = false;
+    size_t bytes = 0;  // of the page read
+    SANE_Parameters parameters{};
 };
 
 std::string Describe(const Outcome& o)
@@ -187,45 +190,68 @@ protected:
     {
         out->end = sane_pelvox_adv_start(handle_);
         if (out->end != SANE_STATUS_GOOD) return;
-        SANE_Parameters p{};
+        SANE_Parameters& p = out->parameters;
         out->end = sane_pelvox_adv_get_parameters(handle_, &p);
         if (out->end != SANE_STATUS_GOOD) return;
         std::vector<SANE_Byte> page;
         out->end = ReadPage(&page);
+        out->bytes = page.size();
         const size_t line = size_t(p.bytes_per_line);
         out->whole = out->end == SANE_STATUS_EOF && line > 0 &&
                      (p.lines >= 0 ? page.size() == line * size_t(p.lines) : page.size() % line == 0);
-        EXPECT_TRUE(out->end != SANE_STATUS_EOF || out->whole)
-            << page.size() << " bytes under " << p.bytes_per_line << " bytes a line, " << p.lines << " lines";
     }
 
-    // The open, the option rules and a page (of the area the scanner offers first, or of
-    // an inch), bounded against a hang; the handle is closed.
+    // A road's source, mode, resolution and area, each where the row names it.
+    void ChooseRoad(const lying::Row& row)
+    {
+        if (!row.source.empty()) SetString(OPT_SOURCE, row.source.c_str());
+        if (!row.modeName.empty()) SetString(OPT_MODE, row.modeName.c_str());
+        SANE_Word dpi = row.dpi;
+        if (dpi) Set(OPT_RESOLUTION, &dpi);
+        if (row.areaMm) {
+            for (int option : {OPT_BR_X, OPT_BR_Y}) {
+                SANE_Word mm = SANE_FIX(row.areaMm);
+                Set(option, &mm);
+            }
+        }
+    }
+
     Outcome Run(const std::string& profile, unsigned mode, bool checkOptions, bool wholeArea)
     {
-        auto shared = std::make_shared<Outcome>();
-        long done = 0;
-        const bool returned = delivery::ReturnsAtAll(
-            [this, shared, &profile, mode, checkOptions, wholeArea] {
-                Outcome& out = *shared;
-                out.open = OpenFirst(profile);
-                if (out.open == SANE_STATUS_GOOD) {
-                    if (checkOptions) ExpectLawfulUnderEverySource();
-                    ChooseModeAndResolution(mode);
-                    if (!wholeArea) ChooseSmallArea();
-                    ScanPage(&out);
+        return Run(profile, checkOptions, [this, mode, wholeArea] {
+            ChooseModeAndResolution(mode);
+            if (!wholeArea) ChooseSmallArea();
+        });
+    }
+
+    // The open, the option rules (checkOptions) and a page (as choose sets it up) in a
+    // child process, bounded in time and memory, and once more with a cancel while it
+    // goes; the plain run's outcome.
+    Outcome Run(const std::string& profile, bool checkOptions, const std::function<void()>& choose)
+    {
+        const row_bounds::RowEnd end = row_bounds::RunRowTwice([&](row_bounds::LateCancel& cancel) {
+            Outcome out;
+            out.open = OpenFirst(profile);
+            if (out.open == SANE_STATUS_GOOD) {
+                if (checkOptions) {
+                    ExpectLawfulUnderEverySource();
+                    checkOptions = false;  // once: the cancelled run scans only
                 }
-                if (handle_) sane_pelvox_adv_close(handle_);
-                handle_ = nullptr;
-                return 0L;
-            },
-            &done);
-        if (!returned) {
-            // The row's thread still holds the scanner: no later row can run beside it.
-            ADD_FAILURE() << "the row waits on the device: " << profile;
-            std::abort();
-        }
-        const Outcome out = *shared;
+                choose();
+                cancel.Arm(handle_);
+                ScanPage(&out);
+                cancel.Disarm();
+            }
+            if (handle_) sane_pelvox_adv_close(handle_);
+            handle_ = nullptr;
+            return pelvox::child_runs::RecordBytes(out);
+        });
+        Outcome out;
+        if (!end.ended) return out;
+        EXPECT_TRUE(pelvox::child_runs::TakeRecord(end.record, &out));
+        const SANE_Parameters& p = out.parameters;
+        EXPECT_TRUE(out.end != SANE_STATUS_EOF || out.whole)
+            << out.bytes << " bytes under " << p.bytes_per_line << " bytes a line, " << p.lines << " lines";
         EXPECT_TRUE(out.open == SANE_STATUS_GOOD || Readable(out.open)) << out.open;
         EXPECT_TRUE(out.open != SANE_STATUS_GOOD || out.end == SANE_STATUS_EOF || Readable(out.end)) << out.end;
         return out;
@@ -250,6 +276,27 @@ std::string RowName(const testing::TestParamInfo<lying::Row>& info) { return inf
 
 INSTANTIATE_TEST_SUITE_P(EachField, FieldLies, testing::ValuesIn(lying::FieldRows()), RowName);
 INSTANTIATE_TEST_SUITE_P(Combined, FieldLies, testing::ValuesIn(lying::CombinedRows()), RowName);
+
+// The roads of the duplex record and of flatbed claims: each ends in a whole page or a
+// readable status, never in a wait, with the memory its sheet needs.
+class RoadLies : public LyingAnswers, public testing::WithParamInterface<lying::Row> {};
+
+TEST_P(RoadLies, EndWithAPageOrAReadableStatus)
+{
+    const lying::Row& row = GetParam();
+    const std::string profile =
+        std::string(kDevice) + " " + row.device + "\n" + row.lie + (row.sheet.empty() ? kSheet : row.sheet);
+    std::string why;
+    ASSERT_TRUE(Statable(profile, &why)) << "the emulator cannot state the road: " << why;
+    SCOPED_TRACE(profile);
+    const Outcome out = Run(profile, false, [this, &row] { ChooseRoad(row); });
+    RecordProperty("outcome", Describe(out));
+    EXPECT_EQ(out.open, SANE_STATUS_GOOD);
+    EXPECT_NE(out.end, SANE_STATUS_NO_MEM) << "a size the device stated sized an allocation";
+}
+
+INSTANTIATE_TEST_SUITE_P(Duplex, RoadLies, testing::ValuesIn(lying::DuplexRoadRows()), RowName);
+INSTANTIATE_TEST_SUITE_P(Flatbed, RoadLies, testing::ValuesIn(lying::FlatbedClaimRows()), RowName);
 
 class SenseLies : public LyingAnswers, public testing::WithParamInterface<lying::SenseRow> {};
 

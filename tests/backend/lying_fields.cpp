@@ -165,6 +165,84 @@ std::vector<Row> CombinedRows()
     };
 }
 
+namespace {
+
+constexpr const char* kDuplexSheet = "sheets count=1 sides=duplex front=pattern rear=gradient salt=7\n";
+
+// Lines of a page of `mm` at `dpi`.
+unsigned LinesOf(int mm, int dpi) { return unsigned(mm * dpi * 10 / 254); }
+
+}  // namespace
+
+std::vector<Row> DuplexRoadRows()
+{
+    struct Page {
+        const char* mode;
+        int dpi, mm;
+    };
+    // A small page, and pages whose units near the page are megabytes.
+    const Page kPages[] = {{"Gray", 200, 40}, {"Gray", 600, 100}, {"Color", 300, 100}};
+    std::vector<Row> rows;
+    for (unsigned duplex : {0u, 1u, 2u, 3u, 255u}) {
+        for (size_t p = 0; p < sizeof kPages / sizeof kPages[0]; ++p) {
+            const Page& page = kPages[p];
+            const unsigned lines = LinesOf(page.mm, page.dpi);
+            // The sides in step (0 and above 7) ignore the unit: a small page with an
+            // honest and the largest. The de-multiplexed modes take every unit on the small
+            // page, and those that size their transfers by the page on the large ones.
+            const bool demuxed = duplex >= 1 && duplex <= 3;
+            if (!demuxed && p != 0) continue;
+            std::vector<unsigned> units = {16, 65535};
+            if (demuxed) units = {lines - lines / 8, lines + 1, 65535};
+            if (demuxed && p == 0) units.insert(units.begin(), {1, 16});
+            for (unsigned demux : units) {
+                for (unsigned lineBound : {0u, 0xFFu}) {
+                    if (p != 0 && lineBound != 0 && demux != 65535) continue;
+                    Row row;
+                    char name[96];
+                    std::snprintf(name, sizeof name, "Duplex%u_Demux%u_LineBound%u_%s%d_%dmm", duplex, demux, lineBound,
+                                  page.mode, page.dpi, page.mm);
+                    row.name = name;
+                    row.device = "duplex_mode=" + std::to_string(duplex) + " demux=" + std::to_string(demux);
+                    // The line bounds of every mode at once (112-119).
+                    if (lineBound) row.lie = InquiryBytes(112, 8, 0xFFFFFFFFFFFFFFFFull);
+                    row.source = "ADF Duplex";
+                    row.modeName = page.mode;
+                    row.dpi = page.dpi;
+                    row.areaMm = page.mm;
+                    row.sheet = kDuplexSheet;
+                    rows.push_back(row);
+                }
+            }
+        }
+    }
+    return rows;
+}
+
+std::vector<Row> FlatbedClaimRows()
+{
+    std::vector<Row> rows;
+    // The flatbed of 8 x 3300 units at 2 dpi: 4 inches wide and as long as the bound.
+    const struct {
+        const char* name;
+        unsigned base;
+        uint64_t width, length;
+    } kClaims[] = {{"Base2_8x3300", 2, 8, 3300}, {"Base1_8x3300", 1, 8, 3300}, {"Base2_Largest", 2, 0xFFFFFF, 0xFFFFFF}};
+    for (const auto& c : kClaims) {
+        for (const char* mode : {"Gray", "Lineart"}) {
+            Row row;
+            row.name = std::string("Flatbed") + c.name + "_" + mode + "150";
+            row.lie = InquiryBytes(16, 2, c.base) + InquiryBytes(18, 3, c.width) + InquiryBytes(21, 3, c.length) +
+                      "inquiry 55=0xB4 62=0x02 63=0x58\n";
+            row.source = "Flatbed";
+            row.modeName = mode;
+            row.dpi = 150;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
 bool ReadableResponse(uint8_t response)
 {
     const uint8_t code = response & 0x7F;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,13 +41,30 @@ struct Row {
     bool jpeg = false;    // the device sends its pages as JPEG
     unsigned mode = 0;    // the page's mode: this entry of the mode list, turning with the rows
     bool wholeArea = true;  // scan the area the scanner offers (else an inch of it)
+    // A road of its own: the source, mode, resolution and area (mm, square) the page is
+    // scanned with and the sheet it is scanned from, where not the defaults above.
+    std::string source, modeName, sheet;
+    int dpi = 0;
+    int areaMm = 0;
 };
+
+inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // Every field at each of its values.
 std::vector<Row> FieldRows();
 
 // Lies in several fields at once that a single field does not reach.
 std::vector<Row> CombinedRows();
+
+// The duplex record on the de-multiplexed road: each duplex mode with de-multiplexing
+// units from one line to past the page and the largest word, with the line bound at its
+// default and largest, over small and large pages; the units near the page are those
+// that left the I/O pipe too small for one transfer.
+std::vector<Row> DuplexRoadRows();
+
+// Flatbed claims at base resolutions that make every unit an inch or half of one,
+// scanned whole on the flatbed.
+std::vector<Row> FlatbedClaimRows();
 
 // The image-read faults whose sense comes in each response code.
 struct SenseRow {

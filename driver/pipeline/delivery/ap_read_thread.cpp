@@ -140,8 +140,10 @@ long CallBackStatus(CScannerManagerScannerItem* pItem, long long llStatus, DWORD
 void ShapeFixedPiece(CScannerManagerScannerItem* pItem, const PageShape& shape, const READSCAN_PARAM& read,
                      bool blFailed, PieceState* pState, Piece* pPiece)
 {
+    // An end of scan ends the page as an end of page does: padded to its length.
+    const bool blEnd = read.blEOP || read.blEOS;
     DWORD dwLength = read.dwBufferSize;
-    if (blFailed || read.blEOF || (pItem->dwAPBufferSize == 0 && !read.blEOP && !pState->blEOPHeld))
+    if (blFailed || read.blEOF || (pItem->dwAPBufferSize == 0 && !blEnd && !pState->blEOPHeld))
         dwLength = read.dwEffectiveSize;
     dwLength = static_cast<DWORD>(std::min<long long>(dwLength, pState->llExpected));
     pPiece->dwLength = dwLength;
@@ -160,7 +162,7 @@ void ShapeFixedPiece(CScannerManagerScannerItem* pItem, const PageShape& shape, 
         pState->llExpected = 0;
         return;
     }
-    if (read.blEOP && pState->llExpected > 0) {
+    if (blEnd && pState->llExpected > 0) {
         DbgPrintf(1, "vvvvvvvvvvvvvvvvvvv Padding raw data...size = %lld", pState->llExpected);
         pState->blEOPHeld = true;
     }

@@ -100,6 +100,7 @@ private:
         }
         BYTE* pData = ReadPacketPayload(Input(), header, &input_);
         const DWORD dwPiece = PacketImageBytes(header);
+        blCollected_ = blCollected_ || dwPiece != 0;
         if (!s_.blWrap) {
             stream_.insert(stream_.end(), pData, pData + dwPiece);
             return;
@@ -122,7 +123,7 @@ private:
         std::memcpy(pageInfo_, pPayload, std::min<DWORD>(header.dwSize, kPageInfoSize));
         blHavePageInfo_ = header.dwSize >= kPageInfoSize;
         const PageInformation info = DecodePageInformation(pageInfo_);
-        wHeight_ = static_cast<WORD>(info.dwHeight);
+        wHeight_ = static_cast<WORD>(std::min<DWORD>(info.dwHeight, 0xFFFF));
         dwBytesPerLine_ = info.dwBytesPerLine;
         dwStripLines_ = JpegDecodeStripLines(s_.dwImageBufferSize, dwBytesPerLine_);
         std::memcpy(tables_, info.bTables, sizeof tables_);
@@ -141,6 +142,48 @@ private:
         }
         jfif_.pLumaTable = tables_;
         jfif_.pChromaTable = tables_ + 64;
+    }
+
+    // The page is the stream the device sent: its own header gives the lines where the
+    // page values state fewer; a stream short of the lines they state lost them, and the
+    // page fails. Bytes per line that the stream does not hold, or that no line of the
+    // job's window can hold, would size the strips and the padding by a lie: the page
+    // fails instead. False after a log line.
+    bool TakeStreamFacts()
+    {
+        const DWORD dwLineBound = s_.device.PixelNum * 3;
+        if (dwBytesPerLine_ > dwLineBound) {
+            DbgPrintf(1, "JpegDecodeThread: page values of %u bytes a line past the window's %u", dwBytesPerLine_,
+                      dwLineBound);
+            return false;
+        }
+        DWORD dwStreamSize = 0;
+        const BYTE* pStream = Stream(&dwStreamSize);
+        if (!blCollected_ || !pStream) return true;
+        NIDATA facts;
+        std::memset(&facts, 0, sizeof facts);
+        uint64_t ulSize = dwStreamSize;
+        int64_t lStatus = 0;
+        const int64_t lResult = s_.pBridge->Vitre_JpegDecoder(pStream, nullptr, &facts, &ulSize, &lStatus);
+        const DWORD dwLines = facts.InImage.Line;
+        if (lResult != 0 || facts.InImage.BytesPerLine != dwBytesPerLine_ || dwLines == 0 || dwLines > 0xFFFF) {
+            DbgPrintf(1, "JpegDecodeThread: the stream holds %u lines of %u bytes (result %d), the page values %u bytes",
+                      dwLines, facts.InImage.BytesPerLine, static_cast<int>(lResult), dwBytesPerLine_);
+            return false;
+        }
+        PageInformation info = DecodePageInformation(pageInfo_);
+        if (info.dwHeight > dwLines) {
+            DbgPrintf(1, "JpegDecodeThread: page values of %u lines, the stream holds only %u", info.dwHeight, dwLines);
+            return false;
+        }
+        if (info.dwHeight != dwLines) {
+            DbgPrintf(1, "JpegDecodeThread: page values of %u lines, the stream holds %u: the page is the stream's",
+                      info.dwHeight, dwLines);
+            info.dwHeight = dwLines;
+            EncodePageInformation(info, pageInfo_);
+        }
+        wHeight_ = static_cast<WORD>(dwLines);
+        return true;
     }
 
     // The cut or the padding that the job's length rule asks for. Lines that go on to an
@@ -297,15 +340,21 @@ private:
             // The page is not decoded; its status went out with its packets.
             ResetWriter();
         } else {
-            ApplyLengthRule();
-            if (wHeight_ == 0 && wPadding_ == 0) {
+            int nResult = QVJFIF_OK;
+            if (s_.blWrap && blCollected_) nResult = QVJFIFWrite(&jfif_, nullptr, 0, 1);
+            const bool blFacts = nResult == QVJFIF_OK && TakeStreamFacts();
+            if (blFacts) ApplyLengthRule();
+            if (blFacts && wHeight_ == 0 && wPadding_ == 0) {
                 WriteImage(nullptr, 0);
                 ResetDecoder();
                 ResetWriter();
                 WritePageInformation();
+            } else if (nResult == QVJFIF_OK && !blFacts) {
+                WriteError();
+                ResetDecoder();
+                ResetWriter();
+                blError_ = true;
             } else {
-                int nResult = QVJFIF_OK;
-                if (s_.blWrap) nResult = QVJFIFWrite(&jfif_, nullptr, 0, 1);
                 if (nResult != QVJFIF_OK) {
                     DbgPrintf(1, "JpegDecodeThread: QVJFIF error=%d", nResult);
                     release.dwSize = 0;
@@ -329,7 +378,7 @@ private:
         DbgPrintf(1, "JpegDecodeThread: Forward Packet (Type=%d)", static_cast<int>(release.dwType));
         WritePacket(Output(), release, nullptr);
         if (ReadCancelFlag(s_.pItem)) blCancel_ = true;
-        blHaveEop_ = blHavePageInfo_ = false;
+        blHaveEop_ = blHavePageInfo_ = blCollected_ = false;
         wHeight_ = wPadding_ = 0;
         const bool blFrontOfTwo = s_.blDuplex && !blRear_;
         if (!blFrontOfTwo && lSheetEndStatus_ != 0) {
@@ -356,6 +405,7 @@ private:
     CExtPipe_PacketHeader eop_{};
     bool blHavePageInfo_ = false;
     bool blHaveEop_ = false;
+    bool blCollected_ = false;  // the page has brought compressed bytes
     WORD wHeight_ = 0;
     WORD wPadding_ = 0;
     DWORD dwBytesPerLine_ = 0;

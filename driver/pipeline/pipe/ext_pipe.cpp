@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "driver/api/job_context.h"
 #include "driver/pipeline/pipe/huge_pages.h"
+#include "driver/pipeline/pipe/private_temp_file.h"
 #include "driver/support/debug_log.h"
+#include "driver/support/status_codes.h"
 
 namespace {
 
@@ -211,9 +215,13 @@ void CExtPipe::DeleteBuffer()
 
 void CExtPipe::CreateMappingFile(long long)
 {
-    // The file is created unlinked: the system removes it when it is closed.
-    pMappingFile = std::tmpfile();
-    if (!pMappingFile) throw PipeDiskFull();
+    // The file has no name: the system removes it when it is closed.
+    const int fd = OpenPrivateTempFile();
+    pMappingFile = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
+    if (!pMappingFile) {
+        if (fd >= 0) close(fd);
+        throw PipeDiskFull();
+    }
     blDiskMode = 1;
 }
 
@@ -303,9 +311,24 @@ void CExtPipe::CloseHeld()
     WakeAll(&condFreeReady);
 }
 
+bool CExtPipe::FailIfStalled()
+{
+    const bool blWriterWaits = llWriteWaitSize != 0 && (llFreeSize < llWriteWaitSize ||
+                                                         (dwWaitPageCount != 0 && dwWaitPageCount < dwPageCount));
+    const bool blReaderWaits = llReadWaitSize != 0 && llDataSize < llReadWaitSize;
+    if (!blWriterWaits || !blReaderWaits) return false;
+    DbgPrintf(1, "Pipe=%x cannot hold the %lld bytes its writer waits to write beside the %lld its reader waits for "
+              "(%lld held, %lld free): the job ends",
+              static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), llWriteWaitSize, llReadWaitSize, llDataSize,
+              llFreeSize);
+    if (lFailureStatus == 0) lFailureStatus = -MOKU_SYSTEM_ERROR;
+    CloseHeld();
+    return true;
+}
+
 bool CExtPipe::WaitOpen(QvLock& lock, QV_CONDITION* pCondition)
 {
-    if (blClosed) return false;
+    if (blClosed || FailIfStalled()) return false;
     if (!lock.Wait(pCondition)) CloseHeld();
     return !blClosed;
 }

@@ -12,7 +12,8 @@
 // the lock: the writer only touches free space and the reader only unread data until the
 // counters are updated under mtxPipe.
 //
-// Stopping: Close wakes both sides and makes every wait return. The bytes written before
+// Stopping: Close wakes both sides and makes every wait return; so does a stall, where
+// both sides wait for what the other cannot give (the pipe then fails). The bytes written before
 // it can still be read; a read that would have to wait on a closed pipe returns 0, and
 // a closed pipe takes no new bytes (Write returns 0). A lock or wait on the pipe that
 // fails is logged and closes the pipe, so that neither side waits on a broken one.
@@ -139,8 +140,12 @@ private:
     void GrowForWrite(unsigned n);
     // Grows or waits until n bytes are free (lock held); false when the pipe closed first.
     bool WaitForRoom(QvLock& lock, unsigned n);
-    // Waits on a condition under the lock; false when the pipe is closed, or the wait
-    // failed (the pipe is then closed).
+    // Both sides wait and neither can meet the other's need (the pipe cannot hold what
+    // the writer is to write beside what the reader waits for): only these two threads
+    // move a pipe, so the job fails here instead of waiting for good (lock held).
+    bool FailIfStalled();
+    // Waits on a condition under the lock; false when the pipe is closed, stalled, or the
+    // wait failed (the pipe is then closed).
     bool WaitOpen(QvLock& lock, QV_CONDITION* pCondition);
     // Marks the pipe closed and wakes both sides (lock held).
     void CloseHeld();

@@ -1,11 +1,13 @@
-// The byte pipe: sizing, growth and its limits, disk mode, waits of writer and reader,
-// and byte-exact transport between a concurrent writer and reader.
+// The byte pipe: sizing, growth and its limits, disk mode, waits of writer and reader
+// and their stall (each waiting for what the other cannot give), and byte-exact transport
+// between a concurrent writer and reader.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <random>
 #include <thread>
 #include <vector>
@@ -447,5 +449,47 @@ INSTANTIATE_TEST_SUITE_P(Modes, ExtPipeStream,
                                          StreamCase{"fixed_ring_in_place", 64 * kMiB, 0, 0, true},
                                          StreamCase{"disk_in_place", kMiB, 0, 3 * kMiB, true}),
                          [](const testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
+
+// A pipe of 4 MiB that never grows: a reader waits for `read` bytes after `before` were
+// written, then a writer writes `write` bytes. Both return within a bound; whether both
+// got their bytes, and the pipe's failure status.
+struct StallCase {
+    const char* name;
+    long long before, read, write;
+    bool stalls;
+};
+
+TEST(PipeStall, BothSidesWaitingForWhatTheOtherCannotGiveFailThePipe)
+{
+    const StallCase cases[] = {
+        {"packet larger than the pipe", 0, 3 * kMiB, 5 * kMiB, true},
+        {"packet beside what the reader waits for", kMiB, 2 * kMiB, 3 * kMiB + kMiB / 2, true},
+        {"packet with room beside the reader's need", kMiB, 2 * kMiB, 2 * kMiB, false},
+    };
+    for (const StallCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemWithLimit item(64 * kMiB);
+        CExtPipe pipe(&item, 0, 0);
+        ASSERT_EQ(pipe.TotalSize(), 4LL * kMiB);
+        std::vector<unsigned char> bytes(static_cast<size_t>(c.before + c.write), 7);
+        if (c.before) ASSERT_EQ(pipe.Write(static_cast<unsigned>(c.before), bytes.data()), 1);
+        std::vector<unsigned char> got(static_cast<size_t>(c.read));
+        auto reader = std::async(std::launch::async, [&] { return pipe.Read(static_cast<unsigned>(c.read), got.data()); });
+        // Whichever side waits second finds the other's wait.
+        reader.wait_for(std::chrono::milliseconds(50));
+        auto writer = std::async(std::launch::async, [&] {
+            return pipe.Write(static_cast<unsigned>(c.write), bytes.data() + c.before);
+        });
+        const bool writerEnded = writer.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        const bool readerEnded = reader.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        // A side still waiting is let go, so that the test ends to say so.
+        if (!writerEnded || !readerEnded) pipe.Close();
+        EXPECT_TRUE(writerEnded) << "the writer waits for good";
+        EXPECT_TRUE(readerEnded) << "the reader waits for good";
+        const int wrote = writer.get(), read = reader.get();
+        EXPECT_EQ(wrote == 1 && read == 1, !c.stalls);
+        EXPECT_EQ(pipe.FailureStatus() != 0, c.stalls);
+    }
+}
 
 }  // namespace

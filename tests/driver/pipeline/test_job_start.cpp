@@ -1,7 +1,8 @@
-// Job sizes, thread plans and their pipe layouts, and a job start that refuses a plan
+// Job sizes and the transfers refused past the sheet, thread plans and their pipe layouts, and a job start that refuses a plan
 // without a layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -246,6 +247,47 @@ TEST(JobStart, RefusesAPlanWithoutPipeLayout)
     delete item.pIoObject;
     delete item.pScanner;
     InternalDeleteItem(&item);
+}
+
+// The transfer of a de-multiplexed job against its sheet: refused exactly where the
+// device's unit or the multiples of its bounds pass both sides' pages.
+TEST(JobBounds, TransfersPastBothSidesPagesAreRefused)
+{
+    struct Case {
+        const char* name;
+        DWORD dwLines, dwLineBound, dwUnitLines, dwMode;
+        bool refused;
+    };
+    const DWORD kPixels = 472;  // 40 mm at 300 dpi
+    const Case cases[] = {
+        {"honest unit", 472, 1, 16, 1, false},
+        {"unit near the page", 472, 1, 400, 1, false},
+        {"unit of the page", 472, 1, 472, 3, false},
+        {"unit past the page", 472, 1, 473, 2, true},
+        {"largest unit", 472, 1, 65535, 3, true},
+        {"line bound and unit of no common measure", 2362, 255, 1189, 1, true},
+        {"largest line bound, honest unit: 8160 lines a transfer", 472, 255, 16, 1, true},
+        {"line bound of 8, honest unit", 472, 8, 16, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCANPARAMETER_VER200 d = Gray(kPixels, c.dwLines);
+        d.ScanMethod = 4;
+        const TransferInput in{262144, c.dwLineBound, 16, c.dwUnitLines * kPixels, c.dwMode, false, true, false};
+        DWORD dwTransfer = 0, dwRead = 0;
+        ASSERT_TRUE(ComputeTransferSizes(d, in, &dwTransfer, &dwRead));
+        const long long llPage = static_cast<long long>(kPixels) * c.dwLines;
+        EXPECT_EQ(TransferPastTheSheet(d, in, llPage, dwTransfer) != nullptr, c.refused) << dwTransfer;
+        if (c.refused) continue;
+        // What is not refused stays within both pages and the read unit, for the 16
+        // transfers the job allocates.
+        EXPECT_LE(dwTransfer, std::max<long long>(262144, 2 * (llPage + 255LL * kPixels)));
+        PipeSizes sizes{4096, 8192, 4096, 0, 0};
+        HoldTwoTransfers(&sizes, dwTransfer);
+        EXPECT_GE(sizes.llIOMin, 2LL * dwTransfer);
+        EXPECT_GE(sizes.llIOMax, sizes.llIOMin);
+        EXPECT_GE(sizes.llReserve, 2LL * dwTransfer);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+// Rows in a child process with bounds of time and memory (see row_bounds.h).
+#include "tests/backend/row_bounds.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "backend/sane/sane_entry_points.h"
+#include "tests/child_runs/child_run.h"
+
+namespace row_bounds {
+namespace {
+
+// The resident memory of this process now, in kB.
+long ResidentKb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long PeakResidentKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+void LateCancel::Arm(SANE_Handle handle)
+{
+    if (afterMs_ < 0 || !handle) return;
+    Disarm();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        armed_ = true;
+    }
+    thread_ = std::thread([this, handle] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (disarmed_.wait_for(lock, std::chrono::milliseconds(afterMs_), [this] { return !armed_; })) return;
+        sane_pelvox_adv_cancel(handle);
+    });
+}
+
+void LateCancel::Disarm()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        armed_ = false;
+    }
+    disarmed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+RowEnd RunRow(const std::function<std::string(LateCancel&)>& body, int cancelAfterMs)
+{
+    const int bound = cancelAfterMs < 0 ? kRowSeconds : (cancelAfterMs + 999) / 1000 + kCancelEndsSeconds;
+    const pelvox::child_runs::ChildOutcome outcome = pelvox::child_runs::RunInChild(
+        [&body, cancelAfterMs] {
+            const long start = ResidentKb();
+            std::string record;
+            // The child's failed expectations go back to the parent's test with the record.
+            testing::TestPartResultArray failures;
+            {
+                testing::ScopedFakeTestPartResultReporter reporter(
+                    testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+                LateCancel cancel(cancelAfterMs);
+                record = body(cancel);
+            }
+            sane_pelvox_adv_exit();
+            std::string failed;
+            for (int i = 0; i < failures.size(); ++i)
+                if (failures.GetTestPartResult(i).failed())
+                    failed += std::string(failures.GetTestPartResult(i).summary()) + "\n";
+            const long grown = PeakResidentKb() - start;
+            return pelvox::child_runs::RecordBytes(grown) + pelvox::child_runs::RecordBytes(failed.size()) + failed +
+                   record;
+        },
+        bound);
+    RowEnd end;
+    end.how = outcome.how;
+    size_t failedLength = 0;
+    const size_t head = sizeof(long) + sizeof(size_t);
+    end.ended = outcome.finished && outcome.record.size() >= head &&
+                pelvox::child_runs::TakeRecord(outcome.record.substr(sizeof(long), sizeof(size_t)), &failedLength) &&
+                outcome.record.size() >= head + failedLength;
+    if (end.ended) {
+        pelvox::child_runs::TakeRecord(outcome.record.substr(0, sizeof(long)), &end.grownKb);
+        end.failures = outcome.record.substr(head, failedLength);
+        end.record = outcome.record.substr(head + failedLength);
+    }
+    return end;
+}
+
+void ExpectBounded(const RowEnd& end, const std::string& what)
+{
+    EXPECT_TRUE(end.ended) << what << ": " << end.how;
+    EXPECT_TRUE(end.failures.empty()) << what << ", in the child:\n" << end.failures;
+    EXPECT_LE(end.grownKb, kMemoryCeilingKb) << what << ": the row took " << end.grownKb / 1024 << " MB";
+}
+
+RowEnd RunRowTwice(const std::function<std::string(LateCancel&)>& body)
+{
+    const RowEnd plain = RunRow(body, -1);
+    ExpectBounded(plain, "the row");
+    const RowEnd cancelled = RunRow(body, kCancelAfterMs);
+    ExpectBounded(cancelled, "the row with a sane_cancel after " + std::to_string(kCancelAfterMs) + " ms");
+    return plain;
+}
+
+}  // namespace row_bounds

@@ -1,0 +1,74 @@
+// A row of a table of scanner lies, run in a child process (tests/child_runs): it must end
+// within a bound, its peak memory over the child's start stays under a ceiling, and it
+// runs once more with a sane_cancel sent from another thread while it goes, which must end
+// it within the few seconds a cancel is promised to take.
+//
+// A row's body opens the scanner, arms the cancel with its handle, scans, disarms the
+// cancel and closes; RunRow ends the child with sane_exit. The sanitizer's quarantine
+// counts as memory: a table that checks memory keeps it small in its program's options
+// (kRowSanitizerOptions).
+#pragma once
+
+#include <sane/sane.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace row_bounds {
+
+// How long a row without a cancel may run on the sanitizer build.
+constexpr int kRowSeconds = 90;
+// When the cancel of the second run is sent, and how long after it the row may still run.
+constexpr int kCancelAfterMs = 1500;
+constexpr int kCancelEndsSeconds = 10;
+// What a row may take beyond the process it starts in: a page of the bounded sheet, the
+// job's pipes and buffers; a lie that sizes an allocation by its own value costs more.
+constexpr long kMemoryCeilingKb = 400 * 1024;
+// The options a table with memory checks gives the sanitizer (__asan_default_options):
+// one allocation over 1 GB fails at once, freed blocks are kept little.
+constexpr const char* kRowSanitizerOptions =
+    "allocator_may_return_null=1:max_allocation_size_mb=1024:quarantine_size_mb=8";
+
+// In the child: sends sane_cancel to the armed handle once the delay has passed, unless
+// disarmed first. Disarm waits for a cancel under way, so that the handle outlives it.
+class LateCancel {
+public:
+    explicit LateCancel(int afterMs) : afterMs_(afterMs) {}
+    ~LateCancel() { Disarm(); }
+    LateCancel(const LateCancel&) = delete;
+    LateCancel& operator=(const LateCancel&) = delete;
+
+    void Arm(SANE_Handle handle);
+    void Disarm();
+
+private:
+    const int afterMs_;  // < 0: never
+    std::mutex mutex_;
+    std::condition_variable disarmed_;
+    bool armed_ = false;
+    std::thread thread_;
+};
+
+struct RowEnd {
+    bool ended = false;  // the child handed over its record and left nothing behind
+    std::string how;     // otherwise: the hang, signal or exit, and the child's messages
+    long grownKb = 0;    // peak resident memory over the child's start
+    std::string failures;  // the expectations that failed in the child, one a line
+    std::string record;    // the bytes the body handed over
+};
+
+// Runs body in a child. cancelAfterMs < 0: no cancel, bound kRowSeconds; else the cancel
+// is sent then and the row must end within kCancelEndsSeconds of it.
+RowEnd RunRow(const std::function<std::string(LateCancel&)>& body, int cancelAfterMs);
+
+// The row ended within its bound and under the memory ceiling (gtest expectations).
+void ExpectBounded(const RowEnd& end, const std::string& what);
+
+// Runs the row plainly and once more with the cancel, checking both bounds; the plain
+// run's end.
+RowEnd RunRowTwice(const std::function<std::string(LateCancel&)>& body);
+
+}  // namespace row_bounds
