@@ -202,6 +202,140 @@ const StreamLifeRegistration rows([] {
     };
 });
 
+// ---- a page of several strips closed with the feed's next lines as a JFIF request ----
+
+// A side of the feed whose sheet runs past the page's bottom into the feed's next strip,
+// so that the strip-wise engine takes lines of the request: `lines` rows from `top`, in
+// gray or with the gray in each of three channels.
+const StreamSide& FeedSide() { return StreamSides()[0]; }
+
+std::vector<uint8_t> FeedSheet(uint32_t top, uint32_t lines, int bytes)
+{
+    const StreamSide& side = FeedSide();
+    std::vector<uint8_t> rows(size_t(side.width) * lines * size_t(bytes));
+    for (size_t i = 0; i < size_t(side.width) * lines; ++i)
+        for (int c = 0; c < bytes; ++c) rows[i * size_t(bytes) + size_t(c)] = side.pixels[size_t(top) * side.width + i];
+    return rows;
+}
+
+constexpr uint32_t kFeedRequestLines = 24;
+// The page's strips: two of these heights, then the rest of the side but the request and
+// 176 lines more.
+const uint32_t kFeedStrips[] = {109, 261};
+uint32_t FeedPageLines() { return FeedSide().height - kFeedRequestLines - 176; }
+
+struct RequestCase {
+    int bytes;
+    uint8_t scanType;
+    bool rasterMiddle;  // the middle strip handed as raster lines, the others as JFIF
+    std::string Name() const
+    {
+        return std::string(bytes == 1 ? "gray" : "colour") + ", ScanType " + std::to_string(scanType) +
+               (rasterMiddle ? ", JFIF and raster strips" : ", JFIF strips");
+    }
+};
+
+// The request's lines, as a JFIF stream followed by `tail` bytes of `fill` (a read past
+// the stream meets them), and as the raster they decode to.
+struct FeedRequest {
+    std::vector<uint8_t> jfif, raster;
+    size_t streamBytes = 0;
+    FeedRequest(int bytes, uint32_t top, uint8_t fill)
+    {
+        const std::vector<uint8_t> lines = FeedSheet(top, kFeedRequestLines, bytes);
+        jfif = Jfif(lines, FeedSide().width, bytes, 0, kFeedRequestLines);
+        streamBytes = jfif.size();
+        jfif.resize(streamBytes + lines.size(), fill);
+        NIDATA ni{};
+        ni.OutImage.OutMode = bytes == 1 ? kModeGray : kModeRGB;
+        void* out = nullptr;
+        uint64_t size = streamBytes;
+        int64_t status = 0;
+        if (JpegDecoder(jfif.data(), &out, &ni, &size, &status) == 0) {
+            const auto* l = static_cast<const uint8_t*>(out);
+            raster.assign(l, l + lines.size());
+        }
+        FreeMemory(out);
+    }
+};
+
+// The page through JpegCropContEx, its strips JFIF (or the middle one raster lines), and
+// the answer of the call that asks for the page: the last strip's with a JFIF request, or,
+// with `asRaster`, one after all strips that gives the request as its decoded raster.
+StreamCall CropWithRequest(const RequestCase& rc, const FeedRequest& request, bool asRaster)
+{
+    const uint32_t width = FeedSide().width, lines = FeedPageLines();
+    const std::vector<uint8_t> page = FeedSheet(0, lines, rc.bytes);
+    const size_t row = size_t(width) * size_t(rc.bytes);
+    NIDATA ni{};
+    auto shape = [&](uint32_t height, bool jfif) {
+        const NIDATA r = RasterRecord(width, height, rc.bytes);
+        ni.InImage = r.InImage;
+        ni.InImage.ScanType = rc.scanType;
+        ni.InImage.BackgroundColor = 255;
+        if (jfif) ni.InImage.ScanMode = uint8_t(ni.InImage.ScanMode | kModeJpegFlag);
+        ni.OutImage.OutMode = r.OutImage.OutMode;
+        ni.OutImage.AutoCrop = 1;
+        ni.OutImage.Rotate = 1;
+    };
+    StreamCall answer;
+    auto call = [&](const std::vector<uint8_t>* strip, bool jfif, bool closing) {
+        void* out = nullptr;
+        uint64_t jfifSize = 0;
+        int64_t status = 0, outLines = 0;
+        const uint8_t* rq = !closing ? nullptr : asRaster ? request.raster.data() : request.jfif.data();
+        const int64_t msg = JpegCropContEx(strip ? strip->data() : nullptr, closing ? &out : nullptr, &ni, nullptr,
+                                           &jfifSize, &status, strip && jfif ? strip->size() : 0, rq,
+                                           rq && !asRaster ? request.streamBytes : 0, rq ? kFeedRequestLines : 0,
+                                           &outLines);
+        answer = {msg, status, ni.OutImage.ImageWidth, outLines, {}};
+        if (msg == 0 && out) answer.bytes = CopiedOut(out, size_t(answer.width) * size_t(outLines) * size_t(rc.bytes));
+        FreeMemory(out);
+        return msg == 0;
+    };
+    uint32_t top = 0;
+    bool going = true;
+    for (size_t s = 0; s < 3 && going; ++s) {
+        const uint32_t height = s < 2 ? kFeedStrips[s] : lines - top;
+        const bool jfif = !(rc.rasterMiddle && s == 1);
+        const std::vector<uint8_t> raster(page.begin() + long(top * row), page.begin() + long((top + height) * row));
+        const std::vector<uint8_t> strip = jfif ? Jfif(page, width, rc.bytes, top, height) : raster;
+        top += height;
+        shape(height, jfif);
+        going = call(&strip, jfif, s == 2 && !asRaster);
+    }
+    if (going && asRaster) {
+        shape(lines, false);
+        call(nullptr, false, true);
+    }
+    uint64_t size = 0;
+    int64_t status = 0, outLines = 0;
+    JpegCropEx(nullptr, nullptr, &ni, nullptr, &size, &status, 0, &outLines);
+    return answer;
+}
+
+// A JFIF request is decoded as JFIF whatever the page's strips were (a page of several
+// strips is cropped as one raster): the page comes as with the request's lines given as
+// raster, and no byte past the request's stream changes it.
+TEST(JpegCropContJfifRequest, IsReadAsJfifWhateverThePageStripsWere)
+{
+    const uint32_t pageLines = FeedPageLines();
+    for (int bytes : {1, 3})
+        for (uint8_t scanType : {uint8_t(1), uint8_t(2)})
+            for (bool rasterMiddle : {false, true}) {
+                const RequestCase rc{bytes, scanType, rasterMiddle};
+                OpenFreshLibrary();
+                const StreamCall raster = CropWithRequest(rc, FeedRequest(bytes, pageLines, 0), true);
+                ASSERT_EQ(raster.msg, 0) << rc.Name() << ", raster request: " << raster;
+                for (uint8_t fill : {uint8_t(0x00), uint8_t(0xFF)}) {
+                    OpenFreshLibrary();
+                    EXPECT_EQ(CropWithRequest(rc, FeedRequest(bytes, pageLines, fill), false), raster)
+                        << rc.Name() << ", the stream followed by bytes of " << int(fill);
+                }
+            }
+    OpenFreshLibrary();
+}
+
 // ---- decoder strips in every order a caller may ask them ----
 
 constexpr uint32_t kDecodeWidth = 200, kDecodeLines = 800, kDecodeStrip = 128;
