@@ -80,6 +80,15 @@ uint64_t DecodedStripBytes(const uint8_t* stream, uint64_t length, const NIDATA&
     return JpegStripBytes(facts);
 }
 
+// A caller's block holds the strip by the stream's header, whatever the record still says
+// of an earlier page: the block is judged, copied and written by that size.
+bool AcceptDecodedStrip(OutputStep& output, const uint8_t* stream, uint64_t length, const NIDATA& ni)
+{
+    const uint64_t bytes = DecodedStripBytes(stream, length, ni);
+    output.StateBlock(bytes);
+    return output.Accept(bytes);
+}
+
 }  // namespace
 
 extern "C" int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize,
@@ -114,7 +123,7 @@ try {
     } else if (length == 0) {
         EXPORT_LOG(kLogExport, "Error!!Parameters: pSrc=%p, pulJpegSize=%p\n", pSrc, static_cast<void*>(pulJpegSize));
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
-    } else if (!pDes || output.Accept(DecodedStripBytes(static_cast<const uint8_t*>(pSrc), length, *pNi))) {
+    } else if (!pDes || AcceptDecodedStrip(output, static_cast<const uint8_t*>(pSrc), length, *pNi)) {
         frame.Run([&]() -> ImageResult {
             int64_t status = ERR_NONE, msg;
             const auto* stream = static_cast<const uint8_t*>(pSrc);
