@@ -115,8 +115,9 @@ try {
     if (!pSrc && !pDes) {
         EXPORT_LOG(kLogStep, "Reset Jpeg Decoder.\n");
         jpgReset(&out.InternalUse, 0);
-    } else if ((out.Jpeg.JPEGDecodePosY != 0 && out.Jpeg.JPEGDecodeLines == 0) ||
-               out.Jpeg.JPEGDecodeLines % 16 != 0) {
+    } else if (out.Jpeg.JPEGDecodePosY != 0 && out.Jpeg.JPEGDecodeLines == 0) {
+        // A count that is no multiple of 16 is judged by the decoder: only the stream's
+        // header tells whether it reaches the page's last line.
         EXPORT_LOG(kLogExport, "Error!!Wrong Jpeg decoding lines: Jpeg.JPEGDecodeLines=0x%d\n",
                    out.Jpeg.JPEGDecodeLines);
         frame.Fail(SS_BITSUNSUPPORTED, ERR_ILLEGALDATA);

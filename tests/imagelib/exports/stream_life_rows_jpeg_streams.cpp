@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -368,17 +369,17 @@ struct Strip {
     std::vector<uint8_t> bytes;
 };
 
-// One strip of the page through the record, at posY.
-Strip DecodeStrip(NIDATA& ni, uint32_t posY)
+// One strip of the page (or of another stream) through the record, at posY.
+Strip DecodeStrip(NIDATA& ni, uint32_t posY, const std::vector<uint8_t>* stream = nullptr)
 {
-    const DecodePage& page = DecodePage::Get();
+    if (!stream) stream = &DecodePage::Get().stream;
     ni.OutImage.OutMode = kModeRGB;
     ni.OutImage.Jpeg.JPEGDecodePosY = uint16_t(posY);
     ni.OutImage.Jpeg.JPEGDecodeLines = uint16_t(kDecodeStrip);
     void* out = nullptr;
-    uint64_t size = page.stream.size();
+    uint64_t size = stream->size();
     Strip s;
-    s.msg = JpegDecoder(page.stream.data(), &out, &ni, &size, &s.status);
+    s.msg = JpegDecoder(stream->data(), &out, &ni, &size, &s.status);
     if (s.msg == 0 && out && posY < kDecodeLines) {
         const size_t lines = std::min(kDecodeStrip, kDecodeLines - posY);
         s.bytes = CopiedOut(out, lines * kDecodeWidth * 3);
@@ -437,6 +438,107 @@ TEST(JpegDecoderStripOrder, AnswersTheLinesAskedOrRefuses)
             }
         }
         int64_t status = 0;
+        JpegDecoder(nullptr, nullptr, &ni, nullptr, &status);
+    }
+    OpenFreshLibrary();
+}
+
+// A strip of another stream given through a page's record at the page's next line: the
+// job decodes from what it parsed and never reads pSrc again, so another stream (each
+// field of its shape differing, or the same shape) would be answered with the page's
+// lines. It is refused, the record as it was, and the page's own strip then follows.
+TEST(JpegDecoderStripOrder, StripOfAnotherStreamIsRefused)
+{
+    struct Other {
+        const char* name;
+        uint32_t width, lines;
+        int bytes;
+        uint32_t top;  // of a taller sheet: other lines of the same shape
+    };
+    const Other others[] = {
+        {"wider", kDecodeWidth + 16, kDecodeLines, 3, 0},
+        {"narrower", kDecodeWidth - 8, kDecodeLines, 3, 0},
+        {"taller", kDecodeWidth, kDecodeLines + 16, 3, 0},
+        {"shorter", kDecodeWidth, kDecodeLines - 8, 3, 0},
+        {"gray", kDecodeWidth, kDecodeLines, 1, 0},
+        {"wider and gray", kDecodeWidth + 16, kDecodeLines, 1, 0},
+        {"the same shape, other lines", kDecodeWidth, kDecodeLines, 3, 40},
+    };
+    OpenFreshLibrary();
+    for (const Other& o : others) {
+        const std::vector<uint8_t> stream = Jfif(Sheet(o.width, o.lines + o.top, o.bytes), o.width, o.bytes, o.top, o.lines);
+        NIDATA ni{};
+        ASSERT_EQ(DecodeStrip(ni, 0).msg, 0) << o.name;
+        const NIDATA before = ni;
+        const Strip s = DecodeStrip(ni, kDecodeStrip, &stream);
+        EXPECT_TRUE(IsRefusedAsNotContinuing(s.msg, s.status)) << o.name << " answered " << s.msg << " / " << s.status;
+        EXPECT_EQ(std::memcmp(&ni.InImage, &before.InImage, sizeof ni.InImage), 0) << o.name << ": record changed";
+        const Strip own = DecodeStrip(ni, kDecodeStrip);
+        EXPECT_EQ(own.msg, 0) << o.name << ": the page's own strip answered " << own.msg << " / " << own.status;
+        EXPECT_TRUE(own.bytes == PageLinesAt(kDecodeStrip)) << o.name << ": other lines";
+        int64_t status = 0;
+        JpegDecoder(nullptr, nullptr, &ni, nullptr, &status);
+    }
+    OpenFreshLibrary();
+}
+
+// Strip heights: a count that is no multiple of 16 is taken where it reaches the page's
+// last line (the lines left, or more) and refused elsewhere with -4003 / -1007, the job as
+// it was. A gray page of 808 lines, its last 8 lines a strip of their own.
+TEST(JpegDecoderStripOrder, StripHeightsOffSixteenOnlyAtThePageEnd)
+{
+    constexpr uint32_t kWidth = 96, kLines = 808;
+    const std::vector<uint8_t> stream = Jfif(Sheet(kWidth, kLines, 1), kWidth, 1, 0, kLines);
+    struct Ask {
+        uint32_t posY, lines;
+        bool taken;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Ask> asks;
+    };
+    const Row rows[] = {
+        {"last 8 lines asked as 8", {{0, 400, true}, {400, 400, true}, {800, 8, true}}},
+        {"last 8 lines asked as 16", {{0, 400, true}, {400, 400, true}, {800, 16, true}}},
+        {"last 8 lines asked as 24", {{0, 400, true}, {400, 400, true}, {800, 24, true}}},
+        {"last 408 lines asked as one strip", {{0, 400, true}, {400, 408, true}}},
+        {"8 lines in the middle", {{0, 400, true}, {400, 8, false}, {400, 400, true}, {800, 8, true}}},
+        {"a first strip of 8", {{0, 8, false}, {0, 800, true}, {800, 8, true}}},
+        {"a first strip of 808", {{0, 808, true}}},
+    };
+    OpenFreshLibrary();
+    NIDATA whole{};
+    whole.OutImage.OutMode = kModeGray;
+    void* all = nullptr;
+    uint64_t size = stream.size();
+    int64_t status = 0;
+    ASSERT_EQ(JpegDecoder(stream.data(), &all, &whole, &size, &status), 0);
+    const std::vector<uint8_t> page = CopiedOut(all, size_t(kWidth) * kLines);
+    FreeMemory(all);
+    for (const Row& row : rows) {
+        NIDATA ni{};
+        for (const Ask& a : row.asks) {
+            const std::string where = std::string(row.name) + ", " + std::to_string(a.lines) + " lines at " +
+                                      std::to_string(a.posY);
+            ni.OutImage.OutMode = kModeGray;
+            ni.OutImage.Jpeg.JPEGDecodePosY = uint16_t(a.posY);
+            ni.OutImage.Jpeg.JPEGDecodeLines = uint16_t(a.lines);
+            void* out = nullptr;
+            size = stream.size();
+            const int64_t msg = JpegDecoder(stream.data(), &out, &ni, &size, &status);
+            if (a.taken) {
+                EXPECT_EQ(msg, 0) << where << " answered " << msg << " / " << status;
+                const size_t lines = std::min(a.lines, kLines - a.posY);
+                const auto from = page.begin() + long(size_t(a.posY) * kWidth);
+                EXPECT_TRUE(msg != 0 || CopiedOut(out, lines * kWidth) ==
+                                            std::vector<uint8_t>(from, from + long(lines * kWidth)))
+                    << where << ": other lines";
+            } else {
+                EXPECT_TRUE(msg == SS_BITSUNSUPPORTED && status == ERR_ILLEGALDATA)
+                    << where << " answered " << msg << " / " << status;
+            }
+            FreeMemory(out);
+        }
         JpegDecoder(nullptr, nullptr, &ni, nullptr, &status);
     }
     OpenFreshLibrary();
