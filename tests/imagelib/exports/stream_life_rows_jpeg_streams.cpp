@@ -639,9 +639,12 @@ TEST(StaleJpegRecords, CropStripNeverJoinsAnotherPage)
 
 // ---- a damaged strip ----
 
-// A colour page of three JFIF strips whose middle one is damaged: cut to half its bytes,
-// or cut and closed with an end of image. The strip is refused at its own call or the
-// page at the closing call, with a negative answer; never a success without lines.
+// A colour page of three JFIF strips whose middle one is damaged: cut to half its bytes
+// (no end of image), or cut and closed with an end of image. A cut strip is refused at
+// its own call with -4005 / -1007, the job as it was: the whole strip given next, the page
+// comes as the undamaged page. A strip cut and closed joins (only decoding tells it
+// apart) and the page is refused with a negative answer by the call that meets it; never
+// a success without lines.
 TEST(DamagedJfifStrip, IsRefused)
 {
     OpenFreshLibrary();
@@ -653,17 +656,16 @@ TEST(DamagedJfifStrip, IsRefused)
     std::vector<uint8_t> cut(strips[1].begin(), strips[1].begin() + long(half));
     std::vector<uint8_t> closed = cut;
     closed.push_back(0xFF), closed.push_back(0xD9);
-    for (bool cont : {false, true})
-        for (const auto* middle : {&cut, &closed}) {
-            const std::string where = std::string(cont ? "JpegCropContEx" : "JpegCropEx") +
-                                      (middle == &cut ? ", cut" : ", cut and closed");
+    for (bool cont : {false, true}) {
+        const std::string name = cont ? "JpegCropContEx" : "JpegCropEx";
+        // The page's strips in order (NULL closes it): each call's answer and bytes.
+        auto run = [&](const std::vector<const std::vector<uint8_t>*>& calls) {
             NIDATA ni = RasterRecord(kStripWidth, kLines, 3);
             ni.InImage.ScanType = 1;
             ni.InImage.ScanMode = uint8_t(kModeRGB | kModeJpegFlag);
             ni.OutImage.Color.Compression = 0;
-            bool refused = false;
-            for (int call = 0; call < 4 && !refused; ++call) {
-                const std::vector<uint8_t>* strip = call == 1 ? middle : call < 3 ? &strips[size_t(call)] : nullptr;
+            std::vector<StreamCall> answers;
+            for (const std::vector<uint8_t>* strip : calls) {
                 void* out = nullptr;
                 uint64_t size = 0;
                 int64_t status = 0, lines = 0;
@@ -673,22 +675,39 @@ TEST(DamagedJfifStrip, IsRefused)
                 const int64_t msg = cont ? JpegCropContEx(src, pDes, &ni, nullptr, &size, &status, srcSize, nullptr, 0,
                                                           0, &lines)
                                          : JpegCropEx(src, pDes, &ni, nullptr, &size, &status, srcSize, &lines);
+                StreamCall call{msg, status, ni.OutImage.ImageWidth, lines, {}};
+                if (msg == 0 && out) call.bytes = CopiedOut(out, size_t(call.width) * size_t(lines) * 3);
+                if (msg < 0) EXPECT_EQ(out, nullptr) << name;
                 FreeMemory(out);
-                if (msg < 0) {
-                    refused = true;
-                    EXPECT_TRUE(status == ERR_ILLEGALDATA || status == ERR_STREAMENDED)
-                        << where << ", call " << call << ": status " << status;
-                    EXPECT_EQ(out, nullptr) << where;
-                } else {
-                    EXPECT_TRUE(status == 0 || status == ERR_MORESTRIPS) << where << ", call " << call
-                                                                         << " answered 0 / " << status;
-                }
+                answers.push_back(call);
             }
-            EXPECT_TRUE(refused) << where << ": the damaged page was answered as a success";
             uint64_t size = 0;
             int64_t status = 0, lines = 0;
             JpegCropEx(nullptr, nullptr, &ni, nullptr, &size, &status, 0, &lines);
+            return answers;
+        };
+        const StreamCall whole = run({&strips[0], &strips[1], &strips[2], nullptr}).back();
+        ASSERT_EQ(whole.msg, 0) << name;
+
+        const std::vector<StreamCall> cutRun = run({&strips[0], &cut, &strips[1], &strips[2], nullptr});
+        EXPECT_TRUE(cutRun[1].msg == SS_ILLEGALDATA && cutRun[1].status == ERR_ILLEGALDATA)
+            << name << ", cut: its own call answered " << cutRun[1];
+        EXPECT_EQ(cutRun.back(), whole) << name << ", cut, then the whole strip";
+
+        const std::vector<StreamCall> closedRun = run({&strips[0], &closed, &strips[2], nullptr});
+        bool refused = false;
+        for (size_t call = 0; call < closedRun.size() && !refused; ++call) {
+            const StreamCall& c = closedRun[call];
+            refused = c.msg < 0;
+            if (refused)
+                EXPECT_TRUE(c.status == ERR_ILLEGALDATA || c.status == ERR_STREAMENDED)
+                    << name << ", cut and closed, call " << call << ": " << c;
+            else
+                EXPECT_TRUE(c.status == 0 || c.status == ERR_MORESTRIPS) << name << ", cut and closed, call " << call
+                                                                         << " answered " << c;
         }
+        EXPECT_TRUE(refused) << name << ", cut and closed: the damaged page was answered as a success";
+    }
     OpenFreshLibrary();
 }
 
