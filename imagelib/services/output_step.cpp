@@ -133,8 +133,9 @@ bool OutputStep::WorkOnACopy(uint64_t bytes)
 {
     if (copied_) return true;  // an export that judges the block again once the output's size is known
     // Only the block's own bytes are read and written back; the engine may write more
-    // (its output past a record that says less), which the copy holds.
-    const uint64_t copy = std::max(room_, bytes);
+    // (its output past a record that says less), which the copy holds. A block whose size
+    // the call's arguments state (no Room()) is written as it is.
+    const uint64_t copy = room_ ? std::max(room_, bytes) : 0;
     work_ = copy ? AllocateMemory(nullptr, copy, 0) : given_;
     if (!work_) {
         frame_.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);

@@ -76,6 +76,14 @@ bool IsRefusedAsNotContinuing(int64_t msg, int64_t status)
     return msg == SS_ILLEGALDATA && status == ERR_STREAMENDED;
 }
 
+// The caller's release of a JPEG crop page's job: neither pSrc nor pDes.
+void ReleaseCropJob(NIDATA& ni)
+{
+    uint64_t size = 0;
+    int64_t status = 0, lines = 0;
+    JpegCropEx(nullptr, nullptr, &ni, nullptr, &size, &status, 0, &lines);
+}
+
 // ---- JFIF strips joined call by call, the output handed out strip by strip ----
 
 // Strips of unequal heights: the first three fill one block, the last two another, so the
@@ -132,12 +140,7 @@ public:
         return call;
     }
 
-    void Drop() override
-    {
-        uint64_t size = 0;
-        int64_t status = 0, lines = 0;
-        JpegCropEx(nullptr, nullptr, &ni_, nullptr, &size, &status, 0, &lines);
-    }
+    void Drop() override { ReleaseCropJob(ni_); }
 
 private:
     bool cont_;
@@ -260,60 +263,114 @@ struct FeedRequest {
     }
 };
 
-// The page through JpegCropContEx, its strips JFIF (or the middle one raster lines), and
-// the answer of the call that asks for the page: the last strip's with a JFIF request, or,
-// with `asRaster`, one after all strips that gives the request as its decoded raster.
-StreamCall CropWithRequest(const RequestCase& rc, const FeedRequest& request, bool asRaster)
-{
-    const uint32_t width = FeedSide().width, lines = FeedPageLines();
-    const std::vector<uint8_t> page = FeedSheet(0, lines, rc.bytes);
-    const size_t row = size_t(width) * size_t(rc.bytes);
-    NIDATA ni{};
-    auto shape = [&](uint32_t height, bool jfif) {
-        const NIDATA r = RasterRecord(width, height, rc.bytes);
-        ni.InImage = r.InImage;
-        ni.InImage.ScanType = rc.scanType;
-        ni.InImage.BackgroundColor = 255;
-        if (jfif) ni.InImage.ScanMode = uint8_t(ni.InImage.ScanMode | kModeJpegFlag);
-        ni.OutImage.OutMode = r.OutImage.OutMode;
-        ni.OutImage.AutoCrop = 1;
-        ni.OutImage.Rotate = 1;
-    };
-    StreamCall answer;
-    auto call = [&](const std::vector<uint8_t>* strip, bool jfif, bool closing) {
+// The page's strips for JpegCropContEx: JFIF, or the middle one raster lines.
+struct FeedStrips {
+    std::vector<std::vector<uint8_t>> strips;
+    std::vector<uint32_t> heights;
+    FeedStrips(const RequestCase& rc)
+    {
+        const uint32_t width = FeedSide().width, lines = FeedPageLines();
+        const std::vector<uint8_t> page = FeedSheet(0, lines, rc.bytes);
+        const size_t row = size_t(width) * size_t(rc.bytes);
+        for (uint32_t s = 0, top = 0; s < 3; ++s) {
+            const uint32_t height = s < 2 ? kFeedStrips[s] : lines - top;
+            const bool jfif = !(rc.rasterMiddle && s == 1);
+            strips.push_back(jfif ? Jfif(page, width, rc.bytes, top, height)
+                                  : std::vector<uint8_t>(page.begin() + long(top * row),
+                                                         page.begin() + long((top + height) * row)));
+            heights.push_back(height);
+            top += height;
+        }
+    }
+};
+
+// The page through JpegCropContEx, strip by strip: the last strip's call asks for the page
+// with a JFIF request or, with `asRaster`, a fourth call after all strips gives the
+// request as its decoded raster.
+class FeedRequestRun : public StreamRun {
+public:
+    FeedRequestRun(const RequestCase& rc, const FeedStrips& strips, const FeedRequest& request, bool asRaster)
+        : rc_(rc), strips_(strips), request_(request), asRaster_(asRaster)
+    {
+    }
+    static int Calls(bool asRaster) { return asRaster ? 4 : 3; }
+
+    StreamCall Call(int i) override
+    {
+        const bool jfif = !(rc_.rasterMiddle && i == 1) && i < 3;
+        const bool closing = i == Calls(asRaster_) - 1;
+        const std::vector<uint8_t>* strip = i < 3 ? &strips_.strips[size_t(i)] : nullptr;
+        const NIDATA r = RasterRecord(FeedSide().width, strip ? strips_.heights[size_t(i)] : FeedPageLines(), rc_.bytes);
+        ni_.InImage = r.InImage;
+        ni_.InImage.ScanType = rc_.scanType;
+        ni_.InImage.BackgroundColor = 255;
+        if (jfif) ni_.InImage.ScanMode = uint8_t(ni_.InImage.ScanMode | kModeJpegFlag);
+        ni_.OutImage.OutMode = r.OutImage.OutMode;
+        ni_.OutImage.AutoCrop = 1;
+        ni_.OutImage.Rotate = 1;
         void* out = nullptr;
         uint64_t jfifSize = 0;
-        int64_t status = 0, outLines = 0;
-        const uint8_t* rq = !closing ? nullptr : asRaster ? request.raster.data() : request.jfif.data();
-        const int64_t msg = JpegCropContEx(strip ? strip->data() : nullptr, closing ? &out : nullptr, &ni, nullptr,
+        int64_t status = 0, lines = 0;
+        const uint8_t* rq = !closing ? nullptr : asRaster_ ? request_.raster.data() : request_.jfif.data();
+        const int64_t msg = JpegCropContEx(strip ? strip->data() : nullptr, closing ? &out : nullptr, &ni_, nullptr,
                                            &jfifSize, &status, strip && jfif ? strip->size() : 0, rq,
-                                           rq && !asRaster ? request.streamBytes : 0, rq ? kFeedRequestLines : 0,
-                                           &outLines);
-        answer = {msg, status, ni.OutImage.ImageWidth, outLines, {}};
-        if (msg == 0 && out) answer.bytes = CopiedOut(out, size_t(answer.width) * size_t(outLines) * size_t(rc.bytes));
+                                           rq && !asRaster_ ? request_.streamBytes : 0, rq ? kFeedRequestLines : 0,
+                                           &lines);
+        StreamCall call{msg, status, ni_.OutImage.ImageWidth, lines, {}};
+        if (msg == 0 && out) call.bytes = CopiedOut(out, size_t(call.width) * size_t(lines) * size_t(rc_.bytes));
         FreeMemory(out);
-        return msg == 0;
-    };
-    uint32_t top = 0;
-    bool going = true;
-    for (size_t s = 0; s < 3 && going; ++s) {
-        const uint32_t height = s < 2 ? kFeedStrips[s] : lines - top;
-        const bool jfif = !(rc.rasterMiddle && s == 1);
-        const std::vector<uint8_t> raster(page.begin() + long(top * row), page.begin() + long((top + height) * row));
-        const std::vector<uint8_t> strip = jfif ? Jfif(page, width, rc.bytes, top, height) : raster;
-        top += height;
-        shape(height, jfif);
-        going = call(&strip, jfif, s == 2 && !asRaster);
+        return call;
     }
-    if (going && asRaster) {
-        shape(lines, false);
-        call(nullptr, false, true);
-    }
-    uint64_t size = 0;
-    int64_t status = 0, outLines = 0;
-    JpegCropEx(nullptr, nullptr, &ni, nullptr, &size, &status, 0, &outLines);
+
+    void Drop() override { ReleaseCropJob(ni_); }
+
+private:
+    RequestCase rc_;
+    const FeedStrips& strips_;
+    const FeedRequest& request_;
+    bool asRaster_;
+    NIDATA ni_{};
+};
+
+// The answer of the call that asks for the page (or of the first that fails).
+StreamCall CropWithRequest(const RequestCase& rc, const FeedRequest& request, bool asRaster)
+{
+    const FeedStrips strips(rc);
+    FeedRequestRun run(rc, strips, request, asRaster);
+    StreamCall answer;
+    for (int i = 0; i < FeedRequestRun::Calls(asRaster); ++i)
+        if ((answer = run.Call(i)).msg != 0) break;
+    run.Drop();
     return answer;
 }
+
+// The gray page of JFIF strips with its JFIF request, as a job of the table.
+StreamJob FeedRequestJob()
+{
+    struct Made {
+        const RequestCase rc{1, 1, false};
+        std::unique_ptr<FeedStrips> strips;
+        std::unique_ptr<FeedRequest> request;
+    };
+    auto made = std::make_shared<Made>();
+    StreamJob job;
+    job.name = "JpegCropContEx_JfifStripsWithJfifRequest";
+    job.calls = FeedRequestRun::Calls(false);
+    job.start = [made] {
+        if (!made->strips) {
+            made->strips = std::make_unique<FeedStrips>(made->rc);
+            made->request = std::make_unique<FeedRequest>(made->rc.bytes, FeedPageLines(), 0);
+        }
+        return std::make_unique<FeedRequestRun>(made->rc, *made->strips, *made->request, false);
+    };
+    job.slots = 8;
+    job.failedIndexesPerCall = 12;
+    // The crop and deskew engine short of memory: the page cut by content range instead.
+    job.degraded = [](const StreamCall& c) { return c.msg == 0 && c.status == ERR_CROPBYCONTENTRANGE; };
+    return job;
+}
+
+const StreamLifeRegistration requestRows([] { return std::vector<StreamJob>{FeedRequestJob()}; });
 
 // A JFIF request is decoded as JFIF whatever the page's strips were (a page of several
 // strips is cropped as one raster): the page comes as with the request's lines given as
@@ -609,11 +666,7 @@ TEST(StaleJpegRecords, CropStripNeverJoinsAnotherPage)
         int64_t status = 0, lines = 0;
         return JpegCropEx(gray.strips[0].data(), nullptr, &ni, nullptr, &size, &status, gray.strips[0].size(), &lines);
     };
-    auto drop = [](NIDATA& ni) {
-        uint64_t size = 0;
-        int64_t status = 0, lines = 0;
-        JpegCropEx(nullptr, nullptr, &ni, nullptr, &size, &status, 0, &lines);
-    };
+    auto drop = ReleaseCropJob;
     constexpr int kHeld = 7;
     std::vector<NIDATA> left(kHeld);
     for (NIDATA& ni : left) ASSERT_EQ(firstStrip(ni), 0);
@@ -681,9 +734,7 @@ TEST(DamagedJfifStrip, IsRefused)
                 FreeMemory(out);
                 answers.push_back(call);
             }
-            uint64_t size = 0;
-            int64_t status = 0, lines = 0;
-            JpegCropEx(nullptr, nullptr, &ni, nullptr, &size, &status, 0, &lines);
+            ReleaseCropJob(ni);
             return answers;
         };
         const StreamCall whole = run({&strips[0], &strips[1], &strips[2], nullptr}).back();
