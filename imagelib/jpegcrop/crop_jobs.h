@@ -108,8 +108,8 @@ int64_t jpgKZFinishInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpegOut
 // deskew engine has no memory for, are cropped by content range instead (status -1035
 // for the lack of memory). The request (request lines of a continuous crop) keeps its
 // own kind: a page assembled from JFIF strips is cropped as raster, its request still
-// decoded as JFIF; a request of another width or depth than the page is refused
-// (-4003, -1007).
+// decoded as JFIF; a request whose lines have another width or depth than the page's
+// offers none, as no request does.
 int64_t jpgKZJpegCrop(int64_t lIsContScan, int64_t lDoDirectJpegOutput, const uint8_t* pSrc, uint64_t ulSrcJFIFSize,
                       const RequestStrip& request, uint8_t** pDes, uint64_t* pulDesJFIFSize, NIDATA* pNi, void* pExtra,
                       int64_t* pStatus);

@@ -107,12 +107,12 @@ Result offerRequest(const WholeCrop& c, const Page& page, int64_t wanted, uint8_
     int64_t got = 0;
     Result r = decodeStream(ni, c.request.data, c.request.size, (wanted + 15) / 16 * 16, decoded, &layout, &got);
     if (r.msg != SS_SUCCESS) return r;
-    // The engine reads the request's lines as the page's: another depth or width is no
-    // continuation of it.
+    // The engine reads the request's lines as the page's: lines of another depth or width
+    // are no continuation of it, and none are offered, as without a request.
     if (layout.bits != page.layout.bits || layout.stride != stride) {
-        JPG_LOG_ERROR("Error!!Bad value: the request's lines (%d bits, %d bytes) are not the page's (%d, %d)\n",
-                      int32_t(layout.bits), int32_t(layout.stride), int32_t(page.layout.bits), int32_t(stride));
-        return {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
+        JPG_LOG_JOB("The request's lines (%d bits, %d bytes) are not the page's (%d, %d): none offered.\n",
+                    int32_t(layout.bits), int32_t(layout.stride), int32_t(page.layout.bits), int32_t(stride));
+        return {SS_SUCCESS, ERR_NONE};
     }
     *lines = *decoded;
     *offered = got < wanted ? got : wanted;

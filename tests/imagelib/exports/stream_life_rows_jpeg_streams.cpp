@@ -290,7 +290,7 @@ struct FeedStrips {
 class FeedRequestRun : public StreamRun {
 public:
     FeedRequestRun(const RequestCase& rc, const FeedStrips& strips, const FeedRequest& request, bool asRaster)
-        : rc_(rc), strips_(strips), request_(request), asRaster_(asRaster)
+        : rc_(rc), strips_(strips), request_(&request), asRaster_(asRaster)
     {
     }
     static int Calls(bool asRaster) { return asRaster ? 4 : 3; }
@@ -311,10 +311,13 @@ public:
         void* out = nullptr;
         uint64_t jfifSize = 0;
         int64_t status = 0, lines = 0;
-        const uint8_t* rq = !closing ? nullptr : asRaster_ ? request_.raster.data() : request_.jfif.data();
+        const uint8_t* rq = !closing              ? nullptr
+                            : asRaster_             ? request_->raster.data()
+                            : request_->streamBytes ? request_->jfif.data()
+                                                    : nullptr;  // no request
         const int64_t msg = JpegCropContEx(strip ? strip->data() : nullptr, closing ? &out : nullptr, &ni_, nullptr,
                                            &jfifSize, &status, strip && jfif ? strip->size() : 0, rq,
-                                           rq && !asRaster_ ? request_.streamBytes : 0, rq ? kFeedRequestLines : 0,
+                                           rq && !asRaster_ ? request_->streamBytes : 0, rq ? kFeedRequestLines : 0,
                                            &lines);
         StreamCall call{msg, status, ni_.OutImage.ImageWidth, lines, {}};
         if (msg == 0 && out) call.bytes = CopiedOut(out, size_t(call.width) * size_t(lines) * size_t(rc_.bytes));
@@ -327,7 +330,7 @@ public:
 private:
     RequestCase rc_;
     const FeedStrips& strips_;
-    const FeedRequest& request_;
+    const FeedRequest* request_;
     bool asRaster_;
     NIDATA ni_{};
 };
@@ -342,6 +345,31 @@ StreamCall CropWithRequest(const RequestCase& rc, const FeedRequest& request, bo
         if ((answer = run.Call(i)).msg != 0) break;
     run.Drop();
     return answer;
+}
+
+// A JFIF request whose lines are not the page's (another width or depth) is no
+// continuation of its feed: none of its lines are offered, and the page comes as without
+// a request.
+TEST(JpegCropContJfifRequest, OfAnotherShapeOffersNoLines)
+{
+    const uint32_t width = FeedSide().width, pageLines = FeedPageLines();
+    for (int bytes : {1, 3}) {
+        const RequestCase rc{bytes, 1, false};
+        FeedRequest none(bytes, pageLines, 0);
+        none.streamBytes = 0;
+        OpenFreshLibrary();
+        const StreamCall expected = CropWithRequest(rc, none, false);
+        ASSERT_EQ(expected.msg, 0) << rc.Name();
+        for (const auto& [w, b] : {std::pair{width + 16, bytes}, std::pair{width - 16, bytes}, std::pair{width, 4 - bytes}}) {
+            FeedRequest other(bytes, pageLines, 0);
+            other.jfif = Jfif(Sheet(w, kFeedRequestLines, b), w, b, 0, kFeedRequestLines);
+            other.streamBytes = other.jfif.size();
+            OpenFreshLibrary();
+            EXPECT_EQ(CropWithRequest(rc, other, false), expected)
+                << rc.Name() << ", a request " << w << " wide of " << b << " bytes a pixel";
+        }
+    }
+    OpenFreshLibrary();
 }
 
 // The gray page of JFIF strips with its JFIF request, as a job of the table.
