@@ -249,7 +249,7 @@ Result cropWholePage(WholeCrop& c, int64_t lDoDirectJpegOutput)
             out.OutMode = uint16_t(out.OutMode | kModeJpegFlag);
             return copyStream(c.src, c.srcSize, kSpareBehindStream, c.pDes, c.pulDesJFIFSize);
         }
-        if (!c.request.jfif) {
+        if (!c.jfifSource) {
             const Layout target = outputLayout(pNi, page.layout, page.width);
             Result r = writeRaster(page.pixels, page.layout, page.width, page.lines, c.pDes, target);
             return r.msg != SS_SUCCESS ? r : runEdgeCleanup(pNi, c.pDes, target);
