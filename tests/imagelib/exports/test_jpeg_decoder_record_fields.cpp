@@ -11,6 +11,7 @@
 
 #include "imagelib/services/result_codes.h"
 #include "tests/imagelib/exports/interface_test_support.h"
+#include "tests/imagelib/exports/jpeg_test_stream.h"
 #include "veltro/jpeg_exports.h"
 
 namespace {
@@ -34,23 +35,7 @@ std::vector<uint8_t> Stream(const StreamKind& k)
 {
     std::vector<uint8_t> page(size_t(kWidth) * kLines * size_t(k.samples));
     for (size_t i = 0; i < page.size(); ++i) page[i] = uint8_t(40 + (i * 7 + i / 97) % 160);
-    NIDATA ni{};
-    ni.InImage.ScanMode = k.samples == 1 ? kModeGray : kModeRGB;
-    ni.InImage.BitsPerPixel = uint8_t(8 * k.samples);
-    ni.InImage.SamplePerPixel = uint8_t(k.samples);
-    ni.InImage.Pixel = kWidth;
-    ni.InImage.Line = kLines;
-    ni.InImage.BytesPerLine = kWidth * uint32_t(k.samples);
-    ni.InImage.XRes = ni.InImage.YRes = 200;
-    ni.OutImage.Gray.Compression = ni.OutImage.Color.Compression = 2;
-    ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = 0x0A;
-    void* out = nullptr;
-    uint64_t size = 0;
-    int64_t status = 0;
-    EXPECT_EQ(JpegEncoder(page.data(), &out, &ni, &size, &status), SS_SUCCESS);
-    std::vector<uint8_t> s(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + size);
-    FreeMemory(out);
-    return s;
+    return EncodedTestStream(page, kWidth, kLines, k.samples == 1 ? kModeGray : kModeRGB, uint8_t(8 * k.samples));
 }
 
 // One field of the record's shape, set to a value.
