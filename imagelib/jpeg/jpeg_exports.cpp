@@ -80,6 +80,15 @@ uint64_t DecodedStripBytes(const uint8_t* stream, uint64_t length, const NIDATA&
     return JpegStripBytes(facts);
 }
 
+// A caller's block holds the strip by the stream's header, whatever the record still says
+// of an earlier page: the block is judged, copied and written by that size.
+bool AcceptDecodedStrip(OutputStep& output, const uint8_t* stream, uint64_t length, const NIDATA& ni)
+{
+    const uint64_t bytes = DecodedStripBytes(stream, length, ni);
+    output.StateBlock(bytes);
+    return output.Accept(bytes);
+}
+
 }  // namespace
 
 extern "C" int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize,
@@ -106,15 +115,16 @@ try {
     if (!pSrc && !pDes) {
         EXPORT_LOG(kLogStep, "Reset Jpeg Decoder.\n");
         jpgReset(&out.InternalUse, 0);
-    } else if ((out.Jpeg.JPEGDecodePosY != 0 && out.Jpeg.JPEGDecodeLines == 0) ||
-               out.Jpeg.JPEGDecodeLines % 16 != 0) {
+    } else if (out.Jpeg.JPEGDecodePosY != 0 && out.Jpeg.JPEGDecodeLines == 0) {
+        // A count that is no multiple of 16 is judged by the decoder: only the stream's
+        // header tells whether it reaches the page's last line.
         EXPORT_LOG(kLogExport, "Error!!Wrong Jpeg decoding lines: Jpeg.JPEGDecodeLines=0x%d\n",
                    out.Jpeg.JPEGDecodeLines);
         frame.Fail(SS_BITSUNSUPPORTED, ERR_ILLEGALDATA);
     } else if (length == 0) {
         EXPORT_LOG(kLogExport, "Error!!Parameters: pSrc=%p, pulJpegSize=%p\n", pSrc, static_cast<void*>(pulJpegSize));
         frame.Fail(SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER);
-    } else if (!pDes || output.Accept(DecodedStripBytes(static_cast<const uint8_t*>(pSrc), length, *pNi))) {
+    } else if (!pDes || AcceptDecodedStrip(output, static_cast<const uint8_t*>(pSrc), length, *pNi)) {
         frame.Run([&]() -> ImageResult {
             int64_t status = ERR_NONE, msg;
             const auto* stream = static_cast<const uint8_t*>(pSrc);

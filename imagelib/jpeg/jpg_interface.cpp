@@ -65,12 +65,14 @@ uint64_t StreamBytesAtLeast(int64_t mcus)
     return mcus > 0 ? (uint64_t(mcus) * 2 + 7) / 8 : 0;
 }
 
-// A later strip continues its job when it starts where the job's last strip ended and
-// the record describes the job's page.
-bool ContinuesJob(const JPGJob& job, int64_t posY, const JpgStripClaim* claim, int64_t width, int64_t height,
-                  int64_t bits)
+// A later strip continues its job when it brings the job's stream, starts where the
+// job's last strip ended and the record describes the job's page. The strip is decoded
+// from the job, which never reads the stream again: another stream would be answered with
+// the job's lines.
+bool ContinuesJob(const JPGJob& job, const uint8_t* stream, uint64_t length, int64_t posY,
+                  const JpgStripClaim* claim, int64_t width, int64_t height, int64_t bits)
 {
-    if (posY != job.nextLine) return false;
+    if (posY != job.nextLine || !jpgIsJobStream(job, stream, length)) return false;
     return !claim || (claim->width == width && claim->height == height && claim->bits == bits);
 }
 
@@ -114,10 +116,11 @@ int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, 
             // the last TerminateLib): never another page's lines.
             JPG_LOG_ERROR("Error!!ID=%d, The page's job is no longer held.\n", id);
             msg = SS_ILLEGALDATA, status = ERR_STREAMENDED;
-        } else if (r == JPGMsg_Ok && lPosY != 0 && !ContinuesJob(*jpgJobOf(id), lPosY, claim, width, height, bits)) {
+        } else if (r == JPGMsg_Ok && lPosY != 0 && !ContinuesJob(*jpgJobOf(id), pJFIF, ulJFIFSize, lPosY, claim, width, height,
+                                                                bits)) {
             // The decoder goes on from where the job stopped: a strip asked again, skipped
-            // to or past the page, or of another page whose job took the id, would be
-            // answered with other lines.
+            // to or past the page, of another stream, or of another page whose job took the
+            // id, would be answered with other lines.
             JPG_LOG_ERROR("Error!!ID=%d, The strip does not continue the job: lPosY=%d, next line=%d\n", id,
                           int32_t(lPosY), jpgJobOf(id)->nextLine);
             msg = SS_ILLEGALDATA, status = ERR_STREAMENDED;

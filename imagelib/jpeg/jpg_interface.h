@@ -21,8 +21,9 @@ struct JpgStripClaim {
 // from that job; the call that reaches the last line releases it and sets *pbyImageId
 // to 0. A failed first strip releases its job (byte 0); a failed later strip leaves the
 // job as it was. A later strip whose job is no longer held, or that does not continue
-// it (lPosY not the job's next line, or a claim, when given, of another page), answers
-// -4005 / -1037, the byte and the job as given.
+// it (lPosY not the job's next line, pJFIF not the stream the job was parsed from, or a
+// claim, when given, of another page), answers -4005 / -1037, the byte and the job as
+// given.
 // *pImage NULL: the raster (lines x bytes per line) is allocated here, zeroed, so the
 // bytes no colour goes to are never stale. *plLinesDecoded (when given): the lines from
 // lPosY on that were decoded whole; a damaged or cut stream leaves the rest as the

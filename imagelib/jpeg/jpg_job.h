@@ -33,6 +33,8 @@ struct JPGJob {
     int32_t segmentCount;
     int32_t currentSegmentIndex;
     int32_t nextLine;        // decoding: the first line of the strip that continues the job
+    uint32_t streamLength;   // decoding: the stream the job was parsed from (jpgStreamPrint)
+    uint64_t streamPrint;
     int32_t restartInterval;
     int32_t bytesPerPixel;
     int32_t channelSeq;

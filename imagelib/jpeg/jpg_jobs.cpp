@@ -131,6 +131,24 @@ void KeepJobBlocks(uint64_t)
 
 }  // namespace
 
+uint64_t jpgStreamPrint(const uint8_t* stream, uint64_t length)
+{
+    constexpr uint64_t kHead = 4096, kTail = 256;
+    uint64_t print = 0xcbf29ce484222325ull;  // FNV-1a
+    auto take = [&](uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; ++i) print = (print ^ stream[i]) * 0x100000001b3ull;
+    };
+    const uint64_t head = length < kHead ? length : kHead;
+    take(0, head);
+    take(length > head + kTail ? length - kTail : head, length);
+    return print;
+}
+
+bool jpgIsJobStream(const JPGJob& job, const uint8_t* stream, uint64_t length)
+{
+    return stream && length == job.streamLength && jpgStreamPrint(stream, length) == job.streamPrint;
+}
+
 JPGJob* jpgJobOf(int32_t id)
 {
     return validId(id) ? *Jobs().Find(uint8_t(id)) : nullptr;
@@ -203,6 +221,8 @@ int32_t KZJPGWriteJFIF(int32_t* pnJPGImageId, const uint8_t* pJFIF, uint32_t ulJ
         if (result == JPGMsg_Ok) {
             *Jobs().Find(uint8_t(*pnJPGImageId)) = job;
             job->currentSegment = job->firstSegment;
+            job->streamLength = ulJFIFSize;
+            job->streamPrint = jpgStreamPrint(pJFIF, ulJFIFSize);
         } else {
             freeJob(job);
         }

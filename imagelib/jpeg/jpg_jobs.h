@@ -64,6 +64,12 @@ int32_t KZJPGWriteEXIFImageInfo(const EXIFInfo* pEXIFImageInfo, const uint8_t* p
 // Message code of an internal result; the status goes to *pStatus (-4003 without it).
 int64_t jpgGetKZMessage(int32_t result, int64_t* pStatus);
 
+// A print of a stream: its head (markers, frame and tables) and its tail, so that a
+// later strip tells its job's stream from another without reading all of it.
+uint64_t jpgStreamPrint(const uint8_t* stream, uint64_t length);
+// Whether a stream is the one the decoding job was parsed from (its length and print).
+bool jpgIsJobStream(const JPGJob& job, const uint8_t* stream, uint64_t length);
+
 // The job filed under an id (tests and the crop pipelines); NULL for none.
 JPGJob* jpgJobOf(int32_t id);
 // Whether an id names a job the codec holds.

@@ -16,6 +16,7 @@
 #include "imagelib/jpegcrop/crop_engine_keep.h"
 #include "imagelib/jpegcrop/crop_jobs.h"
 #include "imagelib/jpegcrop/crop_mode.h"
+#include "imagelib/jpegcrop/crop_output_raster.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ using Exit = ExportLines::Exit;
 
 struct CropCall {
     int64_t contScan;
-    const uint8_t* request;
-    uint64_t requestSize;
-    int64_t requestLines;
+    RequestStrip request;  // its kind and bytes by the caller's record (RequestOf)
 };
 
 void releaseJob(const ExportFrame& frame, NIDATA* pNi)
@@ -257,12 +256,12 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
         msg = jpgKZFinishInput(&out.InternalUse, side, jpegOut, quality, &status);
         if (msg == SS_SUCCESS && *sourceCalls == 1 && pSrc) {
             msg = jpgKZJpegCrop(c.contScan, (compact && jpegOut && jpegIn) ? 1 : 0, static_cast<const uint8_t*>(pSrc),
-                                ulSrcJFIFSize, c.request, c.requestSize, c.requestLines, pDes ? &made.block : nullptr,
-                                pulDesJFIFSize, pNi, pExtra, &status);
+                                ulSrcJFIFSize, c.request, pDes ? &made.block : nullptr, pulDesJFIFSize, pNi, pExtra,
+                                &status);
             if (msg == SS_SUCCESS && plDesStripHeight) *plDesStripHeight = out.ImageHeight;
         } else if (msg == SS_SUCCESS) {
-            msg = jpgKZJpegCropStrip(c.contScan, c.request, c.requestSize, c.requestLines, pDes ? &made.block : nullptr,
-                                     pulDesJFIFSize, plDesStripHeight, pNi, pExtra, &status);
+            msg = jpgKZJpegCropStrip(c.contScan, c.request, pDes ? &made.block : nullptr, pulDesJFIFSize,
+                                     plDesStripHeight, pNi, pExtra, &status);
         }
         if (msg == SS_SUCCESS) {
             const uint64_t bytes = CropOutputBytes(*pNi, askedMode, pulDesJFIFSize ? *pulDesJFIFSize : 0,
@@ -309,20 +308,21 @@ private:
     uint8_t autoCrop_ = 0, rotate_ = 0, edgeCleanup_ = 0;
 };
 
-// The bytes of the lines handed below the page: a JFIF stream's, or raw lines of the
-// page's stride.
-uint64_t RequestBytes(const CropCall& c, const NIDATA* pNi)
+// The lines handed below the page as the caller's record gives them, before the crop
+// rewrites it: a JFIF stream's bytes (ScanMode's JPEG bit), or raw lines of the page's
+// stride; this kind holds whatever the page's strips were.
+RequestStrip RequestOf(const uint8_t* data, uint64_t jfifSize, int64_t lines, const NIDATA* pNi)
 {
-    if (!c.request || !pNi) return 0;
-    if (pNi->InImage.ScanMode & kModeJpegFlag) return c.requestSize;
-    return SizeProduct(StrideOf(pNi->InImage), uint64_t(std::max<int64_t>(0, c.requestLines)));
+    if (!data || !pNi) return {nullptr, 0, lines, false};
+    if (pNi->InImage.ScanMode & kModeJpegFlag) return {data, jfifSize, lines, true};
+    return {data, SizeProduct(StrideOf(pNi->InImage), uint64_t(std::max<int64_t>(0, lines))), lines, false};
 }
 
 int64_t runExport(ExportFrame& frame, const CropCall& c, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
                   uint64_t* pulDesJFIFSize, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight)
 {
     // The lines below the page a continuous crop reads are no block for the output either.
-    OutputStep output(frame, contract::JpegCrop, pSrc, pDes, {c.request, RequestBytes(c, pNi)});
+    OutputStep output(frame, contract::JpegCrop, pSrc, pDes, {c.request.data, c.request.size});
     frame.Run([&] {
         const HeldCropSwitches held(pNi);
         return runCrop(frame, c, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight, output);
@@ -342,7 +342,7 @@ try {
                                      {"plDesStripHeight", plDesStripHeight}};
     ExportFrame frame("JpegCropEx", "KZJPGCROP", pSrc, pDes, pNi, pStatus,
                       {Entry::kPointerList, Exit::kMsgStatus, nullptr, nullptr, pointers, 5});
-    const CropCall call{0, nullptr, 0, 0};
+    const CropCall call{0, {nullptr, 0, 0, false}};
     return runExport(frame, call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
 } catch (...) {
     return ExportThrew("JpegCropEx", pStatus);
@@ -360,8 +360,8 @@ try {
                                      {"plDesStripHeight", plDesStripHeight}};
     ExportFrame frame("JpegCropContEx", "KZJPGCROP", pSrc, pDes, pNi, pStatus,
                       {Entry::kPointerList, Exit::kMsgStatus, nullptr, nullptr, pointers, 6});
-    const CropCall call{1, static_cast<const uint8_t*>(pSrcRequest), ulSrcRequestJFIFSize,
-                        lSrcRequestLines};
+    const CropCall call{1, RequestOf(static_cast<const uint8_t*>(pSrcRequest), ulSrcRequestJFIFSize,
+                                     lSrcRequestLines, pNi)};
     return runExport(frame, call, pSrc, pDes, pNi, pExtra, pulDesJFIFSize, ulSrcJFIFSize, plDesStripHeight);
 } catch (...) {
     return ExportThrew("JpegCropContEx", pStatus);

@@ -14,6 +14,8 @@
 
 #include "veltro/nidata.h"
 
+struct RequestStrip;
+
 constexpr uint8_t kKZMaxJobId = 8;
 constexpr int32_t kKZMaxBlockLines = 65520;  // the SOF0 height field is 16 bits wide
 
@@ -104,14 +106,17 @@ int64_t jpgKZFinishInput(uint8_t* pbyId, int64_t lIsRearSide, int64_t lIsJpegOut
 // Crops one whole page (JFIF when ScanMode has 0x80, else the raster InImage describes)
 // into *pDes as JFIF or raster. Pages of 42 inches or more, and pages the crop and
 // deskew engine has no memory for, are cropped by content range instead (status -1035
-// for the lack of memory).
+// for the lack of memory). The request (request lines of a continuous crop) keeps its
+// own kind: a page assembled from JFIF strips is cropped as raster, its request still
+// decoded as JFIF; a request whose lines have another width or depth than the page's
+// offers none, as no request does.
 int64_t jpgKZJpegCrop(int64_t lIsContScan, int64_t lDoDirectJpegOutput, const uint8_t* pSrc, uint64_t ulSrcJFIFSize,
-                      const uint8_t* pSrcRequest, uint64_t ulSrcRequestJFIFSize, int64_t lSrcRequestLines,
-                      uint8_t** pDes, uint64_t* pulDesJFIFSize, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+                      const RequestStrip& request, uint8_t** pDes, uint64_t* pulDesJFIFSize, NIDATA* pNi, void* pExtra,
+                      int64_t* pStatus);
 // The next output of the job InternalUse names; status -1036 while strips remain.
-int64_t jpgKZJpegCropStrip(int64_t lIsContScan, const uint8_t* pSrcRequest, uint64_t ulSrcRequestJFIFSize,
-                           int64_t lSrcRequestLines, uint8_t** pDes, uint64_t* pulDesJFIFSize,
-                           int64_t* plDesStripHeight, NIDATA* pNi, void* pExtra, int64_t* pStatus);
+int64_t jpgKZJpegCropStrip(int64_t lIsContScan, const RequestStrip& request, uint8_t** pDes,
+                           uint64_t* pulDesJFIFSize, int64_t* plDesStripHeight, NIDATA* pNi, void* pExtra,
+                           int64_t* pStatus);
 
 // Lines of the next strip that the strip-wise engine took with the last page of a side
 // (0 front, 1 rear); they are skipped on the side's next page. Kept apart from the job

@@ -91,8 +91,8 @@ bool cropWholeJob(JPGCrop& job, int64_t lIsContScan, const RequestStrip& rq, uin
         ni.InImage.ScanMode = jobScanMode(job, false);
         DocInfo info{};
         *r = {SS_SUCCESS, ERR_NONE};
-        r->msg = jpgKZJpegCrop(lIsContScan, job.bDirectJpegOut, raster, 0, rq.data, rq.size, rq.lines, pDes,
-                               pulDesJFIFSize, &ni, &info, &r->status);
+        r->msg = jpgKZJpegCrop(lIsContScan, job.bDirectJpegOut, raster, 0, rq, pDes, pulDesJFIFSize, &ni, &info,
+                               &r->status);
         FreeMemory(raster);
         if (r->msg != SS_SUCCESS) {
             JPG_LOG_JOB("Don't support single cropping and deskewing.\n");
@@ -103,7 +103,7 @@ bool cropWholeJob(JPGCrop& job, int64_t lIsContScan, const RequestStrip& rq, uin
                job.nImageHeight / job.nResolutionY < kEngineLimitInches) {
         ni.InImage.ScanMode = jobScanMode(job, job.bIsJpeg);
         r->msg = jpgKZJpegCrop(lIsContScan, job.bDirectJpegOut, job.pFirst->pMemory, uint64_t(job.pFirst->nImageSize),
-                               rq.data, rq.size, rq.lines, pDes, pulDesJFIFSize, &ni, pExtra, &r->status);
+                               rq, pDes, pulDesJFIFSize, &ni, pExtra, &r->status);
         if (r->msg != SS_SUCCESS) {
             JPG_LOG_JOB("Don't support long page cropping on single strip.\n");
             return r->msg == SS_LOWMEMORY;
@@ -217,14 +217,13 @@ Result cropJobStrip(int64_t lIsContScan, const RequestStrip& rq, uint8_t** pDes,
 
 }  // namespace
 
-int64_t jpgKZJpegCropStrip(int64_t lIsContScan, const uint8_t* pSrcRequest, uint64_t ulSrcRequestJFIFSize,
-                           int64_t lSrcRequestLines, uint8_t** pDes, uint64_t* pulDesJFIFSize,
-                           int64_t* plDesStripHeight, NIDATA* pNi, void* pExtra, int64_t* pStatus)
+int64_t jpgKZJpegCropStrip(int64_t lIsContScan, const RequestStrip& request, uint8_t** pDes,
+                           uint64_t* pulDesJFIFSize, int64_t* plDesStripHeight, NIDATA* pNi, void* pExtra,
+                           int64_t* pStatus)
 {
     if (pulDesJFIFSize) *pulDesJFIFSize = 0;
     const uint8_t* given = pDes ? *pDes : nullptr;
-    const Result r = cropJobStrip(lIsContScan, {pSrcRequest, ulSrcRequestJFIFSize, lSrcRequestLines}, pDes,
-                                  pulDesJFIFSize, plDesStripHeight, pNi, pExtra);
+    const Result r = cropJobStrip(lIsContScan, request, pDes, pulDesJFIFSize, plDesStripHeight, pNi, pExtra);
     dropFailedOutput(pDes, given, r.msg);
     JPG_LOG_JOB("Out: msg=%d, lStatus=%d\n", int32_t(r.msg), int32_t(r.status));
     if (pStatus) *pStatus = r.status;

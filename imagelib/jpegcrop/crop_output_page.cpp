@@ -2,6 +2,7 @@
 // stays, the crop and deskew exports (with the lines of the next strip that the
 // strip-wise engine asks for), and the content-range crop for pages too long for the
 // engine or short of memory.
+#include <algorithm>
 #include <optional>
 
 #include "imagelib/jpegcrop/crop_jobs.h"
@@ -82,25 +83,37 @@ Result fallBack(WholeCrop& c, bool lowMemory)
     return {SS_SUCCESS, lowMemory ? ERR_CROPBYCONTENTRANGE : ERR_NONE};
 }
 
-// The lines of the next strip offered to the strip-wise engine; a JFIF request is
-// decoded as far as the engine wants it.
-Result offerRequest(WholeCrop& c, int64_t wanted, uint8_t** decoded, const uint8_t** lines, int64_t* offered)
+// The lines of the next strip offered to the strip-wise engine, at the page's layout: a
+// JFIF request is decoded as far as the engine wants it, whatever the page's strips were,
+// and raster lines are offered only as far as the request's bytes hold them.
+Result offerRequest(const WholeCrop& c, const Page& page, int64_t wanted, uint8_t** decoded, const uint8_t** lines,
+                    int64_t* offered)
 {
     *offered = 0;
     *lines = nullptr;
     if (wanted < 1 || !c.request.data) return {SS_SUCCESS, ERR_NONE};
-    if (!c.jfifSource) {
-        if (c.request.lines < 1) return {SS_SUCCESS, ERR_NONE};
+    const uint64_t stride = page.layout.stride;
+    if (!c.request.jfif) {
+        const int64_t held = stride ? int64_t(std::min<uint64_t>(c.request.size / stride, INT64_MAX)) : 0;
+        const int64_t given = std::min(c.request.lines, held);
+        if (given < 1) return {SS_SUCCESS, ERR_NONE};
         *lines = c.request.data;
-        *offered = c.request.lines < wanted ? c.request.lines : wanted;
+        *offered = std::min(given, wanted);
         return {SS_SUCCESS, ERR_NONE};
     }
     NIDATA ni{};
-    ni.InImage.BitsPerPixel = c.ni->InImage.BitsPerPixel;
+    ni.InImage.BitsPerPixel = uint8_t(page.layout.bits);
     Layout layout{};
     int64_t got = 0;
     Result r = decodeStream(ni, c.request.data, c.request.size, (wanted + 15) / 16 * 16, decoded, &layout, &got);
     if (r.msg != SS_SUCCESS) return r;
+    // The engine reads the request's lines as the page's: lines of another depth or width
+    // are no continuation of it, and none are offered, as without a request.
+    if (layout.bits != page.layout.bits || layout.stride != stride) {
+        JPG_LOG_JOB("The request's lines (%d bits, %d bytes) are not the page's (%d, %d): none offered.\n",
+                    int32_t(layout.bits), int32_t(layout.stride), int32_t(page.layout.bits), int32_t(stride));
+        return {SS_SUCCESS, ERR_NONE};
+    }
     *lines = *decoded;
     *offered = got < wanted ? got : wanted;
     return r;
@@ -131,7 +144,7 @@ Result runCropEngine(WholeCrop& c, Page& page)
         const uint8_t* requestLines = nullptr;
         int64_t offered = 0;
         if (msg == SS_SUCCESS) {
-            Result r = offerRequest(c, wanted, &decoded, &requestLines, &offered);
+            Result r = offerRequest(c, page, wanted, &decoded, &requestLines, &offered);
             msg = r.msg, status = r.status;
         }
         if (msg == SS_SUCCESS)
@@ -199,12 +212,12 @@ Result cropWholePage(WholeCrop& c, int64_t lDoDirectJpegOutput)
     NIInImage& in = pNi->InImage;
     if (in.CurPages < 2) jpgKZClearRequestLines();
     c.jfifSource = in.ScanMode & kModeJpegFlag;
+    if (!c.request.data) c.request.size = 0;
+    if ((c.jfifSource && c.srcSize == 0) || (c.request.jfif && c.request.data && c.request.size == 0)) {
+        JPG_LOG_ERROR("Error!!Bad value: ulSrcJFIFSize=%u\n", uint32_t(c.srcSize));
+        return {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
+    }
     if (c.jfifSource) {
-        if (!c.request.data) c.request.size = 0;
-        if (c.srcSize == 0 || (c.request.data && c.request.size == 0)) {
-            JPG_LOG_ERROR("Error!!Bad value: ulSrcJFIFSize=%u\n", uint32_t(c.srcSize));
-            return {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
-        }
         Result r = readSourceHeader(c);
         if (r.msg != SS_SUCCESS) return r;
     } else if ((in.ScanMode & 7) == kModeBW ||
@@ -273,13 +286,12 @@ Result cropWholePage(WholeCrop& c, int64_t lDoDirectJpegOutput)
 }  // namespace
 
 int64_t jpgKZJpegCrop(int64_t lIsContScan, int64_t lDoDirectJpegOutput, const uint8_t* pSrc, uint64_t ulSrcJFIFSize,
-                      const uint8_t* pSrcRequest, uint64_t ulSrcRequestJFIFSize, int64_t lSrcRequestLines,
-                      uint8_t** pDes, uint64_t* pulDesJFIFSize, NIDATA* pNi, void* pExtra, int64_t* pStatus)
+                      const RequestStrip& request, uint8_t** pDes, uint64_t* pulDesJFIFSize, NIDATA* pNi, void* pExtra,
+                      int64_t* pStatus)
 {
     JPG_LOG_JOB("In: lIsContScan=%d, lDoDirectJpegOutput=%d\n", int32_t(lIsContScan), int32_t(lDoDirectJpegOutput));
     if (pulDesJFIFSize) *pulDesJFIFSize = 0;
-    WholeCrop c{pNi, pExtra, lIsContScan, pSrc, ulSrcJFIFSize, {pSrcRequest, ulSrcRequestJFIFSize, lSrcRequestLines},
-                pDes, pulDesJFIFSize, false, false, 0, {}};
+    WholeCrop c{pNi, pExtra, lIsContScan, pSrc, ulSrcJFIFSize, request, pDes, pulDesJFIFSize, false, false, 0, {}};
     const uint8_t* given = pDes ? *pDes : nullptr;
     const Result r = cropWholePage(c, lDoDirectJpegOutput);
     dropFailedOutput(pDes, given, r.msg);

@@ -15,11 +15,14 @@ struct Layout {
     uint64_t stride;
 };
 
-// The next strip of a feed: a JFIF stream of `size` bytes or a raster of `lines` lines.
+// The next strip of a feed, of the kind the caller's record gives (ScanMode's JPEG bit),
+// whatever the page's own strips were: a JFIF stream of `size` bytes, or `lines` raster
+// lines in `size` bytes (the caller's stride times the lines). Nothing past `size` is read.
 struct RequestStrip {
     const uint8_t* data;
     uint64_t size;
     int64_t lines;
+    bool jfif;
 };
 
 // The channel code of a raster by bits and scan mode (8 bits: plain).

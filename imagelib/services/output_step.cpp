@@ -105,14 +105,15 @@ bool OutputStep::Accept(uint64_t bytes, int line)
         if (!library && !contract_.stated) return Refuse(line, "not a block of the library");
         // A caller's block is judged by the size it is stated to hold, also by an export
         // that learns its output's size only later.
+        const uint64_t stated = statedByInput_ ? stated_ : contract_.stated(*frame_.Record());
         const uint64_t room = library ? size - uint64_t(static_cast<const uint8_t*>(given_) -
                                                         static_cast<const uint8_t*>(start))
-                                      : std::max(bytes, contract_.stated(*frame_.Record()));
+                                      : std::max(bytes, stated);
         if (library && room < bytes) return Refuse(line, "too small");
         for (const Page page : {Page{pSrc_, pageBytes_}, Page{pSrc2_, page2Bytes_}})
             if (page.at && Overlap(given_, room, page.at, page.bytes)) return Refuse(line, "holds the page");
-        room_ = library ? room : contract_.stated(*frame_.Record());
-        return accepted_ = WorkOnACopy();
+        room_ = library ? room : stated;
+        return accepted_ = WorkOnACopy(bytes);
     } else if (!FindLibraryBlock(given_, nullptr)) {
         return Refuse(line, "not a block of the library");
     }
@@ -128,10 +129,14 @@ bool OutputStep::Accept(uint64_t bytes, int line)
     return accepted_ = true;
 }
 
-bool OutputStep::WorkOnACopy()
+bool OutputStep::WorkOnACopy(uint64_t bytes)
 {
     if (copied_) return true;  // an export that judges the block again once the output's size is known
-    work_ = room_ ? AllocateMemory(nullptr, room_, 0) : given_;
+    // Only the block's own bytes are read and written back; the engine may write more
+    // (its output past a record that says less), which the copy holds. A block whose size
+    // the call's arguments state (no Room()) is written as it is.
+    const uint64_t copy = room_ ? std::max(room_, bytes) : 0;
+    work_ = copy ? AllocateMemory(nullptr, copy, 0) : given_;
     if (!work_) {
         frame_.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
         return false;

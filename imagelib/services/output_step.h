@@ -58,6 +58,14 @@ public:
     // grows or replaces, the engine gets a new block of bytes (NULL for 0) to write or
     // replace. False with the frame's result set.
     bool Accept(uint64_t bytes, int line = __builtin_LINE());
+    // Before Accept, for an export whose caller's block is sized by its input rather than
+    // by the record (a decoder's block holds the strip its stream's header gives): the
+    // caller's block holds `bytes`, whatever the record says.
+    void StateBlock(uint64_t bytes)
+    {
+        stated_ = bytes;
+        statedByInput_ = true;
+    }
 
     // What the engine writes to and may replace.
     void** Output() { return &work_; }
@@ -78,9 +86,10 @@ public:
 
 private:
     bool Refuse(int line, const char* why);
-    // The engine gets a copy of the given block's (or the page's) Room() bytes to write,
-    // so that a call that fails leaves them as they were. False with the frame's result set.
-    bool WorkOnACopy();
+    // The engine gets a copy of the given block's (or the page's) Room() bytes, in a block
+    // that holds the `bytes` it will write, so that a call that fails leaves them as they
+    // were. False with the frame's result set.
+    bool WorkOnACopy(uint64_t bytes = 0);
     // After success: the copy written over the given block (or the page) and released.
     void CopyBack();
 
@@ -94,6 +103,8 @@ private:
     uint64_t page2Bytes_;  // those of the second page
     void* work_ = nullptr;
     uint64_t room_ = 0;
+    uint64_t stated_ = 0;  // a caller's block by StateBlock
+    bool statedByInput_ = false;
     bool accepted_ = false;
     bool discard_ = false;
     bool inPlace_ = false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,14 @@ bool IsRefusedAsNotContinuing(int64_t msg, int64_t status)
     return msg == SS_ILLEGALDATA && status == ERR_STREAMENDED;
 }
 
+// The caller's release of a JPEG crop page's job: neither pSrc nor pDes.
+void ReleaseCropJob(NIDATA& ni)
+{
+    uint64_t size = 0;
+    int64_t status = 0, lines = 0;
+    JpegCropEx(nullptr, nullptr, &ni, nullptr, &size, &status, 0, &lines);
+}
+
 // ---- JFIF strips joined call by call, the output handed out strip by strip ----
 
 // Strips of unequal heights: the first three fill one block, the last two another, so the
@@ -131,12 +140,7 @@ public:
         return call;
     }
 
-    void Drop() override
-    {
-        uint64_t size = 0;
-        int64_t status = 0, lines = 0;
-        JpegCropEx(nullptr, nullptr, &ni_, nullptr, &size, &status, 0, &lines);
-    }
+    void Drop() override { ReleaseCropJob(ni_); }
 
 private:
     bool cont_;
@@ -202,6 +206,222 @@ const StreamLifeRegistration rows([] {
     };
 });
 
+// ---- a page of several strips closed with the feed's next lines as a JFIF request ----
+
+// A side of the feed whose sheet runs past the page's bottom into the feed's next strip,
+// so that the strip-wise engine takes lines of the request: `lines` rows from `top`, in
+// gray or with the gray in each of three channels.
+const StreamSide& FeedSide() { return StreamSides()[0]; }
+
+std::vector<uint8_t> FeedSheet(uint32_t top, uint32_t lines, int bytes)
+{
+    const StreamSide& side = FeedSide();
+    std::vector<uint8_t> rows(size_t(side.width) * lines * size_t(bytes));
+    for (size_t i = 0; i < size_t(side.width) * lines; ++i)
+        for (int c = 0; c < bytes; ++c) rows[i * size_t(bytes) + size_t(c)] = side.pixels[size_t(top) * side.width + i];
+    return rows;
+}
+
+constexpr uint32_t kFeedRequestLines = 24;
+// The page's strips: two of these heights, then the rest of the side but the request and
+// 176 lines more.
+const uint32_t kFeedStrips[] = {109, 261};
+uint32_t FeedPageLines() { return FeedSide().height - kFeedRequestLines - 176; }
+
+struct RequestCase {
+    int bytes;
+    uint8_t scanType;
+    bool rasterMiddle;  // the middle strip handed as raster lines, the others as JFIF
+    std::string Name() const
+    {
+        return std::string(bytes == 1 ? "gray" : "colour") + ", ScanType " + std::to_string(scanType) +
+               (rasterMiddle ? ", JFIF and raster strips" : ", JFIF strips");
+    }
+};
+
+// The request's lines, as a JFIF stream followed by `tail` bytes of `fill` (a read past
+// the stream meets them), and as the raster they decode to.
+struct FeedRequest {
+    std::vector<uint8_t> jfif, raster;
+    size_t streamBytes = 0;
+    FeedRequest(int bytes, uint32_t top, uint8_t fill)
+    {
+        const std::vector<uint8_t> lines = FeedSheet(top, kFeedRequestLines, bytes);
+        jfif = Jfif(lines, FeedSide().width, bytes, 0, kFeedRequestLines);
+        streamBytes = jfif.size();
+        jfif.resize(streamBytes + lines.size(), fill);
+        NIDATA ni{};
+        ni.OutImage.OutMode = bytes == 1 ? kModeGray : kModeRGB;
+        void* out = nullptr;
+        uint64_t size = streamBytes;
+        int64_t status = 0;
+        if (JpegDecoder(jfif.data(), &out, &ni, &size, &status) == 0) {
+            const auto* l = static_cast<const uint8_t*>(out);
+            raster.assign(l, l + lines.size());
+        }
+        FreeMemory(out);
+    }
+};
+
+// The page's strips for JpegCropContEx: JFIF, or the middle one raster lines.
+struct FeedStrips {
+    std::vector<std::vector<uint8_t>> strips;
+    std::vector<uint32_t> heights;
+    FeedStrips(const RequestCase& rc)
+    {
+        const uint32_t width = FeedSide().width, lines = FeedPageLines();
+        const std::vector<uint8_t> page = FeedSheet(0, lines, rc.bytes);
+        const size_t row = size_t(width) * size_t(rc.bytes);
+        for (uint32_t s = 0, top = 0; s < 3; ++s) {
+            const uint32_t height = s < 2 ? kFeedStrips[s] : lines - top;
+            const bool jfif = !(rc.rasterMiddle && s == 1);
+            strips.push_back(jfif ? Jfif(page, width, rc.bytes, top, height)
+                                  : std::vector<uint8_t>(page.begin() + long(top * row),
+                                                         page.begin() + long((top + height) * row)));
+            heights.push_back(height);
+            top += height;
+        }
+    }
+};
+
+// The page through JpegCropContEx, strip by strip: the last strip's call asks for the page
+// with a JFIF request or, with `asRaster`, a fourth call after all strips gives the
+// request as its decoded raster.
+class FeedRequestRun : public StreamRun {
+public:
+    FeedRequestRun(const RequestCase& rc, const FeedStrips& strips, const FeedRequest& request, bool asRaster)
+        : rc_(rc), strips_(strips), request_(&request), asRaster_(asRaster)
+    {
+    }
+    static int Calls(bool asRaster) { return asRaster ? 4 : 3; }
+
+    StreamCall Call(int i) override
+    {
+        const bool jfif = !(rc_.rasterMiddle && i == 1) && i < 3;
+        const bool closing = i == Calls(asRaster_) - 1;
+        const std::vector<uint8_t>* strip = i < 3 ? &strips_.strips[size_t(i)] : nullptr;
+        const NIDATA r = RasterRecord(FeedSide().width, strip ? strips_.heights[size_t(i)] : FeedPageLines(), rc_.bytes);
+        ni_.InImage = r.InImage;
+        ni_.InImage.ScanType = rc_.scanType;
+        ni_.InImage.BackgroundColor = 255;
+        if (jfif) ni_.InImage.ScanMode = uint8_t(ni_.InImage.ScanMode | kModeJpegFlag);
+        ni_.OutImage.OutMode = r.OutImage.OutMode;
+        ni_.OutImage.AutoCrop = 1;
+        ni_.OutImage.Rotate = 1;
+        void* out = nullptr;
+        uint64_t jfifSize = 0;
+        int64_t status = 0, lines = 0;
+        const uint8_t* rq = !closing              ? nullptr
+                            : asRaster_             ? request_->raster.data()
+                            : request_->streamBytes ? request_->jfif.data()
+                                                    : nullptr;  // no request
+        const int64_t msg = JpegCropContEx(strip ? strip->data() : nullptr, closing ? &out : nullptr, &ni_, nullptr,
+                                           &jfifSize, &status, strip && jfif ? strip->size() : 0, rq,
+                                           rq && !asRaster_ ? request_->streamBytes : 0, rq ? kFeedRequestLines : 0,
+                                           &lines);
+        StreamCall call{msg, status, ni_.OutImage.ImageWidth, lines, {}};
+        if (msg == 0 && out) call.bytes = CopiedOut(out, size_t(call.width) * size_t(lines) * size_t(rc_.bytes));
+        FreeMemory(out);
+        return call;
+    }
+
+    void Drop() override { ReleaseCropJob(ni_); }
+
+private:
+    RequestCase rc_;
+    const FeedStrips& strips_;
+    const FeedRequest* request_;
+    bool asRaster_;
+    NIDATA ni_{};
+};
+
+// The answer of the call that asks for the page (or of the first that fails).
+StreamCall CropWithRequest(const RequestCase& rc, const FeedRequest& request, bool asRaster)
+{
+    const FeedStrips strips(rc);
+    FeedRequestRun run(rc, strips, request, asRaster);
+    StreamCall answer;
+    for (int i = 0; i < FeedRequestRun::Calls(asRaster); ++i)
+        if ((answer = run.Call(i)).msg != 0) break;
+    run.Drop();
+    return answer;
+}
+
+// A JFIF request whose lines are not the page's (another width or depth) is no
+// continuation of its feed: none of its lines are offered, and the page comes as without
+// a request.
+TEST(JpegCropContJfifRequest, OfAnotherShapeOffersNoLines)
+{
+    const uint32_t width = FeedSide().width, pageLines = FeedPageLines();
+    for (int bytes : {1, 3}) {
+        const RequestCase rc{bytes, 1, false};
+        FeedRequest none(bytes, pageLines, 0);
+        none.streamBytes = 0;
+        OpenFreshLibrary();
+        const StreamCall expected = CropWithRequest(rc, none, false);
+        ASSERT_EQ(expected.msg, 0) << rc.Name();
+        for (const auto& [w, b] : {std::pair{width + 16, bytes}, std::pair{width - 16, bytes}, std::pair{width, 4 - bytes}}) {
+            FeedRequest other(bytes, pageLines, 0);
+            other.jfif = Jfif(Sheet(w, kFeedRequestLines, b), w, b, 0, kFeedRequestLines);
+            other.streamBytes = other.jfif.size();
+            OpenFreshLibrary();
+            EXPECT_EQ(CropWithRequest(rc, other, false), expected)
+                << rc.Name() << ", a request " << w << " wide of " << b << " bytes a pixel";
+        }
+    }
+    OpenFreshLibrary();
+}
+
+// The gray page of JFIF strips with its JFIF request, as a job of the table.
+StreamJob FeedRequestJob()
+{
+    struct Made {
+        const RequestCase rc{1, 1, false};
+        std::unique_ptr<FeedStrips> strips;
+        std::unique_ptr<FeedRequest> request;
+    };
+    auto made = std::make_shared<Made>();
+    StreamJob job;
+    job.name = "JpegCropContEx_JfifStripsWithJfifRequest";
+    job.calls = FeedRequestRun::Calls(false);
+    job.start = [made] {
+        if (!made->strips) {
+            made->strips = std::make_unique<FeedStrips>(made->rc);
+            made->request = std::make_unique<FeedRequest>(made->rc.bytes, FeedPageLines(), 0);
+        }
+        return std::make_unique<FeedRequestRun>(made->rc, *made->strips, *made->request, false);
+    };
+    job.slots = 8;
+    job.failedIndexesPerCall = 12;
+    // The crop and deskew engine short of memory: the page cut by content range instead.
+    job.degraded = [](const StreamCall& c) { return c.msg == 0 && c.status == ERR_CROPBYCONTENTRANGE; };
+    return job;
+}
+
+const StreamLifeRegistration requestRows([] { return std::vector<StreamJob>{FeedRequestJob()}; });
+
+// A JFIF request is decoded as JFIF whatever the page's strips were (a page of several
+// strips is cropped as one raster): the page comes as with the request's lines given as
+// raster, and no byte past the request's stream changes it.
+TEST(JpegCropContJfifRequest, IsReadAsJfifWhateverThePageStripsWere)
+{
+    const uint32_t pageLines = FeedPageLines();
+    for (int bytes : {1, 3})
+        for (uint8_t scanType : {uint8_t(1), uint8_t(2)})
+            for (bool rasterMiddle : {false, true}) {
+                const RequestCase rc{bytes, scanType, rasterMiddle};
+                OpenFreshLibrary();
+                const StreamCall raster = CropWithRequest(rc, FeedRequest(bytes, pageLines, 0), true);
+                ASSERT_EQ(raster.msg, 0) << rc.Name() << ", raster request: " << raster;
+                for (uint8_t fill : {uint8_t(0x00), uint8_t(0xFF)}) {
+                    OpenFreshLibrary();
+                    EXPECT_EQ(CropWithRequest(rc, FeedRequest(bytes, pageLines, fill), false), raster)
+                        << rc.Name() << ", the stream followed by bytes of " << int(fill);
+                }
+            }
+    OpenFreshLibrary();
+}
+
 // ---- decoder strips in every order a caller may ask them ----
 
 constexpr uint32_t kDecodeWidth = 200, kDecodeLines = 800, kDecodeStrip = 128;
@@ -234,17 +454,17 @@ struct Strip {
     std::vector<uint8_t> bytes;
 };
 
-// One strip of the page through the record, at posY.
-Strip DecodeStrip(NIDATA& ni, uint32_t posY)
+// One strip of the page (or of another stream) through the record, at posY.
+Strip DecodeStrip(NIDATA& ni, uint32_t posY, const std::vector<uint8_t>* stream = nullptr)
 {
-    const DecodePage& page = DecodePage::Get();
+    if (!stream) stream = &DecodePage::Get().stream;
     ni.OutImage.OutMode = kModeRGB;
     ni.OutImage.Jpeg.JPEGDecodePosY = uint16_t(posY);
     ni.OutImage.Jpeg.JPEGDecodeLines = uint16_t(kDecodeStrip);
     void* out = nullptr;
-    uint64_t size = page.stream.size();
+    uint64_t size = stream->size();
     Strip s;
-    s.msg = JpegDecoder(page.stream.data(), &out, &ni, &size, &s.status);
+    s.msg = JpegDecoder(stream->data(), &out, &ni, &size, &s.status);
     if (s.msg == 0 && out && posY < kDecodeLines) {
         const size_t lines = std::min(kDecodeStrip, kDecodeLines - posY);
         s.bytes = CopiedOut(out, lines * kDecodeWidth * 3);
@@ -303,6 +523,107 @@ TEST(JpegDecoderStripOrder, AnswersTheLinesAskedOrRefuses)
             }
         }
         int64_t status = 0;
+        JpegDecoder(nullptr, nullptr, &ni, nullptr, &status);
+    }
+    OpenFreshLibrary();
+}
+
+// A strip of another stream given through a page's record at the page's next line: the
+// job decodes from what it parsed and never reads pSrc again, so another stream (each
+// field of its shape differing, or the same shape) would be answered with the page's
+// lines. It is refused, the record as it was, and the page's own strip then follows.
+TEST(JpegDecoderStripOrder, StripOfAnotherStreamIsRefused)
+{
+    struct Other {
+        const char* name;
+        uint32_t width, lines;
+        int bytes;
+        uint32_t top;  // of a taller sheet: other lines of the same shape
+    };
+    const Other others[] = {
+        {"wider", kDecodeWidth + 16, kDecodeLines, 3, 0},
+        {"narrower", kDecodeWidth - 8, kDecodeLines, 3, 0},
+        {"taller", kDecodeWidth, kDecodeLines + 16, 3, 0},
+        {"shorter", kDecodeWidth, kDecodeLines - 8, 3, 0},
+        {"gray", kDecodeWidth, kDecodeLines, 1, 0},
+        {"wider and gray", kDecodeWidth + 16, kDecodeLines, 1, 0},
+        {"the same shape, other lines", kDecodeWidth, kDecodeLines, 3, 40},
+    };
+    OpenFreshLibrary();
+    for (const Other& o : others) {
+        const std::vector<uint8_t> stream = Jfif(Sheet(o.width, o.lines + o.top, o.bytes), o.width, o.bytes, o.top, o.lines);
+        NIDATA ni{};
+        ASSERT_EQ(DecodeStrip(ni, 0).msg, 0) << o.name;
+        const NIDATA before = ni;
+        const Strip s = DecodeStrip(ni, kDecodeStrip, &stream);
+        EXPECT_TRUE(IsRefusedAsNotContinuing(s.msg, s.status)) << o.name << " answered " << s.msg << " / " << s.status;
+        EXPECT_EQ(std::memcmp(&ni.InImage, &before.InImage, sizeof ni.InImage), 0) << o.name << ": record changed";
+        const Strip own = DecodeStrip(ni, kDecodeStrip);
+        EXPECT_EQ(own.msg, 0) << o.name << ": the page's own strip answered " << own.msg << " / " << own.status;
+        EXPECT_TRUE(own.bytes == PageLinesAt(kDecodeStrip)) << o.name << ": other lines";
+        int64_t status = 0;
+        JpegDecoder(nullptr, nullptr, &ni, nullptr, &status);
+    }
+    OpenFreshLibrary();
+}
+
+// Strip heights: a count that is no multiple of 16 is taken where it reaches the page's
+// last line (the lines left, or more) and refused elsewhere with -4003 / -1007, the job as
+// it was. A gray page of 808 lines, its last 8 lines a strip of their own.
+TEST(JpegDecoderStripOrder, StripHeightsOffSixteenOnlyAtThePageEnd)
+{
+    constexpr uint32_t kWidth = 96, kLines = 808;
+    const std::vector<uint8_t> stream = Jfif(Sheet(kWidth, kLines, 1), kWidth, 1, 0, kLines);
+    struct Ask {
+        uint32_t posY, lines;
+        bool taken;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Ask> asks;
+    };
+    const Row rows[] = {
+        {"last 8 lines asked as 8", {{0, 400, true}, {400, 400, true}, {800, 8, true}}},
+        {"last 8 lines asked as 16", {{0, 400, true}, {400, 400, true}, {800, 16, true}}},
+        {"last 8 lines asked as 24", {{0, 400, true}, {400, 400, true}, {800, 24, true}}},
+        {"last 408 lines asked as one strip", {{0, 400, true}, {400, 408, true}}},
+        {"8 lines in the middle", {{0, 400, true}, {400, 8, false}, {400, 400, true}, {800, 8, true}}},
+        {"a first strip of 8", {{0, 8, false}, {0, 800, true}, {800, 8, true}}},
+        {"a first strip of 808", {{0, 808, true}}},
+    };
+    OpenFreshLibrary();
+    NIDATA whole{};
+    whole.OutImage.OutMode = kModeGray;
+    void* all = nullptr;
+    uint64_t size = stream.size();
+    int64_t status = 0;
+    ASSERT_EQ(JpegDecoder(stream.data(), &all, &whole, &size, &status), 0);
+    const std::vector<uint8_t> page = CopiedOut(all, size_t(kWidth) * kLines);
+    FreeMemory(all);
+    for (const Row& row : rows) {
+        NIDATA ni{};
+        for (const Ask& a : row.asks) {
+            const std::string where = std::string(row.name) + ", " + std::to_string(a.lines) + " lines at " +
+                                      std::to_string(a.posY);
+            ni.OutImage.OutMode = kModeGray;
+            ni.OutImage.Jpeg.JPEGDecodePosY = uint16_t(a.posY);
+            ni.OutImage.Jpeg.JPEGDecodeLines = uint16_t(a.lines);
+            void* out = nullptr;
+            size = stream.size();
+            const int64_t msg = JpegDecoder(stream.data(), &out, &ni, &size, &status);
+            if (a.taken) {
+                EXPECT_EQ(msg, 0) << where << " answered " << msg << " / " << status;
+                const size_t lines = std::min(a.lines, kLines - a.posY);
+                const auto from = page.begin() + long(size_t(a.posY) * kWidth);
+                EXPECT_TRUE(msg != 0 || CopiedOut(out, lines * kWidth) ==
+                                            std::vector<uint8_t>(from, from + long(lines * kWidth)))
+                    << where << ": other lines";
+            } else {
+                EXPECT_TRUE(msg == SS_BITSUNSUPPORTED && status == ERR_ILLEGALDATA)
+                    << where << " answered " << msg << " / " << status;
+            }
+            FreeMemory(out);
+        }
         JpegDecoder(nullptr, nullptr, &ni, nullptr, &status);
     }
     OpenFreshLibrary();
@@ -373,11 +694,7 @@ TEST(StaleJpegRecords, CropStripNeverJoinsAnotherPage)
         int64_t status = 0, lines = 0;
         return JpegCropEx(gray.strips[0].data(), nullptr, &ni, nullptr, &size, &status, gray.strips[0].size(), &lines);
     };
-    auto drop = [](NIDATA& ni) {
-        uint64_t size = 0;
-        int64_t status = 0, lines = 0;
-        JpegCropEx(nullptr, nullptr, &ni, nullptr, &size, &status, 0, &lines);
-    };
+    auto drop = ReleaseCropJob;
     constexpr int kHeld = 7;
     std::vector<NIDATA> left(kHeld);
     for (NIDATA& ni : left) ASSERT_EQ(firstStrip(ni), 0);
@@ -403,9 +720,12 @@ TEST(StaleJpegRecords, CropStripNeverJoinsAnotherPage)
 
 // ---- a damaged strip ----
 
-// A colour page of three JFIF strips whose middle one is damaged: cut to half its bytes,
-// or cut and closed with an end of image. The strip is refused at its own call or the
-// page at the closing call, with a negative answer; never a success without lines.
+// A colour page of three JFIF strips whose middle one is damaged: cut to half its bytes
+// (no end of image), or cut and closed with an end of image. A cut strip is refused at
+// its own call with -4005 / -1007, the job as it was: the whole strip given next, the page
+// comes as the undamaged page. A strip cut and closed joins (only decoding tells it
+// apart) and the page is refused with a negative answer by the call that meets it; never
+// a success without lines.
 TEST(DamagedJfifStrip, IsRefused)
 {
     OpenFreshLibrary();
@@ -417,17 +737,16 @@ TEST(DamagedJfifStrip, IsRefused)
     std::vector<uint8_t> cut(strips[1].begin(), strips[1].begin() + long(half));
     std::vector<uint8_t> closed = cut;
     closed.push_back(0xFF), closed.push_back(0xD9);
-    for (bool cont : {false, true})
-        for (const auto* middle : {&cut, &closed}) {
-            const std::string where = std::string(cont ? "JpegCropContEx" : "JpegCropEx") +
-                                      (middle == &cut ? ", cut" : ", cut and closed");
+    for (bool cont : {false, true}) {
+        const std::string name = cont ? "JpegCropContEx" : "JpegCropEx";
+        // The page's strips in order (NULL closes it): each call's answer and bytes.
+        auto run = [&](const std::vector<const std::vector<uint8_t>*>& calls) {
             NIDATA ni = RasterRecord(kStripWidth, kLines, 3);
             ni.InImage.ScanType = 1;
             ni.InImage.ScanMode = uint8_t(kModeRGB | kModeJpegFlag);
             ni.OutImage.Color.Compression = 0;
-            bool refused = false;
-            for (int call = 0; call < 4 && !refused; ++call) {
-                const std::vector<uint8_t>* strip = call == 1 ? middle : call < 3 ? &strips[size_t(call)] : nullptr;
+            std::vector<StreamCall> answers;
+            for (const std::vector<uint8_t>* strip : calls) {
                 void* out = nullptr;
                 uint64_t size = 0;
                 int64_t status = 0, lines = 0;
@@ -437,22 +756,37 @@ TEST(DamagedJfifStrip, IsRefused)
                 const int64_t msg = cont ? JpegCropContEx(src, pDes, &ni, nullptr, &size, &status, srcSize, nullptr, 0,
                                                           0, &lines)
                                          : JpegCropEx(src, pDes, &ni, nullptr, &size, &status, srcSize, &lines);
+                StreamCall call{msg, status, ni.OutImage.ImageWidth, lines, {}};
+                if (msg == 0 && out) call.bytes = CopiedOut(out, size_t(call.width) * size_t(lines) * 3);
+                if (msg < 0) EXPECT_EQ(out, nullptr) << name;
                 FreeMemory(out);
-                if (msg < 0) {
-                    refused = true;
-                    EXPECT_TRUE(status == ERR_ILLEGALDATA || status == ERR_STREAMENDED)
-                        << where << ", call " << call << ": status " << status;
-                    EXPECT_EQ(out, nullptr) << where;
-                } else {
-                    EXPECT_TRUE(status == 0 || status == ERR_MORESTRIPS) << where << ", call " << call
-                                                                         << " answered 0 / " << status;
-                }
+                answers.push_back(call);
             }
-            EXPECT_TRUE(refused) << where << ": the damaged page was answered as a success";
-            uint64_t size = 0;
-            int64_t status = 0, lines = 0;
-            JpegCropEx(nullptr, nullptr, &ni, nullptr, &size, &status, 0, &lines);
+            ReleaseCropJob(ni);
+            return answers;
+        };
+        const StreamCall whole = run({&strips[0], &strips[1], &strips[2], nullptr}).back();
+        ASSERT_EQ(whole.msg, 0) << name;
+
+        const std::vector<StreamCall> cutRun = run({&strips[0], &cut, &strips[1], &strips[2], nullptr});
+        EXPECT_TRUE(cutRun[1].msg == SS_ILLEGALDATA && cutRun[1].status == ERR_ILLEGALDATA)
+            << name << ", cut: its own call answered " << cutRun[1];
+        EXPECT_EQ(cutRun.back(), whole) << name << ", cut, then the whole strip";
+
+        const std::vector<StreamCall> closedRun = run({&strips[0], &closed, &strips[2], nullptr});
+        bool refused = false;
+        for (size_t call = 0; call < closedRun.size() && !refused; ++call) {
+            const StreamCall& c = closedRun[call];
+            refused = c.msg < 0;
+            if (refused)
+                EXPECT_TRUE(c.status == ERR_ILLEGALDATA || c.status == ERR_STREAMENDED)
+                    << name << ", cut and closed, call " << call << ": " << c;
+            else
+                EXPECT_TRUE(c.status == 0 || c.status == ERR_MORESTRIPS) << name << ", cut and closed, call " << call
+                                                                         << " answered " << c;
         }
+        EXPECT_TRUE(refused) << name << ", cut and closed: the damaged page was answered as a success";
+    }
     OpenFreshLibrary();
 }
 

@@ -8,6 +8,7 @@
 #include "imagelib/services/result_codes.h"
 #include "veltro/jpeg_exports.h"
 #include "tests/imagelib/exports/interface_test_support.h"
+#include "tests/imagelib/exports/jpeg_test_stream.h"
 
 namespace {
 
@@ -43,21 +44,8 @@ protected:
             const size_t pixel = i / samples;
             page[i] = uint8_t(60 + (pixel % kSide + pixel / kSide + i % samples * 20) % 64);
         }
-        NIDATA ni{};
-        ni.InImage.ScanMode = l.scanMode;
-        ni.InImage.BitsPerPixel = l.bits;
-        ni.InImage.SamplePerPixel = uint8_t(samples);
-        ni.InImage.Pixel = ni.InImage.Line = kSide;
-        ni.InImage.BytesPerLine = kSide * samples;
-        ni.InImage.XRes = ni.InImage.YRes = 200;
-        ni.OutImage.Gray.Compression = ni.OutImage.Color.Compression = 2;
-        ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = 0x0A;
-        void* stream = nullptr;
-        uint64_t size = 0;
-        int64_t status = 0;
-        EXPECT_EQ(JpegEncoder(page.data(), &stream, &ni, &size, &status), SS_SUCCESS);
-        std::vector<uint8_t> s(static_cast<uint8_t*>(stream), static_cast<uint8_t*>(stream) + size);
-        FreeMemory(stream);
+        std::vector<uint8_t> s = EncodedTestStream(page, kSide, kSide, l.scanMode, l.bits);
+        EXPECT_FALSE(s.empty());
         // Cut halfway through the scan data.
         size_t scan = 0;
         while (scan + 1 < s.size() && !(s[scan] == 0xFF && s[scan + 1] == 0xDA)) ++scan;
