@@ -186,7 +186,7 @@ Result cropJobStrip(int64_t lIsContScan, const RequestStrip& rq, uint8_t** pDes,
     if (cropWholeJob(job, lIsContScan, rq, pDes, pulDesJFIFSize, plDesStripHeight, pNi, pExtra, &whole)) return whole;
 
     describeJob(pNi, job);
-    jpgKZRequestLines(SideOf(pNi->InImage)) = 0;
+    if (lIsContScan) jpgKZRequestLines(SideOf(pNi->InImage)) = 0;
     const int64_t bits = int64_t(job.nDepth) * job.nChannels;
     uint8_t quality = 0;
     const bool jfifOutput = jpegOutputOf(*pNi, bits, &quality);

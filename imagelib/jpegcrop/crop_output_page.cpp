@@ -210,7 +210,7 @@ Result cropWholePage(WholeCrop& c, int64_t lDoDirectJpegOutput)
         return {SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER};
     }
     NIInImage& in = pNi->InImage;
-    if (in.CurPages < 2) jpgKZClearRequestLines();
+    if (in.CurPages < 2 && c.contScan) jpgKZClearRequestLines();
     c.jfifSource = in.ScanMode & kModeJpegFlag;
     if (!c.request.data) c.request.size = 0;
     if ((c.jfifSource && c.srcSize == 0) || (c.request.jfif && c.request.data && c.request.size == 0)) {
