@@ -69,6 +69,11 @@ int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int
 // none there (no front since the last rear or the last TerminateLib) takes no front's
 // size. A side ends when its read hands it out; a job needs no drop: it ends with the
 // next job's first sheet or the last TerminateLib.
+// A side's job is its own: a call of another export between its calls (DeskewCrop,
+// SwitchBackground, Merge2Side, a JPEG crop, any other) neither changes, drops nor reads
+// it, and the job's next call answers as it would have without it. DeskewCrop and
+// SwitchBackground pages likewise start from and keep state of their own, whatever
+// DeskewCropCont jobs are open.
 int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                        int64_t* plSrcRequestLines);
 // *pDes NULL: the side's image comes in a new block of the library, which the caller

@@ -42,6 +42,19 @@
 // ERR_ILLEGALINPUTBUFFER). A raster output has packed rows (ImageWidth pixels each); a
 // JFIF output holds *pulDesJFIFSize bytes. A failed call leaves *pDes as the caller gave
 // it.
+// pSrcRequest (JpegCropCont, JpegCropContEx): the feed's next strip, of the kind the
+// call's record gives: a JFIF stream of ulSrcRequestJFIFSize bytes when ScanMode has the
+// JPEG bit (0x80), else lSrcRequestLines raster lines of BytesPerLine bytes, whatever the
+// page's strips were (a page of several strips is cropped as one raster, and its JFIF
+// request is still decoded as JFIF). No byte past those is read. A JFIF request of 0
+// bytes is refused with SS_NOTSUPPORT / ERR_ILLEGALDATA. A request whose lines have
+// another width or depth than the page's offers no lines: the page is cropped as without
+// one.
+// The crop and deskew engine a page runs on is the JPEG crop's own: a DeskewCropCont job,
+// a DeskewCrop page or a Merge2Side sheet before or between a page's calls does not
+// change the page's bytes, and a JPEG crop page does not change their jobs. JpegCrop and
+// JpegCropEx pages share one such state (a feeder job's earlier pages), JpegCropCont and
+// JpegCropContEx another, with the lines a side's next page skips.
 // Their codes (message / status), beside those of every export (result_codes.h):
 //   SS_SUCCESS / ERR_MORESTRIPS                     more strips of the output follow
 //   SS_SUCCESS / ERR_CROPBYCONTENTRANGE             the page was cut to its content's
@@ -52,7 +65,7 @@
 //   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA            an empty region, a value the crop
 //                                                   refuses (a JPEG quality step it has not)
 //   SS_NOTSUPPORT / ERR_ILLEGALDATA                 a mode, depth or ScanType the crop does
-//                                                   not take
+//                                                   not take; a JFIF request of 0 bytes
 //   SS_NOTSUPPORT / ERR_BITSUNSUPPORTED             a raster depth other than 8, 24 or 32
 //   SS_NOTSUPPORT / ERR_BADSCANMODE                 a channel order the crop has not
 //   SS_NOTSUPPORT / ERR_NOTSUPPORT                  an output it does not make

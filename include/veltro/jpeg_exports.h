@@ -8,9 +8,9 @@
 //   SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER  JpegDecoder: a stream of 0 bytes; the
 //                                                   encoders: pSrc or pDes NULL; a block
 //                                                   refused as below
-//   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA            JpegDecoder: JPEGDecodeLines not a
-//                                                   multiple of 16, or 0 past the first
-//                                                   strip; an empty region; the codec: a
+//   SS_BITSUNSUPPORTED / ERR_ILLEGALDATA            JpegDecoder: JPEGDecodeLines off 16
+//                                                   short of the page's end, or 0 past
+//                                                   the first strip; an empty region; the codec: a
 //                                                   value it refuses; JpegEncoder: a stream
 //                                                   longer than the caller's block
 //   SS_BITSUNSUPPORTED / ERR_BADSCANMODE            the encoders: ScanMode 0 or black and
@@ -48,11 +48,20 @@ extern "C" {
 // pSrc and pDes both NULL: releases the page's job. Fills InImage from the stream. A
 // caller's block must hold the strip asked for, by the stream's header: Pixel x the lines
 // asked (all for 0) at 8 bits for gray, 32 for the 4-byte channel sequences of OutMode,
-// else 24. A block of the library smaller than that is refused with SS_ILLEGALINPUTBUFFER
+// else 24. The record's InImage (Pixel, Line, BitsPerPixel), which a first strip fills
+// from the stream, may still describe another page: it neither sizes the block nor makes
+// the library read or write past the strip's bytes. A block of the library smaller than that is refused with SS_ILLEGALINPUTBUFFER
 // / ERR_ILLEGALINPUTBUFFER and left as it is; so is any block whose output would hold or
 // overlap the stream (pSrc itself, or the stream inside the block), the stream left as it
 // is too, on every strip of a page. After a failure *pDes is as given, and a block made
 // for the call is released.
+// JPEGDecodeLines 0 decodes the whole page (a later strip may not ask 0); a strip asks a
+// multiple of 16 lines, or any number that reaches the page's last line. Another count is
+// refused with SS_BITSUNSUPPORTED / ERR_ILLEGALDATA: a first strip then keeps no job, a
+// later strip leaves the job as it was. Each later strip brings the page's stream again
+// (pSrc and *pulJpegSize as the first strip gave them); a strip of another stream
+// (another shape, or other bytes) answers SS_ILLEGALDATA / ERR_STREAMENDED, the record,
+// *pDes and the job as given.
 // A page decoded strip by strip keeps a job from its first strip (JPEGDecodePosY 0) to
 // its last. Each later strip starts where the one before ended (JPEGDecodePosY the sum of
 // the lines asked so far) through the record the first strip filled (InImage.Pixel, Line
@@ -67,7 +76,7 @@ extern "C" {
 // reclaimed. 64 pages left part way hold every slot; the next page's first strip then
 // reclaims the least recently used, and a page left while 255 later jobs began is
 // reclaimed for its id. What the one-byte id leaves open: a record kept past that, whose
-// id now names a page of the same size standing at the same line, continues that page.
+// id now names a page of the same stream standing at the same line, continues that page.
 int64_t JpegDecoder(const void* pSrc, void** pDes, NIDATA* pNi, uint64_t* pulJpegSize, int64_t* pStatus);
 
 // Encodes the raster InImage describes with OutImage's quality into *pDes (allocated with

@@ -49,7 +49,8 @@ extern "C" {
 int64_t InitializeLib(const char* arg);
 // Always 0. Releases the engines' caches on every call, MultiStream's outputs among
 // them, whichever of the library's users opened it: fetch them before any TerminateLib.
-// The last one ends every stream, the flatbed documents included.
+// The last one ends every stream, the flatbed documents included, and every crop
+// caller's job: each starts its next side as the first document of a job.
 int64_t TerminateLib(void);
 // Sets the debug word and directory ('/' appended; empty: the library's directory; a
 // new directory is created with mode 0700 while the word is not 0). 0, or

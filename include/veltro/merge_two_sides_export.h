@@ -11,7 +11,10 @@
 // fails leaves the job as it found it: given again, it answers what it would have. Each
 // call hands out its own sheet; what the job keeps across sheets (its settings, the
 // engines' state) needs no drop: it ends with the next job's first sheet or the last
-// TerminateLib.
+// TerminateLib. A merge job's sheets are its own: DeskewCropCont and
+// GetDeskewCropContImage, DeskewCrop, SwitchBackground or JPEG crop calls between two
+// Merge2Side calls do not change what the next sheet answers, and a Merge2Side call
+// leaves nothing for a DeskewCropCont job.
 // Its codes (message / status), beside those of every export (result_codes.h):
 //   SS_BITSUNSUPPORTED / ERR_NULLDESCRIPTOR         pNi NULL
 //   SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER  pSrc, pSrc2 or pDes NULL, a block
