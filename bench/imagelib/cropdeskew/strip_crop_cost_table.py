@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The table of bench_strip_crop_cost: the median CPU time of every case and library over
-every repetition of every session given, and each library's median over the first's.
+every repetition of every session given, and each library's median over the first's
+(the first --library given).
 
     strip_crop_cost_table.py session1.json [session2.json ...]
 
@@ -13,7 +14,7 @@ import sys
 
 
 def main(paths):
-    times, labels, libraries, cases = {}, {}, [], []
+    times, labels, order, cases = {}, {}, {}, []
     for path in paths:
         with open(path) as f:
             for run in json.load(f)["benchmarks"]:
@@ -23,12 +24,13 @@ def main(paths):
                 parts = run["run_name"].split("/")
                 job, library, engine, sides, lines = parts[1:6]
                 case = (job.replace("job", ""), engine, sides, int(lines))
-                if library not in libraries:
-                    libraries.append(library)
+                # Registration order: the --library builds as given, then this.
+                order[library] = min(order.get(library, run["family_index"]), run["family_index"])
                 if case not in cases:
                     cases.append(case)
                 times.setdefault((case, library), []).append(run["cpu_time"])
                 labels.setdefault(case, set()).add(run.get("label", ""))
+    libraries = sorted(order, key=order.get)
     cases.sort(key=lambda c: (c[0] != "same", c[1], c[2] != "simplex", c[3]))
     base = libraries[0]
     head = ["job", "engine", "sides", "lines"] + libraries + [l + " / " + base for l in libraries[1:]] + ["runs"]
