@@ -30,6 +30,37 @@ void VisitLiveBuffers(Visit&& v)
 
 }  // namespace
 
+CdcJobState CdcJobState::Live()
+{
+    CdcJobState s;
+    for (int i = 0; i < 2; ++i) s.sets[i] = cdcRecordSet(i), s.slots[i] = cdcsImageSlot(i);
+    s.module = cdcModule();
+    s.settings = cdcsSettings();
+    s.imageOut = cdcsImageOut();
+    s.dstWidth = cdcsDstWidth();
+    s.dstHeight = cdcsDstHeight();
+    s.random = cdcRandomState();
+    return s;
+}
+
+void CdcJobState::Install() const
+{
+    for (int i = 0; i < 2; ++i) cdcRecordSet(i) = sets[i], cdcsImageSlot(i) = slots[i];
+    cdcModule() = module;
+    cdcsSettings() = settings;
+    cdcsImageOut() = imageOut;
+    cdcsDstWidth() = dstWidth;
+    cdcsDstHeight() = dstHeight;
+    cdcSetRandomState(random);
+}
+
+void CdcJobState::FreeBuffers()
+{
+    for (CDCRecordSet& set : sets) VisitOwned(set, [](auto*& block) { cdcFree(block, "set aside"); });
+    for (CDCSImage& slot : slots) cdcFree(slot.pBuffer, "set aside"), slot.pData = nullptr;
+    *this = CdcJobState{};
+}
+
 CdcStateCopy::~CdcStateCopy() { Keep(); }
 
 void CdcStateCopy::Take()
@@ -40,14 +71,8 @@ void CdcStateCopy::Take()
     VisitLiveBuffers([&](auto* block) {
         if (block && count < kCdcHeldBlocksMax) held[count++] = block;
     });
-    for (int i = 0; i < 2; ++i) sets_[i] = cdcRecordSet(i), slots_[i] = cdcsImageSlot(i);
-    module_ = cdcModule();
-    settings_ = cdcsSettings();
-    imageOut_ = cdcsImageOut();
-    dstWidth_ = cdcsDstWidth();
-    dstHeight_ = cdcsDstHeight();
+    state_ = CdcJobState::Live();
     sheetType_ = m2sSetCarrierSheetType(0, 0);
-    random_ = cdcRandomState();
     cdcHoldBlocks(held, count);
     taken_ = true;
 }
@@ -60,14 +85,8 @@ void CdcStateCopy::PutBack()
         if (!cdcIsHeldBlock(block)) cdcFree(block, "made by a failed call");
     });
     cdcEndHold(false);
-    for (int i = 0; i < 2; ++i) cdcRecordSet(i) = sets_[i], cdcsImageSlot(i) = slots_[i];
-    cdcModule() = module_;
-    cdcsSettings() = settings_;
-    cdcsImageOut() = imageOut_;
-    cdcsDstWidth() = dstWidth_;
-    cdcsDstHeight() = dstHeight_;
+    state_.Install();
     m2sSetCarrierSheetType(1, uint32_t(sheetType_));
-    cdcSetRandomState(random_);
     taken_ = false;
 }
 

@@ -14,6 +14,26 @@
 #include "imagelib/cropdeskew/cdc_random.h"
 #include "imagelib/cropdeskew/cdc_records.h"
 
+// The engines' state a caller's jobs run on, by value: the records name the buffers
+// they own, which move with them.
+struct CdcJobState {
+    CDCRecordSet sets[2];
+    CDCModule module;
+    CDCSSettings settings;
+    CDCSImage slots[2];
+    CDCSImageOut imageOut;
+    long dstWidth = 0, dstHeight = 0;
+    CdcRandomState random{};
+
+    // The live state's records.
+    static CdcJobState Live();
+    // These records take the live ones' place; the buffers the live ones named are left
+    // as they are (a caller that still owns them has its copy).
+    void Install() const;
+    // Frees every buffer these records own and empties them.
+    void FreeBuffers();
+};
+
 class CdcStateCopy {
 public:
     CdcStateCopy() = default;
@@ -31,12 +51,6 @@ public:
 
 private:
     bool taken_ = false;
-    CDCRecordSet sets_[2];
-    CDCModule module_;
-    CDCSSettings settings_;
-    CDCSImage slots_[2];
-    CDCSImageOut imageOut_;
-    long dstWidth_ = 0, dstHeight_ = 0;
+    CdcJobState state_;
     int32_t sheetType_ = 0;
-    CdcRandomState random_{};
 };

@@ -10,17 +10,34 @@ namespace {
 // Holds of this thread still open: a whole-page export holds the engine across the
 // strip-wise calls it makes, which hold it again.
 thread_local int tHolds = 0;
+// JPEG crop calls open on this thread.
+thread_local int tJpegCropCalls = 0;
 
 }  // namespace
 
-CropEngineHold::CropEngineHold(ExportFrame& frame, OnFailure onFailure) : frame_(frame), onFailure_(onFailure)
+void OpenJpegCropCall() { ++tJpegCropCalls; }
+
+void CloseJpegCropCall() { --tJpegCropCalls; }
+
+CdcCaller CropEngineCaller(CdcCaller exportCaller)
+{
+    if (tJpegCropCalls == 0) return exportCaller;
+    if (exportCaller == CdcCaller::kStripCrop) return CdcCaller::kJpegStripCrop;
+    if (exportCaller == CdcCaller::kPageCrop) return CdcCaller::kJpegPageCrop;
+    return exportCaller;
+}
+
+CropEngineHold::CropEngineHold(ExportFrame& frame, CdcCaller caller, OnFailure onFailure)
+    : frame_(frame), onFailure_(onFailure)
 {
     // A call nested in a whole-page export fails as that export's own steps do: the
     // engines are reset.
-    if (tHolds++ == 0)
+    if (tHolds++ == 0) {
         cdcRun();
-    else
+        cdcRunFor(CropEngineCaller(caller));
+    } else {
         onFailure_ = OnFailure::kReset;
+    }
     if (onFailure_ == OnFailure::kKeepStream) copy_.Take();
 }
 

@@ -4,12 +4,16 @@
 // analysed, then read; the sheets of a merge job) keeps the engines' state: a copy taken
 // when the call starts is put back when it fails, so that the same call given again
 // answers what it would have. Any other export resets both engines (plain and carrier
-// sheet) after a failure, which ends the streams: the next call starts its side as the
-// first document of a job. A hold taken on a thread that holds the engine already nests
+// sheet) of its own caller's state after a failure, which ends that caller's streams:
+// its next call starts its side as the first document of a job. A hold taken on a thread that holds the engine already nests
 // in it: the flag is released with the outermost, so an export that sets the engine's
 // flags and makes strip-wise calls keeps it throughout; a nested hold resets on failure.
+// The outermost hold puts the engines' state of its caller's jobs in place
+// (engine_callers.h): a call of another kind between a job's calls neither sees nor
+// changes that job.
 #pragma once
 
+#include "imagelib/cropdeskew/engine_callers.h"
 #include "imagelib/cropdeskew/engine_state_copy.h"
 #include "imagelib/helpers/allocation_watch.h"
 #include "imagelib/services/export_frame.h"
@@ -18,8 +22,9 @@ class CropEngineHold {
 public:
     enum class OnFailure { kReset, kKeepStream };
 
-    // Waits until no other thread holds the engine; with kKeepStream copies its state.
-    explicit CropEngineHold(ExportFrame& frame, OnFailure onFailure = OnFailure::kReset);
+    // Waits until no other thread holds the engine, puts the caller's state in place and,
+    // with kKeepStream, copies it.
+    CropEngineHold(ExportFrame& frame, CdcCaller caller, OnFailure onFailure = OnFailure::kReset);
     CropEngineHold(const CropEngineHold&) = delete;
     CropEngineHold& operator=(const CropEngineHold&) = delete;
     // Without Finish (the call threw) the copy is put back.
@@ -42,3 +47,10 @@ private:
     CdcStateCopy copy_;
     bool held_ = true;
 };
+
+// A JPEG crop call runs the strip-wise and the page crop exports on its page: from its
+// opening to its closing on a thread, their calls run on the JPEG crop's own state.
+void OpenJpegCropCall();
+void CloseJpegCropCall();
+// The caller whose state an export's call runs on this thread (the JPEG crop's in one).
+CdcCaller CropEngineCaller(CdcCaller exportCaller);

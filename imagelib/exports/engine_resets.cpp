@@ -8,6 +8,7 @@
 #include "imagelib/colour/bgp_module.h"
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/cfp_front_end.h"
+#include "imagelib/cropdeskew/engine_callers.h"
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/exports/multi_stream_list.h"
 #include "imagelib/services/logger.h"
@@ -39,13 +40,14 @@ void RunSteps(const char* list, const EngineStep (&steps)[N])
 
 void ResetEngineStates()
 {
-    // Order: background busy mark, crop and deskew records, carrier-sheet and merge
-    // state, crop and deskew busy flag, codec encoder and decoder stop, patch-code run
-    // flag, JPEG crop jobs, codec jobs, continuous-form state of both sides, and all that
-    // waits for GetMultipleImage (every closing releases only MultiStream's outputs).
+    // Order: background busy mark, crop and deskew records (those set aside for their
+    // callers too), carrier-sheet and merge state, crop and deskew busy flag, codec
+    // encoder and decoder stop, patch-code run flag, JPEG crop jobs, codec jobs,
+    // continuous-form state of both sides, and all that waits for GetMultipleImage
+    // (every closing releases only MultiStream's outputs).
     static const EngineStep steps[] = {
         {"bgpRelease", [] { bgpRelease(); }},
-        {"cdcResetCDC", [] { cdcResetCDC(); }},
+        {"cdcResetCDC", [] { cdcDropSetAsideStates(), cdcResetCDC(); }},
         {"m2sReset", [] { m2sReset(); }},
         {"cdcRelease", [] { cdcRelease(); }},
         {"jpgEncoderStop", [] { jpgEncoderStop(); }},

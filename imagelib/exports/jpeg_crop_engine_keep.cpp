@@ -4,14 +4,19 @@
 
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/engine_state_copy.h"
+#include "imagelib/exports/crop_engine_hold.h"
 #include "imagelib/jpegcrop/crop_engine_keep.h"
 
 namespace {
 
 // The engine is held (its busy flag) while its state is copied or put back, as the crop
-// exports hold it while they run it.
+// exports hold it while they run it; the state is the JPEG crop's strip-wise one.
 struct EngineHeld {
-    EngineHeld() { cdcRun(); }
+    EngineHeld()
+    {
+        cdcRun();
+        cdcRunFor(CropEngineCaller(CdcCaller::kStripCrop));
+    }
     ~EngineHeld() { cdcRelease(); }
 };
 
@@ -32,6 +37,6 @@ void PutCopyBack(void* copy)
 
 void DropCopy(void* copy) { delete static_cast<CdcStateCopy*>(copy); }
 
-[[maybe_unused]] const bool gKeeperSet = (jpgKZSetCropEngineKeeper({TakeCopy, PutCopyBack, DropCopy}), true);
+[[maybe_unused]] const bool gKeeperSet = (jpgKZSetCropEngineKeeper({TakeCopy, PutCopyBack, DropCopy, OpenJpegCropCall, CloseJpegCropCall}), true);
 
 }  // namespace

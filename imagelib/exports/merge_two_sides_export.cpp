@@ -114,7 +114,7 @@ MergeAnswer RunMerge(const void* pSrc, const void* pSrc2, void** pDes, const NID
 extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrc2, int64_t* pStatus)
 try {
     ExportFrame frame("Merge2Side", "KZM2S", pSrc, pDes, pNi, pStatus);
-    CropEngineHold hold(frame, CropEngineHold::OnFailure::kKeepStream);
+    CropEngineHold hold(frame, CdcCaller::kMerge, CropEngineHold::OnFailure::kKeepStream);
     CropExportMemory& state = State();
     MDBG(kLogExport, "", "", "[%s:%d] %s In: pSrc2=%p\n", VELTRO_HERE, pSrc2);
     if (!frame.CheckRecord()) return hold.Finish();

@@ -27,7 +27,7 @@ int64_t AngleUnits(double degrees) { return int64_t(std::trunc(degrees * 128)); 
 // from the flags to the image.
 void FeederDeskewCrop(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra)
 {
-    const CropEngineHold hold(frame);
+    const CropEngineHold hold(frame, CdcCaller::kPageCrop);
     int64_t status = 0, requestLines = 0;
     cdcSetPageMode(1);
     cdcSetBgSwitchMode(0);
@@ -65,7 +65,7 @@ void FlatbedDeskewCrop(ExportFrame& frame, const void* pSrc, OutputStep& output,
 // the call and resets it after a failure; returns the export's message.
 int64_t FeederDetectAngle(ExportFrame& frame, const void* pSrc, NIDATA& ni, CropAngleItem* items)
 {
-    CropEngineHold hold(frame);
+    CropEngineHold hold(frame, CdcCaller::kPageCrop);
     const NIInImage& in = ni.InImage;
     const int mode = ColorModeOf(in.ScanMode);
     const bool known = mode == kModeGray || mode == kModeRGB || mode == kModeRGBPad || mode == kModePadRGB;

@@ -23,10 +23,12 @@ namespace {
 constexpr uint8_t kPlainEngine = 0x10;  // AutoCrop: the plain engine, no carrier sheets
 constexpr int32_t kPlainRecords = 0, kCarrierRecords = 1;
 
+// The settings a side's first strip loaded, kept for the side's later strips: the
+// caller's own (a page crop and a JPEG crop run these exports too), as its engine state is.
 CropExportMemory& State()
 {
-    static CropExportMemory state;
-    return state;
+    static CropExportMemory state[int(CdcCaller::kCount)];
+    return state[int(cdcCallerInPlace())];
 }
 
 // A duplex page merged by the carrier-sheet layer: its front has no image of its own,
@@ -62,7 +64,7 @@ extern "C" int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, vo
 try {
     ExportFrame frame("DeskewCropCont", "KZCDC", pSrc, pDes, pNi, pStatus);
     OutputStep output(frame, contract::DeskewCropCont, pSrc, pDes);
-    CropEngineHold hold(frame, CropEngineHold::OnFailure::kKeepStream);
+    CropEngineHold hold(frame, CdcCaller::kStripCrop, CropEngineHold::OnFailure::kKeepStream);
     CropExportMemory& state = State();
     if (!pNi || !plSrcRequestLines) {
         MDBG(kLogExport, "", "", "[%s:%d] %s Error!!Bad value: pNi=%p, plSrcRequestLines=%p\n", VELTRO_HERE,
@@ -141,7 +143,7 @@ extern "C" int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA*
                                           int64_t* pStatus, int64_t lSrcRequestLines)
 try {
     ExportFrame frame("GetDeskewCropContImage", "KZCDC", pSrc, pDes, pNi, pStatus);
-    CropEngineHold hold(frame, CropEngineHold::OnFailure::kKeepStream);
+    CropEngineHold hold(frame, CdcCaller::kStripCrop, CropEngineHold::OnFailure::kKeepStream);
     if (!frame.CheckRecord()) return hold.Finish();
     NIDATA& ni = *pNi;
     NIInImage& in = ni.InImage;

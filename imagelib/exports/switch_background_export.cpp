@@ -23,7 +23,7 @@ constexpr uint32_t kFirstMarginSetting = 35;  // top, bottom, left, right, betwe
 // flags to the image.
 void FeederSwitch(ExportFrame& frame, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra)
 {
-    const CropEngineHold hold(frame);
+    const CropEngineHold hold(frame, CdcCaller::kBackgroundSwitch);
     int64_t status = 0, requestLines = 0;
     cdcSetPageMode(1);
     cdcSetBgSwitchMode(1);

@@ -10,9 +10,15 @@ CropEngineKeeper gKeeper{};
 
 void jpgKZSetCropEngineKeeper(const CropEngineKeeper& keeper) { gKeeper = keeper; }
 
+KeptCropEngines::KeptCropEngines()
+{
+    if (gKeeper.open) gKeeper.open();
+}
+
 KeptCropEngines::~KeptCropEngines()
 {
     if (copy_) gKeeper.drop(copy_);
+    if (gKeeper.close) gKeeper.close();
 }
 
 bool KeptCropEngines::Take()

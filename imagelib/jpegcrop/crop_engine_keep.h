@@ -3,13 +3,16 @@
 // next page, so a crop call that fails after them puts a copy taken before them back,
 // and the page given again meets the engines as the first try did. The library that
 // links the engines registers how to copy them; without one (the driver's pass-through
-// crop) there is nothing to keep.
+// crop) there is nothing to keep. From the keeper's making to its end, the engines' calls
+// of the thread run on the JPEG crop's own state, apart from other exports' jobs.
 #pragma once
 
 struct CropEngineKeeper {
     void* (*take)();         // a copy of the live state; NULL when memory ran out
     void (*putBack)(void*);  // the copy replaces the live state and is released
     void (*drop)(void*);     // the copy is released
+    void (*open)();          // the JPEG crop's call begins on this thread
+    void (*close)();         // and ends
 };
 
 void jpgKZSetCropEngineKeeper(const CropEngineKeeper& keeper);
@@ -17,7 +20,7 @@ void jpgKZSetCropEngineKeeper(const CropEngineKeeper& keeper);
 // A copy held for one call: put back by Fail, released otherwise.
 class KeptCropEngines {
 public:
-    KeptCropEngines() = default;
+    KeptCropEngines();
     KeptCropEngines(const KeptCropEngines&) = delete;
     KeptCropEngines& operator=(const KeptCropEngines&) = delete;
     ~KeptCropEngines();

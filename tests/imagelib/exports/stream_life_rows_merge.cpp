@@ -51,4 +51,10 @@ const StreamLifeRegistration kRows([] {
     };
 });
 
+// Between other exports' calls: one sheet merged side by side, a job's second.
+const StreamIntruderRegistration kIntruder([] {
+    return std::vector<StreamIntruder>{
+        {"a Merge2Side sheet", "Merge2Side", [] { return std::vector<StreamCall>{MergeRun(0x01).Call(1)}; }}};
+});
+
 }  // namespace

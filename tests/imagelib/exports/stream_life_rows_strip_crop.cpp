@@ -97,4 +97,12 @@ const StreamLifeRegistration kRows([] {
     return jobs;
 });
 
+// Between other exports' calls: one carrier-sheet duplex front, analysed and read.
+const StreamIntruderRegistration kIntruder([] {
+    return std::vector<StreamIntruder>{{"a DeskewCropCont side", "DeskewCropCont", [] {
+                                            StripCropRun run({2, 0x01, {{Act::kAnalyseAndRead, 3}}});
+                                            return std::vector<StreamCall>{run.Call(0)};
+                                        }}};
+});
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
+#include <random>
 
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/result_codes.h"
@@ -19,7 +21,13 @@ std::vector<std::function<std::vector<StreamJob>()>>& Makers()
     return makers;
 }
 
-enum class Moment { kFailedCall, kResetBetween, kLeft, kSlotsFull };
+std::vector<std::function<std::vector<StreamIntruder>()>>& IntruderMakers()
+{
+    static std::vector<std::function<std::vector<StreamIntruder>()>> makers;
+    return makers;
+}
+
+enum class Moment { kFailedCall, kResetBetween, kLeft, kSlotsFull, kAnotherExportBetween };
 
 const char* MomentName(Moment m)
 {
@@ -28,6 +36,7 @@ const char* MomentName(Moment m)
     case Moment::kResetBetween: return "TerminateLibBetween";
     case Moment::kLeft: return "Left";
     case Moment::kSlotsFull: return "SlotsFull";
+    case Moment::kAnotherExportBetween: return "AnotherExportBetween";
     }
     return "";
 }
@@ -56,6 +65,25 @@ failing::Tally DisarmCall()
     const failing::Tally after = failing::Disarm();
     g_armed.on = false;
     return {g_armed.before.allocations + after.allocations, g_armed.before.failed || after.failed};
+}
+
+// At most this many runs of a job with other exports' calls between its calls. Each run
+// puts every other export's intruder in one gap of the job; over the runs each intruder
+// moves on by a seeded step, so that with no more gaps than runs each meets every gap.
+constexpr int kIntruderRounds = 4;
+
+uint32_t SeedOf(const std::string& name)
+{
+    uint32_t h = 2166136261u;
+    for (const char ch : name) h = (h ^ uint8_t(ch)) * 16777619u;
+    return h;
+}
+
+std::string Describe(const std::vector<std::string>& done)
+{
+    std::string s;
+    for (const std::string& d : done) s += (s.empty() ? "" : ", ") + d;
+    return s.empty() ? "no other export yet" : s;
 }
 
 bool IsStreamEnded(const StreamCall& c) { return c.msg == SS_ILLEGALDATA && c.status == ERR_STREAMENDED; }
@@ -191,6 +219,43 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
         for (size_t s = 1; s < runs.size(); ++s) ExpectRest(*runs[s], 1, 0, "job " + std::to_string(s));
         break;
     }
+    case Moment::kAnotherExportBetween: {
+        std::vector<const StreamIntruder*> others;
+        for (const StreamIntruder& x : StreamIntruders())
+            if (x.family != StreamFamilyOf(job)) others.push_back(&x);
+        std::vector<int> gaps;
+        for (int i = 0; i + 1 < job.calls; ++i)
+            if (job.landsAt(i)) gaps.push_back(i);
+        if (gaps.empty() || others.empty()) break;
+        // Each intruder alone, once for every row.
+        static std::map<const StreamIntruder*, std::vector<StreamCall>> alone;
+        for (const StreamIntruder* x : others) {
+            if (alone.count(x)) continue;
+            OpenFreshLibrary();
+            alone[x] = x->run();
+        }
+        std::mt19937 rng(SeedOf(job.name));
+        std::shuffle(others.begin(), others.end(), rng);
+        const int m = int(gaps.size()), rounds = std::min(m, kIntruderRounds);
+        std::vector<int> offsets(static_cast<size_t>(m));
+        std::iota(offsets.begin(), offsets.end(), 0);
+        std::shuffle(offsets.begin() + 1, offsets.end(), rng);
+        for (int r = 0; r < rounds; ++r) {
+            std::map<int, std::vector<const StreamIntruder*>> at;
+            for (size_t p = 0; p < others.size(); ++p) at[gaps[(int(p) + offsets[size_t(r)]) % m]].push_back(others[p]);
+            OpenFreshLibrary();
+            std::unique_ptr<StreamRun> run = job.start();
+            std::vector<std::string> done;
+            for (int i = 0; i < job.calls; ++i) {
+                EXPECT_EQ(run->Call(i), ref[size_t(i)]) << "call " << i << " after " << Describe(done);
+                for (const StreamIntruder* x : at[i]) {
+                    EXPECT_EQ(x->run(), alone[x]) << x->name << " after call " << i << " of the job";
+                    done.push_back(x->name + " after call " + std::to_string(i));
+                }
+            }
+        }
+        break;
+    }
     }
 }
 
@@ -199,7 +264,8 @@ std::vector<Case> Cases()
     std::vector<Case> cases;
     const std::vector<StreamJob>& jobs = StreamLifeJobs();
     for (size_t j = 0; j < jobs.size(); ++j) {
-        for (Moment m : {Moment::kFailedCall, Moment::kResetBetween, Moment::kLeft}) cases.push_back({j, m});
+        for (Moment m : {Moment::kFailedCall, Moment::kResetBetween, Moment::kLeft, Moment::kAnotherExportBetween})
+            cases.push_back({j, m});
         if (jobs[j].slots > 0) cases.push_back({j, Moment::kSlotsFull});
     }
     return cases;
@@ -235,6 +301,58 @@ const std::vector<StreamJob>& StreamLifeJobs()
         return all;
     }();
     return jobs;
+}
+
+std::string StreamFamilyOf(const StreamJob& job)
+{
+    if (!job.family.empty()) return job.family;
+    // The longest export name the job's name starts with; the flatbed crop hands its
+    // documents to GetMultipleImage as MultiStream does.
+    static const char* const kExports[] = {"DeskewCropCont", "DeskewCrop",  "Merge2Side",   "ContFormPaper",
+                                           "JpegDecoder",    "JpegEncoder", "JpegCropContEx", "JpegCropCont",
+                                           "JpegCropEx",     "JpegCrop",    "MultiStream"};
+    std::string best;
+    for (const char* e : kExports)
+        if (job.name.rfind(e, 0) == 0 && std::string(e).size() > best.size()) best = e;
+    if (job.name.rfind("Flatbed", 0) == 0) best = "MultiStream";
+    // A JPEG crop's Ex form is the same crop with a DocInfo: it takes up the same jobs.
+    if (best == "JpegCropEx" || best == "JpegCropContEx") best.erase(best.size() - 2);
+    return best.empty() ? job.name : best;
+}
+
+StreamIntruderRegistration::StreamIntruderRegistration(std::function<std::vector<StreamIntruder>()> make)
+{
+    IntruderMakers().push_back(std::move(make));
+}
+
+const std::vector<StreamIntruder>& StreamIntruders()
+{
+    static const std::vector<StreamIntruder> intruders = [] {
+        std::vector<StreamIntruder> all;
+        auto has = [&all](const std::string& family) {
+            return std::any_of(all.begin(), all.end(), [&](const StreamIntruder& x) { return x.family == family; });
+        };
+        for (const auto& make : IntruderMakers())
+            for (StreamIntruder& x : make())
+                if (!has(x.family)) all.push_back(std::move(x));
+        // Every other export: its shortest job, whole.
+        std::map<std::string, const StreamJob*> shortest;
+        for (const StreamJob& job : StreamLifeJobs()) {
+            const StreamJob*& s = shortest[StreamFamilyOf(job)];
+            if (!s || job.calls < s->calls) s = &job;
+        }
+        for (const auto& [family, job] : shortest) {
+            if (has(family)) continue;
+            all.push_back({job->name, family, [job] {
+                               std::unique_ptr<StreamRun> run = job->start();
+                               std::vector<StreamCall> calls;
+                               for (int i = 0; i < job->calls; ++i) calls.push_back(run->Call(i));
+                               return calls;
+                           }});
+        }
+        return all;
+    }();
+    return intruders;
 }
 
 StreamRowWork::StreamRowWork()

@@ -2,7 +2,7 @@
 // makes, in order, from a library just opened) run as it is, then again with a moment
 // landing in it — a call failing for memory at each of its allocations, the last
 // TerminateLib and an InitializeLib between two calls, the job left part-way, every slot
-// taken by left jobs — and compared, call by call (codes, size and bytes), with the
+// taken by left jobs, calls of other exports between its calls — and compared, call by call (codes, size and bytes), with the
 // uninterrupted job in a library that never failed.
 //
 // Rows come from stream_life_rows_*.cpp: each registers its jobs with a
@@ -71,7 +71,29 @@ struct StreamJob {
     // An answer the export documents as a page delivered another way for lack of memory
     // (a fallback): not compared, and the run ends there.
     std::function<bool(const StreamCall&)> degraded;
+    // The export whose stream this is; jobs of one export may share its state. Empty:
+    // the export the name starts with.
+    std::string family;
 };
+
+// The export a job's calls go through (StreamJob::family).
+std::string StreamFamilyOf(const StreamJob& job);
+
+// A call, or a short job, of one export made between two calls of another export's job:
+// it runs from a new run of its own, and gives the answers it gives alone in a library
+// just opened. Every registered export has one: its own registration, else its shortest
+// registered job run whole.
+struct StreamIntruder {
+    std::string name, family;
+    std::function<std::vector<StreamCall>()> run;
+};
+
+struct StreamIntruderRegistration {
+    explicit StreamIntruderRegistration(std::function<std::vector<StreamIntruder>()> make);
+};
+
+// Every export's intruder, one per export.
+const std::vector<StreamIntruder>& StreamIntruders();
 
 // Registers jobs when the program starts.
 struct StreamLifeRegistration {
