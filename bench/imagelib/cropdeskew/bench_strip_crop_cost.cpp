@@ -18,7 +18,9 @@
 // labels across libraries mean equal outputs.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <stdlib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +40,7 @@ namespace {
 // The exports a caller of the library uses for a strip-wise crop.
 struct Library {
     std::string name;
+    std::filesystem::path folder;  // the copy and its Veltro.ini, removed at the end
     void* handle = nullptr;
     int64_t (*initialize)(const char*) = nullptr;
     int64_t (*terminate)() = nullptr;
@@ -65,9 +68,15 @@ bool Resolve(void* handle, const char* symbol, F* f)
 
 std::unique_ptr<Library> Load(const std::string& name, const std::string& path)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("pelvox-strip-cost-" + name);
+    // A folder of this process's own: another run on the machine must not replace the
+    // library under it.
+    std::string pattern = (std::filesystem::temp_directory_path() / ("pelvox-strip-cost-" + name + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "%s: cannot make a folder: %s\n", name.c_str(), std::strerror(errno));
+        return nullptr;
+    }
+    const std::filesystem::path folder = pattern;
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
     const std::filesystem::path copy = folder / std::filesystem::path(path).filename();
     std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {
@@ -77,6 +86,7 @@ std::unique_ptr<Library> Load(const std::string& name, const std::string& path)
     WriteIni(folder);
     auto lib = std::make_unique<Library>();
     lib->name = name;
+    lib->folder = folder;
     lib->handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib->handle) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), dlerror());
@@ -170,7 +180,9 @@ void EarlierDuplexPage(const Library& lib, uint8_t autoCrop, Digest* digest)
 
 // The measured page in strips, a duplex sheet's front and rear strips in turn: the job's
 // second sheet, or the first of a new job (each of its strips a first document).
-void StripsOfPage(const Library& lib, const Case& c, Digest* digest)
+// Not inlined, so that a profiler can count the measured strips alone
+// (valgrind --tool=callgrind --toggle-collect='*StripsOfPage*').
+__attribute__((noinline)) void StripsOfPage(const Library& lib, const Case& c, Digest* digest)
 {
     const uint16_t sheet = c.newJob ? 1 : 2;
     const std::vector<uint8_t>& page = GrayPage();
@@ -251,6 +263,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&count, rest.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const auto& lib : libraries) lib->terminate();
+    for (const auto& lib : libraries) {
+        lib->terminate();
+        std::error_code ec;
+        std::filesystem::remove_all(lib->folder, ec);
+    }
     return 0;
 }
