@@ -128,14 +128,10 @@ void FreeJobMemory(CScannerManagerScannerItem* pItem)
     pItem->blIOThreadAck = 0;
     pItem->blIOThreadEnded = 0;
 
-    {
-        // A cancel from another thread fails the pipes it finds listed (FailJobPipes).
-        QvLock lock(&pItem->csCancel);
-        for (CExtPipe*& pPipe : pItem->pPipes) {
-            if (!pPipe) break;
-            delete pPipe;
-            pPipe = nullptr;
-        }
+    for (CExtPipe*& pPipe : pItem->pPipes) {
+        if (!pPipe) break;
+        delete pPipe;
+        pPipe = nullptr;
     }
     // No pointer into a deleted pipe outlives the job.
     CExtPipe** ppSlots[] = {&pItem->pFrontIOPipe, &pItem->pRearIOPipe, &pItem->pFrontReadPipe,

@@ -118,8 +118,6 @@ const char* TraceName(PipeRole role)
 
 void AddPipe(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
 {
-    // A cancel from another thread lists the pipes (FailJobPipes).
-    QvLock lock(&pItem->csCancel);
     for (CExtPipe*& pEntry : pItem->pPipes) {
         if (!pEntry) {
             pEntry = pPipe;

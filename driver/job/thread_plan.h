@@ -39,8 +39,7 @@ bool IsKnownThreadPlan(BYTE bPlan);
 bool CreatePlanPipes(CScannerManagerScannerItem* pItem, BYTE bPlan, const PipeSizes& sizes);
 
 // Fails every pipe of the job with the status (the first status a pipe fails with stays):
-// each wait on them returns and their readers read the job's end with it. Callers on
-// another thread than the job's hold csCancel, under which pipes are listed and deleted.
+// each wait on them returns and their readers read the job's end with it.
 void FailJobPipes(CScannerManagerScannerItem* pItem, int32_t lStatus);
 
 // Hands each thread of the plan its pipes. The threads form one line: the I/O thread,

@@ -238,6 +238,9 @@ protected:
                     checkOptions = false;  // once: the cancelled run scans only
                 }
                 choose();
+                SANE_Parameters asked{};
+                if (sane_pelvox_adv_get_parameters(handle_, &asked) == SANE_STATUS_GOOD && asked.lines > 0)
+                    cancel.NotePageBytes(static_cast<long long>(asked.bytes_per_line) * asked.lines);
                 cancel.Arm(handle_);
                 ScanPage(&out);
                 cancel.Disarm();

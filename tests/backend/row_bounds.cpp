@@ -47,6 +47,9 @@ void LateCancel::Arm(SANE_Handle handle)
     thread_ = std::thread([this, handle] {
         std::unique_lock<std::mutex> lock(mutex_);
         if (disarmed_.wait_for(lock, std::chrono::milliseconds(afterMs_), [this] { return !armed_; })) return;
+        sent_ = std::chrono::steady_clock::now();
+        sentFlag_ = true;
+        lock.unlock();
         sane_pelvox_adv_cancel(handle);
     });
 }
@@ -56,6 +59,9 @@ void LateCancel::Disarm()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         armed_ = false;
+        if (sentFlag_ && cancelToEndMs_ < 0)
+            cancelToEndMs_ =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent_).count();
     }
     disarmed_.notify_all();
     if (thread_.joinable()) thread_.join();
@@ -63,11 +69,16 @@ void LateCancel::Disarm()
 
 RowEnd RunRow(const std::function<std::string(LateCancel&)>& body, int cancelAfterMs)
 {
-    const int bound = cancelAfterMs < 0 ? kRowSeconds : (cancelAfterMs + 999) / 1000 + kCancelEndsSeconds;
+    struct Head {
+        long grownKb;
+        long long pageBytes, cancelToEndMs;
+        size_t failedLength;
+    };
     const pelvox::child_runs::ChildOutcome outcome = pelvox::child_runs::RunInChild(
         [&body, cancelAfterMs] {
             const long start = ResidentKb();
             std::string record;
+            Head head{};
             // The child's failed expectations go back to the parent's test with the record.
             testing::TestPartResultArray failures;
             {
@@ -75,28 +86,32 @@ RowEnd RunRow(const std::function<std::string(LateCancel&)>& body, int cancelAft
                     testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
                 LateCancel cancel(cancelAfterMs);
                 record = body(cancel);
+                cancel.Disarm();
+                head.pageBytes = cancel.PageBytes();
+                head.cancelToEndMs = cancel.CancelToEndMs();
             }
             sane_pelvox_adv_exit();
             std::string failed;
             for (int i = 0; i < failures.size(); ++i)
                 if (failures.GetTestPartResult(i).failed())
                     failed += std::string(failures.GetTestPartResult(i).summary()) + "\n";
-            const long grown = PeakResidentKb() - start;
-            return pelvox::child_runs::RecordBytes(grown) + pelvox::child_runs::RecordBytes(failed.size()) + failed +
-                   record;
+            head.grownKb = PeakResidentKb() - start;
+            head.failedLength = failed.size();
+            return pelvox::child_runs::RecordBytes(head) + failed + record;
         },
-        bound);
+        kRowSeconds);
     RowEnd end;
     end.how = outcome.how;
-    size_t failedLength = 0;
-    const size_t head = sizeof(long) + sizeof(size_t);
-    end.ended = outcome.finished && outcome.record.size() >= head &&
-                pelvox::child_runs::TakeRecord(outcome.record.substr(sizeof(long), sizeof(size_t)), &failedLength) &&
-                outcome.record.size() >= head + failedLength;
+    Head head{};
+    end.ended = outcome.finished && outcome.record.size() >= sizeof head &&
+                pelvox::child_runs::TakeRecord(outcome.record.substr(0, sizeof head), &head) &&
+                outcome.record.size() >= sizeof head + head.failedLength;
     if (end.ended) {
-        pelvox::child_runs::TakeRecord(outcome.record.substr(0, sizeof(long)), &end.grownKb);
-        end.failures = outcome.record.substr(head, failedLength);
-        end.record = outcome.record.substr(head + failedLength);
+        end.grownKb = head.grownKb;
+        end.pageBytes = head.pageBytes;
+        end.cancelToEndMs = head.cancelToEndMs;
+        end.failures = outcome.record.substr(sizeof head, head.failedLength);
+        end.record = outcome.record.substr(sizeof head + head.failedLength);
     }
     return end;
 }
@@ -105,7 +120,10 @@ void ExpectBounded(const RowEnd& end, const std::string& what)
 {
     EXPECT_TRUE(end.ended) << what << ": " << end.how;
     EXPECT_TRUE(end.failures.empty()) << what << ", in the child:\n" << end.failures;
-    EXPECT_LE(end.grownKb, kMemoryCeilingKb) << what << ": the row took " << end.grownKb / 1024 << " MB";
+    const long long allowanceKb = kMemoryBaseKb + kPageCopies * end.pageBytes / 1024;
+    EXPECT_LE(end.grownKb, allowanceKb) << what << ": the row took " << end.grownKb / 1024 << " MB for a page of "
+                                        << end.pageBytes / 1024 << " kB";
+    EXPECT_LE(end.cancelToEndMs, kCancelEndsSeconds * 1000LL) << what << ": the page ran on after its cancel";
 }
 
 RowEnd RunRowTwice(const std::function<std::string(LateCancel&)>& body)

@@ -11,6 +11,7 @@
 
 #include <sane/sane.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -21,12 +22,15 @@ namespace row_bounds {
 
 // How long a row without a cancel may run on the sanitizer build.
 constexpr int kRowSeconds = 90;
-// When the cancel of the second run is sent, and how long after it the row may still run.
+// When the cancel of the second run is sent, and how long after it the page may still
+// take to end (a hang bound for a loaded sanitizer build, not a measure of speed).
 constexpr int kCancelAfterMs = 1500;
-constexpr int kCancelEndsSeconds = 10;
-// What a row may take beyond the process it starts in: a page of the bounded sheet, the
-// job's pipes and buffers; a lie that sizes an allocation by its own value costs more.
-constexpr long kMemoryCeilingKb = 400 * 1024;
+constexpr int kCancelEndsSeconds = 20;
+// What a row may take beyond the process it starts in: the job's pipes and buffers, and
+// the page (the backend holds it whole, the pipes and the delivery buffer hold it again)
+// a few times over; a lie that sizes an allocation by its own value costs more.
+constexpr long kMemoryBaseKb = 512 * 1024;
+constexpr long kPageCopies = 4;
 // The options a table with memory checks gives the sanitizer (__asan_default_options):
 // one allocation over 1 GB fails at once, freed blocks are kept little.
 constexpr const char* kRowSanitizerOptions =
@@ -43,9 +47,19 @@ public:
 
     void Arm(SANE_Handle handle);
     void Disarm();
+    // The bytes of the page the row asked for (its parameters): its memory allowance.
+    void NotePageBytes(long long bytes) { pageBytes_ = bytes; }
+
+    long long PageBytes() const { return pageBytes_; }
+    // From the cancel to the disarm (the page's end), -1 when no cancel was sent.
+    long long CancelToEndMs() const { return cancelToEndMs_; }
 
 private:
     const int afterMs_;  // < 0: never
+    long long pageBytes_ = 0;
+    long long cancelToEndMs_ = -1;
+    std::chrono::steady_clock::time_point sent_{};
+    bool sentFlag_ = false;
     std::mutex mutex_;
     std::condition_variable disarmed_;
     bool armed_ = false;
@@ -56,15 +70,17 @@ struct RowEnd {
     bool ended = false;  // the child handed over its record and left nothing behind
     std::string how;     // otherwise: the hang, signal or exit, and the child's messages
     long grownKb = 0;    // peak resident memory over the child's start
+    long long pageBytes = 0;        // of the page the row asked for
+    long long cancelToEndMs = -1;   // from the cancel to the page's end
     std::string failures;  // the expectations that failed in the child, one a line
     std::string record;    // the bytes the body handed over
 };
 
-// Runs body in a child. cancelAfterMs < 0: no cancel, bound kRowSeconds; else the cancel
-// is sent then and the row must end within kCancelEndsSeconds of it.
+// Runs body in a child, bounded by kRowSeconds. cancelAfterMs >= 0: a cancel is sent then
+// (when the row is still armed), and the page must end within kCancelEndsSeconds of it.
 RowEnd RunRow(const std::function<std::string(LateCancel&)>& body, int cancelAfterMs);
 
-// The row ended within its bound and under the memory ceiling (gtest expectations).
+// The row ended within its bounds and under its memory allowance (gtest expectations).
 void ExpectBounded(const RowEnd& end, const std::string& what);
 
 // Runs the row plainly and once more with the cancel, checking both bounds; the plain

@@ -67,6 +67,7 @@ public:
     // The status of a Fail, or 0.
     int32_t FailureStatus();
 
+
     // In place, for writers that can fill the pipe's memory themselves: room for n bytes at
     // the write position, waited and grown for as Write does. Null when those bytes would
     // not lie in one block (or in disk mode, or the pipe is closed); the caller then
