@@ -2,7 +2,7 @@
 // port texts and a few model features (QVGetDeviceAbility).
 #include "driver/api/device_ability.h"
 
-#include <strings.h>
+#include "pelvox/ascii_case.h"
 
 #include <cstring>
 
@@ -155,10 +155,10 @@ AbilityTexts CollectTexts(const InquiryView& inquiry, IoObject* pIo, CScanner* p
         if (!texts.pText[i]) texts.pText[i] = kEmpty;
     }
     const bool blNamePort = pScanner->GetFeature(kFeatureNamePort);
-    if (blNamePort && strncasecmp(pIo->PortType(), "usb", 3) == 0) {
+    if (blNamePort && AsciiCompareNoCase(pIo->PortType(), "usb", 3) == 0) {
         SetText(&texts, 3, "USB");
         SetText(&texts, 4, "USB");
-    } else if (blNamePort && strncasecmp(pIo->PortType(), "virtual", 7) == 0) {
+    } else if (blNamePort && AsciiCompareNoCase(pIo->PortType(), "virtual", 7) == 0) {
         SetText(&texts, 3, "virtual");
         SetText(&texts, 4, "USB");
     } else {

@@ -1,5 +1,5 @@
 // The process-wide list of "tcpip:" target identifiers given to QVInitializeDevice.
-#include <strings.h>
+#include "pelvox/ascii_case.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +25,7 @@ void AddInIPAddressList(const char* szText)
     const size_t nLength = std::strlen(szText);
     IPAddressNode** ppLink = &pIPAddressListHead;
     for (; *ppLink; ppLink = &(*ppLink)->pNext)
-        if (strncasecmp((*ppLink)->szText, szText, nLength) == 0) return;
+        if (AsciiCompareNoCase((*ppLink)->szText, szText, nLength) == 0) return;
     auto* pNode = new (std::nothrow) IPAddressNode();
     if (!pNode) return;
     std::snprintf(pNode->szText, sizeof pNode->szText, "%s", szText);

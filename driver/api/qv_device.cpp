@@ -1,5 +1,5 @@
 // Exported device calls: QVInitializeDevice, QVTerminateDevice, QVDeviceStatus.
-#include <strings.h>
+#include "pelvox/ascii_case.h"
 
 #include "driver/api/api_frame.h"
 #include "driver/api/device_lifetime.h"
@@ -19,7 +19,7 @@ long LastStatus(const CScannerManagerScannerItem* pItem)
 long InitializeDeviceSteps(DWORD callerId, char* targetId, void* pHDevice)
 {
     if (!pHDevice) return -MOKU_PARAMETER_CHECK_ERROR;
-    if (targetId && strncasecmp(targetId, "tcpip:", 6) == 0) AddInIPAddressList(targetId);
+    if (targetId && AsciiCompareNoCase(targetId, "tcpip:", 6) == 0) AddInIPAddressList(targetId);
     DWORD dwHandle = 0;
     if (!pManager->FindDeviceHandle(targetId, &dwHandle)) return -MOKU_NOT_FOUND_SCANNER;
     *static_cast<DWORD*>(pHDevice) = dwHandle;

@@ -2,7 +2,7 @@
 // against the registry, the job contexts and the handle map.
 #include "driver/api/scanner_manager.h"
 
-#include <strings.h>
+#include "pelvox/ascii_case.h"
 
 #include <cstring>
 #include <memory>
@@ -205,8 +205,8 @@ bool CScannerManager::FindDeviceHandle(const char* szName, DWORD* pdwHandle)
 {
     bool blFound = false;
     for (QvDrvDeviceHandleMapNode* pNode = pHandleMap; pNode && !blFound; pNode = pNode->pNext) {
-        if (szName && strncasecmp(pNode->szName, szName, sizeof pNode->szName) != 0 &&
-            strncasecmp(pNode->szAlias, szName, sizeof pNode->szAlias) != 0)
+        if (szName && AsciiCompareNoCase(pNode->szName, szName, sizeof pNode->szName) != 0 &&
+            AsciiCompareNoCase(pNode->szAlias, szName, sizeof pNode->szAlias) != 0)
             continue;
         *pdwHandle = pNode->dwHandle;
         blFound = true;

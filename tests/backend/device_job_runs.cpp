@@ -1,6 +1,7 @@
 // The child job runner (see device_job_runs.h).
 #include "tests/backend/device_job_runs.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -235,7 +236,10 @@ Outcome Run(const Job& job)
 void ExpectBounded(const Outcome& o)
 {
     EXPECT_EQ(o.failure, "");
-    EXPECT_LE(long(o.peakGrowth >> 10), row_bounds::kMemoryCeilingKb) << "the job took " << (o.peakGrowth >> 20) << " MB";
+    size_t largestPage = 0;
+    for (const Page& page : o.pages) largestPage = std::max(largestPage, page.bytes.size());
+    const long long allowanceKb = row_bounds::kMemoryBaseKb + row_bounds::kPageCopies * (long long)largestPage / 1024;
+    EXPECT_LE((long long)(o.peakGrowth >> 10), allowanceKb) << "the job took " << (o.peakGrowth >> 20) << " MB";
 }
 
 std::string Describe(const Outcome& o)

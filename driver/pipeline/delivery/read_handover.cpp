@@ -16,6 +16,7 @@
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
+#include "pelvox/ascii_case.h"
 
 namespace {
 
@@ -338,7 +339,7 @@ void ReadMICRData(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
         char* p = szLine;
         const BYTE* pRow = pItem->bMICRCharacters + 16 * row;
         for (int i = 0; i < 16; ++i) p += std::snprintf(p, 4, "%02X ", pRow[i]);
-        for (int i = 0; i < 16; ++i) *p++ = std::isalnum(pRow[i]) ? static_cast<char>(pRow[i]) : '.';
+        for (int i = 0; i < 16; ++i) *p++ = IsAsciiAlnum(pRow[i]) ? static_cast<char>(pRow[i]) : '.';
         *p = '\0';
         DbgPrintf(1, "%s", szLine);
     }

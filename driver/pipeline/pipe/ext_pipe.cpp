@@ -104,7 +104,7 @@ void CExtPipe::InitialThresholdValues()
     // limit; a missing Buffers or Cached line adds nothing, and an unreadable file
     // leaves the hard limit alone.
     long long llMemFree = -1, llBuffers = 0, llCached = 0;
-    if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    if (FILE* f = std::fopen("/proc/meminfo", "re")) {
         char text[8192];
         const size_t n = std::fread(text, 1, sizeof text - 1, f);
         text[n] = '\0';
