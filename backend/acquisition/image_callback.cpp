@@ -84,8 +84,11 @@ int64_t DecodeJpegPage(Qorvane_Scanner* s, int64_t status)
     JPEGRAWINFO stream{};
     unsigned long jpegSize = s->nJpegRecvSize;
     int64_t kzStatus = 0;
-    if (KZ_JpegDecoder(start, &jpegSize, nullptr, stated, &kzStatus, &stream) != 0 || stream.nHeight == 0 ||
-        stream.nHeight < info.Height || uint64_t{info.Width} * stream.nHeight * channels > room) {
+    const int64_t facts = KZ_JpegDecoder(start, &jpegSize, nullptr, stated, &kzStatus, &stream);
+    if (ImageLibCodeToSane(facts) == SANE_STATUS_NO_MEM || ImageLibCodeToSane(kzStatus) == SANE_STATUS_NO_MEM)
+        return kXferNoMemory;
+    if (facts != 0 || stream.nHeight == 0 || stream.nHeight < info.Height ||
+        uint64_t{info.Width} * stream.nHeight * channels > room) {
         DBG(1, "GetXferImage: a stream of %ux%u does not make a page of %u pixels a line in %lu bytes\n",
             stream.nWidth, stream.nHeight, info.Width, static_cast<unsigned long>(room));
         return kXferFailure;

@@ -10,8 +10,9 @@ generated=$2
 work=$3/$4
 target=$4
 seconds=${5:-30}
-# Every configuration file is opened through this one.
-opener=$src/imagelib/services/config_file.cpp
+# Every configuration file is opened through this one, which keeps its descriptors by the
+# stack's rule.
+opener="$src/imagelib/services/config_file.cpp $src/imagelib/services/kept_descriptor.cpp"
 case $target in
   model_file) sources="$src/backend/binding/model_file.cpp $src/backend/sanei/sanei_debug.cpp $opener" ;;
   usb_ids) sources="$src/backend/binding/usb_ids.cpp $opener" ;;

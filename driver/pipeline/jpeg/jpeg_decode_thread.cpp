@@ -167,6 +167,7 @@ private:
         const int64_t lResult = s_.pBridge->Vitre_JpegDecoder(pStream, nullptr, &facts, &ulSize, &lStatus);
         const DWORD dwLines = facts.InImage.Line;
         if (lResult != 0 || facts.InImage.BytesPerLine != dwBytesPerLine_ || dwLines == 0 || dwLines > 0xFFFF) {
+            EndJobIfShortOfMemory(lResult, lStatus);
             DbgPrintf(1, "JpegDecodeThread: the stream holds %u lines of %u bytes (result %d), the page values %u bytes",
                       dwLines, facts.InImage.BytesPerLine, static_cast<int>(lResult), dwBytesPerLine_);
             return false;
