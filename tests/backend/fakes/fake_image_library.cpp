@@ -28,20 +28,9 @@ int64_t FreeMemory(void* block)
     return fake::Call("FreeMemory");
 }
 
-int64_t JpegDecoder(void* pSrc, void** pDes, NIDATA* pNi, unsigned long* pulJpegSize,
-                    int64_t* pStatus)
+// Like the library, the decoder sizes the page by the stream and writes its facts back.
+static void WriteStreamFacts(NIDATA* pNi)
 {
-    long rc = fake::Call("JpegDecoder");
-    *pStatus = 0;
-    // An injected status (-1xxx) is a damaged stream: the library still hands out a page
-    // with message 0 and tells only by its status.
-    if (rc <= -1000 && rc > -2000) {
-        *pStatus = rc;
-        rc = 0;
-    }
-    if (rc != 0)
-        return rc;
-    // Like the library, the decoder sizes the page by the stream and writes its facts back.
     size_t factsSize = 0;
     if (const auto* facts = static_cast<const uint32_t*>(fake::Record("jpeg_stream", &factsSize))) {
         NIInImage& in = pNi->InImage;
@@ -51,6 +40,28 @@ int64_t JpegDecoder(void* pSrc, void** pDes, NIDATA* pNi, unsigned long* pulJpeg
         in.ScanMode = facts[2] == 24 ? kModeRGB : kModeGray;
         in.BytesPerLine = facts[0] * facts[2] / 8;
     }
+}
+
+int64_t JpegDecoder(void* pSrc, void** pDes, NIDATA* pNi, unsigned long* pulJpegSize,
+                    int64_t* pStatus)
+{
+    *pStatus = 0;
+    // Header facts only (no page asked for): what the fake's stream record says, without
+    // taking a call of the ones a test scripts for the page's decode.
+    if (!pDes) {
+        WriteStreamFacts(pNi);
+        return 0;
+    }
+    long rc = fake::Call("JpegDecoder");
+    // An injected status (-1xxx) is a damaged stream: the library still hands out a page
+    // with message 0 and tells only by its status.
+    if (rc <= -1000 && rc > -2000) {
+        *pStatus = rc;
+        rc = 0;
+    }
+    if (rc != 0)
+        return rc;
+    WriteStreamFacts(pNi);
     const size_t samples = pNi->InImage.ScanMode == kModeRGB ? 3 : 1;
     const size_t bytes = size_t{pNi->InImage.Pixel} * pNi->InImage.Line * samples;
     auto* out = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
