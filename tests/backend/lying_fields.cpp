@@ -19,6 +19,8 @@ constexpr int64_t kLongPageRoom = (kInquiryHeld - kLongPageTable - 1) / 6;
 Expect OpenEnds(SANE_Status status) { return {Gives::kOpenStatus, status}; }
 Expect PageEnds(SANE_Status status) { return {Gives::kPageStatus, status}; }
 constexpr Expect kHonest{Gives::kHonestPage};
+// The lie moves the default source to the flatbed: its page is of the glass, not the feeder.
+constexpr Expect kFlatbedPage{Gives::kAreaPage};
 
 // The host asks the length's low 8 bits: a length below the header or past what the device
 // holds brings a piece of the inquiry or none, and the scanner is not opened; a length
@@ -27,8 +29,12 @@ constexpr uint64_t kShortInquiry = 256 + 200;
 Expect InquiryPiece(uint64_t v) { return v == kShortInquiry ? kHonest : OpenEnds(SANE_STATUS_IO_ERROR); }
 // An NVM block of another length or version than its record is refused.
 Expect NvmRefused(uint64_t) { return OpenEnds(SANE_STATUS_IO_ERROR); }
-// A feeder of no width or length (0 or 1 unit) offers no page to scan.
-Expect NoFeederArea(uint64_t v) { return v <= 1 ? PageEnds(SANE_STATUS_INVAL) : kHonest; }
+// A flatbed of no size claims none; one of a unit leaves the scan unsettled; the largest
+// is cut to the sheet.
+Expect FlatbedSize(uint64_t v)
+{
+    return v == 0 ? kHonest : v == 1 ? Expect{Gives::kReadable} : Expect{Gives::kSheetPage};
+}
 // A resolution of the device below what it scans at: the backend takes it as no claim and
 // offers the usual resolutions, which the driver then refuses.
 Expect NoResolution(uint64_t v) { return v <= 1 ? Expect{Gives::kReadable} : kHonest; }
@@ -46,10 +52,8 @@ const std::vector<Field>& Fields()
         {"FirmwareTextAt", Answer::kInquiry, 12, 2, {kLastInquiryByte}},
         {"BaseResolution", Answer::kInquiry, 16, 2, {}, true,
          [](uint64_t v) { return v == 0 ? PageEnds(SANE_STATUS_INVAL) : v == 1 ? Expect{Gives::kSheetPage} : Expect{Gives::kAreaPage}; }},
-        {"FlatbedWidth", Answer::kInquiry, 18, 3, {}, true,
-         [](uint64_t v) { return v == 1 ? Expect{Gives::kReadable} : kHonest; }},
-        {"FlatbedLength", Answer::kInquiry, 21, 3, {}, true,
-         [](uint64_t v) { return v == 1 ? Expect{Gives::kReadable} : kHonest; }},
+        {"FlatbedWidth", Answer::kInquiry, 18, 3, {}, true, FlatbedSize},
+        {"FlatbedLength", Answer::kInquiry, 21, 3, {}, true, FlatbedSize},
         {"FeederWidth", Answer::kInquiry, 24, 3, {}, true,
          [](uint64_t v) { return v <= 1 ? PageEnds(SANE_STATUS_INVAL) : Expect{Gives::kSheetPage}; }},
         {"FeederLength", Answer::kInquiry, 27, 3, {}, true,
@@ -67,12 +71,13 @@ const std::vector<Field>& Fields()
         {"LongPageResolution", Answer::kLongPages, 2, 1, {}, true},
         {"LongPageLines", Answer::kLongPages, 3, 4, {}, true},
         {"DeviceType", Answer::kInquiry, 54, 2, {}, true,
-         [](uint64_t v) { return v <= 1 ? PageEnds(SANE_STATUS_INVAL) : kHonest; }},
+         [](uint64_t v) { return v <= 1 ? PageEnds(SANE_STATUS_INVAL) : kFlatbedPage; }},
         {"OpticalResolution", Answer::kInquiry, 58, 2, {}, true,
          NoResolution},
         {"FeederMotorResolution", Answer::kInquiry, 60, 2, {}, true,
          NoResolution},
-        {"FlatbedMotorResolution", Answer::kInquiry, 62, 2, {}, true},
+        {"FlatbedMotorResolution", Answer::kInquiry, 62, 2, {}, true,
+         [](uint64_t v) { return v == 0 ? kHonest : kFlatbedPage; }},
         {"ResolutionTableAt", Answer::kInquiry, 64, 2, {kLastInquiryByte}},
         {"HalftoneTableAt", Answer::kInquiry, 66, 2, {kLastInquiryByte}},
         {"DiffusionTableAt", Answer::kInquiry, 68, 2, {kLastInquiryByte}},
@@ -189,14 +194,14 @@ std::vector<Row> FieldRows()
 
 std::vector<Row> CombinedRows()
 {
-    std::vector<Row> rows = {
-        // Overscan in units of a base and optical resolution of 1.
-        {"OverscanAtResolutionsOne", "",
-         InquiryBytes(16, 2, 1) + InquiryBytes(58, 2, 1) + InquiryBytes(80, 2, 0x3FFF)},
-        // Sizes of a large length at the base resolution 1.
-        {"LongFeederAtBaseResolutionOne", "", InquiryBytes(16, 2, 1) + InquiryBytes(27, 3, 0xFFFFFF)},
-    };
+    std::vector<Row> rows(2);
+    // Overscan in units of a base and optical resolution of 1.
+    rows[0].name = "OverscanAtResolutionsOne";
+    rows[0].lie = InquiryBytes(16, 2, 1) + InquiryBytes(58, 2, 1) + InquiryBytes(80, 2, 0x3FFF);
     rows[0].expect = NoResolution(1);
+    // Sizes of a large length at the base resolution 1.
+    rows[1].name = "LongFeederAtBaseResolutionOne";
+    rows[1].lie = InquiryBytes(16, 2, 1) + InquiryBytes(27, 3, 0xFFFFFF);
     rows[1].expect = {Gives::kSheetPage};
     return rows;
 }

@@ -46,7 +46,7 @@ struct Field {
     Answer answer;
     unsigned at;
     unsigned width;       // bytes
-    std::vector<int64_t> checked; // the largest values the code takes as they are (its bounds)
+    std::vector<int64_t> checked = {}; // the largest values the code takes as they are (its bounds)
     bool area = false;    // it sizes the scan area: its rows scan the area the scanner offers
     Expect (*gives)(uint64_t value) = nullptr;  // what each value gives; none: the honest page
     std::vector<uint64_t> also = {};  // values of a lie that the extremes and bounds miss
