@@ -4,7 +4,9 @@
 // a few lies in several fields at once, and each image-read fault in each sense response
 // code. Every row ends within a bound with a page of the lines its parameters promised or
 // a readable status other than running out of memory, after an open whose every option
-// range under every source is one SANE allows; a fault in sense data the driver reads ends
+// range under every source is one SANE allows; a field's row gives what its declaration
+// says its lie must (the honest page byte for byte, a page cut to the sheet, the page
+// buffer's refusal, a named status); a fault in sense data the driver reads ends
 // as it does in the fixed format, and one in sense data it cannot read ends in the I/O
 // error, never in a page handed out whole.
 // The sanitizers of the build stop a row that reads or writes past a block.
@@ -13,6 +15,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "backend/backend_records.h"
+#include "backend/sanei/sanei_debug.h"
 #include "backend/sane/sane_entry_points.h"
 #include "backend/sane/status_mapping.h"
 #include "tests/backend/emulated_backend.h"
@@ -49,12 +54,14 @@ bool Statable(const std::string& profile, std::string* why)
     return pelvox::emulator::ParseProfile(profile, 0xFE11, 0x0A01, &parsed, why);
 }
 
-// The profile of the row's device, or "" when the emulator cannot state its lie.
-std::string ProfileOf(const lying::Row& row, std::string* why)
+// The profile of the row's device, or "" when the emulator cannot state its lie; *flatbed:
+// it is stated on a device that claims a flatbed.
+std::string ProfileOf(const lying::Row& row, std::string* why, bool* flatbed)
 {
     const std::string device = std::string(kDevice) + (row.jpeg ? " jpeg=jfif " : " ") + row.device + "\n";
     for (const char* claim : {"", kFlatbedClaim}) {
         const std::string profile = device + claim + row.lie + kSheet;
+        *flatbed = claim != std::string();
         if (Statable(profile, why)) return profile;
     }
     return "";
@@ -63,6 +70,41 @@ std::string ProfileOf(const lying::Row& row, std::string* why)
 // The mode choice of a row that asks for gray: the fault's offset lies inside its page of
 // an inch.
 constexpr unsigned kGray = ~0u;
+
+// The backend's log while it lives (in a row's child): standard error's stream is swapped
+// for one in memory, so the sanitizer's reports still reach the descriptor.
+class BackendLog {
+public:
+    BackendLog() : saved_(stderr), level_(sanei_debug_pelvox_adv)
+    {
+        stream_ = open_memstream(&text_, &size_);
+        if (stream_) stderr = stream_;
+        sanei_debug_pelvox_adv = 1;
+    }
+    ~BackendLog()
+    {
+        stderr = saved_;
+        sanei_debug_pelvox_adv = level_;
+        if (stream_) std::fclose(stream_);
+        std::free(text_);
+    }
+    BackendLog(const BackendLog&) = delete;
+    BackendLog& operator=(const BackendLog&) = delete;
+
+    bool Holds(const char* line)
+    {
+        if (!stream_) return false;
+        std::fflush(stream_);
+        return std::string(text_, size_).find(line) != std::string::npos;
+    }
+
+private:
+    FILE* const saved_;
+    const int level_;
+    char* text_ = nullptr;
+    size_t size_ = 0;
+    FILE* stream_ = nullptr;
+};
 
 bool Readable(SANE_Status st)
 {
@@ -76,17 +118,29 @@ struct Outcome {
     SANE_Status end = SANE_STATUS_GOOD;
     bool whole = false;
     size_t bytes = 0;  // of the page read
+    uint64_t digest = 0;  // of the page's bytes
     SANE_Parameters parameters{};
+    SANE_Word areaWidth = 0, areaLength = 0;  // the scan area's largest ends offered
+    char mode[64] = {};                       // the mode scanned in
+    SANE_Word dpi = 0;                        // and the resolution
+    bool sheetCut = false;                    // the log tells of a size cut to the sheet
+    bool pageCapped = false;                  // and of a page past the page buffer
 };
 
 std::string Describe(const Outcome& o)
 {
     if (o.open != SANE_STATUS_GOOD) return std::string("open: ") + get_error_string(o.open);
-    return std::string(get_error_string(o.end)) + (o.whole ? ", a whole page" : "");
+    const SANE_Parameters& p = o.parameters;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s%s, %d x %d px, %d bytes a line, area %.1f x %.1f mm, digest %016llx",
+                  get_error_string(o.end), o.whole ? ", a whole page" : "", p.pixels_per_line, p.lines,
+                  p.bytes_per_line, SANE_UNFIX(o.areaWidth), SANE_UNFIX(o.areaLength),
+                  static_cast<unsigned long long>(o.digest));
+    return text;
 }
 
 class LyingAnswers : public EmulatedBackend {
-protected:
+public:
     // The driver and the image library stay loaded for the suite, so that a row costs its
     // open and page rather than a load of the sanitized libraries (the backend lets them go
     // at each close).
@@ -103,6 +157,13 @@ protected:
     SANE_Status Set(int option, void* value)
     {
         return sane_pelvox_adv_control_option(handle_, option, SANE_ACTION_SET_VALUE, value, nullptr);
+    }
+
+    // The largest value of an option of a range; 0 for any other.
+    SANE_Word RangeEnd(int option)
+    {
+        const SANE_Option_Descriptor* d = Descriptor(option);
+        return d && d->constraint_type == SANE_CONSTRAINT_RANGE ? d->constraint.range->max : 0;
     }
 
     // Every option's descriptor and value follow the standard.
@@ -145,9 +206,9 @@ protected:
         Set(OPT_SOURCE, first);
     }
 
-    // The mode at this entry of the list (turning; kGray: gray), at the lowest resolution
-    // offered.
-    void ChooseModeAndResolution(unsigned mode)
+    // The mode at this entry of the list (turning; kGray: gray) or of this name, at the
+    // lowest resolution offered.
+    void ChooseModeAndResolution(unsigned mode, const char* name = nullptr)
     {
         const SANE_Option_Descriptor* d = Descriptor(OPT_MODE);
         if (d && d->constraint_type == SANE_CONSTRAINT_STRING_LIST) {
@@ -155,7 +216,9 @@ protected:
             for (; d->constraint.string_list[count]; ++count)
                 if (std::strcmp(d->constraint.string_list[count], "Gray") == 0) gray = count;
             char value[64] = {};
-            if (count)
+            if (name)
+                std::strncpy(value, name, sizeof value - 1);
+            else if (count)
                 std::strncpy(value, d->constraint.string_list[mode == kGray ? gray : mode % count], sizeof value - 1);
             Set(OPT_MODE, value);
         }
@@ -173,6 +236,21 @@ protected:
         }
         // A resolution the backend refuses leaves the one it had: the scan still runs.
         Set(OPT_RESOLUTION, &lowest);
+    }
+
+    // Color at the highest resolution offered, over the area the scanner offers.
+    void ChooseLargestPage()
+    {
+        SetString(OPT_MODE, "Color");
+        const SANE_Option_Descriptor* d = Descriptor(OPT_RESOLUTION);
+        if (!d) return;
+        SANE_Word highest = 0;
+        if (d->constraint_type == SANE_CONSTRAINT_RANGE)
+            highest = d->constraint.range->max;
+        else if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST)
+            for (SANE_Word i = 1; i <= d->constraint.word_list[0]; ++i)
+                highest = std::max(highest, d->constraint.word_list[i]);
+        Set(OPT_RESOLUTION, &highest);
     }
 
     // An inch from the top left corner, where the area may be that small.
@@ -196,6 +274,9 @@ protected:
         std::vector<SANE_Byte> page;
         out->end = ReadPage(&page);
         out->bytes = page.size();
+        uint64_t digest = 1469598103934665603ull;
+        for (SANE_Byte b : page) digest = (digest ^ b) * 1099511628211ull;
+        out->digest = digest;
         const size_t line = size_t(p.bytes_per_line);
         out->whole = out->end == SANE_STATUS_EOF && line > 0 &&
                      (p.lines >= 0 ? page.size() == line * size_t(p.lines) : page.size() % line == 0);
@@ -216,21 +297,27 @@ protected:
         }
     }
 
-    Outcome Run(const std::string& profile, unsigned mode, bool checkOptions, bool wholeArea)
+    Outcome Run(const std::string& profile, unsigned mode, bool checkOptions, bool wholeArea, bool once = false,
+                const char* modeName = nullptr)
     {
-        return Run(profile, checkOptions, [this, mode, wholeArea] {
-            ChooseModeAndResolution(mode);
-            if (!wholeArea) ChooseSmallArea();
-        });
+        return Run(
+            profile, checkOptions,
+            [this, mode, wholeArea, modeName] {
+                ChooseModeAndResolution(mode, modeName);
+                if (!wholeArea) ChooseSmallArea();
+            },
+            once);
     }
 
     // The open, the option rules (checkOptions) and a page (as choose sets it up) in a
     // child process, bounded in time and memory, and once more with a cancel while it
     // goes; the plain run's outcome.
-    Outcome Run(const std::string& profile, bool checkOptions, const std::function<void()>& choose)
+    // once: a reference, run plainly only.
+    Outcome Run(const std::string& profile, bool checkOptions, const std::function<void()>& choose, bool once = false)
     {
-        const row_bounds::RowEnd end = row_bounds::RunRowTwice([&](row_bounds::LateCancel& cancel) {
+        const auto body = [&](row_bounds::LateCancel& cancel) {
             Outcome out;
+            BackendLog log;
             out.open = OpenFirst(profile);
             if (out.open == SANE_STATUS_GOOD) {
                 if (checkOptions) {
@@ -238,6 +325,10 @@ protected:
                     checkOptions = false;  // once: the cancelled run scans only
                 }
                 choose();
+                out.areaWidth = RangeEnd(OPT_BR_X);
+                out.areaLength = RangeEnd(OPT_BR_Y);
+                sane_pelvox_adv_control_option(handle_, OPT_MODE, SANE_ACTION_GET_VALUE, out.mode, nullptr);
+                sane_pelvox_adv_control_option(handle_, OPT_RESOLUTION, SANE_ACTION_GET_VALUE, &out.dpi, nullptr);
                 SANE_Parameters asked{};
                 if (sane_pelvox_adv_get_parameters(handle_, &asked) == SANE_STATUS_GOOD && asked.lines > 0)
                     cancel.NotePageBytes(static_cast<long long>(asked.bytes_per_line) * asked.lines);
@@ -245,10 +336,19 @@ protected:
                 ScanPage(&out);
                 cancel.Disarm();
             }
+            out.sheetCut = log.Holds("a sheet-fed scanner takes at most");
+            out.pageCapped = log.Holds("is more than a page buffer holds");
             if (handle_) sane_pelvox_adv_close(handle_);
             handle_ = nullptr;
             return pelvox::child_runs::RecordBytes(out);
-        });
+        };
+        row_bounds::RowEnd end;
+        if (once) {
+            end = row_bounds::RunRow(body, -1);
+            row_bounds::ExpectBounded(end, "the reference");
+        } else {
+            end = row_bounds::RunRowTwice(body);
+        }
         Outcome out;
         if (!end.ended) return out;
         EXPECT_TRUE(pelvox::child_runs::TakeRecord(end.record, &out));
@@ -263,16 +363,97 @@ protected:
 
 class FieldLies : public LyingAnswers, public testing::WithParamInterface<lying::Row> {};
 
-TEST_P(FieldLies, EndWithAPageOrAReadableStatus)
+// The page of the honest device in the same mode over the same area, once for the rows
+// that must give it.
+const Outcome& HonestPage(LyingAnswers* table, bool jpeg, bool flatbed, const std::string& mode, bool wholeArea)
 {
+    static std::map<std::string, Outcome> pages;
+    const std::string key = std::to_string(jpeg) + std::to_string(flatbed) + std::to_string(wholeArea) + mode;
+    auto it = pages.find(key);
+    if (it == pages.end()) {
+        const std::string profile = std::string(kDevice) + (jpeg ? " jpeg=jfif\n" : "\n") +
+                                    (flatbed ? kFlatbedClaim : "") + kSheet;
+        it = pages.emplace(key, table->Run(profile, 0, false, wholeArea, true, mode.c_str())).first;
+    }
+    return it->second;
+}
+
+// Inches of the sheet at the resolution, in pixels, and its sizes in SANE millimetres.
+constexpr int kSheetInchesWide = 17, kSheetInchesLong = 240;
+const SANE_Word kSheetWidthMm = SANE_FIX(431.8), kSheetLengthMm = SANE_FIX(6096.0);
+
+// The row's outcome is what its lie must give.
+void ExpectGiven(LyingAnswers* table, const lying::Row& row, bool flatbed, const Outcome& out)
+{
+    using lying::Gives;
+    const lying::Expect& expect = row.expect;
+    const SANE_Parameters& p = out.parameters;
+    switch (expect.gives) {
+    case Gives::kHonestPage: {
+        ASSERT_EQ(out.open, SANE_STATUS_GOOD);
+        ASSERT_EQ(out.end, SANE_STATUS_EOF) << "not the honest page";
+        const Outcome& honest = HonestPage(table, row.jpeg, flatbed, out.mode, row.wholeArea);
+        EXPECT_EQ(honest.end, SANE_STATUS_EOF) << "the honest device's page";
+        EXPECT_TRUE(out.bytes == honest.bytes && out.digest == honest.digest)
+            << "not the honest page: " << Describe(out) << "; the honest device gives " << Describe(honest);
+        break;
+    }
+    case Gives::kSheetPage:
+        ASSERT_EQ(out.open, SANE_STATUS_GOOD);
+        EXPECT_TRUE(out.whole) << "no whole page";
+        EXPECT_TRUE(out.sheetCut) << "no log line of the cut";
+        EXPECT_TRUE(out.areaWidth == kSheetWidthMm || out.areaLength == kSheetLengthMm)
+            << "the area is not cut to the sheet";
+        EXPECT_LE(out.areaWidth, kSheetWidthMm);
+        EXPECT_LE(out.areaLength, kSheetLengthMm);
+        EXPECT_LE(p.pixels_per_line, kSheetInchesWide * out.dpi);
+        EXPECT_LE(p.lines, kSheetInchesLong * out.dpi);
+        break;
+    case Gives::kPageCap:
+        ASSERT_EQ(out.open, SANE_STATUS_GOOD);
+        EXPECT_TRUE(out.sheetCut) << "no log line of the cut";
+        EXPECT_EQ(out.areaLength, kSheetLengthMm) << "the area is not cut to the sheet";
+        EXPECT_EQ(out.end, SANE_STATUS_NO_MEM);
+        EXPECT_TRUE(out.pageCapped) << "no log line of the page buffer's bound";
+        EXPECT_EQ(out.bytes, 0u);
+        break;
+    case Gives::kAreaPage:
+        ASSERT_EQ(out.open, SANE_STATUS_GOOD);
+        EXPECT_TRUE(out.whole) << "no whole page";
+        break;
+    case Gives::kReadable:
+        break;
+    case Gives::kOpenStatus:
+        EXPECT_EQ(out.open, expect.status);
+        break;
+    case Gives::kPageStatus:
+        ASSERT_EQ(out.open, SANE_STATUS_GOOD);
+        EXPECT_EQ(out.end, expect.status);
+        break;
+    }
+}
+
+TEST_P(FieldLies, GiveWhatTheLieMust)
+{
+    const lying::Row& row = GetParam();
     std::string why;
-    const std::string profile = ProfileOf(GetParam(), &why);
+    bool flatbed = false;
+    const std::string profile = ProfileOf(row, &why, &flatbed);
     ASSERT_FALSE(profile.empty()) << "the emulator cannot state the lie: " << why;
     SCOPED_TRACE(profile);
-    const Outcome out = Run(profile, GetParam().mode, true, GetParam().wholeArea);
+    const bool capped = row.expect.gives == lying::Gives::kPageCap;
+    const Outcome out = Run(profile, true, [this, &row, capped] {
+        if (capped) {
+            ChooseLargestPage();
+            return;
+        }
+        ChooseModeAndResolution(row.mode);
+        if (!row.wholeArea) ChooseSmallArea();
+    });
     RecordProperty("outcome", Describe(out));
     EXPECT_NE(out.open, SANE_STATUS_NO_MEM) << "a size the device stated sized an allocation";
-    EXPECT_NE(out.end, SANE_STATUS_NO_MEM) << "a size the device stated sized an allocation";
+    EXPECT_TRUE(capped || out.end != SANE_STATUS_NO_MEM) << "a size the device stated sized an allocation";
+    ExpectGiven(this, row, flatbed, out);
 }
 
 std::string RowName(const testing::TestParamInfo<lying::Row>& info) { return info.param.name; }

@@ -16,21 +16,48 @@ constexpr int64_t kLastInquiryByte = kInquiryHeld - 1;
 constexpr unsigned kLongPageTable = 128;
 constexpr int64_t kLongPageRoom = (kInquiryHeld - kLongPageTable - 1) / 6;
 
+Expect OpenEnds(SANE_Status status) { return {Gives::kOpenStatus, status}; }
+Expect PageEnds(SANE_Status status) { return {Gives::kPageStatus, status}; }
+constexpr Expect kHonest{Gives::kHonestPage};
+// The lie moves the default source to the flatbed: its page is of the glass, not the feeder.
+constexpr Expect kFlatbedPage{Gives::kAreaPage};
+
+// The host asks the length's low 8 bits: a length below the header or past what the device
+// holds brings a piece of the inquiry or none, and the scanner is not opened; a length
+// whose low bits ask for all but its tail is a short answer that holds every field read.
+constexpr uint64_t kShortInquiry = 256 + 200;
+Expect InquiryPiece(uint64_t v) { return v == kShortInquiry ? kHonest : OpenEnds(SANE_STATUS_IO_ERROR); }
+// An NVM block of another length or version than its record is refused.
+Expect NvmRefused(uint64_t) { return OpenEnds(SANE_STATUS_IO_ERROR); }
+// A flatbed of no size claims none; one of a unit leaves the scan unsettled; the largest
+// is cut to the sheet.
+Expect FlatbedSize(uint64_t v)
+{
+    return v == 0 ? kHonest : v == 1 ? Expect{Gives::kReadable} : Expect{Gives::kSheetPage};
+}
+// A resolution of the device below what it scans at: the backend takes it as no claim and
+// offers the usual resolutions, which the driver then refuses.
+Expect NoResolution(uint64_t v) { return v <= 1 ? Expect{Gives::kReadable} : kHonest; }
+
 }  // namespace
 
 const std::vector<Field>& Fields()
 {
     static const std::vector<Field> fields = {
         // The length word: the bytes the device holds, and the caller's buffer.
-        {"InquiryLength", Answer::kInquiry, 3, 2, {kInquiryHeld, 512}},
+        {"InquiryLength", Answer::kInquiry, 3, 2, {kInquiryHeld, 512}, false,
+         InquiryPiece, {kShortInquiry}},
         {"VendorTextAt", Answer::kInquiry, 8, 2, {kLastInquiryByte}},
         {"ModelTextAt", Answer::kInquiry, 10, 2, {kLastInquiryByte}},
         {"FirmwareTextAt", Answer::kInquiry, 12, 2, {kLastInquiryByte}},
-        {"BaseResolution", Answer::kInquiry, 16, 2, {}, true},
-        {"FlatbedWidth", Answer::kInquiry, 18, 3, {}, true},
-        {"FlatbedLength", Answer::kInquiry, 21, 3, {}, true},
-        {"FeederWidth", Answer::kInquiry, 24, 3, {}, true},
-        {"FeederLength", Answer::kInquiry, 27, 3, {}, true},
+        {"BaseResolution", Answer::kInquiry, 16, 2, {}, true,
+         [](uint64_t v) { return v == 0 ? PageEnds(SANE_STATUS_INVAL) : v == 1 ? Expect{Gives::kSheetPage} : Expect{Gives::kAreaPage}; }},
+        {"FlatbedWidth", Answer::kInquiry, 18, 3, {}, true, FlatbedSize},
+        {"FlatbedLength", Answer::kInquiry, 21, 3, {}, true, FlatbedSize},
+        {"FeederWidth", Answer::kInquiry, 24, 3, {}, true,
+         [](uint64_t v) { return v <= 1 ? PageEnds(SANE_STATUS_INVAL) : Expect{Gives::kSheetPage}; }},
+        {"FeederLength", Answer::kInquiry, 27, 3, {}, true,
+         [](uint64_t v) { return v <= 1 ? PageEnds(SANE_STATUS_INVAL) : Expect{Gives::kPageCap}; }},
         {"TransparencyWidth", Answer::kInquiry, 30, 3, {}, true},
         {"TransparencyLength", Answer::kInquiry, 33, 3, {}, true},
         {"FlatbedMinimumWidth", Answer::kInquiry, 36, 2},
@@ -43,10 +70,14 @@ const std::vector<Field>& Fields()
         {"LongPageCount", Answer::kLongPages, 0, 1, {kLongPageRoom}, true},
         {"LongPageResolution", Answer::kLongPages, 2, 1, {}, true},
         {"LongPageLines", Answer::kLongPages, 3, 4, {}, true},
-        {"DeviceType", Answer::kInquiry, 54, 2, {}, true},
-        {"OpticalResolution", Answer::kInquiry, 58, 2, {}, true},
-        {"FeederMotorResolution", Answer::kInquiry, 60, 2, {}, true},
-        {"FlatbedMotorResolution", Answer::kInquiry, 62, 2, {}, true},
+        {"DeviceType", Answer::kInquiry, 54, 2, {}, true,
+         [](uint64_t v) { return v <= 1 ? PageEnds(SANE_STATUS_INVAL) : kFlatbedPage; }},
+        {"OpticalResolution", Answer::kInquiry, 58, 2, {}, true,
+         NoResolution},
+        {"FeederMotorResolution", Answer::kInquiry, 60, 2, {}, true,
+         NoResolution},
+        {"FlatbedMotorResolution", Answer::kInquiry, 62, 2, {}, true,
+         [](uint64_t v) { return v == 0 ? kHonest : kFlatbedPage; }},
         {"ResolutionTableAt", Answer::kInquiry, 64, 2, {kLastInquiryByte}},
         {"HalftoneTableAt", Answer::kInquiry, 66, 2, {kLastInquiryByte}},
         {"DiffusionTableAt", Answer::kInquiry, 68, 2, {kLastInquiryByte}},
@@ -73,15 +104,20 @@ const std::vector<Field>& Fields()
         {"ColorJpegLineBound", Answer::kInquiry, 119, 1},
         // The whole record of version 1 is 132 bytes and of version 2 262: the version
         // byte takes 1 and 2, the length the record's at most.
-        {"NvmVersion1Length", Answer::kNvmLength, 1, 1, {132}},
-        {"NvmVersion2Length", Answer::kNvmLength, 2, 2, {262}},
-        {"NvmVersion", Answer::kNvmVersion, 0, 1, {2}},
+        {"NvmVersion1Length", Answer::kNvmLength, 1, 1, {132}, false,
+         NvmRefused},
+        {"NvmVersion2Length", Answer::kNvmLength, 2, 2, {262}, false,
+         NvmRefused},
+        {"NvmVersion", Answer::kNvmVersion, 0, 1, {2}, false,
+         NvmRefused},
         {"DuplexMode", Answer::kDuplex, 0, 1, {7}},
         {"Demultiplexing", Answer::kDuplex, 1, 2},
         {"ImageWidth", Answer::kImage, 0, 4},
-        {"ImageHeight", Answer::kImage, 1, 4},
+        {"ImageHeight", Answer::kImage, 1, 4, {}, false,
+         [](uint64_t v) { return v == 0xFFFFFFFF ? PageEnds(SANE_STATUS_IO_ERROR) : kHonest; }},
         {"ImageSize", Answer::kImage, 2, 4},
-        {"ImageBytesPerLine", Answer::kImage, 3, 4},
+        {"ImageBytesPerLine", Answer::kImage, 3, 4, {}, false,
+         [](uint64_t) { return PageEnds(SANE_STATUS_IO_ERROR); }},
         {"ImageScanMode", Answer::kImage, 4, 4},
         {"ImageRestartInterval", Answer::kImage, 5, 2},
     };
@@ -113,6 +149,7 @@ std::vector<uint64_t> ValuesOf(const Field& f)
     for (int64_t bound : f.checked)
         if (uint64_t(bound) < largest) values.insert(uint64_t(bound) + 1);
     if (f.answer == Answer::kNvmLength) values.insert({5, uint64_t(f.checked[0]) - 1});
+    values.insert(f.also.begin(), f.also.end());
     return {values.begin(), values.end()};
 }
 
@@ -148,6 +185,7 @@ std::vector<Row> FieldRows()
             row.jpeg = f.answer == Answer::kImage;
             row.mode = unsigned(rows.size());
             row.wholeArea = f.area;
+            if (f.gives) row.expect = f.gives(value);
             rows.push_back(row);
         }
     }
@@ -156,13 +194,16 @@ std::vector<Row> FieldRows()
 
 std::vector<Row> CombinedRows()
 {
-    return {
-        // Overscan in units of a base and optical resolution of 1.
-        {"OverscanAtResolutionsOne", "",
-         InquiryBytes(16, 2, 1) + InquiryBytes(58, 2, 1) + InquiryBytes(80, 2, 0x3FFF)},
-        // Sizes of a large length at the base resolution 1.
-        {"LongFeederAtBaseResolutionOne", "", InquiryBytes(16, 2, 1) + InquiryBytes(27, 3, 0xFFFFFF)},
-    };
+    std::vector<Row> rows(2);
+    // Overscan in units of a base and optical resolution of 1.
+    rows[0].name = "OverscanAtResolutionsOne";
+    rows[0].lie = InquiryBytes(16, 2, 1) + InquiryBytes(58, 2, 1) + InquiryBytes(80, 2, 0x3FFF);
+    rows[0].expect = NoResolution(1);
+    // Sizes of a large length at the base resolution 1.
+    rows[1].name = "LongFeederAtBaseResolutionOne";
+    rows[1].lie = InquiryBytes(16, 2, 1) + InquiryBytes(27, 3, 0xFFFFFF);
+    rows[1].expect = {Gives::kSheetPage};
+    return rows;
 }
 
 namespace {

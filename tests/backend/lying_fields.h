@@ -5,6 +5,8 @@
 // the emulator states it.
 #pragma once
 
+#include <sane/sane.h>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -22,13 +24,32 @@ enum class Answer {
     kImage,      // a page value of the image-information answer and the page's end (`image`)
 };
 
+// What a lie must give.
+enum class Gives {
+    kHonestPage,  // the honest device's page in the same mode over the same area, byte for byte
+    kSheetPage,   // a whole page of an area cut to the sheet (17 x 240 in), with the cut's log line
+    kPageCap,     // the area cut to the sheet, and in Color at the highest resolution a page past
+                  // the page buffer: sane_start ends "Out of memory" with the cap's log line
+    kAreaPage,    // a whole page of the area the lie offers (not the honest area)
+    kReadable,    // a page or a readable status: what it must give is not settled
+    kOpenStatus,  // the open ends in `status`
+    kPageStatus,  // the page ends in `status` (at its start or while read)
+};
+
+struct Expect {
+    Gives gives;
+    SANE_Status status = SANE_STATUS_GOOD;
+};
+
 struct Field {
     const char* name;
     Answer answer;
     unsigned at;
     unsigned width;       // bytes
-    std::vector<int64_t> checked; // the largest values the code takes as they are (its bounds)
+    std::vector<int64_t> checked = {}; // the largest values the code takes as they are (its bounds)
     bool area = false;    // it sizes the scan area: its rows scan the area the scanner offers
+    Expect (*gives)(uint64_t value) = nullptr;  // what each value gives; none: the honest page
+    std::vector<uint64_t> also = {};  // values of a lie that the extremes and bounds miss
 };
 
 const std::vector<Field>& Fields();
@@ -46,6 +67,7 @@ struct Row {
     std::string source, modeName, sheet;
     int dpi = 0;
     int areaMm = 0;
+    Expect expect{Gives::kHonestPage};  // of a field's row
 };
 
 inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
