@@ -10,6 +10,8 @@
 #include "driver/api/page_mode_event.h"
 #include "qv/qv_api.h"
 #include "driver/job/imprinter_job.h"
+#include "driver/job/thread_plan.h"
+#include "driver/support/status_codes.h"
 #include "driver/support/debug_log.h"
 
 namespace {
@@ -159,6 +161,9 @@ void DoCancel(CScannerManagerScannerItem* pItem)
         if (pItem->pIoObject) pItem->pIoObject->StopWaiting();
         DbgPrintf(1, " Page mode set event to let IOThread end the job.");
         EndPageModeWaits(pItem);
+        // The job's threads may wait on each other in the pipes, not on the device: a
+        // cancel ends those waits too, whatever the pipes hold.
+        if (lock.Held()) CancelJobPipes(pItem, -MOKU_READ_ABORT);
     } else if (OtherDeviceCallsRunning(pItem)) {
         // Another thread's call waits on the device with no job live yet: a media check
         // before the job, or a job start that has not marked its job live. Only that call's

@@ -128,10 +128,14 @@ void FreeJobMemory(CScannerManagerScannerItem* pItem)
     pItem->blIOThreadAck = 0;
     pItem->blIOThreadEnded = 0;
 
-    for (CExtPipe*& pPipe : pItem->pPipes) {
-        if (!pPipe) break;
-        delete pPipe;
-        pPipe = nullptr;
+    {
+        // A cancel from another thread walks the list (CancelJobPipes).
+        QvLock lock(&pItem->csCancel);
+        for (CExtPipe*& pPipe : pItem->pPipes) {
+            if (!pPipe) break;
+            delete pPipe;
+            pPipe = nullptr;
+        }
     }
     // No pointer into a deleted pipe outlives the job.
     CExtPipe** ppSlots[] = {&pItem->pFrontIOPipe, &pItem->pRearIOPipe, &pItem->pFrontReadPipe,

@@ -118,6 +118,8 @@ const char* TraceName(PipeRole role)
 
 void AddPipe(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
 {
+    // A cancel from another thread walks the list (CancelJobPipes).
+    QvLock lock(&pItem->csCancel);
     for (CExtPipe*& pEntry : pItem->pPipes) {
         if (!pEntry) {
             pEntry = pPipe;
@@ -225,6 +227,12 @@ void FailJobPipes(CScannerManagerScannerItem* pItem, int32_t lStatus)
 {
     for (CExtPipe* pPipe : pItem->pPipes)
         if (pPipe) pPipe->Fail(lStatus);
+}
+
+void CancelJobPipes(CScannerManagerScannerItem* pItem, int32_t lStatus)
+{
+    for (CExtPipe* pPipe : pItem->pPipes)
+        if (pPipe) pPipe->Cancel(lStatus);
 }
 
 bool CreatePlanPipes(CScannerManagerScannerItem* pItem, BYTE bPlan, const PipeSizes& sizes)

@@ -41,6 +41,10 @@ bool CreatePlanPipes(CScannerManagerScannerItem* pItem, BYTE bPlan, const PipeSi
 // Fails every pipe of the job with the status (the first status a pipe fails with stays):
 // each wait on them returns and their readers read the job's end with it.
 void FailJobPipes(CScannerManagerScannerItem* pItem, int32_t lStatus);
+// Cancels every pipe of the job (CExtPipe::Cancel): each wait on them returns and
+// nothing more passes them. The caller holds csCancel, under which pipes are listed and
+// deleted, as it may run on any thread.
+void CancelJobPipes(CScannerManagerScannerItem* pItem, int32_t lStatus);
 
 // Hands each thread of the plan its pipes. The threads form one line: the I/O thread,
 // the de-multiplexer or the IR/UV splitter, JPEG decode, image processing, JPEG encode,

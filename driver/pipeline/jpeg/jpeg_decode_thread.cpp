@@ -337,6 +337,8 @@ private:
         // or media check after it): a side that ended whole is still decoded, and the
         // status drops what follows the sheet.
         if (release.lStatusLong != 0 && lSheetEndStatus_ == 0) lSheetEndStatus_ = release.lStatusLong;
+        // A cancelled job's pipes pass nothing more: its page is not decoded.
+        if (ReadCancelFlag(s_.pItem)) blCancel_ = true;
         if (Dropping()) {
             // The page is not decoded; its status went out with its packets.
             ResetWriter();

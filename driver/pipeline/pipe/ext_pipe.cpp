@@ -56,7 +56,7 @@ CExtPipe::CExtPipe(void* item, long long minimum, long long maximum)
       dwMemoryUsageDivider(2), llDiskModeHardLimit(0x8000000), pReadBlock(nullptr), llReadOffset(0),
       pWriteBlock(nullptr), llWriteOffset(0), llReadWaitSize(0), llWriteWaitSize(0), pMappingFile(nullptr),
       blDiskMode(0), llMemoryThreshold(0), dwReservedSize(0), dwMaximumPageCount(0), dwPageCount(0), dwWaitPageCount(0),
-      blClosed(false),
+      blClosed(false), blCancelled(false),
       lFailureStatus(0)
 {
     if (const auto* pItem = static_cast<const CScannerManagerScannerItem*>(item)) {
@@ -192,6 +192,7 @@ int CExtPipe::Reset()
     llReadOffset = llWriteOffset = 0;
     llReadWaitSize = llWriteWaitSize = 0;
     blClosed = false;
+    blCancelled = false;
     lFailureStatus = 0;
     DbgPrintf(2, "Pipe=%x Reset Total=%lld Free=%lld Data=%lld", uThis, llTotalBufferSize, llFreeSize, llDataSize);
     return 1;
@@ -348,6 +349,21 @@ void CExtPipe::Fail(int32_t lStatus)
     CloseHeld();
 }
 
+void CExtPipe::Cancel(int32_t lStatus)
+{
+    QvLock lock(&mtxPipe);
+    if (!lock.Held()) return;
+    if (lFailureStatus == 0) lFailureStatus = lStatus;
+    blCancelled = true;
+    // What the pipe holds is nobody's now. A copy under way on either side keeps its
+    // bytes and leaves the counters alone (Read, Write and CommitWrite check).
+    pReadBlock = pWriteBlock;
+    llReadOffset = llWriteOffset;
+    llFreeSize += llDataSize;
+    llDataSize = 0;
+    CloseHeld();
+}
+
 int32_t CExtPipe::FailureStatus()
 {
     QvLock lock(&mtxPipe);
@@ -417,9 +433,10 @@ int CExtPipe::Write(unsigned n, const unsigned char* src)
         src += llPiece;
     });
 
-    // Bytes copied before a close are handed on all the same: the reader may still take them.
+    // Bytes copied before a close are handed on all the same: the reader may still take
+    // them. After a cancel nobody does.
     QvLock publish(&mtxPipe);
-    if (!publish.Held()) return 0;
+    if (!publish.Held() || blCancelled) return 0;
     PublishAndUnlock(publish, pBlock, llOffset, n);
     return 1;
 }
@@ -448,7 +465,7 @@ void CExtPipe::CommitWrite(unsigned n)
     }
     dwReservedSize = 0;
     QvLock lock(&mtxPipe);
-    if (!lock.Held()) return;
+    if (!lock.Held() || blCancelled) return;
     BlockNode* pBlock = pWriteBlock;
     long long llOffset = llWriteOffset;
     Advance(&pBlock, &llOffset, n);
@@ -473,7 +490,7 @@ int CExtPipe::Read(unsigned n, unsigned char* dst)
 {
     const unsigned uThis = static_cast<unsigned>(reinterpret_cast<uintptr_t>(this));
     QvLock lock(&mtxPipe);
-    if (!lock.Held()) return 0;
+    if (!lock.Held() || blCancelled) return 0;
     while (llDataSize < static_cast<long long>(n)) {
         if (blNoWait) {
             lock.Unlock();
@@ -485,6 +502,7 @@ int CExtPipe::Read(unsigned n, unsigned char* dst)
         llReadWaitSize = n;
         WaitOpen(lock, &condDataReady);
         llReadWaitSize = 0;
+        if (blCancelled) return 0;
     }
     llReadWaitSize = 0;
     BlockNode* pBlock = pReadBlock;
@@ -502,6 +520,8 @@ int CExtPipe::Read(unsigned n, unsigned char* dst)
 
     QvLock release(&mtxPipe);
     if (!release.Held()) return 0;
+    // The cancel dropped these bytes with the rest; the copy stands.
+    if (blCancelled) return 1;
     pReadBlock = pBlock;
     llReadOffset = llOffset;
     llFreeSize += n;
@@ -516,13 +536,14 @@ const unsigned char* CExtPipe::PeekRead(unsigned n, unsigned* pdwSpan)
     *pdwSpan = 0;
     if (blDiskMode) return nullptr;
     QvLock lock(&mtxPipe);
-    if (!lock.Held()) return nullptr;
+    if (!lock.Held() || blCancelled) return nullptr;
     const long long llSpan = std::min<long long>(n, llBlockSize - llReadOffset);
     while (llDataSize < llSpan) {
         if (blClosed) return nullptr;
         llReadWaitSize = llSpan;
         WaitOpen(lock, &condDataReady);
         llReadWaitSize = 0;
+        if (blCancelled) return nullptr;
     }
     llReadWaitSize = 0;
     const unsigned char* p = pReadBlock->pBlock + llReadOffset;
@@ -600,8 +621,9 @@ int CExtPipe::EnlargeBuffer(unsigned)
 {
     QvLock lock(&mtxPipe);
     if (!lock.Held()) return 0;
-    // Disk mode has a fixed ring; a block cannot go where unread data follow the writer.
-    const bool blBlocked = blDiskMode || (pWriteBlock == pReadBlock &&
+    // Disk mode has a fixed ring, a closed pipe takes nothing more, and a block cannot go
+    // where unread data follow the writer.
+    const bool blBlocked = blDiskMode || blClosed || (pWriteBlock == pReadBlock &&
                                           (llReadOffset > llWriteOffset || (llReadOffset == llWriteOffset && llDataSize > 0)));
     const bool blGrown = !blBlocked && GrowAfterWriteBlock();
     if (blGrown)

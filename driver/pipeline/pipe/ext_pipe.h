@@ -7,7 +7,8 @@
 //
 // Thread contract: Write, ReserveWrite, CommitWrite, IncreasePageCount, IsHighUsage,
 // WaitToLowUsage, WaitFree*, EnlargeBuffer and IsBufferFull belong to the writer thread;
-// Read, PeekRead, DecreasePageCount and blNoWait to the reader thread; Close to any thread.
+// Read, PeekRead, DecreasePageCount and blNoWait to the reader thread; Close and Cancel to
+// any thread.
 // Reset and DeleteBuffer run only while neither uses the pipe. Bytes are copied outside
 // the lock: the writer only touches free space and the reader only unread data until the
 // counters are updated under mtxPipe.
@@ -15,7 +16,9 @@
 // Stopping: Close wakes both sides and makes every wait return; so does a stall, where
 // both sides wait for what the other cannot give (the pipe then fails). The bytes written before
 // it can still be read; a read that would have to wait on a closed pipe returns 0, and
-// a closed pipe takes no new bytes (Write returns 0). A lock or wait on the pipe that
+// a closed pipe takes no new bytes (Write returns 0). Cancel closes the pipe and drops
+// what it holds: every read after it returns 0, so a reader that lost a payload to the
+// cancel never takes the bytes behind it for the next header. A lock or wait on the pipe that
 // fails is logged and closes the pipe, so that neither side waits on a broken one.
 #pragma once
 
@@ -66,7 +69,10 @@ public:
     void Fail(int32_t lStatus);
     // The status of a Fail, or 0.
     int32_t FailureStatus();
-
+    // Close for a cancelled job, from any thread: every wait returns at once and nothing
+    // more is read or written; readers read the job's end with lStatus (unless the pipe
+    // failed before with another).
+    void Cancel(int32_t lStatus);
 
     // In place, for writers that can fill the pipe's memory themselves: room for n bytes at
     // the write position, waited and grown for as Write does. Null when those bytes would
@@ -88,7 +94,7 @@ public:
     void WaitData(long long size);
     // A momentary hint: the answer may be stale by the time the caller acts on it.
     int IsBufferFull(unsigned n) { return static_cast<long long>(n) > FreeSize() ? 1 : 0; }
-    // Adds one block after the write block; 0 when memory is exhausted.
+    // Adds one block after the write block; 0 when memory is exhausted or the pipe closed.
     int EnlargeBuffer(unsigned n);
 
     void SetMaximumPageCount(unsigned count);
@@ -185,6 +191,7 @@ private:
     DWORD dwPageCount;
     DWORD dwWaitPageCount;
     bool blClosed;  // under mtxPipe
+    bool blCancelled;  // under mtxPipe; implies blClosed
     int32_t lFailureStatus;  // under mtxPipe
 };
 
