@@ -39,32 +39,34 @@ fail() {
   exit 1
 }
 
-# Copies of the front end and of every library folder the run loads from (the emulator's
-# among them) under $place, each folder's name holding a blank.
-copy_build() {
-  local copies=() dir n=0 entries
-  originals=("$backend_dir" "$driver_dir" "$veltro_dir")
+# copy_libraries FOLDER: a copy of the libraries of FOLDER in a new folder under $place,
+# whose name holds a blank; prints the copy's path.
+copy_libraries() {
+  local copy libraries
+  copy=$(mktemp -d "$place/lib XXXXXX")
   shopt -s nullglob
+  libraries=("$1"/*.so*)
+  shopt -u nullglob
+  [ ${#libraries[@]} -eq 0 ] || cp -P "${libraries[@]}" "$copy/"
+  echo "$copy"
+}
+
+# Copies of the front end and of every library folder the run loads from (the emulator's
+# among them) under $place; originals lists the folders copied.
+copy_build() {
+  local copies=() dir entries
+  originals=("$backend_dir" "$driver_dir" "$veltro_dir")
   mkdir "$place/front end"
   cp "$front_end" "$place/front end/"
   front_end="$place/front end/$(basename "$front_end")"
-  copy_libraries() {
-    n=$((n + 1))
-    mkdir "$place/lib $n"
-    local libraries=("$1"/*.so*)
-    [ ${#libraries[@]} -eq 0 ] || cp -P "${libraries[@]}" "$place/lib $n/"
-    copied="$place/lib $n"
-  }
-  local copied
-  copy_libraries "$backend_dir" && backend_dir=$copied
-  copy_libraries "$driver_dir" && driver_dir=$copied
-  copy_libraries "$veltro_dir" && veltro_dir=$copied
+  backend_dir=$(copy_libraries "$backend_dir")
+  driver_dir=$(copy_libraries "$driver_dir")
+  veltro_dir=$(copy_libraries "$veltro_dir")
   IFS=: read -ra entries <<<"$base_library_path"
   for dir in "${entries[@]}"; do
-    [ -n "$dir" ] && copy_libraries "$dir" && copies+=("$copied") && originals+=("$dir")
+    [ -z "$dir" ] || { copies+=("$(copy_libraries "$dir")"); originals+=("$dir"); }
   done
   base_library_path=$(IFS=:; echo "${copies[*]}")
-  shopt -u nullglob
 }
 [ -z "$copied_build" ] || copy_build
 
