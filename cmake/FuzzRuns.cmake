@@ -12,25 +12,25 @@
 #       never take them from the PATH.
 include_guard(GLOBAL)
 
-set(PELVOX_FUZZ_TIME_BOX ${CMAKE_CURRENT_LIST_DIR}/fuzz_time_box.sh)
+set(PELVOX_FUZZ_TIME_BOX "${CMAKE_CURRENT_LIST_DIR}/fuzz_time_box.sh")
 
 # A program the configure did not find is passed empty: find_program leaves
 # <VAR>-NOTFOUND in its variable, which a runner would take for a command to run.
 function(pelvox_fuzz_programs)
-  set(environment CMAKE=${CMAKE_COMMAND})
+  set(environment "CMAKE=${CMAKE_COMMAND}")
   foreach(program CLANG CLANGXX CCACHE)
     set(path "")
     if(PELVOX_${program})
-      set(path ${PELVOX_${program}})
+      set(path "${PELVOX_${program}}")
     endif()
-    list(APPEND environment ${program}=${path})
+    list(APPEND environment "${program}=${path}")
   endforeach()
   set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT ${environment})
 endfunction()
 
 function(pelvox_fuzz_run name)
   cmake_parse_arguments(F "" "SECONDS;ALLOWANCE" "COMMAND" ${ARGN})
-  add_test(NAME ${name} COMMAND sh ${PELVOX_FUZZ_TIME_BOX} ${F_SECONDS} ${F_COMMAND})
+  add_test(NAME ${name} COMMAND sh "${PELVOX_FUZZ_TIME_BOX}" ${F_SECONDS} ${F_COMMAND})
   math(EXPR timeout "${F_SECONDS} + ${F_ALLOWANCE}")
   # A long entry of one core: started among the first, so that it does not end the suite
   # alone on a small machine.

@@ -1,6 +1,7 @@
 // Line reader and value checks of the key-and-value configuration files.
 #include "pelvox/config_lines.h"
 
+#include "pelvox/ascii_case.h"
 #include "pelvox/trusted_file.h"
 
 namespace {
@@ -22,6 +23,17 @@ std::string_view NextWord(std::string_view* pRest)
     rest.remove_prefix(end);
     return word;
 }
+
+// rest without the blanks at its ends.
+std::string_view Trimmed(std::string_view rest)
+{
+    while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && IsBlank(rest.back())) rest.remove_suffix(1);
+    return rest;
+}
+
+// A folder may hold blanks in its name: its value is the rest of the line.
+bool TakesTheRestOfTheLine(std::string_view key) { return AsciiEqualNoCase(key, "SavePath"); }
 
 struct LineShape {
     size_t length;  // bytes kept in the line
@@ -58,7 +70,7 @@ const char* PairFlaw(const ConfigLine& line, std::string_view value)
 {
     if (line.flaw) return line.flaw;
     if (value.empty()) return "no value, passed over";
-    if (value.size() > kMaxWord) return "a word over 255 characters, passed over";
+    if (value.size() > kMaxWord) return "a value over 255 characters, passed over";
     return nullptr;
 }
 
@@ -101,8 +113,15 @@ void ReadConfigPairs(FILE* pFile, const std::function<void(const ConfigPair&)>& 
         std::string_view rest = line.text;
         ConfigPair pair{NextWord(&rest), {}, nullptr};
         if (pair.key.empty()) return true;
-        pair.value = NextWord(&rest);
+        const std::string_view written = Trimmed(rest);
+        const bool blRestOfLine = TakesTheRestOfTheLine(pair.key);
+        pair.value = blRestOfLine ? written : NextWord(&rest);
         pair.flaw = PairFlaw(line, pair.value);
+        // A word after a one-word value is never dropped unseen: the line is passed over.
+        if (!pair.flaw && !blRestOfLine && !Trimmed(rest).empty()) {
+            pair.value = written;
+            pair.flaw = "words after the value, passed over";
+        }
         onPair(pair);
         return true;
     });

@@ -22,8 +22,8 @@ enum DebugConfType : int32_t {
 // 4294967295; any other text gives 0.
 uint32_t ParseNumber(const char* text);
 
-// Reads the value of keyName (first word of a line, case ignored; the value is the second
-// word) from kDebugConfPath, in the line format of config_lines.h. The first line of the
+// Reads the value of keyName (first word of a line, case ignored; the value as
+// config_lines.h reads it) from kDebugConfPath, in the line format of config_lines.h. The first line of the
 // key that is taken wins: a flawed line, a decimal value that is no optional '-' and
 // digits within 32 signed bits, or a number ParseNumber would not take, is passed over
 // with a log line at kLogConfig. The output (4 bytes, or length bytes for text) is

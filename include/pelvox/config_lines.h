@@ -1,9 +1,11 @@
 // The line reader of every configuration file of the stack, and the line format the
 // driver's QVLLD.conf and Debug.conf and the image library's reader of Debug.conf share:
-// a key and a value a line, words ending at white space (Veltro.ini has lines of its own
-// format, read by the same reader). A line or
-// word that would have to be cut, or a value that is no number that fits, is passed
-// over with a note naming what was written and why; it is never used cut.
+// a key and a value a line, the key a word ending at white space, the value one word,
+// but for SavePath (a folder, whose name may hold blanks) whose value is the rest of the
+// line (Veltro.ini has lines of its own format, read by the same reader). A line or
+// value that would have to be cut, a one-word value with words after it, or a value that
+// is no number that fits, is passed over with a note naming what was written and why; it
+// is never used cut.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +14,9 @@
 #include <string>
 #include <string_view>
 
-// One line as written: its first word, its second (empty when it has none) and, when
-// the line cannot be taken whole, why. A flawed line's value is only ever shown.
+// One line as written: its key, its value (empty when it has none; with words after a
+// one-word value, all of them) and, when the line cannot be taken whole, why. A flawed
+// line's value is only ever shown.
 struct ConfigPair {
     std::string_view key;
     std::string_view value;
@@ -36,7 +39,9 @@ using ConfigNote = std::function<void(const char*)>;
 
 // Calls onPair for every line of the file holding a word. A line is flawed when it is
 // longer than 1,023 bytes (its rest is skipped, never read as a line of its own), holds
-// a NUL byte, has no second word, or its second word is longer than 255 characters.
+// a NUL byte, has no value, holds words after a one-word value, or its value is longer
+// than 255 characters. SavePath's value (key case ignored) is the rest of the line,
+// blanks at its ends left out.
 void ReadConfigPairs(FILE* pFile, const std::function<void(const ConfigPair&)>& onPair);
 
 // ReadConfigPairs over the trusted file at confPath (see OpenTrustedConfigFile); a

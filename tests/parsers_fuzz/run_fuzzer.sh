@@ -10,24 +10,25 @@ generated=$2
 work=$3/$4
 target=$4
 seconds=${5:-30}
-# Every configuration file is opened through this one, which keeps its descriptors by the
+# The target's sources, one argument each (a folder's name may hold blanks). Every
+# configuration file is opened through the opener, which keeps its descriptors by the
 # stack's rule.
-opener="$src/imagelib/services/config_file.cpp $src/imagelib/services/kept_descriptor.cpp"
+services=$src/imagelib/services
+opener=$services/config_file.cpp descriptors=$services/kept_descriptor.cpp
 case $target in
-  model_file) sources="$src/backend/binding/model_file.cpp $src/backend/sanei/sanei_debug.cpp $opener" ;;
-  usb_ids) sources="$src/backend/binding/usb_ids.cpp $opener" ;;
-  driver_conf) sources="$src/driver/support/debug_config.cpp $src/imagelib/services/config_lines.cpp
-    $src/imagelib/services/trusted_file.cpp $opener" ;;
-  veltro_ini) sources=$(ls "$src"/imagelib/services/*.cpp) ;;
+  model_file) set -- "$src/backend/binding/model_file.cpp" "$src/backend/sanei/sanei_debug.cpp" "$opener" "$descriptors" ;;
+  usb_ids) set -- "$src/backend/binding/usb_ids.cpp" "$opener" "$descriptors" ;;
+  driver_conf) set -- "$src/driver/support/debug_config.cpp" "$services/config_lines.cpp" \
+    "$services/trusted_file.cpp" "$opener" "$descriptors" ;;
+  veltro_ini) set -- "$services"/*.cpp ;;
   *) echo "unknown target $target" >&2; exit 2 ;;
 esac
 rm -rf "$work"
 mkdir -p "$work/corpus"
 cp "$src/tests/parsers_fuzz/corpus/$target/"* "$work/corpus/"
-# shellcheck disable=SC2086
 "$clangxx" -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$src" -I"$src/include" -I"$generated" \
-  "$src/tests/parsers_fuzz/fuzz_$target.cpp" $sources \
+  "$src/tests/parsers_fuzz/fuzz_$target.cpp" "$@" \
   -ldl -lpthread -o "$work/fuzz_$target"
 "$work/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=4096 \
   -artifact_prefix="$work/" "$work/corpus"

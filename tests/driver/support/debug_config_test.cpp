@@ -67,7 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "/" + std::string(244, 'a') + "/"},
         DebugConfCase{"SavePathTooLong", "SavePath /" + std::string(245, 'a') + "\n", 0, 1, kDefaultSave},
         DebugConfCase{"WordOverMaximumIsPassedOver", "SavePath /" + std::string(400, 'a') + "\nDebugLevel 2\n",
-                      2, 1, kDefaultSave}),
+                      2, 1, kDefaultSave},
+        // A folder's name may hold blanks: SavePath is the rest of its line, its ends trimmed.
+        DebugConfCase{"SavePathWithBlanks", "SavePath \t/srv/scan logs/a\tb \t\r\n", 0, 1, "/srv/scan logs/a\tb/"},
+        DebugConfCase{"SavePathOfBlanksOnly", "SavePath  \t \r\n", 0, 1, kDefaultSave},
+        DebugConfCase{"SavePathWithBlanksJustFits", "SavePath /" + std::string(121, 'a') + " " + std::string(122, 'b'),
+                      0, 1, "/" + std::string(121, 'a') + " " + std::string(122, 'b') + "/"},
+        DebugConfCase{"SavePathWithBlanksTooLong", "SavePath /" + std::string(122, 'a') + " " + std::string(122, 'b'),
+                      0, 1, kDefaultSave},
+        // Any other value is one word: a line with more is passed over, never taken in part.
+        DebugConfCase{"WordsAfterAValue", "DebugLevel 3 # trace\nBufferedLog 0 1\nDebugLevel\t4\t\r\n", 4, 1,
+                      kDefaultSave}),
     [](const ::testing::TestParamInfo<DebugConfCase>& info) { return info.param.name; });
 
 TEST(DebugConf, MissingFileLeavesDefaults)
@@ -123,12 +133,14 @@ const char* const kOver32Bits = "over 4294967295, passed over";
 const char* const kOutsideSigned = "outside -2147483648 to 2147483647, passed over";
 const char* const kOver10Digits = "more than 10 decimal digits, passed over";
 const char* const kOver8HexDigits = "more than 8 hexadecimal digits, passed over";
+const char* const kWordsAfter = "words after the value, passed over";
 const Taken kCapped{"10000000", "over 10000000, the most it takes: 10000000 used"};
 
 // The value rules of the two readers: the driver's decimal keys (digits alone, 32 bits;
 // the reset wait caps what is over 10 s), the image library's decimal (signed 32 bits),
-// number (ParseNumber's shapes) and text.
-enum class Rule { Decimal, Capped, Signed, Number, Text };
+// number (ParseNumber's shapes), the text of SavePath (the rest of its line) and any other
+// text (one word).
+enum class Rule { Decimal, Capped, Signed, Number, Folder, Word };
 
 // How a value written in one shape is taken under each rule.
 struct ValueShape {
@@ -138,6 +150,7 @@ struct ValueShape {
     std::string shown;  // the value as the log line shows it ("": as written)
     const char* flaw;   // a line no rule takes, and why; else the rules' outcomes:
     Taken decimal, capped, signedDecimal, number;
+    bool blOneWord = true;  // a folder takes the words after the first, a word does not
 };
 
 ValueShape Flawed(const char* name, const std::string& value, size_t lineBytes, const std::string& shown,
@@ -150,6 +163,15 @@ ValueShape Whole(const char* name, const std::string& value, Taken decimal, Take
                  Taken number, size_t lineBytes = 0, const std::string& shown = "")
 {
     return {name, value, lineBytes, shown, nullptr, decimal, capped, signedDecimal, number};
+}
+
+// A number and more words after it: only a folder takes them.
+ValueShape WordsAfter(const char* name, const std::string& value, const std::string& shown = "")
+{
+    ValueShape shape = Whole(name, value, Passed(kWordsAfter), Passed(kWordsAfter), Passed(kWordsAfter),
+                             Passed(kWordsAfter), 0, shown);
+    shape.blOneWord = false;
+    return shape;
 }
 
 // A plain decimal number that every rule uses as written (the number rule up to 10 digits).
@@ -175,9 +197,9 @@ const ValueShape kValueShapes[] = {
     Whole("WordOf255WithLeadingZeros", std::string(248, '0') + "2000000", Used("2000000"), Used("2000000"),
           Used("2000000"), Passed(kOver10Digits), 0, k40Zeros + "... (255 characters)"),
     Flawed("WordOf256", std::string(249, '0') + "2000000", 0, k40Zeros + "... (256 characters)",
-           "a word over 255 characters, passed over"),
+           "a value over 255 characters, passed over"),
     Flawed("WordOf257", std::string(249, '0') + "02000000", 0, k40Zeros + "... (257 characters)",
-           "a word over 255 characters, passed over"),
+           "a value over 255 characters, passed over"),
     Flawed("NulInTheNumber", std::string("2\0" "000000", 8), 0, "2\\0000000", "a NUL byte in the line, passed over"),
     Flawed("NoValue", "", 0, "", "no value, passed over"),
     Whole("AtTheResetWaitCap", "10000000", Used("10000000"), Used("10000000"), Used("10000000"), Used("10000000")),
@@ -199,6 +221,10 @@ const ValueShape kValueShapes[] = {
     NoDecimal("LargestHex", "0xFFFFFFFF", Used("4294967295")),
     NoDecimal("NineHexDigits", "0x000000001", Passed(kOver8HexDigits)),
     NoDecimal("LoneHexPrefix", "0x", Passed(kNotNumber)),
+    Plain("BlanksAfter", "2000000 \t \r"),
+    WordsAfter("WordAfter", "2000000 1"),
+    WordsAfter("CommentAfter", "2000000\t# two seconds", "2000000?# two seconds"),
+    WordsAfter("WordAfterBlanksAndCrLf", "2000000  x \r"),
 };
 
 // A key of one reader, read as that reader reads it: the value used and every log line
@@ -284,11 +310,15 @@ const ConfigKey kConfigKeys[] = {
      }},
     {"library", "Debug.conf", "Mask", Rule::Number, "0",
      [](const std::string& t, const DebugFolders& f, Notes n) { return ReadLibraryKey(t, f, n, "Mask", kDebugConfNumber); }},
-    {"library", "Debug.conf", "SavePath", Rule::Text, "",
+    {"library", "Debug.conf", "SavePath", Rule::Folder, "",
      [](const std::string& t, const DebugFolders& f, Notes n) {
          return ReadLibraryKey(t, f, n, "SavePath", kDebugConfText);
      }},
+    {"library", "Debug.conf", "Name", Rule::Word, "",
+     [](const std::string& t, const DebugFolders& f, Notes n) { return ReadLibraryKey(t, f, n, "Name", kDebugConfText); }},
 };
+
+std::string Trimmed(const std::string& value) { return value.substr(0, value.find_last_not_of(" \t\r") + 1); }
 
 Taken Expected(const ValueShape& c, Rule rule)
 {
@@ -298,10 +328,12 @@ Taken Expected(const ValueShape& c, Rule rule)
     case Rule::Capped: return c.capped;
     case Rule::Signed: return c.signedDecimal;
     case Rule::Number: return c.number;
-    case Rule::Text: break;
+    case Rule::Folder: break;
+    case Rule::Word:
+        if (!c.blOneWord) return Passed(kWordsAfter);
+        break;
     }
-    const std::string& v = c.value;
-    return Used(!v.empty() && v.back() == '\r' ? v.substr(0, v.size() - 1) : v);
+    return Used(Trimmed(c.value));
 }
 
 std::string KeyLine(const std::string& key, const ValueShape& c)
@@ -336,7 +368,7 @@ TEST(ConfigValues, EachShapeIsUsedWholeCappedOrPassedOverWithALogLine)
             if (!want.why) {
                 EXPECT_EQ(notes.find(prefix), std::string::npos) << where << "\n" << notes;
             } else {
-                const std::string shown = c.shown.empty() ? c.value : c.shown;
+                const std::string shown = c.shown.empty() ? Trimmed(c.value) : c.shown;
                 const std::string note = prefix + k.key + (shown.empty() ? "" : " ") + shown + ": " + want.why;
                 EXPECT_NE(notes.find(note), std::string::npos) << where << ": want " << note << "\n" << notes;
             }
@@ -353,7 +385,7 @@ TEST(DriverConf, DebugConfNotesReachTheLog)
         folders, "DebugLevel 1\nBufferedLog 0\nBufferedLog -1\nSavePath /" + std::string(300, 'a') + "\n", "");
     EXPECT_NE(log.find("Debug.conf: BufferedLog -1: not a decimal number, passed over"), std::string::npos) << log;
     EXPECT_NE(log.find("Debug.conf: SavePath /" + std::string(39, 'a') +
-                       "... (301 characters): a word over 255 characters, passed over"),
+                       "... (301 characters): a value over 255 characters, passed over"),
               std::string::npos)
         << log;
 }

@@ -27,7 +27,7 @@ protected:
     {
         folder_.write("Debug.conf",
                       "  DebugLevel 7\n"
-                      "\tSavePath /var/log/scans trailing words\n"
+                      "\tSavePath /var/log/scans \t\r\n"
                       "Mask 0x1F\n"
                       "Negative -12\n"
                       "LoneKey\n"

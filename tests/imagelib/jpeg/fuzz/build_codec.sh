@@ -11,8 +11,9 @@ work=$2
 rm -rf "$work"
 mkdir -p "$work/objects"
 export src work CLANGXX
-ls "$src"/imagelib/jpeg/jpg_*.cpp "$src"/imagelib/services/*.cpp |
-  xargs -P "$(nproc)" -I{} sh -c '
+# NUL-separated: xargs reads no quotes or blanks of a folder's name.
+printf '%s\0' "$src"/imagelib/jpeg/jpg_*.cpp "$src"/imagelib/services/*.cpp |
+  xargs -0 -P "$(nproc)" -I{} sh -c '
     object="$work/objects/$(basename "$(dirname "$1")")_$(basename "$1" .cpp).o"
     "$CLANGXX" -std=c++17 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
       -I"$src" -I"$src/include" -c "$1" -o "$object"' sh {}

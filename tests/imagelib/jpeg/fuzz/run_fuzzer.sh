@@ -16,8 +16,12 @@ seconds=${4:-60}
 target=${5:-fuzz_jpeg_decoder}
 corpus=${6:-corpus}
 shift $(($# < 6 ? $# : 6))
-modules=""
-for m in $(echo "$*" | tr ';' ' '); do modules="$modules $src/imagelib/$m.cpp"; done
+# The modules' sources, one argument each (a folder's name may hold blanks).
+names=$(echo "$*" | tr ';' ' ')
+set -f
+set --
+for m in $names; do set -- "$@" "$src/imagelib/$m.cpp"; done
+set +f
 here="$src/tests/imagelib/jpeg/fuzz"
 [ -f "$codec/codec.a" ] || sh "$here/build_codec.sh" "$src" "$codec"
 # A fresh copy each run: what one run adds must not make the next one longer.
@@ -26,7 +30,7 @@ mkdir -p "$work/corpus"
 cp "$here/$corpus/"* "$work/corpus/"
 "$clangxx" -std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$src" -I"$src/include" -I"$work" \
-  "$here/$target.cpp" $modules "$codec/codec.a" \
+  "$here/$target.cpp" "$@" "$codec/codec.a" \
   -ljpeg -ldl -lpthread -o "$work/$target"
 "$work/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
   -artifact_prefix="$work/" "$work/corpus"
