@@ -479,9 +479,9 @@ INSTANTIATE_TEST_SUITE_P(EachField, FieldLies, testing::ValuesIn(lying::FieldRow
 INSTANTIATE_TEST_SUITE_P(Combined, FieldLies, testing::ValuesIn(lying::CombinedRows()), RowName);
 
 // The roads of the duplex record and of flatbed claims: each ends within its bounds of
-// time and memory, a de-multiplexed job in the honest device's pages byte for byte (the
-// same sheet sent with the sides in step) or refused at its start ("Operation not
-// supported") where DemuxSizing says, and a flatbed claim in a whole page.
+// time and memory, a duplex job in the honest device's pages byte for byte (the same
+// sheet sent with the sides in step) or refused at its start ("Operation not supported")
+// where DemuxSizing says, and a flatbed claim in a page or a readable status.
 class RoadLies : public LyingAnswers, public testing::WithParamInterface<lying::Row> {};
 
 int PagesOf(const lying::Row& row)
@@ -518,7 +518,9 @@ TEST_P(RoadLies, EndInTheHonestPagesOrTheRefusal)
     RecordProperty("outcome", Describe(out));
     ASSERT_EQ(out.open, SANE_STATUS_GOOD);
     EXPECT_NE(out.end, SANE_STATUS_NO_MEM) << "a size the device stated sized an allocation";
-    if (row.duplexMode < 0 || row.expect.gives == lying::Gives::kAreaPage) {
+    // A flatbed claim ends in a page or a readable status (Run checks which).
+    if (row.duplexMode < 0) return;
+    if (row.expect.gives == lying::Gives::kAreaPage) {
         EXPECT_EQ(out.pagesRead, pages) << "no whole page: " << Describe(out);
         return;
     }

@@ -281,9 +281,10 @@ struct PairPage {
     int dpi;
     double mm;  // long, over the scanner's whole width
 };
-// The first is the page where a colour line bound of 151 and a unit of 1000 lines make a
-// pair of 4.6 GB, 2 x 2,310,300,000 bytes, which wraps 32 bits.
-const PairPage kPairPages[] = {{"Color", 600, 44.7}, {"Gray", 300, 40}, {"Lineart", 200, 40}, {"Color", 200, 40}};
+const PairPage kPairPages[] = {{"Color", 600, 25}, {"Gray", 300, 40}, {"Lineart", 200, 40}, {"Color", 200, 40}};
+// The page where a colour line bound of 151 and a unit of 1000 lines (shorter than the
+// page) make a pair of 4.6 GB, 2 x 2,310,300,000 bytes, which wraps 32 bits.
+const PairPage kColourPairPage = {"Color", 600, 44.7};
 
 struct Pair {
     unsigned demux, lineBound;
@@ -343,7 +344,7 @@ std::vector<Row> DemuxPairRows()
     // The colour line bound of 151 alone, in the modes that send the sides interleaved by
     // the unit.
     for (unsigned duplex : {1u, 2u})
-        rows.push_back(PairRow("Colour151_", duplex, {1000, 151}, kPairPages[0], true));
+        rows.push_back(PairRow("Colour151_", duplex, {1000, 151}, kColourPairPage, true));
     // A unit as long as a long page (18000 lines at 300 dpi, 60 in): two units a transfer
     // are two pages, which the job's buffers and pipes must hold a few times at most.
     // The feeder takes 64 in (19200 units of 1/300 in), the honest device's as well: the
