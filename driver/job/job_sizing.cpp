@@ -5,25 +5,60 @@
 
 #include "driver/support/debug_log.h"
 
-DWORD Gcd32(DWORD a, DWORD b)
+JobSize JobSize::PastBound()
 {
+    JobSize s;
+    s.past_ = true;
+    return s;
+}
+
+JobSize JobSize::operator*(JobSize o) const
+{
+    uint64_t v = 0;
+    if (past_ || o.past_ || __builtin_mul_overflow(value_, o.value_, &v)) return PastBound();
+    return JobSize(v);
+}
+
+JobSize JobSize::operator+(JobSize o) const
+{
+    uint64_t v = 0;
+    if (past_ || o.past_ || __builtin_add_overflow(value_, o.value_, &v)) return PastBound();
+    return JobSize(v);
+}
+
+JobSize JobSize::Lcm(JobSize o) const
+{
+    if (past_ || o.past_) return PastBound();
+    uint64_t a = value_, b = o.value_;
     while (b != 0) {
-        const DWORD r = a % b;
+        const uint64_t r = a % b;
         a = b;
         b = r;
     }
-    return a;
+    return a == 0 ? JobSize(0) : JobSize(value_ / a) * o;
 }
 
-DWORD Lcm32(DWORD a, DWORD b)
+JobSize JobSize::FloorTo(JobSize unit) const
 {
-    const DWORD g = Gcd32(a, b);
-    return g == 0 ? 0 : b * (a / g);
+    if (past_ || unit.past_) return PastBound();
+    return unit.value_ == 0 ? JobSize(0) : JobSize(value_ / unit.value_ * unit.value_);
+}
+
+JobSize JobSize::Max(JobSize o) const
+{
+    return o > *this ? o : *this;
+}
+
+JobSize DeviceLineBytes(const SCANPARAMETER_VER200& device)
+{
+    const JobSize bits = JobSize(device.BitsPerPixel) * JobSize(device.PixelNum);
+    return bits.Past() ? bits : JobSize(bits.Value() / 8);
 }
 
 DWORD DeviceLineSize(const SCANPARAMETER_VER200& device)
 {
-    return device.BitsPerPixel * device.PixelNum / 8;
+    const JobSize line = DeviceLineBytes(device);
+    return line.Within(UINT32_MAX) ? static_cast<DWORD>(line.Value()) : 0;
 }
 
 PipeMemorySettings ComputePipeMemorySettings(const SCANPARAMETER_VER200& application, bool blDuplex)
@@ -47,81 +82,92 @@ PipeMemorySettings ComputePipeMemorySettings(const SCANPARAMETER_VER200& applica
     return s;
 }
 
-PageSizes ComputePageSizes(const SCANPARAMETER_VER200& device, const SCANPARAMETER_VER200& application,
-                           bool blBatchScan, bool blContinuousScan)
+const char* ComputePageSizes(const SCANPARAMETER_VER200& device, const SCANPARAMETER_VER200& application,
+                             bool blBatchScan, bool blContinuousScan, PageSizes* pSizes)
 {
     const DWORD dwHigh = device.ScanMode >> 24;
     const bool blIRUVLayout = dwHigh == 8 || dwHigh == 10;
-    const long long llPixels = device.PixelNum;
-    const long long llLine = DeviceLineSize(device);
-    PageSizes s;
+    const JobSize pixels = device.PixelNum;
+    const JobSize line = DeviceLineBytes(device);
+    // The IR and UV planes ride along with each pixel.
+    const JobSize iruvPixel = JobSize(device.BitsPerPixel / 8 + 1);
+    JobSize devicePage, applicationPage;
     if (blBatchScan) {
-        s.llDevicePage = s.llApplicationPage = 0x400000;
+        devicePage = applicationPage = 0x400000;
     } else if (blContinuousScan) {
         // Fourteen inches of lines.
-        s.llDevicePage = blIRUVLayout ? device.YRes * llPixels * 14 * (device.BitsPerPixel / 8 + 1)
-                                      : device.YRes * 14LL * llLine;
-        s.llApplicationPage = s.llDevicePage;
+        const JobSize inches = JobSize(device.YRes) * JobSize(14);
+        devicePage = blIRUVLayout ? inches * pixels * iruvPixel : inches * line;
+        applicationPage = devicePage;
     } else {
-        s.llDevicePage = blIRUVLayout ? llPixels * device.LineNum * (device.BitsPerPixel / 8 + 1)
-                                      : llLine * device.LineNum;
-        s.llApplicationPage =
-            static_cast<long long>(application.PixelNum * application.BitsPerPixel / 8) * application.LineNum;
+        devicePage = blIRUVLayout ? pixels * JobSize(device.LineNum) * iruvPixel : line * JobSize(device.LineNum);
+        const JobSize bits = JobSize(application.PixelNum) * JobSize(application.BitsPerPixel);
+        applicationPage = (bits.Past() ? bits : JobSize(bits.Value() / 8)) * JobSize(application.LineNum);
     }
-    return s;
+    if (devicePage.Past() || applicationPage.Past()) return "the page is past any size a job holds";
+    pSizes->llDevicePage = static_cast<long long>(devicePage.Value());
+    pSizes->llApplicationPage = static_cast<long long>(applicationPage.Value());
+    return nullptr;
+}
+
+JobSize DeMuxUnitBytes(bool blLines, DWORD dwUnit, const SCANPARAMETER_VER200& device)
+{
+    return blLines ? JobSize(dwUnit) * DeviceLineBytes(device) : JobSize(dwUnit);
 }
 
 namespace {
 
 // The unit a read is a whole number of: lines of the line bound, or the JPEG size bound.
-long long ReadUnit(const SCANPARAMETER_VER200& device, const TransferInput& in)
+JobSize ReadUnit(const SCANPARAMETER_VER200& device, const TransferInput& in)
 {
-    const long long L = DeviceLineSize(device);
+    const JobSize L = DeviceLineBytes(device);
     const DWORD dwHigh = device.ScanMode >> 24;
-    if (dwHigh == 1 || dwHigh == 2) return L * Lcm32(in.dwLineBoundary, 2);
+    if (dwHigh == 1 || dwHigh == 2) return L * JobSize(in.dwLineBoundary).Lcm(2);
     if (in.blDeviceJpeg) return in.dwJpegBoundary;
-    return in.dwLineBoundary * L;
+    return JobSize(in.dwLineBoundary) * L;
 }
 
 }  // namespace
 
 const char* TransferPastTheSheet(const SCANPARAMETER_VER200& device, const TransferInput& in, long long llDevicePage,
-                                 DWORD dwTransfer)
+                                 JobSize transfer)
 {
-    if (in.blDeMuxDuplex && in.dwDeMuxUnit > llDevicePage)
-        return "the device's de-multiplexing unit is longer than the page";
-    const long long llCeiling = std::max<long long>({in.dwTransferSize, ReadUnit(device, in),
-                                                     2 * (llDevicePage + ReadUnit(device, in))});
-    if (dwTransfer > llCeiling) return "the device's line and de-multiplexing bounds make a transfer past both sides' pages";
+    const JobSize page = static_cast<uint64_t>(std::max(0LL, llDevicePage));
+    if (in.blDeMuxDuplex && in.deMuxUnit > page) return "the device's de-multiplexing unit is longer than the page";
+    const JobSize unit = ReadUnit(device, in);
+    const JobSize ceiling = JobSize(in.dwTransferSize).Max(unit).Max(JobSize(2) * (page + unit));
+    if (transfer > ceiling) return "the device's line and de-multiplexing bounds make a transfer past both sides' pages";
+    if (!transfer.Within(kTransferBound)) return "the device's bounds make a transfer past what one read carries";
     return nullptr;
 }
 
-bool ComputeTransferSizes(const SCANPARAMETER_VER200& device, const TransferInput& in, DWORD* pdwTransfer,
-                          DWORD* pdwRead)
+const char* ComputeTransferSizes(const SCANPARAMETER_VER200& device, const TransferInput& in, TransferSizes* pSizes)
 {
-    const DWORD L = DeviceLineSize(device);
-    DWORD T = in.dwTransferSize;
-    DWORD U = static_cast<DWORD>(ReadUnit(device, in));
-    if (L == 0 || T == 0 || U == 0) return false;
-    DWORD W;
+    const JobSize L = DeviceLineBytes(device);
+    JobSize T = in.dwTransferSize;
+    JobSize U = ReadUnit(device, in);
+    if (L.Zero() || T.Zero() || U.Zero()) return "a line, transfer or read unit of 0 bytes";
+    const JobSize pair = JobSize(2) * in.deMuxUnit;
+    JobSize W;
     if (device.ScanMethod == 4 && in.dwDuplexMode == 3) {
         if (in.blDuplexMode3DoubleUnit) {
-            W = 2 * in.dwDeMuxUnit;
+            W = pair;
         } else {
-            W = Lcm32(2 * in.dwDeMuxUnit, L);
-            if (W != 0 && T > W) W = T / W * W;
+            W = pair.Lcm(L);
+            if (!W.Zero() && T > W) W = T.FloorTo(W);
         }
     } else {
-        if (in.blDeMuxDuplex) U = Lcm32(2 * Lcm32(U, in.dwDeMuxUnit), L);
-        if (U == 0) return false;
-        W = T >= U ? T / U * U : U;
+        if (in.blDeMuxDuplex) U = (JobSize(2) * U.Lcm(in.deMuxUnit)).Lcm(L);
+        if (U.Zero()) return "a de-multiplexing unit of 0 bytes";
+        W = U > T ? U : T.FloorTo(U);
     }
-    if (W == 0) return false;
-    if (in.blDeMuxDuplex) T = std::max(T, 2 * in.dwDeMuxUnit);
-    T = std::max(T, W);
-    *pdwTransfer = T;
-    *pdwRead = W;
-    return true;
+    if (W.Zero()) return "a read of 0 bytes";
+    if (in.blDeMuxDuplex) T = T.Max(pair);
+    T = T.Max(W);
+    if (T.Past()) return "the device's bounds make a transfer past any size a job holds";
+    pSizes->transfer = T;
+    pSizes->read = W;
+    return nullptr;
 }
 
 PipeSizes ComputePipeSizes(long long llDevicePage, long long llApplicationPage, DWORD dwTransfer, bool blPageMode,

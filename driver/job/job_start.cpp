@@ -359,12 +359,14 @@ void BuildChains(CScannerManagerScannerItem* pItem)
 void AllocateBuffers(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& device,
                      const SCANPARAMETER_VER200& application, long long llApplicationPage)
 {
-    const DWORD T = pItem->dwTransferSize;
-    DbgPrintf(1, "Allocate buffer size=%d", static_cast<int>(16 * T));
-    pItem->pAllocBuffer = new BYTE[16 * static_cast<size_t>(T)];
+    // Each buffer takes one read (W, at most T): a transfer the device's bounds raise to
+    // two de-multiplexing units of a long page is a page or two, not sixteen of them.
+    const size_t nRead = pItem->dwImageBufferSize;
+    DbgPrintf(1, "Allocate buffer size=%lld", static_cast<long long>(kJobBufferReads * nRead));
+    pItem->pAllocBuffer = new BYTE[kJobBufferReads * nRead];
     pItem->pIOBufferFront = pItem->pAllocBuffer;
-    pItem->pIOBufferRear = pItem->pAllocBuffer + 4 * static_cast<size_t>(T);
-    pItem->pImageBufferFront = pItem->pAllocBuffer + 8 * static_cast<size_t>(T);
+    pItem->pIOBufferRear = pItem->pAllocBuffer + nRead;
+    pItem->pImageBufferFront = pItem->pAllocBuffer + 2 * nRead;
 
     const DWORD L = DeviceLineSize(device);
     long long A = llApplicationPage;
@@ -464,12 +466,12 @@ void RunStart(CScannerManagerScannerItem* pItem)
     if (!StartImprinterForJob(pItem)) FailIo();
     SetDuplexMode(pItem, d, a);
 
-    const DWORD L = DeviceLineSize(d);
+    JobSize deMuxUnit;
     if (pItem->blDeMuxDuplex) {
         BYTE blFlag = 0;
         DWORD dwUnit = 0;
         pScanner->GetDeMuxDuplexInformation(&blFlag, &dwUnit);
-        pItem->dwDeMuxDuplexUnit = blFlag == 1 ? dwUnit * L : dwUnit;
+        deMuxUnit = DeMuxUnitBytes(blFlag == 1, dwUnit, d);
     }
     BuildChains(pItem);
     if (pScanner->GetFeature(kFeatureFitJpegPageToLines) && pItem->blDeviceJpeg)
@@ -488,27 +490,33 @@ void RunStart(CScannerManagerScannerItem* pItem)
     // A plan without a pipe layout would start threads that have nowhere to write.
     if (!IsKnownThreadPlan(bPlan)) FailStatus(-MOKU_PARAMETER_CHECK_ERROR);
 
-    const PageSizes pages = ComputePageSizes(d, a, pItem->blBatchScan, pItem->blContinuousScan);
-    pItem->llDevicePageSize = pages.llDevicePage;
     TransferInput in;
     in.dwTransferSize = pScanner->GetTransferSize();
     in.dwLineBoundary = pScanner->GetLineBoundary();
     in.dwJpegBoundary = pScanner->GetJPEGSizeBoundary();
-    in.dwDeMuxUnit = pItem->dwDeMuxDuplexUnit;
+    in.deMuxUnit = deMuxUnit;
     in.dwDuplexMode = pScanner->GetDuplexMode();
     in.blDeviceJpeg = pItem->blDeviceJpeg;
     in.blDeMuxDuplex = pItem->blDeMuxDuplex;
     in.blDuplexMode3DoubleUnit = pScanner->GetFeature(kFeatureDuplexMode3DoubleUnit);
-    DWORD dwTransfer = 0, dwRead = 0;
-    if (!ComputeTransferSizes(d, in, &dwTransfer, &dwRead)) FailStatus(-MOKU_PARAMETER_CHECK_ERROR);
-    if (const char* szPast = TransferPastTheSheet(d, in, pages.llDevicePage, dwTransfer)) {
-        DbgPrintf(1, "The job is refused: %s (demux unit %u bytes, line bound %u, transfer %u bytes, page %lld bytes)",
-                  szPast, static_cast<unsigned>(in.dwDeMuxUnit), static_cast<unsigned>(in.dwLineBoundary),
-                  static_cast<unsigned>(dwTransfer), pages.llDevicePage);
+    PageSizes pages{};
+    TransferSizes transfer;
+    const char* szRefused = ComputePageSizes(d, a, pItem->blBatchScan, pItem->blContinuousScan, &pages);
+    if (!szRefused) szRefused = ComputeTransferSizes(d, in, &transfer);
+    if (!szRefused) szRefused = TransferPastTheSheet(d, in, pages.llDevicePage, transfer.transfer);
+    if (szRefused) {
+        DbgPrintf(1, "The job is refused: %s (demux unit %llu bytes, line bound %u, transfer %llu bytes, page %lld bytes)",
+                  szRefused, static_cast<unsigned long long>(in.deMuxUnit.Value()),
+                  static_cast<unsigned>(in.dwLineBoundary), static_cast<unsigned long long>(transfer.transfer.Value()),
+                  pages.llDevicePage);
         FailStatus(-MOKU_PARAMETER_CHECK_ERROR);
     }
+    // What passed the sheet's bounds fits a word: a unit pair is within the transfer.
+    pItem->llDevicePageSize = pages.llDevicePage;
+    pItem->dwDeMuxDuplexUnit = static_cast<DWORD>(in.deMuxUnit.Value());
+    const DWORD dwTransfer = static_cast<DWORD>(transfer.transfer.Value());
     pItem->dwTransferSize = dwTransfer;
-    pItem->dwImageBufferSize = dwRead;
+    pItem->dwImageBufferSize = static_cast<DWORD>(transfer.read.Value());
 
     const long long A = pages.llApplicationPage;
     const bool blOverLimit = A > kJobSizeLimit;

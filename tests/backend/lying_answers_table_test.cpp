@@ -6,9 +6,12 @@
 // a readable status other than running out of memory, after an open whose every option
 // range under every source is one SANE allows; a field's row gives what its declaration
 // says its lie must (the honest page byte for byte, a page cut to the sheet, the page
-// buffer's refusal, a named status); a fault in sense data the driver reads ends
-// as it does in the fixed format, and one in sense data it cannot read ends in the I/O
-// error, never in a page handed out whole.
+// buffer's refusal, a named status); the duplex record's rows, alone and in pairs with the
+// line bounds, resolutions and modes, give the honest device's pages or the job's refusal;
+// a fault in sense data the driver reads ends as it does in the fixed format, and one in
+// sense data it cannot read ends in the I/O error, never in a page handed out whole.
+// A declared sample of rows (Row::cancelRun, about one a group) runs once more with a
+// sane_cancel while it goes.
 // The sanitizers of the build stop a row that reads or writes past a block.
 #include <gtest/gtest.h>
 
@@ -125,6 +128,8 @@ struct Outcome {
     SANE_Word dpi = 0;                        // and the resolution
     bool sheetCut = false;                    // the log tells of a size cut to the sheet
     bool pageCapped = false;                  // and of a page past the page buffer
+    SANE_Int askedLines = -1;                 // the lines the page asked for before its start
+    int pagesRead = 0;                        // read whole, of those asked
 };
 
 std::string Describe(const Outcome& o)
@@ -262,24 +267,30 @@ public:
         }
     }
 
-    // One page: its parameters promise bytes_per_line * lines (or whole lines of an
-    // unknown count).
-    void ScanPage(Outcome* out)
+    // Pages of the sheet (both sides of a duplex one), each promising bytes_per_line *
+    // lines in its parameters (or whole lines of an unknown count); the outcome is of the
+    // first page that ends otherwise, or of the last, with the bytes and digest of all.
+    void ScanPages(Outcome* out, int pages)
     {
-        out->end = sane_pelvox_adv_start(handle_);
-        if (out->end != SANE_STATUS_GOOD) return;
-        SANE_Parameters& p = out->parameters;
-        out->end = sane_pelvox_adv_get_parameters(handle_, &p);
-        if (out->end != SANE_STATUS_GOOD) return;
-        std::vector<SANE_Byte> page;
-        out->end = ReadPage(&page);
-        out->bytes = page.size();
         uint64_t digest = 1469598103934665603ull;
-        for (SANE_Byte b : page) digest = (digest ^ b) * 1099511628211ull;
-        out->digest = digest;
-        const size_t line = size_t(p.bytes_per_line);
-        out->whole = out->end == SANE_STATUS_EOF && line > 0 &&
-                     (p.lines >= 0 ? page.size() == line * size_t(p.lines) : page.size() % line == 0);
+        for (int i = 0; i < pages; ++i) {
+            out->whole = false;
+            out->end = sane_pelvox_adv_start(handle_);
+            if (out->end != SANE_STATUS_GOOD) return;
+            SANE_Parameters& p = out->parameters;
+            out->end = sane_pelvox_adv_get_parameters(handle_, &p);
+            if (out->end != SANE_STATUS_GOOD) return;
+            std::vector<SANE_Byte> page;
+            out->end = ReadPage(&page);
+            out->bytes += page.size();
+            for (SANE_Byte b : page) digest = (digest ^ b) * 1099511628211ull;
+            out->digest = digest;
+            const size_t line = size_t(p.bytes_per_line);
+            out->whole = out->end == SANE_STATUS_EOF && line > 0 &&
+                         (p.lines >= 0 ? page.size() == line * size_t(p.lines) : page.size() % line == 0);
+            if (!out->whole) return;
+            ++out->pagesRead;
+        }
     }
 
     // A road's source, mode, resolution and area, each where the row names it.
@@ -291,7 +302,7 @@ public:
         if (dpi) Set(OPT_RESOLUTION, &dpi);
         if (row.areaMm) {
             for (int option : {OPT_BR_X, OPT_BR_Y}) {
-                SANE_Word mm = SANE_FIX(row.areaMm);
+                SANE_Word mm = option == OPT_BR_X && row.fullWidth ? RangeEnd(OPT_BR_X) : SANE_FIX(row.areaMm);
                 Set(option, &mm);
             }
         }
@@ -309,11 +320,12 @@ public:
             once);
     }
 
-    // The open, the option rules (checkOptions) and a page (as choose sets it up) in a
-    // child process, bounded in time and memory, and once more with a cancel while it
-    // goes; the plain run's outcome.
-    // once: a reference, run plainly only.
-    Outcome Run(const std::string& profile, bool checkOptions, const std::function<void()>& choose, bool once = false)
+    // The open, the option rules (checkOptions) and `pages` pages (as choose sets them up)
+    // in a child process, bounded in time and memory, and once more with a cancel while
+    // it goes; the plain run's outcome.
+    // once: run plainly only (a reference, or a row the cancel is not sampled on).
+    Outcome Run(const std::string& profile, bool checkOptions, const std::function<void()>& choose, bool once = false,
+                int pages = 1)
     {
         const auto body = [&](row_bounds::LateCancel& cancel) {
             Outcome out;
@@ -330,10 +342,12 @@ public:
                 sane_pelvox_adv_control_option(handle_, OPT_MODE, SANE_ACTION_GET_VALUE, out.mode, nullptr);
                 sane_pelvox_adv_control_option(handle_, OPT_RESOLUTION, SANE_ACTION_GET_VALUE, &out.dpi, nullptr);
                 SANE_Parameters asked{};
-                if (sane_pelvox_adv_get_parameters(handle_, &asked) == SANE_STATUS_GOOD && asked.lines > 0)
+                if (sane_pelvox_adv_get_parameters(handle_, &asked) == SANE_STATUS_GOOD && asked.lines > 0) {
                     cancel.NotePageBytes(static_cast<long long>(asked.bytes_per_line) * asked.lines);
+                    out.askedLines = asked.lines;
+                }
                 cancel.Arm(handle_);
-                ScanPage(&out);
+                ScanPages(&out, pages);
                 cancel.Disarm();
             }
             out.sheetCut = log.Holds("a sheet-fed scanner takes at most");
@@ -345,7 +359,7 @@ public:
         row_bounds::RowEnd end;
         if (once) {
             end = row_bounds::RunRow(body, -1);
-            row_bounds::ExpectBounded(end, "the reference");
+            row_bounds::ExpectBounded(end, "the row");
         } else {
             end = row_bounds::RunRowTwice(body);
         }
@@ -442,14 +456,17 @@ TEST_P(FieldLies, GiveWhatTheLieMust)
     ASSERT_FALSE(profile.empty()) << "the emulator cannot state the lie: " << why;
     SCOPED_TRACE(profile);
     const bool capped = row.expect.gives == lying::Gives::kPageCap;
-    const Outcome out = Run(profile, true, [this, &row, capped] {
-        if (capped) {
-            ChooseLargestPage();
-            return;
-        }
-        ChooseModeAndResolution(row.mode);
-        if (!row.wholeArea) ChooseSmallArea();
-    });
+    const Outcome out = Run(
+        profile, true,
+        [this, &row, capped] {
+            if (capped) {
+                ChooseLargestPage();
+                return;
+            }
+            ChooseModeAndResolution(row.mode);
+            if (!row.wholeArea) ChooseSmallArea();
+        },
+        !row.cancelRun);
     RecordProperty("outcome", Describe(out));
     EXPECT_NE(out.open, SANE_STATUS_NO_MEM) << "a size the device stated sized an allocation";
     EXPECT_TRUE(capped || out.end != SANE_STATUS_NO_MEM) << "a size the device stated sized an allocation";
@@ -461,11 +478,34 @@ std::string RowName(const testing::TestParamInfo<lying::Row>& info) { return inf
 INSTANTIATE_TEST_SUITE_P(EachField, FieldLies, testing::ValuesIn(lying::FieldRows()), RowName);
 INSTANTIATE_TEST_SUITE_P(Combined, FieldLies, testing::ValuesIn(lying::CombinedRows()), RowName);
 
-// The roads of the duplex record and of flatbed claims: each ends in a whole page or a
-// readable status, never in a wait, with the memory its sheet needs.
+// The roads of the duplex record and of flatbed claims: each ends within its bounds of
+// time and memory, a duplex job in the honest device's pages byte for byte (the same
+// sheet sent with the sides in step) or refused at its start ("Operation not supported")
+// where DemuxSizing says, and a flatbed claim in a page or a readable status.
 class RoadLies : public LyingAnswers, public testing::WithParamInterface<lying::Row> {};
 
-TEST_P(RoadLies, EndWithAPageOrAReadableStatus)
+int PagesOf(const lying::Row& row)
+{
+    return row.source == "ADF Duplex" ? 2 : 1;
+}
+
+// The pages of the road of a row from the honest device, once for the rows that share it.
+const Outcome& HonestRoadPages(LyingAnswers* table, const lying::Row& row)
+{
+    static std::map<std::string, Outcome> pages;
+    char key[160];
+    std::snprintf(key, sizeof key, "%s|%s|%d|%g|%d", row.source.c_str(), row.modeName.c_str(), row.dpi, row.areaMm,
+                  row.fullWidth);
+    auto it = pages.find(row.sheet + key);
+    if (it == pages.end()) {
+        const std::string profile = std::string(kDevice) + "\n" + row.sheet;
+        const Outcome honest = table->Run(profile, false, [table, &row] { table->ChooseRoad(row); }, true, PagesOf(row));
+        it = pages.emplace(row.sheet + key, honest).first;
+    }
+    return it->second;
+}
+
+TEST_P(RoadLies, EndInTheHonestPagesOrTheRefusal)
 {
     const lying::Row& row = GetParam();
     const std::string profile =
@@ -473,14 +513,35 @@ TEST_P(RoadLies, EndWithAPageOrAReadableStatus)
     std::string why;
     ASSERT_TRUE(Statable(profile, &why)) << "the emulator cannot state the road: " << why;
     SCOPED_TRACE(profile);
-    const Outcome out = Run(profile, false, [this, &row] { ChooseRoad(row); });
+    const int pages = PagesOf(row);
+    const Outcome out = Run(profile, false, [this, &row] { ChooseRoad(row); }, !row.cancelRun, pages);
     RecordProperty("outcome", Describe(out));
-    EXPECT_EQ(out.open, SANE_STATUS_GOOD);
+    ASSERT_EQ(out.open, SANE_STATUS_GOOD);
     EXPECT_NE(out.end, SANE_STATUS_NO_MEM) << "a size the device stated sized an allocation";
+    // A flatbed claim ends in a page or a readable status (Run checks which).
+    if (row.duplexMode < 0) return;
+    if (row.expect.gives == lying::Gives::kAreaPage) {
+        EXPECT_EQ(out.pagesRead, pages) << "no whole page: " << Describe(out);
+        return;
+    }
+    ASSERT_GT(out.askedLines, 0);
+    const lying::Sizing sizing = lying::DemuxSizing(row, uint64_t(out.askedLines));
+    const bool refused = out.end == SANE_STATUS_UNSUPPORTED && out.bytes == 0;
+    if (sizing == lying::Sizing::kRefused || (sizing == lying::Sizing::kEither && refused)) {
+        EXPECT_TRUE(refused) << "not refused at the start: " << Describe(out) << " after " << out.bytes << " bytes";
+        return;
+    }
+    const Outcome& honest = HonestRoadPages(this, row);
+    ASSERT_EQ(honest.pagesRead, pages) << "the honest device's pages: " << Describe(honest);
+    EXPECT_EQ(out.pagesRead, pages) << "not the honest pages: " << Describe(out);
+    EXPECT_TRUE(out.bytes == honest.bytes && out.digest == honest.digest)
+        << "not the honest pages: " << Describe(out) << ", " << out.bytes << " bytes; the honest device gives "
+        << Describe(honest) << ", " << honest.bytes << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Duplex, RoadLies, testing::ValuesIn(lying::DuplexRoadRows()), RowName);
 INSTANTIATE_TEST_SUITE_P(Flatbed, RoadLies, testing::ValuesIn(lying::FlatbedClaimRows()), RowName);
+INSTANTIATE_TEST_SUITE_P(DemuxPairs, RoadLies, testing::ValuesIn(lying::DemuxPairRows()), RowName);
 
 class SenseLies : public LyingAnswers, public testing::WithParamInterface<lying::SenseRow> {};
 
@@ -491,10 +552,10 @@ TEST_P(SenseLies, EndAsTheFixedFormatOrInTheIoError)
     // The fault in the fixed format, once for the rows of each fault.
     static std::map<std::string, Outcome> references;
     if (!references.count(row.reference))
-        references[row.reference] = Run(device + row.reference + kSheet, kGray, false, false);
+        references[row.reference] = Run(device + row.reference + kSheet, kGray, false, false, true);
     const Outcome reference = references[row.reference];
     ASSERT_EQ(reference.open, SANE_STATUS_GOOD);
-    const Outcome out = Run(device + row.fault + kSheet, kGray, false, false);
+    const Outcome out = Run(device + row.fault + kSheet, kGray, false, false, !row.cancelRun);
     SCOPED_TRACE(row.fault + "ends with " + Describe(out) + "; in the fixed format with " + Describe(reference));
     ASSERT_EQ(out.open, SANE_STATUS_GOOD);
     EXPECT_FALSE(row.cuts && (out.whole || reference.whole)) << "a page the device did not finish handed out whole";

@@ -1,7 +1,9 @@
 // The field declarations and the rows made from them (see lying_fields.h).
 #include "tests/backend/lying_fields.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <set>
 
 namespace lying {
@@ -188,6 +190,8 @@ std::vector<Row> FieldRows()
             if (f.gives) row.expect = f.gives(value);
             rows.push_back(row);
         }
+        // The cancel on each field's largest value.
+        rows.back().cancelRun = true;
     }
     return rows;
 }
@@ -203,12 +207,15 @@ std::vector<Row> CombinedRows()
     rows[1].name = "LongFeederAtBaseResolutionOne";
     rows[1].lie = InquiryBytes(16, 2, 1) + InquiryBytes(27, 3, 0xFFFFFF);
     rows[1].expect = {Gives::kSheetPage};
+    rows[0].cancelRun = rows[1].cancelRun = true;
     return rows;
 }
 
 namespace {
 
-constexpr const char* kDuplexSheet = "sheets count=1 sides=duplex front=pattern rear=gradient salt=7\n";
+// The rear is flat: a gradient's slope follows the window's length, which a line bound
+// pads, and the honest device's page would not be the same. Sides mixed show either way.
+constexpr const char* kDuplexSheet = "sheets count=1 sides=duplex front=pattern rear=flat:200 salt=7\n";
 
 // Lines of a page of `mm` at `dpi`.
 unsigned LinesOf(int mm, int dpi) { return unsigned(mm * dpi * 10 / 254); }
@@ -247,6 +254,11 @@ std::vector<Row> DuplexRoadRows()
                     row.device = "duplex_mode=" + std::to_string(duplex) + " demux=" + std::to_string(demux);
                     // The line bounds of every mode at once (112-119).
                     if (lineBound) row.lie = InquiryBytes(112, 8, 0xFFFFFFFFFFFFFFFFull);
+                    row.duplexMode = int(duplex);
+                    row.demux = demux;
+                    row.lineBound = lineBound;
+                    // A cancel on the largest unit and bound of each mode's large page.
+                    row.cancelRun = demux == 65535 && lineBound != 0 && p == 2;
                     row.source = "ADF Duplex";
                     row.modeName = page.mode;
                     row.dpi = page.dpi;
@@ -258,6 +270,106 @@ std::vector<Row> DuplexRoadRows()
         }
     }
     return rows;
+}
+
+namespace {
+
+const std::string kLongFeeder = InquiryBytes(27, 3, 19200);
+
+struct PairPage {
+    const char* mode;
+    int dpi;
+    double mm;  // long, over the scanner's whole width
+};
+const PairPage kPairPages[] = {{"Color", 600, 25}, {"Gray", 300, 40}, {"Lineart", 200, 40}, {"Color", 200, 40}};
+// The page where a colour line bound of 151 and a unit of 1000 lines (shorter than the
+// page) make a pair of 4.6 GB, 2 x 2,310,300,000 bytes, which wraps 32 bits.
+const PairPage kColourPairPage = {"Color", 600, 44.7};
+
+struct Pair {
+    unsigned demux, lineBound;
+};
+// Least common multiples within every page (16, 12, 255 lines) and past them by far; a
+// unit past every page.
+const Pair kDemuxedPairs[] = {{16, 0}, {12, 4}, {1, 255}, {97, 89}, {8, 255}, {1000, 151}, {65535, 255}};
+// The modes that send the sides in step or in turn take no unit: an honest one and the lies.
+const Pair kUndemuxedPairs[] = {{1, 255}, {1000, 151}, {65535, 255}};
+
+Row PairRow(const char* prefix, unsigned duplex, const Pair& pair, const PairPage& page, bool modeByteOnly)
+{
+    Row row;
+    char name[128];
+    std::snprintf(name, sizeof name, "%sDuplex%u_Demux%u_LineBound%u_%s%d_%gmm", prefix, duplex, pair.demux,
+                  pair.lineBound, page.mode, page.dpi, page.mm);
+    row.name = name;
+    for (char& c : row.name)
+        if (c == '.') c = '_';
+    row.device = "duplex_mode=" + std::to_string(duplex) + " demux=" + std::to_string(pair.demux);
+    if (pair.lineBound) {
+        // The mode's own byte (Lineart 112, Gray 113, Color 114), or every mode's at once.
+        const unsigned at = page.mode[0] == 'C' ? 114 : page.mode[0] == 'G' ? 113 : 112;
+        row.lie = modeByteOnly ? InquiryBytes(at, 1, pair.lineBound)
+                               : InquiryBytes(112, 8, 0x0101010101010101ull * pair.lineBound);
+    }
+    row.source = "ADF Duplex";
+    row.modeName = page.mode;
+    row.dpi = page.dpi;
+    row.areaMm = page.mm;
+    row.fullWidth = true;
+    row.sheet = kDuplexSheet;
+    row.duplexMode = int(duplex);
+    row.demux = pair.demux;
+    row.lineBound = pair.lineBound;
+    return row;
+}
+
+}  // namespace
+
+std::vector<Row> DemuxPairRows()
+{
+    std::vector<Row> rows;
+    const unsigned kModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 255};
+    const size_t kPageCount = sizeof kPairPages / sizeof kPairPages[0];
+    for (size_t m = 0; m < sizeof kModes / sizeof kModes[0]; ++m) {
+        const bool demuxed = kModes[m] >= 1 && kModes[m] <= 3;
+        const Pair* pairs = demuxed ? kDemuxedPairs : kUndemuxedPairs;
+        const size_t count = demuxed ? std::size(kDemuxedPairs) : std::size(kUndemuxedPairs);
+        for (size_t i = 0; i < count; ++i) {
+            // The pages turn with the pairs and the modes, so that each mode meets each page.
+            Row row = PairRow("", kModes[m], pairs[i], kPairPages[(m + i) % kPageCount], false);
+            row.cancelRun = i == 0;
+            rows.push_back(row);
+        }
+    }
+    // The colour line bound of 151 alone, in the modes that send the sides interleaved by
+    // the unit.
+    for (unsigned duplex : {1u, 2u})
+        rows.push_back(PairRow("Colour151_", duplex, {1000, 151}, kColourPairPage, true));
+    // A unit as long as a long page (18000 lines at 300 dpi, 60 in): two units a transfer
+    // are two pages, which the job's buffers and pipes must hold a few times at most.
+    // The feeder takes 64 in (19200 units of 1/300 in), the honest device's as well: the
+    // claim goes with the sheet, which both profiles state.
+    Row longUnit = PairRow("LongUnit_", 1, {18000, 0}, {"Gray", 300, 1530}, false);
+    longUnit.sheet = kLongFeeder + longUnit.sheet;
+    // Its pages are whole; that they are the honest device's the shorter rows show, at a
+    // fraction of the time.
+    longUnit.expect = {Gives::kAreaPage};
+    rows.push_back(longUnit);
+    return rows;
+}
+
+Sizing DemuxSizing(const Row& row, uint64_t lines)
+{
+    if (row.duplexMode < 1 || row.duplexMode > 3) return Sizing::kRuns;
+    const uint64_t bound = std::max(1u, row.lineBound);
+    const auto refused = [&row, bound](uint64_t scanned) {
+        const uint64_t page = (scanned + bound - 1) / bound * bound;
+        if (row.demux > page) return true;
+        // A transfer is whole pairs of units of whole line bounds.
+        return row.duplexMode != 3 && std::lcm(bound, uint64_t(row.demux)) > page + bound;
+    };
+    const bool low = refused(lines), high = refused(lines + 2);
+    return low != high ? Sizing::kEither : low ? Sizing::kRefused : Sizing::kRuns;
 }
 
 std::vector<Row> FlatbedClaimRows()
@@ -278,6 +390,7 @@ std::vector<Row> FlatbedClaimRows()
             row.source = "Flatbed";
             row.modeName = mode;
             row.dpi = 150;
+            row.cancelRun = mode[0] == 'G';
             rows.push_back(row);
         }
     }
@@ -304,7 +417,7 @@ std::vector<SenseRow> SenseRows()
             std::snprintf(name, sizeof name, "%s_%02X", fault, response);
             std::snprintf(statement, sizeof statement, "fault %s offset=2000 response=0x%02X\n", fault, response);
             std::snprintf(reference, sizeof reference, "fault %s offset=2000\n", fault);
-            rows.push_back({name, statement, response, reference, cuts});
+            rows.push_back({name, statement, response, reference, cuts, response == kResponses[0]});
         }
     }
     return rows;

@@ -66,8 +66,16 @@ struct Row {
     // scanned with and the sheet it is scanned from, where not the defaults above.
     std::string source, modeName, sheet;
     int dpi = 0;
-    int areaMm = 0;
+    double areaMm = 0;
+    bool fullWidth = false;  // areaMm is the length only: the width is the scanner's
     Expect expect{Gives::kHonestPage};  // of a field's row
+    // A road row's de-multiplexing answers, whose outcome DemuxSizing names: the duplex
+    // mode (-1: none stated), the unit and the line bound in lines.
+    int duplexMode = -1;
+    unsigned demux = 0, lineBound = 0;
+    // The row runs once more with a sane_cancel while it goes: one row of a group or so,
+    // which keeps the table's time down.
+    bool cancelRun = false;
 };
 
 inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -84,6 +92,19 @@ std::vector<Row> CombinedRows();
 // that left the I/O pipe too small for one transfer.
 std::vector<Row> DuplexRoadRows();
 
+// Duplex modes, de-multiplexing units, line bounds, resolutions and modes in pairs: every
+// duplex mode with units and line bounds whose least common multiples stay within a page or
+// pass it by far (past 32 bits over a wide colour line), turning through the pages; the
+// long unit of a long page, which must scan with memory that follows the page.
+std::vector<Row> DemuxPairRows();
+
+// What a de-multiplexed job of the row's unit and line bound gives on a page of `lines`
+// lines (the lines the page asks for, which the device may scan a line or two more of, and
+// pads to whole line bounds): a job whose transfer would be past both sides' pages, or
+// whose unit is longer than the page, is refused; any other scans the honest page.
+enum class Sizing { kRuns, kRefused, kEither };
+Sizing DemuxSizing(const Row& row, uint64_t lines);
+
 // Flatbed claims at base resolutions that make every unit an inch or half of one,
 // scanned whole on the flatbed.
 std::vector<Row> FlatbedClaimRows();
@@ -95,6 +116,7 @@ struct SenseRow {
     uint8_t response;
     std::string reference;  // the same fault in the fixed format the driver reads
     bool cuts;              // the fault ends the page where it fires: never a whole page
+    bool cancelRun;         // runs once more with a sane_cancel (Row::cancelRun)
 };
 
 std::vector<SenseRow> SenseRows();

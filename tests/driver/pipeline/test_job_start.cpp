@@ -66,7 +66,8 @@ TEST(JobSizing, PipeMemorySettingsFollowTheCache)
 TEST(JobSizing, OpenLengthPagesAreFourMebibytesWithAReserveOfOneAndAHalf)
 {
     SCANPARAMETER_VER200 d = Gray(64, 0xFFFFFFFF);
-    const PageSizes pages = ComputePageSizes(d, d, true, false);
+    PageSizes pages{};
+    ASSERT_EQ(ComputePageSizes(d, d, true, false, &pages), nullptr);
     EXPECT_EQ(pages.llDevicePage, 4 * kMiB);
     EXPECT_EQ(pages.llApplicationPage, 4 * kMiB);
     PipeMemorySettings memory{2, 0x8000000, 2, 4, 0x7F00000};
@@ -115,14 +116,14 @@ TEST(JobSizing, TransferAndReadSizesAreWholeUnits)
         {"mode 3 feature 48", duplex, {262144, 1, 16, 3072, 3, false, true, true}, 262144, 6144},
     };
     for (const Case& c : cases) {
-        DWORD dwTransfer = 0, dwRead = 0;
-        ASSERT_TRUE(ComputeTransferSizes(c.d, c.in, &dwTransfer, &dwRead)) << c.name;
-        EXPECT_EQ(dwTransfer, c.dwTransfer) << c.name;
-        EXPECT_EQ(dwRead, c.dwRead) << c.name;
+        TransferSizes sizes;
+        ASSERT_EQ(ComputeTransferSizes(c.d, c.in, &sizes), nullptr) << c.name;
+        EXPECT_EQ(sizes.transfer.Value(), c.dwTransfer) << c.name;
+        EXPECT_EQ(sizes.read.Value(), c.dwRead) << c.name;
     }
-    DWORD dwTransfer = 0, dwRead = 0;
-    EXPECT_FALSE(ComputeTransferSizes(Gray(0, 40), {87381, 1, 16, 0, 0, false, false, false}, &dwTransfer, &dwRead));
-    EXPECT_FALSE(ComputeTransferSizes(Gray(64, 40), {0, 1, 16, 0, 0, false, false, false}, &dwTransfer, &dwRead));
+    TransferSizes sizes;
+    EXPECT_NE(ComputeTransferSizes(Gray(0, 40), {87381, 1, 16, 0, 0, false, false, false}, &sizes), nullptr);
+    EXPECT_NE(ComputeTransferSizes(Gray(64, 40), {0, 1, 16, 0, 0, false, false, false}, &sizes), nullptr);
 }
 
 class PlanPipes : public testing::Test {
@@ -274,20 +275,86 @@ TEST(JobBounds, TransfersPastBothSidesPagesAreRefused)
         SCANPARAMETER_VER200 d = Gray(kPixels, c.dwLines);
         d.ScanMethod = 4;
         const TransferInput in{262144, c.dwLineBound, 16, c.dwUnitLines * kPixels, c.dwMode, false, true, false};
-        DWORD dwTransfer = 0, dwRead = 0;
-        ASSERT_TRUE(ComputeTransferSizes(d, in, &dwTransfer, &dwRead));
+        TransferSizes transfer;
+        ASSERT_EQ(ComputeTransferSizes(d, in, &transfer), nullptr);
+        const DWORD dwTransfer = static_cast<DWORD>(transfer.transfer.Value());
         const long long llPage = static_cast<long long>(kPixels) * c.dwLines;
-        EXPECT_EQ(TransferPastTheSheet(d, in, llPage, dwTransfer) != nullptr, c.refused) << dwTransfer;
+        EXPECT_EQ(TransferPastTheSheet(d, in, llPage, transfer.transfer) != nullptr, c.refused) << dwTransfer;
         if (c.refused) continue;
-        // What is not refused stays within both pages and the read unit, for the 16
-        // transfers the job allocates.
-        EXPECT_LE(dwTransfer, std::max<long long>(262144, 2 * (llPage + 255LL * kPixels)));
+        // What is not refused stays within both pages and the read unit, for the buffers
+        // and pipes the job sizes by it.
+        EXPECT_LE(transfer.transfer.Value(), std::max<uint64_t>(262144, 2 * (llPage + 255LL * kPixels)));
         PipeSizes sizes{4096, 8192, 4096, 0, 0};
         HoldTwoTransfers(&sizes, dwTransfer);
         EXPECT_GE(sizes.llIOMin, 2LL * dwTransfer);
         EXPECT_GE(sizes.llIOMax, sizes.llIOMin);
         EXPECT_GE(sizes.llReserve, 2LL * dwTransfer);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Sizes made of the device's words past 32 bits: each is refused or holds its whole value,
+// never a wrapped one that passes the sheet's bounds.
+TEST(JobBounds, DeviceWordsPastThirtyTwoBitsAreRefusedNotWrapped)
+{
+    struct Case {
+        const char* name;
+        DWORD dwPixels, dwBits, dwLines, dwLineBound, dwUnitLines, dwMode;
+    };
+    const Case cases[] = {
+        // Colour at 600 dpi over the width: a pair of 151 x 1000 lines is 4.6 GB.
+        {"colour line bound 151, unit 1000", 5100, 24, 1057, 151, 1000, 1},
+        {"the same in mode 2", 5100, 24, 1057, 151, 1000, 2},
+        {"gray line bound 255, unit 65521", 10200, 8, 66000, 255, 65521, 1},
+        // A unit of lines whose bytes pass 32 bits, on a page longer still.
+        {"unit of 65535 lines of 98304 bytes", 32768, 24, 70000, 1, 65535, 3},
+        {"unit of 65535 lines in mode 1", 32768, 24, 70000, 1, 65535, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCANPARAMETER_VER200 d = Gray(c.dwPixels, c.dwLines);
+        d.ScanMethod = 4;
+        d.BitsPerPixel = c.dwBits;
+        d.ScanMode = c.dwBits == 24 ? 4 : 2;
+        const TransferInput in{262144, c.dwLineBound, 16, DeMuxUnitBytes(true, c.dwUnitLines, d), c.dwMode,
+                               false, true, false};
+        PageSizes pages{};
+        ASSERT_EQ(ComputePageSizes(d, d, false, false, &pages), nullptr);
+        EXPECT_EQ(pages.llDevicePage, static_cast<long long>(c.dwPixels) * c.dwBits / 8 * c.dwLines);
+        TransferSizes transfer;
+        const char* szRefused = ComputeTransferSizes(d, in, &transfer);
+        if (!szRefused) szRefused = TransferPastTheSheet(d, in, pages.llDevicePage, transfer.transfer);
+        EXPECT_NE(szRefused, nullptr) << "a transfer of " << transfer.transfer.Value() << " bytes passed";
+    }
+}
+
+TEST(JobBounds, PagesPastAnySizeAreRefused)
+{
+    SCANPARAMETER_VER200 d = Gray(0xFFFFFFFF, 0xFFFFFFFE);
+    d.BitsPerPixel = 48;
+    PageSizes pages{};
+    EXPECT_NE(ComputePageSizes(d, d, false, false, &pages), nullptr);
+    EXPECT_EQ(DeviceLineSize(d), 0u) << "a line of 24 GB is none";
+    // The application's line of 0x10000000 colour pixels is 768 MB, not its low 32 bits.
+    SCANPARAMETER_VER200 a = Gray(0x10000000, 4);
+    a.BitsPerPixel = 24;
+    ASSERT_EQ(ComputePageSizes(Gray(64, 4), a, false, false, &pages), nullptr);
+    EXPECT_EQ(pages.llApplicationPage, 0x10000000LL * 3 * 4);
+}
+
+TEST(JobBounds, SizesPastTheBoundStayPast)
+{
+    const JobSize big = JobSize(uint64_t(1) << 40);
+    EXPECT_TRUE((big * big).Past());
+    EXPECT_TRUE((big * big * JobSize(0)).Past()) << "a size past the bound never comes back";
+    EXPECT_TRUE(JobSize((uint64_t(1) << 40) + 1).Lcm(JobSize((uint64_t(1) << 40) - 1)).Past());
+    EXPECT_EQ(JobSize(151 * 15300).Lcm(JobSize(1000 * 15300)).Value(), 151000ULL * 15300);
+    EXPECT_TRUE((big * big) > big);
+    EXPECT_FALSE(big > (big * big));
+    EXPECT_FALSE((big * big).Within(UINT64_MAX));
 }
 
 }  // namespace
