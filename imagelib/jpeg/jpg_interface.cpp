@@ -58,13 +58,6 @@ void copyText(char* dst, const char* src)
     std::memcpy(dst, src, strnlen(src, 256));
 }
 
-// Every MCU costs at least two bits of scan data (the shortest DC and end-of-block
-// codes are one bit each).
-uint64_t StreamBytesAtLeast(int64_t mcus)
-{
-    return mcus > 0 ? (uint64_t(mcus) * 2 + 7) / 8 : 0;
-}
-
 // A later strip continues its job when it brings the job's stream, starts where the
 // job's last strip ended and the record describes the job's page. The strip is decoded
 // from the job, which never reads the stream again: another stream would be answered with
@@ -103,8 +96,8 @@ int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, 
                       int32_t(lPosY));
         msg = SS_BITSUNSUPPORTED, status = ERR_ILLEGALDATA;
     } else {
-        int64_t streamBits = 0, mcus = 0;
-        JpgHeaderFacts facts{&streamBits, &width, &height, &xRes, &yRes, &mcus, nullptr, nullptr, nullptr, nullptr};
+        int64_t streamBits = 0;
+        JpgHeaderFacts facts{&streamBits, &width, &height, &xRes, &yRes, nullptr, nullptr, nullptr, nullptr, nullptr};
         const bool ended = lPosY != 0 && !jpgHoldsImageId(id);
         int32_t r = ended       ? JPGMsg_Ok
                     : lPosY == 0 ? KZJPGWriteJFIF(&id, pJFIF, uint32_t(ulJFIFSize), 0, facts)
@@ -130,11 +123,10 @@ int64_t jpgDecoder(uint8_t* pbyImageId, const uint8_t* pJFIF, uint8_t** pImage, 
                    height < 1 || height > 65535) {
             JPG_LOG_ERROR("Error!!ID=%d, Wrong Jpeg calling sequence.\n", id);
             msg = SS_ILLEGALDATA, status = ERR_UNKNOWNFAIL;
-        } else if (lPosY == 0 && ulJFIFSize < StreamBytesAtLeast(mcus)) {
-            // The raster is sized by the header: a stream that cannot hold its declared
-            // page is refused before the raster is taken.
-            JPG_LOG_ERROR("Error!!ID=%d, Stream too short: %d bytes for %d MCUs\n", id, int32_t(ulJFIFSize),
-                          int32_t(mcus));
+        } else if (lPosY == 0 && !jpgScanHoldsPage(*jpgJobOf(id))) {
+            // The raster is sized by the header: a scan that cannot hold the declared page
+            // is refused before the raster is taken, whatever follows its end marker.
+            JPG_LOG_ERROR("Error!!ID=%d, Scan data too short for %dx%d\n", id, int32_t(width), int32_t(height));
             msg = SS_ILLEGALDATA, status = ERR_ILLEGALDATA;
         } else {
             bpl = (bits * width + 7) / 8;

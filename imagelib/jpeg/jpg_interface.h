@@ -24,6 +24,8 @@ struct JpgStripClaim {
 // it (lPosY not the job's next line, pJFIF not the stream the job was parsed from, or a
 // claim, when given, of another page), answers -4005 / -1037, the byte and the job as
 // given.
+// A first strip whose frame header claims a page its scan data cannot hold (jpgScanHoldsPage)
+// answers -4005 / -1007 before any raster is taken.
 // *pImage NULL: the raster (lines x bytes per line) is allocated here, zeroed, so the
 // bytes no colour goes to are never stale. *plLinesDecoded (when given): the lines from
 // lPosY on that were decoded whole; a damaged or cut stream leaves the rest as the

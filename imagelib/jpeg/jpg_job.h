@@ -33,8 +33,8 @@ struct JPGJob {
     int32_t segmentCount;
     int32_t currentSegmentIndex;
     int32_t nextLine;        // decoding: the first line of the strip that continues the job
-    uint32_t streamLength;   // decoding: the stream the job was parsed from (jpgStreamPrint)
-    uint64_t streamPrint;
+    uint8_t* stream;         // decoding: a copy of the stream the job was parsed from,
+    uint32_t streamLength;   // which a later strip must bring byte for byte
     int32_t restartInterval;
     int32_t bytesPerPixel;
     int32_t channelSeq;

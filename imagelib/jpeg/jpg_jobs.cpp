@@ -81,6 +81,20 @@ bool stripLinesUp(const JPGJob& job, int32_t posY, int32_t lines)
     return job.mcuHeight > 0 && posY % job.mcuHeight == 0;
 }
 
+// The decoding job keeps the stream it was parsed from, so that a later strip is known
+// to continue it by all of its bytes.
+int32_t keepStream(JPGJob* job, const uint8_t* stream, uint32_t length)
+{
+    job->stream = static_cast<uint8_t*>(jpgAllocateRetry(length));
+    if (!job->stream) {
+        JPG_LOG_ERROR("Error!!MSGOut: %d, Allocate size: %u\n", JPGMsg_Memory, length);
+        return JPGMsg_Memory;
+    }
+    std::memcpy(job->stream, stream, length);
+    job->streamLength = length;
+    return JPGMsg_Ok;
+}
+
 }  // namespace
 
 void jpgResetJpeg(JPGJob* job)
@@ -95,6 +109,7 @@ void jpgResetJpeg(JPGJob* job)
     }
     jpgFree(job->zeroPosition);
     jpgFree(job->fastTables);
+    jpgFree(job->stream);
     std::memset(job, 0, sizeof(*job));
     job->mcuWidth = 8;
     job->mcuHeight = 8;
@@ -124,6 +139,7 @@ void KeepJobBlocks(uint64_t)
         }
         KeepAcrossCalls(job->zeroPosition);
         KeepAcrossCalls(job->fastTables);
+        KeepAcrossCalls(job->stream);
     });
 }
 
@@ -131,22 +147,21 @@ void KeepJobBlocks(uint64_t)
 
 }  // namespace
 
-uint64_t jpgStreamPrint(const uint8_t* stream, uint64_t length)
-{
-    constexpr uint64_t kHead = 4096, kTail = 256;
-    uint64_t print = 0xcbf29ce484222325ull;  // FNV-1a
-    auto take = [&](uint64_t from, uint64_t to) {
-        for (uint64_t i = from; i < to; ++i) print = (print ^ stream[i]) * 0x100000001b3ull;
-    };
-    const uint64_t head = length < kHead ? length : kHead;
-    take(0, head);
-    take(length > head + kTail ? length - kTail : head, length);
-    return print;
-}
-
 bool jpgIsJobStream(const JPGJob& job, const uint8_t* stream, uint64_t length)
 {
-    return stream && length == job.streamLength && jpgStreamPrint(stream, length) == job.streamPrint;
+    return stream && job.stream && length == job.streamLength && std::memcmp(stream, job.stream, length) == 0;
+}
+
+bool jpgScanHoldsPage(const JPGJob& job)
+{
+    if (job.mcuWidth < 1 || job.mcuHeight < 1 || job.width < 1 || job.height < 1) return false;
+    const uint64_t mcus = uint64_t((job.height + job.mcuHeight - 1) / job.mcuHeight) *
+                          uint64_t((job.width + job.mcuWidth - 1) / job.mcuWidth);
+    uint64_t bytes = 0;
+    for (const JPGECS* s = job.firstSegment; s; s = s->next) bytes += s->size;
+    // Every MCU costs at least two bits (the shortest DC and end-of-block codes are one
+    // bit each).
+    return bytes >= (mcus * 2 + 7) / 8;
 }
 
 JPGJob* jpgJobOf(int32_t id)
@@ -213,6 +228,7 @@ int32_t KZJPGWriteJFIF(int32_t* pnJPGImageId, const uint8_t* pJFIF, uint32_t ulJ
     } else {
         result = jpgReadJFIFInfo(job, pJFIF, ulJFIFSize, nDoReadInfoOnly);
         if (result == JPGMsg_Ok) writeFacts(*job, facts);
+        if (result == JPGMsg_Ok && !nDoReadInfoOnly) result = keepStream(job, pJFIF, ulJFIFSize);
     }
     if (nDoReadInfoOnly) {
         freeJob(job);
@@ -221,8 +237,6 @@ int32_t KZJPGWriteJFIF(int32_t* pnJPGImageId, const uint8_t* pJFIF, uint32_t ulJ
         if (result == JPGMsg_Ok) {
             *Jobs().Find(uint8_t(*pnJPGImageId)) = job;
             job->currentSegment = job->firstSegment;
-            job->streamLength = ulJFIFSize;
-            job->streamPrint = jpgStreamPrint(pJFIF, ulJFIFSize);
         } else {
             freeJob(job);
         }

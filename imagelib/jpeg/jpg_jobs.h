@@ -64,11 +64,14 @@ int32_t KZJPGWriteEXIFImageInfo(const EXIFInfo* pEXIFImageInfo, const uint8_t* p
 // Message code of an internal result; the status goes to *pStatus (-4003 without it).
 int64_t jpgGetKZMessage(int32_t result, int64_t* pStatus);
 
-// A print of a stream: its head (markers, frame and tables) and its tail, so that a
-// later strip tells its job's stream from another without reading all of it.
-uint64_t jpgStreamPrint(const uint8_t* stream, uint64_t length);
-// Whether a stream is the one the decoding job was parsed from (its length and print).
+// Whether a stream is the one the decoding job was parsed from, every byte of it: streams
+// of one page size and tables share their head, pages of one scan job their tail.
 bool jpgIsJobStream(const JPGJob& job, const uint8_t* stream, uint64_t length);
+
+// Whether the scan data of a decoding job (the entropy-coded bytes between its start of
+// scan and its end marker, restart markers and stuffing left out) can hold the page its
+// frame header claims. Bytes after the end marker and in other segments back nothing.
+bool jpgScanHoldsPage(const JPGJob& job);
 
 // The job filed under an id (tests and the crop pipelines); NULL for none.
 JPGJob* jpgJobOf(int32_t id);

@@ -22,7 +22,9 @@
 //                                                   itself; the codec: a channel order it
 //                                                   has not
 //   SS_NOTSUPPORT / ERR_ILLEGALDATA                 the codec: a stream it does not decode
-//   SS_ILLEGALDATA / ERR_ILLEGALDATA                JpegDecoder: a damaged stream header
+//   SS_ILLEGALDATA / ERR_ILLEGALDATA                JpegDecoder: a damaged stream header,
+//                                                   or a page larger than its scan data can
+//                                                   hold (see below)
 //   SS_SUCCESS / ERR_ILLEGALDATA                    JpegDecoder: damaged data, the lines
 //                                                   decoded as far as they went
 //   SS_ILLEGALDATA / ERR_UNKNOWNFAIL                the codec: calls out of order
@@ -60,8 +62,13 @@ extern "C" {
 // refused with SS_BITSUNSUPPORTED / ERR_ILLEGALDATA: a first strip then keeps no job, a
 // later strip leaves the job as it was. Each later strip brings the page's stream again
 // (pSrc and *pulJpegSize as the first strip gave them); a strip of another stream
-// (another shape, or other bytes) answers SS_ILLEGALDATA / ERR_STREAMENDED, the record,
-// *pDes and the job as given.
+// (another shape, or any byte other than the first strip's) answers SS_ILLEGALDATA /
+// ERR_STREAMENDED, the record, *pDes and the job as given.
+// A page's size is held against its scan data, the bytes from the start of scan to the
+// end marker (restart markers and stuffing left out), at two bits for each MCU the frame
+// header claims; a page they cannot hold is refused with SS_ILLEGALDATA / ERR_ILLEGALDATA
+// before a block is allocated. Bytes after the end marker and other segments (comments,
+// application data) are never read as the page's.
 // A page decoded strip by strip keeps a job from its first strip (JPEGDecodePosY 0) to
 // its last. Each later strip starts where the one before ended (JPEGDecodePosY the sum of
 // the lines asked so far) through the record the first strip filled (InImage.Pixel, Line

@@ -185,7 +185,7 @@ void BM_DecodeTurbo(benchmark::State& state)
 BENCHMARK(BM_EncodeOwn)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeTurbo)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOwn)->Args({3, 0})->Args({3, 1})->Args({3, 2})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeOwnStrips)->Args({3, 0, 16})->Args({3, 2, 16})->Args({1, 0, 16})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOwnStrips)->Args({3, 0, 16})->Args({3, 2, 16})->Args({1, 0, 16})->Args({3, 0, 128})->Args({1, 0, 128})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTurbo)->Args({3, 0})->Args({3, 1})->Args({3, 2})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

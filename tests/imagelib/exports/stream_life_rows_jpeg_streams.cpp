@@ -532,6 +532,21 @@ TEST(JpegDecoderStripOrder, AnswersTheLinesAskedOrRefuses)
 // job decodes from what it parsed and never reads pSrc again, so another stream (each
 // field of its shape differing, or the same shape) would be answered with the page's
 // lines. It is refused, the record as it was, and the page's own strip then follows.
+void ExpectStripOfStreamRefused(const std::vector<uint8_t>& stream, const std::string& name)
+{
+    NIDATA ni{};
+    ASSERT_EQ(DecodeStrip(ni, 0).msg, 0) << name;
+    const NIDATA before = ni;
+    const Strip s = DecodeStrip(ni, kDecodeStrip, &stream);
+    EXPECT_TRUE(IsRefusedAsNotContinuing(s.msg, s.status)) << name << " answered " << s.msg << " / " << s.status;
+    EXPECT_EQ(std::memcmp(&ni.InImage, &before.InImage, sizeof ni.InImage), 0) << name << ": record changed";
+    const Strip own = DecodeStrip(ni, kDecodeStrip);
+    EXPECT_EQ(own.msg, 0) << name << ": the page's own strip answered " << own.msg << " / " << own.status;
+    EXPECT_TRUE(own.bytes == PageLinesAt(kDecodeStrip)) << name << ": other lines";
+    int64_t status = 0;
+    JpegDecoder(nullptr, nullptr, &ni, nullptr, &status);
+}
+
 TEST(JpegDecoderStripOrder, StripOfAnotherStreamIsRefused)
 {
     struct Other {
@@ -550,20 +565,54 @@ TEST(JpegDecoderStripOrder, StripOfAnotherStreamIsRefused)
         {"the same shape, other lines", kDecodeWidth, kDecodeLines, 3, 40},
     };
     OpenFreshLibrary();
-    for (const Other& o : others) {
-        const std::vector<uint8_t> stream = Jfif(Sheet(o.width, o.lines + o.top, o.bytes), o.width, o.bytes, o.top, o.lines);
-        NIDATA ni{};
-        ASSERT_EQ(DecodeStrip(ni, 0).msg, 0) << o.name;
-        const NIDATA before = ni;
-        const Strip s = DecodeStrip(ni, kDecodeStrip, &stream);
-        EXPECT_TRUE(IsRefusedAsNotContinuing(s.msg, s.status)) << o.name << " answered " << s.msg << " / " << s.status;
-        EXPECT_EQ(std::memcmp(&ni.InImage, &before.InImage, sizeof ni.InImage), 0) << o.name << ": record changed";
-        const Strip own = DecodeStrip(ni, kDecodeStrip);
-        EXPECT_EQ(own.msg, 0) << o.name << ": the page's own strip answered " << own.msg << " / " << own.status;
-        EXPECT_TRUE(own.bytes == PageLinesAt(kDecodeStrip)) << o.name << ": other lines";
-        int64_t status = 0;
-        JpegDecoder(nullptr, nullptr, &ni, nullptr, &status);
+    for (const Other& o : others)
+        ExpectStripOfStreamRefused(Jfif(Sheet(o.width, o.lines + o.top, o.bytes), o.width, o.bytes, o.top, o.lines),
+                                   o.name);
+    OpenFreshLibrary();
+}
+
+// The page's stream with one byte of scan data from `at` on changed, its length kept and
+// no marker made or unmade.
+std::vector<uint8_t> ScanByteChanged(std::vector<uint8_t> s, size_t at)
+{
+    while (at + 2 < s.size() && (s[at - 1] == 0xFF || s[at] >= 0xFE || s[at + 1] == 0xFF)) ++at;
+    s[at] ^= 1;
+    return s;
+}
+
+// Streams of the page's length that differ from it in one byte: streams of one page
+// size and tables share their head, the pages of one scan job their tail, so a change
+// anywhere, the middle of the scan included, is another stream. The same bytes in
+// another buffer are the page's stream.
+TEST(JpegDecoderStripOrder, StripOfAStreamOfTheSameLengthIsKnownByEveryByte)
+{
+    OpenFreshLibrary();
+    const std::vector<uint8_t>& page = DecodePage::Get().stream;
+    ASSERT_GT(page.size(), 16384u);
+    size_t table = 0;
+    while (table + 5 < page.size() && !(page[table] == 0xFF && page[table + 1] == 0xDB)) ++table;
+    ASSERT_LT(table + 5, page.size());
+    std::vector<uint8_t> head = page;
+    head[table + 5] = uint8_t(head[table + 5] == 255 ? 254 : head[table + 5] + 1);  // a quantisation step
+    const std::pair<const char*, std::vector<uint8_t>> others[] = {
+        {"a quantisation step changed at the head", head},
+        {"a scan byte changed in the middle", ScanByteChanged(page, page.size() / 2)},
+        {"a scan byte changed 300 bytes before the end", ScanByteChanged(page, page.size() - 300)},
+        {"a scan byte changed at the tail", ScanByteChanged(page, page.size() - 8)},
+    };
+    for (const auto& [name, stream] : others) {
+        ASSERT_EQ(stream.size(), page.size()) << name;
+        ASSERT_NE(stream, page) << name;
+        ExpectStripOfStreamRefused(stream, name);
     }
+    NIDATA ni{};
+    ASSERT_EQ(DecodeStrip(ni, 0).msg, 0);
+    const std::vector<uint8_t> copy = page;
+    const Strip s = DecodeStrip(ni, kDecodeStrip, &copy);
+    EXPECT_EQ(s.msg, 0) << "the page's bytes in another buffer answered " << s.msg << " / " << s.status;
+    EXPECT_TRUE(s.bytes == PageLinesAt(kDecodeStrip)) << "the page's bytes in another buffer: other lines";
+    int64_t status = 0;
+    JpegDecoder(nullptr, nullptr, &ni, nullptr, &status);
     OpenFreshLibrary();
 }
 

@@ -6,6 +6,7 @@
 #include "imagelib/services/allocator.h"
 #include "test_programs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,45 @@ inline int maxDifference(const uint8_t* a, const uint8_t* b, size_t n)
     int worst = 0;
     for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
     return worst;
+}
+
+// Offset of the first marker `m` (the FF) in a stream; its size for none.
+inline size_t findMarker(const Bytes& s, uint8_t m)
+{
+    for (size_t i = 0; i + 1 < s.size(); ++i)
+        if (s[i] == 0xFF && s[i + 1] == m) return i;
+    return s.size();
+}
+
+// The stream with its frame header claiming width x height.
+inline Bytes withClaim(Bytes s, uint32_t width, uint32_t height)
+{
+    const size_t f = findMarker(s, 0xC0);
+    s[f + 5] = uint8_t(height >> 8), s[f + 6] = uint8_t(height);
+    s[f + 7] = uint8_t(width >> 8), s[f + 8] = uint8_t(width);
+    return s;
+}
+
+// The stream with segments of `marker` holding `bytes` bytes in all before its start of
+// scan.
+inline Bytes withSegments(Bytes s, uint8_t marker, uint64_t bytes)
+{
+    Bytes segments;
+    while (bytes > 0) {
+        const uint64_t n = std::min<uint64_t>(bytes, 65533);
+        segments.insert(segments.end(), {0xFF, marker, uint8_t((n + 2) >> 8), uint8_t(n + 2)});
+        segments.insert(segments.end(), size_t(n), uint8_t(0x5A));
+        bytes -= n;
+    }
+    s.insert(s.begin() + long(findMarker(s, 0xDA)), segments.begin(), segments.end());
+    return s;
+}
+
+// The stream followed by `bytes` bytes of `fill`.
+inline Bytes withTail(Bytes s, uint64_t bytes, uint8_t fill)
+{
+    s.insert(s.end(), size_t(bytes), fill);
+    return s;
 }
 
 struct LibraryFree {

@@ -21,14 +21,6 @@ Bytes grayStream(int w = 32, int h = 32, const char* options = "-grayscale")
     return cache[key];
 }
 
-// Offset of the first marker `m` (the FF) in a stream.
-size_t find(const Bytes& s, uint8_t m)
-{
-    for (size_t i = 0; i + 1 < s.size(); ++i)
-        if (s[i] == 0xFF && s[i + 1] == m) return i;
-    return s.size();
-}
-
 int32_t parse(const Bytes& s)
 {
     int32_t id = 0;
@@ -65,21 +57,21 @@ TEST_P(DamagedStreams, AreRefused)
 INSTANTIATE_TEST_SUITE_P(
     Decoder, DamagedStreams,
     ::testing::Values(
-        DamageCase{"HuffmanCountsAbove256", [](Bytes& s) { s[find(s, 0xC4) + 5 + 15] = 0xFF; s[find(s, 0xC4) + 5 + 14] = 0xFF; }, -302},
-        DamageCase{"HuffmanOverfull", [](Bytes& s) { s[find(s, 0xC4) + 5] = 3; }, -302},
-        DamageCase{"HuffmanSlotAbove3", [](Bytes& s) { s[find(s, 0xC4) + 4] = 0x05; }, -302},
-        DamageCase{"QuantSlotAbove3", [](Bytes& s) { s[find(s, 0xDB) + 4] = 0x04; }, -302},
-        DamageCase{"QuantSixteenBit", [](Bytes& s) { s[find(s, 0xDB) + 4] = 0x10; }, -4},
-        DamageCase{"SamplingZero", [](Bytes& s) { s[find(s, 0xC0) + 11] = 0x01; }, -302},
-        DamageCase{"SamplingAbove2", [](Bytes& s) { s[find(s, 0xC0) + 11] = 0x41; }, -4},
-        DamageCase{"FrameSlotMissingTable", [](Bytes& s) { s[find(s, 0xC0) + 12] = 0x02; }, -302},
-        DamageCase{"ScanNamesMissingTable", [](Bytes& s) { s[find(s, 0xDA) + 6] = 0x23; }, -302},
-        DamageCase{"SegmentLengthPastEnd", [](Bytes& s) { s[find(s, 0xC0) + 2] = 0xFF; }, -302},
-        DamageCase{"Truncated", [](Bytes& s) { s.resize(find(s, 0xC4) + 10); }, -302},
-        DamageCase{"Progressive", [](Bytes& s) { s[find(s, 0xC0) + 1] = 0xC2; }, -4},
-        DamageCase{"ZeroWidth", [](Bytes& s) { s[find(s, 0xC0) + 7] = 0; s[find(s, 0xC0) + 8] = 0; }, -302},
-        DamageCase{"NoScanData", [](Bytes& s) { s.resize(find(s, 0xDA)); s.push_back(0xFF); s.push_back(0xD9); }, -302},
-        DamageCase{"ScanCutShort", [](Bytes& s) { s.resize(find(s, 0xDA) + 30); }, -301},
+        DamageCase{"HuffmanCountsAbove256", [](Bytes& s) { s[findMarker(s, 0xC4) + 5 + 15] = 0xFF; s[findMarker(s, 0xC4) + 5 + 14] = 0xFF; }, -302},
+        DamageCase{"HuffmanOverfull", [](Bytes& s) { s[findMarker(s, 0xC4) + 5] = 3; }, -302},
+        DamageCase{"HuffmanSlotAbove3", [](Bytes& s) { s[findMarker(s, 0xC4) + 4] = 0x05; }, -302},
+        DamageCase{"QuantSlotAbove3", [](Bytes& s) { s[findMarker(s, 0xDB) + 4] = 0x04; }, -302},
+        DamageCase{"QuantSixteenBit", [](Bytes& s) { s[findMarker(s, 0xDB) + 4] = 0x10; }, -4},
+        DamageCase{"SamplingZero", [](Bytes& s) { s[findMarker(s, 0xC0) + 11] = 0x01; }, -302},
+        DamageCase{"SamplingAbove2", [](Bytes& s) { s[findMarker(s, 0xC0) + 11] = 0x41; }, -4},
+        DamageCase{"FrameSlotMissingTable", [](Bytes& s) { s[findMarker(s, 0xC0) + 12] = 0x02; }, -302},
+        DamageCase{"ScanNamesMissingTable", [](Bytes& s) { s[findMarker(s, 0xDA) + 6] = 0x23; }, -302},
+        DamageCase{"SegmentLengthPastEnd", [](Bytes& s) { s[findMarker(s, 0xC0) + 2] = 0xFF; }, -302},
+        DamageCase{"Truncated", [](Bytes& s) { s.resize(findMarker(s, 0xC4) + 10); }, -302},
+        DamageCase{"Progressive", [](Bytes& s) { s[findMarker(s, 0xC0) + 1] = 0xC2; }, -4},
+        DamageCase{"ZeroWidth", [](Bytes& s) { s[findMarker(s, 0xC0) + 7] = 0; s[findMarker(s, 0xC0) + 8] = 0; }, -302},
+        DamageCase{"NoScanData", [](Bytes& s) { s.resize(findMarker(s, 0xDA)); s.push_back(0xFF); s.push_back(0xD9); }, -302},
+        DamageCase{"ScanCutShort", [](Bytes& s) { s.resize(findMarker(s, 0xDA) + 30); }, -301},
         DamageCase{"ExifIfdOutsideSegment",
                    [](Bytes& s) {
                        const uint8_t app1[] = {0xFF, 0xE1, 0x00, 0x12, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A,
@@ -94,7 +86,7 @@ TEST(DamagedStreams, AcRunPastLastCoefficientEndsTheBlock)
     // One block: DC 0, then a run of 15 zeros with size 1 repeated: the fifth run would
     // pass coefficient 63.
     Bytes s = grayStream(8, 8);
-    size_t scan = find(s, 0xDA);
+    size_t scan = findMarker(s, 0xDA);
     size_t data = scan + 2 + ((s[scan + 2] << 8) | s[scan + 3]);
     // K.3/K.5 codes: DC size 0 = 00, AC 0xF1 = 1111111111110101 + 1 bit.
     Bytes bits = {0x3F, 0xFD, 0x7F, 0xFF, 0x5F, 0xFF, 0xD7, 0xFF, 0xF5, 0xFF, 0xFD, 0x7F, 0xFF, 0x5F, 0xFF, 0xD0};
@@ -144,7 +136,7 @@ TEST(CutStreams, RunningOutBeforeTheLastMcuIsDamagedWhateverTheRestartLayout)
         ASSERT_EQ(decodeStatuses(s), std::make_pair(int64_t(0), int64_t(0))) << options;
         std::vector<std::pair<std::string, Bytes>> damaged;
         std::vector<size_t> markers;
-        for (size_t i = find(s, 0xDA); i + 1 < s.size(); ++i)
+        for (size_t i = findMarker(s, 0xDA); i + 1 < s.size(); ++i)
             if (s[i] == 0xFF && s[i + 1] >= 0xD0 && s[i + 1] <= 0xD7) markers.push_back(i);
         for (size_t m : markers) {
             for (size_t cut = m - 3; cut <= m + 3; ++cut)
@@ -158,7 +150,7 @@ TEST(CutStreams, RunningOutBeforeTheLastMcuIsDamagedWhateverTheRestartLayout)
             }
         }
         if (markers.empty())
-            for (size_t cut = find(s, 0xDA) + 20; cut + 8 < s.size(); cut += s.size() / 9)
+            for (size_t cut = findMarker(s, 0xDA) + 20; cut + 8 < s.size(); cut += s.size() / 9)
                 damaged.emplace_back("cut at " + std::to_string(cut), Bytes(s.begin(), s.begin() + long(cut)));
         for (const auto& [what, stream] : damaged) {
             auto statuses = decodeStatuses(stream);
@@ -210,7 +202,7 @@ TEST(Sizes, RasterThatCannotBeAllocatedIsRefused)
     // A header announcing 65535 x 65535 colour pixels (12 GiB of raster) in a few hundred
     // bytes: refused as too short for its size before any raster is asked for.
     Bytes s = cjpeg(makePicture(16, 16, 3), "-sample 1x1");
-    size_t sof = find(s, 0xC0);
+    size_t sof = findMarker(s, 0xC0);
     s[sof + 5] = s[sof + 6] = s[sof + 7] = s[sof + 8] = 0xFF;
     uint8_t id = 0;
     uint8_t* raster = nullptr;
