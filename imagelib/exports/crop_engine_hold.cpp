@@ -10,14 +10,43 @@ namespace {
 // Holds of this thread still open: a whole-page export holds the engine across the
 // strip-wise calls it makes, which hold it again.
 thread_local int tHolds = 0;
+// Takes of the busy flag on this thread still open: the holds and the JPEG crop calls,
+// which hold the engine from their first touch of the crop's shared state to their end.
+thread_local int tFlagTakes = 0;
 // JPEG crop calls open on this thread.
 thread_local int tJpegCropCalls = 0;
 
+void TakeFlag()
+{
+    if (tFlagTakes++ == 0) cdcRun();
+}
+
+void LetGoFlag()
+{
+    if (--tFlagTakes == 0) cdcRelease();
+}
+
 }  // namespace
 
-void OpenJpegCropCall() { ++tJpegCropCalls; }
+void OpenJpegCropCall()
+{
+    TakeFlag();
+    ++tJpegCropCalls;
+}
 
-void CloseJpegCropCall() { --tJpegCropCalls; }
+void CloseJpegCropCall()
+{
+    --tJpegCropCalls;
+    LetGoFlag();
+}
+
+JpegCropEngineState::JpegCropEngineState()
+{
+    TakeFlag();
+    cdcRunFor(CropEngineCaller(CdcCaller::kStripCrop));
+}
+
+JpegCropEngineState::~JpegCropEngineState() { LetGoFlag(); }
 
 CdcCaller CropEngineCaller(CdcCaller exportCaller)
 {
@@ -33,7 +62,7 @@ CropEngineHold::CropEngineHold(ExportFrame& frame, CdcCaller caller, OnFailure o
     // A call nested in a whole-page export fails as that export's own steps do: the
     // engines are reset.
     if (tHolds++ == 0) {
-        cdcRun();
+        TakeFlag();
         cdcRunFor(CropEngineCaller(caller));
     } else {
         onFailure_ = OnFailure::kReset;
@@ -52,7 +81,7 @@ void CropEngineHold::Release()
 {
     if (!held_) return;
     held_ = false;
-    if (--tHolds == 0) cdcRelease();
+    if (--tHolds == 0) LetGoFlag();
 }
 
 void CropEngineHold::FailOnLostBlock()

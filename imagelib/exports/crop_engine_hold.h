@@ -22,8 +22,9 @@ class CropEngineHold {
 public:
     enum class OnFailure { kReset, kKeepStream };
 
-    // Waits until no other thread holds the engine, puts the caller's state in place and,
-    // with kKeepStream, copies it.
+    // Waits until no other thread holds the engine (a hold of a thread that holds it
+    // already nests in it), puts the caller's state in place and, with kKeepStream,
+    // copies it.
     CropEngineHold(ExportFrame& frame, CdcCaller caller, OnFailure onFailure = OnFailure::kReset);
     CropEngineHold(const CropEngineHold&) = delete;
     CropEngineHold& operator=(const CropEngineHold&) = delete;
@@ -49,8 +50,20 @@ private:
 };
 
 // A JPEG crop call runs the strip-wise and the page crop exports on its page: from its
-// opening to its closing on a thread, their calls run on the JPEG crop's own state.
+// opening to its closing on a thread, their calls run on the JPEG crop's own state, and
+// the engine is held throughout (its job slots, the lines the sides' next pages skip and
+// the engines' state copies are shared with the other thread's crop calls), so a crop
+// export of another thread waits until the JPEG crop call has ended.
 void OpenJpegCropCall();
 void CloseJpegCropCall();
+// The JPEG crop's strip-wise state in place, the engine held (nested in the call's hold):
+// for copying it and putting a copy back.
+class JpegCropEngineState {
+public:
+    JpegCropEngineState();
+    ~JpegCropEngineState();
+    JpegCropEngineState(const JpegCropEngineState&) = delete;
+    JpegCropEngineState& operator=(const JpegCropEngineState&) = delete;
+};
 // The caller whose state an export's call runs on this thread (the JPEG crop's in one).
 CdcCaller CropEngineCaller(CdcCaller exportCaller);

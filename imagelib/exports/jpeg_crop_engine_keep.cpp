@@ -1,5 +1,7 @@
 // This file lets the JPEG crop keep the crop and deskew engines' state around a page that
-// runs the strip-wise engine (crop_engine_keep.h), by the engines' own state copy.
+// runs the strip-wise engine (crop_engine_keep.h), by the engines' own state copy. Every
+// step runs inside the JPEG crop call, which holds the engine from its opening to its
+// closing: a copy is taken, put back and dropped (its held blocks let go) under the hold.
 #include <new>
 
 #include "imagelib/cropdeskew/engine_state.h"
@@ -9,20 +11,9 @@
 
 namespace {
 
-// The engine is held (its busy flag) while its state is copied or put back, as the crop
-// exports hold it while they run it; the state is the JPEG crop's strip-wise one.
-struct EngineHeld {
-    EngineHeld()
-    {
-        cdcRun();
-        cdcRunFor(CropEngineCaller(CdcCaller::kStripCrop));
-    }
-    ~EngineHeld() { cdcRelease(); }
-};
-
 void* TakeCopy()
 {
-    const EngineHeld held;
+    const JpegCropEngineState held;
     auto* copy = new (std::nothrow) CdcStateCopy;
     if (copy) copy->Take();
     return copy;
@@ -30,7 +21,7 @@ void* TakeCopy()
 
 void PutCopyBack(void* copy)
 {
-    const EngineHeld held;
+    const JpegCropEngineState held;
     static_cast<CdcStateCopy*>(copy)->PutBack();
     delete static_cast<CdcStateCopy*>(copy);
 }

@@ -108,9 +108,10 @@ MergeAnswer RunMerge(const void* pSrc, const void* pSrc2, void** pDes, const NID
 // pNi NULL -4003 / -1013; pSrc, pSrc2 or pDes NULL, or *pDes one of the sides or a block
 // that holds one, -4007 / -1018; ScanMode 0 or 1 -4003 / -1006; OutImage.Merge2Side bit 0 clear -4003 / -1008;
 // ScanType not 2 -4002 / -1007 (after the turns were worked out); the merge's codes
-// otherwise (a block of the library smaller than the merged image -4007 / -1018). The
-// merged image is written into the block *pDes holds, or into a new block of the
-// library when it is NULL; on failure *pDes is as given.
+// otherwise (a block of the library smaller than the merged image, or a caller's block
+// whose record states less, -4007 / -1018). The merged image is written into the block
+// *pDes holds, or into a new block of the library when it is NULL; on failure *pDes is
+// as given.
 extern "C" int64_t Merge2Side(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrc2, int64_t* pStatus)
 try {
     ExportFrame frame("Merge2Side", "KZM2S", pSrc, pDes, pNi, pStatus);
@@ -152,7 +153,8 @@ try {
                                           ? ReloadCropScannerSettings(ni.Model, CropSettingsUse::Merge, &state.settings)
                                           : ReloadOverrides{};
     // The merge writes a block of its own: its size is known only once it is made, and
-    // the block given is judged against it before it is written.
+    // the block given is judged against it before it is written (the step refuses a
+    // merge larger than the block or its copy).
     MergeAnswer answer;
     void* made = nullptr;
     frame.Run([&]() -> ImageResult {

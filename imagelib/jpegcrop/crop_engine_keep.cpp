@@ -10,15 +10,19 @@ CropEngineKeeper gKeeper{};
 
 void jpgKZSetCropEngineKeeper(const CropEngineKeeper& keeper) { gKeeper = keeper; }
 
-KeptCropEngines::KeptCropEngines()
+CropEngineCall::CropEngineCall()
 {
     if (gKeeper.open) gKeeper.open();
+}
+
+CropEngineCall::~CropEngineCall()
+{
+    if (gKeeper.close) gKeeper.close();
 }
 
 KeptCropEngines::~KeptCropEngines()
 {
     if (copy_) gKeeper.drop(copy_);
-    if (gKeeper.close) gKeeper.close();
 }
 
 bool KeptCropEngines::Take()

@@ -3,8 +3,9 @@
 // next page, so a crop call that fails after them puts a copy taken before them back,
 // and the page given again meets the engines as the first try did. The library that
 // links the engines registers how to copy them; without one (the driver's pass-through
-// crop) there is nothing to keep. From the keeper's making to its end, the engines' calls
-// of the thread run on the JPEG crop's own state, apart from other exports' jobs.
+// crop) there is nothing to keep. From the call's opening to its closing, the engines'
+// calls of the thread run on the JPEG crop's own state, apart from other exports' jobs,
+// and the keeper holds the engine for the call.
 #pragma once
 
 struct CropEngineKeeper {
@@ -17,10 +18,21 @@ struct CropEngineKeeper {
 
 void jpgKZSetCropEngineKeeper(const CropEngineKeeper& keeper);
 
-// A copy held for one call: put back by Fail, released otherwise.
+// One JPEG crop call, from before its first touch of the jobs to after its end: the
+// keeper's open and close.
+class CropEngineCall {
+public:
+    CropEngineCall();
+    ~CropEngineCall();
+    CropEngineCall(const CropEngineCall&) = delete;
+    CropEngineCall& operator=(const CropEngineCall&) = delete;
+};
+
+// A copy held for one call (inside its CropEngineCall): put back by Fail, released
+// otherwise.
 class KeptCropEngines {
 public:
-    KeptCropEngines();
+    KeptCropEngines() = default;
     KeptCropEngines(const KeptCropEngines&) = delete;
     KeptCropEngines& operator=(const KeptCropEngines&) = delete;
     ~KeptCropEngines();

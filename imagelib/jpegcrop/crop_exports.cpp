@@ -321,6 +321,9 @@ RequestStrip RequestOf(const uint8_t* data, uint64_t jfifSize, int64_t lines, co
 int64_t runExport(ExportFrame& frame, const CropCall& c, const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra,
                   uint64_t* pulDesJFIFSize, uint64_t ulSrcJFIFSize, int64_t* plDesStripHeight)
 {
+    // The jobs, the lines the sides' next pages skip and the engines are shared with the
+    // crop calls of other threads: held for the whole call, its end included.
+    const CropEngineCall call;
     // The lines below the page a continuous crop reads are no block for the output either.
     OutputStep output(frame, contract::JpegCrop, pSrc, pDes, {c.request.data, c.request.size});
     frame.Run([&] {

@@ -104,15 +104,19 @@ bool OutputStep::Accept(uint64_t bytes, int line)
         const bool library = FindLibraryBlockHolding(given_, &start, &size);
         if (!library && !contract_.stated) return Refuse(line, "not a block of the library");
         // A caller's block is judged by the size it is stated to hold, also by an export
-        // that learns its output's size only later.
-        const uint64_t stated = statedByInput_ ? stated_ : contract_.stated(*frame_.Record());
+        // that learns its output's size only later (and judges the block again then): an
+        // output larger than that is refused, whatever the engine made. Where the call's
+        // own arguments state the block, the output's size is that statement.
+        const bool byCall = contract_.stated == StatedByCall && !statedByInput_;
+        const uint64_t stated =
+            statedByInput_ ? stated_ : byCall ? bytes : contract_.stated(*frame_.Record());
         const uint64_t room = library ? size - uint64_t(static_cast<const uint8_t*>(given_) -
                                                         static_cast<const uint8_t*>(start))
-                                      : std::max(bytes, stated);
-        if (library && room < bytes) return Refuse(line, "too small");
+                                      : stated;
+        if (room < bytes) return Refuse(line, library ? "too small" : "larger than the stated size");
         for (const Page page : {Page{pSrc_, pageBytes_}, Page{pSrc2_, page2Bytes_}})
             if (page.at && Overlap(given_, room, page.at, page.bytes)) return Refuse(line, "holds the page");
-        room_ = library ? room : stated;
+        room_ = byCall ? 0 : room;
         return accepted_ = WorkOnACopy(bytes);
     } else if (!FindLibraryBlock(given_, nullptr)) {
         return Refuse(line, "not a block of the library");
@@ -131,12 +135,14 @@ bool OutputStep::Accept(uint64_t bytes, int line)
 
 bool OutputStep::WorkOnACopy(uint64_t bytes)
 {
-    if (copied_) return true;  // an export that judges the block again once the output's size is known
-    // Only the block's own bytes are read and written back; the engine may write more
-    // (its output past a record that says less), which the copy holds. A block whose size
-    // the call's arguments state (no Room()) is written as it is.
-    const uint64_t copy = room_ ? std::max(room_, bytes) : 0;
-    work_ = copy ? AllocateMemory(nullptr, copy, 0) : given_;
+    // The copy holds the block's Room() bytes and no more: an output past them never
+    // reaches it, nor the block after success. An export that judges the block again once
+    // the output's size is known keeps the copy it has.
+    const bool copies = copied_ ? work_ != given_ : room_ != 0;
+    if (copies && bytes > room_) return Refuse(__LINE__, "larger than the block");
+    if (copied_) return true;
+    // A block whose size the call's arguments state (no Room()) is written as it is.
+    work_ = room_ ? AllocateMemory(nullptr, room_, 0) : given_;
     if (!work_) {
         frame_.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
         return false;

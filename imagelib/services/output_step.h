@@ -4,8 +4,10 @@
 //   - grown, replaced or released: only NULL (where asked) or a live block of the library;
 //   - written as it is: a block of the library (or a pointer into one) must hold the
 //     output by the record of live blocks; another block only where the header states its
-//     size; a block that holds or overlaps the page (or a second page the engine reads)
-//     is refused, since it would be written while the page is read;
+//     size, and only an output of at most that size (an export that learns the output's
+//     size late accepts it again then, before anything is written); a block that holds or
+//     overlaps the page (or a second page the engine reads) is refused, since it would be
+//     written while the page is read;
 //   - the page in place only where the contract takes it and its rows hold the output.
 // The page is the record's raster as the call found it (its stride times y + Line rows:
 // a strip of a page is judged by its own rows, whatever the engine writes into the record
@@ -86,9 +88,9 @@ public:
 
 private:
     bool Refuse(int line, const char* why);
-    // The engine gets a copy of the given block's (or the page's) Room() bytes, in a block
-    // that holds the `bytes` it will write, so that a call that fails leaves them as they
-    // were. False with the frame's result set.
+    // The engine gets a copy of the given block's (or the page's) Room() bytes, so that a
+    // call that fails leaves them as they were; an output of more `bytes` than the copy
+    // holds is refused. False with the frame's result set.
     bool WorkOnACopy(uint64_t bytes = 0);
     // After success: the copy written over the given block (or the page) and released.
     void CopyBack();

@@ -1,7 +1,17 @@
 // The library's lifecycle, version and memory exports. Opening and closing are
 // counted: only the first InitializeLib reads Veltro.ini and resets the engines, only
-// the last TerminateLib resets them again and drops the memory statistics. No lock:
-// callers serialise these calls and the image exports.
+// the last TerminateLib resets them again and drops the memory statistics.
+//
+// Threads: the library has no lock of its own, and its callers serialise their calls,
+// with one exception. The crop exports on feeder pages may be called on two threads at
+// once: DeskewCropCont, GetDeskewCropContImage, DeskewCrop and SwitchBackground (ScanType
+// other than 0), Merge2Side, and the JPEG crops (JpegCrop, JpegCropEx, JpegCropCont,
+// JpegCropContEx). Each waits until no other thread holds the crop engine and holds it
+// for all its work on the state the crop exports share, so two such calls run one after
+// the other and answer what they answer alone; a call of one thread between another
+// thread's calls of a job is a call between them as the job's headers say (the library
+// holds one analysed DeskewCropCont strip at a time). No other export, nor these on
+// flatbed pages, may run while any call runs.
 //
 // Memory: an image export that gives up because memory ran out answers SS_LOWMEMORY with
 // the status ERR_LOWMEMORY; it has then released every block it allocated, left *pDes, the block

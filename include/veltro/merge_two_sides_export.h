@@ -1,11 +1,14 @@
 // The two-side merge export: front (pSrc) and rear (pSrc2) of one duplex sheet, both
 // described by pNi, merged into one image in *pDes. *pDes NULL: the merged image comes
 // in a new block of the library (released with FreeMemory). Otherwise it is written into
-// the block *pDes holds, which must hold the merged image's bytes per line times its
-// height (ImageWidth x ImageHeight at the output's depth, at most those of an earlier
-// merge of sheets of the same size); a block of the library smaller than that, either
-// side itself or a block that holds or overlaps either side is refused with SS_ILLEGALINPUTBUFFER /
-// ERR_ILLEGALINPUTBUFFER, before the block is written. On failure *pDes is as given.
+// the block *pDes holds. A caller's block is taken to hold the bytes the record's
+// ImageWidth x ImageHeight state at the output's depth (those an earlier merge wrote
+// back); a merge larger than that is refused, the block unwritten: sheets of one size
+// merge to other sizes when their skew or content differs, so a block sized by an
+// earlier merge holds the next sheet's merge only when that is no larger. A block of the
+// library smaller than the merge, either side itself or a block that holds or overlaps
+// either side is refused alike. Refusals are SS_ILLEGALINPUTBUFFER /
+// ERR_ILLEGALINPUTBUFFER, before the block is written; on failure *pDes is as given.
 // The job's first sheet (CurPages 1 or 2) starts the job's settings and backing; so does
 // the first call after the last TerminateLib, as in a library just opened. A call that
 // fails leaves the job as it found it: given again, it answers what it would have. Each

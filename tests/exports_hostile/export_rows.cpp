@@ -521,16 +521,23 @@ uint64_t ReportedStripCrop(const NIDATA& ni)
 // The caller's array of DeskewCropOnlyDetectAngle: as many items as the capacity it gives.
 uint64_t AngleItems(const NIDATA&) { return kAngleCapacity * sizeof(CropAngleItem); }
 
-// The merged image's size, as an earlier merge of the same sheet reports it.
-uint64_t MergedSize(const NIDATA& ni)
+// The sheet's record stating the merged image's size as an earlier merge of the same
+// sheet wrote it back: the size a caller's block holds.
+NIDATA MergeSidesAsMergedBefore()
 {
-    NIDATA probe = ni;
-    const std::unique_ptr<GuardedBlock> page = Lay(probe.InImage);
-    void* out = nullptr;
-    int64_t status = 0;
-    if (MergeWithItself(page->data(), &out, &probe, &status) != SS_SUCCESS) return 0;
-    FreeMemory(out);
-    return uint64_t(probe.OutImage.ImageWidth) * probe.OutImage.ImageHeight * probe.InImage.BitsPerPixel / 8;
+    static const NIDATA merged = [] {
+        NIDATA probe = MergeSides();
+        const std::unique_ptr<GuardedBlock> page = Lay(probe.InImage);
+        void* out = nullptr;
+        int64_t status = 0;
+        EXPECT_EQ(MergeWithItself(page->data(), &out, &probe, &status), SS_SUCCESS);
+        FreeMemory(out);
+        return probe;
+    }();
+    NIDATA ni = MergeSides();
+    ni.OutImage.ImageWidth = merged.OutImage.ImageWidth;
+    ni.OutImage.ImageHeight = merged.OutImage.ImageHeight;
+    return ni;
 }
 
 // The tallest page of the request, by the header's rule (every length rounded up).
@@ -562,7 +569,7 @@ const Row kRows[] = {
     {"EdgeCleanupEdgeClean", Plain<EdgeCleanup>, EdgeClean, &contract::EdgeCleanupNewImage},
     {"EdgeCleanupCutOut", Plain<EdgeCleanup>, CutOut, &contract::EdgeCleanupNewImage},
     {"EdgeCleanupMarginFill", Plain<EdgeCleanup>, MarginFill, &contract::EdgeCleanupMarginFill},
-    {"Merge2Side", MergeWithItself, MergeSides, &contract::Merge2Side, false, MergedSize},
+    {"Merge2Side", MergeWithItself, MergeSidesAsMergedBefore, &contract::Merge2Side},
     {"ContFormPaper", FinishedForm, FormStrip, &contract::ContFormPaper, false, TallestFormPage},
     {"BookScanCorrection", Plain<BookScanCorrection>, BookPage, &contract::BookScanCorrection},
     {"GetMultipleImageStream", StreamOutput, StreamPage, &contract::GetMultipleImageStream},

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,7 +19,9 @@
 #include "guarded_block.h"
 #include "imagelib/services/output_contracts.h"
 #include "imagelib/services/result_codes.h"
+#include "veltro/deskew_crop_exports.h"
 #include "veltro/lifecycle_exports.h"
+#include "veltro/merge_two_sides_export.h"
 
 namespace {
 
@@ -273,6 +276,172 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
         if (library && !taken) FreeMemory(library);
         if (out && out != page->data() && (out != given || taken)) FreeMemory(out);
     }
+}
+
+// A caller's block the record states smaller than the output: refused before anything is
+// written, the block ending at a guard page and the library's copy of it checked by the
+// sanitizer. Every row that takes a caller's block: where the record states its block by
+// fields the output is not made from (ImageWidth x ImageHeight of an earlier output), they
+// are halved; elsewhere the output is made from the fields that state the block.
+TEST_P(OutputBlockTable, OutputLargerThanTheStatedBlock)
+{
+    const Row& r = GetParam();
+    const OutputContract* c = r.contract;
+    if (r.recordRefused || r.noAnswer || !c || c->use != OutputUse::kWritten || !c->stated)
+        GTEST_SKIP() << "takes no caller's block";
+    NIDATA ni = r.record();
+    const std::unique_ptr<GuardedBlock> page = LayFor(r, ni.InImage);
+    void* made = RoomyLibraryBlock(r, ni);
+    void* out = made;
+    int64_t status = 0;
+    ASSERT_EQ(r.call(page->data(), &out, &ni, &status), SS_SUCCESS) << "status " << status;
+    const uint64_t output = CodeOutput(r, ni) ? CodeBytes(r, ni) : NewBlockBytes(r, ni);
+    FreeMemory(made);
+    NIDATA understated = r.record();
+    understated.OutImage.ImageWidth = ni.OutImage.ImageWidth / 2;
+    understated.OutImage.ImageHeight = ni.OutImage.ImageHeight / 2;
+    const uint64_t stated = StatedSize(r, understated);
+    if (stated == StatedSize(r, r.record())) return;  // stated by the fields the output is made from
+    ASSERT_LT(stated, output);
+    const std::unique_ptr<GuardedBlock> fresh = LayFor(r, understated.InImage);
+    GuardedBlock callers(size_t(stated), 0x5A);
+    void* given = callers.data();
+    out = given;
+    const int64_t msg = r.call(fresh->data(), &out, &understated, &status);
+    EXPECT_EQ(msg, SS_ILLEGALINPUTBUFFER) << output << " bytes into a block stated to hold " << stated;
+    EXPECT_EQ(status, ERR_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(out, given);
+    EXPECT_TRUE(callers.AllBytesAre(0x5A)) << "the refused block was written";
+    if (out != given) FreeMemory(out);
+}
+
+// GetDeskewCropContImage states its block by the size DeskewCropCont reported, which its
+// row's call writes into the record: a caller's record that states half of it at the read
+// asks the read for more than the block holds.
+TEST(OutputLargerThanTheStatedBlock, ReadAfterAnAnalysisTheRecordStatesLess)
+{
+    InitializeLib(nullptr);
+    const Row* row = nullptr;
+    for (const Row& r : ExportRows())
+        if (r.contract == &contract::GetDeskewCropContImage) row = &r;
+    ASSERT_NE(row, nullptr);
+    NIDATA ni = row->record();
+    const std::unique_ptr<GuardedBlock> page = LayFor(*row, ni.InImage);
+    int64_t status = 0, lines = 0;
+    ASSERT_EQ(DeskewCropCont(page->data(), nullptr, &ni, nullptr, &status, &lines), SS_SUCCESS) << status;
+    ni.OutImage.ImageWidth /= 2;
+    ni.OutImage.ImageHeight /= 2;
+    GuardedBlock callers(size_t(ReportedOutputBytes(ni)), 0x5A);
+    void* out = callers.data();
+    EXPECT_EQ(GetDeskewCropContImage(page->data(), &out, &ni, nullptr, &status, lines), SS_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(status, ERR_ILLEGALINPUTBUFFER);
+    EXPECT_EQ(out, static_cast<void*>(callers.data()));
+    EXPECT_TRUE(callers.AllBytesAre(0x5A)) << "the refused block was written";
+    TerminateLib();
+}
+
+// A gray duplex sheet of 400 x 560 at 100 dpi: paper on a dark backing, turned about the
+// page's centre.
+struct Paper {
+    double degrees, halfWidth, halfHeight;  // the paper's half sizes in pixels
+};
+std::vector<uint8_t> TurnedSheetPage(const Paper& paper, NIDATA* ni)
+{
+    constexpr uint32_t kPixels = 400, kLines = 560;
+    *ni = NIDATA{};
+    NIInImage& in = ni->InImage;
+    in.ScanType = 2;
+    in.ScanMode = kModeGray;
+    in.BitsPerPixel = 8;
+    in.SamplePerPixel = 1;
+    in.Pixel = in.BytesPerLine = kPixels;
+    in.Line = kLines;
+    in.XRes = in.YRes = 100;
+    in.BackgroundColor = 16;
+    in.CurPages = 1;
+    ni->OutImage.OutMode = kModeGray;
+    ni->OutImage.AutoCrop = 1;
+    ni->OutImage.Rotate = 1;
+    ni->OutImage.Merge2Side = 1;
+    std::vector<uint8_t> page(size_t(kPixels) * kLines, 16);
+    const double a = paper.degrees * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
+    for (uint32_t y = 0; y < kLines; ++y)
+        for (uint32_t x = 0; x < kPixels; ++x) {
+            const double dx = x - kPixels / 2.0, dy = y - kLines / 2.0;
+            if (std::fabs(dx * c + dy * s) <= paper.halfWidth && std::fabs(-dx * s + dy * c) <= paper.halfHeight)
+                page[size_t(y) * kPixels + x] = 230;
+        }
+    return page;
+}
+
+struct Merged {
+    int64_t msg = 0, status = 0;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// A merge job of two sheets: the first into a new block, the next into *block (a caller's
+// block, its record stating the first merge's size) or, for NULL, a new block. What the
+// next sheet answered.
+Merged MergeJob(const Paper& firstPaper, const Paper& nextPaper, GuardedBlock* block)
+{
+    NIDATA first, next;
+    const std::vector<uint8_t> firstPage = TurnedSheetPage(firstPaper, &first);
+    const std::vector<uint8_t> nextPage = TurnedSheetPage(nextPaper, &next);
+    void* out = nullptr;
+    Merged m;
+    if (Merge2Side(firstPage.data(), &out, &first, firstPage.data(), &m.status) != SS_SUCCESS) {
+        ADD_FAILURE() << "the first sheet failed: " << m.status;
+        return m;
+    }
+    FreeMemory(out);
+    next.InImage.CurPages = 3;
+    next.OutImage.ImageWidth = first.OutImage.ImageWidth;
+    next.OutImage.ImageHeight = first.OutImage.ImageHeight;
+    void* const given = block ? block->data() : nullptr;
+    out = given;
+    m.msg = Merge2Side(nextPage.data(), &out, &next, nextPage.data(), &m.status);
+    EXPECT_TRUE(m.msg == SS_SUCCESS || out == given) << "*pDes changed by a failed call";
+    m.width = next.OutImage.ImageWidth;
+    m.height = next.OutImage.ImageHeight;
+    if (m.msg == SS_SUCCESS && out)
+        m.bytes.assign(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + size_t(m.width) * m.height);
+    if (out != given) FreeMemory(out);
+    return m;
+}
+
+// The header lets a caller's block be sized by an earlier merge of sheets of the same size:
+// a next sheet (of another skew and paper) that merges larger is refused, the block
+// unwritten; one that merges no larger is written into it as into a new block.
+TEST(MergeIntoAnEarlierMergesBlock, ALargerMergeIsRefusedASmallerOneWritten)
+{
+    InitializeLib(nullptr);
+    constexpr Paper kSmall{2, 120, 180}, kLarge{9, 140, 200};
+    for (const bool larger : {true, false}) {
+        SCOPED_TRACE(larger ? "a larger sheet after a smaller one" : "a smaller sheet after a larger one");
+        const Paper& firstPaper = larger ? kSmall : kLarge;
+        const Paper& nextPaper = larger ? kLarge : kSmall;
+        const Merged first = MergeJob(firstPaper, firstPaper, nullptr);
+        const Merged alone = MergeJob(firstPaper, nextPaper, nullptr);
+        ASSERT_EQ(alone.msg, SS_SUCCESS) << alone.status;
+        const uint64_t firstBytes = uint64_t(first.width) * first.height;
+        ASSERT_EQ(larger, uint64_t(alone.width) * alone.height > firstBytes)
+            << "the skews merge to no other size: " << first.width << " x " << first.height << ", then "
+            << alone.width << " x " << alone.height;
+        GuardedBlock block(size_t(firstBytes), 0x5A);
+        const Merged into = MergeJob(firstPaper, nextPaper, &block);
+        if (larger) {
+            EXPECT_EQ(into.msg, SS_ILLEGALINPUTBUFFER);
+            EXPECT_EQ(into.status, ERR_ILLEGALINPUTBUFFER);
+            EXPECT_TRUE(block.AllBytesAre(0x5A)) << "the refused block was written";
+        } else {
+            EXPECT_EQ(into.msg, SS_SUCCESS) << into.status;
+            EXPECT_EQ(into.width, alone.width);
+            EXPECT_EQ(into.height, alone.height);
+            EXPECT_TRUE(into.bytes == alone.bytes) << "not the merge into a new block";
+        }
+    }
+    TerminateLib();
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, OutputBlockTable, ::testing::ValuesIn(ExportRows()),
