@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "backend/binding/library_binding.h"
 #include "backend/sane/sane_entry_points.h"
 #include "backend/sanei/sanei_debug.h"
+#include "tests/backend/scan_settings.h"
 #include "tests/emulator/emulator_control.h"
 
 namespace {
@@ -126,27 +126,10 @@ struct ChoiceCase {
 
 void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.label; }
 
-SANE_Status SetByName(SANE_Handle h, const char* name, void* value)
-{
-    for (SANE_Int i = 1;; ++i) {
-        const SANE_Option_Descriptor* d = sane_pelvox_adv_get_option_descriptor(h, i);
-        if (!d)
-            return SANE_STATUS_INVAL;
-        if (d->name && std::strcmp(d->name, name) == 0)
-            return sane_pelvox_adv_control_option(h, i, SANE_ACTION_SET_VALUE, value, nullptr);
-    }
-}
-
 // The levels of a small gray page of the feeder, with how many samples had each.
 std::map<int, size_t> PageLevels(SANE_Handle h)
 {
-    char mode[] = "Gray", source[] = "ADF Front";
-    SANE_Word dpi = 100, width = SANE_FIX(20), length = SANE_FIX(15);
-    EXPECT_EQ(SetByName(h, "mode", mode), SANE_STATUS_GOOD);
-    EXPECT_EQ(SetByName(h, "source", source), SANE_STATUS_GOOD);
-    EXPECT_EQ(SetByName(h, "resolution", &dpi), SANE_STATUS_GOOD);
-    EXPECT_EQ(SetByName(h, "br-x", &width), SANE_STATUS_GOOD);
-    EXPECT_EQ(SetByName(h, "br-y", &length), SANE_STATUS_GOOD);
+    SetScanSettings(h, "Gray", "ADF Front", 100, 20, 15);
     std::map<int, size_t> levels;
     EXPECT_EQ(sane_pelvox_adv_start(h), SANE_STATUS_GOOD);
     SANE_Byte block[4096];
