@@ -64,7 +64,7 @@ extern "C" void pelvox_adv_unguarded_exit(void)
     DBG(2, "=>sane_exit()\n");
     // A front end may exit with its scanner still open: closing it ends a running job.
     if (g_pCurrentScanner)
-        sane_pelvox_adv_close(g_pCurrentScanner);
+        pelvox_adv_unguarded_close(g_pCurrentScanner);
     StopCancelRelay();
     CloseDriver();
     FreeCurrentDevice();

@@ -25,6 +25,7 @@
 #include "backend/options/scanner_capabilities.h"
 #include "backend/options/string_lists.h"
 #include "backend/sane/cancel_relay.h"
+#include "backend/sane/open_handle.h"
 #include "backend/sane/scan_cancel.h"
 #include "backend/sane/status_mapping.h"
 #include "backend/sane/unguarded_entry_points.h"
@@ -465,8 +466,8 @@ SANE_Status OpenScanner(SANE_String_Const name, SANE_Handle* handle)
         return status;
     undo.Keep();
     claim.Keep();
-    *handle = s.get();
     g_pCurrentScanner = s.release();
+    *handle = IssueHandle(g_pCurrentScanner);
     return SANE_STATUS_GOOD;
 }
 
@@ -530,7 +531,7 @@ extern "C" SANE_Status pelvox_adv_unguarded_open(SANE_String_Const name, SANE_Ha
     }
     // The relay lives with the open scanner, so a cancel can reach a driver call of any job.
     if (status == SANE_STATUS_GOOD) {
-        OpenCancelTarget(*handle, EndCancelledJob);
+        OpenCancelTarget(g_pCurrentScanner, EndCancelledJob);
         if (!StartCancelRelay(CancelInDriver))
             DBG(1, "sane_open: no cancel relay; a cancel waits for the driver call or the next call\n");
     }
@@ -542,6 +543,8 @@ extern "C" void pelvox_adv_unguarded_close(SANE_Handle handle)
 {
     DBG(2, "=>sane_close()\n");
     auto* s = static_cast<Qorvane_Scanner*>(handle);
+    if (s && s == g_pCurrentScanner)
+        RetireHandle();
     // A job's end that runs or is pending comes first; a cancel from now on does nothing.
     HoldHandle();
     CloseCancelTarget();

@@ -160,7 +160,7 @@ void pelvox_adv_unguarded_cancel(SANE_Handle handle)
     RequestCancel(handle);
 }
 
-SANE_Status sane_pelvox_adv_set_io_mode(SANE_Handle handle, SANE_Bool non_blocking)
+SANE_Status pelvox_adv_unguarded_set_io_mode(SANE_Handle handle, SANE_Bool non_blocking)
 {
     DBG(2, "=>sane_set_io_mode()\n");
     auto* s = static_cast<Qorvane_Scanner*>(handle);
@@ -173,7 +173,7 @@ SANE_Status sane_pelvox_adv_set_io_mode(SANE_Handle handle, SANE_Bool non_blocki
     return st;
 }
 
-SANE_Status sane_pelvox_adv_get_select_fd(SANE_Handle handle, SANE_Int* fd)
+SANE_Status pelvox_adv_unguarded_get_select_fd(SANE_Handle handle, SANE_Int* fd)
 {
     (void)fd;
     DBG(2, "=>sane_get_select_fd()\n");

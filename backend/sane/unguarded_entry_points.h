@@ -1,5 +1,6 @@
 // The bodies of the SANE entry points, which may throw; the entry points themselves
-// (guarded_entry_points.cpp) run each inside the guard of entry_guard.h.
+// (guarded_entry_points.cpp) run each inside the guard of entry_guard.h. A body that
+// takes a handle is given the open scanner: the entry point refuses any other handle.
 #pragma once
 
 #include <sane/sane.h>
@@ -17,4 +18,6 @@ SANE_Status pelvox_adv_unguarded_get_parameters(SANE_Handle handle, SANE_Paramet
 SANE_Status pelvox_adv_unguarded_start(SANE_Handle handle);
 SANE_Status pelvox_adv_unguarded_read(SANE_Handle handle, SANE_Byte* data, SANE_Int max_length, SANE_Int* length);
 void pelvox_adv_unguarded_cancel(SANE_Handle handle);
+SANE_Status pelvox_adv_unguarded_set_io_mode(SANE_Handle handle, SANE_Bool non_blocking);
+SANE_Status pelvox_adv_unguarded_get_select_fd(SANE_Handle handle, SANE_Int* fd);
 }

@@ -2,8 +2,6 @@
 // against the registry, the job contexts and the handle map.
 #include "driver/api/scanner_manager.h"
 
-#include "pelvox/ascii_case.h"
-
 #include <cstring>
 #include <memory>
 #include <new>
@@ -205,8 +203,10 @@ bool CScannerManager::FindDeviceHandle(const char* szName, DWORD* pdwHandle)
 {
     bool blFound = false;
     for (QvDrvDeviceHandleMapNode* pNode = pHandleMap; pNode && !blFound; pNode = pNode->pNext) {
-        if (szName && AsciiCompareNoCase(pNode->szName, szName, sizeof pNode->szName) != 0 &&
-            AsciiCompareNoCase(pNode->szAlias, szName, sizeof pNode->szAlias) != 0)
+        // A name is the device's identity: two scanners of one model may have serial
+        // numbers that differ in letter case alone.
+        if (szName && std::strncmp(pNode->szName, szName, sizeof pNode->szName) != 0 &&
+            std::strncmp(pNode->szAlias, szName, sizeof pNode->szAlias) != 0)
             continue;
         *pdwHandle = pNode->dwHandle;
         blFound = true;

@@ -2,7 +2,7 @@
 // each in a child process: no crash, hang, thread left after sane_exit or memory lost; no
 // status outside the enum, parameters that change within a page, or end of file before a
 // page is handed out whole; and the clean page on a fresh handle after the sequence equals
-// the one a fresh process scans.
+// the one a fresh process scans. Calls on a handle that is not the open one are refused.
 //
 // Each number starts its own random sequence, and the numbers are fixed.
 // PELVOX_CALL_SEQUENCES=N runs N sequences instead of the few of a run in CI;
@@ -74,6 +74,18 @@ TEST(CarelessFrontEnd, RandomCallSequencesLeaveTheNextPageWhole)
                 << "; alone: " << PageText(reference);
         }
     }
+}
+
+// Every entry point that takes a handle, on each kind of handle that is not the open one.
+TEST(CarelessFrontEnd, CallsOnHandlesThatAreNotTheOpenOneAreRefused)
+{
+    careless::PreloadLibraries();
+    careless::ForeignRecord record{};
+    const pelvox::child_runs::ChildOutcome run = pelvox::child_runs::RunInChild(
+        [] { return pelvox::child_runs::RecordBytes(careless::RunForeignHandleRows()); }, kBoundSeconds);
+    ASSERT_TRUE(run.finished && pelvox::child_runs::TakeRecord(run.record, &record)) << run.how;
+    EXPECT_GT(record.rows, 0);
+    EXPECT_STREQ(record.fault, "");
 }
 
 }  // namespace

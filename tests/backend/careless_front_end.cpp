@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/backend_records.h"
 #include "backend/binding/library_binding.h"
 #include "backend/sane/sane_entry_points.h"
 #include "tests/emulator/emulator_control.h"
@@ -95,22 +96,24 @@ SANE_Status SetByName(SANE_Handle h, const char* name, void* value)
     }
 }
 
-// The clean page on a fresh handle of an initialised backend, with a full feeder; its
-// status tells what failed first.
-CleanPage CleanPageOnFreshHandle()
+// A fresh handle of an initialised backend, with a full feeder; the status of the step
+// that failed.
+SANE_Status OpenFresh(SANE_Handle* h)
+{
+    *h = nullptr;
+    if (!pelvox::emulator_control::LoadProfile(kProfile))
+        return SANE_STATUS_IO_ERROR;
+    const SANE_Device** list = nullptr;
+    const SANE_Status listed = sane_pelvox_adv_get_devices(&list, SANE_FALSE);
+    if (listed != SANE_STATUS_GOOD)
+        return listed;
+    return list && list[0] ? sane_pelvox_adv_open(list[0]->name, h) : SANE_STATUS_INVAL;
+}
+
+// The clean page on the open handle, which is closed after it.
+CleanPage CleanPageOn(SANE_Handle h)
 {
     CleanPage page{};
-    if (!pelvox::emulator_control::LoadProfile(kProfile)) {
-        page.end = SANE_STATUS_IO_ERROR;
-        return page;
-    }
-    const SANE_Device** list = nullptr;
-    SANE_Handle h = nullptr;
-    page.end = sane_pelvox_adv_get_devices(&list, SANE_FALSE);
-    if (page.end == SANE_STATUS_GOOD)
-        page.end = list && list[0] ? sane_pelvox_adv_open(list[0]->name, &h) : SANE_STATUS_INVAL;
-    if (page.end != SANE_STATUS_GOOD)
-        return page;
     char mode[] = "Color";
     char source[] = "ADF Front";
     SANE_Word dpi = 100, width = SANE_FIX(20), length = SANE_FIX(15);
@@ -124,6 +127,91 @@ CleanPage CleanPageOnFreshHandle()
     sane_pelvox_adv_cancel(h);
     sane_pelvox_adv_close(h);
     return page;
+}
+
+// The clean page on a fresh handle of an initialised backend; its status tells what
+// failed first.
+CleanPage CleanPageOnFreshHandle()
+{
+    SANE_Handle h = nullptr;
+    const SANE_Status opened = OpenFresh(&h);
+    if (opened != SANE_STATUS_GOOD) {
+        CleanPage page{};
+        page.end = opened;
+        return page;
+    }
+    return CleanPageOn(h);
+}
+
+// The entry points that take a handle, each as a front end calls it, and what it answers
+// for a handle that is not the open one. Those that answer no status answer GOOD here:
+// what shows that they did nothing is the open scanner's next page.
+struct HandleEntry {
+    const char* name;
+    SANE_Status (*call)(SANE_Handle h);
+    SANE_Status refused;
+};
+
+SANE_Status DescriptorOfOptionZero(SANE_Handle h)
+{
+    return sane_pelvox_adv_get_option_descriptor(h, 0) ? SANE_STATUS_GOOD : SANE_STATUS_INVAL;
+}
+
+SANE_Status GetOptionZero(SANE_Handle h)
+{
+    SANE_Word count = 0;
+    return sane_pelvox_adv_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr);
+}
+
+SANE_Status SetResolution(SANE_Handle h)
+{
+    SANE_Word dpi = 200;
+    return sane_pelvox_adv_control_option(h, OPT_RESOLUTION, SANE_ACTION_SET_VALUE, &dpi, nullptr);
+}
+
+SANE_Status GetParameters(SANE_Handle h)
+{
+    SANE_Parameters p{};
+    return sane_pelvox_adv_get_parameters(h, &p);
+}
+
+SANE_Status ReadSome(SANE_Handle h)
+{
+    SANE_Byte block[256];
+    SANE_Int length = -1;
+    const SANE_Status st = sane_pelvox_adv_read(h, block, sizeof block, &length);
+    // Bytes handed out with a refusal are no refusal.
+    return st != SANE_STATUS_GOOD && length != 0 ? SANE_STATUS_GOOD : st;
+}
+
+SANE_Status CancelOn(SANE_Handle h) { return sane_pelvox_adv_cancel(h), SANE_STATUS_GOOD; }
+SANE_Status CloseOn(SANE_Handle h) { return sane_pelvox_adv_close(h), SANE_STATUS_GOOD; }
+
+SANE_Status SelectFd(SANE_Handle h)
+{
+    SANE_Int fd = -1;
+    return sane_pelvox_adv_get_select_fd(h, &fd);
+}
+
+const HandleEntry kHandleEntries[] = {
+    {"sane_get_option_descriptor", DescriptorOfOptionZero, SANE_STATUS_INVAL},
+    {"sane_control_option get", GetOptionZero, SANE_STATUS_INVAL},
+    {"sane_control_option set", SetResolution, SANE_STATUS_INVAL},
+    {"sane_get_parameters", GetParameters, SANE_STATUS_INVAL},
+    {"sane_start", [](SANE_Handle h) { return sane_pelvox_adv_start(h); }, SANE_STATUS_INVAL},
+    {"sane_read", ReadSome, SANE_STATUS_INVAL},
+    {"sane_cancel", CancelOn, SANE_STATUS_GOOD},
+    {"sane_set_io_mode", [](SANE_Handle h) { return sane_pelvox_adv_set_io_mode(h, SANE_FALSE); }, SANE_STATUS_INVAL},
+    {"sane_get_select_fd", SelectFd, SANE_STATUS_INVAL},
+    {"sane_close", CloseOn, SANE_STATUS_GOOD},
+};
+
+// A pointer no open handed out, to memory that holds no scanner.
+SANE_Handle NeverOpened()
+{
+    static unsigned char garbage[1 << 16];
+    std::memset(garbage, 0x5A, sizeof garbage);
+    return garbage;
 }
 
 // A block of exactly the bytes a value needs, so that a write past it stops the run.
@@ -201,13 +289,13 @@ private:
     void Step()
     {
         static constexpr Weighted kNoHandle[] = {
-            {2, &Sequence::GetDevices}, {7, &Sequence::Open}, {1, &Sequence::Exit}};
+            {2, &Sequence::GetDevices}, {7, &Sequence::Open}, {1, &Sequence::Exit}, {2, &Sequence::ForeignCall}};
         static constexpr Weighted kWithHandle[] = {
             {10, &Sequence::GetOption}, {24, &Sequence::SetOption},  {2, &Sequence::OtherAction},
             {5, &Sequence::Descriptor}, {7, &Sequence::Parameters},  {9, &Sequence::Start},
             {28, &Sequence::Read},      {4, &Sequence::Cancel},      {3, &Sequence::IoCalls},
             {2, &Sequence::GetDevices}, {2, &Sequence::Open},        {3, &Sequence::Close},
-            {1, &Sequence::Exit}};
+            {1, &Sequence::Exit},       {3, &Sequence::ForeignCall}};
         if (!initialised_)
             Init();
         else if (!handle_)
@@ -231,6 +319,8 @@ private:
             return SANE_STATUS_GOOD;
         });
         initialised_ = false;
+        if (handle_)
+            closed_ = handle_;
         handle_ = nullptr;
         page_ = false;
         names_.clear();
@@ -287,8 +377,22 @@ private:
             sane_pelvox_adv_close(handle_);
             return SANE_STATUS_GOOD;
         });
+        closed_ = handle_;
         handle_ = nullptr;
         page_ = false;
+    }
+
+    // An entry point on a handle that is not the open one: refused, and the open scanner's
+    // state (the page under way) as it was.
+    void ForeignCall()
+    {
+        const HandleEntry& entry = kHandleEntries[static_cast<size_t>(Pick(0, static_cast<int>(std::size(kHandleEntries)) - 1))];
+        const bool closed = closed_ && OneIn(2);
+        const std::string what = std::string(entry.name) +
+                                 (!closed ? " on a pointer never opened"
+                                          : handle_ ? " on a handle closed before this open" : " on a closed handle");
+        if (Call(what, [&] { return entry.call(closed ? closed_ : NeverOpened()); }) != entry.refused)
+            Fail(what + " was not refused");
     }
 
     // Mostly an option of the table; now and then one past either end.
@@ -556,6 +660,7 @@ private:
     std::mt19937_64 random_;
     bool initialised_ = false;
     SANE_Handle handle_ = nullptr;
+    SANE_Handle closed_ = nullptr;  // the handle closed last
     SANE_Int optionCount_ = 0;
     std::vector<std::string> names_;
     bool page_ = false;  // a page started and not yet ended, cancelled or read to its end
@@ -609,6 +714,62 @@ BatchRecord RunSequences(const uint64_t* numbers, int count)
 bool SamePage(const CleanPage& a, const CleanPage& b)
 {
     return a.end == b.end && a.bytes == b.bytes && a.hash == b.hash && SameParameters(a.parameters, b.parameters);
+}
+
+ForeignRecord RunForeignHandleRows()
+{
+    enum Foreign { kClosed, kNeverOpened, kClosedBeforeAReopen };
+    static const char* const kForeignText[] = {"a closed handle", "a pointer never opened",
+                                               "a handle closed before the open of another"};
+    Prepare();
+    ForeignRecord record{};
+    auto fail = [&](const std::string& why) {
+        if (record.fault[0] == '\0')
+            std::snprintf(record.fault, sizeof record.fault, "%s", why.c_str());
+    };
+    if (sane_pelvox_adv_init(nullptr, nullptr) != SANE_STATUS_GOOD) {
+        fail("sane_init refused");
+        return record;
+    }
+    const CleanPage reference = CleanPageOnFreshHandle();
+    if (reference.end != SANE_STATUS_EOF)
+        fail("no clean page to begin with: status " + std::to_string(reference.end));
+    for (const HandleEntry& entry : kHandleEntries) {
+        for (Foreign foreign : {kClosed, kNeverOpened, kClosedBeforeAReopen}) {
+            const std::string row = std::string(entry.name) + " on " + kForeignText[foreign];
+            ++record.rows;
+            std::fprintf(stderr, "careless: %s\n", row.c_str());
+            SANE_Handle first = nullptr, open = nullptr;
+            if (OpenFresh(&first) != SANE_STATUS_GOOD) {
+                fail(row + ": the first open failed");
+                continue;
+            }
+            SANE_Handle foreignHandle = NeverOpened();
+            if (foreign == kNeverOpened) {
+                open = first;
+            } else {
+                sane_pelvox_adv_close(first);
+                foreignHandle = first;
+            }
+            if (foreign == kClosedBeforeAReopen && OpenFresh(&open) != SANE_STATUS_GOOD) {
+                fail(row + ": the open after the close failed");
+                continue;
+            }
+            const SANE_Status answered = entry.call(foreignHandle);
+            if (answered != entry.refused)
+                fail(row + ": answered " + std::to_string(answered) + ", not refused");
+            // With no scanner open there is none to harm; the next row's opens show the
+            // backend whole.
+            if (!open)
+                continue;
+            const CleanPage page = CleanPageOn(open);
+            if (!SamePage(page, reference))
+                fail(row + ": the open scanner's page after it ended with status " + std::to_string(page.end) +
+                     " after " + std::to_string(page.bytes) + " bytes");
+        }
+    }
+    sane_pelvox_adv_exit();
+    return record;
 }
 
 }  // namespace careless

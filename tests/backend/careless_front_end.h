@@ -1,9 +1,9 @@
 // A careless front end: a numbered random sequence of SANE calls on the emulated scanner,
 // every entry point and option, with values in and out of their constraints, starts
 // twice, reads before a start and after the end of file, option changes within a page,
-// sane_exit with the handle open; then a clean page on a fresh handle. Each call is held
-// to what the SANE standard promises a front end, and the first rule broken is kept with
-// the calls before it.
+// sane_exit with the handle open, calls on handles that are not the open one; then a clean
+// page on a fresh handle. Each call is held to what the SANE standard promises a front end,
+// and the first rule broken is kept with the calls before it.
 #pragma once
 
 #include <sane/sane.h>
@@ -47,5 +47,15 @@ CleanPage ScanCleanPage();
 BatchRecord RunSequences(const uint64_t* numbers, int count);
 
 bool SamePage(const CleanPage& a, const CleanPage& b);
+
+// Every entry point that takes a handle, called on a handle that is not the open one: a
+// closed handle, a pointer never opened, a handle closed before the open of the one that is
+// open. Each call must be refused without a look at the handle, and a scanner open at the
+// call must scan the clean page after it. The first fault, or "".
+struct ForeignRecord {
+    int rows;
+    char fault[4096];
+};
+ForeignRecord RunForeignHandleRows();
 
 }  // namespace careless

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "backend/binding/library_binding.h"
 #include "backend/sane/sane_entry_points.h"
 #include "backend/sanei/sanei_debug.h"
+#include "tests/backend/scan_settings.h"
 #include "tests/emulator/emulator_control.h"
 
 namespace {
@@ -113,6 +115,7 @@ struct Choice {
     const char* name;
     SANE_Status status;
     const char* serial;  // the opened scanner's serial-number option
+    int level;           // the gray level of every sample of its sheet
 };
 
 struct ChoiceCase {
@@ -122,6 +125,23 @@ struct ChoiceCase {
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.label; }
+
+// The levels of a small gray page of the feeder, with how many samples had each.
+std::map<int, size_t> PageLevels(SANE_Handle h)
+{
+    SetScanSettings(h, "Gray", "ADF Front", 100, 20, 15);
+    std::map<int, size_t> levels;
+    EXPECT_EQ(sane_pelvox_adv_start(h), SANE_STATUS_GOOD);
+    SANE_Byte block[4096];
+    SANE_Int n = 0;
+    SANE_Status st;
+    while ((st = sane_pelvox_adv_read(h, block, sizeof block, &n)) == SANE_STATUS_GOOD)
+        for (SANE_Int i = 0; i < n; ++i)
+            ++levels[block[i]];
+    EXPECT_EQ(st, SANE_STATUS_EOF);
+    sane_pelvox_adv_cancel(h);
+    return levels;
+}
 
 // The model file names both registered models, whose driver builds are loaded.
 class DeviceChoice : public Discovery, public testing::WithParamInterface<ChoiceCase> {
@@ -157,37 +177,72 @@ TEST_P(DeviceChoice, EachNameOpensItsOwnScanner)
         EXPECT_EQ(sane_pelvox_adv_open(choice.name, &handle), choice.status) << choice.name;
         if (!handle)
             continue;
-        const auto* s = static_cast<Qorvane_Scanner*>(handle);
+        const auto* s = g_pCurrentScanner;
         EXPECT_STREQ(s->val[OPT_SCANNER_SN].s, choice.serial) << choice.name;
+        const std::map<int, size_t> levels = PageLevels(handle);
+        EXPECT_EQ(levels.size(), 1u) << choice.name << ": not one level";
+        EXPECT_EQ(levels.empty() ? -1 : levels.begin()->first, choice.level)
+            << choice.name << ": another scanner's sheet";
         sane_pelvox_adv_close(handle);
     }
 }
+
+// Each scanner's sheet is gray at a level of its own: the page tells which scanner scanned.
+#define SHEET(level) "sheets count=1 sides=duplex front=flat:" #level " rear=flat:" #level "\n"
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, DeviceChoice,
     testing::Values(
         ChoiceCase{"two scanners of one model, the later one first",
-                   "device serial=AAA bus=1 address=2\ndevice serial=BBB bus=1 address=3\n",
-                   {{"libusb:001:003", SANE_STATUS_GOOD, "BBB"},
-                    {"libusb:001:002", SANE_STATUS_GOOD, "AAA"}}},
+                   "device serial=AAA bus=1 address=2\n" SHEET(40) "device serial=BBB bus=1 address=3\n" SHEET(200),
+                   {{"libusb:001:003", SANE_STATUS_GOOD, "BBB", 200},
+                    {"libusb:001:002", SANE_STATUS_GOOD, "AAA", 40}}},
         ChoiceCase{"one of each registered model between two of the first",
-                   "device serial=AAA bus=1 address=2\n"
-                   "device serial=CCC vid=" CHARLIE_VID " pid=" CHARLIE_PID " bus=1 address=4\n"
-                   "device serial=BBB bus=2 address=3\n",
-                   {{"libusb:001:004", SANE_STATUS_GOOD, "CCC"},
-                    {"libusb:002:003", SANE_STATUS_GOOD, "BBB"},
-                    {"libusb:001:002", SANE_STATUS_GOOD, "AAA"}}},
+                   "device serial=AAA bus=1 address=2\n" SHEET(40)
+                   "device serial=CCC vid=" CHARLIE_VID " pid=" CHARLIE_PID " bus=1 address=4\n" SHEET(120)
+                   "device serial=BBB bus=2 address=3\n" SHEET(200),
+                   {{"libusb:001:004", SANE_STATUS_GOOD, "CCC", 120},
+                    {"libusb:002:003", SANE_STATUS_GOOD, "BBB", 200},
+                    {"libusb:001:002", SANE_STATUS_GOOD, "AAA", 40}}},
+        // A serial number is compared byte for byte: letters of two cases are two scanners.
+        ChoiceCase{"serial numbers that differ in letter case alone",
+                   "device serial=pvxcase bus=1 address=2\n" SHEET(40) "device serial=PVXCASE bus=1 address=3\n"
+                   SHEET(200),
+                   {{"libusb:001:003", SANE_STATUS_GOOD, "PVXCASE", 200},
+                    {"libusb:001:002", SANE_STATUS_GOOD, "pvxcase", 40}}},
+        ChoiceCase{"serial numbers that differ in letter case alone, the mixed case first",
+                   "device serial=PvxCase bus=1 address=2\n" SHEET(200) "device serial=pvxcase bus=1 address=3\n"
+                   SHEET(40),
+                   {{"libusb:001:003", SANE_STATUS_GOOD, "pvxcase", 40},
+                    {"libusb:001:002", SANE_STATUS_GOOD, "PvxCase", 200}}},
+        // A scanner without a serial number is that one, not the first of its model.
+        ChoiceCase{"the second of two has no serial number",
+                   "device serial=WITH bus=1 address=2\n" SHEET(40)
+                   "device serial=NONE serial_string=0 bus=1 address=3\n" SHEET(200),
+                   {{"libusb:001:003", SANE_STATUS_GOOD, "NONE", 200},
+                    {"libusb:001:002", SANE_STATUS_GOOD, "WITH", 40}}},
+        ChoiceCase{"the first of two has no serial number",
+                   "device serial=NONE serial_string=0 bus=1 address=2\n" SHEET(40)
+                   "device serial=WITH bus=1 address=3\n" SHEET(200),
+                   {{"libusb:001:003", SANE_STATUS_GOOD, "WITH", 200},
+                    {"libusb:001:002", SANE_STATUS_GOOD, "NONE", 40}}},
         // The driver finds a scanner by ids and serial number: of two alike it would
         // always open the first, so the second is refused rather than swapped.
         ChoiceCase{"two scanners with one serial number",
-                   "device serial=SAME bus=1 address=2\ndevice serial=SAME bus=1 address=3\n",
-                   {{"libusb:001:003", SANE_STATUS_INVAL, nullptr},
-                    {"libusb:001:002", SANE_STATUS_GOOD, "SAME"}}}),
+                   "device serial=SAME bus=1 address=2\n" SHEET(40) "device serial=SAME bus=1 address=3\n" SHEET(200),
+                   {{"libusb:001:003", SANE_STATUS_INVAL, nullptr, 0},
+                    {"libusb:001:002", SANE_STATUS_GOOD, "SAME", 40}}},
+        ChoiceCase{"two scanners without a serial number",
+                   "device serial=N1 serial_string=0 bus=1 address=2\n" SHEET(40)
+                   "device serial=N2 serial_string=0 bus=1 address=3\n" SHEET(200),
+                   {{"libusb:001:003", SANE_STATUS_INVAL, nullptr, 0},
+                    {"libusb:001:002", SANE_STATUS_GOOD, "N1", 40}}}),
     [](const testing::TestParamInfo<ChoiceCase>& info) {
         std::string name = info.param.label;
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
+#undef SHEET
 
 }  // namespace

@@ -56,13 +56,14 @@ protected:
 
     Qorvane_Scanner* Open(SANE_Status expected = SANE_STATUS_GOOD)
     {
-        SANE_Handle handle = reinterpret_cast<SANE_Handle>(0x1);
-        EXPECT_EQ(sane_pelvox_adv_open("libusb:001:002", &handle), expected);
+        handle_ = reinterpret_cast<SANE_Handle>(0x1);
+        EXPECT_EQ(sane_pelvox_adv_open("libusb:001:002", &handle_), expected);
         if (expected != SANE_STATUS_GOOD) {
-            EXPECT_EQ(handle, nullptr);
+            EXPECT_EQ(handle_, nullptr);
         }
-        return static_cast<Qorvane_Scanner*>(handle);
+        return handle_ ? g_pCurrentScanner : nullptr;
     }
+    SANE_Handle handle_ = nullptr;  // of the last Open
 
     static void ExpectNothingLeft()
     {
@@ -168,7 +169,7 @@ TEST_F(OpenClose, CloseAfterSuccessUndoesEverything)
     EXPECT_EQ(g_HDevice, 1u);
 
     g_world.journal.clear();
-    sane_pelvox_adv_close(s);
+    sane_pelvox_adv_close(handle_);
     EXPECT_EQ(Journal(), kUndoAll);
     EXPECT_EQ(g_pCurrentScanner, nullptr);
     ExpectNothingLeft();
@@ -248,11 +249,11 @@ TEST_F(OpenClose, SecondOpenIsBusyAndTheFirstHandleStays)
     EXPECT_EQ(Journal(), "");
     EXPECT_EQ(g_pCurrentScanner, s);
     EXPECT_TRUE(g_pInitStatus->init_device_success);
-    sane_pelvox_adv_close(s);
+    sane_pelvox_adv_close(handle_);
     EXPECT_EQ(Journal(), kUndoAll);
     Qorvane_Scanner* again = Open();
     EXPECT_NE(again, nullptr) << "open again after the close";
-    sane_pelvox_adv_close(again);
+    sane_pelvox_adv_close(handle_);
 }
 
 TEST_F(OpenClose, FeederScannerDescription)
@@ -303,7 +304,7 @@ TEST_F(OpenClose, FeederScannerDescription)
     EXPECT_EQ(Field(s->pLongPageIndex[1].Length), 34000u);
     EXPECT_EQ(s->gamma_table[3][200], 200);
     EXPECT_EQ(s->pipe, -1);
-    sane_pelvox_adv_close(s);
+    sane_pelvox_adv_close(handle_);
 }
 
 TEST_F(OpenClose, LongPageTableReadOnlyWhenOffered)
@@ -331,7 +332,7 @@ TEST_F(OpenClose, LongPageTableReadOnlyWhenOffered)
             EXPECT_STREQ(s->hw->source_list[0], "Flatbed");
             EXPECT_EQ(s->hw->source_list[1], nullptr);
         }
-        sane_pelvox_adv_close(s);
+        sane_pelvox_adv_close(handle_);
     }
 }
 
@@ -355,7 +356,7 @@ TEST_F(OpenClose, OlderInterfaceDriver)
     EXPECT_STREQ(s->hw->source_list[0], "ADF Duplex");
 
     g_world.journal.clear();
-    sane_pelvox_adv_close(s);
+    sane_pelvox_adv_close(handle_);
     // The older interface has no device termination: that flag stays.
     EXPECT_EQ(Journal(), "TerminateLib TerminateDriver");
     EXPECT_TRUE(g_pInitStatus->init_device_success);
@@ -392,7 +393,7 @@ TEST_F(OpenClose, ImageLibraryLogFolderIsPrivate)
     struct stat st;
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    sane_pelvox_adv_close(s);
+    sane_pelvox_adv_close(handle_);
     rmdir(folder.c_str());
     rmdir(home);
     if (savedHome)

@@ -12,18 +12,18 @@
 
 namespace {
 
-std::string Value(Qorvane_Scanner* s, int option)
+std::string Value(SANE_Handle h, int option)
 {
     char text[64] = {};
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, option, SANE_ACTION_GET_VALUE, text, nullptr),
+    EXPECT_EQ(sane_pelvox_adv_control_option(h, option, SANE_ACTION_GET_VALUE, text, nullptr),
               SANE_STATUS_GOOD);
     return text;
 }
 
-SANE_Word Word(Qorvane_Scanner* s, int option)
+SANE_Word Word(SANE_Handle h, int option)
 {
     SANE_Word w = -12345;
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, option, SANE_ACTION_GET_VALUE, &w, nullptr),
+    EXPECT_EQ(sane_pelvox_adv_control_option(h, option, SANE_ACTION_GET_VALUE, &w, nullptr),
               SANE_STATUS_GOOD);
     return w;
 }
@@ -51,7 +51,7 @@ TEST(OptionTable, ThirtySevenOptionsInEightGroups)
         "eject-paper"};
     int groups = 0;
     for (int i = 0; i < NUM_OPTIONS; ++i) {
-        const SANE_Option_Descriptor* d = sane_pelvox_adv_get_option_descriptor(t.s, i);
+        const SANE_Option_Descriptor* d = sane_pelvox_adv_get_option_descriptor(t.h, i);
         ASSERT_NE(d, nullptr) << i;
         if (!names[i]) {
             EXPECT_EQ(d->type, SANE_TYPE_GROUP) << i;
@@ -62,29 +62,29 @@ TEST(OptionTable, ThirtySevenOptionsInEightGroups)
         }
     }
     EXPECT_EQ(groups, 8);
-    EXPECT_EQ(sane_pelvox_adv_get_option_descriptor(t.s, NUM_OPTIONS), nullptr);
-    EXPECT_EQ(sane_pelvox_adv_get_option_descriptor(t.s, -1), nullptr);
-    EXPECT_EQ(Word(t.s, OPT_NUM_OPTS), NUM_OPTIONS);
+    EXPECT_EQ(sane_pelvox_adv_get_option_descriptor(t.h, NUM_OPTIONS), nullptr);
+    EXPECT_EQ(sane_pelvox_adv_get_option_descriptor(t.h, -1), nullptr);
+    EXPECT_EQ(Word(t.h, OPT_NUM_OPTS), NUM_OPTIONS);
 }
 
 TEST(OptionTable, ValuesAfterOpen)
 {
     TestScanner t;
     Qorvane_Scanner* s = t.s;
-    EXPECT_EQ(Value(s, OPT_MODE), "Color");
+    EXPECT_EQ(Value(t.h, OPT_MODE), "Color");
     EXPECT_EQ(s->c_mode, QV_TRUECOLOR);
-    EXPECT_EQ(Word(s, OPT_RESOLUTION), 300);
-    EXPECT_EQ(Value(s, OPT_SOURCE), "Automatic");
+    EXPECT_EQ(Word(t.h, OPT_RESOLUTION), 300);
+    EXPECT_EQ(Value(t.h, OPT_SOURCE), "Automatic");
     EXPECT_EQ(s->source_mode, QV_AUTOMATIC);
     // Automatic: the larger of flatbed and feeder, 5100 x 8400 pixels at 600 dpi.
-    EXPECT_EQ(Word(s, OPT_BR_X), static_cast<SANE_Word>(5100 * 25.4 / 600 * 65536));
-    EXPECT_EQ(Word(s, OPT_BR_Y), static_cast<SANE_Word>(8400 * 25.4 / 600 * 65536));
-    EXPECT_EQ(Value(s, OPT_POWERSAVING), "Enable");
-    EXPECT_EQ(Word(s, OPT_POWERSAVING_TIME), 15);
+    EXPECT_EQ(Word(t.h, OPT_BR_X), static_cast<SANE_Word>(5100 * 25.4 / 600 * 65536));
+    EXPECT_EQ(Word(t.h, OPT_BR_Y), static_cast<SANE_Word>(8400 * 25.4 / 600 * 65536));
+    EXPECT_EQ(Value(t.h, OPT_POWERSAVING), "Enable");
+    EXPECT_EQ(Word(t.h, OPT_POWERSAVING_TIME), 15);
     EXPECT_EQ(s->hw->powerofftime_range.min, 15);
-    EXPECT_EQ(Value(s, OPT_ULTRASONIC), "Disable");
-    EXPECT_EQ(Value(s, OPT_SCANNER_SN), "PVX-0042");
-    EXPECT_EQ(Value(s, OPT_CACHE_MODE), "Memory Size");
+    EXPECT_EQ(Value(t.h, OPT_ULTRASONIC), "Disable");
+    EXPECT_EQ(Value(t.h, OPT_SCANNER_SN), "PVX-0042");
+    EXPECT_EQ(Value(t.h, OPT_CACHE_MODE), "Memory Size");
     EXPECT_FALSE(Inactive(s, OPT_CACHE_MODE_SETTING_2));
     EXPECT_TRUE(Settable(s, OPT_CACHE_MODE_SETTING_2));
     EXPECT_FALSE(Inactive(s, OPT_LONG_PAPER_SCAN));
@@ -102,8 +102,8 @@ TEST(OptionTable, NvmWithoutPowerTimesAndAFullLengthSerialNumber)
     std::memset(s->newNvmdata200.SN, 'S', sizeof s->newNvmdata200.SN);  // no terminator
     s->newAbility.ScannerCapability1 = 0;
     ASSERT_EQ(InitSANEOptions(s), SANE_STATUS_GOOD);
-    EXPECT_EQ(Value(s, OPT_SCANNER_SN), std::string(23, 'S'));
-    EXPECT_EQ(Value(s, OPT_POWERSAVING), "Disable");
+    EXPECT_EQ(Value(t.h, OPT_SCANNER_SN), std::string(23, 'S'));
+    EXPECT_EQ(Value(t.h, OPT_POWERSAVING), "Disable");
     EXPECT_TRUE(Inactive(s, OPT_POWERSAVING_TIME));
     EXPECT_EQ(s->val[OPT_POWERSAVING_TIME].w, 15);
     EXPECT_EQ(s->val[OPT_POWEROFF_TIME].w, 240);
@@ -159,7 +159,7 @@ TEST_P(SetValue, StatusInfoAndStoredValue)
     EXPECT_EQ(st, c.status);
     EXPECT_EQ(info, c.info);
     if (c.storedText) {
-        EXPECT_EQ(Value(t.s, c.option), c.storedText);
+        EXPECT_EQ(Value(t.h, c.option), c.storedText);
     } else {
         EXPECT_EQ(t.s->val[c.option].w, c.storedWord);
     }
@@ -202,18 +202,18 @@ TEST(ControlOption, RefusesWhatAFrontEndMustNotDo)
     Qorvane_Scanner* s = t.s;
     SANE_Word w = 1;
     SANE_Int info = -1;
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, NUM_OPTIONS, SANE_ACTION_GET_VALUE, &w, &info),
+    EXPECT_EQ(sane_pelvox_adv_control_option(t.h, NUM_OPTIONS, SANE_ACTION_GET_VALUE, &w, &info),
               SANE_STATUS_INVAL);
     EXPECT_EQ(info, 0);
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, -1, SANE_ACTION_SET_VALUE, &w, nullptr),
+    EXPECT_EQ(sane_pelvox_adv_control_option(t.h, -1, SANE_ACTION_SET_VALUE, &w, nullptr),
               SANE_STATUS_INVAL);
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, OPT_RESOLUTION, SANE_ACTION_SET_VALUE, nullptr,
+    EXPECT_EQ(sane_pelvox_adv_control_option(t.h, OPT_RESOLUTION, SANE_ACTION_SET_VALUE, nullptr,
                                              nullptr),
               SANE_STATUS_INVAL);
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, OPT_RESOLUTION, SANE_ACTION_GET_VALUE, nullptr,
+    EXPECT_EQ(sane_pelvox_adv_control_option(t.h, OPT_RESOLUTION, SANE_ACTION_GET_VALUE, nullptr,
                                              nullptr),
               SANE_STATUS_INVAL);
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, OPT_RESOLUTION, static_cast<SANE_Action>(7), &w,
+    EXPECT_EQ(sane_pelvox_adv_control_option(t.h, OPT_RESOLUTION, static_cast<SANE_Action>(7), &w,
                                              nullptr),
               SANE_STATUS_INVAL);
     EXPECT_EQ(sane_pelvox_adv_control_option(nullptr, OPT_RESOLUTION, SANE_ACTION_GET_VALUE, &w,
@@ -222,13 +222,13 @@ TEST(ControlOption, RefusesWhatAFrontEndMustNotDo)
     // A string without a terminator inside the option's size.
     char unterminated[64];
     std::memset(unterminated, 'C', sizeof unterminated);
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, OPT_MODE, SANE_ACTION_SET_VALUE, unterminated,
+    EXPECT_EQ(sane_pelvox_adv_control_option(t.h, OPT_MODE, SANE_ACTION_SET_VALUE, unterminated,
                                              nullptr),
               SANE_STATUS_INVAL);
-    EXPECT_EQ(Value(s, OPT_MODE), "Color");
+    EXPECT_EQ(Value(t.h, OPT_MODE), "Color");
     // Inactive options are neither read nor set.
     ASSERT_EQ(t.SetString(OPT_MODE, "Lineart"), SANE_STATUS_GOOD);
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, OPT_GAMMA_VECTOR, SANE_ACTION_GET_VALUE,
+    EXPECT_EQ(sane_pelvox_adv_control_option(t.h, OPT_GAMMA_VECTOR, SANE_ACTION_GET_VALUE,
                                              s->gamma_table[0], nullptr),
               SANE_STATUS_INVAL);
 }
@@ -240,13 +240,13 @@ TEST(ControlOption, NothingIsReadOrChangedWhileScanning)
     s->scanning = SANE_TRUE;
     SANE_Word w = 0;
     EXPECT_EQ(t.SetWord(OPT_RESOLUTION, 150), SANE_STATUS_DEVICE_BUSY);
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, OPT_RESOLUTION, SANE_ACTION_GET_VALUE, &w, nullptr),
+    EXPECT_EQ(sane_pelvox_adv_control_option(t.h, OPT_RESOLUTION, SANE_ACTION_GET_VALUE, &w, nullptr),
               SANE_STATUS_DEVICE_BUSY);
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, OPT_RESOLUTION, SANE_ACTION_SET_AUTO, nullptr,
+    EXPECT_EQ(sane_pelvox_adv_control_option(t.h, OPT_RESOLUTION, SANE_ACTION_SET_AUTO, nullptr,
                                              nullptr),
               SANE_STATUS_DEVICE_BUSY);
     EXPECT_EQ(s->val[OPT_RESOLUTION].w, 300);
-    EXPECT_NE(sane_pelvox_adv_get_option_descriptor(s, OPT_RESOLUTION), nullptr);
+    EXPECT_NE(sane_pelvox_adv_get_option_descriptor(t.h, OPT_RESOLUTION), nullptr);
     s->scanning = SANE_FALSE;
 }
 
@@ -256,16 +256,16 @@ TEST(ControlOption, GroupsButtonsAndAuto)
     Qorvane_Scanner* s = t.s;
     unsigned char canary[8];
     std::memset(canary, 0xAB, sizeof canary);
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, OPT_GEOMETRY_GROUP, SANE_ACTION_GET_VALUE, canary,
+    EXPECT_EQ(sane_pelvox_adv_control_option(t.h, OPT_GEOMETRY_GROUP, SANE_ACTION_GET_VALUE, canary,
                                              nullptr),
               SANE_STATUS_GOOD);
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, OPT_EJECTPAPER, SANE_ACTION_GET_VALUE, canary,
+    EXPECT_EQ(sane_pelvox_adv_control_option(t.h, OPT_EJECTPAPER, SANE_ACTION_GET_VALUE, canary,
                                              nullptr),
               SANE_STATUS_GOOD);
     for (unsigned char c : canary)
         EXPECT_EQ(c, 0xAB);
     // No option has an automatic value.
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, OPT_BRIGHTNESS, SANE_ACTION_SET_AUTO, nullptr,
+    EXPECT_EQ(sane_pelvox_adv_control_option(t.h, OPT_BRIGHTNESS, SANE_ACTION_SET_AUTO, nullptr,
                                              nullptr),
               SANE_STATUS_INVAL);
     EXPECT_EQ(s->val[OPT_BRIGHTNESS].w, 0);
@@ -279,7 +279,7 @@ TEST(ControlOption, GammaTableIsClampedElementWiseAndMarksTheFrontEndsTable)
     for (int i = 0; i < 256; ++i)
         table[i] = i == 7 ? 300 : (i == 9 ? -4 : 255 - i);
     SANE_Int info = 0;
-    ASSERT_EQ(sane_pelvox_adv_control_option(s, OPT_GAMMA_VECTOR_R, SANE_ACTION_SET_VALUE, table,
+    ASSERT_EQ(sane_pelvox_adv_control_option(t.h, OPT_GAMMA_VECTOR_R, SANE_ACTION_SET_VALUE, table,
                                              &info),
               SANE_STATUS_GOOD);
     EXPECT_EQ(info, SANE_INFO_INEXACT);
@@ -290,7 +290,7 @@ TEST(ControlOption, GammaTableIsClampedElementWiseAndMarksTheFrontEndsTable)
     EXPECT_EQ(g_bAPSetRGBGamma, 1);
     EXPECT_EQ(g_bAPSetGamma, 0);
     SANE_Int back[256] = {};
-    ASSERT_EQ(sane_pelvox_adv_control_option(s, OPT_GAMMA_VECTOR_R, SANE_ACTION_GET_VALUE, back,
+    ASSERT_EQ(sane_pelvox_adv_control_option(t.h, OPT_GAMMA_VECTOR_R, SANE_ACTION_GET_VALUE, back,
                                              nullptr),
               SANE_STATUS_GOOD);
     EXPECT_EQ(back[200], 55);

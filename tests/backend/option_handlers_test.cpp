@@ -43,7 +43,7 @@ TEST(ColorMode, GammaTablesAndEnhancementFollowTheMode)
     }
     EXPECT_EQ(t.SetWord(OPT_BRIGHTNESS, SANE_FIX(10)), SANE_STATUS_INVAL);
     SANE_Word w = -1;
-    EXPECT_EQ(sane_pelvox_adv_control_option(s, OPT_CONTRAST, SANE_ACTION_GET_VALUE, &w, nullptr),
+    EXPECT_EQ(sane_pelvox_adv_control_option(t.h, OPT_CONTRAST, SANE_ACTION_GET_VALUE, &w, nullptr),
               SANE_STATUS_INVAL);
 
     ASSERT_EQ(t.SetString(OPT_MODE, "Gray"), SANE_STATUS_GOOD);
@@ -217,7 +217,7 @@ TEST(SourceChange, ANarrowerSourceClampsTheAreaAndTheLines)
 
     ASSERT_EQ(t.SetWord(OPT_TL_Y, 0), SANE_STATUS_GOOD);
     SANE_Parameters p{};
-    ASSERT_EQ(sane_pelvox_adv_get_parameters(s, &p), SANE_STATUS_GOOD);
+    ASSERT_EQ(sane_pelvox_adv_get_parameters(t.h, &p), SANE_STATUS_GOOD);
     EXPECT_EQ(p.lines, 3508);  // 7016 pixels at 600 dpi, scanned at 300
 
     // A wider source leaves the area as it is.
@@ -321,17 +321,16 @@ TEST(CacheMode, DescriptionsSpeakOfTheChosenMode)
 TEST(EjectPaper, DirectionFollowsTheOppositeSideOption)
 {
     TestScanner t;
-    Qorvane_Scanner* s = t.s;
     ASSERT_EQ(t.SetWord(OPT_EJECT_TO_OPPOSITE, SANE_TRUE), SANE_STATUS_GOOD);
-    ASSERT_EQ(sane_pelvox_adv_control_option(s, OPT_EJECTPAPER, SANE_ACTION_SET_VALUE, nullptr,
+    ASSERT_EQ(sane_pelvox_adv_control_option(t.h, OPT_EJECTPAPER, SANE_ACTION_SET_VALUE, nullptr,
                                              nullptr),
               SANE_STATUS_GOOD);
     ASSERT_EQ(t.SetWord(OPT_EJECT_TO_OPPOSITE, SANE_FALSE), SANE_STATUS_GOOD);
-    ASSERT_EQ(sane_pelvox_adv_control_option(s, OPT_EJECTPAPER, SANE_ACTION_SET_VALUE, nullptr,
+    ASSERT_EQ(sane_pelvox_adv_control_option(t.h, OPT_EJECTPAPER, SANE_ACTION_SET_VALUE, nullptr,
                                              nullptr),
               SANE_STATUS_GOOD);
     g_qv.feederStatus = 0;
-    ASSERT_EQ(sane_pelvox_adv_control_option(s, OPT_EJECTPAPER, SANE_ACTION_SET_VALUE, nullptr,
+    ASSERT_EQ(sane_pelvox_adv_control_option(t.h, OPT_EJECTPAPER, SANE_ACTION_SET_VALUE, nullptr,
                                              nullptr),
               SANE_STATUS_GOOD);
     EXPECT_EQ(g_qv.Calls(),

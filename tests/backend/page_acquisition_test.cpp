@@ -120,7 +120,7 @@ protected:
               double lengthMm = 20)
     {
         ASSERT_EQ(sane_pelvox_adv_open("libusb:001:002", &h_), SANE_STATUS_GOOD);
-        s_ = static_cast<Qorvane_Scanner*>(h_);
+        s_ = g_pCurrentScanner;
         SetScanSettings(h_, mode, source, dpi, widthMm, lengthMm);
         ASSERT_EQ(sane_pelvox_adv_get_parameters(h_, &params_), SANE_STATUS_GOOD);
         g_world.journal.clear();
@@ -616,7 +616,7 @@ TEST_F(Scan, OlderInterfaceJobFromStartToCancel)
     a.GrayPixelBound = 1;
     ASSERT_EQ(AppendDevice("libusb:001:003", "Pelvox", "fakeolder", "Scanner"), SANE_STATUS_GOOD);
     ASSERT_EQ(sane_pelvox_adv_open("libusb:001:003", &h_), SANE_STATUS_GOOD);
-    s_ = static_cast<Qorvane_Scanner*>(h_);
+    s_ = g_pCurrentScanner;
     SetScanSettings(h_, "Gray", "ADF Duplex", 100, 30, 20);
     ASSERT_EQ(sane_pelvox_adv_get_parameters(h_, &params_), SANE_STATUS_GOOD);
     ASSERT_EQ(setenv("PELVOX_FAKE_OLDER_SHEETS", "count=1 salt=3", 1), 0);

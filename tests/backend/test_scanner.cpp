@@ -9,6 +9,7 @@
 #include "backend/options/option_table.h"
 #include "backend/options/scanner_capabilities.h"
 #include "backend/options/string_lists.h"
+#include "backend/sane/open_handle.h"
 #include "backend/sane/sane_entry_points.h"
 
 QvRecorder g_qv;
@@ -97,10 +98,12 @@ TestScanner::TestScanner()
     BuildSourceList(dev, s, true);
     InitSANEOptions(s);
     g_pCurrentScanner = s;
+    h = IssueHandle(s);
 }
 
 TestScanner::~TestScanner()
 {
+    RetireHandle();
     g_pCurrentScanner = nullptr;
     FreeSANEOptions(s);
     FreeDeviceStringLists(dev);
@@ -115,12 +118,12 @@ TestScanner::~TestScanner()
 
 int TestScanner::SetWord(int option, SANE_Word value, SANE_Int* info)
 {
-    return sane_pelvox_adv_control_option(s, option, SANE_ACTION_SET_VALUE, &value, info);
+    return sane_pelvox_adv_control_option(h, option, SANE_ACTION_SET_VALUE, &value, info);
 }
 
 int TestScanner::SetString(int option, const char* value, SANE_Int* info)
 {
     char buffer[64] = {};
     std::strncpy(buffer, value, sizeof buffer - 1);
-    return sane_pelvox_adv_control_option(s, option, SANE_ACTION_SET_VALUE, buffer, info);
+    return sane_pelvox_adv_control_option(h, option, SANE_ACTION_SET_VALUE, buffer, info);
 }

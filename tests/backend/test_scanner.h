@@ -32,6 +32,7 @@ public:
 
     Qorvane_Scanner* s;
     Qorvane_Device* dev;
+    SANE_Handle h;  // the front end's handle of s
 
     // sane_control_option with SANE_ACTION_SET_VALUE; *info receives the flags.
     int SetWord(int option, SANE_Word value, SANE_Int* info = nullptr);

@@ -173,6 +173,7 @@ void ApplyDevice(const Statement& s, DeviceProfile& d, int* repeat)
         if (k == "vid") d.vid = static_cast<uint16_t>(Number(v));
         else if (k == "pid") d.pid = static_cast<uint16_t>(Number(v));
         else if (k == "serial") d.serial = v;
+        else if (k == "serial_string") d.serialDescriptor = Number(v) != 0;
         else if (k == "manufacturer") d.manufacturer = v;
         else if (k == "product") d.product = v;
         else if (k == "firmware") d.firmware = v;

@@ -87,6 +87,7 @@ struct DeviceProfile {
     uint16_t vid = 0;
     uint16_t pid = 0;
     std::string serial;
+    bool serialDescriptor = true;  // false: the device descriptor names no serial string
     std::string manufacturer = "PELVOX";
     std::string product = "pelvox_lima";
     std::string firmware = "0100";

@@ -63,7 +63,7 @@ int FillDeviceDescriptor(BusDevice* d, libusb_device_descriptor* desc)
     desc->bcdDevice = 0x0100;
     desc->iManufacturer = 1;
     desc->iProduct = 2;
-    desc->iSerialNumber = 3;
+    desc->iSerialNumber = p.serialDescriptor ? 3 : 0;
     desc->bNumConfigurations = 1;
     return 0;
 }
@@ -134,7 +134,7 @@ const std::string* StringOf(BusDevice* d, uint8_t index)
     switch (index) {
     case 1: return &p.manufacturer;
     case 2: return &p.product;
-    case 3: return &p.serial;
+    case 3: return p.serialDescriptor ? &p.serial : nullptr;
     default: return nullptr;
     }
 }

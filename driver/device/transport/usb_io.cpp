@@ -202,13 +202,13 @@ bool CUsbIO::InitializeDevice(const QvDrvDeviceInformation* pRecord)
             LibUsb_CloseDeviceHandle(pHandle);
             continue;
         }
-        if (record.szDeviceName[0] != '\0') {
-            char szSerial[sizeof record.szSerialNumber] = {};
-            LibUsb_GetDeviceString(pHandle, nullptr, 0, nullptr, 0, szSerial, sizeof szSerial);
-            if (std::strncmp(szSerial, record.szDeviceName, sizeof record.szDeviceName) != 0) {
-                LibUsb_CloseDeviceHandle(pHandle);
-                continue;
-            }
+        // The serial number names the device, byte for byte; a record without one is a
+        // device without one, never the first scanner of its model that has one.
+        char szSerial[sizeof record.szSerialNumber] = {};
+        LibUsb_GetDeviceString(pHandle, nullptr, 0, nullptr, 0, szSerial, sizeof szSerial);
+        if (std::strncmp(szSerial, record.szDeviceName, sizeof record.szDeviceName) != 0) {
+            LibUsb_CloseDeviceHandle(pHandle);
+            continue;
         }
         pLibUsbHandle = pHandle;
     }

@@ -154,14 +154,17 @@ TEST_F(OpenSequence, HandlesFollowTheListingAndUnknownOnesAreRefused)
     std::vector<std::string> names = DeviceNames();
     ASSERT_EQ(names.size(), 127u);
     DWORD dwHandle = 0;
-    ASSERT_EQ(qv.InitializeDevice(kCallerId, const_cast<char*>("USB:0xfe11:0x0a01:sn-127"), &dwHandle), 0);
+    ASSERT_EQ(qv.InitializeDevice(kCallerId, const_cast<char*>("usb:0xFE11:0x0A01:SN-127"), &dwHandle), 0);
     EXPECT_EQ(dwHandle, 127u);
     ASSERT_EQ(qv.InitializeDevice(kCallerId, const_cast<char*>("usb:0xFE11:0x0A01:SN-3"), &dwHandle), 0);
     EXPECT_EQ(dwHandle, 3u);
 
     DWORD dwUnchanged = 77;
-    EXPECT_EQ(qv.InitializeDevice(kCallerId, const_cast<char*>("usb:0xFE11:0x0A01:SN-128"), &dwUnchanged), -2019);
-    EXPECT_EQ(dwUnchanged, 77u);
+    // A name is compared byte for byte: in other letters it names no device.
+    for (const char* szName : {"usb:0xFE11:0x0A01:SN-128", "USB:0xfe11:0x0a01:sn-127", "usb:0xFE11:0x0A01:sn-3"}) {
+        EXPECT_EQ(qv.InitializeDevice(kCallerId, const_cast<char*>(szName), &dwUnchanged), -2019) << szName;
+        EXPECT_EQ(dwUnchanged, 77u) << szName;
+    }
     EXPECT_EQ(qv.InitializeDevice(kCallerId, nullptr, nullptr), -2005);
     void* pAbility = nullptr;
     DWORD dwUnknown = 128;

@@ -80,7 +80,7 @@ TEST_F(ManagerFixture, HandlesOneTo127InListingOrder)
     DWORD dwHandle = 0;
     ASSERT_TRUE(manager->FindDeviceHandle(nullptr, &dwHandle));
     EXPECT_EQ(dwHandle, 1u);
-    ASSERT_TRUE(manager->FindDeviceHandle("USB:0xfe11:0x0a01:sn127", &dwHandle));
+    ASSERT_TRUE(manager->FindDeviceHandle("usb:0xFE11:0x0A01:SN127", &dwHandle));
     EXPECT_EQ(dwHandle, 127u);
     ASSERT_TRUE(manager->FindDeviceHandle("usb:0xFE11:0x0A01:SN042", &dwHandle));
     EXPECT_EQ(dwHandle, 42u);
@@ -98,6 +98,27 @@ TEST_F(ManagerFixture, HandlesOneTo127InListingOrder)
     ASSERT_TRUE(AddDevice("AGAIN"));
     ASSERT_TRUE(manager->FindDeviceHandle(nullptr, &dwHandle));
     EXPECT_EQ(dwHandle, 1u);
+}
+
+// A name finds the device it names, byte for byte: serial numbers that differ in letter
+// case alone are two devices, a device without one is named without it, and a name in
+// other letters names none.
+TEST_F(ManagerFixture, ANameFindsTheDeviceItNamesByteForByte)
+{
+    for (const char* serial : {"pvxcase", "PVXCASE", "", "PvxCase"}) ASSERT_TRUE(AddDevice(serial)) << serial;
+    const struct {
+        const char* name;
+        DWORD handle;  // 0: none
+    } rows[] = {
+        {"usb:0xFE11:0x0A01:pvxcase", 1}, {"usb:0xFE11:0x0A01:PVXCASE", 2},  {"usb:0xFE11:0x0A01", 3},
+        {"usb:0xFE11:0x0A01:PvxCase", 4}, {"usb:0xFE11:0x0A01:pVXCASE", 0},  {"USB:0xfe11:0x0a01:pvxcase", 0},
+        {"usb:0xFE11:0x0A01:pvxcas", 0},  {"usb:0xFE11:0x0A01:pvxcase:", 0}, {"usb:0xfe11:0x0a01", 0},
+    };
+    for (const auto& row : rows) {
+        DWORD dwHandle = 0;
+        EXPECT_EQ(manager->FindDeviceHandle(row.name, &dwHandle), row.handle != 0) << row.name;
+        EXPECT_EQ(dwHandle, row.handle) << row.name;
+    }
 }
 
 TEST_F(ManagerFixture, DeviceListRecord)

@@ -72,6 +72,44 @@ TEST(UsbOpen, FailedSetUpGivesItsReasonAndAMissingDeviceIsNotFound)
     }
 }
 
+// The serial number of the record names the device byte for byte; a record without one
+// takes a device without one, never the first of its model. The opened device is the one
+// whose serial heads the exchange log after an inquiry.
+TEST(UsbOpen, TheRecordsSerialNumberPicksTheDevice)
+{
+    const struct {
+        const char* szProfile;
+        const char* szRecordSerial;
+        const char* szOpened;  // null: nothing to open
+    } rows[] = {
+        {"device serial=WITH\ndevice serial=NONE serial_string=0\n", "", "NONE"},
+        {"device serial=NONE serial_string=0\ndevice serial=WITH\n", "WITH", "WITH"},
+        {"device serial=pvxcase\ndevice serial=PVXCASE\n", "PVXCASE", "PVXCASE"},
+        {"device serial=PVXCASE\ndevice serial=pvxcase\n", "pvxcase", "pvxcase"},
+        {"device serial=WITH\n", "", nullptr},
+        {"device serial=pvxcase\n", "PVXCASE", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.szProfile << "record serial \"" << row.szRecordSerial << "\"");
+        UseProfile(row.szProfile);
+        const QvDrvDeviceInformation record = RecordOf(row.szRecordSerial);
+        CUsbIO io;
+        ASSERT_EQ(io.InitializeDevice(&record), row.szOpened != nullptr);
+        if (!row.szOpened) {
+            EXPECT_EQ(io.GetStatus(), -MOKU_NOT_FOUND_SCANNER);
+            continue;
+        }
+        emu::ClearLog();
+        ASSERT_TRUE(io.IoLockStart());
+        BYTE command[kCommandBlockSize] = {kOpcodeInquiry};
+        command[10] = 5;
+        BYTE answer[5] = {};
+        EXPECT_TRUE(io.DoIo(command, answer, sizeof answer, 0));
+        io.IoLockEnd();
+        EXPECT_EQ(emu::Log().rfind(std::string(row.szOpened) + " ", 0), 0u) << emu::Log();
+    }
+}
+
 // A device given up in the middle of an exchange is opened again before its next use; when
 // that open fails, the call that needed the device reports why.
 TEST(UsbOpen, ReopenAfterAGivenUpExchangeReportsItsFailure)

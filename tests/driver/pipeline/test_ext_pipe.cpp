@@ -451,26 +451,33 @@ INSTANTIATE_TEST_SUITE_P(Modes, ExtPipeStream,
                          [](const testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
 
 // A pipe of 4 MiB that never grows: a reader waits for `read` bytes after `before` were
-// written, then a writer writes `write` bytes. Both return within a bound; whether both
-// got their bytes, and the pipe's failure status.
+// written and `pages` pages counted, then a writer (held to one page while more are there,
+// as the I/O thread is) waits until the pipe's usage is low and writes `write` bytes. Both
+// return within a bound; whether both got their bytes, and the pipe's failure status.
 struct StallCase {
     const char* name;
     long long before, read, write;
+    unsigned pages;
     bool stalls;
 };
 
 TEST(PipeStall, BothSidesWaitingForWhatTheOtherCannotGiveFailThePipe)
 {
     const StallCase cases[] = {
-        {"packet larger than the pipe", 0, 3 * kMiB, 5 * kMiB, true},
-        {"packet beside what the reader waits for", kMiB, 2 * kMiB, 3 * kMiB + kMiB / 2, true},
-        {"packet with room beside the reader's need", kMiB, 2 * kMiB, 2 * kMiB, false},
+        {"packet larger than the pipe", 0, 3 * kMiB, 5 * kMiB, 0, true},
+        {"packet beside what the reader waits for", kMiB, 2 * kMiB, 3 * kMiB + kMiB / 2, 0, true},
+        {"packet with room beside the reader's need", kMiB, 2 * kMiB, 2 * kMiB, 0, false},
+        // The writer waits for a page to leave, the reader for bytes of the page it reads.
+        {"pages over the writer's bound while the reader waits for data", kMiB, 2 * kMiB, kMiB, 2, true},
+        {"pages at the writer's bound", kMiB, 2 * kMiB, kMiB, 1, false},
     };
     for (const StallCase& c : cases) {
         SCOPED_TRACE(c.name);
         ItemWithLimit item(64 * kMiB);
         CExtPipe pipe(&item, 0, 0);
         ASSERT_EQ(pipe.TotalSize(), 4LL * kMiB);
+        pipe.SetMaximumPageCount(1);
+        for (unsigned i = 0; i < c.pages; ++i) pipe.IncreasePageCount();
         std::vector<unsigned char> bytes(static_cast<size_t>(c.before + c.write), 7);
         if (c.before) ASSERT_EQ(pipe.Write(static_cast<unsigned>(c.before), bytes.data()), 1);
         std::vector<unsigned char> got(static_cast<size_t>(c.read));
@@ -478,6 +485,7 @@ TEST(PipeStall, BothSidesWaitingForWhatTheOtherCannotGiveFailThePipe)
         // Whichever side waits second finds the other's wait.
         reader.wait_for(std::chrono::milliseconds(50));
         auto writer = std::async(std::launch::async, [&] {
+            if (pipe.IsHighUsage()) pipe.WaitToLowUsage();
             return pipe.Write(static_cast<unsigned>(c.write), bytes.data() + c.before);
         });
         const bool writerEnded = writer.wait_for(std::chrono::seconds(20)) == std::future_status::ready;

@@ -1,5 +1,6 @@
 // The temporary file of a pipe in disk mode: its descriptor is close-on-exec and never a
-// standard descriptor, also in a program that runs with those closed.
+// standard descriptor, also in a program that runs with those closed, and its file is the
+// owner's alone whatever the umask.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -36,9 +37,14 @@ struct DiskModeItem : CScannerManagerScannerItem {
 };
 
 // With the standard descriptors closed (the ones listed) and open: the descriptors the
-// pipe made are above them, close-on-exec, and name no file.
+// pipe made are above them, close-on-exec, name no file and are open to the owner alone,
+// under a umask that would let a wider mode through.
 TEST(PipeDescriptors, DiskModeFileIsCloseOnExecAboveTheStandardOnesAndUnnamed)
 {
+    struct UmaskScope {
+        mode_t saved = umask(0);
+        ~UmaskScope() { umask(saved); }
+    } openUmask;
     for (const std::set<int>& closed : {std::set<int>{}, std::set<int>{0, 1, 2}, std::set<int>{0}, std::set<int>{2}}) {
         int saved[3];
         for (int fd = 0; fd < 3; ++fd) saved[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 10);
