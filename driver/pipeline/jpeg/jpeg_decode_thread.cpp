@@ -148,11 +148,12 @@ private:
         jfif_.pChromaTable = tables_ + 64;
     }
 
-    // The page is the stream the device sent: its own header gives the lines where the
-    // page values state fewer; a stream short of the lines they state lost them, and the
-    // page fails. Bytes per line that the stream does not hold, or that no line of the
-    // job's window can hold, would size the strips and the padding by a lie: the page
-    // fails instead. False after a log line.
+    // The page is the stream the device sent: its header (its own, or the one made for bare
+    // data with the lines the data hold) gives the lines where the page values state fewer;
+    // a stream short of the lines they state lost them, and the page fails. Bytes per line
+    // that the stream does not hold, or that no line of the job's window can hold, would
+    // size the strips and the padding by a lie: the page fails instead. False after a log
+    // line.
     bool TakeStreamFacts()
     {
         const DWORD dwLineBound = s_.device.PixelNum * 3;
