@@ -5,8 +5,12 @@
 // values.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "driver/pipeline/jpeg/jpeg_data_rows.h"
 #include "tests/emulator/device_jpeg.h"
@@ -77,6 +81,49 @@ TEST(JpegDataRows, TheDataTellTheRowsWhateverTheFrameSays)
             EXPECT_EQ(again.rows, Rows(s)) << "frame of " << lie << " lines";
             EXPECT_EQ(again.frameLines, lie);
         }
+    }
+}
+
+// A gray stream with a restart marker every `interval` MCUs (libjpeg, as a device that
+// restarts its coder would send).
+std::vector<uint8_t> EncodeWithRestarts(uint32_t width, uint32_t height, unsigned interval)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = width;
+    c.image_height = height;
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    c.restart_interval = interval;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> line(width);
+    while (c.next_scanline < c.image_height) {
+        for (uint32_t x = 0; x < width; ++x) line[x] = static_cast<uint8_t>(x * 5 + c.next_scanline * 3);
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> stream(out, out + size);
+    std::free(out);
+    return stream;
+}
+
+TEST(JpegDataRows, RestartMarkersJoinTheirIntervals)
+{
+    for (unsigned interval : {1u, 3u, 5u, 38u}) {
+        SCOPED_TRACE("restart every " + std::to_string(interval) + " MCUs");
+        const std::vector<uint8_t> stream = EncodeWithRestarts(300, 314, interval);
+        JpegDataRows d;
+        ASSERT_TRUE(FindJpegDataRows(stream.data(), stream.size(), &d));
+        EXPECT_EQ(d.rows, 40u);
+        EXPECT_EQ(d.rowLines, 8u);
     }
 }
 
