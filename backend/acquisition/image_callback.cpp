@@ -77,7 +77,7 @@ int64_t DecodeJpegPage(Qorvane_Scanner* s, int64_t status)
     const size_t room = static_cast<size_t>(b.pBuffer + b.dwBufferSize - start);
     const uint32_t channels = s->newScanParam.BitsPerPixel == 24 ? 3 : 1;
     // The page is the stream the device sent: its header gives the lines where the page
-    // values state fewer. A stream short of the lines they state lost them, and one the
+    // values state fewer (the driver frames bare data with the lines the data hold). A stream short of the lines they state lost them, and one the
     // page buffer cannot hold is not decoded: the page fails.
     const JPEGRAWINFO stated{info.Width, info.Height, info.BytesPerLine, s->newScanParam.XRes,
                              s->newScanParam.BitsPerPixel};

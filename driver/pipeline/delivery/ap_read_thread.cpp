@@ -19,6 +19,7 @@
 #include "driver/pipeline/delivery/read_handover.h"
 #include "driver/pipeline/delivery/status_list.h"
 #include "driver/pipeline/jpeg/jfif_writer.h"
+#include "driver/pipeline/jpeg/jpeg_data_rows.h"
 #include "driver/pipeline/pipe/huge_pages.h"
 #include "driver/support/debug_log.h"
 #include "driver/support/status_codes.h"
@@ -332,11 +333,14 @@ int AddJfifPiece(JfifPage* pPage, BYTE* pData, DWORD dwLength, bool blEnd)
 // Closes the stream of the page and hands it over: in one call when it fits the block,
 // else in blocks whose last one carries the page's status list, height and width.
 // Returns the last call-back's result; *pblFailed tells a writer failure (already reported).
-long DeliverJfifPage(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& parameter, JfifPage* pPage,
-                     const Piece& piece, DWORD dwBlock, long long llStatus, long long llMessage, bool* pblFailed)
+long DeliverJfifPage(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER200& parameter, DWORD dwWindowLines,
+                     JfifPage* pPage, const Piece& piece, DWORD dwBlock, long long llStatus, long long llMessage,
+                     bool* pblFailed)
 {
     _JFIF* pJfif = &pPage->record;
     int nResult = AddJfifPiece(pPage, pItem->pAPBuffer, piece.dwLength, true);
+    // The writer read the lines of a frame the device sent; the page values replace them.
+    const int nDeviceFrame = pJfif->in.nHasHeader ? std::max(pJfif->nHeight, 0) : 0;
     if (nResult == QVJFIF_OK) {
         pJfif->nBitPerPixel = parameter.BitsPerPixel;
         pJfif->nWidth = static_cast<int>(pItem->dwImageWidth);
@@ -348,6 +352,9 @@ long DeliverJfifPage(CScannerManagerScannerItem* pItem, const SCANPARAMETER_VER2
         pJfif->pChromaTable = pItem->bDQT_C;
         nResult = WriteJfifPiece(pJfif, nullptr, 0, 1);
     }
+    if (nResult == QVJFIF_OK)
+        FrameWrappedJpegByData(pJfif->pJFIF, static_cast<size_t>(std::max(pJfif->nJFIFSize, 0)),
+                               static_cast<uint32_t>(nDeviceFrame), pItem->dwImageHeight, dwWindowLines);
     if (nResult != QVJFIF_OK) {
         DeliverWriterError(pItem, nResult);
         *pblFailed = true;
@@ -469,8 +476,8 @@ void DeliverPage(CScannerManagerScannerItem* pItem)
         } else {
             if (llMessage == 0) llMessage = llKeptMessage;
             bool blFailed = false;
-            lResult = DeliverJfifPage(pItem, application.V200, &jfif, piece, dwBlock, llStatus, llMessage,
-                                      &blFailed);
+            lResult = DeliverJfifPage(pItem, application.V200, device.V200.LineNum, &jfif, piece, dwBlock, llStatus,
+                                      llMessage, &blFailed);
             if (blFailed) return;
         }
         if (lResult == kCallBackCancelJob) DoCancel(pItem);

@@ -12,6 +12,7 @@
 #include "driver/device/models/device_data_offsets.h"
 #include "driver/pipeline/bridge/veltro_bridge.h"
 #include "driver/pipeline/jpeg/jfif_writer.h"
+#include "driver/pipeline/jpeg/jpeg_data_rows.h"
 #include "driver/pipeline/jpeg/jpeg_thread_page.h"
 #include "driver/pipeline/jpeg/padding_lines.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
@@ -84,6 +85,7 @@ private:
         QVJFIFFree(&jfif_);
         jfif_.nWidth = static_cast<int>(s_.device.PixelNum);
         jfif_.nHeight = static_cast<int>(std::min<DWORD>(s_.device.LineNum, 65535));
+        dwDeviceFrame_ = 0;
         stream_.clear();
     }
 
@@ -106,6 +108,8 @@ private:
             return;
         }
         const int nResult = QVJFIFWrite(&jfif_, pData, static_cast<int>(dwPiece), 0);
+        // The writer reads the lines of a frame the device sent; the page values replace them.
+        if (jfif_.in.nHasHeader) dwDeviceFrame_ = static_cast<DWORD>(std::max(jfif_.nHeight, 0));
         if (nResult == QVJFIF_OK) return;
         DbgPrintf(1, "JpegDecodeThread: QVJFIF error=%d", nResult);
         CExtPipe_PacketHeader failure = header;
@@ -144,11 +148,12 @@ private:
         jfif_.pChromaTable = tables_ + 64;
     }
 
-    // The page is the stream the device sent: its own header gives the lines where the
-    // page values state fewer; a stream short of the lines they state lost them, and the
-    // page fails. Bytes per line that the stream does not hold, or that no line of the
-    // job's window can hold, would size the strips and the padding by a lie: the page
-    // fails instead. False after a log line.
+    // The page is the stream the device sent: its header (its own, or the one made for bare
+    // data with the lines the data hold) gives the lines where the page values state fewer;
+    // a stream short of the lines they state lost them, and the page fails. Bytes per line
+    // that the stream does not hold, or that no line of the job's window can hold, would
+    // size the strips and the padding by a lie: the page fails instead. False after a log
+    // line.
     bool TakeStreamFacts()
     {
         const DWORD dwLineBound = s_.device.PixelNum * 3;
@@ -345,6 +350,9 @@ private:
         } else {
             int nResult = QVJFIF_OK;
             if (s_.blWrap && blCollected_) nResult = QVJFIFWrite(&jfif_, nullptr, 0, 1);
+            if (s_.blWrap && blCollected_ && nResult == QVJFIF_OK)
+                FrameWrappedJpegByData(jfif_.pJFIF, static_cast<size_t>(std::max(jfif_.nJFIFSize, 0)), dwDeviceFrame_,
+                                       DecodePageInformation(pageInfo_).dwHeight, s_.device.LineNum);
             const bool blFacts = nResult == QVJFIF_OK && TakeStreamFacts();
             if (blFacts) ApplyLengthRule();
             if (blFacts && wHeight_ == 0 && wPadding_ == 0) {
@@ -406,6 +414,7 @@ private:
     BYTE pageInfo_[kPageInfoSize] = {};
     BYTE tables_[128] = {};
     CExtPipe_PacketHeader eop_{};
+    DWORD dwDeviceFrame_ = 0;  // lines of the frame the device sent, 0 for bare data
     bool blHavePageInfo_ = false;
     bool blHaveEop_ = false;
     bool blCollected_ = false;  // the page has brought compressed bytes
