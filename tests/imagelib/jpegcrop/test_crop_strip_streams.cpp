@@ -76,20 +76,22 @@ Page AskPage(Family f, NIDATA& ni, bool jfifOut, int channels, const Bytes* last
 
 constexpr int kWidth = 64, kStripLines = 64;
 
-// Two strips of a page whose last 16 lines of each strip are black, so that the strips'
-// last restart intervals are short and end close to the end marker.
-std::vector<Bytes> PageStrips(int channels, const std::string& cjpegOptions)
+// The strips of a page, one for each set of cjpeg options, whose last 16 lines are
+// black, so that the strips' last restart intervals are short and end close to the end
+// marker.
+std::vector<Bytes> PageStrips(int channels, const std::vector<std::string>& cjpegOptions)
 {
-    Image page = jpegtest::makePicture(kWidth, 2 * kStripLines, channels);
+    const int count = int(cjpegOptions.size());
+    Image page = jpegtest::makePicture(kWidth, count * kStripLines, channels);
     const size_t row = size_t(kWidth) * channels;
     std::vector<Bytes> strips;
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < count; ++s) {
         for (int y = s * kStripLines + 48; y < (s + 1) * kStripLines; ++y)
             std::fill_n(page.pixels.begin() + long(row * y), row, 0);
         Image part{kWidth, kStripLines, channels,
                    Bytes(page.pixels.begin() + long(row * s * kStripLines),
                          page.pixels.begin() + long(row * (s + 1) * kStripLines))};
-        Bytes strip = jpegtest::cjpeg(part, "-quality 75 -dct int " + cjpegOptions);
+        Bytes strip = jpegtest::cjpeg(part, "-quality 75 -dct int " + cjpegOptions[size_t(s)]);
         // cjpeg leaves the density unset: 200 dpi, as a scanner's strips state it.
         if (strip.size() > 20 && strip[2] == 0xFF && strip[3] == 0xE0) {
             const uint8_t density[] = {1, 0, 200, 0, 200};
@@ -128,11 +130,25 @@ Bytes Expected(const std::vector<Bytes>& strips)
     return all;
 }
 
+// Gives the strips without asking for the page; false (a failure noted) when one is not
+// taken, so that a table goes on with its next row.
+bool GiveStrips(Family f, const std::vector<Bytes>& strips, NIDATA& ni)
+{
+    for (const Bytes& s : strips) {
+        const Answer a = Call(f, &s, false, ni);
+        EXPECT_EQ(a.msg, 0) << "a strip of " << s.size() << " bytes";
+        EXPECT_EQ(a.status, 0);
+        if (a.msg != 0 || a.status != 0) return false;
+    }
+    return true;
+}
+
 class CropStripStreams : public CropTest {};
 
 // Restart intervals from one block to longer than the strip, on gray and 4:2:0 colour
-// strips: the page holds every strip whole, whichever export collects it and whatever
-// the output; djpeg reads the JFIF output without a warning. (Both exports hand out the
+// strips, between which a strip without them comes: the page holds every strip whole,
+// whichever export collects it and whatever the output; djpeg reads the JFIF output
+// without a warning. (Both exports hand out the
 // same streams, so djpeg reads one export's, for time.)
 TEST_F(CropStripStreams, StripsWithRestartIntervalsOfEveryLengthGiveTheirWholePage)
 {
@@ -143,7 +159,7 @@ TEST_F(CropStripStreams, StripsWithRestartIntervalsOfEveryLengthGiveTheirWholePa
                                "-restart 63B", "-restart 65B", "-restart 500B"};
     for (const int channels : {1, 3})
         for (const char* restart : intervals) {
-            const std::vector<Bytes> strips = PageStrips(channels, restart);
+            const std::vector<Bytes> strips = PageStrips(channels, {restart, "", restart});
             ASSERT_FALSE(strips[0].empty()) << "cjpeg " << restart;
             const Bytes expected = Expected(strips);
             std::vector<Bytes> firstStreams;
@@ -153,15 +169,12 @@ TEST_F(CropStripStreams, StripsWithRestartIntervalsOfEveryLengthGiveTheirWholePa
                                  restart + ", " + std::to_string(RestartMarkers(strips[0])) + " RSTn a strip, " +
                                  (jfifOut ? "JFIF" : "raster") + " out");
                     NIDATA ni = JfifStripRecord(channels, jfifOut);
-                    for (const Bytes& s : strips) {
-                        const Answer a = Call(f, &s, false, ni);
-                        ASSERT_EQ(a.msg, 0);
-                        ASSERT_EQ(a.status, 0);
-                    }
+                    if (!GiveStrips(f, strips, ni)) continue;
                     const Page page = AskPage(f, ni, jfifOut, channels);
-                    ASSERT_EQ(page.msg, 0);
+                    EXPECT_EQ(page.msg, 0);
+                    if (page.msg != 0) continue;
                     EXPECT_EQ(page.status, 0);
-                    EXPECT_EQ(page.lines, 2 * kStripLines);
+                    EXPECT_EQ(page.lines, 3 * kStripLines);
                     EXPECT_EQ(page.pixels, expected);
                     if (!jfifOut) continue;
                     if (f == Family::kCrop) {
@@ -171,7 +184,7 @@ TEST_F(CropStripStreams, StripsWithRestartIntervalsOfEveryLengthGiveTheirWholePa
                             lines += jpegtest::djpeg(out, &warnings).height;
                             EXPECT_EQ(warnings, "");
                         }
-                        EXPECT_EQ(lines, 2 * kStripLines);
+                        EXPECT_EQ(lines, 3 * kStripLines);
                         firstStreams = page.streams;
                     } else {
                         EXPECT_EQ(page.streams, firstStreams);
@@ -187,16 +200,16 @@ TEST_F(CropStripStreams, BytesAfterTheEndMarkerLeaveThePageAsItIs)
     const Bytes zeros(300, 0), ones(80, 0xFF), junk = {0x12, 0xFF, 0xD0, 0x00, 0xFF, 0xD9, 0x34};
     for (const char* restart : {"", "-restart 1"})
         for (const Bytes* padding : {&zeros, &ones, &junk}) {
-            std::vector<Bytes> strips = PageStrips(1, restart);
+            std::vector<Bytes> strips = PageStrips(1, {restart, restart});
             const Bytes expected = Expected(strips);
             for (Bytes& s : strips) s.insert(s.end(), padding->begin(), padding->end());
             for (const Family f : {Family::kCrop, Family::kCropCont}) {
                 SCOPED_TRACE(std::string(NameOf(f)) + ", cjpeg " + restart + ", " + std::to_string(padding->size()) +
                              " bytes after the end marker");
                 NIDATA ni = JfifStripRecord(1, false);
-                for (const Bytes& s : strips) ASSERT_EQ(Call(f, &s, false, ni).msg, 0);
+                if (!GiveStrips(f, strips, ni)) continue;
                 const Page page = AskPage(f, ni, false, 1);
-                ASSERT_EQ(page.msg, 0);
+                EXPECT_EQ(page.msg, 0);
                 EXPECT_EQ(page.lines, 2 * kStripLines);
                 EXPECT_EQ(page.pixels, expected);
             }
@@ -207,7 +220,7 @@ TEST_F(CropStripStreams, BytesAfterTheEndMarkerLeaveThePageAsItIs)
 // with the strips given before it.
 TEST_F(CropStripStreams, AStripCutInsideItsScanIsRefusedAndThePageGoesOn)
 {
-    const std::vector<Bytes> strips = PageStrips(1, "-restart 1");
+    const std::vector<Bytes> strips = PageStrips(1, {"-restart 1", "-restart 1"});
     const Bytes& whole = strips[1];
     size_t lastRestart = 0;
     for (size_t i = 0; i + 1 < whole.size(); ++i)
@@ -219,14 +232,14 @@ TEST_F(CropStripStreams, AStripCutInsideItsScanIsRefusedAndThePageGoesOn)
             SCOPED_TRACE(std::string(NameOf(f)) + ", cut to " + std::to_string(cut) + " of " +
                          std::to_string(whole.size()) + " bytes");
             NIDATA ni = JfifStripRecord(1, false);
-            ASSERT_EQ(Call(f, &strips[0], false, ni).msg, 0);
+            if (!GiveStrips(f, {strips[0]}, ni)) continue;
             const Bytes cutStrip(whole.begin(), whole.begin() + long(cut));
             const Answer refused = Call(f, &cutStrip, false, ni);
             EXPECT_EQ(refused.msg, SS_ILLEGALDATA);
             EXPECT_EQ(refused.status, ERR_ILLEGALDATA);
-            ASSERT_EQ(Call(f, &whole, false, ni).msg, 0);
+            if (!GiveStrips(f, {whole}, ni)) continue;
             const Page page = AskPage(f, ni, false, 1);
-            ASSERT_EQ(page.msg, 0);
+            EXPECT_EQ(page.msg, 0);
             EXPECT_EQ(page.lines, 2 * kStripLines);
             EXPECT_EQ(page.pixels, Expected(strips));
         }
@@ -255,7 +268,7 @@ TEST_F(CropStripStreams, AFrameHeaderLargerThanItsDataIsRefused)
     const Claim claims[] = {{65000, 65535}, {65535, 65535}, {64, 65535}, {8192, 8192}, {2048, 2048}};
     const Bytes padding(400000, 0);
     for (const int channels : {1, 3}) {
-        const std::vector<Bytes> strips = PageStrips(channels, "");
+        const std::vector<Bytes> strips = PageStrips(channels, {"", ""});
         for (const Claim& c : claims)
             for (const bool padded : {false, true})
                 for (const Family f : {Family::kCrop, Family::kCropCont}) {
@@ -265,14 +278,16 @@ TEST_F(CropStripStreams, AFrameHeaderLargerThanItsDataIsRefused)
                     Bytes claim = WithFrame(strips[1], c.width, c.height);
                     if (padded) claim.insert(claim.end(), padding.begin(), padding.end());
                     NIDATA ni = JfifStripRecord(channels, false);
-                    ASSERT_EQ(Call(f, &strips[0], false, ni).msg, 0);
+                    if (!GiveStrips(f, {strips[0]}, ni)) continue;
                     const Answer refused = Call(f, &claim, false, ni);
                     EXPECT_EQ(refused.msg, SS_ILLEGALDATA);
                     EXPECT_EQ(refused.status, ERR_ILLEGALDATA);
-                    ASSERT_EQ(Call(f, &strips[1], false, ni).msg, 0);
-                    const Page page = AskPage(f, ni, false, channels);
-                    ASSERT_EQ(page.msg, 0);
-                    EXPECT_EQ(page.lines, 2 * kStripLines);
+                    if (refused.msg == 0) Call(f, nullptr, false, ni);  // the job dropped
+                    if (refused.msg != 0 && GiveStrips(f, {strips[1]}, ni)) {
+                        const Page page = AskPage(f, ni, false, channels);
+                        EXPECT_EQ(page.msg, 0);
+                        EXPECT_EQ(page.lines, 2 * kStripLines);
+                    }
 
                     NIDATA whole = JfifStripRecord(channels, false);
                     const Answer wholeRefused = Call(f, &claim, true, whole);
