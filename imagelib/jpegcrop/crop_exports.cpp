@@ -48,8 +48,8 @@ void releaseJob(const ExportFrame& frame, NIDATA* pNi)
 // answers.
 class HeldJob {
 public:
-    HeldJob(const ExportFrame& frame, NIDATA& ni, int64_t contScan)
-        : frame_(frame), ni_(ni), id_(ni.OutImage.InternalUse), begun_(id_ == 0), contScan_(contScan),
+    HeldJob(const ExportFrame& frame, NIDATA& ni)
+        : frame_(frame), ni_(ni), id_(ni.OutImage.InternalUse), begun_(id_ == 0),
           requestLines_{jpgKZRequestLines(0), jpgKZRequestLines(1)}
     {
     }
@@ -73,7 +73,7 @@ public:
         if (!job) return false;
         record_ = *job;
         join_ = jpgKZMarkJoin(*job);
-        sourceCalls_ = *jpgKZSourceCalls(id, contScan_);
+        sourceCalls_ = *jpgKZSourceCalls(id);
         return true;
     }
     void StripJoined() { stripJoined_ = true; }
@@ -102,7 +102,7 @@ public:
             return jpgKZEndJob(id_);
         }
         *job = record_;
-        *jpgKZSourceCalls(id_, contScan_) = sourceCalls_;
+        *jpgKZSourceCalls(id_) = sourceCalls_;
     }
 
 private:
@@ -110,7 +110,6 @@ private:
     NIDATA& ni_;
     uint8_t id_;
     bool begun_, stripJoined_ = false, settled_ = false;
-    int64_t contScan_;
     int64_t requestLines_[2];
     JPGCrop record_{};
     JpgJoinMark join_{};
@@ -216,7 +215,7 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
         return {SS_SUCCESS, ERR_NONE};
     }
     int64_t msg = SS_SUCCESS, status = ERR_NONE;
-    HeldJob held(frame, *pNi, c.contScan);
+    HeldJob held(frame, *pNi);
     auto failed = [&held](int64_t m, int64_t st) -> ImageResult {
         held.Fail();
         return {m, st};
@@ -236,7 +235,7 @@ ImageResult runCrop(ExportFrame& frame, const CropCall& c, const void* pSrc, voi
     const bool stripWiseEngine = c.contScan && pDes && in.ScanType != 0 && (out.AutoCrop || out.Rotate);
     if (stripWiseEngine && !held.KeepEngines()) return failed(SS_LOWMEMORY, ERR_LOWMEMORY);
     const int64_t compact = (out.OutMode & 0x2000) ? 1 : 0;
-    int64_t* sourceCalls = jpgKZSourceCalls(out.InternalUse, c.contScan);
+    int64_t* sourceCalls = jpgKZSourceCalls(out.InternalUse);
     if (pSrc) {
         const int64_t before = (*sourceCalls)++;
         if (before != 0 || !pDes) {

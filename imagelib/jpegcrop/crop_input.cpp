@@ -6,7 +6,7 @@
 
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/result_codes.h"
-#include "imagelib/jpegcrop/crop_stream_header.h"
+#include "imagelib/jpegcrop/crop_coded_data.h"
 #include "veltro/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_log.h"
@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint64_t kMinJpegStrip = 256;
 constexpr uint32_t kHeaderWindow = 2048;
-constexpr uint32_t kEndWindow = 64;
 constexpr int64_t kMaxRestartMcus = 65535;
 constexpr int64_t kCompactLimitInches = 32;
 constexpr uint8_t kBatchQuality = 30;
@@ -31,8 +30,8 @@ using Fail = ImageResult;
 struct JpegStrip : CropStreamHeader {
     const uint8_t* data;
     uint32_t size;
-    int64_t strips;
-    uint32_t dataEnd;   // first RSTn or EOI in the last bytes, else the end
+    int64_t strips;     // restart intervals of the strip's own
+    uint32_t dataEnd;   // the strip's end of image
 };
 
 bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
@@ -56,24 +55,17 @@ bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
         f = {SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
         return false;
     }
-    s.dataEnd = s.size;
-    bool ended = false;
-    for (uint32_t k = s.size > kEndWindow ? s.size - kEndWindow : 0; k + 1 < s.size; ++k) {
-        if (p[k] != 0xFF) continue;
-        if (p[k + 1] == 0xD9) ended = true;
-        if (s.dataEnd == s.size && (p[k + 1] == 0xD9 || (p[k + 1] >= 0xD0 && p[k + 1] <= 0xD7))) s.dataEnd = k;
-    }
-    if (!ended) {
-        // A strip cut short: joined, its missing lines would only show at the page's end.
-        JPG_LOG_ERROR("Error!!The strip has no end of image: ulSrcJFIFSize=%u\n", s.size);
+    CropCodedData scan;
+    if (!readCropCodedData(p, s.size, s, &scan, &f)) return false;
+    // A strip cut short, joined, would only show its missing lines at the page's end;
+    // restart markers without an interval to count them by cannot be joined.
+    if (!scan.ended || (scan.restarts > 0 && s.driPos < 0)) {
+        JPG_LOG_ERROR("Error!!The strip's scan is cut or damaged: ulSrcJFIFSize=%u\n", s.size);
         f = {SS_ILLEGALDATA, ERR_ILLEGALDATA};
         return false;
     }
-    if (s.dataEnd < s.headerEnd) s.dataEnd = s.headerEnd;
-    s.strips = 1;
-    for (const uint8_t* q = p + s.headerEnd, *end = p + s.dataEnd;
-         (q = static_cast<const uint8_t*>(std::memchr(q, 0xFF, size_t(end - q)))) && q + 1 < end; ++q)
-        if (q[1] >= 0xD0 && q[1] <= 0xD7) ++s.strips;
+    s.dataEnd = scan.end;
+    s.strips = scan.restarts + 1;
     return true;
 }
 
@@ -116,7 +108,9 @@ bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t*
                  int64_t rawStep, Fail& f)
 {
     JpgImage* last = lastBlock(job);
-    bool fresh = !last || (jpeg && jpeg->mcus > kMaxRestartMcus) || last->bSealed;
+    // A strip of restart intervals of its own keeps its interval and its markers' order:
+    // it starts a block and seals it.
+    bool fresh = !last || (jpeg && (jpeg->mcus > kMaxRestartMcus || jpeg->strips > 1)) || last->bSealed;
     // The last block is sealed once the strip has its room, so a strip short of memory
     // leaves the blocks as they were.
     bool seal = false;
@@ -151,8 +145,9 @@ bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t*
         if (jpeg->mcus == 0 || jpeg->mcus > kMaxRestartMcus || jpeg->strips > 1) block->bSealed = 1;
         uint8_t* m = block->pMemory;
         if (block->nImageSize == 0) {
-            // The header, with a restart interval of the strip's whole MCU count.
-            const bool intervalFits = jpeg->mcus >= 1 && jpeg->mcus <= kMaxRestartMcus;
+            // The header, with a restart interval of the strip's whole MCU count, unless
+            // the strip's data has intervals of its own.
+            const bool intervalFits = jpeg->strips == 1 && jpeg->mcus >= 1 && jpeg->mcus <= kMaxRestartMcus;
             if (jpeg->driPos < 0) {
                 std::memcpy(m, jpeg->data, jpeg->sosPos);
                 uint32_t n = jpeg->sosPos;
@@ -167,7 +162,7 @@ bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t*
             } else {
                 std::memcpy(m, jpeg->data, jpeg->headerEnd);
                 const uint32_t pos = uint32_t(jpeg->driPos);
-                if (intervalFits && ((m[pos] << 8) | m[pos + 1]) == 0) putWord(m + pos, uint32_t(jpeg->mcus));
+                if (intervalFits) putWord(m + pos, uint32_t(jpeg->mcus));
                 block->nImageSize = int32_t(jpeg->headerEnd);
             }
             block->nHeightPos = int32_t(jpeg->heightPos);

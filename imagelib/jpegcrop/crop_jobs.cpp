@@ -14,11 +14,11 @@ namespace {
 
 constexpr int32_t kBlockSpare = 1024;
 
-// A job record and the calls with a source each export made since the job began (they
-// tell the first call of a page apart from the later ones).
+// A job record and the calls with a source it had since it began, through either crop
+// export: they tell the first call of a page apart from the later ones.
 struct CropJobSlot {
     JPGCrop job;
-    int64_t sourceCalls[2];
+    int64_t sourceCalls;
 };
 
 void releaseJob(CropJobSlot& slot)
@@ -69,10 +69,10 @@ JPGCrop* jpgKZJobOf(uint8_t id)
     return slot ? &slot->job : nullptr;
 }
 
-int64_t* jpgKZSourceCalls(uint8_t id, int64_t contScan)
+int64_t* jpgKZSourceCalls(uint8_t id)
 {
     CropJobSlot* slot = Jobs().Find(id);
-    return slot ? &slot->sourceCalls[contScan ? 1 : 0] : nullptr;
+    return slot ? &slot->sourceCalls : nullptr;
 }
 
 void jpgKZKeepJob(uint8_t id) { Jobs().Keep(id); }

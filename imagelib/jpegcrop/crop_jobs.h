@@ -65,9 +65,9 @@ void jpgKZReset(uint8_t* pbyJPGImageId, int64_t bAll);
 void jpgKZKeepJob(uint8_t id);
 // Ends the job of id; the caller's byte keeps naming it, so its later calls are refused.
 void jpgKZEndJob(uint8_t id);
-// Calls with a source the export (JpegCropContEx: contScan) made since the job of id
-// began; NULL for an id without a job.
-int64_t* jpgKZSourceCalls(uint8_t id, int64_t contScan);
+// Calls with a source the job of id had since it began, whichever crop export made
+// them (a page may go through both); NULL for an id without a job.
+int64_t* jpgKZSourceCalls(uint8_t id);
 // A new block of nImageSize bytes linked in front of pImage (NULL: at the end); NULL
 // for a size below 1, an id without a job or exhausted memory.
 JpgImage* jpgKZCreateImage(uint8_t byJPGImageId, int32_t nImageSize, JpgImage* pImage);

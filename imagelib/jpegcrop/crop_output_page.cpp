@@ -13,7 +13,7 @@
 #include "imagelib/jpegcrop/content_range_crop.h"
 #include "veltro/deskew_crop_exports.h"
 #include "imagelib/jpegcrop/crop_output_raster.h"
-#include "imagelib/jpegcrop/crop_stream_header.h"
+#include "imagelib/jpegcrop/crop_coded_data.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_log.h"
 
@@ -180,6 +180,9 @@ Result readSourceHeader(WholeCrop& c)
     Result fail{SS_SUCCESS, ERR_NONE};
     if (c.srcSize > UINT32_MAX || !readCropStreamHeader(c.src, uint32_t(c.srcSize), uint32_t(c.srcSize), &h, &fail))
         return fail.msg != SS_SUCCESS ? fail : Result{SS_BITSUNSUPPORTED, ERR_ILLEGALDATA};
+    // The page is sized by the header: its claim is held against the scan's data first.
+    CropCodedData scan;
+    if (!readCropCodedData(c.src, uint32_t(c.srcSize), h, &scan, &fail)) return fail;
     const int64_t bits = h.bits, width = h.width, height = h.height, xRes = h.xRes, yRes = h.yRes;
     in.BitsPerPixel = uint8_t(bits);
     in.ScanMode = uint8_t(kModeJpegFlag | (bits == 8 ? kModeGray : kModeRGB));

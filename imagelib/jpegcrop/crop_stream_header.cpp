@@ -9,7 +9,7 @@
 
 bool readCropStreamHeader(const uint8_t* p, uint32_t size, uint32_t window, CropStreamHeader* h, ImageResult* fail)
 {
-    *h = CropStreamHeader{0, 0, 0, 0, 0, 0, 0, -1, 0, 0};
+    *h = CropStreamHeader{0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0};
     if (window > size) window = size;
     uint32_t i = 2;
     bool sos = false, sof = false;
@@ -43,5 +43,8 @@ bool readCropStreamHeader(const uint8_t* p, uint32_t size, uint32_t window, Crop
         *fail = {msg, status};
         return false;
     }
+    // A single component's scan is one block an MCU; an interleaved one at least one of
+    // each component.
+    h->blocks = h->bits == 8 ? ((h->width + 7) / 8) * ((h->height + 7) / 8) : h->mcus * (h->bits / 8);
     return true;
 }

@@ -9,6 +9,7 @@
 
 struct CropStreamHeader {
     int64_t bits, width, height, xRes, yRes, mcus;
+    int64_t blocks;       // 8 x 8 blocks the frame is coded in, at least
     uint32_t heightPos;   // SOF0 height field
     int64_t driPos;       // DRI interval value, -1 for none
     uint32_t sosPos;      // SOS marker

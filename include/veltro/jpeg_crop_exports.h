@@ -5,15 +5,18 @@
 // returns output; a call with neither releases the page's job; a NULL pNi releases
 // every crop job. Buffers handed out are released with FreeMemory.
 // The page's job lives from its first call (InternalUse 0) to the call that hands out its
-// last part. A failed call, one that ran out of memory on the way included, leaves it as
-// it was, with the strip it brought (pSrc with pDes) taken out again, the lines of the
+// last part, whichever crop export (JpegCrop or JpegCropCont) each call goes through. A
+// failed call, one that ran out of memory on the way included, leaves it as it was, with
+// the strip it brought (pSrc with pDes) taken out again, the lines of the
 // feed's next strip that the sides' next pages skip (JpegCropCont's request lines) and
 // the crop and deskew engine's state for them, so the same call can be given again; only
 // a page being turned into JPEG batches (raw strips in compact mode or past 32 inches)
 // cannot be kept and is ended. A strip that does not continue the page (another width, or
 // other bits or channels than the page's first strip) is refused with SS_ILLEGALDATA /
-// ERR_STREAMENDED, the job as it was. A JFIF strip cut short (no end of image) is refused
-// at its own call with SS_ILLEGALDATA / ERR_ILLEGALDATA, the job as it was; a page whose
+// ERR_STREAMENDED, the job as it was. A JFIF strip cut short (no end of image), or whose
+// frame header claims more than its scan's data can code (at least two bits a block; bytes
+// after the end of image do not count), is refused at its own call with SS_ILLEGALDATA /
+// ERR_ILLEGALDATA, the job as it was (a whole page in one call likewise); a page whose
 // strips turn out damaged when they are decoded is refused with SS_ILLEGALDATA /
 // ERR_ILLEGALDATA by the call that meets them, as any failed call is. A job id comes back
 // only after 255 later jobs began: a call naming a job the library no longer holds

@@ -1,10 +1,13 @@
 // The JPEG crop jobs in the stream-life table: a skewed sheet on a dark backing, A4 at
 // 100 dpi, handed over in two strips (raster, or JFIF made by the library's encoder)
-// and closed by a call that asks for the cropped, deskewed page.
+// and closed by a call that asks for the cropped, deskewed page; or its strips through
+// both crop exports, the last one brought by the asking call.
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/imagelib/exports/stream_life_table.h"
 #include "veltro/doc_info.h"
@@ -95,11 +98,21 @@ private:
 
 enum class Export { kCrop, kCropEx, kCropCont, kCropContEx };
 
-// One page through one of the four exports: the strips, then the closing call.
+// How a page's calls go: every strip through one export and then a call that asks for
+// the page, or the strips through `strips` and the last one with the asking call
+// through `close`.
+struct CallOrder {
+    Export strips, close;
+    bool lastStripAsks;
+};
+
+int CallsOf(const CallOrder& order) { return order.lastStripAsks ? kStrips : kStrips + 1; }
+
+// One page through the exports of its order: the strips, then the closing call.
 class CropRun : public StreamRun {
 public:
-    CropRun(Export e, const std::shared_ptr<PageStrips>& strips)
-        : export_(e), strips_(strips->Get()), jfif_(strips->Jfif())
+    CropRun(const CallOrder& order, const std::shared_ptr<PageStrips>& strips)
+        : order_(order), strips_(strips->Get()), jfif_(strips->Jfif())
     {
         const bool jfif = jfif_;
         NIInImage& in = ni_.InImage;
@@ -119,13 +132,14 @@ public:
 
     StreamCall Call(int i) override
     {
-        const bool closing = i == kStrips;
-        const Strip* strip = closing ? nullptr : &strips_[size_t(i)];
+        const bool closing = i + 1 == CallsOf(order_);
+        const Strip* strip = i < kStrips ? &strips_[size_t(i)] : nullptr;
         if (strip) ni_.InImage.Line = strip->lines;
         void* out = nullptr;
         uint64_t jfifSize = 0;
         int64_t status = 0, lines = 0;
-        const int64_t msg = Run(strip, closing ? &out : nullptr, &jfifSize, &status, &lines);
+        const int64_t msg =
+            Run(closing ? order_.close : order_.strips, strip, closing ? &out : nullptr, &jfifSize, &status, &lines);
         StreamCall call{msg, status, 0, 0, {}};
         if (closing && msg == 0) {
             call.width = ni_.OutImage.ImageWidth;
@@ -140,16 +154,16 @@ public:
     {
         uint64_t size = 0;
         int64_t status = 0, lines = 0;
-        Run(nullptr, nullptr, &size, &status, &lines);
+        Run(order_.close, nullptr, nullptr, &size, &status, &lines);
     }
 
 private:
-    int64_t Run(const Strip* strip, void** pDes, uint64_t* jfifSize, int64_t* status, int64_t* lines)
+    int64_t Run(Export e, const Strip* strip, void** pDes, uint64_t* jfifSize, int64_t* status, int64_t* lines)
     {
         const void* src = strip ? strip->bytes.data() : nullptr;
         const uint64_t srcSize = strip && jfif_ ? strip->bytes.size() : 0;
         DocInfo info{};
-        switch (export_) {
+        switch (e) {
         case Export::kCrop: return JpegCrop(src, pDes, &ni_, jfifSize, status, srcSize, lines);
         case Export::kCropEx: return JpegCropEx(src, pDes, &ni_, &info, jfifSize, status, srcSize, lines);
         case Export::kCropCont:
@@ -160,19 +174,53 @@ private:
         return 0;
     }
 
-    Export export_;
+    CallOrder order_;
     const std::vector<Strip>& strips_;
     bool jfif_;
     NIDATA ni_{};
 };
 
-StreamJob CropJob(const char* name, Export e, bool jfif)
+// A page whose strips go through both exports: its closing answer is the page the
+// same calls through one export give, made once in the library the table first opens
+// for the job.
+class MixedRun : public StreamRun {
+public:
+    MixedRun(const CallOrder& order, const std::shared_ptr<PageStrips>& strips,
+             const std::shared_ptr<std::vector<StreamCall>>& onePage)
+        : run_(order, strips), onePage_(onePage)
+    {
+        if (!onePage_->empty()) return;
+        const StreamRowWork work;
+        CropRun alone({order.close, order.close, true}, strips);
+        for (int i = 0; i < kStrips; ++i) onePage_->push_back(alone.Call(i));
+    }
+    StreamCall Call(int i) override
+    {
+        StreamCall call = run_.Call(i);
+        const StreamCall& same = (*onePage_)[size_t(i)];
+        if (call.msg == same.msg && call.status == same.status)
+            EXPECT_EQ(call, same) << "call " << i << " of a page through both exports";
+        return call;
+    }
+    void Drop() override { run_.Drop(); }
+
+private:
+    CropRun run_;
+    std::shared_ptr<std::vector<StreamCall>> onePage_;
+};
+
+StreamJob CropJob(const char* name, const CallOrder& order, bool jfif)
 {
     auto strips = std::make_shared<PageStrips>(jfif);
     StreamJob job;
     job.name = name;
-    job.calls = kStrips + 1;
-    job.start = [e, strips] { return std::make_unique<CropRun>(e, strips); };
+    job.calls = CallsOf(order);
+    if (order.strips == order.close) {
+        job.start = [order, strips] { return std::make_unique<CropRun>(order, strips); };
+    } else {
+        auto onePage = std::make_shared<std::vector<StreamCall>>();
+        job.start = [order, strips, onePage] { return std::make_unique<MixedRun>(order, strips, onePage); };
+    }
     job.slots = 8;
     job.failedIndexesPerCall = 12;
     // The crop and deskew engine short of memory: the page cut by content range instead.
@@ -182,12 +230,33 @@ StreamJob CropJob(const char* name, Export e, bool jfif)
 
 const StreamLifeRegistration rows([] {
     return std::vector<StreamJob>{
-        CropJob("JpegCrop_RasterStrips", Export::kCrop, false),
-        CropJob("JpegCropEx_RasterStrips", Export::kCropEx, false),
-        CropJob("JpegCropCont_RasterStrips", Export::kCropCont, false),
-        CropJob("JpegCropContEx_RasterStrips", Export::kCropContEx, false),
-        CropJob("JpegCropEx_JfifStrips", Export::kCropEx, true),
+        CropJob("JpegCrop_RasterStrips", {Export::kCrop, Export::kCrop, false}, false),
+        CropJob("JpegCropEx_RasterStrips", {Export::kCropEx, Export::kCropEx, false}, false),
+        CropJob("JpegCropCont_RasterStrips", {Export::kCropCont, Export::kCropCont, false}, false),
+        CropJob("JpegCropContEx_RasterStrips", {Export::kCropContEx, Export::kCropContEx, false}, false),
+        CropJob("JpegCropEx_JfifStrips", {Export::kCropEx, Export::kCropEx, false}, true),
+        // A page's strips through one crop export, its last strip with the other's asking call.
+        CropJob("JpegCrop_RasterStripsClosedByJpegCropCont", {Export::kCrop, Export::kCropCont, true}, false),
+        CropJob("JpegCropCont_RasterStripsClosedByJpegCrop", {Export::kCropCont, Export::kCrop, true}, false),
     };
+});
+
+// Each crop export's intruder is its one-export page of raster strips, as it is without
+// the pages through both exports, which are shorter.
+StreamIntruder OneExportPage(const char* name, const char* family, Export e)
+{
+    auto strips = std::make_shared<PageStrips>(false);
+    return {name, family, [e, strips] {
+                CropRun run({e, e, false}, strips);
+                std::vector<StreamCall> calls;
+                for (int i = 0; i <= kStrips; ++i) calls.push_back(run.Call(i));
+                return calls;
+            }};
+}
+
+const StreamIntruderRegistration intruders([] {
+    return std::vector<StreamIntruder>{OneExportPage("JpegCrop_RasterStrips", "JpegCrop", Export::kCrop),
+                                       OneExportPage("JpegCropCont_RasterStrips", "JpegCropCont", Export::kCropCont)};
 });
 
 }  // namespace
