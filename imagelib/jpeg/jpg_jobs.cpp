@@ -159,9 +159,12 @@ bool jpgScanHoldsPage(const JPGJob& job)
                           uint64_t((job.width + job.mcuWidth - 1) / job.mcuWidth);
     uint64_t bytes = 0;
     for (const JPGECS* s = job.firstSegment; s; s = s->next) bytes += s->size;
-    // Every MCU costs at least two bits (the shortest DC and end-of-block codes are one
-    // bit each).
-    return bytes >= (mcus * 2 + 7) / 8;
+    return bytes >= jpgLeastScanBytes(mcus);
+}
+
+uint64_t jpgLeastScanBytes(uint64_t units)
+{
+    return (units * 2 + 7) / 8;
 }
 
 JPGJob* jpgJobOf(int32_t id)

@@ -72,6 +72,9 @@ bool jpgIsJobStream(const JPGJob& job, const uint8_t* stream, uint64_t length);
 // scan and its end marker, restart markers and stuffing left out) can hold the page its
 // frame header claims. Bytes after the end marker and in other segments back nothing.
 bool jpgScanHoldsPage(const JPGJob& job);
+// The fewest coded bytes a scan of that many units (MCUs, or 8 x 8 blocks) can take: each
+// costs at least two bits, the shortest DC and end-of-block codes being one bit each.
+uint64_t jpgLeastScanBytes(uint64_t units);
 
 // The job filed under an id (tests and the crop pipelines); NULL for none.
 JPGJob* jpgJobOf(int32_t id);

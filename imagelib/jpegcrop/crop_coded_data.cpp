@@ -2,10 +2,9 @@
 // reader, and holds the frame a header claims against the coded data that can back it.
 #include "imagelib/jpegcrop/crop_coded_data.h"
 
+#include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_stream.h"
-
-uint64_t cropCodedBytesAtLeast(uint64_t blocks) { return (blocks * 2 + 7) / 8; }
 
 bool readCropCodedData(const uint8_t* p, uint32_t size, const CropStreamHeader& h, CropCodedData* d,
                        ImageResult* fail)
@@ -37,7 +36,7 @@ bool readCropCodedData(const uint8_t* p, uint32_t size, const CropStreamHeader& 
     const uint64_t markers = stuffed + 2 * uint64_t(d->restarts);
     d->bytes = span > markers ? span - markers : 0;
     const uint64_t blocks = uint64_t(h.blocks);
-    if (d->bytes < cropCodedBytesAtLeast(blocks)) {
+    if (d->bytes < jpgLeastScanBytes(blocks)) {
         // The page is sized by the header: a frame the data cannot fill is refused before
         // anything is taken for it.
         JPG_LOG_ERROR("Error!!Coded data too short: %u bytes for %u blocks\n", uint32_t(d->bytes), uint32_t(blocks));

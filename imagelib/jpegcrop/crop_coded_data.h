@@ -15,10 +15,6 @@ struct CropCodedData {
     uint64_t bytes = 0;     // coded bytes, unstuffed, restart markers left out
 };
 
-// Every 8 x 8 block costs at least two bits: the shortest DC and end-of-block codes are
-// one bit each.
-uint64_t cropCodedBytesAtLeast(uint64_t blocks);
-
 // Reads the scan behind h.headerEnd. false, with *fail, for a scan that ends in a DNL
 // (the crop takes its lines from the frame header) or whose data cannot hold the frame
 // the header claims; bytes after the end of image and in other segments never count.
