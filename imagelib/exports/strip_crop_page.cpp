@@ -13,6 +13,8 @@ NIDATA PageRecord(const NIDATA& ni)
     r.InImage.x = r.InImage.y = 0;
     r.InImage.BytesPerLine = 0;
     NIOutImage& out = r.OutImage;
+    // The layout the image is written in is the read's own: the analysis takes none.
+    out.OutMode = 0;
     out.ImageWidth = out.ImageHeight = 0;
     out.BW.HalftoneTable = out.BW.TableM = out.Gray.TableM = nullptr;
     out.Color.TableM = out.Color.TableR = out.Color.TableG = out.Color.TableB = nullptr;

@@ -2,8 +2,8 @@
 // test that a read brings that page again: two jobs may name the same side (the same
 // ScanType, CurPages and engine), and a read must not lay one job's analysis on the
 // other's page. A page is its record, less what only says where things lie in the
-// caller's memory (x, y, BytesPerLine, the table pointers) and the size the analysis
-// writes back, then every byte of its region's rows.
+// caller's memory (x, y, BytesPerLine, the table pointers), the layout the read writes
+// (OutMode) and the size the analysis writes back, then every byte of its region's rows.
 #pragma once
 
 #include <cstdint>

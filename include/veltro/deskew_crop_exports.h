@@ -88,8 +88,9 @@ int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInf
 // given. A read that fails keeps the side: given again, it hands out the image. A read
 // hands out the side the last successful DeskewCropCont analysed (named by ScanType,
 // CurPages and the engine AutoCrop bit 0x10 picks), once, to a read that brings the page
-// that call took: the same record (but for x, y, BytesPerLine, the table pointers and
-// the size written back) and the same bytes in every row of its region. A read of a side
+// that call took: the same record (but for x, y, BytesPerLine, the table pointers,
+// OutMode and the size written back) and the same bytes in every row of its region (a
+// read of more or fewer lines is another page). A read of a side
 // the library does not hold (another side, one read already, one no DeskewCropCont
 // analysed with success, any after the last TerminateLib, or another job's page of the
 // same name, whose analysis dropped it) answers SS_ILLEGALDATA / ERR_STREAMENDED, *pDes

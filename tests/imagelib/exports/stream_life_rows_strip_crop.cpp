@@ -104,9 +104,9 @@ std::vector<StreamCall> EachJobAlone(const StripJob& both, const std::vector<siz
     return expected;
 }
 
-StreamJob TwoJobsOfOneName(const std::string& name, const StripJob& both, std::vector<size_t> refused)
+StreamJob TwoJobsOfOneName(const std::string& name, const StripJob& both, std::vector<size_t> refused, int samples = 0)
 {
-    StreamJob job = MakeOrderJob(name, both);
+    StreamJob job = MakeOrderJob(name, both, samples);
     job.expected = [both, refused] { return EachJobAlone(both, refused); };
     return job;
 }
@@ -155,13 +155,13 @@ const StreamLifeRegistration kRows([] {
                                         {2}));
     }
     // Two merged sheets whose pictures differ in a few bytes: X's rear read after Y's
-    // rear was analysed.
+    // rear was analysed. Their pages are large: moments land at a few calls.
     jobs.push_back(TwoJobsOfOneName("DeskewCropContCarrierDuplexMergedTwoJobsOfOneName",
                                     {2, 0x01,
                                      {{S, 1, 0, 0, 0}, {A, 2, 0, 0, 0}, {S, 1, 0, 0, 1}, {A, 2, 0, 0, 1},
                                       {R, 2, 0, 0, 0}, {R, 2, 0, 0, 1}},
                                      0x01, CarrierSheetSides, BlottedCarrierSheetSides},
-                                    {4}));
+                                    {4}, 2));
     return jobs;
 });
 
