@@ -391,6 +391,9 @@ struct CDCModule {
     int64_t pendingOutWidth = 0;
     int64_t pendingOutHeight = 0;
     CdcHeldSide heldSide;
+    // The page the held side's analysis took, as its read must bring it again (owned).
+    uint8_t* pHeldPage = nullptr;
+    uint64_t nHeldPageBytes = 0;
     int32_t badPixelAdaptive[2] = {};
     uint8_t badPixelSetRegionThreshold[2] = {};
     int32_t nLumDiffStep[2] = {};        // -16..16

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "imagelib/cropdeskew/cdc_log.h"
+#include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/cropdeskew/scan_info.h"
 
 namespace {
@@ -143,9 +144,38 @@ bool cdcIsSideStarted(int32_t set, int32_t isRear)
 
 bool cdcHasPendingSide() { return cdcModule().pendingOutWidth > 0 && cdcModule().pendingOutHeight > 0; }
 
-void cdcHoldSide(const CdcHeldSide& side) { cdcModule().heldSide = side; }
-bool cdcHoldsSide(const CdcHeldSide& side) { return side.set >= 0 && cdcModule().heldSide == side; }
-void cdcDropHeldSide() { cdcModule().heldSide = CdcHeldSide{}; }
+uint8_t* cdcHoldSide(const CdcHeldSide& side, uint64_t pageBytes)
+{
+    cdcDropHeldSide();
+    CDCModule& module = cdcModule();
+    // Room for an empty page too: a held side always has its block.
+    module.pHeldPage = static_cast<uint8_t*>(cdcAllocateRetry(nullptr, pageBytes ? pageBytes : 1));
+    if (!module.pHeldPage) return nullptr;
+    module.nHeldPageBytes = pageBytes;
+    module.heldSide = side;
+    return module.pHeldPage;
+}
+
+std::optional<CdcHeldPage> cdcHeldSidePage(const CdcHeldSide& side)
+{
+    const CDCModule& module = cdcModule();
+    if (side.set < 0 || !(module.heldSide == side) || !module.pHeldPage) return std::nullopt;
+    return CdcHeldPage{module.pHeldPage, module.nHeldPageBytes};
+}
+
+void cdcDropHeldSide()
+{
+    CDCModule& module = cdcModule();
+    module.heldSide = CdcHeldSide{};
+    cdcFree(module.pHeldPage, "pHeldPage");
+    module.nHeldPageBytes = 0;
+}
+
+void cdcStartJob(int32_t set, int32_t isRear)
+{
+    CDCIn& in = cdcRecordSet(set ? 1 : 0).in;
+    cdcHalf(cdcSideOf(isRear ? 0 : 1), in.nSideStartedA, in.nSideStartedB) = 0;
+}
 
 void cdcSetReferFrontPage(int32_t set, int64_t page) { cdcRecordSet(set ? 1 : 0).info.nReferFrontPage = page; }
 

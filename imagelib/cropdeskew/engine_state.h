@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "imagelib/cropdeskew/cdc_records.h"
 
@@ -59,12 +60,22 @@ bool cdcIsSideStarted(int32_t set, int32_t isRear);
 // Whether the plain engine holds an analysed side whose image is still to be read.
 bool cdcHasPendingSide();
 
-// The one side a read hands out: the last one analysed, kept with the engine's state so
-// that a failed call puts it back. Analysing another side replaces it; a read that hands
-// it out, and every reset, drops it.
-void cdcHoldSide(const CdcHeldSide& side);
-bool cdcHoldsSide(const CdcHeldSide& side);
+// The one side a read hands out: the last one analysed, with the page its analysis took
+// (an opaque block its caller fills), kept with the engine's state so that a failed call
+// puts both back. Analysing another side replaces it; a read that hands it out, and every
+// reset, drops it. cdcHoldSide gives the room for the page, nullptr when it could not be
+// had (nothing is held then).
+uint8_t* cdcHoldSide(const CdcHeldSide& side, uint64_t pageBytes);
+struct CdcHeldPage {
+    const uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+};
+// The page kept with the side held when that side is this one; nothing otherwise.
+std::optional<CdcHeldPage> cdcHeldSidePage(const CdcHeldSide& side);
 void cdcDropHeldSide();
+// A call that starts a job: the record set's other half begins its next side afresh, as
+// the job's first document, whatever it began before.
+void cdcStartJob(int32_t set, int32_t isRear);
 // The page of the front a rear of the record set takes its size from (with the crop
 // referring to the front), kept by the call that analysed that front.
 void cdcSetReferFrontPage(int32_t set, int64_t page);

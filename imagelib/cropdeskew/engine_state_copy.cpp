@@ -26,6 +26,7 @@ void VisitLiveBuffers(Visit&& v)
 {
     for (int i = 0; i < 2; ++i) VisitOwned(cdcRecordSet(i), v);
     for (int i = 0; i < 2; ++i) v(cdcsImageSlot(i).pBuffer);
+    v(cdcModule().pHeldPage);
 }
 
 }  // namespace
@@ -58,6 +59,7 @@ void CdcJobState::FreeBuffers()
 {
     for (CDCRecordSet& set : sets) VisitOwned(set, [](auto*& block) { cdcFree(block, "set aside"); });
     for (CDCSImage& slot : slots) cdcFree(slot.pBuffer, "set aside"), slot.pData = nullptr;
+    cdcFree(module.pHeldPage, "set aside");
     *this = CdcJobState{};
 }
 

@@ -10,6 +10,7 @@
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/output_step.h"
 #include "imagelib/exports/crop_engine_hold.h"
+#include "imagelib/exports/strip_crop_page.h"
 #include "imagelib/exports/strip_crop_request.h"
 #include "veltro/doc_info.h"
 #include "imagelib/services/library_state.h"
@@ -96,7 +97,8 @@ try {
         frame.Fail(SS_ILLEGALDATA, ERR_STREAMENDED);
         return hold.Finish();
     }
-    side.isFirstDoc = StartsAsFirstDocument(side.isFirstDoc, named.set, side.isRear) ? 1 : 0;
+    const bool startsJob = side.isFirstDoc;
+    side.isFirstDoc = StartsAsFirstDocument(startsJob, named.set, side.isRear) ? 1 : 0;
     MDBG(kLogExport, "", "", "[%s:%d] %s nIsRearSide=%d, nIsFirstDoc=%d\n", VELTRO_HERE, side.isRear, side.isFirstDoc);
     const ReloadOverrides overrides = side.isFirstDoc
                                           ? ReloadCropScannerSettings(pNi->Model, CropSettingsUse::StripCrop, &state.settings)
@@ -108,13 +110,15 @@ try {
     }
     const StripCropRequest request = BuildStripCropRequest(page.source(), *pNi, side, state.settings, overrides);
     StripCropAnswer answer;
+    // Kept with the engines' state: a failed call puts back what it found.
+    if (startsJob) cdcStartJob(named.set, side.isRear);
     frame.Run([&]() -> ImageResult {
         answer = plain ? RunPlainStripCrop(request) : RunCarrierStripCrop(request);
         return {answer.message, answer.status};
     });
-    // Kept with the engines' state: a failed call puts back what it found.
     if (!side.isRear && side.cropReferFront) cdcSetReferFrontPage(named.set, in.CurPages);
-    cdcHoldSide(named);
+    if (!frame.Failed() && !HoldSideWithPage(named, StripPage(*pNi, request.source)))
+        frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
     WriteDocInfo(pDocInfo, answer);
     *plSrcRequestLines = answer.requestLines;
     if (!frame.Failed() && !side.isRear && MergedByCarrierSheet(*pNi)) {
@@ -182,9 +186,11 @@ try {
             return {SS_SUCCESS, ERR_BLANKPAGE};
         }
         const bool plain = ni.OutImage.AutoCrop & kPlainEngine;
-        // None analysed, or another side analysed since, the side read already, or its
-        // analysis failed or the last TerminateLib came between.
-        if (!cdcHoldsSide(NamedSide(ni, rear ? 1 : 0)) || !(plain ? cdcHasPendingSide() : m2sHasPendingSide()))
+        // None analysed, or another side analysed since (another job's of the same name
+        // among them: the page brought is not the one analysed), the side read already, or
+        // its analysis failed or the last TerminateLib came between.
+        const std::optional<CdcHeldPage> held = cdcHeldSidePage(NamedSide(ni, rear ? 1 : 0));
+        if (!held || !StripPage(ni, source).Matches(*held) || !(plain ? cdcHasPendingSide() : m2sHasPendingSide()))
             return {SS_ILLEGALDATA, ERR_STREAMENDED};
         if (plain)
             message = cdcReadImage(source.pixels, request, out, in.BitsPerPixel, source.channelSeq, layout.channelSeq,

@@ -24,11 +24,11 @@ StripRotation StripRotationOf(const void* pSrc, const NIDATA& ni)
 bool StripSideOf(const NIDATA& ni, StripSide* side)
 {
     const NIInImage& in = ni.InImage;
-    const int32_t firstSheet = in.CurPages <= (in.ScanType == 2 ? 2 : 1) ? 1 : 0;
+    const int32_t startsJob = in.CurPages <= 1 ? 1 : 0;
     switch (in.ScanType) {
     case 1:
-    case 3: *side = {SideOf(in), 0, firstSheet, 0}; return true;
-    case 2: *side = {SideOf(in), 1, firstSheet, (ni.OutImage.AutoCrop & 0x40) ? 0 : 1}; return true;
+    case 3: *side = {SideOf(in), 0, startsJob, 0}; return true;
+    case 2: *side = {SideOf(in), 1, startsJob, (ni.OutImage.AutoCrop & 0x40) ? 0 : 1}; return true;
     default: return false;
     }
 }

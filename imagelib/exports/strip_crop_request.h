@@ -44,7 +44,8 @@ struct StripRotation {
 StripRotation StripRotationOf(const void* pSrc, const NIDATA& ni);
 
 // The side of the call from ScanType and, in duplex, CurPages (odd the front, even the
-// rear); the first sheet of a job is its first document. False for another ScanType.
+// rear); a call of CurPages 1 starts a job, as its first document (isFirstDoc). False for
+// another ScanType.
 bool StripSideOf(const NIDATA& ni, StripSide* side);
 
 // Every argument from the record, the side the caller decided, the cached settings and

@@ -56,8 +56,9 @@ extern "C" {
 int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // One strip of a side; pDes is neither read nor written: the strip's image comes with
 // GetDeskewCropContImage. With ScanType 2 the side follows CurPages (odd the front, even
-// the rear); the first sheet of a job (CurPages 1 or 2, else 1) starts the job, and so
-// does the first call after the last TerminateLib, as in a library just opened. A call
+// the rear); a call of CurPages 1 starts a job (each strip of it), the first rear of a
+// duplex job after that begins the rear afresh, and the first call after the last
+// TerminateLib starts its side as in a library just opened. A call
 // that fails (any negative result) leaves the job as it found it: given again, it
 // answers what it would have.
 // The library holds one analysed strip at a time: each is read before the next strip of
@@ -86,10 +87,14 @@ int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInf
 // SS_ILLEGALINPUTBUFFER / ERR_ILLEGALINPUTBUFFER, left as it was. On failure *pDes is as
 // given. A read that fails keeps the side: given again, it hands out the image. A read
 // hands out the side the last successful DeskewCropCont analysed (named by ScanType,
-// CurPages and the engine AutoCrop bit 0x10 picks), once. A read of a side the library
-// does not hold (another side, one read already, one no DeskewCropCont analysed with
-// success, or any after the last TerminateLib) answers SS_ILLEGALDATA / ERR_STREAMENDED,
-// *pDes as given.
+// CurPages and the engine AutoCrop bit 0x10 picks), once, to a read that brings the page
+// that call took: the same record (but for x, y, BytesPerLine, the table pointers,
+// OutMode and the size written back) and the same bytes in every row of its region (a
+// read of more or fewer lines is another page). A read of a side
+// the library does not hold (another side, one read already, one no DeskewCropCont
+// analysed with success, any after the last TerminateLib, or another job's page of the
+// same name, whose analysis dropped it) answers SS_ILLEGALDATA / ERR_STREAMENDED, *pDes
+// as given.
 int64_t GetDeskewCropContImage(const void* pSrc, void** pDes, NIDATA* pNi, const void* pSrcRequest,
                                int64_t* pStatus, int64_t lSrcRequestLines);
 // With the cut-out or the edge clean (bits 0x04, 0x02) the result is a new block of the

@@ -245,7 +245,10 @@ protected:
         // A failed call keeps no more for later calls than the call with memory, a JPEG
         // job included (its blocks). (A row that succeeds may have failed in a call it
         // makes after its export, which then rightly keeps what it was to take.)
-        if (a.msg != SS_SUCCESS && o.blocksLeft > reference.blocksLeft)
+        // A failed read keeps its side for the read given again, and with it the copy of the
+        // page its analysis took (a block, and the allocator's note of it).
+        const uint64_t keptForRead = r_->contract == &contract::GetDeskewCropContImage ? 2 : 0;
+        if (a.msg != SS_SUCCESS && o.blocksLeft > reference.blocksLeft + keptForRead)
             faults.push_back(std::to_string(o.blocksLeft) + " blocks of the call left behind, " +
                              std::to_string(reference.blocksLeft) + " by the call with memory");
         return faults;

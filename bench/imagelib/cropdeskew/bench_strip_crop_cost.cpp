@@ -2,8 +2,11 @@
 // gray page after a duplex page (whose sides leave their rows and samples in both
 // engines): strips of 8, 32 and 128 lines, simplex and duplex (front and rear strips in
 // turn), through the plain engine and through the carrier-sheet layer, the page going on
-// with the earlier page's job or starting a new one (every strip of a job's first sheet is
-// a first document, which takes the scanner's settings). Times are CPU times.
+// with the earlier page's job or starting a new one (every strip of CurPages 1 starts the
+// job, which takes the scanner's settings). And a new job's duplex sheet as a caller
+// cropping a duplex job gives it, gray and colour, in strips of 32 and 128 lines: all the
+// front's strips, then all the rear's (`duplexsides`; its rear starts afresh once). Times
+// are CPU times.
 //
 // The same harness runs against several builds of the library in one process, loaded
 // side by side, so that a change shows its cost beside the build before it:
@@ -102,36 +105,45 @@ std::unique_ptr<Library> Load(const std::string& name, const std::string& path)
     return lib;
 }
 
+const std::vector<uint8_t>& ColourPage()
+{
+    static const A4ColourSide colour;
+    return colour.px;
+}
+
 // The gray A4 page: the colour side's first channel.
 const std::vector<uint8_t>& GrayPage()
 {
     static const std::vector<uint8_t> page = [] {
-        const A4ColourSide colour;
+        const std::vector<uint8_t>& colour = ColourPage();
         std::vector<uint8_t> gray(size_t(A4ColourSide::kWidth) * A4ColourSide::kHeight);
-        for (size_t i = 0; i < gray.size(); ++i) gray[i] = colour.px[i * 3];
+        for (size_t i = 0; i < gray.size(); ++i) gray[i] = colour[i * 3];
         return gray;
     }();
     return page;
 }
 
+const std::vector<uint8_t>& PageOf(bool colour) { return colour ? ColourPage() : GrayPage(); }
+
 constexpr uint8_t kCarrierLayer = 0x01, kPlainEngine = 0x11;
 
-NIDATA SideRecord(uint8_t scanType, uint8_t autoCrop, uint16_t curPages, uint32_t lines)
+NIDATA SideRecord(uint8_t scanType, uint8_t autoCrop, uint16_t curPages, uint32_t lines, bool colour = false)
 {
     NIDATA ni{};
     NIInImage& in = ni.InImage;
+    const uint8_t samples = colour ? 3 : 1;
     in.ScanType = scanType;
-    in.ScanMode = kModeGray;
-    in.BitsPerPixel = 8;
-    in.SamplePerPixel = 1;
+    in.ScanMode = colour ? kModeRGB : kModeGray;
+    in.BitsPerPixel = uint8_t(8 * samples);
+    in.SamplePerPixel = samples;
     in.Pixel = A4ColourSide::kWidth;
     in.Line = lines;
-    in.BytesPerLine = A4ColourSide::kWidth;
+    in.BytesPerLine = A4ColourSide::kWidth * samples;
     in.XRes = in.YRes = A4ColourSide::kRes;
     in.CurPages = curPages;
     in.BackgroundColor = 255;
     std::memcpy(ni.Model, kModel, std::strlen(kModel));
-    ni.OutImage.OutMode = kModeGray;
+    ni.OutImage.OutMode = in.ScanMode;
     ni.OutImage.AutoCrop = autoCrop;
     ni.OutImage.Rotate = 1;
     return ni;
@@ -160,7 +172,8 @@ void Strip(const Library& lib, NIDATA ni, const uint8_t* rows, uint32_t below, D
     void* out = nullptr;
     const int64_t read = lib.read(rows, &out, &ni, request, &status, offered);
     digest->add(read), digest->add(status), digest->add(ni.OutImage.ImageWidth), digest->add(ni.OutImage.ImageHeight);
-    if (read == 0 && out) digest->add(out, size_t(ni.OutImage.ImageWidth) * ni.OutImage.ImageHeight);
+    if (read == 0 && out)
+        digest->add(out, size_t(ni.OutImage.ImageWidth) * ni.OutImage.ImageHeight * ni.InImage.SamplePerPixel);
     lib.freeMemory(out);
 }
 
@@ -169,31 +182,42 @@ struct Case {
     bool duplex;
     uint32_t stripLines;
     bool newJob;  // the page is the first sheet of a new job, else the earlier page's job goes on
+    bool sideAfterSide = false;  // duplex: the front's strips, then the rear's, else in turn
+    bool colour = false;
 };
 
 // The earlier duplex page: both sides whole, as a job's first sheet.
-void EarlierDuplexPage(const Library& lib, uint8_t autoCrop, Digest* digest)
+void EarlierDuplexPage(const Library& lib, const Case& c, Digest* digest)
 {
-    const std::vector<uint8_t>& page = GrayPage();
-    for (uint16_t side : {1, 2}) Strip(lib, SideRecord(2, autoCrop, side, A4ColourSide::kHeight), page.data(), 0, digest);
+    const std::vector<uint8_t>& page = PageOf(c.colour);
+    for (uint16_t side : {1, 2})
+        Strip(lib, SideRecord(2, c.autoCrop, side, A4ColourSide::kHeight, c.colour), page.data(), 0, digest);
 }
 
-// The measured page in strips, a duplex sheet's front and rear strips in turn: the job's
-// second sheet, or the first of a new job (each of its strips a first document).
+// The measured page in strips, a duplex sheet's front and rear strips in turn or one side
+// after the other: the job's second sheet, or the first of a new job.
 // Not inlined, so that a profiler can count the measured strips alone
 // (valgrind --tool=callgrind --toggle-collect='*StripsOfPage*').
 __attribute__((noinline)) void StripsOfPage(const Library& lib, const Case& c, Digest* digest)
 {
     const uint16_t sheet = c.newJob ? 1 : 2;
-    const std::vector<uint8_t>& page = GrayPage();
+    const std::vector<uint8_t>& page = PageOf(c.colour);
+    const size_t stride = size_t(A4ColourSide::kWidth) * (c.colour ? 3 : 1);
     const uint32_t height = A4ColourSide::kHeight;
-    for (uint32_t y = 0; y < height; y += c.stripLines) {
+    const uint16_t front = c.duplex ? uint16_t(2 * sheet - 1) : sheet;
+    const std::vector<uint16_t> sides =
+        c.duplex ? std::vector<uint16_t>{front, uint16_t(front + 1)} : std::vector<uint16_t>{front};
+    auto strip = [&](uint16_t side, uint32_t y) {
         const uint32_t lines = std::min(c.stripLines, height - y);
-        const uint8_t* rows = page.data() + size_t(y) * A4ColourSide::kWidth;
-        const uint32_t below = height - y - lines;
-        const uint16_t front = c.duplex ? uint16_t(2 * sheet - 1) : sheet;
-        for (uint16_t side : c.duplex ? std::vector<uint16_t>{front, uint16_t(front + 1)} : std::vector<uint16_t>{front})
-            Strip(lib, SideRecord(c.duplex ? 2 : 1, c.autoCrop, side, lines), rows, below, digest);
+        Strip(lib, SideRecord(c.duplex ? 2 : 1, c.autoCrop, side, lines, c.colour), page.data() + y * stride,
+              height - y - lines, digest);
+    };
+    if (c.sideAfterSide) {
+        for (uint16_t side : sides)
+            for (uint32_t y = 0; y < height; y += c.stripLines) strip(side, y);
+    } else {
+        for (uint32_t y = 0; y < height; y += c.stripLines)
+            for (uint16_t side : sides) strip(side, y);
     }
 }
 
@@ -202,7 +226,7 @@ void RunCase(benchmark::State& state, const Library* lib, Case c)
     Digest digest;
     for (auto _ : state) {
         state.PauseTiming();
-        EarlierDuplexPage(*lib, c.autoCrop, &digest);
+        EarlierDuplexPage(*lib, c, &digest);
         state.ResumeTiming();
         StripsOfPage(*lib, c, &digest);
     }
@@ -230,6 +254,16 @@ void Register(const Library* lib)
                         ->Unit(benchmark::kMillisecond)
                         ->Iterations(kIterations);
                 }
+    for (bool colour : {false, true})
+        for (uint8_t autoCrop : {kPlainEngine, kCarrierLayer})
+            for (uint32_t lines : {32u, 128u}) {
+                const std::string name = std::string("BM_StripCropA4") + (colour ? "Colour" : "Gray") + "/newjob/" +
+                                         lib->name + "/" + (autoCrop == kPlainEngine ? "plain" : "carrier") +
+                                         "/duplexsides/" + std::to_string(lines);
+                benchmark::RegisterBenchmark(name.c_str(), RunCase, lib, Case{autoCrop, true, lines, true, true, colour})
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(kIterations);
+            }
 }
 
 }  // namespace

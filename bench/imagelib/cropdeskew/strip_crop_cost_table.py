@@ -20,10 +20,11 @@ def main(paths):
             for run in json.load(f)["benchmarks"]:
                 if run.get("run_type") != "iteration":
                     continue
-                # BM_StripCropA4Gray/<job>/<library>/<engine>/<sides>/<lines>/iterations:N
+                # BM_StripCropA4<Gray|Colour>/<job>/<library>/<engine>/<sides>/<lines>/iterations:N
                 parts = run["run_name"].split("/")
                 job, library, engine, sides, lines = parts[1:6]
-                case = (job.replace("job", ""), engine, sides, int(lines))
+                colour = parts[0].replace("BM_StripCropA4", "").lower()
+                case = (job.replace("job", ""), engine, sides, int(lines), colour)
                 # Registration order: the --library builds as given, then this.
                 order[library] = min(order.get(library, run["family_index"]), run["family_index"])
                 if case not in cases:
@@ -31,14 +32,14 @@ def main(paths):
                 times.setdefault((case, library), []).append(run["cpu_time"])
                 labels.setdefault(case, set()).add(run.get("label", ""))
     libraries = sorted(order, key=order.get)
-    cases.sort(key=lambda c: (c[0] != "same", c[1], c[2] != "simplex", c[3]))
+    cases.sort(key=lambda c: (c[4] != "gray", c[0] != "same", c[1], c[2] != "simplex", c[2], c[3]))
     base = libraries[0]
-    head = ["job", "engine", "sides", "lines"] + libraries + [l + " / " + base for l in libraries[1:]] + ["runs"]
+    head = ["job", "engine", "sides", "lines", "pixels"] + libraries + [l + " / " + base for l in libraries[1:]] + ["runs"]
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
     for case in cases:
         medians = [statistics.median(times[(case, l)]) if (case, l) in times else None for l in libraries]
-        row = [case[0], case[1], case[2], str(case[3])]
+        row = [case[0], case[1], case[2], str(case[3]), case[4]]
         row += ["%.1f" % m if m is not None else "" for m in medians]
         row += ["%.2f" % (m / medians[0]) if m is not None and medians[0] else "" for m in medians[1:]]
         row.append("/".join(str(len(times.get((case, l), []))) for l in libraries))

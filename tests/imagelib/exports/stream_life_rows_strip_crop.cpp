@@ -3,7 +3,10 @@
 // carrier-sheet layer, simplex and duplex, as steps (stream_life_strip_steps.h). The
 // jobs: sides whole; sides in strips of 8 and 128 lines, one after the other and the two
 // sides of a sheet interleaved strip by strip; sheets out of order; and reads out of
-// turn (a side read after the other side was analysed, a side read twice).
+// turn (a side read after the other side was analysed, a side read twice); and two jobs
+// of one name (the same ScanType, CurPages and engine) interleaved, whose answers are
+// each job's own alone or, for a read whose strip the other job's analysis dropped, the
+// refusal.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "tests/imagelib/exports/stream_life_strip_steps.h"
+#include "veltro/result_codes.h"
 
 namespace {
 
@@ -67,6 +71,46 @@ StreamJob MakeOrderJob(const std::string& name, const StripJob& strip, int sampl
     return job;
 }
 
+// The carrier-sheet picture with a small square in the middle of the document changed:
+// the same shape, other bytes.
+const std::vector<StreamSide>& BlottedCarrierSheetSides()
+{
+    static const std::vector<StreamSide> sides = [] {
+        StreamSide s = CarrierSheetSides().front();
+        for (uint32_t y = s.height / 2; y < s.height / 2 + 12; ++y)
+            for (uint32_t x = s.width / 2; x < s.width / 2 + 12; ++x) s.pixels[size_t(y) * s.width + x] ^= 0x80;
+        return std::vector<StreamSide>{s};
+    }();
+    return sides;
+}
+
+// The answers of steps that interleave two jobs of one name: those of `refused` answer
+// that the side is not held, every other the same step's answer in its own job run alone
+// (without the refused steps) in a library just opened.
+std::vector<StreamCall> EachJobAlone(const StripJob& both, const std::vector<size_t>& refused)
+{
+    std::vector<StreamCall> expected(both.steps.size(), StreamCall{SS_ILLEGALDATA, ERR_STREAMENDED, 0, 0, {}});
+    for (const uint8_t job : {0, 1}) {
+        StripJob alone = both;
+        alone.steps.clear();
+        std::vector<size_t> at;
+        for (size_t i = 0; i < both.steps.size(); ++i)
+            if (both.steps[i].job == job && std::find(refused.begin(), refused.end(), i) == refused.end())
+                alone.steps.push_back(both.steps[i]), at.push_back(i);
+        OpenFreshLibrary();
+        StripCropRun run(alone);
+        for (size_t k = 0; k < at.size(); ++k) expected[at[k]] = run.Call(int(k));
+    }
+    return expected;
+}
+
+StreamJob TwoJobsOfOneName(const std::string& name, const StripJob& both, std::vector<size_t> refused, int samples = 0)
+{
+    StreamJob job = MakeOrderJob(name, both, samples);
+    job.expected = [both, refused] { return EachJobAlone(both, refused); };
+    return job;
+}
+
 const StreamLifeRegistration kRows([] {
     std::vector<StreamJob> jobs{
         MakeJob("DeskewCropContPlainSimplex", {1, 0x11, WholeSides({1, 2, 3})}),
@@ -94,6 +138,30 @@ const StreamLifeRegistration kRows([] {
     // the rear.
     jobs.push_back(
         MakeOrderJob("DeskewCropContCarrierDuplexMerged", {2, 0x01, WholeSides({1, 2, 3, 4}), 0x01, CarrierSheetSides}));
+
+    // Two jobs X and Y of one name: X analyses, Y analyses, X reads (refused: Y's analysis
+    // dropped X's side), Y reads (Y's own), Y reads again (read once).
+    constexpr Act A = Act::kAnalyse, R = Act::kRead, S = Act::kAnalyseAndRead;
+    for (const auto& [engine, autoCrop] : {std::pair{"Plain", uint8_t(0x11)}, std::pair{"Carrier", uint8_t(0x01)}}) {
+        const std::string prefix = std::string("DeskewCropCont") + engine;
+        jobs.push_back(TwoJobsOfOneName(prefix + "SimplexTwoJobsOfOneName",
+                                        {1, autoCrop, {{A, 1, 0, 0, 0}, {A, 1, 0, 0, 1}, {R, 1, 0, 0, 0},
+                                                       {R, 1, 0, 0, 1}, {R, 1, 0, 0, 1}}},
+                                        {2, 4}));
+        // The fronts in strips of 128 lines, the same strip of both; then Y's next strip.
+        jobs.push_back(TwoJobsOfOneName(prefix + "DuplexStripsTwoJobsOfOneName",
+                                        {2, autoCrop, {{A, 1, 0, 128, 0}, {A, 1, 0, 128, 1}, {R, 1, 0, 128, 0},
+                                                       {R, 1, 0, 128, 1}, {S, 1, 128, 128, 1}}},
+                                        {2}));
+    }
+    // Two merged sheets whose pictures differ in a few bytes: X's rear read after Y's
+    // rear was analysed. Their pages are large: moments land at a few calls.
+    jobs.push_back(TwoJobsOfOneName("DeskewCropContCarrierDuplexMergedTwoJobsOfOneName",
+                                    {2, 0x01,
+                                     {{S, 1, 0, 0, 0}, {A, 2, 0, 0, 0}, {S, 1, 0, 0, 1}, {A, 2, 0, 0, 1},
+                                      {R, 2, 0, 0, 0}, {R, 2, 0, 0, 1}},
+                                     0x01, CarrierSheetSides, BlottedCarrierSheetSides},
+                                    {4}, 2));
     return jobs;
 });
 

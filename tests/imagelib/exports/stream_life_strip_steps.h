@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct StripStep {
     Act act = Act::kAnalyseAndRead;
     uint16_t page = 1;  // CurPages; the side's picture follows it
     uint32_t from = 0, lines = 0;  // the strip of the side; lines 0: to the side's end
+    // 1: a step of a second job of the same name, with records of its own, on the other
+    // job's pictures.
+    uint8_t job = 0;
 };
 
 // The picture of page `page` (CurPages, from 1) among the pictures given.
@@ -31,12 +35,15 @@ inline const StreamSide& PictureOf(uint16_t page, const std::vector<StreamSide>&
 }
 
 // The steps with the record's ScanType, AutoCrop (0x10: the plain engine) and
-// Merge2Side (0x01: the carrier-sheet layer merges a duplex sheet's sides), on pictures.
+// Merge2Side (0x01: the carrier-sheet layer merges a duplex sheet's sides), on pictures;
+// the second job's on otherPictures, or when there are none on the picture of the page
+// after (the next skew).
 struct StripJob {
     uint8_t scanType, autoCrop;
     std::vector<StripStep> steps;
     uint8_t merge = 0;
     const std::vector<StreamSide>& (*pictures)() = StreamSides;
+    const std::vector<StreamSide>& (*otherPictures)() = nullptr;
 };
 
 class StripCropRun : public StreamRun {
@@ -44,13 +51,13 @@ public:
     // Every strip's record is made here: the table fails the allocations of a call.
     explicit StripCropRun(const StripJob& job) : job_(job)
     {
-        for (const StripStep& step : job_.steps) analysed_[{step.page, step.from}];
+        for (const StripStep& step : job_.steps) analysed_[KeyOf(step)];
     }
 
     StreamCall Call(int i) override
     {
         const StripStep& step = job_.steps[size_t(i)];
-        Analysed& strip = analysed_.at({step.page, step.from});
+        Analysed& strip = analysed_.at(KeyOf(step));
         StreamCall c;
         if (step.act != Act::kRead && unread_ != i) {
             strip.ni = RecordOf(step);
@@ -73,25 +80,31 @@ private:
         int64_t lines = 0;
     };
 
+    static std::tuple<uint8_t, uint16_t, uint32_t> KeyOf(const StripStep& s) { return {s.job, s.page, s.from}; }
+
     NIDATA RecordOf(const StripStep& step) const
     {
-        NIDATA ni = StreamSideRecord(Picture(step.page), job_.scanType, job_.autoCrop, step.page);
+        NIDATA ni = StreamSideRecord(Picture(step), job_.scanType, job_.autoCrop, step.page);
         ni.InImage.Line = Lines(step);
         ni.OutImage.Merge2Side = job_.merge;
         return ni;
     }
-    const StreamSide& Picture(uint16_t page) const { return PictureOf(page, job_.pictures()); }
-    uint32_t Lines(const StripStep& s) const { return s.lines ? s.lines : Picture(s.page).height - s.from; }
+    const StreamSide& Picture(const StripStep& s) const
+    {
+        if (s.job == 0) return PictureOf(s.page, job_.pictures());
+        return job_.otherPictures ? PictureOf(s.page, job_.otherPictures()) : PictureOf(s.page + 1, job_.pictures());
+    }
+    uint32_t Lines(const StripStep& s) const { return s.lines ? s.lines : Picture(s).height - s.from; }
     const uint8_t* Rows(const StripStep& s) const
     {
-        const StreamSide& side = Picture(s.page);
+        const StreamSide& side = Picture(s);
         return side.pixels.data() + size_t(s.from) * side.width * size_t(side.bytes);
     }
 
     // The read, with the lines asked for that the side still has below the strip.
     StreamCall Read(const StripStep& step, Analysed& strip)
     {
-        const StreamSide& side = Picture(step.page);
+        const StreamSide& side = Picture(step);
         if (!strip.ni.InImage.Pixel) strip.ni = RecordOf(step);  // no analysis of it in this run
         const uint32_t end = step.from + Lines(step);
         const int64_t below = std::min<int64_t>(strip.lines, side.height - end);
@@ -106,7 +119,7 @@ private:
     }
 
     StripJob job_;
-    std::map<std::pair<uint16_t, uint32_t>, Analysed> analysed_;
+    std::map<std::tuple<uint8_t, uint16_t, uint32_t>, Analysed> analysed_;
     int unread_ = -1;  // the step whose analysis held and whose read failed
 };
 

@@ -27,7 +27,7 @@ std::vector<std::function<std::vector<StreamIntruder>()>>& IntruderMakers()
     return makers;
 }
 
-enum class Moment { kFailedCall, kResetBetween, kLeft, kSlotsFull, kAnotherExportBetween };
+enum class Moment { kFailedCall, kResetBetween, kLeft, kSlotsFull, kAnotherExportBetween, kNone };
 
 const char* MomentName(Moment m)
 {
@@ -37,6 +37,7 @@ const char* MomentName(Moment m)
     case Moment::kLeft: return "Left";
     case Moment::kSlotsFull: return "SlotsFull";
     case Moment::kAnotherExportBetween: return "AnotherExportBetween";
+    case Moment::kNone: return "AsExpected";
     }
     return "";
 }
@@ -131,6 +132,12 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
     ASSERT_GT(job.calls, 0);
     const std::vector<StreamCall> ref = Reference(0);
     switch (GetParam().moment) {
+    case Moment::kNone: {
+        const std::vector<StreamCall> expected = job.expected();
+        ASSERT_EQ(expected.size(), ref.size());
+        for (size_t i = 0; i < ref.size(); ++i) EXPECT_EQ(ref[i], expected[i]) << "call " << i;
+        break;
+    }
     case Moment::kFailedCall: {
         OpenFreshLibrary();
         const std::optional<StreamCall> nothingHeld = job.start()->Fetch();
@@ -267,6 +274,7 @@ std::vector<Case> Cases()
         for (Moment m : {Moment::kFailedCall, Moment::kResetBetween, Moment::kLeft, Moment::kAnotherExportBetween})
             cases.push_back({j, m});
         if (jobs[j].slots > 0) cases.push_back({j, Moment::kSlotsFull});
+        if (jobs[j].expected) cases.push_back({j, Moment::kNone});
     }
     return cases;
 }

@@ -74,6 +74,9 @@ struct StreamJob {
     // The export whose stream this is; jobs of one export may share its state. Empty:
     // the export the name starts with.
     std::string family;
+    // The answers the uninterrupted job must give, made another way (such as each of two
+    // jobs it interleaves run alone); empty: the job is only compared with itself.
+    std::function<std::vector<StreamCall>()> expected;
 };
 
 // The export a job's calls go through (StreamJob::family).

@@ -70,9 +70,10 @@ TEST_F(StripCropExports, ATurnedSheetComesOutStraightAndCropped)
     EXPECT_FALSE(cdcIsBusy());
 }
 
-// The read may bring more lines than the strip call announced, which sized the output
-// block: the page handed out is the announced one and nothing is written past its block.
-TEST_F(StripCropExports, AReadOfMoreLinesThanAnnouncedStaysInTheOutputBlock)
+// A read that brings more lines than the strip call announced brings another page than
+// the one analysed: it is refused, nothing written, and the announced page's read still
+// hands it out.
+TEST_F(StripCropExports, AReadOfMoreLinesThanAnnouncedIsRefusedAndWritesNothing)
 {
     constexpr uint32_t kWidth = 1200, kLines = 400;
     const std::vector<uint8_t> page(size_t(kWidth) * 2 * kLines, 200);
@@ -85,6 +86,10 @@ TEST_F(StripCropExports, AReadOfMoreLinesThanAnnouncedStaysInTheOutputBlock)
     ASSERT_EQ(DeskewCropCont(page.data(), nullptr, &ni, nullptr, &status, &lines), 0);
     ni.InImage.Line = 2 * kLines;
     void* out = nullptr;
+    EXPECT_EQ(GetDeskewCropContImage(page.data(), &out, &ni, nullptr, &status, lines), SS_ILLEGALDATA);
+    EXPECT_EQ(status, ERR_STREAMENDED);
+    EXPECT_EQ(out, nullptr);
+    ni.InImage.Line = kLines;
     EXPECT_EQ(GetDeskewCropContImage(page.data(), &out, &ni, nullptr, &status, lines), 0);
     EXPECT_EQ(uint32_t{ni.OutImage.ImageWidth}, kWidth);
     EXPECT_EQ(uint32_t{ni.OutImage.ImageHeight}, kLines);
