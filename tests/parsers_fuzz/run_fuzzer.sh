@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds one text parser's libFuzzer target with clang (ASan and UBSan) and runs it for a
 # bounded time on a copy of its starting corpus.
-# Usage: CLANGXX=PATH run_fuzzer.sh SOURCE_DIR GENERATED_DIR WORK_DIR TARGET [SECONDS]
-# (CLANGXX, the configure's clang++, set by the test entry: never the PATH's)
+# Usage: CLANGXX=PATH run_fuzzer.sh SOURCE_DIR GENERATED_DIR WORK_DIR TARGET [SECONDS [CODEC]]
+# (CLANGXX, the configure's clang++, set by the test entry: never the PATH's; CODEC,
+# build_codec.sh's folder, whose codec.a holds the services veltro_ini needs, built there
+# first where it is missing)
 set -eu
 clangxx=${CLANGXX:?CLANGXX names the clang++ to run}
 src=$1
@@ -10,6 +12,7 @@ generated=$2
 work=$3/$4
 target=$4
 seconds=${5:-30}
+codec=${6:-$work/../codec}
 # The target's sources, one argument each (a folder's name may hold blanks). Every
 # configuration file is opened through the opener, which keeps its descriptors by the
 # stack's rule.
@@ -20,7 +23,9 @@ case $target in
   usb_ids) set -- "$src/backend/binding/usb_ids.cpp" "$opener" "$descriptors" ;;
   driver_conf) set -- "$src/driver/support/debug_config.cpp" "$services/config_lines.cpp" \
     "$services/trusted_file.cpp" "$opener" "$descriptors" ;;
-  veltro_ini) set -- "$services"/*.cpp ;;
+  veltro_ini)
+    [ -f "$codec/codec.a" ] || sh "$src/tests/imagelib/jpeg/fuzz/build_codec.sh" "$src" "$codec"
+    set -- "$codec/codec.a" ;;
   *) echo "unknown target $target" >&2; exit 2 ;;
 esac
 rm -rf "$work"
