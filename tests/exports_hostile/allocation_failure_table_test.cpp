@@ -121,11 +121,57 @@ struct Outcome {
     uint64_t blocksLeft = 0;     // the blocks followed still live once the call's output is released
 };
 
+// What the calls of one row at one depth are handed, mapped once and set again before each
+// call: the page as laid, and a caller's block. A raster is laid once; a stream is laid
+// for each call, since laying it calls the library, which each call finds just opened.
+class SweepBlocks {
+public:
+    SweepBlocks(const Row& r, const NIInImage& in) : r_(r), in_(in), once_(ReadsRaster(r))
+    {
+        if (once_) Lay();
+    }
+
+    // The page as laid, in a block that ends at a guard.
+    GuardedBlock& Page()
+    {
+        if (once_)
+            std::memcpy(page_->data(), laid_.data(), laid_.size());
+        else
+            Lay();
+        return *page_;
+    }
+    const std::vector<uint8_t>& Laid() const { return laid_; }
+
+    // A caller's block of `size` bytes, each `fill`, that ends at a guard.
+    GuardedBlock& Callers(size_t size, uint8_t fill)
+    {
+        if (!callers_ || callers_->size() != size)
+            callers_ = std::make_unique<GuardedBlock>(size, fill);
+        else
+            std::memset(callers_->data(), fill, size);
+        return *callers_;
+    }
+
+private:
+    void Lay()
+    {
+        page_ = LayFor(r_, in_);
+        laid_.assign(page_->data(), page_->data() + page_->size());
+    }
+
+    const Row& r_;
+    const NIInImage in_;
+    const bool once_;
+    std::unique_ptr<GuardedBlock> page_, callers_;
+    std::vector<uint8_t> laid_;
+};
+
 struct Sweep {
     const Row* r;
     NIDATA record;
     Into into;
     uint64_t stated, roomy;
+    SweepBlocks* blocks;
 };
 
 // The row's call on a page of its own, its Nth allocation failing (0: none).
@@ -133,9 +179,8 @@ Outcome CallOnce(const Sweep& s, uint64_t failAt)
 {
     const Row& r = *s.r;
     NIDATA ni = s.record;
-    const std::unique_ptr<GuardedBlock> page = LayFor(r, ni.InImage);
-    const std::vector<uint8_t> pageBefore(page->data(), page->data() + page->size());
-    std::unique_ptr<GuardedBlock> callers;
+    GuardedBlock* const page = &s.blocks->Page();
+    const std::vector<uint8_t>& pageBefore = s.blocks->Laid();
     void* library = nullptr;
     void* given = nullptr;
     uint64_t room = 0;
@@ -149,14 +194,10 @@ Outcome CallOnce(const Sweep& s, uint64_t failAt)
         break;
     case Into::kCallersBlock:
         room = s.stated;
-        callers = std::make_unique<GuardedBlock>(size_t(room), kFill);
-        given = callers->data();
+        given = s.blocks->Callers(size_t(room), kFill).data();
         break;
     case Into::kInPlace: given = page->data(); break;
     }
-    const std::vector<uint8_t> givenBefore =
-        room ? std::vector<uint8_t>(static_cast<uint8_t*>(given), static_cast<uint8_t*>(given) + room)
-             : std::vector<uint8_t>{};
     Outcome o;
     void* out = given;
     statedStreamBytes = 0;
@@ -197,8 +238,10 @@ Outcome CallOnce(const Sweep& s, uint64_t failAt)
         }
     } else {
         o.desMoved = out != given;
-        o.blockWritten =
-            room && std::memcmp(given, givenBefore.data(), size_t(room)) != 0 && !(s.into == Into::kInPlace);
+        // A block given other than the page holds kFill alone until the call.
+        const auto* g = static_cast<const uint8_t*>(given);
+        o.blockWritten = room && std::any_of(g, g + room, [](uint8_t b) { return b != kFill; }) &&
+                         !(s.into == Into::kInPlace);
     }
     // A block of the library given is the caller's again unless a grown or replaced output took it.
     const bool taken = success && out != given && r.contract && r.contract->use != OutputUse::kWritten;
@@ -338,7 +381,9 @@ protected:
             const bool own = mode == r.record().InImage.ScanMode;
             const NIDATA record = own ? r.record() : AtDepth(r.record(), mode);
             const uint64_t stated = StatedSize(r, record);
-            const Sweep base{&r, record, Into::kNull, stated, std::max<uint64_t>(stated, 8 * PageRows(record))};
+            SweepBlocks blocks(r, record.InImage);
+            const Sweep base{&r, record, Into::kNull, stated, std::max<uint64_t>(stated, 8 * PageRows(record)),
+                             &blocks};
             // Another depth is swept where the call with memory takes it.
             if (!own && CallOnce(base, 0).answer.msg != SS_SUCCESS) continue;
             for (Into into : kIntos) {
