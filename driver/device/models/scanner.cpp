@@ -3,6 +3,7 @@
 #include "driver/device/models/scanner.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -299,9 +300,9 @@ DWORD CScanner::GetTransferSize()
     const bool blFeeder = p.ScanMethod == 1 || p.ScanMethod == 4 || p.ScanMethod == 5;
     const bool blContinuous = (p.CtrlMode & 0x4) && !(p.CtrlMode & 0x1);
     if (blFeeder && blContinuous && !GetFeature(kFeatureContinuousNoTransferLimit)) {
-        // One inch of lines.
-        const DWORD dwInch = (p.BitsPerPixel * p.PixelNum / 8) * p.YRes;
-        return std::min(dwTransferSize, dwInch);
+        // One inch of lines, in 64 bits: a wide window at a high resolution is past 4 GB.
+        const uint64_t qwInch = uint64_t(p.BitsPerPixel) * p.PixelNum / 8 * p.YRes;
+        return DWORD(std::min<uint64_t>(dwTransferSize, qwInch));
     }
     return dwScaled;
 }

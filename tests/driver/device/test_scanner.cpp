@@ -116,6 +116,7 @@ TEST(ScannerTransferSize, ByModeAndContinuousScan)
         {0x3000004, 24, 2480, 300, 0, 262144},
         {4, 24, 2480, 300, 0x4, 262144},  // continuous: one inch is larger than the unit
         {2, 8, 1, 75, 0x4, 75},           // continuous: one inch of 1-pixel lines
+        {2, 8, 0x1000000, 256, 0x4, 262144},  // continuous: an inch of 4 GB is no smaller unit
         {2, 8, 1, 75, 0x5, 87381},        // page by page is not continuous
     };
     for (const auto& c : cases) {
