@@ -73,11 +73,10 @@ int32_t jpgPositionHistogram(const uint8_t* image, int32_t bitsPerSample, int32_
                              int32_t* columns, int32_t* lineCounts, int32_t* levels)
 {
     JPG_LOG_INNER("In\n");
-    if (pageHeight - distance <= y0) return 1;
+    if (y0 >= pageHeight) return 1;
     if (!image || bitsPerSample != 8 || (channels != 1 && channels != 3 && channels != 4) || width < 1 ||
         pageHeight < 1 || xResolution < 1 || yResolution < 1 || lines < 1 || linesBelow < 0 || distance < 1 ||
-        y0 < 0 || distance >= lines || int64_t(bytesPerLine) < int64_t(channels) * width || !columns ||
-        !lineCounts) {
+        y0 < 0 || int64_t(bytesPerLine) < int64_t(channels) * width || !columns || !lineCounts) {
         JPG_LOG_INNER("MSGOut: %d\n", -2);
         return -2;
     }

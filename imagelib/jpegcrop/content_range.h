@@ -14,10 +14,11 @@
 // compared with the line `distance` below it wherever that line is, so a caller that
 // cuts a page into strips hands each with the next strip's first `distance` lines and
 // counts the same pixels as with the page in one strip. Only the page's last `distance`
-// lines have none below. levels (may be NULL) holds the background level of every
-// column, set from the page's first strip (y0 0). 1 on success (also, doing nothing, for
-// a strip that starts within the page's last `distance` lines), -2 for bad arguments, or
-// the channel-order lookup's failure.
+// lines have none below: the background test alone counts them, whatever strip they
+// come in, one of fewer lines than the distance too. levels (may be NULL) holds the
+// background level of every column, set from the page's first strip (y0 0). 1 on success
+// (also, doing nothing, for a strip past the page's end), -2 for bad arguments, or the
+// channel-order lookup's failure.
 int32_t jpgPositionHistogram(const uint8_t* image, int32_t bitsPerSample, int32_t channels, int32_t channelSeq,
                              int32_t width, int32_t pageHeight, int32_t bytesPerLine, int32_t xResolution,
                              int32_t yResolution, int32_t y0, int32_t lines, int32_t linesBelow, int32_t distance,

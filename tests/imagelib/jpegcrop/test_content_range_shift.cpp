@@ -1,8 +1,8 @@
 // The content-range crop of a page whose content is moved down: every road to it (a
 // whole page or its strips, 42 inches long or short of memory for the crop and deskew
 // engine, raster or JFIF), the edge kinds the detection knows, and the content's top and
-// bottom at every offset of the 128-line strips the detection walks a page by. The crop
-// moves with the content and keeps its size.
+// bottom, inside the page or on its bottom border, at every offset of the 128-line strips
+// the detection walks a page by. The crop moves with the content and keeps its size.
 #include "tests/imagelib/jpegcrop/crop_test_support.h"
 
 #include "imagelib/jpegcrop/content_range.h"
@@ -27,15 +27,24 @@ constexpr int kPaper = 230, kShade = 205, kInk = 40;
 constexpr int kMidInk = (kPaper + kInk) / 2;
 constexpr int kFirstTop = kWalkStrip + 40;  // the content's top on the page not moved
 constexpr int kRuleGap = 16;
-constexpr uint32_t kSeed = 20260119;  // deals the offsets to the roads and edge kinds
+constexpr uint32_t kSeed = 20260119;  // deals the offsets to the roads and cases
 
 enum class Edge { kDark, kLightShaded, kThinLines };
-constexpr Edge kEdges[] = {Edge::kDark, Edge::kLightShaded, Edge::kThinLines};
 
 const char* NameOf(Edge e)
 {
     return e == Edge::kDark ? "dark box" : e == Edge::kLightShaded ? "light shaded box" : "thin light lines";
 }
+
+struct Case {
+    Edge edge;
+    bool onBottomBorder;  // the page ends with the content's last line
+};
+
+// On the bottom border the content's last lines have no line below them: only the
+// background test sees them, so only the dark box is there.
+constexpr Case kCases[] = {
+    {Edge::kDark, false}, {Edge::kLightShaded, false}, {Edge::kThinLines, false}, {Edge::kDark, true}};
 
 struct Road {
     const char* name;
@@ -62,14 +71,18 @@ const Road kRoads[] = {
 
 // The page: dark bars at the content's sides give its columns; between them the edge
 // kind gives its lines. A box's edge is seen on d lines (the compare distance), a thin
-// line on two; each is as wide as makes the threshold only with all of them seen.
+// line on two; each is as wide as makes the threshold only with all of them seen. The
+// content's top is at firstTop + the offset; a page that ends with the content grows by
+// the offset.
 struct Layout {
-    int distance, width, lines;
+    int distance, width, lines, firstTop;
+    bool grows;
     int left, contentWidth, contentLines, bar;
     int boxLeft, boxWidth, ruleLeft, ruleWidth;
+    int linesAt(int shift) const { return lines + (grows ? shift : 0); }
 };
 
-Layout LayoutOf(const Road& r)
+Layout LayoutOf(const Road& r, const Case& c)
 {
     const ContentRangeSettings s = contentRangeSettings(r.dpi, r.dpi);
     Layout g{};
@@ -82,14 +95,17 @@ Layout LayoutOf(const Road& r)
     g.left = 16;
     g.width = g.contentWidth + 2 * g.left + 1;
     g.lines = r.longPage ? 42 * r.dpi : kFirstTop + kWalkStrip + g.contentLines + 64;
+    g.firstTop = c.onBottomBorder && r.longPage ? g.lines : kFirstTop;
+    g.grows = c.onBottomBorder;
+    if (g.grows) g.lines = g.firstTop + g.contentLines;
     g.boxLeft = g.left + (g.contentWidth - g.boxWidth) / 2;
     g.ruleLeft = g.left + (g.contentWidth - g.ruleWidth) / 2;
     return g;
 }
 
-// The page with the content's top at line top; each kind of line is laid once and
-// copied (the test program is built without optimisation).
-Image Paint(const Road& r, const Layout& g, Edge e, int top)
+// The page with the content moved down by shift lines; each kind of line is laid once
+// and copied (the test program is built without optimisation).
+Image Paint(const Road& r, const Layout& g, Edge e, int shift)
 {
     const size_t bytes = size_t(r.channels);
     auto line = [&](int x0, int x1, int level, Bytes base) {
@@ -101,8 +117,8 @@ Image Paint(const Road& r, const Layout& g, Edge e, int top)
     const Bytes bars = line(right - g.bar, right, kInk, line(g.left, g.left + g.bar, kInk, paper));
     const Bytes box = line(g.boxLeft, g.boxLeft + g.boxWidth, e == Edge::kDark ? kInk : kShade, bars);
     const Bytes rule = line(g.ruleLeft, g.ruleLeft + g.ruleWidth, kShade, bars);
-    Image page{g.width, g.lines, r.channels, Bytes(paper.size() * size_t(g.lines), kPaper)};
-    const int bottom = top + g.contentLines;
+    const int top = g.firstTop + shift, bottom = top + g.contentLines, lines = g.linesAt(shift);
+    Image page{g.width, lines, r.channels, Bytes(paper.size() * size_t(lines), kPaper)};
     for (int y = top; y < bottom; ++y) {
         const bool ruled = (y - top) % kRuleGap == 0;
         const Bytes& laid = e != Edge::kThinLines ? box : ruled ? rule : bars;
@@ -172,22 +188,28 @@ bool PlaceOf(const Crop& c, const Road& r, const Layout& g, int top, Rect* place
     return false;
 }
 
-// The offsets that go with each edge kind of the road: the page not moved (0), the
-// content's top and the line below its bottom each on a strip's first line, and the
-// road's share of every offset of a strip, dealt by the seed.
-std::vector<int> OffsetsOf(size_t road, size_t edge, const Layout& g)
+// The offsets that go with each case of the road: the page not moved (0), the content's
+// top and the line below its bottom each on a strip's first line (on the bottom border
+// also the page's last strip of one line and of d lines), and the road's share of every
+// offset of a strip, dealt by the seed.
+std::vector<int> OffsetsOf(size_t road, size_t what, const Layout& g)
 {
     std::vector<int> all(kWalkStrip - 1);
     std::iota(all.begin(), all.end(), 1);
     std::shuffle(all.begin(), all.end(), std::mt19937(kSeed));
-    std::vector<std::pair<size_t, size_t>> takers;  // road and edge kind, as often as the road's share
+    std::vector<std::pair<size_t, size_t>> takers;  // road and case, as often as the road's share
     for (size_t r = 0; r < std::size(kRoads); ++r)
         for (int k = 0; k < kRoads[r].share; ++k)
-            for (size_t e = 0; e < std::size(kEdges); ++e) takers.emplace_back(r, e);
-    std::vector<int> offsets = {0, (kWalkStrip - kFirstTop % kWalkStrip) % kWalkStrip,
-                                (kWalkStrip - (kFirstTop + g.contentLines) % kWalkStrip) % kWalkStrip};
+            for (size_t c = 0; c < std::size(kCases); ++c) takers.emplace_back(r, c);
+    auto onAStart = [](int line) { return (kWalkStrip - line % kWalkStrip) % kWalkStrip; };
+    const int below = g.firstTop + g.contentLines;
+    std::vector<int> offsets = {0, onAStart(g.firstTop), onAStart(below)};
+    if (g.grows)
+        for (const int last : {1, g.distance}) offsets.push_back(onAStart(below - last));
     for (size_t i = 0; i < all.size(); ++i)
-        if (takers[i % takers.size()] == std::make_pair(road, edge)) offsets.push_back(all[i]);
+        if (takers[i % takers.size()] == std::make_pair(road, what)) offsets.push_back(all[i]);
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
     return offsets;
 }
 
@@ -200,22 +222,25 @@ class ContentRangeShift : public CropTest, public ::testing::WithParamInterface<
 TEST_P(ContentRangeShift, CropMovesWithTheContent)
 {
     const Road& r = kRoads[GetParam()];
-    const Layout g = LayoutOf(r);
-    const int d = g.distance, slack = r.lossy ? 1 : 0;
+    const int slack = r.lossy ? 1 : 0;
     if (!r.longPage) {
         cropstandin::script().msg = SS_LOWMEMORY;
         cropstandin::script().status = ERR_LOWMEMORY;
     }
     const int64_t status = r.longPage ? ERR_NONE : ERR_CROPBYCONTENTRANGE;
-    for (size_t e = 0; e < std::size(kEdges); ++e) {
+    for (size_t what = 0; what < std::size(kCases); ++what) {
+        const Case& k = kCases[what];
+        const Layout g = LayoutOf(r, k);
+        const int d = g.distance;
         Rect base;
         Bytes basePixels;
-        for (const int shift : OffsetsOf(GetParam(), e, g)) {
-            const int top = kFirstTop + shift, bottom = top + g.contentLines;
-            SCOPED_TRACE(std::string(NameOf(kEdges[e])) + ", content in lines [" + std::to_string(top) + ", " +
-                         std::to_string(bottom) + ") of " + std::to_string(g.lines) + ", moved " +
-                         std::to_string(shift) + " (offsets dealt by seed " + std::to_string(kSeed) + ")");
-            const Crop c = CropOf(r, Paint(r, g, kEdges[e], top));
+        for (const int shift : OffsetsOf(GetParam(), what, g)) {
+            const int top = g.firstTop + shift, bottom = top + g.contentLines;
+            SCOPED_TRACE(std::string(NameOf(k.edge)) + (k.onBottomBorder ? " on the bottom border" : "") +
+                         ", content in lines [" + std::to_string(top) + ", " + std::to_string(bottom) + ") of " +
+                         std::to_string(g.linesAt(shift)) + ", moved " + std::to_string(shift) +
+                         " (offsets dealt by seed " + std::to_string(kSeed) + ")");
+            const Crop c = CropOf(r, Paint(r, g, k.edge, shift));
             ASSERT_EQ(c.msg, 0);
             EXPECT_EQ(c.status, status);
             Rect at;
