@@ -2,11 +2,9 @@
 // length (made by cjpeg), bytes after the end marker, scans cut short and frame headers
 // that claim more than their data can hold; and a page whose strips go through both
 // exports. A page's output is checked against the strips' own decodes.
-#include "tests/imagelib/jpegcrop/crop_test_support.h"
+#include "tests/imagelib/jpegcrop/crop_export_calls.h"
 
 #include "imagelib/services/allocator.h"
-#include "imagelib/services/result_codes.h"
-#include "veltro/jpeg_crop_exports.h"
 
 #include <algorithm>
 #include <iterator>
@@ -17,62 +15,6 @@ using namespace croptest;
 
 // Named: the test program is built as one unit.
 namespace cropstripstreams {
-
-enum class Family { kCrop, kCropCont };
-
-const char* NameOf(Family f) { return f == Family::kCrop ? "JpegCropEx" : "JpegCropContEx"; }
-
-struct Answer {
-    int64_t msg = 0, status = 0, lines = 0;
-    uint64_t size = 0;
-    jpegtest::LibraryBuffer data;
-};
-
-Answer Call(Family f, const Bytes* strip, bool withDes, NIDATA& ni)
-{
-    Answer a;
-    void* out = nullptr;
-    const void* src = strip ? strip->data() : nullptr;
-    const uint64_t size = strip && (ni.InImage.ScanMode & kModeJpegFlag) ? strip->size() : 0;
-    void** des = withDes ? &out : nullptr;
-    a.msg = f == Family::kCrop
-                ? JpegCropEx(src, des, &ni, nullptr, &a.size, &a.status, size, &a.lines)
-                : JpegCropContEx(src, des, &ni, nullptr, &a.size, &a.status, size, nullptr, 0, 0, &a.lines);
-    a.data.reset(static_cast<uint8_t*>(out));
-    return a;
-}
-
-// The page's lines as the caller reads them: raster as handed out, JFIF streams (kept)
-// decoded by the library.
-struct Page {
-    int64_t msg = 0, status = 0;
-    int lines = 0;
-    Bytes pixels;
-    std::vector<Bytes> streams;
-};
-
-// The asking call may bring the page's last strip.
-Page AskPage(Family f, NIDATA& ni, bool jfifOut, int channels, const Bytes* last = nullptr)
-{
-    Page p;
-    for (int k = 0; k < 64; ++k) {
-        const Answer a = Call(f, k == 0 ? last : nullptr, true, ni);
-        p.msg = a.msg, p.status = a.status;
-        if (a.msg != 0) return p;
-        if (jfifOut) {
-            p.streams.emplace_back(a.data.get(), a.data.get() + a.size);
-            const Image d = decode(p.streams.back());
-            p.lines += d.height;
-            p.pixels.insert(p.pixels.end(), d.pixels.begin(), d.pixels.end());
-        } else {
-            const size_t bytes = size_t(a.lines) * ni.OutImage.ImageWidth * size_t(channels);
-            p.lines += int(a.lines);
-            p.pixels.insert(p.pixels.end(), a.data.get(), a.data.get() + bytes);
-        }
-        if (a.status != ERR_MORESTRIPS) break;
-    }
-    return p;
-}
 
 constexpr int kWidth = 64, kStripLines = 64;
 
@@ -135,7 +77,7 @@ Bytes Expected(const std::vector<Bytes>& strips)
 bool GiveStrips(Family f, const std::vector<Bytes>& strips, NIDATA& ni)
 {
     for (const Bytes& s : strips) {
-        const Answer a = Call(f, &s, false, ni);
+        const ExportAnswer a = Call(f, &s, false, ni);
         EXPECT_EQ(a.msg, 0) << "a strip of " << s.size() << " bytes";
         EXPECT_EQ(a.status, 0);
         if (a.msg != 0 || a.status != 0) return false;
@@ -170,7 +112,7 @@ TEST_F(CropStripStreams, StripsWithRestartIntervalsOfEveryLengthGiveTheirWholePa
                                  (jfifOut ? "JFIF" : "raster") + " out");
                     NIDATA ni = JfifStripRecord(channels, jfifOut);
                     if (!GiveStrips(f, strips, ni)) continue;
-                    const Page page = AskPage(f, ni, jfifOut, channels);
+                    const AskedPage page = AskPage(f, ni, jfifOut, channels);
                     EXPECT_EQ(page.msg, 0);
                     if (page.msg != 0) continue;
                     EXPECT_EQ(page.status, 0);
@@ -208,7 +150,7 @@ TEST_F(CropStripStreams, BytesAfterTheEndMarkerLeaveThePageAsItIs)
                              " bytes after the end marker");
                 NIDATA ni = JfifStripRecord(1, false);
                 if (!GiveStrips(f, strips, ni)) continue;
-                const Page page = AskPage(f, ni, false, 1);
+                const AskedPage page = AskPage(f, ni, false, 1);
                 EXPECT_EQ(page.msg, 0);
                 EXPECT_EQ(page.lines, 2 * kStripLines);
                 EXPECT_EQ(page.pixels, expected);
@@ -234,11 +176,11 @@ TEST_F(CropStripStreams, AStripCutInsideItsScanIsRefusedAndThePageGoesOn)
             NIDATA ni = JfifStripRecord(1, false);
             if (!GiveStrips(f, {strips[0]}, ni)) continue;
             const Bytes cutStrip(whole.begin(), whole.begin() + long(cut));
-            const Answer refused = Call(f, &cutStrip, false, ni);
+            const ExportAnswer refused = Call(f, &cutStrip, false, ni);
             EXPECT_EQ(refused.msg, SS_ILLEGALDATA);
             EXPECT_EQ(refused.status, ERR_ILLEGALDATA);
             if (!GiveStrips(f, {whole}, ni)) continue;
-            const Page page = AskPage(f, ni, false, 1);
+            const AskedPage page = AskPage(f, ni, false, 1);
             EXPECT_EQ(page.msg, 0);
             EXPECT_EQ(page.lines, 2 * kStripLines);
             EXPECT_EQ(page.pixels, Expected(strips));
@@ -279,18 +221,18 @@ TEST_F(CropStripStreams, AFrameHeaderLargerThanItsDataIsRefused)
                     if (padded) claim.insert(claim.end(), padding.begin(), padding.end());
                     NIDATA ni = JfifStripRecord(channels, false);
                     if (!GiveStrips(f, {strips[0]}, ni)) continue;
-                    const Answer refused = Call(f, &claim, false, ni);
+                    const ExportAnswer refused = Call(f, &claim, false, ni);
                     EXPECT_EQ(refused.msg, SS_ILLEGALDATA);
                     EXPECT_EQ(refused.status, ERR_ILLEGALDATA);
                     if (refused.msg == 0) Call(f, nullptr, false, ni);  // the job dropped
                     if (refused.msg != 0 && GiveStrips(f, {strips[1]}, ni)) {
-                        const Page page = AskPage(f, ni, false, channels);
+                        const AskedPage page = AskPage(f, ni, false, channels);
                         EXPECT_EQ(page.msg, 0);
                         EXPECT_EQ(page.lines, 2 * kStripLines);
                     }
 
                     NIDATA whole = JfifStripRecord(channels, false);
-                    const Answer wholeRefused = Call(f, &claim, true, whole);
+                    const ExportAnswer wholeRefused = Call(f, &claim, true, whole);
                     EXPECT_EQ(wholeRefused.msg, SS_ILLEGALDATA);
                     EXPECT_EQ(wholeRefused.status, ERR_ILLEGALDATA);
                 }
@@ -324,7 +266,7 @@ TEST_F(CropStripStreams, APageGivenThroughBothExportsIsTheWholePage)
                 if (!lastBrought) {
                     ASSERT_EQ(Call(order.back(), &strips.back(), false, ni).msg, 0);
                 }
-                const Page page = AskPage(order.back(), ni, false, 1, lastBrought ? &strips.back() : nullptr);
+                const AskedPage page = AskPage(order.back(), ni, false, 1, lastBrought ? &strips.back() : nullptr);
                 ASSERT_EQ(page.msg, 0);
                 EXPECT_EQ(page.status, 0);
                 EXPECT_EQ(page.lines, 3 * kStripLines);
