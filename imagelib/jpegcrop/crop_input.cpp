@@ -21,6 +21,7 @@ namespace {
 constexpr uint64_t kMinJpegStrip = 256;
 constexpr uint32_t kHeaderWindow = 2048;
 constexpr int64_t kMaxRestartMcus = 65535;
+constexpr int64_t kMaxFrameLines = 65535;  // the SOF0 height field is 16 bits wide
 constexpr int64_t kCompactLimitInches = 32;
 constexpr uint8_t kBatchQuality = 30;
 
@@ -205,6 +206,9 @@ struct BatchOutput {
     uint8_t quality;
 };
 
+// The quality byte a batch is encoded at: the caller's for JFIF output, else the crop's.
+uint8_t batchQuality(const BatchOutput& out) { return out.jpegOut ? out.quality : kBatchQuality; }
+
 // Step 7: one batch of raw lines through the encoder and back in as a JPEG strip.
 bool encodeBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* lines, int64_t count, int64_t bits,
                  int64_t seq, int64_t width, int64_t step, int64_t xRes, int64_t yRes, int64_t compact, Fail& f)
@@ -223,7 +227,7 @@ bool encodeBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* lines, i
     ni.InImage.BytesPerLine = uint32_t(step);
     ni.InImage.XRes = uint16_t(xRes);
     ni.InImage.YRes = uint16_t(yRes);
-    const uint8_t quality = out.jpegOut ? out.quality : kBatchQuality;
+    const uint8_t quality = batchQuality(out);
     ni.OutImage.Gray.Compression = ni.OutImage.Color.Compression = 2;
     ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = quality;
     void* stream = nullptr;
@@ -247,7 +251,15 @@ bool encodeBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* lines, i
     return true;
 }
 
-int32_t batchLinesOf(int64_t width) { return int32_t(8 * (65535 / ((width + 7) / 8))); }
+// The lines of a batch: as many whole MCU rows of the coding it is encoded in as keep it
+// within 65535 blocks of 8 x 8 (so within the restart interval's 65535 MCUs) and within
+// a frame's height. A batch that ended inside an MCU row would be padded to its end,
+// and the next batch joined below the padding.
+int32_t batchLinesOf(int64_t width, int32_t mcuHeight)
+{
+    const int64_t lines = std::min<int64_t>(8 * (65535 / ((width + 7) / 8)), kMaxFrameLines);
+    return int32_t(lines / mcuHeight * mcuHeight);
+}
 
 // A raw line packed to tight 8-bit gray or 24-bit RGB, so that every line of a batch has
 // the same depth and stride whatever the strip it came from.
@@ -279,7 +291,7 @@ bool addToBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* src, int6
         job->nImageWidth = int32_t(width);
         job->nImageWidthStep = int32_t(channels * width);
         job->nBufferLines = 0;
-        job->nBatchLines = batchLinesOf(width);
+        job->nBatchLines = batchLinesOf(width, jpgEncoderMcu(batchQuality(out), channels * 8).height);
         const uint64_t size = uint64_t(job->nBatchLines + 16) * uint64_t(job->nImageWidthStep);
         job->pLineBuffer = static_cast<uint8_t*>(jpgAllocateRetry(size));
         if (!job->pLineBuffer) {
