@@ -7,8 +7,10 @@
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpegcrop/crop_coded_data.h"
+#include "imagelib/jpegcrop/crop_strip_coding.h"
 #include "veltro/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
+#include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 #include "imagelib/jpeg/jpg_tables.h"
@@ -33,6 +35,7 @@ struct JpegStrip : CropStreamHeader {
     uint32_t size;
     int64_t strips;     // restart intervals of the strip's own
     uint32_t dataEnd;   // the strip's end of image
+    CropStripCoding coding;
 };
 
 bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
@@ -46,6 +49,10 @@ bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
     s.data = p;
     s.size = uint32_t(size);
     if (!readCropStreamHeader(p, s.size, kHeaderWindow, &s, &f)) return false;
+    if (const int32_t r = readCropStripCoding(p, s.headerEnd, &s.coding); r != JPGMsg_Ok) {
+        f.msg = jpgGetKZMessage(r, &f.status);
+        return false;
+    }
     if (s.bits != 8 && s.bits != 24) {
         JPG_LOG_ERROR("Error!!Bad value: BitsPerPixel=%d\n", int32_t(s.bits));
         f = {SS_NOTSUPPORT, ERR_NOTSUPPORT};
@@ -104,6 +111,17 @@ JpgImage* lastBlock(JPGCrop& job)
     return b;
 }
 
+// Whether a strip's data decode under the block's header as under its own: the same
+// coding, the block's lines so far whole MCU rows of it (the strip's first MCU row is
+// the frame's next), and the strip within the block's restart interval.
+bool decodesInBlock(const JpgImage& block, const JpegStrip& strip)
+{
+    CropStripCoding coding;
+    if (readCropStripCoding(block.pMemory, uint32_t(block.nHeaderSize), &coding) != JPGMsg_Ok) return false;
+    return coding.decoding == strip.coding.decoding && block.nLines % coding.mcuHeight == 0 &&
+           strip.mcus <= coding.restartInterval;
+}
+
 // Step 4: joins a strip of H lines to the job's last block or to a new one.
 bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t* raw, int64_t lines,
                  int64_t rawStep, Fail& f)
@@ -113,8 +131,10 @@ bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t*
     // it starts a block and seals it.
     bool fresh = !last || (jpeg && (jpeg->mcus > kMaxRestartMcus || jpeg->strips > 1)) || last->bSealed;
     // The last block is sealed once the strip has its room, so a strip short of memory
-    // leaves the blocks as they were.
+    // leaves the blocks as they were. A strip that would decode otherwise under the
+    // block's header starts a block under its own.
     bool seal = false;
+    if (!fresh && jpeg && !decodesInBlock(*last, *jpeg)) seal = fresh = true;
     if (!fresh && last->nStrips >= 1 && last->nLines / last->nStrips < lines) seal = fresh = true;
     if (!fresh && last->nLines + lines > kKZMaxBlockLines) seal = fresh = true;
 
@@ -166,6 +186,7 @@ bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t*
                 if (intervalFits) putWord(m + pos, uint32_t(jpeg->mcus));
                 block->nImageSize = int32_t(jpeg->headerEnd);
             }
+            block->nHeaderSize = block->nImageSize;
             block->nHeightPos = int32_t(jpeg->heightPos);
         } else {
             m[block->nImageSize - 1] = uint8_t(0xD0 + (block->nStrips - 1) % 8);
