@@ -255,6 +255,40 @@ TEST_F(CropStripStreams, AFrameHeaderLargerThanItsDataIsRefused)
     }
 }
 
+// A claim its scan's data hold at two bits a unit (an 8 x 8 gray block, a colour MCU's
+// three components) is taken; one MCU more is refused, at the strip's own call and as a
+// whole page. Strips of flat paper, whose data are short enough for a frame of one MCU
+// column to claim that many.
+TEST_F(CropStripStreams, AFrameHeaderIsHeldToItsDataToTheLastMcu)
+{
+    for (const int channels : {1, 3}) {
+        const Bytes strip = CjpegStrip({kWidth, kStripLines, channels, Bytes(size_t(kWidth) * kStripLines * channels, 200)}, "");
+        const uint32_t unitsOfAnMcu = channels == 1 ? 1 : 3, mcuSide = channels == 1 ? 8 : 16;  // cjpeg's 2x2
+        const uint32_t held = uint32_t(jpegtest::codedBytes(strip) * 4 / unitsOfAnMcu);
+        ASSERT_LE(mcuSide * (held + 1), 65535u);
+        for (const uint32_t mcus : {held, held + 1}) {
+            const Bytes claim = jpegtest::withClaim(strip, mcuSide, mcuSide * mcus);
+            for (const Family f : {Family::kCrop, Family::kCropCont}) {
+                SCOPED_TRACE(std::string(NameOf(f)) + ", " + std::to_string(channels) + " channels, " +
+                             std::to_string(mcus) + " MCUs of the " + std::to_string(held) + " the data hold");
+                NIDATA ni = JfifStripRecord(channels, false);
+                const ExportAnswer a = Call(f, &claim, false, ni);
+                if (mcus == held) {
+                    EXPECT_EQ(a.msg, 0);
+                    Call(f, nullptr, false, ni);  // the job released
+                    continue;
+                }
+                EXPECT_EQ(a.msg, SS_ILLEGALDATA);
+                EXPECT_EQ(a.status, ERR_ILLEGALDATA);
+                NIDATA whole = JfifStripRecord(channels, false);
+                const ExportAnswer wholeRefused = Call(f, &claim, true, whole);
+                EXPECT_EQ(wholeRefused.msg, SS_ILLEGALDATA);
+                EXPECT_EQ(wholeRefused.status, ERR_ILLEGALDATA);
+            }
+        }
+    }
+}
+
 // A page's strips through both crop exports make one page: the job knows its first
 // call, whichever export makes it, and the page is every strip given, in order.
 TEST_F(CropStripStreams, APageGivenThroughBothExportsIsTheWholePage)
