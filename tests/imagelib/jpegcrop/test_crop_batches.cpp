@@ -6,6 +6,7 @@
 #include "tests/imagelib/jpegcrop/crop_export_calls.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,22 +17,17 @@ using namespace croptest;
 namespace cropbatches {
 
 // A colour page whose rows each differ from the rows 8 above and below by about 48
-// levels, in smooth ramps the coding keeps within a few: a triangle wave down the page,
-// the same in the three channels (so that subsampled colour loses nothing by it), over
-// one along the row whose phase differs by channel.
+// levels, in smooth ramps the coding keeps within a few: row y is a triangle wave along
+// the row moved 6 pixels a row, the same in the three channels (so that subsampled
+// colour loses nothing by it).
 Bytes RampPage(int width, int lines)
 {
-    auto triangle = [](int t) { return std::abs(t % 510 - 255); };
-    Bytes along(size_t(width) * 3);
-    for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 3; ++c) along[size_t(x) * 3 + c] = uint8_t(triangle(x + 170 * c) / 2);
+    const int span = width + 6 * lines;
+    Bytes wave(size_t(span) * 3);
+    for (int x = 0; x < span; ++x) std::fill_n(wave.begin() + 3 * x, 3, uint8_t(std::abs(x % 510 - 255)));
     Bytes page(size_t(width) * lines * 3);
-    uint8_t* p = page.data();
-    for (int y = 0; y < lines; ++y) {
-        const uint8_t down = uint8_t(triangle(12 * y) / 2);
-        const uint8_t* a = along.data();
-        for (size_t i = 0; i < along.size(); ++i) *p++ = uint8_t(*a++ + down);
-    }
+    const size_t row = size_t(width) * 3;
+    for (int y = 0; y < lines; ++y) std::memcpy(page.data() + y * row, wave.data() + size_t(6 * y) * 3, row);
     return page;
 }
 
@@ -43,9 +39,11 @@ double RowError(const uint8_t* a, const uint8_t* b, size_t bytes)
     return double(sum) / double(bytes);
 }
 
-// The coding's loss on these ramps stays below this, at the coarsest quality about 10
-// levels; a row 8 lines off is 20 to 48 levels off.
-constexpr double kLoss = 12;
+// The coding's loss on these ramps stays under 5 levels a byte at every quality here; a
+// row 8 lines off is some 17 to 48 levels off.
+constexpr double kLoss = 8;
+// The most lines a block of whole 16-line MCU rows holds.
+constexpr int kFrameLines = 65520;
 
 struct BatchRow {
     const char* name;
@@ -61,16 +59,17 @@ struct BatchRow {
 // blocks a row and batches of 7 such rows; 58256 pixels, 7282 blocks and 8 rows. Quality
 // bytes by their sampling selector (bits 4-6): 0x1_ 1x2 and 0x2_ 2x2 luminance, 16-line
 // MCU rows; 0x0_ and 0x3_ 2x1, 8-line rows. Raster output is batched at the crop's own
-// quality, whose MCU rows are 16 lines. 64 lines are just over one batch, 104 several;
-// a page 8 pixels wide fills a frame's height before its blocks.
+// quality, whose MCU rows are 16 lines. 64 lines are just over one batch, 104 several; a
+// page of 32 inches or more at 1 dpi is cropped by content range. A page 8 pixels wide
+// fills a frame's height before its blocks. A batch is some 4 million pixels whatever the
+// width, so JpegCropCont, which batches and hands out through the same code, takes one
+// row of each output and of each mode.
 const BatchRow kRows[] = {
     {"CropJfifCompactQuality26", Family::kCrop, true, true, 26, 65535, 64, 300, 24},
     {"CropJfifSampling2x2Coarsest", Family::kCrop, true, false, 0x20, 65535, 64, 1, 24},
     {"CropRasterCompactEvenRows", Family::kCrop, false, true, 0, 58256, 72, 300, 24},
     {"CropRasterSeveralBatches", Family::kCrop, false, false, 0, 65535, 104, 3, 24},
     {"CropContJfifCompactEightLineRows", Family::kCropCont, true, true, 58, 65535, 64, 300, 24},
-    {"CropContJfifSampling2x2Finest", Family::kCropCont, true, false, 0x2F, 65535, 64, 1, 24},
-    {"CropContRasterCompact", Family::kCropCont, false, true, 0, 65535, 64, 300, 24},
     {"CropContRaster", Family::kCropCont, false, false, 0, 65535, 64, 1, 24},
     {"CropJfifCompactOneBatch", Family::kCrop, true, true, 0x1F, 2048, 300, 300, 24},
     {"CropJfifCompactNarrowPastAFrame", Family::kCrop, true, true, 0x1F, 8, 65600, 300, 4100},
@@ -93,7 +92,7 @@ TEST_P(CropBatches, EveryRowIsItsInputRow)
         ni.InImage.Line = uint32_t(std::min(r.strip, r.lines - y));
         ASSERT_EQ(Call(r.family, page.data() + y * row, 0, false, ni).msg, 0) << "the strip at line " << y;
     }
-    int lines = 0, wrong = 0;
+    int lines = 0, wrong = 0, streams = 0;
     const ExportAnswer last = ReadPage(
         r.family, ni, r.jfifOut, nullptr,
         [&](const uint8_t* rows, int n, int width) {
@@ -105,10 +104,15 @@ TEST_P(CropBatches, EveryRowIsItsInputRow)
             }
             lines += n;
         },
-        [](const Bytes&) {});
+        [&](const Bytes&) { ++streams; });
     ASSERT_EQ(last.msg, 0);
     EXPECT_EQ(last.status, 0);
     EXPECT_EQ(lines, r.lines);
+    // The batches join into one JFIF stream up to a frame's height: the driver's JPEG
+    // encode thread takes a page as one stream.
+    if (r.jfifOut) {
+        EXPECT_EQ(streams, (r.lines + kFrameLines - 1) / kFrameLines) << "JFIF streams of the page";
+    }
     EXPECT_EQ(wrong, 0) << "rows off their input rows";
 }
 
