@@ -195,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ChoiceCase{"two scanners of one model, the later one first",
                    "device serial=AAA bus=1 address=2\n" SHEET(40) "device serial=BBB bus=1 address=3\n" SHEET(200),
-                   {{"libusb:001:003", SANE_STATUS_GOOD, "BBB", 200},
+                   // The later one by a name in other letters, which names it alone.
+                   {{"LIBUSB:001:003", SANE_STATUS_GOOD, "BBB", 200},
+                    {"libusb:001:02", SANE_STATUS_INVAL, nullptr, 0},
                     {"libusb:001:002", SANE_STATUS_GOOD, "AAA", 40}}},
         ChoiceCase{"one of each registered model between two of the first",
                    "device serial=AAA bus=1 address=2\n" SHEET(40)
