@@ -113,13 +113,18 @@ JpgImage* lastBlock(JPGCrop& job)
 
 // Whether a strip's data decode under the block's header as under its own: the same
 // coding, the block's lines so far whole MCU rows of it (the strip's first MCU row is
-// the frame's next), and the strip within the block's restart interval.
-bool decodesInBlock(const JpgImage& block, const JpegStrip& strip)
+// the frame's next), and the strip within the block's restart interval. Reading the
+// block's coding can fail for memory: that fails the call, never a new block.
+bool decodesInBlock(const JpgImage& block, const JpegStrip& strip, bool& decodes, Fail& f)
 {
     CropStripCoding coding;
-    if (readCropStripCoding(block.pMemory, uint32_t(block.nHeaderSize), &coding) != JPGMsg_Ok) return false;
-    return coding.decoding == strip.coding.decoding && block.nLines % coding.mcuHeight == 0 &&
-           strip.mcus <= coding.restartInterval;
+    if (const int32_t r = readCropStripCoding(block.pMemory, uint32_t(block.nHeaderSize), &coding); r != JPGMsg_Ok) {
+        f.msg = jpgGetKZMessage(r, &f.status);
+        return false;
+    }
+    decodes = coding.decoding == strip.coding.decoding && block.nLines % coding.mcuHeight == 0 &&
+              strip.mcus <= coding.restartInterval;
+    return true;
 }
 
 // Step 4: joins a strip of H lines to the job's last block or to a new one.
@@ -134,7 +139,11 @@ bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t*
     // leaves the blocks as they were. A strip that would decode otherwise under the
     // block's header starts a block under its own.
     bool seal = false;
-    if (!fresh && jpeg && !decodesInBlock(*last, *jpeg)) seal = fresh = true;
+    if (!fresh && jpeg) {
+        bool decodes = false;
+        if (!decodesInBlock(*last, *jpeg, decodes, f)) return false;
+        if (!decodes) seal = fresh = true;
+    }
     if (!fresh && last->nStrips >= 1 && last->nLines / last->nStrips < lines) seal = fresh = true;
     if (!fresh && last->nLines + lines > kKZMaxBlockLines) seal = fresh = true;
 
