@@ -1,6 +1,7 @@
 // Every 1-bit output of the library, raw and Group 4 coded, at every page width from 1 to
-// 40 pixels and at 1,275 (a letter width at 150 dpi), with rows of the least whole bytes
-// and of 32-bit words: the bits past the page's width are white, and the page's own
+// 40 pixels, at 301 (rows of 38 bytes or 40) and at 1,275 (a letter width at 150 dpi,
+// whose rows of 32-bit words are its least whole bytes), with rows of the least whole
+// bytes and of 32-bit words: the bits past the page's width are white, and the page's own
 // pixels are those of the rows of the least whole bytes. The TIFF form is read back
 // through libtiff, as a caller would, at the width the call reports; bare code must be
 // the TIFF's strip.
@@ -344,6 +345,7 @@ std::vector<uint32_t> Widths()
 {
     std::vector<uint32_t> w;
     for (uint32_t x = 1; x <= 40; ++x) w.push_back(x);
+    w.push_back(301);
     w.push_back(1275);
     return w;
 }
