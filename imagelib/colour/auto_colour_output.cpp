@@ -16,13 +16,14 @@ int64_t ToBlackAndWhite(const uint8_t* src, void** ppDes, NIDATA* pNi, int64_t* 
     int64_t rc = bw.Mode == 0 ? Color2BW(dst, src, in.Line, in.BytesPerLine, bw.BytesPerLine, bw.BWThreshold,
                                          bw.BackgroundColor, bw.ColorFilter)
                               : DoOrvel(dst, src, pNi, in.Line, pStatus, 0);
-    if (rc == 0 && (bw.Compression == 1 || bw.Compression == 2)) {
-        const uint32_t width = in.Pixel, height = in.Line;
+    // The width reported is that of the rows, and the code is as wide: bare code decodes
+    // at the width the caller is told.
+    const uint32_t width = uint32_t(bw.BytesPerLine) * 8, height = in.Line;
+    if (rc == 0 && (bw.Compression == 1 || bw.Compression == 2))
         // The caller's pointer itself: the encoder replaces the caller's block.
         rc = SaveBWToG4Tiff(dst, &width, &height, bw.BytesPerLine, in.XRes, in.YRes, pNi, ppDes);
-    }
     if (rc != 0) *pStatus = -1011;
-    pNi->OutImage.ImageWidth = uint32_t(bw.BytesPerLine) * 8;
+    pNi->OutImage.ImageWidth = width;
     return rc;
 }
 

@@ -59,6 +59,18 @@ ImageResult MakeGray(const uint8_t* src, NIDATA& ni)
     return {SS_SUCCESS, ERR_NONE};
 }
 
+// The adaptive binarisation writes its rows only where OutMode asks 1-bit, and a gray
+// page's 1-bit output is made whatever OutMode says: the call asks it, so that the output
+// is never left as laid, all black.
+int64_t Orvel(uint8_t* bw, const uint8_t* src, NIDATA& ni, int64_t* pStatus)
+{
+    const uint16_t outMode = ni.OutImage.OutMode;
+    ni.OutImage.OutMode = uint16_t(outMode | kBitOutput);
+    const int64_t result = DoOrvel(bw, src, &ni, ni.InImage.Line, pStatus, 0);
+    ni.OutImage.OutMode = outMode;
+    return result;
+}
+
 // The adaptive binarisation over the gray output: the record describes that image for
 // the call and the page again afterwards.
 int64_t OrvelOverGray(uint8_t* bw, const uint8_t* gray, NIDATA& ni, int64_t* pStatus)
@@ -69,7 +81,7 @@ int64_t OrvelOverGray(uint8_t* bw, const uint8_t* gray, NIDATA& ni, int64_t* pSt
     in.SamplePerPixel = 1;
     in.ScanMode = kModeGray;
     in.BytesPerLine = in.Pixel;
-    const int64_t result = DoOrvel(bw, gray, &ni, in.Line, pStatus, 0);
+    const int64_t result = Orvel(bw, gray, ni, pStatus);
     in = page;
     return result;
 }
@@ -82,7 +94,7 @@ int64_t ConvertToBits(uint8_t* bw, const uint8_t* src, const uint8_t* gray, NIDA
     const bool fromGray = gray && b.ColorFilter == ni.OutImage.Gray.ColorFilter;
     if (in.BitsPerPixel == 8) {
         if (b.Mode == 0) return Gray2BW(bw, src, in.Line, in.Pixel, bytesPerLine, b.BWThreshold, b.BackgroundColor);
-        return DoOrvel(bw, src, &ni, in.Line, pStatus, 0);
+        return Orvel(bw, src, ni, pStatus);
     }
     if (b.Mode == 0) {
         if (fromGray) return Gray2BW(bw, gray, in.Line, in.Pixel, bytesPerLine, b.BWThreshold, b.BackgroundColor);
@@ -90,7 +102,7 @@ int64_t ConvertToBits(uint8_t* bw, const uint8_t* src, const uint8_t* gray, NIDA
                         b.ColorFilter);
     }
     if (fromGray) return OrvelOverGray(bw, gray, ni, pStatus);
-    return DoOrvel(bw, src, &ni, in.Line, pStatus, 0);
+    return Orvel(bw, src, ni, pStatus);
 }
 
 // Replaces the 1-bit output by its Group 4 block; the image size the coder reads is set

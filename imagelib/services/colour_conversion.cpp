@@ -1,42 +1,44 @@
-// Colour conversions. The 1-bit packers test eight pixels per output byte without a
-// loop over bits; Color2Gray uses integer arithmetic only.
+// Colour conversions. The 1-bit packers test eight pixels per output byte in vector
+// code; Color2Gray uses integer arithmetic only.
 #include "imagelib/services/colour_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "imagelib/services/bw_row_padding.h"
 #include "imagelib/services/logger.h"
 
 namespace {
 
-// Packs one row; `step` is the distance between compared bytes.
+// Packs one row; `step` is the distance between compared bytes. The whole bytes, eight
+// compares each, go in a counted loop that the compiler turns into vector code; the bits
+// past the row's pixels are white.
 template <int step>
-void packRow(uint8_t* out, const uint8_t* in, int64_t pixels, int64_t outBytes, uint8_t threshold,
-             uint8_t background)
+void packRow(uint8_t* out, const uint8_t* in, int64_t pixels, int64_t outBytes, uint8_t threshold)
 {
-    int64_t o = 0;
-    int64_t p = 0;
-    for (; p + 8 <= pixels && o < outBytes; p += 8, ++o) {
-        const uint8_t* s = in + p * step;
+    const int64_t whole = std::min(pixels / 8, outBytes);
+    for (int64_t o = 0; o < whole; ++o) {
+        const uint8_t* s = in + 8 * step * o;
         out[o] = static_cast<uint8_t>(
-            (s[0] >= threshold) << 7 | (s[step] >= threshold) << 6 |
-            (s[2 * step] >= threshold) << 5 | (s[3 * step] >= threshold) << 4 |
-            (s[4 * step] >= threshold) << 3 | (s[5 * step] >= threshold) << 2 |
+            (s[0] >= threshold) << 7 | (s[step] >= threshold) << 6 | (s[2 * step] >= threshold) << 5 |
+            (s[3 * step] >= threshold) << 4 | (s[4 * step] >= threshold) << 3 | (s[5 * step] >= threshold) << 2 |
             (s[6 * step] >= threshold) << 1 | (s[7 * step] >= threshold));
     }
-    if (o < outBytes) {
-        uint8_t byte = 0;
-        for (int bit = 0; bit < 8; ++bit) {
-            const bool white = p + bit < pixels ? in[(p + bit) * step] >= threshold
-                                                : background >= threshold;
-            byte |= static_cast<uint8_t>(white << (7 - bit));
-        }
-        out[o++] = byte;
+    if (whole < outBytes && whole * 8 < pixels) {
+        uint8_t bits = 0;
+        for (int64_t p = whole * 8; p < pixels; ++p)
+            bits |= static_cast<uint8_t>((in[p * step] >= threshold) << (7 - p % 8));
+        out[whole] = bits;
     }
-    if (o < outBytes)
-        std::memset(out + o, background, static_cast<size_t>(outBytes - o));
+    WhitenBitsPastWidth(out, uint64_t(pixels), uint64_t(outBytes));
 }
 
 }  // namespace
+
+void PackGrayRow(uint8_t* out, const uint8_t* in, int64_t pixels, int64_t outBytes, uint8_t threshold)
+{
+    packRow<1>(out, in, pixels, outBytes, threshold);
+}
 
 int64_t Gray2BW(uint8_t* dst, const uint8_t* src, int64_t lines, int64_t inBytes,
                 int64_t outBytes, uint8_t threshold, uint8_t background)
@@ -45,7 +47,7 @@ int64_t Gray2BW(uint8_t* dst, const uint8_t* src, int64_t lines, int64_t inBytes
          VELTRO_HERE, static_cast<int>(lines), static_cast<int>(inBytes), static_cast<int>(outBytes),
          threshold, background);
     for (int64_t y = 0; y < lines; ++y)
-        packRow<1>(dst + y * outBytes, src + y * inBytes, inBytes, outBytes, threshold, background);
+        packRow<1>(dst + y * outBytes, src + y * inBytes, inBytes, outBytes, threshold);
     MDBG(kLogPlain, "", "", "[%s:%d] %s Out: Success\n", VELTRO_HERE);
     MDBG_IMG(0, dst, static_cast<int32_t>(outBytes * 8), static_cast<int32_t>(lines),
              static_cast<int32_t>(outBytes), 1, 200, 200, "dropbw_out.tif");
@@ -61,8 +63,7 @@ int64_t Color2BW(uint8_t* dst, const uint8_t* src, int64_t lines, int64_t inByte
          threshold, background, filter);
     const int offset = filter == 2 ? 1 : filter == 3 ? 2 : 0;
     for (int64_t y = 0; y < lines; ++y)
-        packRow<3>(dst + y * outBytes, src + y * inBytes + offset, inBytes / 3, outBytes, threshold,
-                   background);
+        packRow<3>(dst + y * outBytes, src + y * inBytes + offset, inBytes / 3, outBytes, threshold);
     MDBG(kLogPlain, "", "", "[%s:%d] %s Out: Success\n", VELTRO_HERE);
     return 0;
 }

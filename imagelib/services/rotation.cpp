@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "imagelib/services/allocator.h"
+#include "imagelib/services/bw_row_padding.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
 
@@ -52,7 +53,8 @@ uint8_t reverseBits(uint8_t b)
 
 void setBit(uint8_t* row, int64_t x) { row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7)); }
 
-// dst is zero-filled: only set pixels move, and the spare bits of each output row stay 0.
+// dst is zero-filled: only set pixels move; then the spare bits of each output row are
+// whitened, as every 1-bit row's are.
 void rotateBits(const uint8_t* src, uint8_t* dst, const Geometry& in, const Geometry& out, int64_t angle)
 {
     const int64_t rowBytes = tightRow(in.width, 1);
@@ -77,6 +79,8 @@ void rotateBits(const uint8_t* src, uint8_t* dst, const Geometry& in, const Geom
             }
         }
     }
+    for (int64_t r = 0; r < out.lines; ++r)
+        WhitenBitsPastWidth(dst + r * out.bytesPerLine, uint64_t(out.width), uint64_t(out.bytesPerLine));
 }
 
 void rotatePixels(const uint8_t* src, uint8_t* dst, int bytes, const Geometry& in, const Geometry& out,

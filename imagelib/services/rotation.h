@@ -5,7 +5,7 @@
 
 // angle in 1/128 degree: 0, 11520, 23040 and 34560 turn the image by 0, 90, 180 and
 // 270 degrees counter-clockwise, pixel for pixel: a quarter turn swaps width and lines,
-// and the output has tight rows, the spare bits of a 1-bit row's last byte 0 (the
+// and the output has tight rows, the spare bits of a 1-bit row's last byte white (the
 // input's spare bits are no pixels). *pOut == src rotates in place (through a work copy;
 // upright, the page is left as it is, at its own stride); otherwise the output block is
 // obtained or grown from *pOut with AllocateMemory (zero-filled) and stored there; the

@@ -1,11 +1,13 @@
 // MultiStream's outputs and their hand-out through GetMultipleImage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "imagelib/exports/engine_resets.h"
 #include "imagelib/exports/multi_stream_list.h"
 #include "veltro/page_output_exports.h"
+#include "veltro/threshold_exports.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/multicrop/result_store.h"
@@ -86,32 +88,55 @@ TEST_F(MultiStreamTest, ColourPageGivesGrayThenOneBit)
     EXPECT_EQ(SS_ILLEGALDATA, Fetch(ni));  // nothing left, no documents either
 }
 
+// A 1-bit output is the page binarised: with the fixed threshold the dark half black and
+// the bright half white, with the adaptive one what lThreshold makes of the page.
 TEST_F(MultiStreamTest, OutputsFollowOutMode)
 {
     struct Case {
         const char* name;
         uint8_t bits;
         uint16_t outMode;
+        uint8_t bwMode;
         int64_t made;
         uint8_t firstType;
     } cases[] = {
-        {"colour, gray only", 24, 2, 1, 2},
-        {"colour, 1-bit only", 24, 1, 1, 1},
-        {"colour, neither", 24, 0, 0, 0},
-        {"gray page, whatever OutMode", 8, 2, 1, 1},
+        {"colour, gray only", 24, 2, 0, 1, 2},
+        {"colour, 1-bit only", 24, 1, 0, 1, 1},
+        {"colour, 1-bit only, adaptive", 24, 1, 1, 1, 1},
+        {"colour, neither", 24, 0, 0, 0, 0},
+        {"gray page, whatever OutMode", 8, 2, 0, 1, 1},
+        {"gray page, whatever OutMode, adaptive", 8, 2, 1, 1, 1},
+        {"gray page, OutMode 0, adaptive", 8, 0, 1, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NIDATA ni = Page(c.bits, 64, 10, c.outMode);
+        ni.OutImage.BW.Mode = c.bwMode;
         const std::vector<uint8_t> px = HalfDark(ni);
         ASSERT_EQ(SS_SUCCESS, MultiStream(px.data(), nullptr, &ni, nullptr, &status));
         EXPECT_EQ(c.made, status);
         ni.OutImage.OutMode = 0;
-        if (c.made) {
-            ASSERT_EQ(SS_SUCCESS, Fetch(ni));
-            EXPECT_EQ(c.firstType, +ni.OutImage.OutMode);
-        } else {
+        if (!c.made) {
             EXPECT_EQ(SS_ILLEGALDATA, Fetch(ni));  // no empty node handed out
+            continue;
+        }
+        ASSERT_EQ(SS_SUCCESS, Fetch(ni));
+        EXPECT_EQ(c.firstType, +ni.OutImage.OutMode);
+        if (c.firstType != 1) continue;
+        const auto* bits = static_cast<const uint8_t*>(out);
+        if (c.bwMode == 1) {
+            NIDATA alone = Page(c.bits, 64, 10, 1);
+            alone.OutImage.BW.Mode = 1;
+            std::vector<uint8_t> want(8 * 10);
+            void* dst = want.data();
+            int64_t thresholdStatus = 0;
+            ASSERT_EQ(SS_SUCCESS, lThreshold(px.data(), &dst, &alone, nullptr, &thresholdStatus));
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), bits));
+            continue;
+        }
+        for (uint32_t y = 0; y < 10; ++y) {
+            EXPECT_EQ(0x00, bits[y * 8]) << y;
+            EXPECT_EQ(0xFF, bits[y * 8 + 7]) << y;
         }
     }
 }

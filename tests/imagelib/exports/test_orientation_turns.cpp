@@ -69,7 +69,7 @@ Page Make(uint8_t bits, uint32_t width, uint32_t lines)
 }
 
 // The page turned counter-clockwise by angle / 11520 quarters, pixel for pixel, in tight
-// rows whose spare bits are 0.
+// rows whose spare bits are white.
 Page TurnedByHand(const Page& p, int64_t angle)
 {
     const int quarters = int(angle / 11520);
@@ -77,6 +77,8 @@ Page TurnedByHand(const Page& p, int64_t angle)
     Page t{p.bits, swapped ? p.lines : p.width, swapped ? p.width : p.lines, {}};
     const uint64_t from = RowBytes(p.bits, p.width), to = RowBytes(t.bits, t.width), bytes = p.bits / 8;
     t.rows.assign(to * t.lines, 0);
+    if (p.bits == 1 && t.width % 8)
+        for (uint64_t y = 0; y < t.lines; ++y) t.rows[y * to + to - 1] = uint8_t(0xFF >> t.width % 8);
     for (uint64_t y = 0; y < p.lines; ++y)
         for (uint64_t x = 0; x < p.width; ++x) {
             uint64_t column = x, row = y;

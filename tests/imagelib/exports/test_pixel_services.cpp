@@ -12,23 +12,20 @@
 
 namespace {
 
-TEST(PixelConversion, Gray2BWPadsWithBackground)
+// The bits past a row's pixels are white whatever the background asked.
+TEST(PixelConversion, Gray2BWPadsWhite)
 {
-    const std::vector<uint8_t> line(10, 200);
-    struct Case {
-        uint8_t background;
-        std::vector<uint8_t> want;
-    } cases[] = {{0, {0xFF, 0xC0, 0x00, 0x00}}, {255, {0xFF, 0xFF, 0xFF, 0xFF}}};
-    for (const Case& c : cases) {
+    const std::vector<uint8_t> line(10, 0);
+    for (uint8_t background : {0, 127, 128, 255}) {
         std::vector<uint8_t> out(4, 0x5A);
-        Gray2BW(out.data(), line.data(), 1, 10, 4, 128, c.background);
-        EXPECT_EQ(out, c.want) << int(c.background);
+        Gray2BW(out.data(), line.data(), 1, 10, 4, 128, background);
+        EXPECT_EQ(out, (std::vector<uint8_t>{0x00, 0x3F, 0xFF, 0xFF})) << int(background);
     }
-    // Eight pixels fill a byte; the next byte holds background bits, the rest the byte.
+    // Eight pixels fill a byte; the next bytes are white.
     std::vector<uint8_t> out(3);
     const uint8_t eight[8] = {0, 255, 0, 255, 0, 255, 0, 127};
-    Gray2BW(out.data(), eight, 1, 8, 3, 128, 200);
-    EXPECT_EQ(out, (std::vector<uint8_t>{0x54, 0xFF, 200}));
+    Gray2BW(out.data(), eight, 1, 8, 3, 128, 0);
+    EXPECT_EQ(out, (std::vector<uint8_t>{0x54, 0xFF, 0xFF}));
     // A short output row keeps only the bytes it has room for.
     std::vector<uint8_t> two(2 * 1);
     const uint8_t rows[2][10] = {{255, 255, 255, 255, 255, 255, 255, 255, 0, 0}, {0}};
@@ -43,7 +40,7 @@ TEST(PixelConversion, Color2BWComparesTheChosenByte)
     struct Case {
         uint8_t filter;
         uint8_t want;
-    } cases[] = {{0, 0x80}, {1, 0x80}, {2, 0x80}, {3, 0x40}, {7, 0x80}};
+    } cases[] = {{0, 0xBF}, {1, 0xBF}, {2, 0xBF}, {3, 0x7F}, {7, 0xBF}};
     for (const Case& c : cases) {
         uint8_t out = 0;
         Color2BW(&out, src, 1, 6, 1, 128, 0, c.filter);
@@ -171,16 +168,16 @@ TEST(Rotation, FourQuartersAndTwoHalvesRestoreTheImage)
 }
 
 // Every line and column of a 1-bit page turns, whatever its size: no partial 8 x 8 block
-// is dropped and no spare bit of a row becomes a pixel.
-TEST(Rotation, OneBitQuarterTurnKeepsEveryLineAndNoSpareBit)
+// is dropped, and the spare bits of each turned row are white whatever the page's were.
+TEST(Rotation, OneBitQuarterTurnKeepsEveryLineAndWhiteSpareBits)
 {
     std::vector<uint8_t> src(size_t(13) * 100, 0xFF);
+    for (size_t y = 0; y < 100; ++y) src[y * 13 + 12] = 0xF0;
     const Rotated r = rotate(src, 1, 100, 100, 13, 11520);
     EXPECT_EQ(r.width, 100);
     EXPECT_EQ(r.lines, 100);
     EXPECT_EQ(r.bytesPerLine, 13);
-    std::vector<uint8_t> row(13, 0xFF);
-    row.back() = 0xF0;
+    const std::vector<uint8_t> row(13, 0xFF);
     for (int64_t y = 0; y < r.lines; ++y)
         EXPECT_EQ(std::vector<uint8_t>(r.data.begin() + y * 13, r.data.begin() + y * 13 + 13), row) << y;
 }

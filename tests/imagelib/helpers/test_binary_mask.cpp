@@ -110,7 +110,7 @@ TEST(ResizeGray8, CopiesBinarisesAndResamplesInsideTheSource)
     EXPECT_EQ(out, src);
     Bytes bits(2, 9);
     EXPECT_EQ(ResizeGray8(src.data(), 3, 2, bits.data(), 3, 2, 0), 0);
-    EXPECT_EQ(bits, (Bytes{0x40, 0x80}));  // 200 and 255 are at or above 128
+    EXPECT_EQ(bits, (Bytes{0x5F, 0x9F}));  // 200 and 255 are at or above 128; white past the width
     Bytes untouched(4, 9);
     EXPECT_EQ(ResizeGray8(src.data(), 3, 2, untouched.data(), 2, 2, 2), 0);
     EXPECT_EQ(untouched, Bytes(4, 9));
