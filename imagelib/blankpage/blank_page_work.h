@@ -18,6 +18,7 @@ struct BlankPageWork {
     // The page.
     const uint8_t* pSrc = nullptr;
     uint64_t srcBytes = 0;  // bytes of the page that may be read
+    uint32_t srcStride = 0;  // bytes from one page row to the next
     int32_t width = 0, height = 0;
     double user = 0;
     uint8_t backingColour = 0;  // InImage.BackgroundColor: 0 black, 255 white

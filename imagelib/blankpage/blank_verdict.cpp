@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "imagelib/blankpage/blank_page.h"
 #include "imagelib/blankpage/information_points.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/services/result_codes.h"
@@ -62,15 +63,20 @@ EdgeLines CountEdgeLines(Sample&& s, int32_t x0, int32_t x1, int32_t y0, int32_t
 int32_t EdgeGap(const BlankPageWork& work) { return work.scale / 6 > 1 ? work.scale / 6 : 1; }
 
 // A byte of the page (the second of the pixel at (x, y), as the thumbnail's luminance
-// stands for it), every position clamped into the page.
+// stands for it; for a 1-bit page 255 for a set bit and 0 for a clear one, as its
+// thumbnail reads it), every position clamped into the page.
 struct PageSampler {
     const BlankPageWork& work;
     int32_t operator()(int32_t x, int32_t y) const
     {
-        if (work.nSampleBytes == 0) return 255;
-        x = Clamp(x, 0, work.width - 1);
         y = Clamp(y, 0, work.height - 1);
-        uint64_t at = (uint64_t(y) * uint64_t(work.width) + uint64_t(x)) * uint64_t(work.nSampleBytes) + 1;
+        const uint64_t row = uint64_t(y) * work.srcStride;
+        if (work.nSampleBytes == 0) {
+            x = Clamp(x, 0, int32_t(OneBitWidth(work.srcStride, uint32_t(work.width))) - 1);
+            return work.pSrc[row + uint64_t(x) / 8] & (0x80 >> (x % 8)) ? 255 : 0;
+        }
+        x = Clamp(x, 0, work.width - 1);
+        uint64_t at = row + uint64_t(x) * uint64_t(work.nSampleBytes) + 1;
         if (at >= work.srcBytes) at = work.srcBytes - 1;
         return work.pSrc[at];
     }
@@ -88,19 +94,19 @@ struct PageBox {
     int32_t x0, y0, x1, y1, wd, ht, qW, qH;
 };
 
-// The box of a class on the page, kept `margin` page pixels inside its sides (by default
-// the interior's).
-PageBox BoxOnPage(const BlankPageWork& work, const InfoData& cls, int32_t margin = -1)
+// The box of a class on the page, `across` page pixels taller each way, kept `margin`
+// page pixels inside its sides (by default the interior's).
+PageBox BoxOnPage(const BlankPageWork& work, const InfoData& cls, int32_t margin = -1, int32_t across = 0)
 {
     const int32_t s = work.scale, m = margin < 0 ? 25 * s : margin;
     PageBox b;
     b.x0 = (cls.nMinX + 1) * s - 5;
     b.x0 = b.x0 < m ? m : b.x0;
-    b.y0 = (cls.nMinY + 1) * s - 5;
+    b.y0 = (cls.nMinY + 1) * s - 5 - across;
     b.y0 = b.y0 < m ? m : b.y0;
     b.x1 = (cls.nMaxX + 1) * s + 7;
     if (b.x1 >= work.width - m) b.x1 = work.width - 1 - m;
-    b.y1 = (cls.nMaxY + 1) * s + 7;
+    b.y1 = (cls.nMaxY + 1) * s + 7 + across;
     if (b.y1 >= work.height - m) b.y1 = work.height - 1 - m;
     b.wd = std::abs(b.x0 - b.x1);
     b.ht = std::abs(b.y0 - b.y1);
@@ -146,15 +152,16 @@ bool StrokesInBox(const BlankPageWork& work, const PageSampler& s, int32_t x0, i
 // Classes of fewer points than the verdict counts (a page number at 150 dpi, a faint
 // note: the thumbnail resolves them into a few samples), or all the classes that did not
 // keep the page (most), are judged on the page itself, widened by 2.5 mm each side along
-// the line.
+// the line and across it within the margin: the thumbnail samples one row in `scale`, so a
+// line split by the interior's edge, or its mirror, may leave points on a few rows only.
 bool ClassesHoldMark(const BlankPageWork& work, const Grouping& g, int32_t most = 14, int32_t margin = -1)
 {
     const PageSampler s{work};
+    const int32_t grow = work.Width5mm / 2;
     for (int32_t k = 1; k <= g.classes; ++k) {
         const InfoData& cls = work.pClassList[k];
         if (cls.nNum < 2 || cls.nNum > most) continue;
-        PageBox b = BoxOnPage(work, cls, margin);
-        const int32_t grow = work.Width5mm / 2;
+        PageBox b = BoxOnPage(work, cls, margin, grow);
         b.x0 = std::max(b.x0 - grow, 0);
         b.x1 = std::min(b.x1 + grow, work.width - 1);
         b.wd = b.x1 - b.x0;
@@ -297,7 +304,7 @@ int32_t LevelRoute(const BlankPageWork& work, InfoPoints& points)
 bool MarginHoldsMark(const BlankPageWork& work, InfoPoints& points)
 {
     const int32_t edge = 8;  // thumbnail samples
-    if (work.nSampleBytes == 0 || work.nThumbWidth <= 2 * edge || work.nThumbHeight <= 2 * edge) return false;
+    if (work.nThumbWidth <= 2 * edge || work.nThumbHeight <= 2 * edge) return false;
     CollectMarginPoints(work, points, edge);
     const int32_t stored = std::min(points.numInfo, work.nMaxNumInfo + 1);
     if (stored < 2) return false;

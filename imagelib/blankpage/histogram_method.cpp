@@ -88,10 +88,12 @@ int32_t MakeThumbnail(BlankPageWork& work, int32_t bytesPerLine, uint8_t mode, c
         made = BWImageToByteMask(work.pSrc, &thumb, OneBitWidth(stride, uint32_t(work.width)), uint64_t(work.height),
                                  stride, &tw, &th, work.scale);
         work.nSampleBytes = 0;
+        work.srcStride = stride;
         work.srcBytes = uint64_t(stride) * uint64_t(work.height);
     } else if (mode == 8) {
         made = SubsampleGray(work.pSrc, uint64_t(work.height), uint64_t(work.width), &thumb, &th, &tw, work.scale);
         work.nSampleBytes = 1;
+        work.srcStride = uint32_t(work.width);
         work.srcBytes = pixels;
     } else {
         const uint8_t layout = ni.InImage.ScanMode;
@@ -101,6 +103,7 @@ int32_t MakeThumbnail(BlankPageWork& work, int32_t bytesPerLine, uint8_t mode, c
         made = ColorImageToLuma(work.pSrc, &thumb, uint64_t(work.width), uint64_t(work.height), &tw, &th, work.scale,
                                 &ni);
         work.nSampleBytes = mode == 24 ? 3 : 4;
+        work.srcStride = uint32_t(work.width) * uint32_t(work.nSampleBytes);
         work.srcBytes = pixels * uint64_t(work.nSampleBytes);
     }
     if (made != 1) return made < 0 ? SS_UNKNOWNFAIL : SS_LOWMEMORY;

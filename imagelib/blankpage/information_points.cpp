@@ -125,7 +125,7 @@ void CollectMarginPoints(const BlankPageWork& work, InfoPoints& points, int32_t 
     points.numInfo = 0;
     for (int32_t r = edge; r < h - edge; ++r)
         for (int32_t c = edge; c < w - edge; ++c)
-            if (!IsInterior(r, c, w, h)) TestSample(work, points, int64_t(r) * w + c, r, c, false);
+            if (!IsInterior(r, c, w, h)) TestSample(work, points, int64_t(r) * w + c, r, c, work.IsSaturated);
 }
 
 void CollectLevelPoints(const BlankPageWork& work, InfoPoints& points)

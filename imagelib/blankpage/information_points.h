@@ -25,8 +25,9 @@ struct InfoPoints {
 void CollectInfoPoints(const BlankPageWork& work, InfoPoints& points);
 
 // The points of the band between `edge` samples from the thumbnail's sides and the
-// interior, written into the list from its start (`numInfo` counts them). The map must be
-// the thumbnail's size.
+// interior, tested as the interior's are (both ways on a saturated page, as a 1-bit one
+// is), written into the list from its start (`numInfo` counts them). The map must be the
+// thumbnail's size.
 void CollectMarginPoints(const BlankPageWork& work, InfoPoints& points, int32_t edge);
 
 // For a dark thumbnail (histogram maximum at 59 or below): the level image and its

@@ -29,10 +29,11 @@ int RectSteps(const PHRImage& im, int x0, int y0, int x1, int y1, int64_t* area)
 
 bool Quiet(int64_t steps, int64_t points) { return points > 0 && steps * 1024 < points * 28; }
 
-// Step probes read one pixel right and one below; keep them inside the image.
+// The checks look 6 pixels in from the shape's box, and a step probe one pixel further
+// right or down: a box inside the image keeps every probe in it, at each of its edges.
 bool Inside(const PHRBox& b, const PHRImage& im)
 {
-    return b.left >= 0 && b.top >= 0 && b.right < im.W - 1 && b.bottom < im.H - 1;
+    return b.left >= 0 && b.top >= 0 && b.right < im.W && b.bottom < im.H;
 }
 
 bool Entry(int d) { return d >= kPhrMinDiameter && d <= kPhrMaxDiameter; }

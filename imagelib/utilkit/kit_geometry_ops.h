@@ -8,6 +8,8 @@
 
 int ikResizeBilinear(const uint8_t* src, int width, int height, int srcMode, int newWidth,
                      int newHeight, int dstMode, uint8_t** out);
+// Nearest takes the source pixel under the middle of each output pixel, ties towards the
+// nearer edge: a mirrored source gives the mirrored output.
 int ikResizeNearest(const uint8_t* src, int width, int height, int srcMode, int newWidth,
                     int newHeight, int dstMode, uint8_t** out);
 int ikRotate90Left(uint8_t* src, int width, int height, int srcMode, int dstMode, uint8_t** out);

@@ -67,6 +67,16 @@ int ikResizeBilinear(const uint8_t* src, int width, int height, int srcMode, int
 
 namespace {
 
+// The source pixel under the middle of output pixel i, whose span is size / newSize source
+// pixels. A middle on a pixel boundary goes to the side of the nearer end, so the first
+// and the last output pixels sit alike on the source, and a mirrored source gives the
+// mirrored output (all but the middle pixel of an odd count over an even size).
+int64_t NearestIndex(int64_t i, int64_t size, int64_t newSize)
+{
+    const int64_t middle = (2 * i + 1) * size;
+    return 2 * i + 1 < newSize ? (middle - 1) / (2 * newSize) : middle / (2 * newSize);
+}
+
 // Nearest sampling with the conversion inlined: gray targets, the common case, avoid a
 // call per pixel.
 template <typename Convert>
@@ -74,7 +84,7 @@ void SampleNearest(const uint8_t* src, int width, int height, int sb, const int6
                    int newHeight, uint8_t* dst, int db, Convert convert)
 {
     for (int64_t j = 0; j < newHeight; ++j) {
-        const uint8_t* row = src + (j * height / newHeight) * int64_t(width) * sb;
+        const uint8_t* row = src + NearestIndex(j, height, newHeight) * int64_t(width) * sb;
         uint8_t* out = dst + j * cols * db;
         for (int64_t i = 0; i < cols; ++i) convert(row + columns[i], out + i * db);
     }
@@ -95,7 +105,7 @@ int ikResizeNearest(const uint8_t* src, int width, int height, int srcMode, int 
         FreeMemory(columns);
         return kKitLowMemory;
     }
-    for (int64_t i = 0; i < cols; ++i) columns[i] = i * width / newWidth * sb;
+    for (int64_t i = 0; i < cols; ++i) columns[i] = NearestIndex(i, width, newWidth) * sb;
     ikChannelLayout from{};
     if (dstMode == kKitGray && ikColourLayout(srcMode, &from)) {
         if (from.channels == 1)

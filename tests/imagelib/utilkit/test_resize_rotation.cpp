@@ -16,12 +16,48 @@ TEST(KitResize, BilinearClampsTheLastColumn)
     EXPECT_EQ(TakeBlock(out, 4), (Bytes{0, 127, 255, 255}));
 }
 
-TEST(KitResize, NearestTakesTruncatedColumns)
+// Each output pixel takes the source pixel under the middle of its span; a middle on a
+// pixel boundary goes towards the nearer end.
+TEST(KitResize, NearestTakesTheMiddleOfEachSpan)
 {
     const Bytes src = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     uint8_t* out = nullptr;
     ASSERT_EQ(ikResizeNearest(src.data(), 10, 1, kKitGray, 3, 1, kKitGray, &out), 0);
-    EXPECT_EQ(TakeBlock(out, 3), (Bytes{0, 3, 6}));
+    EXPECT_EQ(TakeBlock(out, 3), (Bytes{1, 5, 8}));
+    out = nullptr;
+    ASSERT_EQ(ikResizeNearest(src.data(), 10, 1, kKitGray, 4, 1, kKitGray, &out), 0);  // spans of 2.5
+    EXPECT_EQ(TakeBlock(out, 4), (Bytes{1, 3, 6, 8}));
+    out = nullptr;
+    ASSERT_EQ(ikResizeNearest(src.data(), 10, 1, kKitGray, 5, 1, kKitGray, &out), 0);  // every middle a tie
+    EXPECT_EQ(TakeBlock(out, 5), (Bytes{0, 2, 5, 7, 9}));
+}
+
+// A mirrored source, along the rows or down the columns, gives the mirrored output: the
+// first and the last output pixels sit alike on the source at every scale. The one
+// exception is the middle pixel of an odd count over an even size, whose middle is the
+// source's own.
+TEST(KitResize, NearestOfAMirrorIsTheMirror)
+{
+    const struct {
+        int size, newSize;
+    } scales[] = {{1200, 800}, {1201, 800}, {1600, 800}, {1800, 600}, {2000, 833}, {10, 5}, {9, 4}, {4, 9}, {5, 5}};
+    for (const auto& c : scales)
+        for (bool rows : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.size << " to " << c.newSize << (rows ? " rows" : " columns"));
+            Bytes src(size_t(c.size)), mirrored(src.size());
+            for (int k = 0; k < c.size; ++k) src[k] = uint8_t(k % 251), mirrored[c.size - 1 - k] = src[k];
+            const int w = rows ? 1 : c.size, h = rows ? c.size : 1, nw = rows ? 1 : c.newSize, nh = rows ? c.newSize : 1;
+            uint8_t* out = nullptr;
+            ASSERT_EQ(ikResizeNearest(src.data(), w, h, kKitGray, nw, nh, kKitGray, &out), 0);
+            const Bytes plain = TakeBlock(out, size_t(c.newSize));
+            out = nullptr;
+            ASSERT_EQ(ikResizeNearest(mirrored.data(), w, h, kKitGray, nw, nh, kKitGray, &out), 0);
+            const Bytes turned = TakeBlock(out, size_t(c.newSize));
+            for (int i = 0; i < c.newSize; ++i) {
+                if (c.newSize % 2 && c.size % 2 == 0 && 2 * i + 1 == c.newSize) continue;
+                ASSERT_EQ(turned[c.newSize - 1 - i], plain[i]) << "output pixel " << i;
+            }
+        }
 }
 
 // Straight to gray equals sampling first and converting each pixel after.
