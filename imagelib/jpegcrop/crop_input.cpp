@@ -7,7 +7,7 @@
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpegcrop/crop_coded_data.h"
-#include "imagelib/jpegcrop/crop_strip_coding.h"
+#include "imagelib/jpeg/jpg_strip_coding.h"
 #include "veltro/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_jobs.h"
@@ -35,7 +35,7 @@ struct JpegStrip : CropStreamHeader {
     uint32_t size;
     int64_t strips;     // restart intervals of the strip's own
     uint32_t dataEnd;   // the strip's end of image
-    CropStripCoding coding;
+    JpegStripCoding coding;
 };
 
 bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
@@ -49,7 +49,7 @@ bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
     s.data = p;
     s.size = uint32_t(size);
     if (!readCropStreamHeader(p, s.size, kHeaderWindow, &s, &f)) return false;
-    if (const int32_t r = readCropStripCoding(p, s.headerEnd, &s.coding); r != JPGMsg_Ok) {
+    if (const int32_t r = jpgReadStripCoding(p, s.headerEnd, &s.coding); r != JPGMsg_Ok) {
         f.msg = jpgGetKZMessage(r, &f.status);
         return false;
     }
@@ -116,8 +116,8 @@ JpgImage* lastBlock(JPGCrop& job)
 // the frame's next), and the strip within the block's restart interval.
 bool decodesInBlock(const JpgImage& block, const JpegStrip& strip)
 {
-    CropStripCoding coding;
-    if (readCropStripCoding(block.pMemory, uint32_t(block.nHeaderSize), &coding) != JPGMsg_Ok) return false;
+    JpegStripCoding coding;
+    if (jpgReadStripCoding(block.pMemory, uint32_t(block.nHeaderSize), &coding) != JPGMsg_Ok) return false;
     return coding.decoding == strip.coding.decoding && block.nLines % coding.mcuHeight == 0 &&
            strip.mcus <= coding.restartInterval;
 }
