@@ -207,10 +207,10 @@ bool PageCoding(const _JFIF& r, JpegStripCoding* coding)
 
 // Start of the entropy-coded data of a later chunk with a header, or -1 when they would
 // not decode under the page's header as under their own. They join as one more restart
-// interval of a page whose header came with its first chunk: the same coding (the
-// header's restart interval too), the page's chunks so far whole strips of whole MCU
-// rows, and the chunk no taller than a strip. The frame's height field counts the lines
-// joined until finishing writes the page's.
+// interval of a page whose header came with its first chunk: the same coding, no restart
+// interval in either header (its markers would run into the page's), the page's chunks
+// so far whole strips of whole MCU rows, and the chunk no taller than a strip. The
+// frame's height field counts the lines joined until finishing writes the page's.
 int LaterChunkData(_JFIF* r, const JfifDialect& d, const unsigned char* p, int n)
 {
     int lines = -1;
@@ -219,7 +219,7 @@ int LaterChunkData(_JFIF* r, const JfifDialect& d, const unsigned char* p, int n
         return -1;
     JpegStripCoding page, chunk;
     if (!PageCoding(*r, &page) || jpgReadStripCoding(p, uint32_t(start), &chunk) != JPGMsg_Ok) return -1;
-    if (chunk.decoding != page.decoding || chunk.restartInterval != page.restartInterval) return -1;
+    if (chunk.decoding != page.decoding || chunk.restartInterval != 0 || page.restartInterval != 0) return -1;
     unsigned char* field = r->in.pJFIFMem + r->in.nHeightPos;
     const long long joined = (field[0] << 8) | field[1];
     const long long strip = r->nHeightStrip;

@@ -249,6 +249,7 @@ TEST(JfifWrapper, LaterHeadersJoinOnlyThePagesCoding)
         {"short_middle_strip", colour, 1, {kWidth, 8, 3, colour.options}, 1, 2},
         {"strip_not_whole_mcu_rows", {kWidth, 24, 3, colour.options}, -1, colour, 1, 1},
         {"no_restart_interval", gray, -1, gray, 0, 1},
+        {"restart_intervals_of_their_own", {kWidth, 16, 1, "-baseline -quality 75 -restart 1"}, -1, gray, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
