@@ -274,6 +274,7 @@ TEST(JfifWrapper, LaterHeadersJoinOnlyThePagesCoding)
                 break;
             }
             ASSERT_EQ(lResult, 1) << k;
+            if (c.refusedAt >= 0) continue;
             const jpegtest::Image own = jpegtest::djpeg(jpeg);
             expected.insert(expected.end(), own.pixels.begin(), own.pixels.end());
             nLines += shape.lines;
