@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
+#include "imagelib/jpeg/jpg_strip_coding.h"
 #include "imagelib/jpeg/jpg_tables.h"
 
 namespace {
@@ -168,23 +170,65 @@ int CopyCarriedHeader(_JFIF* r, const JfifDialect& d, const unsigned char* p, in
     return out + (n - i);
 }
 
-// Start of the entropy-coded data of a later chunk with a header (behind its SOS
-// segment), or -1 when it has none; a SOF0 on the way may raise the page height.
-int SkipLaterHeader(_JFIF* r, const unsigned char* p, int n)
+// A field position the collector recorded, still inside the collected data.
+bool FieldInside(const _JFIF& r, int nPos) { return nPos >= kJfifReserve && nPos + 2 <= r.nJFIFSize; }
+
+// End of the SOS segment of the header segments from p[i] on (stuffed pairs passed over,
+// as the first chunk's header is kept), or -1 when there is none; the frame's height
+// goes to *pLines.
+int HeaderEnd(const unsigned char* p, int n, int i, int* pLines)
 {
-    int i = 2;
     while (i + 3 < n && p[i] == kMarker) {
         const unsigned char m = p[i + 1];
+        if (m == 0x00) {
+            i += 2;
+            continue;
+        }
         const int len = (p[i + 2] << 8) | p[i + 3];
         if (len < 2 || i + 2 + len > n) return -1;
-        if (m == kSOF0 && len >= 7) {
-            const long long h = static_cast<long long>(r->nHeightStrip) * r->in.nRSTCount + ((p[i + 5] << 8) | p[i + 6]);
-            r->nHeight = static_cast<int>(std::min<long long>(std::max<long long>(r->nHeight, h), kIntLimit));
-        }
+        if (m == kSOF0 && len >= 7) *pLines = (p[i + 5] << 8) | p[i + 6];
         i += 2 + len;
         if (m == kSOS) return i;
     }
     return -1;
+}
+
+// The coding of the page's header, as the first chunk left it behind the reserve.
+bool PageCoding(const _JFIF& r, JpegStripCoding* coding)
+{
+    const unsigned char* mem = r.in.pJFIFMem;
+    int lines = 0;
+    const int end = HeaderEnd(mem, r.nJFIFSize, kJfifReserve, &lines);
+    if (end < 0) return false;
+    std::vector<uint8_t> header = {kMarker, kSOI};
+    header.insert(header.end(), mem + kJfifReserve, mem + end);
+    return jpgReadStripCoding(header.data(), uint32_t(header.size()), coding) == JPGMsg_Ok;
+}
+
+// Start of the entropy-coded data of a later chunk with a header, or -1 when they would
+// not decode under the page's header as under their own. They join as one more restart
+// interval of a page whose header came with its first chunk: the same coding, no restart
+// interval in either header (its markers would run into the page's), the page's chunks
+// so far whole strips of whole MCU rows, and the chunk no taller than a strip. The
+// frame's height field counts the lines joined until finishing writes the page's.
+int LaterChunkData(_JFIF* r, const JfifDialect& d, const unsigned char* p, int n)
+{
+    int lines = -1;
+    const int start = HeaderEnd(p, n, 2, &lines);
+    if (start < 0 || lines < 1 || !r->in.nHasHeader || !JfifRestartSet(*r, d) || !FieldInside(*r, r->in.nHeightPos))
+        return -1;
+    JpegStripCoding page, chunk;
+    if (!PageCoding(*r, &page) || jpgReadStripCoding(p, uint32_t(start), &chunk) != JPGMsg_Ok) return -1;
+    if (chunk.decoding != page.decoding || chunk.restartInterval != 0 || page.restartInterval != 0) return -1;
+    unsigned char* field = r->in.pJFIFMem + r->in.nHeightPos;
+    const long long joined = (field[0] << 8) | field[1];
+    const long long strip = r->nHeightStrip;
+    if (strip < 1 || page.mcuHeight < 1 || strip % page.mcuHeight != 0 || lines > strip ||
+        joined != strip * r->in.nRSTCount || joined + lines > 65535)
+        return -1;
+    PutWord(field, static_cast<int>(joined + lines));
+    r->nHeight = static_cast<int>(std::max<long long>(r->nHeight, joined + lines));
+    return start;
 }
 
 // Appends prepared bytes; the stream's end marker becomes a restart marker between
@@ -342,9 +386,6 @@ JfifStatus FinishBare(_JFIF* r, const JfifDialect& d)
     return placed != JfifStatus::kOk ? placed : result;
 }
 
-// A field position the collector recorded, still inside the collected data.
-bool FieldInside(const _JFIF& r, int nPos) { return nPos >= kJfifReserve && nPos + 2 <= r.nJFIFSize; }
-
 JfifStatus FinishWithCarriedHeader(_JFIF* r, const JfifDialect& d)
 {
     unsigned char* mem = r->in.pJFIFMem;
@@ -397,11 +438,10 @@ JfifStatus JfifAddChunk(_JFIF* r, const JfifDialect& d, const unsigned char* p, 
     }
     if (StartsWithSOI(p, n)) {
         const int end = CutAtEOI(d, p, n, false);
-        const int start = SkipLaterHeader(r, p, end);
-        if (start >= 0) {
-            AppendChunk(r, d, p + start, end - start);
-            return JfifStatus::kOk;
-        }
+        const int start = LaterChunkData(r, d, p, end);
+        if (start < 0) return JfifStatus::kOtherCoding;
+        AppendChunk(r, d, p + start, end - start);
+        return JfifStatus::kOk;
     }
     AppendChunk(r, d, p, n);
     return JfifStatus::kOk;

@@ -1,7 +1,8 @@
 // One JFIF stream collected from JPEG chunks (bare entropy-coded data, or chunks with a
 // header of their own) in one growing buffer: the first chunk leaves room for the header,
 // each further chunk replaces the previous end marker by a restart marker (or joins on
-// directly), and finishing writes the header in front of the data. The driver's writer
+// directly; a chunk with a header of its own joins only as a restart interval of the
+// page's coding), and finishing writes the header in front of the data. The driver's writer
 // and the codec's wrapper are two entry points over this core; a JfifDialect holds what
 // tells them apart.
 //
@@ -38,7 +39,9 @@ static_assert(sizeof(_JFIF) == 104, "the collector's record is 104 bytes");
 
 constexpr int kJfifReserve = 1024;
 
-enum class JfifStatus { kOk, kWrongParameter, kNotSupported, kWrongSequence, kLowMemory, kBadMcuCount };
+// kOtherCoding: a later chunk with a header of its own whose data would not decode
+// under the page's header as under their own.
+enum class JfifStatus { kOk, kWrongParameter, kNotSupported, kWrongSequence, kLowMemory, kBadMcuCount, kOtherCoding };
 
 struct JfifDialect {
     int samplingCodes[4];    // the record's nSampling for luminance factors 1x1, 2x1, 1x2, 2x2
@@ -52,7 +55,8 @@ struct JfifDialect {
     bool negativeRestartSet; // a negative restart interval counts as set
 };
 
-// Appends a chunk of n > 0 bytes; with n 0 only makes sure the buffer exists.
+// Appends a chunk of n > 0 bytes; with n 0 only makes sure the buffer exists. A refused
+// chunk leaves the collected data as they were.
 JfifStatus JfifAddChunk(_JFIF* r, const JfifDialect& d, const unsigned char* p, int n);
 // Writes the header in front of the data; pJFIF and nJFIFSize then give the stream. A
 // failure other than a restart count found too large leaves no usable stream.

@@ -22,6 +22,7 @@ int32_t ResultOf(JfifStatus s, int32_t lAsked)
     case JfifStatus::kNotSupported: return JPGJFIF_NOT_SUPPORTED;
     case JfifStatus::kWrongParameter:
     case JfifStatus::kBadMcuCount:
+    case JfifStatus::kOtherCoding:
         JPG_LOG_INNER("Error!!Wrong parameters.");
         return JPGJFIF_WRONG_PARAMETER;
     case JfifStatus::kWrongSequence:

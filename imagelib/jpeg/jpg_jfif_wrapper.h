@@ -19,7 +19,8 @@ enum : int32_t {
 };
 
 // Appends a chunk of lLength bytes (0: none); a non-zero lFinish then writes the header,
-// and pState->pJFIF / nJFIFSize give the stream. 1, -2, -6 or -9.
+// and pState->pJFIF / nJFIFSize give the stream. 1, -2, -6 or -9; -2 also for a chunk with
+// a header of its own that is not a restart interval of the page's coding.
 int32_t jpgJFIFWrite(_JFIF* pState, const uint8_t* pChunk, int32_t lLength, int32_t lFinish);
 // MCUs of one strip of lStripHeight lines (a multiple of 16) into *plCount. 1; -4 for
 // one-bit data; -2 for bad arguments (count 0) or a count above 65535 (count stored).

@@ -7,7 +7,7 @@
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpegcrop/crop_coded_data.h"
-#include "imagelib/jpegcrop/crop_strip_coding.h"
+#include "imagelib/jpeg/jpg_strip_coding.h"
 #include "veltro/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_jobs.h"
@@ -35,7 +35,7 @@ struct JpegStrip : CropStreamHeader {
     uint32_t size;
     int64_t strips;     // restart intervals of the strip's own
     uint32_t dataEnd;   // the strip's end of image
-    CropStripCoding coding;
+    JpegStripCoding coding;
 };
 
 bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
@@ -49,7 +49,7 @@ bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
     s.data = p;
     s.size = uint32_t(size);
     if (!readCropStreamHeader(p, s.size, kHeaderWindow, &s, &f)) return false;
-    if (const int32_t r = readCropStripCoding(p, s.headerEnd, &s.coding); r != JPGMsg_Ok) {
+    if (const int32_t r = jpgReadStripCoding(p, s.headerEnd, &s.coding); r != JPGMsg_Ok) {
         f.msg = jpgGetKZMessage(r, &f.status);
         return false;
     }
@@ -117,8 +117,8 @@ JpgImage* lastBlock(JPGCrop& job)
 // block's coding can fail for memory: that fails the call, never a new block.
 bool decodesInBlock(const JpgImage& block, const JpegStrip& strip, bool& decodes, Fail& f)
 {
-    CropStripCoding coding;
-    if (const int32_t r = readCropStripCoding(block.pMemory, uint32_t(block.nHeaderSize), &coding); r != JPGMsg_Ok) {
+    JpegStripCoding coding;
+    if (const int32_t r = jpgReadStripCoding(block.pMemory, uint32_t(block.nHeaderSize), &coding); r != JPGMsg_Ok) {
         f.msg = jpgGetKZMessage(r, &f.status);
         return false;
     }

@@ -26,6 +26,7 @@ int QVJFIFResultOf(JfifStatus s)
     case JfifStatus::kWrongSequence: JFIF_TRACE("Error!! Wrong calling sequence."); return QVJFIF_WRONG_SEQUENCE;
     case JfifStatus::kLowMemory: JFIF_TRACE("Error!! Low memory!"); return QVJFIF_LOW_MEMORY;
     case JfifStatus::kBadMcuCount: JFIF_TRACE("Error!! Invalid MCU count number."); return QVJFIF_BAD_MCU_COUNT;
+    case JfifStatus::kOtherCoding: JFIF_TRACE("Error!! A piece's coding is not the page's."); return QVJFIF_OTHER_CODING;
     }
     return QVJFIF_WRONG_PARAMETER;
 }

@@ -16,6 +16,7 @@ extern const JfifDialect kDriverJfif;
 enum QVJFIFResult : int {
     QVJFIF_OK = 1,
     QVJFIF_WRONG_PARAMETER = -1,
+    QVJFIF_OTHER_CODING = -2,  // the scanner's data are corrupt: a later piece's header is not the page's
     QVJFIF_NOT_SUPPORTED = -3,
     QVJFIF_WRONG_SEQUENCE = -4,
     QVJFIF_LOW_MEMORY = -5,

@@ -1,6 +1,7 @@
 // The codec's JFIF wrapper: chunks joined with and without restart markers, the strip
 // restart count, streams of several cjpeg strips that djpeg must decode as the strips
-// decode one by one, and records whose fields point outside the buffer.
+// decode one by one (or a refusal of a strip that would not), and records whose fields
+// point outside the buffer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -210,6 +211,81 @@ TEST(JfifWrapper, StripsDecodeInDjpegAsOneStream)
             jpegtest::writeFile(path, w.Stream());
             EXPECT_TRUE(jpegtest::jpeginfoSaysOk(path));
         }
+    }
+}
+
+// Strips with headers of their own, each one restart interval of the page. A strip that
+// differs from the first in one thing its data decode by, or that breaks the page's
+// whole strips of whole MCU rows, is refused when it comes; otherwise the page decodes
+// in djpeg to each strip's own decode, in place.
+TEST(JfifWrapper, LaterHeadersJoinOnlyThePagesCoding)
+{
+    constexpr int kWidth = 48, kStrips = 3;
+    struct Shape {
+        int width, lines, channels;
+        const char* options;
+    };
+    const Shape colour = {kWidth, 16, 3, "-baseline -quality 75 -sample 2x2"};
+    const Shape gray = {kWidth, 16, 1, "-baseline -quality 75"};
+    struct Case {
+        const char* name;
+        Shape page;
+        int oddAt;  // the strip made as `odd` instead, -1 for none
+        Shape odd;
+        int nRestart;
+        int refusedAt;  // -1: the page joins
+    };
+    const Case cases[] = {
+        {"same_colour", colour, -1, colour, 1, -1},
+        {"same_gray", gray, -1, gray, 1, -1},
+        {"quantisation", colour, 1, {kWidth, 16, 3, "-baseline -quality 40 -sample 2x2"}, 1, 1},
+        {"huffman", colour, 2, {kWidth, 16, 3, "-baseline -quality 75 -sample 2x2 -optimize"}, 1, 2},
+        {"sampling", colour, 1, {kWidth, 16, 3, "-baseline -quality 75 -sample 2x1"}, 1, 1},
+        {"components", colour, 2, gray, 1, 2},
+        {"restart_interval", gray, 1, {kWidth, 16, 1, "-baseline -quality 75 -restart 1"}, 1, 1},
+        {"width", gray, 1, {kWidth - 16, 16, 1, "-baseline -quality 75"}, 1, 1},
+        {"taller_strip", colour, 1, {kWidth, 32, 3, colour.options}, 1, 1},
+        {"short_last_strip", colour, 2, {kWidth, 8, 3, colour.options}, 1, -1},
+        {"short_middle_strip", colour, 1, {kWidth, 8, 3, colour.options}, 1, 2},
+        {"strip_not_whole_mcu_rows", {kWidth, 24, 3, colour.options}, -1, colour, 1, 1},
+        {"no_restart_interval", gray, -1, gray, 0, 1},
+        {"restart_intervals_of_their_own", {kWidth, 16, 1, "-baseline -quality 75 -restart 1"}, -1, gray, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wrapper w;
+        unsigned char tables[64] = {};
+        w.state.nBitPerPixel = 8 * c.page.channels;
+        w.state.nWidth = c.page.width;
+        w.state.nResolutionX = w.state.nResolutionY = 200;
+        w.state.nSampling = 48;
+        w.state.nDRI = c.nRestart;
+        w.state.pLumaTable = w.state.pChromaTable = tables;
+        Bytes expected;
+        int nLines = 0;
+        for (int k = 0; k < kStrips; ++k) {
+            const Shape& shape = k == c.oddAt ? c.odd : c.page;
+            const Bytes jpeg = jpegtest::cjpeg(jpegtest::makePicture(shape.width, shape.lines, shape.channels, 3 + k),
+                                               shape.options);
+            ASSERT_FALSE(jpeg.empty());
+            const int32_t lResult = jpgJFIFWrite(&w.state, jpeg.data(), static_cast<int32_t>(jpeg.size()), 0);
+            if (k == c.refusedAt) {
+                EXPECT_EQ(lResult, -2);
+                break;
+            }
+            ASSERT_EQ(lResult, 1) << k;
+            if (c.refusedAt >= 0) continue;
+            const jpegtest::Image own = jpegtest::djpeg(jpeg);
+            expected.insert(expected.end(), own.pixels.begin(), own.pixels.end());
+            nLines += shape.lines;
+        }
+        if (c.refusedAt >= 0) continue;
+        ASSERT_EQ(jpgJFIFWrite(&w.state, nullptr, 0, 1), 1);
+        std::string errors;
+        const jpegtest::Image whole = jpegtest::djpeg(w.Stream(), &errors);
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(whole.height, nLines);
+        EXPECT_TRUE(whole.pixels == expected);
     }
 }
 

@@ -245,6 +245,20 @@ TEST(JfifWriter, RestartIntervalStripsDecode)
     }
 }
 
+// The driver joins the scanner's pieces without restart intervals: a piece that brings
+// a second stream cannot continue the first's scan, and the page ends as corrupt data.
+TEST(JfifWriter, ASecondStreamInThePageIsRefused)
+{
+    const Bytes page = devjpeg::Page(64, 32, 1);
+    const Bytes half(page.begin(), page.begin() + 64 * 16);
+    const Bytes piece = devjpeg::Encode(half, 64, 16, 1, JpegStyle::kHeader);
+    WriterRecord w(8, 64, 32, 0);
+    ASSERT_EQ(QVJFIFWrite(&w.r, const_cast<uint8_t*>(piece.data()), int(piece.size()), 0), 1);
+    const int result = QVJFIFWrite(&w.r, const_cast<uint8_t*>(piece.data()), int(piece.size()), 0);
+    EXPECT_EQ(result, QVJFIF_OTHER_CODING);
+    EXPECT_EQ(AnalyzeQVJFIFWriterErr(result), -2999);
+}
+
 TEST(JfifWriter, GrowsPastItsFirstBuffer)
 {
     // A small first piece sizes the buffer at 4 MiB; the rest of a noisy page passes it.

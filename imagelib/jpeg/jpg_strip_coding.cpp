@@ -1,7 +1,7 @@
-// This file reads the coding of a JFIF strip for the JPEG crop: its header is parsed by
+// This file reads the coding of a JFIF strip: its header is parsed by
 // the codec's parser (closed by an EOI, so that no scan data is read), and what the
 // decoder takes from the parsed job is laid out as bytes.
-#include "imagelib/jpegcrop/crop_strip_coding.h"
+#include "imagelib/jpeg/jpg_strip_coding.h"
 
 #include "imagelib/jpeg/jpg_job.h"
 #include "imagelib/jpeg/jpg_stream.h"
@@ -28,7 +28,7 @@ const Table* tableOf(Table* const (&tables)[4], int8_t slot)
     return slot >= 0 && slot < 4 ? tables[slot] : nullptr;
 }
 
-void layOut(const JPGJob& job, CropStripCoding* coding)
+void layOut(const JPGJob& job, JpegStripCoding* coding)
 {
     std::vector<uint8_t>& d = coding->decoding;
     d = {uint8_t(job.nf), uint8_t(job.precision), uint8_t(job.width >> 8), uint8_t(job.width), uint8_t(job.adobe)};
@@ -46,9 +46,9 @@ void layOut(const JPGJob& job, CropStripCoding* coding)
 
 }  // namespace
 
-int32_t readCropStripCoding(const uint8_t* p, uint32_t headerEnd, CropStripCoding* coding)
+int32_t jpgReadStripCoding(const uint8_t* p, uint32_t headerEnd, JpegStripCoding* coding)
 {
-    *coding = CropStripCoding{};
+    *coding = JpegStripCoding{};
     std::vector<uint8_t> header(p, p + headerEnd);
     header.push_back(0xFF);
     header.push_back(0xD9);

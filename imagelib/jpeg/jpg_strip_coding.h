@@ -1,13 +1,14 @@
 // The coding of a JFIF strip: everything its header says that decides how its
-// entropy-coded data decode, as the codec's own parser reads it. A strip joins a block,
-// under the block's header, only when the two codings decode data alike, so that the
-// block decodes each of its strips to the strip's own decode.
+// entropy-coded data decode, as the codec's own parser reads it. Wherever strips are
+// joined under one header (the JPEG crop's blocks, the JFIF collector's pages), a strip
+// joins only when the two codings decode data alike, so that the whole decodes each of
+// its strips to the strip's own decode.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-struct CropStripCoding {
+struct JpegStripCoding {
     // Components, their sampling factors, the quantisation and Huffman tables each of
     // them uses (their contents, not their slots), the colour transform and the frame's
     // width, one after the other.
@@ -19,4 +20,4 @@ struct CropStripCoding {
 // Reads the coding of the stream whose header (SOI to the end of its SOS segment) is the
 // first headerEnd bytes at p. The codec's parser's result: 1, or its failure (-9 for
 // memory, -4 and -302 for a header it does not take).
-int32_t readCropStripCoding(const uint8_t* p, uint32_t headerEnd, CropStripCoding* coding);
+int32_t jpgReadStripCoding(const uint8_t* p, uint32_t headerEnd, JpegStripCoding* coding);
