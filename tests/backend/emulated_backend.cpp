@@ -1,12 +1,19 @@
 // The emulated-scanner fixture (see emulated_backend.h).
 #include "tests/backend/emulated_backend.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "backend/binding/library_binding.h"
 #include "backend/sane/sane_entry_points.h"
 #include "tests/emulator/emulator_control.h"
+
+void EmulatedBackend::HoldLibraries(std::initializer_list<const char*> files)
+{
+    for (const char* file : files) ASSERT_NE(dlopen(file, RTLD_NOW | RTLD_LOCAL), nullptr) << dlerror();
+}
 
 void EmulatedBackend::SetUp()
 {

@@ -7,11 +7,17 @@
 #include <sane/sane.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 class EmulatedBackend : public testing::Test {
 protected:
+    // Keeps these libraries loaded for the rest of the process, so that a job costs its open
+    // and pages rather than a load of the sanitized libraries (the backend lets them go at
+    // each close).
+    static void HoldLibraries(std::initializer_list<const char*> files);
+
     void SetUp() override;
     void TearDown() override;
 

@@ -100,7 +100,11 @@ protected:
     // A silent scanner is given up after one of the driver's wait slices (a quarter of a
     // second) instead of a minute and a half: the emulator sends what it answers before
     // the driver waits for it. The driver reads the bound at its first transfer.
-    static void SetUpTestSuite() { setenv("PELVOX_ADV_SILENCE_MS", "250", 1); }
+    static void SetUpTestSuite()
+    {
+        setenv("PELVOX_ADV_SILENCE_MS", "250", 1);
+        RoadJobs::SetUpTestSuite();
+    }
 
     const FaultKind& Kind() const { return kKinds[GetParam()]; }
 
