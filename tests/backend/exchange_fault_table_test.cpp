@@ -99,10 +99,13 @@ class ExchangeFaultTable : public RoadJobs, public testing::WithParamInterface<s
 protected:
     // A silent scanner is given up after one of the driver's wait slices (a quarter of a
     // second) instead of a minute and a half: the emulator sends what it answers before
-    // the driver waits for it. The driver reads the bound at its first transfer.
+    // the driver waits for it. The driver reads the bound at its first transfer. The
+    // emulator ends a transfer that has no answer within a few milliseconds as one that
+    // timed out: the driver counts the slices it waited, not the time they took.
     static void SetUpTestSuite()
     {
         setenv("PELVOX_ADV_SILENCE_MS", "250", 1);
+        setenv("PELVOX_EMULATOR_TIMEOUT_MS", "20", 1);
         RoadJobs::SetUpTestSuite();
     }
 
