@@ -14,6 +14,7 @@
 
 // LeakSanitizer's check, when the program runs under it.
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+extern "C" void __sanitizer_symbolize_pc(void* pc, const char* fmt, char* out, size_t size) __attribute__((weak));
 
 // The check runs after sane_exit, with no thread but the main one left. Thread-local
 // blocks are not scanned: this runtime's scan of those of loaded libraries reads a stale
@@ -65,6 +66,21 @@ int ThreadsAfterExit()
     return count;
 }
 
+// The check names the frames of what it finds, to match them against the suppressions
+// below: the runtime's symbolizer reads the debug information of every loaded library the
+// first time it names one. Read once here, before the first fork, every child has it and
+// spends its check on the check rather than on reading libraries again. The libraries a
+// child's run loads are loaded by then (each table preloads them).
+void ReadDebugInformationOnce()
+{
+    static const bool read = [] {
+        char name[256];
+        if (__sanitizer_symbolize_pc) __sanitizer_symbolize_pc(__builtin_return_address(0), "%f", name, sizeof name);
+        return true;
+    }();
+    (void)read;
+}
+
 // Reads what a file descriptor holds until its end.
 std::string Drain(int fd)
 {
@@ -85,6 +101,7 @@ ChildOutcome RunInChild(const std::function<std::string()>& body, int boundSecon
         result.how = "no pipe";
         return result;
     }
+    ReadDebugInformationOnce();
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
