@@ -10,9 +10,14 @@
 #include "backend/sane/sane_entry_points.h"
 #include "tests/emulator/emulator_control.h"
 
-void EmulatedBackend::HoldLibraries(std::initializer_list<const char*> files)
+void EmulatedBackend::SetUpTestSuite()
 {
-    for (const char* file : files) ASSERT_NE(dlopen(file, RTLD_NOW | RTLD_LOCAL), nullptr) << dlerror();
+#ifdef HELD_LIBRARIES
+    static bool held = false;
+    if (held) return;
+    held = true;
+    for (const char* file : {HELD_LIBRARIES}) ASSERT_NE(dlopen(file, RTLD_NOW | RTLD_LOCAL), nullptr) << dlerror();
+#endif
 }
 
 void EmulatedBackend::SetUp()

@@ -7,16 +7,15 @@
 #include <sane/sane.h>
 
 #include <cstddef>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 class EmulatedBackend : public testing::Test {
 protected:
-    // Keeps these libraries loaded for the rest of the process, so that a job costs its open
-    // and pages rather than a load of the sanitized libraries (the backend lets them go at
-    // each close).
-    static void HoldLibraries(std::initializer_list<const char*> files);
+    // A program built with HELD_LIBRARIES (their files, quoted and separated by commas)
+    // keeps them loaded from its first suite on, so that a job costs its open and pages
+    // rather than a load of the sanitized libraries (the backend lets them go at each close).
+    static void SetUpTestSuite();
 
     void SetUp() override;
     void TearDown() override;

@@ -106,7 +106,7 @@ protected:
     {
         setenv("PELVOX_ADV_SILENCE_MS", "250", 1);
         setenv("PELVOX_EMULATOR_TIMEOUT_MS", "20", 1);
-        RoadJobs::SetUpTestSuite();
+        EmulatedBackend::SetUpTestSuite();
     }
 
     const FaultKind& Kind() const { return kKinds[GetParam()]; }

@@ -25,8 +25,6 @@ std::string Difference(const Page& got, const Page& want, uint32_t lines)
 
 }  // namespace road
 
-void RoadJobs::SetUpTestSuite() { HoldLibraries({LIMA_DRIVER, JPEGTEST_DRIVER, VELTRO_FILE}); }
-
 SANE_Status RoadJobs::Set(int option, void* value)
 {
     return sane_pelvox_adv_control_option(handle_, option, SANE_ACTION_SET_VALUE, value, nullptr);

@@ -33,8 +33,6 @@ std::string Difference(const Page& got, const Page& want, uint32_t lines);
 
 class RoadJobs : public EmulatedBackend {
 protected:
-    static void SetUpTestSuite();
-
     // Opens the profile's first scanner, sets the case's options and reads pages until a
     // start, a read or the setting of an option ends otherwise.
     road::Job Scan(const std::string& profile, const road::Case& c, const char* source);
