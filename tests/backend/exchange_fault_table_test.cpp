@@ -14,6 +14,11 @@
 // read and release (where the kind acts on such a command), and in a sampled job at its
 // last match. The emulator counts a fault's matches: a job with the fault placed past
 // them all gives the count, and a fault fired when its job went past its `after`.
+//
+// The faults it exists for: a page whose read failed handed out whole, padded below the
+// bytes that came (the UsbIo and BadStatusByte kinds once gave such pages in most
+// shapes); a silent device waited on without end; a turning point where the fault never
+// fired, which left the place untested (each must fire).
 #include <gtest/gtest.h>
 
 #include <algorithm>
