@@ -15,6 +15,14 @@
 // PELVOX_ALLOC_FAILURES=N only the Nth, and PELVOX_ALLOC_FAILURES=OBJECT+0xOFFSET[:K] (as a
 // failed run names its place) the first (Kth) one asked for there, to follow up one failed
 // run.
+//
+// The faults it exists for: the driver's log writer lost when memory ran out during the
+// log's set-up at the open; a failed open that kept what it took (the libusb context and
+// list, the handle, the libraries, the stage parameters); a failed allocation in the
+// driver's set-up or device list read as an I/O error or "Device busy", and one in the
+// JPEG roads' header-facts call as an I/O error, instead of "Out of memory"; a JPEG crop
+// call that failed after flushing its lines and left its job record naming a released
+// buffer (a double free); a page cut short handed over as whole after a failed read.
 #include <gtest/gtest.h>
 
 #include <algorithm>

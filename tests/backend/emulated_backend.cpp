@@ -1,12 +1,24 @@
 // The emulated-scanner fixture (see emulated_backend.h).
 #include "tests/backend/emulated_backend.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "backend/binding/library_binding.h"
 #include "backend/sane/sane_entry_points.h"
 #include "tests/emulator/emulator_control.h"
+
+void EmulatedBackend::SetUpTestSuite()
+{
+#ifdef HELD_LIBRARIES
+    static bool held = false;
+    if (held) return;
+    held = true;
+    for (const char* file : {HELD_LIBRARIES}) ASSERT_NE(dlopen(file, RTLD_NOW | RTLD_LOCAL), nullptr) << dlerror();
+#endif
+}
 
 void EmulatedBackend::SetUp()
 {

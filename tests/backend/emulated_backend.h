@@ -12,6 +12,11 @@
 
 class EmulatedBackend : public testing::Test {
 protected:
+    // A program built with HELD_LIBRARIES (their files, quoted and separated by commas)
+    // keeps them loaded from its first suite on, so that a job costs its open and pages
+    // rather than a load of the sanitized libraries (the backend lets them go at each close).
+    static void SetUpTestSuite();
+
     void SetUp() override;
     void TearDown() override;
 

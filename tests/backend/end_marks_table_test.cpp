@@ -3,6 +3,9 @@
 // sheets shorter than the area, sent whole or in pieces (an end of file every few lines).
 // Every page handed out whole is its own side of its sheet, padded white below the
 // sheet as every page is; never a page of no side, never one padded black.
+//
+// The fault it exists for: an end of scan that handed its page out short (the front end
+// padding it black) and made the bytes it still owed a page of no side.
 #include <gtest/gtest.h>
 
 #include <ostream>

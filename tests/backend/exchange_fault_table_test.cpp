@@ -14,6 +14,11 @@
 // read and release (where the kind acts on such a command), and in a sampled job at its
 // last match. The emulator counts a fault's matches: a job with the fault placed past
 // them all gives the count, and a fault fired when its job went past its `after`.
+//
+// The faults it exists for: a page whose read failed handed out whole, padded below the
+// bytes that came (the UsbIo and BadStatusByte kinds once gave such pages in most
+// shapes); a silent device waited on without end; a turning point where the fault never
+// fired, which left the place untested (each must fire).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,8 +104,15 @@ class ExchangeFaultTable : public RoadJobs, public testing::WithParamInterface<s
 protected:
     // A silent scanner is given up after one of the driver's wait slices (a quarter of a
     // second) instead of a minute and a half: the emulator sends what it answers before
-    // the driver waits for it. The driver reads the bound at its first transfer.
-    static void SetUpTestSuite() { setenv("PELVOX_ADV_SILENCE_MS", "250", 1); }
+    // the driver waits for it. The driver reads the bound at its first transfer. The
+    // emulator ends a transfer that has no answer within a few milliseconds as one that
+    // timed out: the driver counts the slices it waited, not the time they took.
+    static void SetUpTestSuite()
+    {
+        setenv("PELVOX_ADV_SILENCE_MS", "250", 1);
+        setenv("PELVOX_EMULATOR_TIMEOUT_MS", "20", 1);
+        EmulatedBackend::SetUpTestSuite();
+    }
 
     const FaultKind& Kind() const { return kKinds[GetParam()]; }
 

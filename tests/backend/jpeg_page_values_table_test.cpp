@@ -10,6 +10,11 @@
 // hold: bare data tell them only to the last 8-line row of blocks, so such a page holds
 // the sheet's rows byte for byte and then what the data's last row holds. Each row runs
 // in a child process, whose peak memory is its own.
+//
+// The faults it exists for: page values checked against themselves rather than against
+// the stream the device sent (23 rows failed so); bytes per line past the window sizing
+// what is allocated; a height past the stream's lines padded out to the lie; bare data of
+// width 1 and one byte a line made a white page.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -16,8 +16,6 @@
 // The sanitizers of the build stop a row that reads or writes past a block.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -165,14 +163,6 @@ std::string Describe(const Outcome& o)
 
 class LyingAnswers : public EmulatedBackend {
 public:
-    // The driver and the image library stay loaded for the suite, so that a row costs its
-    // open and page rather than a load of the sanitized libraries (the backend lets them go
-    // at each close).
-    static void SetUpTestSuite()
-    {
-        for (const char* file : {DRIVER_FILE, VELTRO_FILE}) dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    }
-
     const SANE_Option_Descriptor* Descriptor(int option)
     {
         return sane_pelvox_adv_get_option_descriptor(handle_, option);

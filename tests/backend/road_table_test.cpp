@@ -5,6 +5,11 @@
 // stream is the same, so is its decode), its sheet's lines are the lines the scanner sent,
 // scaled and floored, and white padding follows them. A job with a fault ends with the
 // fault's status after the pages before it, each whole; every job ends within a bound.
+//
+// The faults it exists for: on the backend-decoded road, short sheets with a fault on the
+// second ended with an I/O error and no pages (the driver's decoder did not pad where the
+// JPEG test build's encoder follows); any page of another sheet or side, or cut short or
+// padded other than white on its way.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

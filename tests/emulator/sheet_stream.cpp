@@ -15,7 +15,10 @@
 namespace pelvox::emulator {
 namespace {
 
-constexpr size_t kFillerSize = 1u << 22;
+// The zeros a read past a side's data is filled with, shared by every read as pieces of
+// this size: small, since a program that runs each job in a child process writes it anew
+// in every child.
+constexpr size_t kFillerSize = 1u << 16;
 constexpr uint16_t kEndOfPage = 0x8004, kEndOfFile = 0x8022, kMultifeed = 0x8005, kEndOfPageMultifeed = 0x8016;
 constexpr size_t kNoMark = SIZE_MAX;
 constexpr uint32_t kOpenLengthLines = 3300;  // 11 in at 300 dpi for a window of open length

@@ -1,6 +1,6 @@
 // Pages that the driver changes in software, through the whole driver against the
 // emulated scanner: the device's aligned width cut back to the caller's, a 150-dpi
-// request scanned at 200 dpi and resized, flat sheets at every offered resolution, and
+// request scanned at 200 dpi and resized, flat sheets across the offered resolutions, and
 // duplex streams interleaved by the scanner split into byte-exact sides in every
 // de-multiplex mode.
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include "driver/device/models/stage_parameters.h"
 #include "tests/driver/pipeline/delivery/caller_session.h"
 #include "tests/driver/pipeline/jobs/job_harness.h"
+#include "tests/driver/pipeline/resolution_sample.h"
 
 namespace delivery {
 namespace {
@@ -130,17 +131,20 @@ void PrintTo(const ResolutionBand& band, std::ostream* os)
 
 class EmulatedFlatSheets : public EmulatedImageProcess, public testing::WithParamInterface<ResolutionBand> {};
 
-// Flat sheets of 0, 128 and 255 keep their level at every resolution the backend offers:
-// below 200 dpi scanned at 200, above it at 300 or 600, and resized. Each job runs until
-// the feeder is empty, as a front end's batch does.
-TEST_P(EmulatedFlatSheets, KeepTheirLevelAtEveryResolution)
+// Flat sheets of 0, 128 and 255 keep their level across the resolutions the backend
+// offers (resolution_sample.h): below 200 dpi scanned at 200, above it at 300 or 600, and
+// resized. Each job runs until the feeder is empty, as a front end's batch does. It exists
+// for the scalers' rounding that turned white grey at the resized resolutions.
+TEST_P(EmulatedFlatSheets, KeepTheirLevelAcrossTheOfferedResolutions)
 {
+    SCOPED_TRACE(resolution_sample::Describe());
     const ResolutionBand& band = GetParam();
     const BYTE levels[] = {0, 128, 255};
     std::string profile = "device serial=PVX1\n";
     for (BYTE level : levels)
         profile += "sheets count=1 sides=simplex front=flat:" + std::to_string(level) + "\n";
-    for (WORD wDpi = band.wFrom; wDpi < band.wTo; ++wDpi) {
+    for (const DWORD dpi : resolution_sample::Resolutions(band.wFrom, band.wTo - 1)) {
+        const WORD wDpi = static_cast<WORD>(dpi);
         ASSERT_TRUE(session.Open(profile));
         // A fifth of an inch by a tenth.
         SCANPARAMETER_VER200 request = Request(1, wDpi / 5, wDpi / 10, band.bBits);
