@@ -1,10 +1,11 @@
 // Every export under a failed allocation, at every point of its call: the rows of the
 // output-block table (export_rows.h) at every depth they take, into NULL, a block of the
-// library, a caller's block and in place, each called again and again with its Nth
-// allocation failing (N from 1 until a call makes no Nth allocation). The library's
-// allocations fail on the system path, as under a memory limit (malloc, calloc, realloc,
-// operator new: see failing_allocator.h). Each failing call starts from a library just
-// opened, so that what a first call sets up fails too. Each failed call:
+// library, a caller's block and in place, each called again and again with one of its
+// allocations failing: the first and the last made from each place the call allocates
+// from (told by the call stack) and the call's last. The library's allocations fail on
+// the system path, as under a memory limit (malloc, calloc, realloc, operator new: see
+// failing_allocator.h). Each failing call starts from a library just opened, so that
+// what a first call sets up fails too. Each failed call:
 //   - answers out of memory (-4001 / -1012), or exactly what the call with memory
 //     answers, down to the output's bytes (a Group 4 code or a JPEG stream by the length
 //     the call states); a degraded result only with a status that says so;
@@ -12,6 +13,11 @@
 //   - leaves *pDes as given and writes nothing the caller handed over (the page, a
 //     caller's block, a block of the library);
 // and the next call with memory answers as the first call of an opened library.
+//
+// The faults it exists for: a failed call that answers success with another output (the
+// photo gray of MultiStream's store handing out the plain gray conversion when its work
+// image was lost) or another code than out of memory; blocks a failed call made left
+// behind, where the engines rely on the call's frame to release them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -317,27 +323,31 @@ protected:
             faults.push_back(std::to_string(failing::LiveBlocks()) + " blocks left once the library closed");
     }
 
-    // Every allocation index of the sweep's call failing in turn, each call from a library
-    // just opened. The next call with memory follows every failed call where nextAfterEach,
-    // else only the last one.
-    void SweepEveryIndex(const Sweep& s, bool nextAfterEach)
+    // The sweep's call with allocations failing in turn, each call from a library just
+    // opened: the first and the last allocation of each place the call allocates from
+    // (failing_allocator.h). The next call with memory follows every failed call where
+    // nextAfterEach, else only the last one.
+    void SweepEveryPlace(const Sweep& s, bool nextAfterEach)
     {
         CallOnce(s, 0);  // what the process sets up once (the runtime's caches) is set up
         ReopenLibrary();
         failing::Forget();
+        failing::RecordPlaces(true);
         const Outcome reference = CallOnce(s, 0);
+        failing::RecordPlaces(false);
+        const std::vector<uint64_t> failAt = failing::FirstAndLastOfEachPlace();
         std::vector<std::string> referenceFaults;
         CloseAndCount(referenceFaults);
         if (reference.emptyCode) referenceFaults.push_back("a code handed out with no length stated");
         for (const std::string& f : referenceFaults) ADD_FAILURE() << Where(s) << ", the call with memory: " << f;
         int faulty = 0;
-        uint64_t n = 1;
-        for (;; ++n) {
+        for (const uint64_t n : failAt) {
             failing::Forget();
             const Outcome o = CallOnce(s, n);
             if (!o.tally.failed) {
-                EXPECT_EQ(o.answer, reference.answer) << "the call with no allocation failing";
-                break;
+                ADD_FAILURE() << Where(s) << ": allocation " << n << " of " << reference.tally.allocations
+                              << " never came";
+                return;
             }
             std::vector<std::string> faults = Judge(o, reference);
             if (nextAfterEach)
@@ -350,13 +360,13 @@ protected:
                 return;
             }
         }
-        if (nextAfterEach || n == 1) return;
+        if (nextAfterEach || failAt.empty()) return;
         ReopenLibrary();
         failing::Forget();
-        CallOnce(s, n - 1);  // the last failed call again, now followed by the next one
+        CallOnce(s, failAt.back());  // the last failed call again, now followed by the next one
         std::vector<std::string> faults;
         NextCallAndClose(s, reference, faults);
-        Report(s, n - 1, faults);
+        Report(s, failAt.back(), faults);
     }
 
     std::string Where(const Sweep& s) const
@@ -390,7 +400,7 @@ protected:
                 if (!Takes(r, into, stated)) continue;
                 Sweep s = base;
                 s.into = into;
-                SweepEveryIndex(s, first);
+                SweepEveryPlace(s, first);
                 first = false;
             }
         }

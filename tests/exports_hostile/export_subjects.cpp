@@ -1,6 +1,10 @@
 #include "export_subjects.h"
 
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "imagelib/cleanup/barcode_param.h"
 #include "imagelib/services/output_contracts.h"
@@ -445,8 +449,14 @@ std::unique_ptr<GuardedBlock> Lay(const NIInImage& in)
     return block;
 }
 
-std::unique_ptr<GuardedBlock> LayStreamOf(const Subject& s)
+namespace {
+
+// The subject's good page encoded, once.
+const std::vector<uint8_t>& StreamOf(const Subject& s)
 {
+    static std::map<std::string, std::vector<uint8_t>> streams;
+    auto it = streams.find(s.name);
+    if (it != streams.end()) return it->second;
     NIDATA ni = Record(s, kGoodPage);
     JpegOut(ni);
     const std::unique_ptr<GuardedBlock> raster = Lay(ni.InImage);
@@ -454,10 +464,20 @@ std::unique_ptr<GuardedBlock> LayStreamOf(const Subject& s)
     uint64_t size = 0;
     int64_t status = 0;
     JpegEncoder(raster->data(), &stream, &ni, &size, &status);
-    auto page = std::make_unique<GuardedBlock>(size_t(size), 0);
-    if (stream) std::memcpy(page->data(), stream, size_t(size));
+    const auto* bytes = static_cast<const uint8_t*>(stream);
+    it = streams.emplace(s.name, stream ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>{}).first;
     FreeMemory(stream);
-    laidStreamBytes = size;
+    return it->second;
+}
+
+}  // namespace
+
+std::unique_ptr<GuardedBlock> LayStreamOf(const Subject& s)
+{
+    const std::vector<uint8_t>& stream = StreamOf(s);
+    auto page = std::make_unique<GuardedBlock>(stream.size(), 0);
+    std::memcpy(page->data(), stream.data(), stream.size());
+    laidStreamBytes = stream.size();
     return page;
 }
 

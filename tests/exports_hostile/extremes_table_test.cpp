@@ -8,13 +8,21 @@
 // page and the caller's block allow. The page and the caller's block are the ones the
 // changed record describes, each ending at a guard; a decoder's page is the stream of its
 // good page, and its block what the stream's header asks.
+//
+// The faults it exists for: a scratch sized by the resolution alone (the punch-hole
+// repair asked a 30 mm square at the page's resolution, 29 MB for a page of a few
+// kilobytes, where the region is cut to the page anyway); a 1-bit row longer than 65,535
+// bytes stated in BW.BytesPerLine by its low 16 bits; an empty page answered with success
+// or an export's own code rather than the one refusal every export gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -205,6 +213,76 @@ uint64_t AllocationBound(uint64_t page, uint64_t block)
            std::min(block, most / kAllocationPerBlockByte) * kAllocationPerBlockByte + kAllocationSpare;
 }
 
+// The pages and caller's blocks the calls are handed, each laid once for its shape and
+// kept in a block that ends at a guard: a call finds the bytes as laid, what an earlier
+// call wrote being laid again first. (A block mapped afresh for each call mostly came
+// back at the address of the last one, so that told no stale pointer apart either.)
+class KeptBlocks {
+public:
+    // The block for `key`, as `lay` laid it; `fill` where lay fills it with that byte.
+    GuardedBlock& Get(const std::string& key, const std::function<std::unique_ptr<GuardedBlock>()>& lay, int fill = -1)
+    {
+        auto it = kept_.find(key);
+        if (it == kept_.end()) {
+            Kept k{lay(), {}, fill};
+            if (fill < 0) k.laid.assign(k.block->data(), k.block->data() + k.block->size());
+            bytes_ += k.block->size() + k.laid.size();
+            it = kept_.emplace(key, std::move(k)).first;
+        }
+        Kept& k = it->second;
+        if (!AsLaid(k)) {
+            if (k.fill >= 0)
+                std::memset(k.block->data(), k.fill, k.block->size());
+            else
+                std::memcpy(k.block->data(), k.laid.data(), k.laid.size());
+        }
+        return *k.block;
+    }
+    // Whether the block `Get` gave for `key` holds what was laid.
+    bool AsLaid(const std::string& key) const { return AsLaid(kept_.at(key)); }
+    // Called between calls, never while a block Get gave is in use: past a bound, the
+    // blocks kept are let go.
+    void Trim()
+    {
+        if (bytes_ > kKeptBytes) kept_.clear(), bytes_ = 0;
+    }
+
+private:
+    static constexpr size_t kKeptBytes = size_t(256) << 20;
+    struct Kept {
+        std::unique_ptr<GuardedBlock> block;
+        std::vector<uint8_t> laid;  // none where filled
+        int fill;
+    };
+    static bool AsLaid(const Kept& k)
+    {
+        return k.fill >= 0 ? k.block->AllBytesAre(uint8_t(k.fill))
+                           : std::memcmp(k.block->data(), k.laid.data(), k.laid.size()) == 0;
+    }
+    std::map<std::string, Kept> kept_;
+    size_t bytes_ = 0;
+};
+
+KeptBlocks& Kept()
+{
+    static KeptBlocks blocks;
+    return blocks;
+}
+
+// The record's page, by what Lay reads of the record.
+std::string PageKey(const NIInImage& in)
+{
+    return "page " + std::to_string(StrideOf(in)) + " " + std::to_string(in.x) + " " + std::to_string(in.y) + " " +
+           std::to_string(in.Pixel) + " " + std::to_string(in.Line) + " " + std::to_string(in.BitsPerPixel);
+}
+
+std::string FilledKey(const char* what, size_t size) { return std::string(what) + " " + std::to_string(size); }
+
+GuardedBlock& KeptFilled(const std::string& key, size_t size, uint8_t fill)
+{
+    return Kept().Get(key, [size, fill] { return std::make_unique<GuardedBlock>(size, fill); }, fill);
+}
+
 // Calls the subject's export on the record, with a function of the export's own
 // arguments; checks what a refusal leaves and the call's largest allocation.
 template <class Call>
@@ -222,13 +300,27 @@ Ran ExpectRefusedUntouchedOrAnswered(const Case& c, NIDATA ni, Call call)
     if (contradicts && pageBytes > 4096 && std::strstr(c.s.name, "Strips")) return Ran::kNotLaid;
     // A record that contradicts itself is refused before its page is read: a small plain
     // page shows any read or write past it.
-    const std::unique_ptr<GuardedBlock> page =
-        c.s.decodes   ? LayStreamOf(c.s)
-        : !contradicts ? Lay(in)
-                       : std::make_unique<GuardedBlock>(size_t(std::min<uint64_t>(pageBytes, 4096)), 0x33);
-    const std::vector<uint8_t> before(page->data(), page->data() + page->size());
-    std::unique_ptr<GuardedBlock> given;
-    if (wantsCallers) given = std::make_unique<GuardedBlock>(size_t(contradicts ? std::min<uint64_t>(room, 4096) : room), 0x77);
+    // A decoder's stream is laid for each call; a raster or a short page is kept.
+    Kept().Trim();
+    std::unique_ptr<GuardedBlock> stream;
+    std::string pageKey;
+    GuardedBlock* page = nullptr;
+    if (c.s.decodes) {
+        stream = LayStreamOf(c.s);
+        page = stream.get();
+    } else if (!contradicts) {
+        pageKey = PageKey(in);
+        page = &Kept().Get(pageKey, [&in] { return Lay(in); });
+    } else {
+        const size_t bytes = size_t(std::min<uint64_t>(pageBytes, 4096));
+        pageKey = FilledKey("short page", bytes);
+        page = &KeptFilled(pageKey, bytes, 0x33);
+    }
+    const std::vector<uint8_t> streamBefore = stream ? std::vector<uint8_t>(page->data(), page->data() + page->size())
+                                                     : std::vector<uint8_t>{};
+    const size_t givenBytes = size_t(contradicts ? std::min<uint64_t>(room, 4096) : room);
+    GuardedBlock* const given =
+        wantsCallers ? &KeptFilled(FilledKey("caller's block", givenBytes), givenBytes, 0x77) : nullptr;
     void* const handed = given ? given->data() : nullptr;
     void* out = handed;
     int64_t status = 0;
@@ -240,7 +332,8 @@ Ran ExpectRefusedUntouchedOrAnswered(const Case& c, NIDATA ni, Call call)
     const failing::Tally tally = failing::Disarm();
     EXPECT_LE(tally.largest, bound) << c.what << ": asked " << tally.largest << " bytes at once for a page of "
                                     << page->size() << " bytes (bound " << bound << ")";
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), page->data())) << c.what << ": the page was written";
+    EXPECT_TRUE(stream ? std::equal(streamBefore.begin(), streamBefore.end(), page->data()) : Kept().AsLaid(pageKey))
+        << c.what << ": the page was written";
     ExpectStatedRowTrue(c, asked, ni, msg, false);
     if (msg < 0) {
         EXPECT_EQ(out, handed) << c.what << ": *pDes changed by a refusal (" << msg << ")";
@@ -312,10 +405,14 @@ TEST_F(Extremes, EachFieldAloneOnAGoodRecord)
     size_t called = 0, notLaid = 0;
     for (const Subject* subject : TableSubjects()) {
         const Subject& s = *subject;
+        const NIDATA good = Record(s, kGoodPage);
+        ExpectRefusedUntouchedOrAnswered({s, std::string(s.name) + ", the good record"}, good);
         for (size_t i = 0; i < count; ++i)
             for (int64_t v : ExtremesOf(fields[i])) {
-                NIDATA ni = Record(s, kGoodPage);
+                NIDATA ni = good;
                 SetField(ni, fields[i], v);
+                // A field set to the value it has is the good record's call again.
+                if (std::memcmp(&ni, &good, sizeof ni) == 0) continue;
                 const Ran ran = ExpectRefusedUntouchedOrAnswered({s, Named(s, fields[i].name, v)}, ni);
                 (ran == Ran::kCalled ? called : notLaid)++;
             }
@@ -435,16 +532,16 @@ void ExpectInPlaceRefusedUntouchedOrRowTrue(const Case& c, NIDATA ni)
     const NIInImage& in = ni.InImage;
     const uint64_t pageBytes = BytesOf(StrideOf(in), uint64_t(in.y) + in.Line);
     if (RecordShapeFault(in) || pageBytes > c.laidLimit) return;
-    const std::unique_ptr<GuardedBlock> page = Lay(in);
-    const std::vector<uint8_t> before(page->data(), page->data() + page->size());
+    Kept().Trim();
+    const std::string pageKey = PageKey(in);
+    GuardedBlock* const page = &Kept().Get(pageKey, [&in] { return Lay(in); });
     void* out = page->data();
     int64_t status = 0;
     const NIDATA asked = ni;
     const int64_t msg = c.s.call(page->data(), &out, &ni, &status);
     if (msg < 0) {
         EXPECT_EQ(out, page->data()) << c.what << " in place: *pDes changed by a refusal (" << msg << ")";
-        EXPECT_TRUE(std::equal(before.begin(), before.end(), page->data()))
-            << c.what << " in place: the page was written by a refusal (" << msg << ")";
+        EXPECT_TRUE(Kept().AsLaid(pageKey)) << c.what << " in place: the page was written by a refusal (" << msg << ")";
     }
     ExpectStatedRowTrue(c, asked, ni, msg, out == page->data());
     if (out && out != page->data()) FreeMemory(out);

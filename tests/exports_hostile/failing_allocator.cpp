@@ -7,11 +7,15 @@
 
 #include <link.h>
 #include <malloc.h>
+#include <unwind.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
+#include <unordered_map>
 
 // The next definitions: the address sanitizer's where it runs, else the C library's.
 extern "C" {
@@ -77,19 +81,27 @@ bool Inside(const Range* ranges, int count, const void* address)
 
 // --- the followed blocks: open addressing, no allocation -----------------------------
 
+// A slot written before the last Forget is empty: forgetting is a new generation, not a
+// pass over the table.
+struct Slot {
+    uintptr_t block;
+    uint64_t generation;
+};
 constexpr size_t kSlots = size_t(1) << 18;
-constexpr uintptr_t kEmpty = 0, kGone = 1;
-uintptr_t slots[kSlots];
+constexpr uintptr_t kGone = 1;
+Slot slots[kSlots];
+uint64_t generation = 1;
 uint64_t live = 0;
 
 size_t SlotOf(uintptr_t p) { return size_t((p >> 4) * 0x9E3779B97F4A7C15ull >> 46) & (kSlots - 1); }
+bool InUse(const Slot& s) { return s.generation == generation; }
 
 void Follow(void* block)
 {
     const auto p = reinterpret_cast<uintptr_t>(block);
     for (size_t i = SlotOf(p), n = 0; n < kSlots; i = (i + 1) & (kSlots - 1), ++n)
-        if (slots[i] == kEmpty || slots[i] == kGone) {
-            slots[i] = p;
+        if (!InUse(slots[i]) || slots[i].block == kGone) {
+            slots[i] = {p, generation};
             ++live;
             return;
         }
@@ -102,13 +114,41 @@ bool Unfollow(const void* block)
 {
     if (!block || live == 0) return false;
     const auto p = reinterpret_cast<uintptr_t>(block);
-    for (size_t i = SlotOf(p), n = 0; n < kSlots && slots[i] != kEmpty; i = (i + 1) & (kSlots - 1), ++n)
-        if (slots[i] == p) {
-            slots[i] = kGone;
+    for (size_t i = SlotOf(p), n = 0; n < kSlots && InUse(slots[i]); i = (i + 1) & (kSlots - 1), ++n)
+        if (slots[i].block == p) {
+            slots[i].block = kGone;
             --live;
             return true;
         }
     return false;
+}
+
+// --- places: a hash of each allocation's call stack, in a fixed table --------------------
+
+constexpr size_t kMaxPlaces = size_t(1) << 18;
+uint64_t places[kMaxPlaces];
+bool recording = false;
+
+struct Walk {
+    uint64_t hash = 1469598103934665603ull;
+    int frames = 0;
+};
+
+_Unwind_Reason_Code HashFrame(_Unwind_Context* context, void* arg)
+{
+    auto* walk = static_cast<Walk*>(arg);
+    const uint64_t ip = _Unwind_GetIP(context);
+    if (ip == 0 || ++walk->frames > 64) return _URC_END_OF_STACK;
+    walk->hash = (walk->hash ^ ip) * 1099511628211ull;
+    return _URC_NO_REASON;
+}
+
+// What the unwinder may allocate is no call of the library's.
+uint64_t PlaceOfThisCall()
+{
+    Walk walk;
+    _Unwind_Backtrace(HashFrame, &walk);
+    return walk.hash;
 }
 
 // --- numbering -----------------------------------------------------------------------
@@ -122,6 +162,7 @@ failing::Tally tally;
 bool Granted(uint64_t bytes)
 {
     ++tally.allocations;
+    if (recording && tally.allocations <= kMaxPlaces) places[tally.allocations - 1] = PlaceOfThisCall();
     if (bytes > tally.largest) tally.largest = bytes;
     if (bytes > failAboveBytes) return false;
     if (tally.allocations != failAtIndex) return true;
@@ -169,10 +210,26 @@ uint64_t LiveBlocks() { return live; }
 
 void Forget()
 {
-    std::memset(slots, 0, sizeof slots);
+    ++generation;
     live = 0;
 }
 
+void RecordPlaces(bool on) { recording = on; }
+
+std::vector<uint64_t> FirstAndLastOfEachPlace()
+{
+    const uint64_t recorded = std::min<uint64_t>(tally.allocations, kMaxPlaces);
+    std::unordered_map<uint64_t, std::pair<uint64_t, uint64_t>> ends;  // place: first, last
+    for (uint64_t n = 1; n <= recorded; ++n) {
+        const auto [at, added] = ends.try_emplace(places[n - 1], n, n);
+        if (!added) at->second.second = n;
+    }
+    std::set<uint64_t> chosen;
+    for (const auto& [place, firstAndLast] : ends) chosen.insert({firstAndLast.first, firstAndLast.second});
+    for (uint64_t n = recorded + 1; n <= tally.allocations; ++n) chosen.insert(n);
+    if (tally.allocations) chosen.insert(tally.allocations);
+    return {chosen.begin(), chosen.end()};
+}
 
 }  // namespace failing
 

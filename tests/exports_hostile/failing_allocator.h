@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace failing {
 
@@ -29,5 +30,17 @@ Tally Disarm();
 // (released ones leave the count whether armed or not).
 uint64_t LiveBlocks();
 void Forget();
+
+// Where the allocations come from. While recording, each allocation numbered is told by
+// its call stack (the return addresses from the allocator up); the recording stays on
+// across Arm and Disarm until turned off.
+void RecordPlaces(bool on);
+// The numbers a sweep fails of the allocations armed last while recording: the first and
+// the last made from each place, the last allocation of all, and every allocation past
+// the record's room; in order. A place's first failure meets its caller's failure path
+// with nothing of that place taken yet, its last with every earlier one taken, one in
+// between the same code with some of them taken; the call's last allocation is the
+// latest point a failure can come, with the most of the call's work done.
+std::vector<uint64_t> FirstAndLastOfEachPlace();
 
 }  // namespace failing

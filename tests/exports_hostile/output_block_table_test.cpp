@@ -282,13 +282,24 @@ TEST_P(OutputBlockTable, EachKindOfBlock)
 // written, the block ending at a guard page and the library's copy of it checked by the
 // sanitizer. Every row that takes a caller's block: where the record states its block by
 // fields the output is not made from (ImageWidth x ImageHeight of an earlier output), they
-// are halved; elsewhere the output is made from the fields that state the block.
+// are halved. A row whose block the record cannot state smaller than its output says
+// why and skips: its block is stated by the fields the output is made from, so stating
+// less asks for less, or by the call's own arguments or an earlier call (a test of its
+// own below reads after an analysis the record states less of).
 TEST_P(OutputBlockTable, OutputLargerThanTheStatedBlock)
 {
     const Row& r = GetParam();
     const OutputContract* c = r.contract;
     if (r.recordRefused || r.noAnswer || !c || c->use != OutputUse::kWritten || !c->stated)
         GTEST_SKIP() << "takes no caller's block";
+    if (r.callStated) GTEST_SKIP() << "its block is stated by an earlier call or the call's own arguments";
+    NIDATA understated = r.record();
+    understated.OutImage.ImageWidth /= 2;
+    understated.OutImage.ImageHeight /= 2;
+    const uint64_t stated = StatedSize(r, understated);
+    if (stated == StatedSize(r, r.record()))
+        GTEST_SKIP() << "its block is stated by the fields its output is made from (" << c->name
+                     << "): a record that states less asks for less";
     NIDATA ni = r.record();
     const std::unique_ptr<GuardedBlock> page = LayFor(r, ni.InImage);
     void* made = RoomyLibraryBlock(r, ni);
@@ -297,11 +308,6 @@ TEST_P(OutputBlockTable, OutputLargerThanTheStatedBlock)
     ASSERT_EQ(r.call(page->data(), &out, &ni, &status), SS_SUCCESS) << "status " << status;
     const uint64_t output = CodeOutput(r, ni) ? CodeBytes(r, ni) : NewBlockBytes(r, ni);
     FreeMemory(made);
-    NIDATA understated = r.record();
-    understated.OutImage.ImageWidth = ni.OutImage.ImageWidth / 2;
-    understated.OutImage.ImageHeight = ni.OutImage.ImageHeight / 2;
-    const uint64_t stated = StatedSize(r, understated);
-    if (stated == StatedSize(r, r.record())) return;  // stated by the fields the output is made from
     ASSERT_LT(stated, output);
     const std::unique_ptr<GuardedBlock> fresh = LayFor(r, understated.InImage);
     GuardedBlock callers(size_t(stated), 0x5A);

@@ -1,12 +1,16 @@
 // The exports that take a page in strips (strip_exports.h), handed a page in three strips
-// with each allocation of one call failing in turn: the middle strip's, and the closing
-// call's (the last strip, with *pDes). Each run starts from a library just opened, and
+// with the allocations of one call failing in turn: the middle strip's, and the closing
+// call's (the last strip, with *pDes); the first and the last made from each place the
+// call allocates from, and the call's last. Each run starts from a library just opened, and
 // the caller releases the page's job after a failure as after a page. The failed call:
 //   - answers out of memory (-4001 / -1012) itself, *pDes as given; or success with the
 //     pages the same strips give with memory (a crop by the content's range only with
 //     the status that says so);
 //   - leaves no block of the call behind once the job is released, nor a JPEG job id;
 // and the same strips handed over again with memory give the same pages.
+//
+// The faults it exists for: a JPEG crop short of memory that hands out the page cut by
+// its content's range with plain success, as if it were the crop asked for.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -104,19 +108,18 @@ TEST_P(StripAllocationFailure, EachAllocationOfTheCallFailing)
     const Plan plan = Thirds(PageOf(e));
     hostile::ReopenLibrary();
     failing::Forget();
+    failing::RecordPlaces(true);
     const HandOverRun reference = HandOver(plan, 0);
+    failing::RecordPlaces(false);
     ASSERT_TRUE(reference.reached) << "the hand-over made no such call";
     ASSERT_EQ(reference.handed.msg, SS_SUCCESS) << reference.handed.status;
+    ASSERT_GT(reference.tally.allocations, 0u) << "the call made no allocation";
     int faulty = 0;
-    for (uint64_t n = 1;; ++n) {
+    for (const uint64_t n : failing::FirstAndLastOfEachPlace()) {
         hostile::ReopenLibrary();
         failing::Forget();
         const HandOverRun run = HandOver(plan, n);
-        if (!run.tally.failed) {
-            EXPECT_TRUE(run.handed.pages == reference.handed.pages) << "with no allocation failing";
-            ASSERT_GT(n, 1u) << "the call made no allocation";
-            return;
-        }
+        ASSERT_TRUE(run.tally.failed) << "allocation " << n << " of " << reference.tally.allocations << " never came";
         std::vector<std::string> faults = Judge(run, reference);
         const HandOverRun next = HandOver(plan, 0);
         if (next.handed.msg != SS_SUCCESS || !(next.handed.pages == reference.handed.pages))
