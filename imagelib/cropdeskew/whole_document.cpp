@@ -304,7 +304,8 @@ private:
     {
         const int32_t mT = margin(shadow_[0], in_.ShadowT, false);
         const int32_t mL = margin(shadow_[1], in_.ShadowL, c_.nBorderPos_L_X <= 3);
-        const int32_t e = int32_t(res_ * -0.02);
+        const int32_t e = trim();
+        CroppingInfo searched = c_;
         c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - e - mT;
         c_.nBorderPos_L_X = c_.nBorderPos_L_X - e - mL;
         FrontMirror m{sine_, cosine_, W_, 1.0f, 1.0f, res_};
@@ -312,6 +313,15 @@ private:
             c_.nBorderPos_T_X = ToSourceX(c_.nBorderPos_T_X), c_.nBorderPos_T_Y = ToSourceY(c_.nBorderPos_T_Y);
             c_.nBorderPos_L_X = ToSourceX(c_.nBorderPos_L_X), c_.nBorderPos_L_Y = ToSourceY(c_.nBorderPos_L_Y);
             m.width = srcW_, m.scaleX = in_.fScaleX, m.scaleY = in_.fScaleY;
+            // The rear's own top and left placed on the source as the front's borders were,
+            // so that the two corners compare to a pixel; the front's right and bottom,
+            // mirrored, give them their extents.
+            const CroppingInfo& f = in_.FrontCroppingInfo;
+            c_.nBorderPos_R_X = srcW_ - f.nBorderPos_L_X, c_.nBorderPos_R_Y = f.nBorderPos_L_Y;
+            c_.nBorderPos_B_X = srcW_ - f.nBorderPos_B_X, c_.nBorderPos_B_Y = f.nBorderPos_B_Y;
+            searched.nBorderPos_R_X = ToSampleX(c_.nBorderPos_R_X), searched.nBorderPos_R_Y = ToSampleY(c_.nBorderPos_R_Y);
+            searched.nBorderPos_B_X = ToSampleX(c_.nBorderPos_B_X), searched.nBorderPos_B_Y = ToSampleY(c_.nBorderPos_B_Y);
+            placeOnSource(searched, {mT, mL, 0, 0}, kBorderTop | kBorderLeft);
         }
         const int32_t u = cdcMirrorFrontBorder(c_, in_.FrontCroppingInfo, m, result == kCdcOk);
         in_.dTopOffset = -double(u) / (res_ * double(m.scaleY)) + in_.dTopOffsetFront;
@@ -459,7 +469,8 @@ private:
     // as the searches found it (`searched`, sample pixels). The requested margins applied
     // since stay; a detected shadow (a negative margin) does not: the edge found in the
     // source is the paper's own, the shadow lies outside it.
-    void placeOnSource(const CroppingInfo& searched, const std::array<int32_t, 4>& margins)
+    void placeOnSource(const CroppingInfo& searched, const std::array<int32_t, 4>& margins,
+                       int borders = kBorderTop | kBorderLeft | kBorderRight | kBorderBottom)
     {
         if (!s_.source.pixels) return;
         const BorderLines found = LinesOf(ToSource(searched), angle_);
@@ -467,7 +478,7 @@ private:
         // A fifth of an inch each way covers a cast shadow's width; paper at least two
         // sample steps deep.
         const double scale = std::max(in_.fScaleX, in_.fScaleY);
-        const int moved = cdcRefineBorderLines(s_.source, angle_, 0.2 * res_ * scale, 2 * scale, &edge);
+        const int moved = cdcRefineBorderLines(s_.source, angle_, 0.2 * res_ * scale, 2 * scale, &edge) & borders;
         // The borders with only the detected shadows taken off, turned into source pixels
         // as the borders were: what lies between them and the borders now is what was
         // requested, exactly as applied (inward for the top and left, outward for the
@@ -517,6 +528,8 @@ private:
     static int64_t Sq(int64_t v) { return v * v; }
     int32_t ToSourceX(int32_t x) const { return int32_t(float(x) * in_.fScaleX + 0.5f); }
     int32_t ToSourceY(int32_t y) const { return int32_t(float(y - in_.nSmpTopExRows) * in_.fScaleY + 0.5f); }
+    int32_t ToSampleX(int32_t x) const { return int32_t(float(x) / in_.fScaleX + 0.5f); }
+    int32_t ToSampleY(int32_t y) const { return int32_t(float(y) / in_.fScaleY + 0.5f) + in_.nSmpTopExRows; }
 
     // The rough box for whatever extent was not established: in source pixels, or in
     // sample pixels in carrier-sheet mode.
