@@ -16,6 +16,7 @@
 #include "imagelib/cropdeskew/frame_compensation.h"
 #include "imagelib/cropdeskew/front_mirror.h"
 #include "imagelib/cropdeskew/roi_mask.h"
+#include "imagelib/cropdeskew/sheet_past_border.h"
 #include "imagelib/cropdeskew/side_borders.h"
 #include "imagelib/cropdeskew/skew_angle.h"
 #include "imagelib/cropdeskew/top_bottom_borders.h"
@@ -170,12 +171,26 @@ private:
         const int32_t sideFound[2] = {found_[1], found_[2]};
         if (carrier_) cand_[kFirstL] = c_.nBorderPos_L_X, cand_[kFirstR] = c_.nBorderPos_R_X;
 
+        // Where the image's first or last row shows the sheet's paper, the sheet goes on
+        // past it: the border is the image's, and the search, which would stop at the
+        // sheet's content and trace the sides along it, does not run. Rows carried over
+        // from the strip before stand above this one: their paper may be the sheet before,
+        // whose edge the search tells apart.
+        CroppingInfo rough = c_;
+        rough.nBorderPos_T_Y = in_.nDocPos_Top, rough.nBorderPos_B_Y = in_.nDocPos_Bottom;
+        if (mirrorRear) rough.nBorderPos_R_X = in_.nDocPos_Right;
+        past_ = pastBorders(rough) & (in_.nSmpTopExRows > 0 ? kBorderBottom : kBorderTop | kBorderBottom);
+
         TopBottomSearchArgs tb = topBottomArgs(compTop);
-        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingTop\n");
-        int rc = cdcCroppingTop(tb, &in_, found_, shadow_);
-        if (!keep(rc)) return rc;
-        if (carrier_ && !s_.doDetectHorizontal && s_.doDetectCornerTop && s_.doDetectCornerBottom)
-            cand_[kFirstL] = c_.nBorderPos_L_X, cand_[kFirstR] = c_.nBorderPos_R_X;
+        if (past_ & kBorderTop) {
+            takePastBorders();
+        } else {
+            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingTop\n");
+            const int rc = cdcCroppingTop(tb, &in_, found_, shadow_);
+            if (!keep(rc)) return rc;
+            if (carrier_ && !s_.doDetectHorizontal && s_.doDetectCornerTop && s_.doDetectCornerBottom)
+                cand_[kFirstL] = c_.nBorderPos_L_X, cand_[kFirstR] = c_.nBorderPos_R_X;
+        }
         logBorder("T_X", c_.nBorderPos_T_X), logBorder("T_Y", c_.nBorderPos_T_Y);
         logBorder("L_X", c_.nBorderPos_L_X), logBorder("L_Y", c_.nBorderPos_L_Y);
         logBorder("R_X", c_.nBorderPos_R_X), logBorder("R_Y", c_.nBorderPos_R_Y);
@@ -188,16 +203,40 @@ private:
             c_.nBorderPos_L_X = cand_[kFirstL], c_.nBorderPos_R_X = cand_[kFirstR];
             found_[1] = sideFound[0], found_[2] = sideFound[1];
         }
-        tb.compensation = compBottom;
-        tb.totalThreshold = t_.bottom;
-        tb.shadowC2 = Rnd(0.06 * res_), tb.shadowC3 = t_.S;
-        tb.cornerTracing = s_.doDetectCornerBottom;
-        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingBottom\n");
-        rc = cdcCroppingBottom(tb, &in_, found_, shadow_);
-        if (!keep(rc)) return rc;
+        if (past_ & kBorderBottom) {
+            takePastBorders();
+        } else {
+            tb.compensation = compBottom;
+            tb.totalThreshold = t_.bottom;
+            tb.shadowC2 = Rnd(0.06 * res_), tb.shadowC3 = t_.S;
+            tb.cornerTracing = s_.doDetectCornerBottom;
+            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingBottom\n");
+            const int rc = cdcCroppingBottom(tb, &in_, found_, shadow_);
+            if (!keep(rc)) return rc;
+        }
         if (carrier_) mergeCandidates(afterTop);
         logBorder("B_X", c_.nBorderPos_B_X), logBorder("B_Y", c_.nBorderPos_B_Y);
+        past_ |= pastBorders(c_) & (kBorderLeft | kBorderRight);
         return finish(result);
+    }
+
+    int pastBorders(const CroppingInfo& box) const
+    {
+        const SampleLuma luma{in_.pSmpImageLum, W_, H_, in_.nSmpWidthStep};
+        return cdcSheetPastBorders(luma, box, s_.isBgValid ? s_.backgroundVal : -1, res_);
+    }
+
+    // A border beyond which the sheet goes on lies on the image's side, found, with no
+    // shadow taken off: the crop keeps the sheet up to the image's border.
+    void takePastBorders()
+    {
+        const int32_t middle = (in_.nDocPos_Left + in_.nDocPos_Right) / 2;
+        if (past_ & kBorderTop) c_.nBorderPos_T_X = middle, c_.nBorderPos_T_Y = 0;
+        if (past_ & kBorderLeft) c_.nBorderPos_L_X = 0;
+        if (past_ & kBorderRight) c_.nBorderPos_R_X = W_ - 1;
+        if (past_ & kBorderBottom) c_.nBorderPos_B_X = middle, c_.nBorderPos_B_Y = H_ - 1;
+        for (int k = 0; k < 4; ++k)
+            if (past_ & (1 << k)) found_[k] = 1, shadow_[k] = 0;
     }
 
     static void logBorder(const char* name, int32_t v)
@@ -302,6 +341,11 @@ private:
     // corner lies.
     int mirrorFront(int result)
     {
+        // Only the top and left are the rear's own; the rough box stands in for the rest.
+        CroppingInfo own = c_;
+        own.nBorderPos_R_X = in_.nDocPos_Right, own.nBorderPos_B_Y = in_.nDocPos_Bottom;
+        past_ = (past_ & kBorderTop) | (pastBorders(own) & kBorderLeft);
+        takePastBorders();
         const int32_t mT = margin(shadow_[0], in_.ShadowT, false);
         const int32_t mL = margin(shadow_[1], in_.ShadowL, c_.nBorderPos_L_X <= 3);
         const int32_t e = trim();
@@ -360,6 +404,7 @@ private:
 
     int finish(int result)
     {
+        takePastBorders();
         const int32_t mT = margin(shadow_[0], in_.ShadowT, false);
         const int32_t mL = margin(shadow_[1], in_.ShadowL, c_.nBorderPos_L_X <= 3);
         const int32_t mR = margin(shadow_[2], in_.ShadowR, W_ - c_.nBorderPos_R_X <= 3);
@@ -478,7 +523,18 @@ private:
         // A fifth of an inch each way covers a cast shadow's width; paper at least two
         // sample steps deep.
         const double scale = std::max(in_.fScaleX, in_.fScaleY);
-        const int moved = cdcRefineBorderLines(s_.source, angle_, 0.2 * res_ * scale, 2 * scale, &edge) & borders;
+        int moved = cdcRefineBorderLines(s_.source, angle_, 0.2 * res_ * scale, 2 * scale, &edge);
+        // Where the sheet goes on past the image, the edge is the image's own: what the
+        // source shows near it is the sheet's content.
+        CroppingInfo image = c_;
+        image.nBorderPos_T_Y = ToSourceY(0), image.nBorderPos_L_X = 0;
+        image.nBorderPos_R_X = srcW_, image.nBorderPos_B_Y = srcH_;
+        const BorderLines imageLines = LinesOf(image, angle_);
+        if (past_ & kBorderTop) edge.top = imageLines.top;
+        if (past_ & kBorderLeft) edge.left = imageLines.left;
+        if (past_ & kBorderRight) edge.right = imageLines.right;
+        if (past_ & kBorderBottom) edge.bottom = imageLines.bottom;
+        moved = (moved | past_) & borders;
         // The borders with only the detected shadows taken off, turned into source pixels
         // as the borders were: what lies between them and the borders now is what was
         // requested, exactly as applied (inward for the top and left, outward for the
@@ -577,6 +633,7 @@ private:
     int32_t found_[4] = {0, 0, 0, 0}, shadow_[4] = {0, 0, 0, 0};
     bool tbDone_ = false, lrDone_ = false, mirrored_ = false;
     int32_t request_ = 0;
+    int past_ = 0;  // borders beyond which the sheet goes on: kBorderTop ... kBorderBottom
 };
 
 }  // namespace
