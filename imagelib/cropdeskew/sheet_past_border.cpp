@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -12,6 +13,8 @@ constexpr int32_t kLeastPixels = 8;  // of a line, for its level to count
 constexpr double kMiddle = 0.2;      // a border's ends left out, each side (corners, dog-ears)
 constexpr double kDepth = 0.3;       // inches inward in which an edge across the border is looked for
 constexpr double kAcross = 0.9;      // share of the border's middle a line darker than paper must cover
+constexpr int32_t kOuterRows = 3;    // lines at the image's side in which the paper is looked for
+constexpr int32_t kEndRun = 2 * kLeastPixels;  // pixels off the paper at a line's end: the sheet ends there
 
 // Median of the luminances added, or -1 below kLeastPixels of them.
 class Levels {
@@ -51,14 +54,28 @@ public:
     int32_t lo() const { return std::max(0, from_ + int32_t(kMiddle * (to_ - from_))); }
     int32_t hi() const { return std::min(length_ - 1, to_ - int32_t(kMiddle * (to_ - from_))); }
 
-    // The outermost line over the border's middle, and beside the sheet, clear of its
-    // corners and of a shadow along its sides.
-    void outer(Levels* over, Levels* beside) const
+    // The outermost lines over the border's middle, each place the brightest of the
+    // first `rows` (paper shows between the strokes of a line of text that the image's
+    // border cuts).
+    std::vector<uint8_t> over(int32_t rows) const
     {
-        for (int32_t i = lo(); i <= hi(); ++i) over->add(at(0, i));
+        rows = std::min(rows, depth());
+        std::vector<uint8_t> line;
+        for (int32_t i = lo(); i <= hi(); ++i) {
+            uint8_t brightest = 0;
+            for (int32_t k = 0; k < rows; ++k) brightest = std::max(brightest, at(k, i));
+            line.push_back(brightest);
+        }
+        return line;
+    }
+
+    // The outermost line beside the sheet, clear of its corners and of a shadow along
+    // its sides.
+    void beside(Levels* levels) const
+    {
         const int32_t clear = kLeastPixels + 2;
-        for (int32_t i = 0; i < std::min(length_, from_ - clear); ++i) beside->add(at(0, i));
-        for (int32_t i = std::max(0, to_ + clear + 1); i < length_; ++i) beside->add(at(0, i));
+        for (int32_t i = 0; i < std::min(length_, from_ - clear); ++i) levels->add(at(0, i));
+        for (int32_t i = std::max(0, to_ + clear + 1); i < length_; ++i) levels->add(at(0, i));
     }
 
     // Whether a line within `depth` steps of the side is darker than the paper along
@@ -81,6 +98,17 @@ private:
     bool isRow_, far_;
     int32_t length_, from_, to_;
 };
+
+// Whether the line leaves the paper at one of its ends for kEndRun pixels or more: a
+// turned sheet's edge crossing the image's border, which the search finds. Content cut
+// by an end of the middle (a letter, a stroke) is shorter.
+bool EdgeAtAnEnd(const std::vector<uint8_t>& line, int32_t paper)
+{
+    auto unlike = [&](uint8_t v) { return std::abs(int32_t(v) - paper) >= kStep; };
+    const auto first = std::find_if_not(line.begin(), line.end(), unlike);
+    const auto last = std::find_if_not(line.rbegin(), line.rend(), unlike);
+    return first - line.begin() >= kEndRun || last - line.rbegin() >= kEndRun;
+}
 
 int32_t PaperLevel(const SampleLuma& l, const CroppingInfo& b)
 {
@@ -109,10 +137,12 @@ int cdcSheetPastBorders(const SampleLuma& luma, const CroppingInfo& box, int32_t
     const int bits[4] = {kBorderTop, kBorderLeft, kBorderRight, kBorderBottom};
     int past = 0;
     for (int k = 0; k < 4; ++k) {
+        const std::vector<uint8_t> line = borders[k].over(kOuterRows);
         Levels over, beside;
-        borders[k].outer(&over, &beside);
-        const int32_t line = over.median();
-        if (line < 0 || std::abs(line - paper) >= kStep) continue;
+        for (const uint8_t v : line) over.add(v);
+        borders[k].beside(&beside);
+        const int32_t level = over.median();
+        if (level < 0 || std::abs(level - paper) >= kStep || EdgeAtAnEnd(borders[k].over(1), paper)) continue;
         // A backing clearly unlike the paper: beside the sheet on the same line, or as
         // measured (a sheet that covers the image's first rows may have given the paper
         // as the backing, and a vignette or a shadow lies beside a sheet on a white one).

@@ -21,10 +21,12 @@ struct SampleLuma {
 
 // The borders of `box` (sample pixels, the searches' topmost, leftmost, rightmost and
 // bottommost points; `res` sample pixels an inch) beyond which the sheet goes on: the
-// image's outermost line over the border's middle is as bright as the paper inside the
-// box (within the step a sheet's edge shows), the image shows a backing clearly unlike
-// the paper (that same line beside the sheet, or `backing` as measured, -1 when not
-// known), and no line near the side is darker than the paper along nearly all of the
+// image's outermost lines over the border's middle are as bright as the paper inside the
+// box (within the step a sheet's edge shows; a line of text the border cuts leaves paper
+// between its strokes) and the outermost line leaves the paper at neither end of the
+// middle (a turned sheet's edge crossing the border), the image shows a backing clearly
+// unlike the paper (that same line beside the sheet, or `backing` as measured, -1 when
+// not known), and no line near the side is darker than the paper along nearly all of the
 // border (the sheet's edge, or the shadow it casts). Bits kBorderTop ... kBorderBottom.
 // A sheet whose paper is within two steps of its backing (white on a white plate) never
 // counts as running past: there the searches decide alone.

@@ -173,13 +173,13 @@ private:
 
         // Where the image's first or last row shows the sheet's paper, the sheet goes on
         // past it: the border is the image's, and the search, which would stop at the
-        // sheet's content and trace the sides along it, does not run. Rows carried over
-        // from the strip before stand above this one: their paper may be the sheet before,
-        // whose edge the search tells apart.
+        // sheet's content and trace the sides along it, does not run.
         CroppingInfo rough = c_;
         rough.nBorderPos_T_Y = in_.nDocPos_Top, rough.nBorderPos_B_Y = in_.nDocPos_Bottom;
         if (mirrorRear) rough.nBorderPos_R_X = in_.nDocPos_Right;
-        past_ = pastBorders(rough) & (in_.nSmpTopExRows > 0 ? kBorderBottom : kBorderTop | kBorderBottom);
+        past_ = pastBorders(rough, 0) & kBorderBottom;
+        topRow_ = firstOwnRow();
+        if (topRow_ >= 0) past_ |= pastBorders(rough, topRow_) & kBorderTop;
 
         TopBottomSearchArgs tb = topBottomArgs(compTop);
         if (past_ & kBorderTop) {
@@ -216,14 +216,30 @@ private:
         }
         if (carrier_) mergeCandidates(afterTop);
         logBorder("B_X", c_.nBorderPos_B_X), logBorder("B_Y", c_.nBorderPos_B_Y);
-        past_ |= pastBorders(c_) & (kBorderLeft | kBorderRight);
+        past_ |= pastBorders(c_, 0) & (kBorderLeft | kBorderRight);
         return finish(result);
     }
 
-    int pastBorders(const CroppingInfo& box) const
+    // The borders of `box` beyond which the sheet goes on, the image taken from sample row
+    // `top` down.
+    int pastBorders(CroppingInfo box, int32_t top) const
     {
-        const SampleLuma luma{in_.pSmpImageLum, W_, H_, in_.nSmpWidthStep};
+        const SampleLuma luma{in_.pSmpImageLum + int64_t(top) * in_.nSmpWidthStep, W_, H_ - top, in_.nSmpWidthStep};
+        for (int32_t* y : {&box.nBorderPos_T_Y, &box.nBorderPos_L_Y, &box.nBorderPos_R_Y, &box.nBorderPos_B_Y})
+            *y = std::max(0, *y - top);
         return cdcSheetPastBorders(luma, box, s_.isBgValid ? s_.backgroundVal : -1, res_);
+    }
+
+    // The image's first row for a sheet going on past its top: 0; the strip's own first
+    // row when rows carried over from the strip before stand above it and the side's
+    // last crop reached that strip's end (the same sheet going on, whose rows before
+    // were handed out with it); -1 when the carried rows may hold the end of a sheet
+    // before this one, whose edge the top search tells apart.
+    int32_t firstOwnRow() const
+    {
+        if (in_.nSmpTopExRows <= 0) return 0;
+        const int32_t bottom = s_.isRearSide ? in_.nLastImageBottomPosB : in_.nLastImageBottomPosA;
+        return bottom >= -Rnd(0.05 * res_ * in_.fScaleY) ? in_.nSmpTopExRows : -1;
     }
 
     // A border beyond which the sheet goes on lies on the image's side, found, with no
@@ -231,7 +247,7 @@ private:
     void takePastBorders()
     {
         const int32_t middle = (in_.nDocPos_Left + in_.nDocPos_Right) / 2;
-        if (past_ & kBorderTop) c_.nBorderPos_T_X = middle, c_.nBorderPos_T_Y = 0;
+        if (past_ & kBorderTop) c_.nBorderPos_T_X = middle, c_.nBorderPos_T_Y = std::max(0, topRow_);
         if (past_ & kBorderLeft) c_.nBorderPos_L_X = 0;
         if (past_ & kBorderRight) c_.nBorderPos_R_X = W_ - 1;
         if (past_ & kBorderBottom) c_.nBorderPos_B_X = middle, c_.nBorderPos_B_Y = H_ - 1;
@@ -344,14 +360,13 @@ private:
         // Only the top and left are the rear's own; the rough box stands in for the rest.
         CroppingInfo own = c_;
         own.nBorderPos_R_X = in_.nDocPos_Right, own.nBorderPos_B_Y = in_.nDocPos_Bottom;
-        past_ = (past_ & kBorderTop) | (pastBorders(own) & kBorderLeft);
+        past_ = (past_ & kBorderTop) | (pastBorders(own, 0) & kBorderLeft);
         takePastBorders();
         const int32_t mT = margin(shadow_[0], in_.ShadowT, false);
         const int32_t mL = margin(shadow_[1], in_.ShadowL, c_.nBorderPos_L_X <= 3);
-        const int32_t e = trim();
         CroppingInfo searched = c_;
-        c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - e - mT;
-        c_.nBorderPos_L_X = c_.nBorderPos_L_X - e - mL;
+        c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - trim(kBorderTop) - mT;
+        c_.nBorderPos_L_X = c_.nBorderPos_L_X - trim(kBorderLeft) - mL;
         FrontMirror m{sine_, cosine_, W_, 1.0f, 1.0f, res_};
         if (!carrier_) {
             c_.nBorderPos_T_X = ToSourceX(c_.nBorderPos_T_X), c_.nBorderPos_T_Y = ToSourceY(c_.nBorderPos_T_Y);
@@ -450,16 +465,17 @@ private:
     }
 
     // The trim of 0.02 inch into the sheet (e) stays in carrier-sheet mode only: on a
-    // feeder page the border found is the sheet's edge, and a trim cut its content.
-    int32_t trim() const { return carrier_ ? int32_t(res_ * -0.02) : 0; }
+    // feeder page the border found is the sheet's edge, and a trim cut its content. Where
+    // the sheet goes on past the image there is no edge to trim.
+    int32_t trim(int border) const { return carrier_ && !(past_ & border) ? int32_t(res_ * -0.02) : 0; }
 
     void topAndBottom(int32_t mT, int32_t mB)
     {
-        const int32_t e = trim();
+        const int32_t eT = trim(kBorderTop), eB = trim(kBorderBottom);
         const double tn = tan_;
-        c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - e - mT;
-        c_.nBorderPos_B_Y = c_.nBorderPos_B_Y + mB + e;
-        in_.dTopOffset = -double(e) / res_ - double(mB) / res_;
+        c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - eT - mT;
+        c_.nBorderPos_B_Y = c_.nBorderPos_B_Y + mB + eB;
+        in_.dTopOffset = -double(eB) / res_ - double(mB) / res_;
         const int32_t xT = int32_t(res_ * in_.ExtraCropT), xB = int32_t(res_ * in_.ExtraCropB);
         if (!carrier_ && xT + xB + c_.nBorderPos_B_Y - c_.nBorderPos_T_Y >= int32_t(t_.factorA * res_)) {
             c_.nBorderPos_T_X += Rnd(sine_ * xT);
@@ -483,10 +499,9 @@ private:
 
     void leftAndRight(int32_t mL, int32_t mR)
     {
-        const int32_t e = trim();
         const int32_t edge = int32_t(0.15 * res_);
-        if (c_.nBorderPos_L_X >= edge) c_.nBorderPos_L_X -= e;
-        if (c_.nBorderPos_R_X < W_ - edge) c_.nBorderPos_R_X += e;
+        if (c_.nBorderPos_L_X >= edge) c_.nBorderPos_L_X -= trim(kBorderLeft);
+        if (c_.nBorderPos_R_X < W_ - edge) c_.nBorderPos_R_X += trim(kBorderRight);
         c_.nBorderPos_L_X -= mL;
         c_.nBorderPos_R_X += mR;
         if (carrier_) moveCandidates(-mL, -int32_t(res_ * in_.ShadowL), mR, int32_t(res_ * in_.ShadowR));
@@ -527,7 +542,7 @@ private:
         // Where the sheet goes on past the image, the edge is the image's own: what the
         // source shows near it is the sheet's content.
         CroppingInfo image = c_;
-        image.nBorderPos_T_Y = ToSourceY(0), image.nBorderPos_L_X = 0;
+        image.nBorderPos_T_Y = ToSourceY(std::max(0, topRow_)), image.nBorderPos_L_X = 0;
         image.nBorderPos_R_X = srcW_, image.nBorderPos_B_Y = srcH_;
         const BorderLines imageLines = LinesOf(image, angle_);
         if (past_ & kBorderTop) edge.top = imageLines.top;
@@ -634,6 +649,7 @@ private:
     bool tbDone_ = false, lrDone_ = false, mirrored_ = false;
     int32_t request_ = 0;
     int past_ = 0;  // borders beyond which the sheet goes on: kBorderTop ... kBorderBottom
+    int32_t topRow_ = 0;  // the image's first row, of this strip's own or carried over
 };
 
 }  // namespace

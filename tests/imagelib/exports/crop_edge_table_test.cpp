@@ -4,8 +4,9 @@
 // edge, a sheet as wide as the scan, a strip or a padded page end that cuts the sheet):
 // every road keeps the whole sheet and every pixel of the box and of the ink, the plain
 // engine to a line or two, the carrier-sheet engine within its 0.02-inch trim; the roads
-// (DeskewCrop's whole page, DeskewCropCont with GetDeskewCropContImage, JpegCrop's raster
-// page) cut the same rectangle out of the same side; the rear of a duplex sheet likewise.
+// (DeskewCrop's whole page, DeskewCropCont with GetDeskewCropContImage on the page or in two
+// strips cut through the sheet, JpegCrop's raster page) cut the same rectangle out of the
+// same side, the strips without a row lost at the cut; the rear of a duplex sheet likewise.
 // At the border the crops were cut down to the first dark line past the box, and the
 // whole-page road lost the bottom's box wherever the sheet's bottom lay (its page end,
 // padded with the backing, ends at the sheet).
@@ -76,8 +77,8 @@ NIDATA PageRecord(const EdgeSheetPage& page, uint8_t engine, uint8_t scanType, u
     return ni;
 }
 
-enum class Road { kDeskewCrop, kStripCrop, kJpegCrop };
-const char* const kRoadNames[] = {"DeskewCrop", "DeskewCropCont", "JpegCrop"};
+enum class Road { kDeskewCrop, kStripCrop, kJpegCrop, kTwoStrips };
+const char* const kRoadNames[] = {"DeskewCrop", "DeskewCropCont", "JpegCrop", "DeskewCropCont_in_two_strips"};
 
 Crop RunRoad(Road road, const EdgeSheetPage& page, uint8_t engine, uint16_t curPages)
 {
@@ -96,12 +97,38 @@ Crop RunRoad(Road road, const EdgeSheetPage& page, uint8_t engine, uint16_t curP
         msg = JpegCrop(page.pixels.data(), &out, &ni, &jfifSize, &status, 0, &lines);
         break;
     }
+    case Road::kTwoStrips: break;  // RunStrips
     }
     return Took(msg, status, ni, out, page.channels);
 }
 
-// Where the crop lies in the page: the top left of its middle's best match near the
-// sheet's corner, found by the paper's pattern, and whether the crop is a piece of the
+// The page as a job's second sheet (after it whole as the first) in two strips, the cut
+// through the sheet's text at `cutRow`, each read with the lines below it the engine asks
+// for: the two crops, one above the other.
+std::vector<Crop> RunStrips(const EdgeSheetPage& page, uint8_t engine, int cutRow)
+{
+    std::vector<Crop> crops;
+    const size_t stride = size_t(page.width) * size_t(page.channels);
+    const int parts[3][2] = {{0, page.height}, {0, cutRow}, {cutRow, page.height}};
+    for (const auto& [first, end] : parts) {
+        NIDATA ni = PageRecord(page, engine, 1, first == 0 && end == page.height ? 1 : 2);
+        ni.InImage.Line = uint32_t(end - first);
+        const uint8_t* rows = page.pixels.data() + size_t(first) * stride;
+        void* out = nullptr;
+        int64_t status = 0, wanted = 0;
+        int64_t msg = DeskewCropCont(rows, nullptr, &ni, nullptr, &status, &wanted);
+        const int64_t offered = std::min<int64_t>(wanted, page.height - end);
+        if (msg == 0)
+            msg = GetDeskewCropContImage(rows, &out, &ni, offered > 0 ? rows + size_t(end - first) * stride : nullptr,
+                                         &status, offered);
+        crops.push_back(Took(msg, status, ni, out, page.channels));
+    }
+    crops.erase(crops.begin());
+    return crops;
+}
+
+// Where the crop lies in the page: the top left of its middle's best match near where it
+// should start, found by the paper's pattern, and whether the crop is a piece of the
 // page as it is. The engines measure a sheet's skew in steps of 0.1 degree, and may turn
 // an upright sheet by one step where a border shows no edge: the middle of such a crop
 // matches its place but for the interpolation.
@@ -110,14 +137,14 @@ struct Placed {
     bool exact = false;
 };
 
-bool Place(const EdgeSheetPage& page, const Crop& c, int reach, Placed* placed)
+bool Place(const EdgeSheetPage& page, const Crop& c, int originX, int originY, int reach, Placed* placed)
 {
     const int ch = page.channels, w = std::min(64, c.width), h = std::min(32, c.height);
     const int col = (c.width - w) / 2, row = (c.height - h) / 2;
     int64_t best = -1;
     for (int dy = -reach; dy <= reach; ++dy)
         for (int dx = -reach; dx <= reach; ++dx) {
-            const int x0 = page.sheetX + dx, y0 = page.sheetY + dy;
+            const int x0 = originX + dx, y0 = originY + dy;
             if (x0 + col < 0 || y0 + row < 0 || x0 + col + w > page.width || y0 + row + h > page.height) continue;
             int64_t sad = 0;
             for (int y = 0; y < h && (best < 0 || sad < best); ++y) {
@@ -159,36 +186,58 @@ std::string Describe(const Cut& c)
            std::to_string(c.edge[2]) + ", bottom " + std::to_string(c.edge[3]) + " pixels of the sheet cut";
 }
 
-// Checks one side's crop; its cut when the crop is found in the page.
-bool CheckCrop(const EdgeSheetPage& page, const Crop& c, uint8_t engine, Cut* cut)
+// Checks one side's crop, given in pieces one above the other (the first from the
+// sheet's top, each next from `firsts`' row of the page); its cut when every piece is
+// found in the page. A piece starts where the one above ended: no row lost at a cut.
+bool CheckCrops(const EdgeSheetPage& page, const std::vector<Crop>& pieces, const std::vector<int>& firsts,
+                uint8_t engine, Cut* cut)
 {
-    EXPECT_EQ(c.msg, 0) << "status " << c.status;
-    if (c.msg != 0 || c.bytes.empty()) return false;
-    Placed at;
-    if (!Place(page, c, 24, &at)) {
-        ADD_FAILURE() << "the " << c.width << " x " << c.height << " crop is no piece of the page near the sheet";
-        return false;
+    const EdgeSheetInks& inks = InksOf(page.channels == 3);
+    int64_t box = 0, ink = 0;
+    bool exact = true;
+    int top = 0, bottom = 0, left = 0, right = 0;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const Crop& c = pieces[k];
+        EXPECT_EQ(c.msg, 0) << "piece " << k << ": status " << c.status;
+        if (c.msg != 0 || c.bytes.empty()) return false;
+        Placed at;
+        if (!Place(page, c, page.sheetX, k ? firsts[k - 1] : page.sheetY, 24, &at)) {
+            ADD_FAILURE() << "the " << c.width << " x " << c.height << " crop is no piece of the page near the sheet";
+            return false;
+        }
+        // The carrier-sheet engine's borders lie on sample steps: its bottom at a cut a
+        // step short of the strip's end, its sides a step apart from strip to strip.
+        const int step = engine == kPlainEngine ? 0 : 2;
+        if (k == 0) {
+            top = at.y, left = at.x, right = at.x + c.width;
+        } else {
+            EXPECT_LE(at.y - bottom, 2 * step) << "rows lost between pieces " << k - 1 << " and " << k;
+            EXPECT_GE(at.y - bottom, 0) << "rows repeated between pieces " << k - 1 << " and " << k;
+        }
+        EXPECT_LE(std::abs(at.x - left), step) << "piece " << k << "'s left";
+        EXPECT_LE(std::abs(at.x + c.width - right), step) << "piece " << k << "'s right";
+        bottom = at.y + c.height;
+        exact = exact && at.exact;
+        box += CountOf(c.bytes.data(), int64_t(c.width) * c.height, page.channels, inks.box);
+        ink += CountOf(c.bytes.data(), int64_t(c.width) * c.height, page.channels, inks.ink);
     }
-    *cut = {{at.y - page.sheetY, at.x - page.sheetX, page.sheetX + page.sheetWidth - (at.x + c.width),
-             page.sheetY + page.sheetHeight - (at.y + c.height)}};
+    *cut = {{top - page.sheetY, left - page.sheetX, page.sheetX + page.sheetWidth - right,
+             page.sheetY + page.sheetHeight - bottom}};
     // A line or two (one more for a turned crop, whose corners move by up to a pixel); the
-    // carrier-sheet engine trims 0.02 inch more off the top and bottom and places its
-    // borders to a sample step. The box and the letters lie 10 pixels in and more.
-    const int turned = at.exact ? 0 : 1;
-    const int lost = (engine == kPlainEngine ? 2 : 4 + 2) + turned, kept = (engine == kPlainEngine ? 2 : 4) + turned;
+    // carrier-sheet engine trims 0.02 inch more off a visible top and bottom and places
+    // its borders to a sample step (2 pixels), rounded once more. The box and the letters
+    // lie 10 pixels in and more.
+    const int turned = exact ? 0 : 1;
+    const int lost = (engine == kPlainEngine ? 2 : 4 + 2 + 1) + turned;
+    const int kept = (engine == kPlainEngine ? 2 : 4 + 1) + turned;
     for (int e = 0; e < 4; ++e) {
         EXPECT_LE(cut->edge[e], lost) << Describe(*cut);
         EXPECT_GE(cut->edge[e], -kept) << Describe(*cut);
     }
-    if (!at.exact) return true;
-    const EdgeSheetInks& inks = InksOf(page.channels == 3);
-    const int64_t pixels = int64_t(page.width) * page.height, cropped = int64_t(c.width) * c.height;
-    EXPECT_EQ(CountOf(c.bytes.data(), cropped, page.channels, inks.box),
-              CountOf(page.pixels.data(), pixels, page.channels, inks.box))
-        << "box pixels kept, " << Describe(*cut);
-    EXPECT_EQ(CountOf(c.bytes.data(), cropped, page.channels, inks.ink),
-              CountOf(page.pixels.data(), pixels, page.channels, inks.ink))
-        << "ink pixels kept, " << Describe(*cut);
+    if (!exact) return true;
+    const int64_t pixels = int64_t(page.width) * page.height;
+    EXPECT_EQ(box, CountOf(page.pixels.data(), pixels, page.channels, inks.box)) << "box pixels kept, " << Describe(*cut);
+    EXPECT_EQ(ink, CountOf(page.pixels.data(), pixels, page.channels, inks.ink)) << "ink pixels kept, " << Describe(*cut);
     return true;
 }
 
@@ -217,7 +266,8 @@ std::vector<EdgeCase> SampledEdgeCases()
         for (Edge edge : {Edge::kTop, Edge::kLeft, Edge::kRight, Edge::kBottom})
             for (int gap : {24, 4, 0}) {
                 const uint64_t r = random();
-                cases.push_back({engine, edge, gap, (r & 1) != 0, (r & 2) != 0, (r & 4) ? Road::kJpegCrop : Road::kStripCrop});
+                const Road others[] = {Road::kStripCrop, Road::kJpegCrop, Road::kTwoStrips};
+                cases.push_back({engine, edge, gap, (r & 1) != 0, (r & 2) != 0, others[(r >> 2) % 3]});
             }
     return cases;
 }
@@ -246,15 +296,24 @@ TEST_P(CropEdgeTable, EveryRoadKeepsTheWholeSheetAndItsBox)
     std::vector<std::pair<Road, Cut>> cuts;
     for (Road road : {Road::kDeskewCrop, c.other}) {
         SCOPED_TRACE(kRoadNames[int(road)]);
+        Cut cut{};
+        if (road == Road::kTwoStrips) {
+            // The side alone, a simplex job's sheet.
+            const int cutRow = side.sheetY + side.sheetHeight * 45 / 100;
+            if (CheckCrops(side, RunStrips(side, c.engine, cutRow), {cutRow}, c.engine, &cut)) cuts.emplace_back(road, cut);
+            continue;
+        }
         Crop crop = RunRoad(road, front, c.engine, 1);
         if (c.rear) crop = RunRoad(road, rear, c.engine, 2);
-        Cut cut{};
-        if (CheckCrop(side, crop, c.engine, &cut)) cuts.emplace_back(road, cut);
+        if (CheckCrops(side, {crop}, {}, c.engine, &cut)) cuts.emplace_back(road, cut);
     }
-    // The same rectangle, but for a pixel where one road turned the sheet by a step.
+    // The same rectangle, but for a pixel where one road turned the sheet by a step; the
+    // carrier-sheet engine trims its 0.02 inch only at an edge the image shows (the whole
+    // page's padded end is none), and places its sides to a sample step each way.
     for (const auto& [road, cut] : cuts)
         for (int e = 0; e < 4; ++e)
-            EXPECT_LE(std::abs(cut.edge[e] - cuts[0].second.edge[e]), 1)
+            EXPECT_LE(std::abs(cut.edge[e] - cuts[0].second.edge[e]),
+                      c.engine == kPlainEngine ? 1 : (e == 0 || e == 3) ? 4 + 1 : 2 * 2)
                 << kRoadNames[int(road)] << ": " << Describe(cut) << "; " << kRoadNames[int(cuts[0].first)] << ": "
                 << Describe(cuts[0].second);
 }
