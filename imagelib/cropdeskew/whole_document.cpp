@@ -95,6 +95,7 @@ public:
             error() = usable ? 0 : 1;
         }
         if (error()) fallback();
+        in_.nBorderPast = error() ? 0 : past_;
         const int32_t request = error() ? 0 : request_;
         if (requestHeight) *requestHeight = request;
         angleSlot() = error() ? 0.0 : angle_;

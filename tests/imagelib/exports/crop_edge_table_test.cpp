@@ -205,15 +205,11 @@ bool CheckCrops(const EdgeSheetPage& page, const std::vector<Crop>& pieces, cons
             ADD_FAILURE() << "the " << c.width << " x " << c.height << " crop is no piece of the page near the sheet";
             return false;
         }
-        // The carrier-sheet engine's borders lie on sample steps: its bottom at a cut a
-        // step short of the strip's end, its sides a step apart from strip to strip.
+        // The carrier-sheet engine's sides lie on sample steps, a step apart from strip to
+        // strip.
         const int step = engine == kPlainEngine ? 0 : 2;
-        if (k == 0) {
-            top = at.y, left = at.x, right = at.x + c.width;
-        } else {
-            EXPECT_LE(at.y - bottom, 2 * step) << "rows lost between pieces " << k - 1 << " and " << k;
-            EXPECT_GE(at.y - bottom, 0) << "rows repeated between pieces " << k - 1 << " and " << k;
-        }
+        if (k == 0) top = at.y, left = at.x, right = at.x + c.width;
+        else EXPECT_EQ(at.y - bottom, 0) << "rows lost (repeated if negative) between pieces " << k - 1 << " and " << k;
         EXPECT_LE(std::abs(at.x - left), step) << "piece " << k << "'s left";
         EXPECT_LE(std::abs(at.x + c.width - right), step) << "piece " << k << "'s right";
         bottom = at.y + c.height;
@@ -279,6 +275,10 @@ protected:
     void SetUp() override
     {
         CropExportTest::SetUp();
+        Reopen();
+    }
+    static void Reopen()
+    {
         while (GetInitializeStatus() > 0) TerminateLib();
         InitializeLib(nullptr);
     }
@@ -298,8 +298,8 @@ TEST_P(CropEdgeTable, EveryRoadKeepsTheWholeSheetAndItsBox)
         SCOPED_TRACE(kRoadNames[int(road)]);
         Cut cut{};
         if (road == Road::kTwoStrips) {
-            // The side alone, a simplex job's sheet.
-            const int cutRow = side.sheetY + side.sheetHeight * 45 / 100;
+            // The side alone, a simplex job's sheet, cut through a line of text.
+            const int cutRow = TextLineRow(side);
             if (CheckCrops(side, RunStrips(side, c.engine, cutRow), {cutRow}, c.engine, &cut)) cuts.emplace_back(road, cut);
             continue;
         }
@@ -320,6 +320,21 @@ TEST_P(CropEdgeTable, EveryRoadKeepsTheWholeSheetAndItsBox)
 
 INSTANTIATE_TEST_SUITE_P(Sampled, CropEdgeTable, ::testing::ValuesIn(SampledEdgeCases()),
                          [](const ::testing::TestParamInfo<EdgeCase>& i) { return NameOf(i.param); });
+
+// Two strips cut through a line of text and the box beside the sheet's left edge, on a
+// sheet just tall enough for each piece to be a document: no row at the cut is lost, and
+// with it no pixel of the box or of the letters the cut crosses.
+TEST_F(FreshEnginesTest, TwoStripsCutThroughTextAndTheBox)
+{
+    const EdgeSheetPage page = MakeEdgeSheetPage(Edge::kLeft, 24, false, {}, {420, 560, 360, 460});
+    const int cutRow = TextLineRow(page);
+    for (uint8_t engine : {kPlainEngine, kCarrierEngine}) {
+        SCOPED_TRACE(engine == kPlainEngine ? "plain engine" : "carrier-sheet engine");
+        Reopen();
+        Cut cut{};
+        EXPECT_TRUE(CheckCrops(page, RunStrips(page, engine, cutRow), {cutRow}, engine, &cut));
+    }
+}
 
 // Dark content at the bottom edge of an upright sheet well inside the image, on the
 // roads that crop a whole page (page mode: the backing below the sheet is the page's

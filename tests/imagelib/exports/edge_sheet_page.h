@@ -51,6 +51,18 @@ struct EdgeSheetShape {
     int sheetWidth = 500, sheetHeight = 700;
 };
 
+// The lines of text further in: letters 30 rows high, a line every 60 rows from the
+// sheet's row 100 to 100 rows above its bottom.
+constexpr int kTextTop = 100, kTextPitch = 60, kLetterHeight = 30;
+
+// A page row through the middle of the line of text nearest the sheet's middle (at a
+// side edge, through the box too).
+inline int TextLineRow(const EdgeSheetPage& page)
+{
+    return page.sheetY + kTextTop + kTextPitch * std::max(0, (page.sheetHeight / 2 - kTextTop) / kTextPitch) +
+           kLetterHeight / 2;
+}
+
 // What lies near the edge: the light box with a line of letters on each side of it, a
 // line of dark letters whose foot is `depth` pixels in, or a dark rule 6 pixels wide
 // `depth` pixels in.
@@ -114,9 +126,9 @@ inline EdgeSheetPage MakeEdgeSheetPage(Edge edge, int gap, bool colour, NearEdge
             for (int s = along / 3; s < along * 2 / 3; ++s) ink(s, d);
     }
     // Lines of text further in, as the page reads.
-    for (int y = 100; y + 30 <= page.sheetHeight - 100; y += 60)
+    for (int y = kTextTop; y + kLetterHeight <= page.sheetHeight - kTextTop; y += kTextPitch)
         for (int x = 100; x + 20 <= page.sheetWidth - 100; x += 30)
-            letter(x, y, 20, 30, [&](int a, int b) { paint(page.sheetX + a, page.sheetY + b, inks.ink, 0); });
+            letter(x, y, 20, kLetterHeight, [&](int a, int b) { paint(page.sheetX + a, page.sheetY + b, inks.ink, 0); });
 
     return page;
 }
