@@ -17,6 +17,9 @@ struct BorderSource {
     int32_t width = 0, height = 0, bytesPerLine = 0;
 };
 
+// A bit per border, as the border steps name them.
+enum : int { kBorderTop = 1, kBorderLeft = 2, kBorderRight = 4, kBorderBottom = 8 };
+
 // The four borders in source pixels as the deskewed frame's lines: top and bottom are
 // rows of that frame, left and right columns; ends exclusive, as the output takes them.
 struct BorderLines {
@@ -28,6 +31,6 @@ struct BorderLines {
 // a clear edge stays. Each border is profiled a second time about the whole pixel of the
 // edge first found, so the result does not follow where the searches stopped.
 // `angleDegrees` is the engine's skew angle (positive when the top rises to the right).
-// Returns a bit per border moved: 1 top, 2 left, 4 right, 8 bottom.
+// Returns a bit per border moved (kBorderTop ... kBorderBottom).
 int cdcRefineBorderLines(const BorderSource& source, double angleDegrees, double reach, double hold,
                          BorderLines* lines);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "imagelib/cropdeskew/border_refinement.h"
 #include "imagelib/cropdeskew/bottom_corner.h"
 #include "imagelib/cropdeskew/carrier_crop_frame.h"
 #include "imagelib/cropdeskew/cdc_log.h"
@@ -81,8 +82,15 @@ public:
                 csDetectFailed(info_, side_) = 0;
             }
         }
+        // A bottom the sheet runs past lies on the image's last sample row, up to a sample
+        // step above the source's end (a strip cut through the sheet): the source's rows
+        // below it are the sheet's too. A page whose padded end the sample left out ends
+        // where the sample does.
+        const bool bottomPast = (info_.nBorderPast & kBorderBottom) && c_.nBorderPos_B_Y >= H_ - 1 &&
+                                toSourceY(H_) + Rnd(info_.fScaleY) >= srcLines;
         if (margin > 0) grow(Rnd(k_.c * margin), Rnd(k_.s * margin), res_);
         scale();
+        if (bottomPast) c_.nBorderPos_B_Y += std::max(0, srcLines - toSourceY(H_ - 1));
         if (sized) cdcFindBottomCorner(&info_, requestHeight, srcWidth, srcLines, k_.a);
         return result;
     }

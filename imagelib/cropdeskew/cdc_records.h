@@ -190,6 +190,9 @@ struct CDCInfo {
     int32_t nLastImageBottomLeftPosB = 0;
     int32_t nLastImageBottomPosA = 0;
     int32_t nLastImageBottomPosB = 0;
+    // The borders (kBorderTop ... kBorderBottom) the side's detection took as the
+    // image's, the sheet going on past them.
+    int32_t nBorderPast = 0;
     ::CroppingInfo CroppingInfo;
     ::CroppingInfo FrontCroppingInfo;
     // The carrier-sheet layer's front box, at full resolution and with the merge margin,

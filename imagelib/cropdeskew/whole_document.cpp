@@ -16,6 +16,7 @@
 #include "imagelib/cropdeskew/frame_compensation.h"
 #include "imagelib/cropdeskew/front_mirror.h"
 #include "imagelib/cropdeskew/roi_mask.h"
+#include "imagelib/cropdeskew/sheet_past_border.h"
 #include "imagelib/cropdeskew/side_borders.h"
 #include "imagelib/cropdeskew/skew_angle.h"
 #include "imagelib/cropdeskew/top_bottom_borders.h"
@@ -94,6 +95,7 @@ public:
             error() = usable ? 0 : 1;
         }
         if (error()) fallback();
+        in_.nBorderPast = error() ? 0 : past_;
         const int32_t request = error() ? 0 : request_;
         if (requestHeight) *requestHeight = request;
         angleSlot() = error() ? 0.0 : angle_;
@@ -170,12 +172,26 @@ private:
         const int32_t sideFound[2] = {found_[1], found_[2]};
         if (carrier_) cand_[kFirstL] = c_.nBorderPos_L_X, cand_[kFirstR] = c_.nBorderPos_R_X;
 
+        // Where the image's first or last row shows the sheet's paper, the sheet goes on
+        // past it: the border is the image's, and the search, which would stop at the
+        // sheet's content and trace the sides along it, does not run.
+        CroppingInfo rough = c_;
+        rough.nBorderPos_T_Y = in_.nDocPos_Top, rough.nBorderPos_B_Y = in_.nDocPos_Bottom;
+        if (mirrorRear) rough.nBorderPos_R_X = in_.nDocPos_Right;
+        past_ = pastBorders(rough, 0) & kBorderBottom;
+        topRow_ = firstOwnRow();
+        if (topRow_ >= 0) past_ |= pastBorders(rough, topRow_) & kBorderTop;
+
         TopBottomSearchArgs tb = topBottomArgs(compTop);
-        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingTop\n");
-        int rc = cdcCroppingTop(tb, &in_, found_, shadow_);
-        if (!keep(rc)) return rc;
-        if (carrier_ && !s_.doDetectHorizontal && s_.doDetectCornerTop && s_.doDetectCornerBottom)
-            cand_[kFirstL] = c_.nBorderPos_L_X, cand_[kFirstR] = c_.nBorderPos_R_X;
+        if (past_ & kBorderTop) {
+            takePastBorders();
+        } else {
+            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingTop\n");
+            const int rc = cdcCroppingTop(tb, &in_, found_, shadow_);
+            if (!keep(rc)) return rc;
+            if (carrier_ && !s_.doDetectHorizontal && s_.doDetectCornerTop && s_.doDetectCornerBottom)
+                cand_[kFirstL] = c_.nBorderPos_L_X, cand_[kFirstR] = c_.nBorderPos_R_X;
+        }
         logBorder("T_X", c_.nBorderPos_T_X), logBorder("T_Y", c_.nBorderPos_T_Y);
         logBorder("L_X", c_.nBorderPos_L_X), logBorder("L_Y", c_.nBorderPos_L_Y);
         logBorder("R_X", c_.nBorderPos_R_X), logBorder("R_Y", c_.nBorderPos_R_Y);
@@ -188,16 +204,56 @@ private:
             c_.nBorderPos_L_X = cand_[kFirstL], c_.nBorderPos_R_X = cand_[kFirstR];
             found_[1] = sideFound[0], found_[2] = sideFound[1];
         }
-        tb.compensation = compBottom;
-        tb.totalThreshold = t_.bottom;
-        tb.shadowC2 = Rnd(0.06 * res_), tb.shadowC3 = t_.S;
-        tb.cornerTracing = s_.doDetectCornerBottom;
-        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingBottom\n");
-        rc = cdcCroppingBottom(tb, &in_, found_, shadow_);
-        if (!keep(rc)) return rc;
+        if (past_ & kBorderBottom) {
+            takePastBorders();
+        } else {
+            tb.compensation = compBottom;
+            tb.totalThreshold = t_.bottom;
+            tb.shadowC2 = Rnd(0.06 * res_), tb.shadowC3 = t_.S;
+            tb.cornerTracing = s_.doDetectCornerBottom;
+            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingBottom\n");
+            const int rc = cdcCroppingBottom(tb, &in_, found_, shadow_);
+            if (!keep(rc)) return rc;
+        }
         if (carrier_) mergeCandidates(afterTop);
         logBorder("B_X", c_.nBorderPos_B_X), logBorder("B_Y", c_.nBorderPos_B_Y);
+        past_ |= pastBorders(c_, 0) & (kBorderLeft | kBorderRight);
         return finish(result);
+    }
+
+    // The borders of `box` beyond which the sheet goes on, the image taken from sample row
+    // `top` down.
+    int pastBorders(CroppingInfo box, int32_t top) const
+    {
+        const SampleLuma luma{in_.pSmpImageLum + int64_t(top) * in_.nSmpWidthStep, W_, H_ - top, in_.nSmpWidthStep};
+        for (int32_t* y : {&box.nBorderPos_T_Y, &box.nBorderPos_L_Y, &box.nBorderPos_R_Y, &box.nBorderPos_B_Y})
+            *y = std::max(0, *y - top);
+        return cdcSheetPastBorders(luma, box, s_.isBgValid ? s_.backgroundVal : -1, res_);
+    }
+
+    // The image's first row for a sheet going on past its top: 0; the strip's own first
+    // row when rows carried over from the strip before stand above it and the side's
+    // last crop reached that strip's end (the same sheet going on, whose rows before
+    // were handed out with it); -1 when the carried rows may hold the end of a sheet
+    // before this one, whose edge the top search tells apart.
+    int32_t firstOwnRow() const
+    {
+        if (in_.nSmpTopExRows <= 0) return 0;
+        const int32_t bottom = s_.isRearSide ? in_.nLastImageBottomPosB : in_.nLastImageBottomPosA;
+        return bottom >= -Rnd(0.05 * res_ * in_.fScaleY) ? in_.nSmpTopExRows : -1;
+    }
+
+    // A border beyond which the sheet goes on lies on the image's side, found, with no
+    // shadow taken off: the crop keeps the sheet up to the image's border.
+    void takePastBorders()
+    {
+        const int32_t middle = (in_.nDocPos_Left + in_.nDocPos_Right) / 2;
+        if (past_ & kBorderTop) c_.nBorderPos_T_X = middle, c_.nBorderPos_T_Y = std::max(0, topRow_);
+        if (past_ & kBorderLeft) c_.nBorderPos_L_X = 0;
+        if (past_ & kBorderRight) c_.nBorderPos_R_X = W_ - 1;
+        if (past_ & kBorderBottom) c_.nBorderPos_B_X = middle, c_.nBorderPos_B_Y = H_ - 1;
+        for (int k = 0; k < 4; ++k)
+            if (past_ & (1 << k)) found_[k] = 1, shadow_[k] = 0;
     }
 
     static void logBorder(const char* name, int32_t v)
@@ -302,16 +358,30 @@ private:
     // corner lies.
     int mirrorFront(int result)
     {
+        // Only the top and left are the rear's own; the rough box stands in for the rest.
+        CroppingInfo own = c_;
+        own.nBorderPos_R_X = in_.nDocPos_Right, own.nBorderPos_B_Y = in_.nDocPos_Bottom;
+        past_ = (past_ & kBorderTop) | (pastBorders(own, 0) & kBorderLeft);
+        takePastBorders();
         const int32_t mT = margin(shadow_[0], in_.ShadowT, false);
         const int32_t mL = margin(shadow_[1], in_.ShadowL, c_.nBorderPos_L_X <= 3);
-        const int32_t e = int32_t(res_ * -0.02);
-        c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - e - mT;
-        c_.nBorderPos_L_X = c_.nBorderPos_L_X - e - mL;
+        CroppingInfo searched = c_;
+        c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - trim(kBorderTop) - mT;
+        c_.nBorderPos_L_X = c_.nBorderPos_L_X - trim(kBorderLeft) - mL;
         FrontMirror m{sine_, cosine_, W_, 1.0f, 1.0f, res_};
         if (!carrier_) {
             c_.nBorderPos_T_X = ToSourceX(c_.nBorderPos_T_X), c_.nBorderPos_T_Y = ToSourceY(c_.nBorderPos_T_Y);
             c_.nBorderPos_L_X = ToSourceX(c_.nBorderPos_L_X), c_.nBorderPos_L_Y = ToSourceY(c_.nBorderPos_L_Y);
             m.width = srcW_, m.scaleX = in_.fScaleX, m.scaleY = in_.fScaleY;
+            // The rear's own top and left placed on the source as the front's borders were,
+            // so that the two corners compare to a pixel; the front's right and bottom,
+            // mirrored, give them their extents.
+            const CroppingInfo& f = in_.FrontCroppingInfo;
+            c_.nBorderPos_R_X = srcW_ - f.nBorderPos_L_X, c_.nBorderPos_R_Y = f.nBorderPos_L_Y;
+            c_.nBorderPos_B_X = srcW_ - f.nBorderPos_B_X, c_.nBorderPos_B_Y = f.nBorderPos_B_Y;
+            searched.nBorderPos_R_X = ToSampleX(c_.nBorderPos_R_X), searched.nBorderPos_R_Y = ToSampleY(c_.nBorderPos_R_Y);
+            searched.nBorderPos_B_X = ToSampleX(c_.nBorderPos_B_X), searched.nBorderPos_B_Y = ToSampleY(c_.nBorderPos_B_Y);
+            placeOnSource(searched, {mT, mL, 0, 0}, kBorderTop | kBorderLeft);
         }
         const int32_t u = cdcMirrorFrontBorder(c_, in_.FrontCroppingInfo, m, result == kCdcOk);
         in_.dTopOffset = -double(u) / (res_ * double(m.scaleY)) + in_.dTopOffsetFront;
@@ -350,6 +420,7 @@ private:
 
     int finish(int result)
     {
+        takePastBorders();
         const int32_t mT = margin(shadow_[0], in_.ShadowT, false);
         const int32_t mL = margin(shadow_[1], in_.ShadowL, c_.nBorderPos_L_X <= 3);
         const int32_t mR = margin(shadow_[2], in_.ShadowR, W_ - c_.nBorderPos_R_X <= 3);
@@ -395,16 +466,17 @@ private:
     }
 
     // The trim of 0.02 inch into the sheet (e) stays in carrier-sheet mode only: on a
-    // feeder page the border found is the sheet's edge, and a trim cut its content.
-    int32_t trim() const { return carrier_ ? int32_t(res_ * -0.02) : 0; }
+    // feeder page the border found is the sheet's edge, and a trim cut its content. Where
+    // the sheet goes on past the image there is no edge to trim.
+    int32_t trim(int border) const { return carrier_ && !(past_ & border) ? int32_t(res_ * -0.02) : 0; }
 
     void topAndBottom(int32_t mT, int32_t mB)
     {
-        const int32_t e = trim();
+        const int32_t eT = trim(kBorderTop), eB = trim(kBorderBottom);
         const double tn = tan_;
-        c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - e - mT;
-        c_.nBorderPos_B_Y = c_.nBorderPos_B_Y + mB + e;
-        in_.dTopOffset = -double(e) / res_ - double(mB) / res_;
+        c_.nBorderPos_T_Y = c_.nBorderPos_T_Y - eT - mT;
+        c_.nBorderPos_B_Y = c_.nBorderPos_B_Y + mB + eB;
+        in_.dTopOffset = -double(eB) / res_ - double(mB) / res_;
         const int32_t xT = int32_t(res_ * in_.ExtraCropT), xB = int32_t(res_ * in_.ExtraCropB);
         if (!carrier_ && xT + xB + c_.nBorderPos_B_Y - c_.nBorderPos_T_Y >= int32_t(t_.factorA * res_)) {
             c_.nBorderPos_T_X += Rnd(sine_ * xT);
@@ -428,10 +500,9 @@ private:
 
     void leftAndRight(int32_t mL, int32_t mR)
     {
-        const int32_t e = trim();
         const int32_t edge = int32_t(0.15 * res_);
-        if (c_.nBorderPos_L_X >= edge) c_.nBorderPos_L_X -= e;
-        if (c_.nBorderPos_R_X < W_ - edge) c_.nBorderPos_R_X += e;
+        if (c_.nBorderPos_L_X >= edge) c_.nBorderPos_L_X -= trim(kBorderLeft);
+        if (c_.nBorderPos_R_X < W_ - edge) c_.nBorderPos_R_X += trim(kBorderRight);
         c_.nBorderPos_L_X -= mL;
         c_.nBorderPos_R_X += mR;
         if (carrier_) moveCandidates(-mL, -int32_t(res_ * in_.ShadowL), mR, int32_t(res_ * in_.ShadowR));
@@ -459,7 +530,8 @@ private:
     // as the searches found it (`searched`, sample pixels). The requested margins applied
     // since stay; a detected shadow (a negative margin) does not: the edge found in the
     // source is the paper's own, the shadow lies outside it.
-    void placeOnSource(const CroppingInfo& searched, const std::array<int32_t, 4>& margins)
+    void placeOnSource(const CroppingInfo& searched, const std::array<int32_t, 4>& margins,
+                       int borders = kBorderTop | kBorderLeft | kBorderRight | kBorderBottom)
     {
         if (!s_.source.pixels) return;
         const BorderLines found = LinesOf(ToSource(searched), angle_);
@@ -467,7 +539,18 @@ private:
         // A fifth of an inch each way covers a cast shadow's width; paper at least two
         // sample steps deep.
         const double scale = std::max(in_.fScaleX, in_.fScaleY);
-        const int moved = cdcRefineBorderLines(s_.source, angle_, 0.2 * res_ * scale, 2 * scale, &edge);
+        int moved = cdcRefineBorderLines(s_.source, angle_, 0.2 * res_ * scale, 2 * scale, &edge);
+        // Where the sheet goes on past the image, the edge is the image's own: what the
+        // source shows near it is the sheet's content.
+        CroppingInfo image = c_;
+        image.nBorderPos_T_Y = ToSourceY(std::max(0, topRow_)), image.nBorderPos_L_X = 0;
+        image.nBorderPos_R_X = srcW_, image.nBorderPos_B_Y = srcH_;
+        const BorderLines imageLines = LinesOf(image, angle_);
+        if (past_ & kBorderTop) edge.top = imageLines.top;
+        if (past_ & kBorderLeft) edge.left = imageLines.left;
+        if (past_ & kBorderRight) edge.right = imageLines.right;
+        if (past_ & kBorderBottom) edge.bottom = imageLines.bottom;
+        moved = (moved | past_) & borders;
         // The borders with only the detected shadows taken off, turned into source pixels
         // as the borders were: what lies between them and the borders now is what was
         // requested, exactly as applied (inward for the top and left, outward for the
@@ -517,6 +600,8 @@ private:
     static int64_t Sq(int64_t v) { return v * v; }
     int32_t ToSourceX(int32_t x) const { return int32_t(float(x) * in_.fScaleX + 0.5f); }
     int32_t ToSourceY(int32_t y) const { return int32_t(float(y - in_.nSmpTopExRows) * in_.fScaleY + 0.5f); }
+    int32_t ToSampleX(int32_t x) const { return int32_t(float(x) / in_.fScaleX + 0.5f); }
+    int32_t ToSampleY(int32_t y) const { return int32_t(float(y) / in_.fScaleY + 0.5f) + in_.nSmpTopExRows; }
 
     // The rough box for whatever extent was not established: in source pixels, or in
     // sample pixels in carrier-sheet mode.
@@ -564,6 +649,8 @@ private:
     int32_t found_[4] = {0, 0, 0, 0}, shadow_[4] = {0, 0, 0, 0};
     bool tbDone_ = false, lrDone_ = false, mirrored_ = false;
     int32_t request_ = 0;
+    int past_ = 0;  // borders beyond which the sheet goes on: kBorderTop ... kBorderBottom
+    int32_t topRow_ = 0;  // the image's first row, of this strip's own or carried over
 };
 
 }  // namespace
