@@ -30,4 +30,8 @@ Tally Disarm();
 uint64_t LiveBlocks();
 void Forget();
 
+// Called with each number as the library's allocation is numbered, from inside the
+// allocation (what it does is never numbered); nullptr: nothing is called.
+void Observe(void (*numbered)(uint64_t index));
+
 }  // namespace failing

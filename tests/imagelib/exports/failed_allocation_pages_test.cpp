@@ -230,7 +230,7 @@ std::vector<SweepCase> SweepCases()
 
 class FailedAllocation : public FailedAllocationSweep {};
 
-TEST_P(FailedAllocation, AnswersOutOfMemoryOrTheSamePage) { SweepEveryIndex(); }
+TEST_P(FailedAllocation, AnswersOutOfMemoryOrTheSamePage) { SweepCallShapes(); }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FailedAllocation, ::testing::ValuesIn(SweepCases()), SweepCaseTestName);
 
