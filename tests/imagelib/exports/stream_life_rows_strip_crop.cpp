@@ -32,7 +32,7 @@ std::vector<StripStep> WholeSides(std::vector<uint16_t> pages)
 std::vector<StripStep> Strips(std::vector<uint16_t> pages, uint32_t lines, bool interleaved, uint32_t until = 0)
 {
     std::vector<StripStep> steps;
-    const uint32_t height = PictureOf(pages.front()).height, end = until ? until : height;
+    const uint32_t height = kSideLines, end = until ? until : height;
     auto strip = [&](uint16_t page, uint32_t from) {
         const uint32_t to = from + lines < end ? from + lines : height;
         steps.push_back({Act::kAnalyseAndRead, page, from, to - from});
