@@ -157,12 +157,23 @@ bool armed = false;
 uint64_t failAtIndex = 0;
 uint64_t failAboveBytes = UINT64_MAX;
 failing::Tally tally;
+void (*observer)(uint64_t) = nullptr;
 
 // Numbers an allocation of the library of `bytes`; false when it is the one to fail.
 bool Granted(uint64_t bytes)
 {
     ++tally.allocations;
     if (recording && tally.allocations <= kMaxPlaces) places[tally.allocations - 1] = PlaceOfThisCall();
+    if (observer) {
+        // What it allocates is the observer's own.
+        void (*const seen)(uint64_t) = observer;
+        observer = nullptr;
+        const bool wasArmed = armed;
+        armed = false;
+        seen(tally.allocations);
+        armed = wasArmed;
+        observer = seen;
+    }
     if (bytes > tally.largest) tally.largest = bytes;
     if (bytes > failAboveBytes) return false;
     if (tally.allocations != failAtIndex) return true;
@@ -207,6 +218,8 @@ Tally Disarm()
 }
 
 uint64_t LiveBlocks() { return live; }
+
+void Observe(void (*numbered)(uint64_t)) { observer = numbered; }
 
 void Forget()
 {

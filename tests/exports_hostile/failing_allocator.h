@@ -42,5 +42,8 @@ void RecordPlaces(bool on);
 // between the same code with some of them taken; the call's last allocation is the
 // latest point a failure can come, with the most of the call's work done.
 std::vector<uint64_t> FirstAndLastOfEachPlace();
+// Called with each number as the library's allocation is numbered, from inside the
+// allocation (what it does is never numbered); nullptr: nothing is called.
+void Observe(void (*numbered)(uint64_t index));
 
 }  // namespace failing

@@ -7,6 +7,10 @@
 // background process a couple on the system path against over 200 on the photograph.
 // Orientation, blank-page and colour detection make about as many on a small page as on
 // a real one, and are left to the small pages' table.
+//
+// The faults it exists for, each of which failed it: a background step that answered
+// success after its allocation failed (another page with success), and a block lost on a
+// failure path (left after the failed call).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -169,7 +173,7 @@ std::vector<SweepCase> SweepCases()
 
 class FailedAllocationOnContent : public FailedAllocationSweep {};
 
-TEST_P(FailedAllocationOnContent, AnswersOutOfMemoryOrTheSamePage) { SweepEveryIndex(); }
+TEST_P(FailedAllocationOnContent, AnswersOutOfMemoryOrTheSamePage) { SweepCallShapes(); }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FailedAllocationOnContent, ::testing::ValuesIn(SweepCases()), SweepCaseTestName);
 

@@ -1,8 +1,18 @@
 // The crop engine, the continuous-form cutter and form-line removal in the failed-
 // allocation sweep (failed_allocation_sweep.h), over the engines' own work buffers and
-// over the library allocator. The pages are an A4 sheet at 100 dpi (827 x 1169) as the
-// engines meet it in use; at a few pixels most of them give up before the steps that
-// fell back.
+// over the library allocator. The crop subjects take a sheet of 2.8 x 3.8 inches at 100
+// dpi on a canvas of 350 x 460: its calls make the allocations of an A4 sheet at 100 dpi
+// (827 x 1169), the same sites in the same order, in a sixth of the pixels; a sheet of
+// 2 x 2.8 inches takes other steps, and at a few pixels most engines give up before the
+// steps that fell back. Form-line removal has an A4 form.
+//
+// The faults it exists for, each of which failed it: a work buffer of the crop engine
+// that failed fell back in silence, so Merge2Side answered success with 1646 x 1169 for
+// 1521 x 1038 and the carrier-sheet crop with 782 x 1051 for 761 x 1038; the form cutter
+// took a default position when a profile failed and handed out other pages; form-line
+// removal counted its band runs before their blocks existed (a null read under the
+// sanitizer); and the flatbed crop handed out a document its edge clean-up, short of
+// memory, left uncleaned.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,20 +32,22 @@
 
 namespace {
 
-constexpr int kA4Width = 827, kA4Lines = 1169, kA4Dpi = 100;
+constexpr int kDpi = 100;
+constexpr int kSheetWidth = 350, kSheetLines = 460;
+constexpr int kA4Width = 827, kA4Lines = 1169;
 
 // --- pages ----------------------------------------------------------------------------
 
-// A sheet of 7.6 x 10.4 inches turned by `degrees` on a dark backing, with lines of
-// print and a dark rim of `rim` pixels along its edges (as a copy's edge scans);
-// `bytes` equal bytes a pixel (1 or 3).
-std::vector<uint8_t> TurnedA4Sheet(double degrees, int bytes, int rim = 0)
+// A sheet of 2.8 x 3.8 inches turned by `degrees` on a dark backing, with lines of print
+// and a dark rim of `rim` pixels along its edges (as a copy's edge scans); `bytes` equal
+// bytes a pixel (1 or 3).
+std::vector<uint8_t> TurnedSheet(double degrees, int bytes, int rim = 0)
 {
-    std::vector<uint8_t> page(size_t(kA4Width) * kA4Lines * size_t(bytes), 28);
+    std::vector<uint8_t> page(size_t(kSheetWidth) * kSheetLines * size_t(bytes), 28);
     const double a = degrees * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
-    const double cx = kA4Width / 2.0, cy = kA4Lines / 2.0, hw = 3.8 * kA4Dpi, hh = 5.2 * kA4Dpi;
-    for (int y = 0; y < kA4Lines; ++y)
-        for (int x = 0; x < kA4Width; ++x) {
+    const double cx = kSheetWidth / 2.0, cy = kSheetLines / 2.0, hw = 1.4 * kDpi, hh = 1.9 * kDpi;
+    for (int y = 0; y < kSheetLines; ++y)
+        for (int x = 0; x < kSheetWidth; ++x) {
             const double dx = x - cx, dy = y - cy;
             const double u = dx * c + dy * s, v = -dx * s + dy * c;
             if (std::fabs(u) > hw || std::fabs(v) > hh) continue;
@@ -44,7 +56,7 @@ std::vector<uint8_t> TurnedA4Sheet(double degrees, int bytes, int rim = 0)
             const bool print = std::fabs(u) < hw - 60 && std::fabs(v) < hh - 70 && row % 8 < 3 &&
                                (column / 7) % 9 < 4 + (row / 8) % 5;
             const bool edge = std::fabs(u) > hw - rim || std::fabs(v) > hh - rim;
-            std::memset(&page[(size_t(y) * kA4Width + size_t(x)) * size_t(bytes)], edge ? 70 : print ? 40 : 228,
+            std::memset(&page[(size_t(y) * kSheetWidth + size_t(x)) * size_t(bytes)], edge ? 70 : print ? 40 : 228,
                         size_t(bytes));
         }
     return page;
@@ -68,18 +80,19 @@ std::vector<uint8_t> RuledA4Form(uint32_t bytesPerLine)
 
 // --- the calls ------------------------------------------------------------------------
 
-NIDATA A4Record(int bits, uint8_t scanType) { return PageRecord(bits, kA4Width, kA4Lines, kA4Dpi, scanType); }
+NIDATA SheetRecord(int bits, uint8_t scanType) { return PageRecord(bits, kSheetWidth, kSheetLines, kDpi, scanType); }
+NIDATA A4Record(int bits, uint8_t scanType) { return PageRecord(bits, kA4Width, kA4Lines, kDpi, scanType); }
 
-// A turned A4 sheet through an export that cuts it out of its backing, fed (scan type 1)
+// A turned sheet through an export that cuts it out of its backing, fed (scan type 1)
 // or on the flatbed (0). The noise of a repainted rim starts from one seed each call.
 Subject SheetThrough(const char* name, PageExport call, int bits, uint8_t autoCrop, uint8_t rotate,
                      uint8_t scanType = 1, uint8_t edgeSteps = 0)
 {
     return {name, bits, [=]() -> PageCall {
-        const std::vector<uint8_t> page = TurnedA4Sheet(1.5, bits / 8, edgeSteps ? 4 : 0);
+        const std::vector<uint8_t> page = TurnedSheet(1.5, bits / 8, edgeSteps ? 4 : 0);
         return [=](bool* callerWritten) {
             std::vector<uint8_t> src = page;
-            NIDATA ni = A4Record(bits, scanType);
+            NIDATA ni = SheetRecord(bits, scanType);
             ni.OutImage.AutoCrop = autoCrop;
             ni.OutImage.Rotate = rotate;
             ni.OutImage.EdgeCleanup = edgeSteps;
@@ -113,10 +126,10 @@ Subject FlatbedSheetCleaned(int bits)
 Subject MergedSides(int bits)
 {
     return {"Merge2Side", bits, [bits]() -> PageCall {
-        const std::vector<uint8_t> front = TurnedA4Sheet(1.5, bits / 8), rear = TurnedA4Sheet(-1.0, bits / 8);
+        const std::vector<uint8_t> front = TurnedSheet(1.5, bits / 8), rear = TurnedSheet(-1.0, bits / 8);
         return [front, rear, bits](bool* callerWritten) {
             std::vector<uint8_t> src = front, src2 = rear;
-            NIDATA ni = A4Record(bits, 2);
+            NIDATA ni = SheetRecord(bits, 2);
             ni.OutImage.Merge2Side = 0x01;
             ni.OutImage.AutoCrop = 0x01;
             ni.OutImage.Rotate = 1;
@@ -138,7 +151,7 @@ Subject FormCut(int bits)
         request.widthInches = 8.27;
         request.pageInches = 5.5;
         request.pages = 2;
-        request.dpi = kA4Dpi;
+        request.dpi = kDpi;
         const pelvox::synth::FanFoldStream stream = pelvox::synth::MakeFanFoldStream(request);
         const size_t pixelBytes = size_t(bits / 8);
         std::vector<uint8_t> page(stream.gray.size() * pixelBytes);
@@ -217,7 +230,7 @@ std::vector<SweepCase> SweepCases()
 
 class FailedAllocation : public FailedAllocationSweep {};
 
-TEST_P(FailedAllocation, AnswersOutOfMemoryOrTheSamePage) { SweepEveryIndex(); }
+TEST_P(FailedAllocation, AnswersOutOfMemoryOrTheSamePage) { SweepCallShapes(); }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FailedAllocation, ::testing::ValuesIn(SweepCases()), SweepCaseTestName);
 

@@ -1,8 +1,10 @@
 #include "tests/imagelib/exports/failed_allocation_sweep.h"
 
 #include <malloc.h>
+#include <unwind.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
@@ -13,6 +15,48 @@
 #include "veltro/form_and_book_exports.h"
 
 namespace {
+
+// --- call shapes ------------------------------------------------------------------------
+
+// The chain of calls that made an allocation, as one number: its return addresses, read
+// by the unwinder the C++ runtime already holds (glibc's backtrace loads it again).
+struct ShapeWalk {
+    uint64_t hash = 14695981039346656037ull;
+    int frames = 0;
+};
+
+_Unwind_Reason_Code AddFrame(_Unwind_Context* frame, void* walk)
+{
+    auto* w = static_cast<ShapeWalk*>(walk);
+    w->hash = (w->hash ^ uint64_t(_Unwind_GetIP(frame))) * 1099511628211ull;
+    return ++w->frames < 64 ? _URC_NO_REASON : _URC_END_OF_STACK;
+}
+
+uint64_t CallShape()
+{
+    ShapeWalk w;
+    _Unwind_Backtrace(AddFrame, &w);
+    return w.hash;
+}
+
+// While a call is recorded: the shapes of its allocations 1, 2, ... in turn.
+std::vector<uint64_t>* gShapes = nullptr;
+
+void NoteShape(uint64_t index)
+{
+    if (gShapes && gShapes->size() + 1 == index) gShapes->push_back(CallShape());
+}
+
+// The indexes to fail: the first and second allocation of each shape (a loop's second
+// block fails with the first to give back).
+std::vector<uint64_t> FirstTwoOfEachShape(const std::vector<uint64_t>& shapes)
+{
+    std::map<uint64_t, int> seen;
+    std::vector<uint64_t> indexes;
+    for (size_t i = 0; i < shapes.size(); ++i)
+        if (++seen[shapes[i]] <= 2) indexes.push_back(i + 1);
+    return indexes;
+}
 
 // --- the application allocator: the Nth allocation fails -----------------------------
 
@@ -25,7 +69,8 @@ NumberedAllocations gNumbered;
 
 bool NumberedGranted()
 {
-    if (++gNumbered.made != gNumbered.failAt) return true;
+    NoteShape(++gNumbered.made);
+    if (gNumbered.made != gNumbered.failAt) return true;
     gNumbered.failed = true;
     return false;
 }
@@ -69,9 +114,11 @@ int64_t Armed(const std::function<int64_t()>& exportCall)
         gArmed.failed = gNumbered.failed;
         break;
     case Failing::kSystem:
+        failing::Observe(gShapes ? NoteShape : nullptr);
         failing::Arm(gArmed.failAt);
         run();
         gArmed.failed = failing::Disarm().failed;
+        failing::Observe(nullptr);
         break;
     }
     return msg;
@@ -158,23 +205,35 @@ FailedAllocationSweep::Outcome FailedAllocationSweep::Call(const PageCall& call,
     return o;
 }
 
-void FailedAllocationSweep::SweepEveryIndex()
+FailedAllocationSweep::Outcome FailedAllocationSweep::RecordedCall(const PageCall& call,
+                                                                   std::vector<uint64_t>* shapes)
+{
+    gShapes = shapes;
+    const Outcome o = Call(call, 0);
+    gShapes = nullptr;
+    return o;
+}
+
+void FailedAllocationSweep::SweepCallShapes()
 {
     const PageCall call = GetParam().subject.lay();
     Call(call, 0);  // what the process sets up once (caches, the runtime's own) is set up
-    const Outcome reference = Call(call, 0);
+    std::vector<uint64_t> shapes;
+    // The crop engine's work buffers are each a shape of their own: every index.
+    const bool byShape = GetParam().failing != Failing::kWorkBuffer;
+    const Outcome reference = RecordedCall(call, byShape ? &shapes : nullptr);
     ASSERT_FALSE(reference.threw);
     ASSERT_EQ(reference.answer.msg, SS_SUCCESS) << reference.answer;
     if (GetParam().subject.pageOut) {
         ASSERT_FALSE(reference.answer.output.empty());
     }
     int faulty = 0;
-    for (uint64_t n = 1;; ++n) {
+    // False when the call made no Nth allocation, or after the third faulty index.
+    auto failAt = [&](uint64_t n) {
         const Outcome o = Call(call, n);
         if (!o.failed) {
             EXPECT_EQ(o.answer, reference.answer) << "the call with no allocation failing";
-            RecordProperty("allocations", std::to_string(n - 1));
-            break;
+            return false;
         }
         const Answer& a = o.answer;
         const bool sound =
@@ -188,10 +247,19 @@ void FailedAllocationSweep::SweepEveryIndex()
                              << " blocks left (" << reference.blocksLeft << " by the call with memory)";
         if ((!sound || o.callerWritten || leaked) && ++faulty == 3) {
             ADD_FAILURE() << "sweep stopped after 3 faulty indices";
-            break;
+            return false;
         }
         // The next call with memory, on the engines as the failed call left them, answers as
         // the first.
         EXPECT_EQ(Call(call, 0, false).answer, reference.answer) << "the call after allocation " << n << " failed";
-    }
+        return true;
+    };
+    const std::vector<uint64_t> chosen = FirstTwoOfEachShape(shapes);
+    for (const uint64_t n : chosen)
+        if (!failAt(n)) return;
+    // Past the recorded allocations (all of them for the work buffers): every index.
+    uint64_t n = shapes.size() + 1;
+    while (failAt(n)) ++n;
+    RecordProperty("allocations", std::to_string(n - 1));
+    RecordProperty("failed", std::to_string(chosen.size() + (n - 1 - shapes.size())));
 }

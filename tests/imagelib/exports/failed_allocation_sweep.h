@@ -1,11 +1,15 @@
 // The failed-allocation sweep: an export at a depth on its page (a subject), called again
-// and again with its Nth allocation failing, N from 1 until the call makes no Nth, over
-// the crop engine's own work buffers, the library allocator (the application's
-// functions) or the system path (malloc and operator new, as under a memory limit). A
-// call whose allocation failed answers out of memory or exactly what the call with
-// memory answers, never success with another page; it lets no exception out, leaves the
-// page and the caller's block as given and takes back every block it made; the next
-// call with memory answers as the first.
+// and again with its Nth allocation failing, over the crop engine's own work buffers, the
+// library allocator (the application's functions) or the system path (malloc and operator
+// new, as under a memory limit). A call whose allocation failed answers out of memory or
+// exactly what the call with memory answers, never success with another page; it lets no
+// exception out, leaves the page and the caller's block as given and takes back every
+// block it made; the next call with memory answers as the first.
+// N takes every index of the work buffers, each made by a call of its own. Over the other
+// two, a call with memory is recorded first: an allocation's shape is the chain of calls
+// that made it, and N takes the first and second allocation of each shape (the 2nd block
+// of a loop fails with the 1st to give back), then every index past the recorded ones
+// until the call makes no Nth.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +18,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/imagelib/exports/crop_export_fixture.h"
 
@@ -62,8 +67,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The parameter's call with each allocation index failing in turn.
-    void SweepEveryIndex();
+    // The parameter's call with each allocation to fail failing in turn.
+    void SweepCallShapes();
 
 private:
     struct Outcome {
@@ -73,4 +78,7 @@ private:
         uint64_t blocksLeft = 0;  // blocks of the system path (Failing::kSystem)
     };
     Outcome Call(const PageCall& call, uint64_t failAt, bool afresh = true);
+    // The call afresh with no allocation failing, the shape of each allocation recorded in
+    // shapes (nullptr: none).
+    Outcome RecordedCall(const PageCall& call, std::vector<uint64_t>* shapes);
 };

@@ -44,8 +44,11 @@ struct FormCall {
     bool finished;
 };
 
-// Per side: 8 inches that cut nothing yet, the rest with lFinished 1, which completes
-// more than one page, then two calls without a strip. The sides take turns.
+// Per side (kCallsASide calls): 8 inches that cut nothing yet, the rest with lFinished
+// 1, which completes more than one page, then two calls without a strip. The sides take
+// turns.
+constexpr int kCallsASide = 4;
+
 std::vector<FormCall> MakePlan()
 {
     std::vector<FormCall> perSide[2];
@@ -116,7 +119,7 @@ public:
 const StreamLifeRegistration kRows([] {
     StreamJob job;
     job.name = "ContFormPaper_DuplexFanFold";
-    job.calls = int(Plan().size());
+    job.calls = 2 * kCallsASide;
     job.start = [] { return std::make_unique<FormRun>(); };
     // A form the library no longer holds ends with it: the next strip starts a new one.
     job.afterReset = AfterReset::kAsFreshFromNext;

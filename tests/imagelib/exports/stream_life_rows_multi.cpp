@@ -3,6 +3,7 @@
 // producers one after the other with outputs left unfetched (left there, the next job
 // must not be handed them).
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -58,10 +59,17 @@ Page FlatbedPage()
     return p;
 }
 
-// A colour scan of a sheet for MultiStream; outMode 3: the gray and the 1-bit image.
+// A colour scan of a sheet, rendered once.
+const Page& SheetScan()
+{
+    static const Page scan = Scanned(MakePage({Family::kDeskew, 1, 0, true}), true);
+    return scan;
+}
+
+// The sheet for MultiStream; outMode 3: the gray and the 1-bit image.
 Page MultiStreamPage(uint16_t outMode, uint8_t grayMode, uint8_t bwMode, uint8_t compression)
 {
-    Page p = Scanned(MakePage({Family::kDeskew, 1, 0, true}), true);
+    Page p = SheetScan();
     NIOutImage& out = p.ni.OutImage;
     out.OutMode = outMode;
     out.Gray.Mode = grayMode;
@@ -140,14 +148,29 @@ private:
     uint64_t coded_ = 0;
 };
 
-StreamJob OutputsJob(const char* name, std::vector<Step> steps, std::shared_ptr<const Page> stream,
-                     std::shared_ptr<const Page> flatbed, int failedIndexes)
+// A page rendered when a job first starts, once for every job that shares it.
+class LaidPage {
+public:
+    explicit LaidPage(std::function<Page()> lay) : lay_(std::move(lay)) {}
+    const Page& Get()
+    {
+        if (!page_) page_ = std::make_unique<const Page>(lay_());
+        return *page_;
+    }
+
+private:
+    std::function<Page()> lay_;
+    std::unique_ptr<const Page> page_;
+};
+
+StreamJob OutputsJob(const char* name, std::vector<Step> steps, std::shared_ptr<LaidPage> stream,
+                     std::shared_ptr<LaidPage> flatbed, int failedIndexes)
 {
     auto held = std::make_shared<const std::vector<Step>>(std::move(steps));
     StreamJob job;
     job.name = name;
     job.calls = int(held->size());
-    job.start = [held, stream, flatbed] { return std::make_unique<OutputsRun>(*held, *stream, *flatbed); };
+    job.start = [held, stream, flatbed] { return std::make_unique<OutputsRun>(*held, stream->Get(), flatbed->Get()); };
     job.begins = [held](int i) { return (*held)[size_t(i)] != Step::kFetch; };
     // A fetch after the last TerminateLib finds nothing held, as in a library just opened.
     job.afterReset = AfterReset::kAsFreshFromNext;
@@ -158,9 +181,9 @@ StreamJob OutputsJob(const char* name, std::vector<Step> steps, std::shared_ptr<
 // MultiStream's calls fail at each of their allocations, a flatbed page's at eight.
 const StreamLifeRegistration kRows([] {
     constexpr Step M = Step::kMultiStream, F = Step::kFlatbedPage, G = Step::kFetch;
-    const auto flatbed = std::make_shared<const Page>(FlatbedPage());
-    const auto both = std::make_shared<const Page>(MultiStreamPage(3, 0, 1, 0));
-    const auto coded = std::make_shared<const Page>(MultiStreamPage(1, 2, 0, 2));
+    const auto flatbed = std::make_shared<LaidPage>(FlatbedPage);
+    const auto both = std::make_shared<LaidPage>([] { return MultiStreamPage(3, 0, 1, 0); });
+    const auto coded = std::make_shared<LaidPage>([] { return MultiStreamPage(1, 2, 0, 2); });
     return std::vector<StreamJob>{
         OutputsJob("MultiStreamGrayAndBits", {M, G, G, G}, both, flatbed, 40),
         OutputsJob("MultiStreamGroup4", {M, G, G}, coded, flatbed, 40),

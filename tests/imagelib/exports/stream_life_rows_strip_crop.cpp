@@ -32,7 +32,7 @@ std::vector<StripStep> WholeSides(std::vector<uint16_t> pages)
 std::vector<StripStep> Strips(std::vector<uint16_t> pages, uint32_t lines, bool interleaved, uint32_t until = 0)
 {
     std::vector<StripStep> steps;
-    const uint32_t height = PictureOf(pages.front()).height, end = until ? until : height;
+    const uint32_t height = kSideLines, end = until ? until : height;
     auto strip = [&](uint16_t page, uint32_t from) {
         const uint32_t to = from + lines < end ? from + lines : height;
         steps.push_back({Act::kAnalyseAndRead, page, from, to - from});
@@ -71,16 +71,27 @@ StreamJob MakeOrderJob(const std::string& name, const StripJob& strip, int sampl
     return job;
 }
 
-// The carrier-sheet picture with a small square in the middle of the document changed:
-// the same shape, other bytes.
+// Pictures with a small square changed from each line of `tops`, in the middle of the
+// width: the same shape and the same first line, other bytes below it.
+std::vector<StreamSide> Blotted(std::vector<StreamSide> sides, const std::vector<uint32_t>& tops)
+{
+    for (StreamSide& s : sides)
+        for (const uint32_t top : tops)
+            for (uint32_t y = top; y < top + 12; ++y)
+                for (uint32_t x = s.width / 2; x < s.width / 2 + 12; ++x) s.pixels[size_t(y) * s.width + x] ^= 0x80;
+    return sides;
+}
+
+// One square in the first strip of 128 lines, one in the middle of the document.
+const std::vector<StreamSide>& BlottedSides()
+{
+    static const std::vector<StreamSide> sides = Blotted(StreamSides(), {64, kSideLines / 2});
+    return sides;
+}
+
 const std::vector<StreamSide>& BlottedCarrierSheetSides()
 {
-    static const std::vector<StreamSide> sides = [] {
-        StreamSide s = CarrierSheetSides().front();
-        for (uint32_t y = s.height / 2; y < s.height / 2 + 12; ++y)
-            for (uint32_t x = s.width / 2; x < s.width / 2 + 12; ++x) s.pixels[size_t(y) * s.width + x] ^= 0x80;
-        return std::vector<StreamSide>{s};
-    }();
+    static const std::vector<StreamSide> sides = Blotted(CarrierSheetSides(), {CarrierSheetSides().front().height / 2});
     return sides;
 }
 
@@ -140,18 +151,21 @@ const StreamLifeRegistration kRows([] {
         MakeOrderJob("DeskewCropContCarrierDuplexMerged", {2, 0x01, WholeSides({1, 2, 3, 4}), 0x01, CarrierSheetSides}));
 
     // Two jobs X and Y of one name: X analyses, Y analyses, X reads (refused: Y's analysis
-    // dropped X's side), Y reads (Y's own), Y reads again (read once).
+    // dropped X's side), Y reads (Y's own), Y reads again (read once). Y's pictures are X's
+    // but for a few bytes below the first line, which alone tell the two pages apart.
     constexpr Act A = Act::kAnalyse, R = Act::kRead, S = Act::kAnalyseAndRead;
     for (const auto& [engine, autoCrop] : {std::pair{"Plain", uint8_t(0x11)}, std::pair{"Carrier", uint8_t(0x01)}}) {
         const std::string prefix = std::string("DeskewCropCont") + engine;
         jobs.push_back(TwoJobsOfOneName(prefix + "SimplexTwoJobsOfOneName",
                                         {1, autoCrop, {{A, 1, 0, 0, 0}, {A, 1, 0, 0, 1}, {R, 1, 0, 0, 0},
-                                                       {R, 1, 0, 0, 1}, {R, 1, 0, 0, 1}}},
+                                                       {R, 1, 0, 0, 1}, {R, 1, 0, 0, 1}},
+                                         0, StreamSides, BlottedSides},
                                         {2, 4}));
         // The fronts in strips of 128 lines, the same strip of both; then Y's next strip.
         jobs.push_back(TwoJobsOfOneName(prefix + "DuplexStripsTwoJobsOfOneName",
                                         {2, autoCrop, {{A, 1, 0, 128, 0}, {A, 1, 0, 128, 1}, {R, 1, 0, 128, 0},
-                                                       {R, 1, 0, 128, 1}, {S, 1, 128, 128, 1}}},
+                                                       {R, 1, 0, 128, 1}, {S, 1, 128, 128, 1}},
+                                         0, StreamSides, BlottedSides},
                                         {2}));
     }
     // Two merged sheets whose pictures differ in a few bytes: X's rear read after Y's

@@ -3,7 +3,6 @@
 // record of a side as a feeder job gives it.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,28 +21,27 @@ struct StreamSide {
     std::vector<uint8_t> pixels;
 };
 
+// The canvas every feeder side is laid on, the size of the largest of the pages below
+// (a larger one would be cut to it): rows are planned (strips of a side) before any page
+// is rendered.
+constexpr uint32_t kSideWidth = 883, kSideLines = 1090;
+
 // Rendered once, on first use: the deskew family's pages on the black backing (every
-// fourth), small, at three skews, in gray.
+// fourth), small, at three skews, in gray, each on the canvas.
 inline const std::vector<StreamSide>& StreamSides()
 {
     static const std::vector<StreamSide> sides = [] {
-        std::vector<pelvox::synth::GeneratedPage> pages;
-        for (int index : {4, 8, 12}) pages.push_back(pelvox::synth::MakePage({pelvox::synth::Family::kDeskew, 7, index, true}));
-        uint32_t width = 0, height = 0;
-        for (const auto& p : pages) {
-            width = std::max(width, uint32_t(p.width));
-            height = std::max(height, uint32_t(p.height));
-        }
         std::vector<StreamSide> out;
-        for (const auto& p : pages) {
-            StreamSide s{width, height, uint16_t(p.dpi), 1, {}};
+        for (int index : {4, 8, 12}) {
+            const pelvox::synth::GeneratedPage p = pelvox::synth::MakePage({pelvox::synth::Family::kDeskew, 7, index, true});
+            StreamSide s{kSideWidth, kSideLines, uint16_t(p.dpi), 1, {}};
             const size_t given = p.colour ? 3 : 1;
             // A colour page's green; the backing goes on where the page ends.
-            s.pixels.resize(size_t(width) * height);
-            for (size_t y = 0; y < height; ++y)
-                for (size_t x = 0; x < width; ++x) {
+            s.pixels.resize(size_t(kSideWidth) * kSideLines);
+            for (size_t y = 0; y < kSideLines; ++y)
+                for (size_t x = 0; x < kSideWidth; ++x) {
                     const bool inside = y < size_t(p.height) && x < size_t(p.width);
-                    s.pixels[y * width + x] = p.pixels[(inside ? y * size_t(p.width) + x : 0) * given + given / 2];
+                    s.pixels[y * kSideWidth + x] = p.pixels[(inside ? y * size_t(p.width) + x : 0) * given + given / 2];
                 }
             out.push_back(std::move(s));
         }

@@ -1,4 +1,15 @@
 // The stream-life table: every registered job × every moment a stream's life can meet.
+//
+// The faults it exists for, each of which failed it when put back:
+// - a failed call: DeskewCropCont's undo not putting back the output image (the merged
+//   carrier rows); a JPEG crop page's hold freeing, inside the strip exports it runs, a
+//   block its own undo names again (a double free in the JpegCropCont rows); a JFIF strip
+//   whose block's coding could not be read for memory starting a block of its own, so the
+//   page came out in two;
+// - another export between two calls: one crop family's engine state not set aside for
+//   another's (30 of 31 rows);
+// - two jobs of one name: a held side matched to its page by the name, the record, or
+//   the record and first line alone.
 #include "tests/imagelib/exports/stream_life_table.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +91,12 @@ uint32_t SeedOf(const std::string& name)
     return h;
 }
 
+// The calls of a run that failed for memory, as the tail of a where.
+std::string Describe(const std::string& failures)
+{
+    return failures.empty() ? "" : " (after calls failing: " + failures + ")";
+}
+
 std::string Describe(const std::vector<std::string>& done)
 {
     std::string s;
@@ -104,6 +121,19 @@ class StreamLifeTable : public ::testing::TestWithParam<Case> {
 protected:
     const StreamJob& Job() const { return StreamLifeJobs()[GetParam().job]; }
 
+    // The uninterrupted job from its first call, with the allocations of each call counted.
+    void CountedReference()
+    {
+        OpenFreshLibrary();
+        std::unique_ptr<StreamRun> run = Job().start();
+        std::vector<StreamCall>& calls = references_[0];
+        for (int i = 0; i < Job().calls; ++i) {
+            ArmCall(0);
+            calls.push_back(run->Call(i));
+            allocations_.push_back(DisarmCall().allocations);
+        }
+    }
+
     // The uninterrupted job from call `from` on (a call that begins a stream, or any call
     // of a job whose calls each describe their stream whole).
     const std::vector<StreamCall>& Reference(int from)
@@ -124,12 +154,14 @@ protected:
     void TearDown() override { OpenFreshLibrary(); }
 
     std::map<int, std::vector<StreamCall>> references_;
+    std::vector<uint64_t> allocations_;  // of each call, when counted
 };
 
 TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
 {
     const StreamJob& job = Job();
     ASSERT_GT(job.calls, 0);
+    if (GetParam().moment == Moment::kFailedCall) CountedReference();
     const std::vector<StreamCall> ref = Reference(0);
     switch (GetParam().moment) {
     case Moment::kNone: {
@@ -142,39 +174,104 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
         OpenFreshLibrary();
         const std::optional<StreamCall> nothingHeld = job.start()->Fetch();
         int failedSomewhere = 0;
-        for (int i = 0; i < job.calls; ++i) {
-            if (!job.landsAt(i)) continue;
-            OpenFreshLibrary();
-            std::unique_ptr<StreamRun> counting = job.start();
-            for (int j = 0; j < i; ++j) counting->Call(j);
-            ArmCall(0);
-            counting->Call(i);
-            const uint64_t allocations = DisarmCall().allocations;
-            const uint64_t tries = std::min<uint64_t>(allocations, uint64_t(job.failedIndexesPerCall));
-            for (uint64_t t = 0; t < tries; ++t) {
-                // Spread over the call's allocations, the first and the last included.
-                const uint64_t at = tries == 1 ? 1 : 1 + t * (allocations - 1) / (tries - 1);
-                const std::string where = "call " + std::to_string(i) + " failing at allocation " + std::to_string(at);
+        enum class Failed { kOutOfMemory, kNeverCame, kWentOn };
+        // Call i of a run, failing at allocation `at`. Out of memory leaves the run at call
+        // i; otherwise it has gone on (or, after a call that coped, has been compared to its
+        // end and dropped).
+        auto fail = [&](std::unique_ptr<StreamRun>& run, int i, uint64_t at, const std::string& where) {
+            ArmCall(at);
+            const StreamCall failed = run->Call(i);
+            const failing::Tally tally = DisarmCall();
+            if (!tally.failed) {
+                EXPECT_EQ(failed, ref[size_t(i)]) << where << ", which never came";
+                return Failed::kNeverCame;
+            }
+            if (job.degraded && job.degraded(failed)) return Failed::kWentOn;
+            if (!IsOutOfMemory(failed)) {
+                // A call that copes with less memory answers as with memory.
+                EXPECT_EQ(failed, ref[size_t(i)]) << where;
+                ExpectRest(*run, i + 1, 0, where);
+                run.reset();
+                return Failed::kWentOn;
+            }
+            ++failedSomewhere;
+            // A failed call that begins a stream leaves nothing behind to fetch.
+            if (nothingHeld && job.begins(i)) {
+                EXPECT_EQ(*run->Fetch(), *nothingHeld) << where << ", fetched";
+            }
+            return Failed::kOutOfMemory;
+        };
+        // One run goes through the job. At a call a moment lands at, each allocation to fail
+        // fails in turn on it: a failed call leaves the stream as it was, so the next
+        // failure, and then the call with memory, are given on the same run. When the call
+        // given again makes other allocations than the call in a fresh job (a failure left
+        // something behind it reuses), those failures were not the fresh call's: each is
+        // given again from a fresh run, with the rest of the job after it, and so is every
+        // failure at the job's later calls.
+        std::unique_ptr<StreamRun> run;
+        int next = 0;          // the run's next call
+        std::string failures;  // the run's failed calls so far
+        auto runAt = [&](int i) -> StreamRun& {
+            if (!run || next > i) {
                 OpenFreshLibrary();
-                std::unique_ptr<StreamRun> run = job.start();
-                for (int j = 0; j < i; ++j) run->Call(j);
-                ArmCall(at);
-                const StreamCall failed = run->Call(i);
-                const failing::Tally tally = DisarmCall();
-                if (!tally.failed || (job.degraded && job.degraded(failed))) continue;
-                if (!IsOutOfMemory(failed)) {
-                    // A call that copes with less memory answers as with memory.
-                    EXPECT_EQ(failed, ref[size_t(i)]) << where;
-                    ExpectRest(*run, i + 1, 0, where);
+                run = job.start();
+                next = 0;
+                failures.clear();
+            }
+            for (; next < i; ++next) EXPECT_EQ(run->Call(next), ref[size_t(next)]) << "call " << next << Describe(failures);
+            return *run;
+        };
+        auto failFresh = [&](int i, const std::vector<uint64_t>& ats) {
+            for (const uint64_t at : ats) {
+                OpenFreshLibrary();
+                std::unique_ptr<StreamRun> fresh = job.start();
+                for (int j = 0; j < i; ++j) fresh->Call(j);
+                const std::string where =
+                    "call " + std::to_string(i) + " failing at allocation " + std::to_string(at) + " in a fresh run";
+                if (fail(fresh, i, at, where) == Failed::kOutOfMemory)
+                    ExpectRest(*fresh, i, 0, where + ", then given again");
+            }
+        };
+        bool freshRuns = false;
+        for (int i = 0; i < job.calls; ++i) {
+            const uint64_t allocations = allocations_[size_t(i)];
+            const uint64_t tries = job.landsAt(i) ? std::min<uint64_t>(allocations, uint64_t(job.failedIndexesPerCall)) : 0;
+            std::vector<uint64_t> ats;
+            // Spread over the call's allocations, the first and the last included.
+            for (uint64_t t = 0; t < tries; ++t) ats.push_back(tries == 1 ? 1 : 1 + t * (allocations - 1) / (tries - 1));
+            if (freshRuns) {
+                failFresh(i, ats);
+                continue;
+            }
+            bool failedHere = false, shifted = false;
+            // The last first: it fails after the most work, which an earlier failure's
+            // leftovers would change.
+            for (auto at = ats.rbegin(); at != ats.rend(); ++at) {
+                runAt(i);
+                const std::string where = "call " + std::to_string(i) + " failing at allocation " + std::to_string(*at);
+                const Failed outcome = fail(run, i, *at, where + Describe(failures));
+                if (outcome == Failed::kOutOfMemory) {
+                    failedHere = true;
+                    failures += (failures.empty() ? "" : ", ") + where;
                     continue;
                 }
-                ++failedSomewhere;
-                // A failed call that begins a stream leaves nothing behind to fetch.
-                if (nothingHeld && job.begins(i)) {
-                    EXPECT_EQ(*run->Fetch(), *nothingHeld) << where << ", fetched";
-                }
-                ExpectRest(*run, i, 0, where + ", then given again");
+                next = i + 1;
+                shifted = failedHere && outcome == Failed::kNeverCame;
+                if (shifted) break;
             }
+            if (next == i) {
+                StreamRun& again = runAt(i);
+                ArmCall(0);
+                const StreamCall answer = again.Call(i);
+                const uint64_t made = DisarmCall().allocations;
+                EXPECT_EQ(answer, ref[size_t(i)]) << "call " << i << Describe(failures);
+                shifted = failedHere && made != allocations;
+                next = i + 1;
+            }
+            if (!shifted) continue;
+            run.reset();
+            freshRuns = true;
+            failFresh(i, ats);
         }
         EXPECT_GT(failedSomewhere, 0) << "no call of the job failed for memory";
         break;
