@@ -16,6 +16,7 @@
 #include "backend/sane/status_mapping.h"
 #include "backend/sanei/sanei_debug.h"
 #include "pelvox/kept_descriptor.h"
+#include "pelvox/typed_name.h"
 
 namespace {
 
@@ -199,8 +200,12 @@ const ListedDevice* FindListedDevice(const char* name)
     // SANE's empty name: the first device.
     if (!*name)
         return g_pDeviceList[0] ? EntryOf(g_pDeviceList[0]) : nullptr;
+    using Choice = TypedNameChoice<SANE_Device*>;
+    Choice choice(name);
     for (SANE_Device** p = g_pDeviceList; *p; ++p)
-        if (std::strcmp((*p)->name, name) == 0)
-            return EntryOf(*p);
-    return nullptr;
+        choice.Offer(*p, {(*p)->name});
+    if (choice.Result() == Choice::Outcome::kAmbiguous)
+        DBG(1, "\"%s\" names %zu scanners with letter case ignored and none exactly\n", name,
+            choice.FoldedCount());
+    return choice.Result() == Choice::Outcome::kFound ? EntryOf(choice.Chosen()) : nullptr;
 }

@@ -35,6 +35,6 @@ void FreeDeviceList();
 SANE_Status AppendDevice(const char* name, const char* vendor, const char* model,
                          const char* type, const UsbIdentity& usb = {});
 
-// The entry whose name equals `name` exactly, the first entry for the empty name, or
-// null.
+// The entry `name` picks (pelvox/typed_name.h: equal byte for byte, else the one equal
+// with letter case ignored), the first entry for the empty name, or null.
 const ListedDevice* FindListedDevice(const char* name);

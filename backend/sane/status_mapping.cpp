@@ -43,7 +43,8 @@ SANE_Status QvApiCodeToSane(int64_t code)
         return SANE_STATUS_JAMMED;
     case -2014: case -2026: return SANE_STATUS_COVER_OPEN;
     case -2015: return SANE_STATUS_NO_DOCS;
-    case -2019: return SANE_STATUS_INVAL;
+    // No scanner, or a name that several scanners' names equal with letter case ignored.
+    case -2019: case -2046: return SANE_STATUS_INVAL;
     default: return SANE_STATUS_IO_ERROR;
     }
 }

@@ -21,7 +21,7 @@ long InitializeDeviceSteps(DWORD callerId, char* targetId, void* pHDevice)
     if (!pHDevice) return -MOKU_PARAMETER_CHECK_ERROR;
     if (targetId && AsciiCompareNoCase(targetId, "tcpip:", 6) == 0) AddInIPAddressList(targetId);
     DWORD dwHandle = 0;
-    if (!pManager->FindDeviceHandle(targetId, &dwHandle)) return -MOKU_NOT_FOUND_SCANNER;
+    if (const long lFound = pManager->FindDeviceHandle(targetId, &dwHandle); lFound != 0) return lFound;
     *static_cast<DWORD*>(pHDevice) = dwHandle;
     DbgPrintf(1, " *******> Get Device Handle = %d", dwHandle);
     CScannerManagerScannerItem* pItem = pManager->GetTargetScannerItem(dwHandle);

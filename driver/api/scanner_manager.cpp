@@ -12,6 +12,8 @@
 #include "driver/device/models/scanner.h"
 #include "driver/device/transport/usb_io.h"
 #include "driver/support/debug_log.h"
+#include "driver/support/status_codes.h"
+#include "pelvox/typed_name.h"
 #include "qv/qv_api.h"
 
 WORD& CScannerManager::CtrlID = gwDriverCtrlID;
@@ -199,20 +201,31 @@ CScannerManagerScannerItem* CScannerManager::GetTargetScannerItem(DWORD dwHandle
     return nullptr;
 }
 
-bool CScannerManager::FindDeviceHandle(const char* szName, DWORD* pdwHandle)
+long CScannerManager::FindDeviceHandle(const char* szName, DWORD* pdwHandle)
 {
-    bool blFound = false;
-    for (QvDrvDeviceHandleMapNode* pNode = pHandleMap; pNode && !blFound; pNode = pNode->pNext) {
-        // A name is the device's identity: two scanners of one model may have serial
-        // numbers that differ in letter case alone.
-        if (szName && std::strncmp(pNode->szName, szName, sizeof pNode->szName) != 0 &&
-            std::strncmp(pNode->szAlias, szName, sizeof pNode->szAlias) != 0)
-            continue;
-        *pdwHandle = pNode->dwHandle;
-        blFound = true;
+    using Choice = TypedNameChoice<const QvDrvDeviceHandleMapNode*>;
+    const QvDrvDeviceHandleMapNode* pFound = szName ? nullptr : pHandleMap;
+    long lResult = -MOKU_NOT_FOUND_SCANNER;
+    if (szName) {
+        // Names are often typed by hand; serial numbers of two scanners of one model may
+        // differ in letter case alone, and then only the exact name tells them apart.
+        Choice choice(szName);
+        for (const QvDrvDeviceHandleMapNode* pNode = pHandleMap; pNode; pNode = pNode->pNext)
+            choice.Offer(pNode, {FieldName(pNode->szName, sizeof pNode->szName),
+                                 FieldName(pNode->szAlias, sizeof pNode->szAlias)});
+        if (choice.Result() == Choice::Outcome::kFound) pFound = choice.Chosen();
+        if (choice.Result() == Choice::Outcome::kAmbiguous) {
+            DbgPrintf(1, "FindDeviceHandle: \"%s\" names %u devices with letter case ignored and none exactly",
+                      szName, static_cast<unsigned>(choice.FoldedCount()));
+            lResult = -MOKU_AMBIGUOUS_DEVICE_NAME;
+        }
     }
-    DbgPrintf(1, "FindDeviceHandle ret=%d", blFound);
-    return blFound;
+    if (pFound) {
+        *pdwHandle = pFound->dwHandle;
+        lResult = 0;
+    }
+    DbgPrintf(1, "FindDeviceHandle ret=%d", pFound != nullptr);
+    return lResult;
 }
 
 void CScannerManager::FillDeviceName(IoObject* pIoObject, CScanner* pScanner, char* szName)

@@ -65,8 +65,10 @@ public:
     void DeleteDeviceHandleMap();
     void RemoveFromDeviceHandleMap(DWORD dwHandle);
     CScannerManagerScannerItem* GetTargetScannerItem(DWORD dwHandle);
-    // A null name finds the first device; otherwise the name or alias, letter case ignored.
-    bool FindDeviceHandle(const char* szName, DWORD* pdwHandle);
+    // The handle of the device a name picks (pelvox/typed_name.h), of the first device for
+    // a null name: 0, -MOKU_NOT_FOUND_SCANNER, or -MOKU_AMBIGUOUS_DEVICE_NAME when the
+    // name equals several devices' with letter case ignored and none exactly.
+    long FindDeviceHandle(const char* szName, DWORD* pdwHandle);
     void FillDeviceName(IoObject* pIoObject, CScanner* pScanner, char* szName);
     // With *ppList null, a new list from the memory table; otherwise fills the caller's.
     // 0 or -MOKU_ALLOCATE_MEMORY_FAILED (the count then 0).

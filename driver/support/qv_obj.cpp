@@ -2,7 +2,7 @@
 // logs and returns codes as numbers.
 #include "qv/qv_obj.h"
 
-const QvErrorText QVObj::ErrorTable[32] = {
+const QvErrorText QVObj::ErrorTable[33] = {
     {0, "OK"},
     {-2000, "Driver Busy"},
     {-2001, "Scanner Busy"},
@@ -23,6 +23,7 @@ const QvErrorText QVObj::ErrorTable[32] = {
     {-2022, "end of page"},
     {-2023, "System error"},
     {-2024, "Write NVRAM error"},
+    {-2046, "Ambiguous device name"},
     {-2999, "unknow error"},
     {-3003, "Flatbed DRAM Error"},
     {-3004, "ADF DRAM Error"},

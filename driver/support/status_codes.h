@@ -46,6 +46,9 @@ enum MokuStatusCode {
     MOKU_LOGICAL_UNIT_ERROR = 2035,
     MOKU_ULTRASONIC_ERROR = 2036,
     MOKU_AFE_RW_TEST_ERROR = 2037,
+    // A device name that equals several devices' names with letter case ignored, and none
+    // exactly: no device is chosen.
+    MOKU_AMBIGUOUS_DEVICE_NAME = 2046,
     MOKU_UNKNOW_ERROR = 2999,
     MOKU_FB_HOME_SENSOR_ERR = 3001,
     MOKU_ADF_HOME_SENSOR_ERR = 3002,

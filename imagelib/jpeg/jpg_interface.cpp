@@ -213,15 +213,25 @@ void jpgWhitenLines(uint8_t* pImage, int64_t lBitsPerPixel, int64_t lRGBChannelS
     }
 }
 
+JpgQualityByte jpgQualityByteOf(int64_t lQuality)
+{
+    static const int32_t kSampling[8] = {0x20, 0x10, 0x30, 0x20, -1, -1, -1, -1};
+    return {20 + (78 * int32_t(lQuality & 15)) / 15, kSampling[(lQuality >> 4) & 7]};
+}
+
+JpgMcuSize jpgEncoderMcu(int64_t lQuality, int64_t lBitsPerPixel)
+{
+    const int32_t sampling = jpgQualityByteOf(lQuality).sampling;
+    return jpgEncodingMcu(sampling < 0 ? 0 : sampling, int32_t(lBitsPerPixel));
+}
+
 int64_t jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int64_t lCompactMode, int64_t lQuality,
                    int64_t lBitsPerPixel, int64_t lChannelSeq, int64_t lWidth, int64_t lHeight,
                    int64_t lBytesPerLine, int64_t lXResolution, int64_t lYResolution,
                    uint64_t* pulJFIFSize, int64_t* pStatus, const JpgStreamPlace& place)
 {
     JPG_LOG_STEP("In\n");
-    const int32_t quality = 20 + (78 * int32_t(lQuality & 15)) / 15;
-    static const int32_t kSampling[8] = {0x20, 0x10, 0x30, 0x20, -1, -1, -1, -1};
-    const int32_t sampling = kSampling[(lQuality >> 4) & 7];
+    const auto [quality, sampling] = jpgQualityByteOf(lQuality);
     if (lChannelSeq < 0 || lChannelSeq > 5) return fail(pStatus, SS_NOTSUPPORT, ERR_BADSCANMODE);
     if (!pStatus || !pulJFIFSize) {
         JPG_LOG_ERROR("Error!!Bad value\n");

@@ -4,6 +4,7 @@
 // Buffers handed out come from the library allocator; release them with FreeMemory.
 #pragma once
 
+#include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_stream.h"
 
 #include <cstdint>
@@ -54,6 +55,16 @@ int64_t jpgEncoder(const uint8_t* pImage, uint8_t** pJFIF, int64_t lCompactMode,
                    int64_t lBitsPerPixel, int64_t lChannelSeq, int64_t lWidth, int64_t lHeight,
                    int64_t lBytesPerLine, int64_t lXResolution, int64_t lYResolution,
                    uint64_t* pulJFIFSize, int64_t* pStatus, const JpgStreamPlace& place = {});
+
+// The core quality and sampling code a quality byte asks of jpgEncoder; sampling -1 for
+// a selector (4 to 7) it refuses.
+struct JpgQualityByte {
+    int32_t quality, sampling;
+};
+JpgQualityByte jpgQualityByteOf(int64_t lQuality);
+// The MCU jpgEncoder codes a raster of that depth in at that quality byte (8 x 8 for a
+// selector it refuses).
+JpgMcuSize jpgEncoderMcu(int64_t lQuality, int64_t lBitsPerPixel);
 
 // Header facts without decoding; every output after plHeight may be NULL.
 int64_t jpgGetJFIFImageInfo(const uint8_t* pJFIF, uint64_t ulJFIFSize, int64_t* plBitsPerPixel,

@@ -331,6 +331,32 @@ int32_t KZJPGJpegDecoder(int32_t* pnJPGImageId, uint8_t* pBuffer, int32_t lImgBi
                                  job->height, lBytesPerLine);
 }
 
+namespace {
+
+// Component c's sampling factors under a sampling code: component 0 from bits 0x20 (h)
+// and 0x10 (v), 1 from 0x08 and 0x04, 2 from 0x02 and 0x01.
+void samplingFactors(int32_t lJpgSampling, int c, int8_t* h, int8_t* v)
+{
+    const int shift = 2 * (2 - c);
+    *h = int8_t((lJpgSampling >> (shift + 1)) & 1 ? 2 : 1);
+    *v = int8_t((lJpgSampling >> shift) & 1 ? 2 : 1);
+}
+
+}  // namespace
+
+JpgMcuSize jpgEncodingMcu(int32_t lJpgSampling, int32_t bitsPerPixel)
+{
+    JpgMcuSize mcu{8, 8};
+    if (bitsPerPixel == 8) return mcu;
+    for (int c = 0; c < 3; ++c) {
+        int8_t h, v;
+        samplingFactors(lJpgSampling, c, &h, &v);
+        mcu.width = 8 * h > mcu.width ? 8 * h : mcu.width;
+        mcu.height = 8 * v > mcu.height ? 8 * v : mcu.height;
+    }
+    return mcu;
+}
+
 int32_t KZJPGJpegEncoder(int32_t* pnJPGImageId, int32_t lCompactMode, int32_t lJpgSampling,
                          int32_t lQuality, int32_t bitsPerPixel, int32_t channelSeq, int32_t width,
                          int32_t height, int32_t xResolution, int32_t yResolution)
@@ -381,22 +407,16 @@ int32_t KZJPGJpegEncoder(int32_t* pnJPGImageId, int32_t lCompactMode, int32_t lJ
         const int8_t slots[3] = {0, 1, 1};
         for (int c = 0; c < 3; ++c) {
             job->quantSlot[c] = job->dcSlot[c] = job->acSlot[c] = slots[c];
-            int shift = 2 * (2 - c);  // component 0: bits 0x20/0x10, 1: 0x08/0x04, 2: 0x02/0x01
-            job->h[c] = int8_t((lJpgSampling >> (shift + 1)) & 1 ? 2 : 1);
-            job->v[c] = int8_t((lJpgSampling >> shift) & 1 ? 2 : 1);
+            samplingFactors(lJpgSampling, c, &job->h[c], &job->v[c]);
         }
         tables = 2;
     }
-    int maxH = 1, maxV = 1;
+    const JpgMcuSize mcu = jpgEncodingMcu(lJpgSampling, bitsPerPixel);
+    job->mcuWidth = mcu.width;
+    job->mcuHeight = mcu.height;
     for (int c = 0; c < job->nf; ++c) {
-        maxH = job->h[c] > maxH ? job->h[c] : maxH;
-        maxV = job->v[c] > maxV ? job->v[c] : maxV;
-    }
-    job->mcuWidth = 8 * maxH;
-    job->mcuHeight = 8 * maxV;
-    for (int c = 0; c < job->nf; ++c) {
-        job->hUp[c] = int8_t(maxH / job->h[c]);
-        job->vUp[c] = int8_t(maxV / job->v[c]);
+        job->hUp[c] = int8_t(mcu.width / 8 / job->h[c]);
+        job->vUp[c] = int8_t(mcu.height / 8 / job->v[c]);
     }
     for (int t = 0; t < tables; ++t) {
         job->quant[t] = static_cast<JPGQuantTable*>(jpgAllocateRetry(sizeof(JPGQuantTable), kAllocZeroFill));

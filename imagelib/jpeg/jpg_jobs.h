@@ -41,6 +41,12 @@ int32_t KZJPGJpegDecoderStrip(int32_t* pnJPGImageId, uint8_t* pBuffer, int32_t l
                               int32_t lBytesPerLine, int32_t* pLinesDecoded = nullptr);
 int32_t KZJPGJpegDecoder(int32_t* pnJPGImageId, uint8_t* pBuffer, int32_t lImgBitsPerPixel,
                          int32_t lImgChannelSeq, int32_t lBytesPerLine);
+// The MCU of an encoding job opened with a sampling code (0, 16, 32 or 48) and a depth:
+// 8 x 8 for gray, else 8 times the largest horizontal and vertical sampling factors.
+struct JpgMcuSize {
+    int32_t width, height;
+};
+JpgMcuSize jpgEncodingMcu(int32_t lJpgSampling, int32_t bitsPerPixel);
 int32_t KZJPGJpegEncoder(int32_t* pnJPGImageId, int32_t lCompactMode, int32_t lJpgSampling,
                          int32_t lQuality, int32_t bitsPerPixel, int32_t channelSeq, int32_t width,
                          int32_t height, int32_t xResolution, int32_t yResolution);

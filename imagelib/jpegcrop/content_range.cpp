@@ -69,14 +69,14 @@ void measureBackground(const uint8_t* gray, int32_t width, int32_t n, int32_t xR
 
 int32_t jpgPositionHistogram(const uint8_t* image, int32_t bitsPerSample, int32_t channels, int32_t channelSeq,
                              int32_t width, int32_t pageHeight, int32_t bytesPerLine, int32_t xResolution,
-                             int32_t yResolution, int32_t y0, int32_t lines, int32_t distance, int32_t* columns,
-                             int32_t* lineCounts, int32_t* levels)
+                             int32_t yResolution, int32_t y0, int32_t lines, int32_t linesBelow, int32_t distance,
+                             int32_t* columns, int32_t* lineCounts, int32_t* levels)
 {
     JPG_LOG_INNER("In\n");
-    if (pageHeight - distance <= y0) return 1;
+    if (y0 >= pageHeight) return 1;
     if (!image || bitsPerSample != 8 || (channels != 1 && channels != 3 && channels != 4) || width < 1 ||
-        pageHeight < 1 || xResolution < 1 || yResolution < 1 || lines < 1 || distance < 1 || y0 < 0 ||
-        distance >= lines || int64_t(bytesPerLine) < int64_t(channels) * width || !columns || !lineCounts) {
+        pageHeight < 1 || xResolution < 1 || yResolution < 1 || lines < 1 || linesBelow < 0 || distance < 1 ||
+        y0 < 0 || int64_t(bytesPerLine) < int64_t(channels) * width || !columns || !lineCounts) {
         JPG_LOG_INNER("MSGOut: %d\n", -2);
         return -2;
     }
@@ -84,15 +84,18 @@ int32_t jpgPositionHistogram(const uint8_t* image, int32_t bitsPerSample, int32_
     const int32_t lookup = jpgGetRGBChannelSequence(channels, channelSeq, pos);
     if (lookup != JPGMsg_Ok) return lookup;
     if (y0 + lines > pageHeight) lines = pageHeight - y0;
-    uint8_t* gray = new (std::nothrow) uint8_t[size_t(lines) * size_t(width)];
+    // The lines below the strip that its last lines are compared with.
+    int32_t held = lines + (linesBelow < distance ? linesBelow : distance);
+    if (y0 + held > pageHeight) held = pageHeight - y0;
+    uint8_t* gray = new (std::nothrow) uint8_t[size_t(held) * size_t(width)];
     if (!gray) return JPGMsg_Memory;
-    for (int32_t y = 0; y < lines; ++y)
+    for (int32_t y = 0; y < held; ++y)
         grayLine(image + size_t(y) * size_t(bytesPerLine), channels, pos, width, gray + size_t(y) * size_t(width));
     const int32_t nRef = int32_t(0.05 * yResolution + 0.5);
     const bool useLevels = levels && nRef >= 1;
     if (useLevels && y0 == 0) measureBackground(gray, width, nRef < lines ? nRef : lines, xResolution, levels);
     for (int32_t l = 0; l < lines; ++l) {
-        const bool below = l < lines - distance;
+        const bool below = l < held - distance;
         if (!below && !useLevels) continue;
         const uint8_t* g = gray + size_t(l) * size_t(width);
         const uint8_t* d = below ? g + size_t(distance) * size_t(width) : nullptr;
@@ -160,10 +163,10 @@ bool ContentRangeDetector::start(int32_t width, int32_t height, int32_t xResolut
 }
 
 int32_t ContentRangeDetector::addStrip(const uint8_t* lines, int32_t channels, int32_t channelSeq,
-                                       int32_t bytesPerLine, int32_t y0, int32_t count)
+                                       int32_t bytesPerLine, int32_t y0, int32_t count, int32_t below)
 {
     return jpgPositionHistogram(lines, 8, channels, channelSeq, width_, height_, bytesPerLine, xRes_, yRes_, y0, count,
-                                settings_.halfWidth, columns(), lineCounts(), levels());
+                                below, settings_.halfWidth, columns(), lineCounts(), levels());
 }
 
 int32_t ContentRangeDetector::finish(ContentRect* rect)

@@ -21,12 +21,16 @@ int32_t detectContentRange(PageLines& page, const PageFormat& format, int32_t he
     const int32_t channels = format.bits / 8;
     const size_t stride = size_t(channels) * size_t(format.width);
     // Strips are gathered across segment ends, so every strip but the last has 128 lines.
-    uint8_t* strip = static_cast<uint8_t*>(jpgAllocateRetry(uint64_t(kStripLines) * stride));
+    // The next strip's first lines, which a strip's last lines are compared with, are
+    // read with it and stay in the buffer for the next strip.
+    const int32_t ahead = detector.linesBelowAStrip();
+    uint8_t* strip = static_cast<uint8_t*>(jpgAllocateRetry(uint64_t(kStripLines + ahead) * stride));
     if (!strip) return JPGMsg_Memory;
     int32_t result = 1;
+    int32_t have = 0;  // lines from y0 on in the buffer
     for (int32_t y0 = 0; y0 < height && result == 1; y0 += kStripLines) {
-        const int32_t want = height - y0 < kStripLines ? height - y0 : kStripLines;
-        int32_t have = 0;
+        const int32_t count = height - y0 < kStripLines ? height - y0 : kStripLines;
+        const int32_t want = height - y0 < count + ahead ? height - y0 : count + ahead;
         while (have < want) {
             const uint8_t* lines;
             const int32_t n = page.next(want - have, &lines);
@@ -39,7 +43,9 @@ int32_t detectContentRange(PageLines& page, const PageFormat& format, int32_t he
             result = page.failure() < 1 ? page.failure() : JPGMsg_DamagedData;
             break;
         }
-        result = detector.addStrip(strip, channels, format.channelSeq, int32_t(stride), y0, want);
+        result = detector.addStrip(strip, channels, format.channelSeq, int32_t(stride), y0, count, want - count);
+        have = want - count;
+        std::memmove(strip, strip + size_t(count) * stride, size_t(have) * stride);
     }
     jpgFree(strip);
     if (result < 1) {

@@ -1,6 +1,6 @@
 // The two walks of the content-range crop over a page's lines: the detection of the
-// content range in strips of 128 lines, and the hand-over of the range's lines to the
-// output.
+// content range in strips of 128 lines, each read with the lines below it that it is
+// compared with, and the hand-over of the range's lines to the output.
 #pragma once
 
 #include "imagelib/jpegcrop/content_range.h"

@@ -7,8 +7,10 @@
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/result_codes.h"
 #include "imagelib/jpegcrop/crop_coded_data.h"
+#include "imagelib/jpegcrop/crop_strip_coding.h"
 #include "veltro/jpeg_exports.h"
 #include "imagelib/jpeg/jpg_interface.h"
+#include "imagelib/jpeg/jpg_jobs.h"
 #include "imagelib/jpeg/jpg_log.h"
 #include "imagelib/jpeg/jpg_memory.h"
 #include "imagelib/jpeg/jpg_tables.h"
@@ -21,6 +23,7 @@ namespace {
 constexpr uint64_t kMinJpegStrip = 256;
 constexpr uint32_t kHeaderWindow = 2048;
 constexpr int64_t kMaxRestartMcus = 65535;
+constexpr int64_t kMaxFrameLines = 65535;  // the SOF0 height field is 16 bits wide
 constexpr int64_t kCompactLimitInches = 32;
 constexpr uint8_t kBatchQuality = 30;
 
@@ -32,6 +35,7 @@ struct JpegStrip : CropStreamHeader {
     uint32_t size;
     int64_t strips;     // restart intervals of the strip's own
     uint32_t dataEnd;   // the strip's end of image
+    CropStripCoding coding;
 };
 
 bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
@@ -45,6 +49,10 @@ bool readStrip(const uint8_t* p, uint64_t size, JpegStrip& s, Fail& f)
     s.data = p;
     s.size = uint32_t(size);
     if (!readCropStreamHeader(p, s.size, kHeaderWindow, &s, &f)) return false;
+    if (const int32_t r = readCropStripCoding(p, s.headerEnd, &s.coding); r != JPGMsg_Ok) {
+        f.msg = jpgGetKZMessage(r, &f.status);
+        return false;
+    }
     if (s.bits != 8 && s.bits != 24) {
         JPG_LOG_ERROR("Error!!Bad value: BitsPerPixel=%d\n", int32_t(s.bits));
         f = {SS_NOTSUPPORT, ERR_NOTSUPPORT};
@@ -103,6 +111,22 @@ JpgImage* lastBlock(JPGCrop& job)
     return b;
 }
 
+// Whether a strip's data decode under the block's header as under its own: the same
+// coding, the block's lines so far whole MCU rows of it (the strip's first MCU row is
+// the frame's next), and the strip within the block's restart interval. Reading the
+// block's coding can fail for memory: that fails the call, never a new block.
+bool decodesInBlock(const JpgImage& block, const JpegStrip& strip, bool& decodes, Fail& f)
+{
+    CropStripCoding coding;
+    if (const int32_t r = readCropStripCoding(block.pMemory, uint32_t(block.nHeaderSize), &coding); r != JPGMsg_Ok) {
+        f.msg = jpgGetKZMessage(r, &f.status);
+        return false;
+    }
+    decodes = coding.decoding == strip.coding.decoding && block.nLines % coding.mcuHeight == 0 &&
+              strip.mcus <= coding.restartInterval;
+    return true;
+}
+
 // Step 4: joins a strip of H lines to the job's last block or to a new one.
 bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t* raw, int64_t lines,
                  int64_t rawStep, Fail& f)
@@ -112,8 +136,14 @@ bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t*
     // it starts a block and seals it.
     bool fresh = !last || (jpeg && (jpeg->mcus > kMaxRestartMcus || jpeg->strips > 1)) || last->bSealed;
     // The last block is sealed once the strip has its room, so a strip short of memory
-    // leaves the blocks as they were.
+    // leaves the blocks as they were. A strip that would decode otherwise under the
+    // block's header starts a block under its own.
     bool seal = false;
+    if (!fresh && jpeg) {
+        bool decodes = false;
+        if (!decodesInBlock(*last, *jpeg, decodes, f)) return false;
+        if (!decodes) seal = fresh = true;
+    }
     if (!fresh && last->nStrips >= 1 && last->nLines / last->nStrips < lines) seal = fresh = true;
     if (!fresh && last->nLines + lines > kKZMaxBlockLines) seal = fresh = true;
 
@@ -165,6 +195,7 @@ bool appendStrip(uint8_t id, JPGCrop& job, const JpegStrip* jpeg, const uint8_t*
                 if (intervalFits) putWord(m + pos, uint32_t(jpeg->mcus));
                 block->nImageSize = int32_t(jpeg->headerEnd);
             }
+            block->nHeaderSize = block->nImageSize;
             block->nHeightPos = int32_t(jpeg->heightPos);
         } else {
             m[block->nImageSize - 1] = uint8_t(0xD0 + (block->nStrips - 1) % 8);
@@ -205,6 +236,9 @@ struct BatchOutput {
     uint8_t quality;
 };
 
+// The quality byte a batch is encoded at: the caller's for JFIF output, else the crop's.
+uint8_t batchQuality(const BatchOutput& out) { return out.jpegOut ? out.quality : kBatchQuality; }
+
 // Step 7: one batch of raw lines through the encoder and back in as a JPEG strip.
 bool encodeBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* lines, int64_t count, int64_t bits,
                  int64_t seq, int64_t width, int64_t step, int64_t xRes, int64_t yRes, int64_t compact, Fail& f)
@@ -223,7 +257,7 @@ bool encodeBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* lines, i
     ni.InImage.BytesPerLine = uint32_t(step);
     ni.InImage.XRes = uint16_t(xRes);
     ni.InImage.YRes = uint16_t(yRes);
-    const uint8_t quality = out.jpegOut ? out.quality : kBatchQuality;
+    const uint8_t quality = batchQuality(out);
     ni.OutImage.Gray.Compression = ni.OutImage.Color.Compression = 2;
     ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = quality;
     void* stream = nullptr;
@@ -247,7 +281,15 @@ bool encodeBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* lines, i
     return true;
 }
 
-int32_t batchLinesOf(int64_t width) { return int32_t(8 * (65535 / ((width + 7) / 8))); }
+// The lines of a batch: as many whole MCU rows of the coding it is encoded in as keep it
+// within 65535 blocks of 8 x 8 (so within the restart interval's 65535 MCUs) and within
+// a frame's height. A batch that ended inside an MCU row would be padded to its end,
+// and the next batch joined below the padding.
+int32_t batchLinesOf(int64_t width, int32_t mcuHeight)
+{
+    const int64_t lines = std::min<int64_t>(8 * (65535 / ((width + 7) / 8)), kMaxFrameLines);
+    return int32_t(lines / mcuHeight * mcuHeight);
+}
 
 // A raw line packed to tight 8-bit gray or 24-bit RGB, so that every line of a batch has
 // the same depth and stride whatever the strip it came from.
@@ -279,7 +321,7 @@ bool addToBatch(uint8_t* pbyId, const BatchOutput& out, const uint8_t* src, int6
         job->nImageWidth = int32_t(width);
         job->nImageWidthStep = int32_t(channels * width);
         job->nBufferLines = 0;
-        job->nBatchLines = batchLinesOf(width);
+        job->nBatchLines = batchLinesOf(width, jpgEncoderMcu(batchQuality(out), channels * 8).height);
         const uint64_t size = uint64_t(job->nBatchLines + 16) * uint64_t(job->nImageWidthStep);
         job->pLineBuffer = static_cast<uint8_t*>(jpgAllocateRetry(size));
         if (!job->pLineBuffer) {

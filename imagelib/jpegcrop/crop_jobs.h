@@ -29,6 +29,7 @@ struct JpgImage {
     int32_t nLines;
     int32_t nFirstStripLines;
     int32_t nHeightPos;        // offset of the SOF0 height field (JPEG blocks)
+    int32_t nHeaderSize;       // bytes of a JPEG block's header, SOI to the end of SOS
     JpgImage* pNext;
 };
 

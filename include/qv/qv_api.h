@@ -308,7 +308,9 @@ QV_FUNCTION(QVInitializeDriver, (DWORD callerId))
 // Always 0.
 QV_FUNCTION(QVTerminateDriver, (DWORD callerId))
 // -2005 (MOKU_PARAMETER_CHECK_ERROR) without a handle pointer; -2019 when no listed device
-// matches targetId; a device status when the device cannot be set up.
+// matches targetId; -2046 (MOKU_AMBIGUOUS_DEVICE_NAME) when targetId equals no device's
+// name byte for byte and several with letter case ignored (one such device is found);
+// a device status when the device cannot be set up.
 QV_FUNCTION(QVInitializeDevice, (DWORD callerId, char* targetId, void* pHDevice))
 // 0 before QVInitializeDriver; a device status.
 QV_FUNCTION(QVTerminateDevice, (DWORD callerId, void* pHDevice))

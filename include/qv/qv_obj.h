@@ -14,8 +14,8 @@ public:
     QVObj() : lLastStatusCode(0), dwReserved(0) {}
     ~QVObj() {}
 
-    // 32 rows; the row with code kErrorTableEnd and an empty text ends the table.
-    static const QvErrorText ErrorTable[32];
+    // 33 rows; the row with code kErrorTableEnd and an empty text ends the table.
+    static const QvErrorText ErrorTable[33];
     static constexpr int32_t kErrorTableEnd = 65535;
 
     int32_t lLastStatusCode;

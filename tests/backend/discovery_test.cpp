@@ -195,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ChoiceCase{"two scanners of one model, the later one first",
                    "device serial=AAA bus=1 address=2\n" SHEET(40) "device serial=BBB bus=1 address=3\n" SHEET(200),
-                   {{"libusb:001:003", SANE_STATUS_GOOD, "BBB", 200},
+                   // The later one by a name in other letters, which names it alone.
+                   {{"LIBUSB:001:003", SANE_STATUS_GOOD, "BBB", 200},
+                    {"libusb:001:02", SANE_STATUS_INVAL, nullptr, 0},
                     {"libusb:001:002", SANE_STATUS_GOOD, "AAA", 40}}},
         ChoiceCase{"one of each registered model between two of the first",
                    "device serial=AAA bus=1 address=2\n" SHEET(40)
@@ -226,6 +228,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "device serial=WITH bus=1 address=3\n" SHEET(200),
                    {{"libusb:001:003", SANE_STATUS_GOOD, "WITH", 200},
                     {"libusb:001:002", SANE_STATUS_GOOD, "NONE", 40}}},
+        // Another program holds the first scanner for a moment while the driver opens it
+        // (its second claim is busy), so that it is free when the driver opens the next:
+        // the next one's serial number, or its lack of one, must not take it.
+        ChoiceCase{"serial numbers that differ in letter case alone, the first held for a moment",
+                   "device serial=PVXCASE busy_claim=2 bus=1 address=2\n" SHEET(200)
+                   "device serial=pvxcase bus=1 address=3\n" SHEET(40),
+                   {{"libusb:001:003", SANE_STATUS_GOOD, "pvxcase", 40},
+                    {"libusb:001:002", SANE_STATUS_GOOD, "PVXCASE", 200}}},
+        ChoiceCase{"no serial number between two, the first held for a moment",
+                   "device serial=WITH1 busy_claim=2 bus=1 address=2\n" SHEET(40)
+                   "device serial=NONE serial_string=0 bus=1 address=3\n" SHEET(120)
+                   "device serial=WITH2 bus=1 address=4\n" SHEET(200),
+                   {{"libusb:001:003", SANE_STATUS_GOOD, "NONE", 120},
+                    {"libusb:001:004", SANE_STATUS_GOOD, "WITH2", 200},
+                    {"libusb:001:002", SANE_STATUS_GOOD, "WITH1", 40}}},
         // The driver finds a scanner by ids and serial number: of two alike it would
         // always open the first, so the second is refused rather than swapped.
         ChoiceCase{"two scanners with one serial number",

@@ -7,7 +7,8 @@
 // range under every source is one SANE allows; a field's row gives what its declaration
 // says its lie must (the honest page byte for byte, a page cut to the sheet, the page
 // buffer's refusal, a named status); the duplex record's rows, alone and in pairs with the
-// line bounds, resolutions and modes, give the honest device's pages or the job's refusal;
+// line bounds, resolutions and modes, give the honest device's pages or the job's refusal
+// for the reason its sizes name (the driver's log line, read in the row's own /tmp);
 // a fault in sense data the driver reads ends as it does in the fixed format, and one in
 // sense data it cannot read ends in the I/O error, never in a page handed out whole.
 // A declared sample of rows (Row::cancelRun, about one a group) runs once more with a
@@ -34,6 +35,7 @@
 #include "tests/backend/emulated_backend.h"
 #include "tests/backend/lying_fields.h"
 #include "tests/backend/option_rules.h"
+#include "tests/backend/private_driver_log.h"
 #include "tests/backend/row_bounds.h"
 #include "tests/child_runs/child_run.h"
 #include "tests/emulator/profile.h"
@@ -130,7 +132,24 @@ struct Outcome {
     bool pageCapped = false;                  // and of a page past the page buffer
     SANE_Int askedLines = -1;                 // the lines the page asked for before its start
     int pagesRead = 0;                        // read whole, of those asked
+    char refusal[160] = {};                   // why the driver refused the job, from its log
+    char noDriverLog[160] = {};               // why the driver's log could not be had
 };
+
+void CopyText(char (&field)[160], const std::string& text)
+{
+    std::snprintf(field, sizeof field, "%s", text.c_str());
+}
+
+// The reason of the driver's line "The job is refused: <reason> (sizes)", "" without one.
+std::string RefusalIn(const std::string& log)
+{
+    static const std::string kLine = "The job is refused: ";
+    const size_t at = log.find(kLine);
+    if (at == std::string::npos) return "";
+    const size_t from = at + kLine.size();
+    return log.substr(from, log.find_first_of("(\r\n", from) - from - 1);
+}
 
 std::string Describe(const Outcome& o)
 {
@@ -324,11 +343,14 @@ public:
     // in a child process, bounded in time and memory, and once more with a cancel while
     // it goes; the plain run's outcome.
     // once: run plainly only (a reference, or a row the cancel is not sampled on).
+    // driverLog: the outcome holds the driver's reason for refusing the job.
     Outcome Run(const std::string& profile, bool checkOptions, const std::function<void()>& choose, bool once = false,
-                int pages = 1)
+                int pages = 1, bool driverLog = false)
     {
         const auto body = [&](row_bounds::LateCancel& cancel) {
             Outcome out;
+            std::string why;
+            if (driverLog && !private_driver_log::SwitchOn(&why)) CopyText(out.noDriverLog, why);
             BackendLog log;
             out.open = OpenFirst(profile);
             if (out.open == SANE_STATUS_GOOD) {
@@ -354,6 +376,7 @@ public:
             out.pageCapped = log.Holds("is more than a page buffer holds");
             if (handle_) sane_pelvox_adv_close(handle_);
             handle_ = nullptr;
+            if (driverLog && !out.noDriverLog[0]) CopyText(out.refusal, RefusalIn(private_driver_log::Read()));
             return pelvox::child_runs::RecordBytes(out);
         };
         row_bounds::RowEnd end;
@@ -514,7 +537,9 @@ TEST_P(RoadLies, EndInTheHonestPagesOrTheRefusal)
     ASSERT_TRUE(Statable(profile, &why)) << "the emulator cannot state the road: " << why;
     SCOPED_TRACE(profile);
     const int pages = PagesOf(row);
-    const Outcome out = Run(profile, false, [this, &row] { ChooseRoad(row); }, !row.cancelRun, pages);
+    // The driver's log costs time: read only where the job may be refused.
+    const Outcome out =
+        Run(profile, false, [this, &row] { ChooseRoad(row); }, !row.cancelRun, pages, lying::MayBeRefused(row));
     RecordProperty("outcome", Describe(out));
     ASSERT_EQ(out.open, SANE_STATUS_GOOD);
     EXPECT_NE(out.end, SANE_STATUS_NO_MEM) << "a size the device stated sized an allocation";
@@ -525,12 +550,22 @@ TEST_P(RoadLies, EndInTheHonestPagesOrTheRefusal)
         return;
     }
     ASSERT_GT(out.askedLines, 0);
-    const lying::Sizing sizing = lying::DemuxSizing(row, uint64_t(out.askedLines));
+    std::vector<std::string> reasons;
+    const lying::Sizing sizing = lying::DemuxSizing(row, uint64_t(out.askedLines), &reasons);
     const bool refused = out.end == SANE_STATUS_UNSUPPORTED && out.bytes == 0;
     if (sizing == lying::Sizing::kRefused || (sizing == lying::Sizing::kEither && refused)) {
         EXPECT_TRUE(refused) << "not refused at the start: " << Describe(out) << " after " << out.bytes << " bytes";
+        // Refused by the bound its sizes pass, not by another that a wrong size reaches.
+        ASSERT_TRUE(lying::MayBeRefused(row)) << "the driver's log was not read";
+        if (out.noDriverLog[0]) {
+            std::printf("the refusal's reason is not checked: no driver log (%s)\n", out.noDriverLog);
+            return;
+        }
+        EXPECT_NE(std::find(reasons.begin(), reasons.end(), out.refusal), reasons.end())
+            << "refused for \"" << out.refusal << "\", not \"" << reasons.front() << "\"";
         return;
     }
+
     const Outcome& honest = HonestRoadPages(this, row);
     ASSERT_EQ(honest.pagesRead, pages) << "the honest device's pages: " << Describe(honest);
     EXPECT_EQ(out.pagesRead, pages) << "not the honest pages: " << Describe(out);

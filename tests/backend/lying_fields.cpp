@@ -358,18 +358,30 @@ std::vector<Row> DemuxPairRows()
     return rows;
 }
 
-Sizing DemuxSizing(const Row& row, uint64_t lines)
+Sizing DemuxSizing(const Row& row, uint64_t lines, std::vector<std::string>* reasons)
 {
     if (row.duplexMode < 1 || row.duplexMode > 3) return Sizing::kRuns;
     const uint64_t bound = std::max(1u, row.lineBound);
-    const auto refused = [&row, bound](uint64_t scanned) {
+    const auto refusal = [&row, bound](uint64_t scanned) -> const char* {
         const uint64_t page = (scanned + bound - 1) / bound * bound;
-        if (row.demux > page) return true;
+        if (row.demux > page) return kUnitPastThePage;
         // A transfer is whole pairs of units of whole line bounds.
-        return row.duplexMode != 3 && std::lcm(bound, uint64_t(row.demux)) > page + bound;
+        if (row.duplexMode != 3 && std::lcm(bound, uint64_t(row.demux)) > page + bound) return kTransferPastThePages;
+        return nullptr;
     };
-    const bool low = refused(lines), high = refused(lines + 2);
-    return low != high ? Sizing::kEither : low ? Sizing::kRefused : Sizing::kRuns;
+    const char* low = refusal(lines);
+    const char* high = refusal(lines + 2);
+    if (reasons)
+        for (const char* reason : {low, high})
+            if (reason) reasons->push_back(reason);
+    return !low != !high ? Sizing::kEither : low ? Sizing::kRefused : Sizing::kRuns;
+}
+
+bool MayBeRefused(const Row& row)
+{
+    const uint64_t lines = uint64_t(row.areaMm * row.dpi / 25.4);
+    return DemuxSizing(row, lines > 2 ? lines - 2 : 0) != Sizing::kRuns ||
+           DemuxSizing(row, lines + 2) != Sizing::kRuns;
 }
 
 std::vector<Row> FlatbedClaimRows()

@@ -100,10 +100,17 @@ std::vector<Row> DemuxPairRows();
 
 // What a de-multiplexed job of the row's unit and line bound gives on a page of `lines`
 // lines (the lines the page asks for, which the device may scan a line or two more of, and
-// pads to whole line bounds): a job whose transfer would be past both sides' pages, or
-// whose unit is longer than the page, is refused; any other scans the honest page.
+// pads to whole line bounds): a job whose unit is longer than the page, or whose transfer
+// would be past both sides' pages, is refused for that reason (the driver's log line
+// "The job is refused: <reason>"), the first that holds; any other scans the honest page.
+// *reasons: those a refusal may give.
 enum class Sizing { kRuns, kRefused, kEither };
-Sizing DemuxSizing(const Row& row, uint64_t lines);
+constexpr const char* kUnitPastThePage = "the device's de-multiplexing unit is longer than the page";
+constexpr const char* kTransferPastThePages =
+    "the device's line and de-multiplexing bounds make a transfer past both sides' pages";
+Sizing DemuxSizing(const Row& row, uint64_t lines, std::vector<std::string>* reasons = nullptr);
+// The row's job may be refused on the page its road asks for (a few lines either way).
+bool MayBeRefused(const Row& row);
 
 // Flatbed claims at base resolutions that make every unit an inch or half of one,
 // scanned whole on the flatbed.

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -38,8 +39,11 @@ long PeakResidentKb()
 
 void LateCancel::Arm(SANE_Handle handle)
 {
-    if (afterMs_ < 0 || !handle) return;
     Disarm();
+    armedAt_ = std::chrono::steady_clock::now();
+    pageMs_ = -1;
+    timing_ = true;
+    if (afterMs_ < 0 || !handle) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         armed_ = true;
@@ -63,6 +67,9 @@ void LateCancel::Disarm()
             cancelToEndMs_ =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent_).count();
     }
+    if (timing_ && pageMs_ < 0)
+        pageMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - armedAt_)
+                      .count();
     disarmed_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
@@ -71,7 +78,7 @@ RowEnd RunRow(const std::function<std::string(LateCancel&)>& body, int cancelAft
 {
     struct Head {
         long grownKb;
-        long long pageBytes, cancelToEndMs;
+        long long pageBytes, cancelToEndMs, pageMs;
         size_t failedLength;
     };
     const pelvox::child_runs::ChildOutcome outcome = pelvox::child_runs::RunInChild(
@@ -89,6 +96,7 @@ RowEnd RunRow(const std::function<std::string(LateCancel&)>& body, int cancelAft
                 cancel.Disarm();
                 head.pageBytes = cancel.PageBytes();
                 head.cancelToEndMs = cancel.CancelToEndMs();
+                head.pageMs = cancel.PageMs();
             }
             sane_pelvox_adv_exit();
             std::string failed;
@@ -110,6 +118,7 @@ RowEnd RunRow(const std::function<std::string(LateCancel&)>& body, int cancelAft
         end.grownKb = head.grownKb;
         end.pageBytes = head.pageBytes;
         end.cancelToEndMs = head.cancelToEndMs;
+        end.pageMs = head.pageMs;
         end.failures = outcome.record.substr(sizeof head, head.failedLength);
         end.record = outcome.record.substr(sizeof head + head.failedLength);
     }
@@ -130,8 +139,12 @@ RowEnd RunRowTwice(const std::function<std::string(LateCancel&)>& body)
 {
     const RowEnd plain = RunRow(body, -1);
     ExpectBounded(plain, "the row");
-    const RowEnd cancelled = RunRow(body, kCancelAfterMs);
-    ExpectBounded(cancelled, "the row with a sane_cancel after " + std::to_string(kCancelAfterMs) + " ms");
+    // A fixed moment would miss every page that ends sooner: that run would only repeat the
+    // first.
+    const int afterMs = plain.pageMs >= 0 ? static_cast<int>(std::min<long long>(kCancelAfterMs, plain.pageMs / 2))
+                                          : kCancelAfterMs;
+    const RowEnd cancelled = RunRow(body, afterMs);
+    ExpectBounded(cancelled, "the row with a sane_cancel after " + std::to_string(afterMs) + " ms");
     return plain;
 }
 

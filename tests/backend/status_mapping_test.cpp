@@ -31,7 +31,8 @@ TEST(StatusMapping, QvApiTable)
                  {-2013, SANE_STATUS_JAMMED},    {-2025, SANE_STATUS_JAMMED},
                  {-3101, SANE_STATUS_JAMMED},    {-2014, SANE_STATUS_COVER_OPEN},
                  {-2026, SANE_STATUS_COVER_OPEN}, {-2015, SANE_STATUS_NO_DOCS},
-                 {-2019, SANE_STATUS_INVAL},     {-2005, SANE_STATUS_IO_ERROR},
+                 {-2019, SANE_STATUS_INVAL},     {-2046, SANE_STATUS_INVAL},
+                 {-2005, SANE_STATUS_IO_ERROR},
                  // Feeder faults: next page not fed, pick-up roller, staple, skew.
                  {-3211, SANE_STATUS_JAMMED},    {-3208, SANE_STATUS_JAMMED},
                  {-2044, SANE_STATUS_JAMMED},    {-2033, SANE_STATUS_JAMMED},

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +15,9 @@
 
 // LeakSanitizer's check, when the program runs under it.
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+// The sanitizer's symbolizer, when the program runs under one.
+extern "C" void __sanitizer_symbolize_pc(void* pc, const char* format, char* out, size_t size)
+    __attribute__((weak));
 
 // The check runs after sane_exit, with no thread but the main one left. Thread-local
 // blocks are not scanned: this runtime's scan of those of loaded libraries reads a stale
@@ -65,6 +69,29 @@ int ThreadsAfterExit()
     return count;
 }
 
+// Each child's leak check symbolizes the stacks of the loader's blocks to match them with
+// the suppressions, and the symbolizer reads a library's debug information whole the
+// first time it is asked about it. Asked once here about every library loaded, the parent
+// hands what it read to every child, instead of each child reading it again.
+void ReadSymbolsBeforeTheFirstChild()
+{
+    static bool read = false;
+    if (read || !__sanitizer_symbolize_pc) return;
+    read = true;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X) || segment.p_memsz == 0) continue;
+                char text[256];
+                __sanitizer_symbolize_pc(reinterpret_cast<void*>(info->dlpi_addr + segment.p_vaddr), "%F %L", text,
+                                         sizeof text);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
 // Reads what a file descriptor holds until its end.
 std::string Drain(int fd)
 {
@@ -85,6 +112,7 @@ ChildOutcome RunInChild(const std::function<std::string()>& body, int boundSecon
         result.how = "no pipe";
         return result;
     }
+    ReadSymbolsBeforeTheFirstChild();
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {

@@ -188,6 +188,7 @@ void ApplyDevice(const Statement& s, DeviceProfile& d, int* repeat)
             while (std::getline(in, ep, ',')) if (!ep.empty()) d.endpoints.push_back(Endpoint(ep));
         } else if (k == "open") d.openError = UsbError(v);
         else if (k == "claim") d.claimError = UsbError(v);
+        else if (k == "busy_claim") d.busyClaim = static_cast<int>(Number(v));
         else if (k == "strings") d.stringError = UsbError(v);
         else if (k == "descriptor") d.descriptorError = UsbError(v);
         else if (k == "nvm") d.nvmVersion = static_cast<int>(Number(v));

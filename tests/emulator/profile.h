@@ -98,6 +98,7 @@ struct DeviceProfile {
     std::vector<EndpointLayout> endpoints{{0x81, 0x02}, {0x02, 0x02}, {0x83, 0x03}};
     int openError = 0;
     int claimError = 0;
+    int busyClaim = 0;        // this claim of the interface (1 the first) answers busy
     int stringError = 0;
     int descriptorError = 0;
     int nvmVersion = 2;

@@ -40,6 +40,7 @@ struct BusDevice {
     std::mutex mutex;
     int configuration = 0;
     libusb_device_handle* claimedBy = nullptr;
+    int claims = 0;  // claims asked for, answered or not
 };
 
 class UsbBus {

@@ -467,6 +467,11 @@ int libusb_claim_interface(libusb_device_handle* handle, int number)
     }
     if (number != 0) return LIBUSB_ERROR_NOT_FOUND;
     std::lock_guard<std::mutex> lock(d->mutex);
+    // Another program holds the device for that moment.
+    if (++d->claims == d->scanner.profile().busyClaim) {
+        Log(d, "usb-claim error=LIBUSB_ERROR_BUSY");
+        return LIBUSB_ERROR_BUSY;
+    }
     // Another open handle holding the interface keeps it, as the kernel does.
     if (d->claimedBy && d->claimedBy != handle) return LIBUSB_ERROR_BUSY;
     d->claimedBy = handle;

@@ -154,17 +154,15 @@ TEST_F(OpenSequence, HandlesFollowTheListingAndUnknownOnesAreRefused)
     std::vector<std::string> names = DeviceNames();
     ASSERT_EQ(names.size(), 127u);
     DWORD dwHandle = 0;
-    ASSERT_EQ(qv.InitializeDevice(kCallerId, const_cast<char*>("usb:0xFE11:0x0A01:SN-127"), &dwHandle), 0);
+    // A name in other letters finds the one device it names.
+    ASSERT_EQ(qv.InitializeDevice(kCallerId, const_cast<char*>("USB:0xfe11:0x0a01:sn-127"), &dwHandle), 0);
     EXPECT_EQ(dwHandle, 127u);
     ASSERT_EQ(qv.InitializeDevice(kCallerId, const_cast<char*>("usb:0xFE11:0x0A01:SN-3"), &dwHandle), 0);
     EXPECT_EQ(dwHandle, 3u);
 
     DWORD dwUnchanged = 77;
-    // A name is compared byte for byte: in other letters it names no device.
-    for (const char* szName : {"usb:0xFE11:0x0A01:SN-128", "USB:0xfe11:0x0a01:sn-127", "usb:0xFE11:0x0A01:sn-3"}) {
-        EXPECT_EQ(qv.InitializeDevice(kCallerId, const_cast<char*>(szName), &dwUnchanged), -2019) << szName;
-        EXPECT_EQ(dwUnchanged, 77u) << szName;
-    }
+    EXPECT_EQ(qv.InitializeDevice(kCallerId, const_cast<char*>("usb:0xFE11:0x0A01:SN-128"), &dwUnchanged), -2019);
+    EXPECT_EQ(dwUnchanged, 77u);
     EXPECT_EQ(qv.InitializeDevice(kCallerId, nullptr, nullptr), -2005);
     void* pAbility = nullptr;
     DWORD dwUnknown = 128;
@@ -188,6 +186,28 @@ TEST_F(OpenSequence, EqualIdsAreToldApartBySerial)
     EXPECT_EQ(dwHandle, 2u);
     EXPECT_TRUE(LogHas("SECOND cmd=E2"));
     EXPECT_FALSE(LogHas("FIRST cmd=E2"));
+}
+
+// Of two scanners whose serial numbers differ in letter case alone, each opens by its exact
+// name (the exchanges go to it), and a third spelling opens neither.
+TEST_F(OpenSequence, SerialsThatDifferInCaseAloneOpenByTheirExactNames)
+{
+    UseProfile("device serial=pvxcase\ndevice serial=PVXCASE\n");
+    ASSERT_EQ(qv.InitializeDriver(kCallerId), 0);
+    for (const char* szSerial : {"PVXCASE", "pvxcase"}) {
+        emu::ClearLog();
+        DWORD dwHandle = 0;
+        const std::string name = std::string("usb:0xFE11:0x0A01:") + szSerial;
+        ASSERT_EQ(qv.InitializeDevice(kCallerId, const_cast<char*>(name.c_str()), &dwHandle), 0) << szSerial;
+        EXPECT_EQ(dwHandle, szSerial[0] == 'p' ? 1u : 2u);
+        EXPECT_TRUE(LogHas(std::string(szSerial) + " cmd=E2")) << emu::Log();
+        EXPECT_FALSE(LogHas(std::string(szSerial[0] == 'p' ? "PVXCASE" : "pvxcase") + " cmd=")) << emu::Log();
+    }
+    emu::ClearLog();
+    DWORD dwUnchanged = 77;
+    EXPECT_EQ(qv.InitializeDevice(kCallerId, const_cast<char*>("usb:0xFE11:0x0A01:PvxCase"), &dwUnchanged), -2046);
+    EXPECT_EQ(dwUnchanged, 77u);
+    EXPECT_FALSE(LogHas(" cmd=")) << emu::Log();
 }
 
 TEST_F(OpenSequence, EndpointsDecideWhetherADeviceIsListed)

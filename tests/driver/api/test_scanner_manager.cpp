@@ -8,6 +8,7 @@
 #include "driver/api/scanner_manager.h"
 #include "driver/device/models/scanner.h"
 #include "driver/support/memory_table.h"
+#include "driver/support/status_codes.h"
 #include "tests/driver/device/fake_io.h"
 
 namespace {
@@ -28,7 +29,7 @@ protected:
     }
 
     // Adds a context for a USB device with this serial and gives it a handle.
-    bool AddDevice(const char* szSerial)
+    bool AddDevice(const char* szSerial, const char* szAlias = "")
     {
         QvDrvDeviceInformation record;
         std::memset(&record, 0, sizeof record);
@@ -43,6 +44,7 @@ protected:
         QvDrvDeviceHandleMapNode node;
         std::memset(&node, 0, sizeof node);
         node.pItem = pItem;
+        std::snprintf(node.szAlias, sizeof node.szAlias, "%s", szAlias);
         manager->FillDeviceName(pIo, pScanner, node.szName);
         if (manager->AddInDeviceHandleMap(&node)) return true;
         manager->DeleteItem(pItem);
@@ -55,8 +57,8 @@ protected:
 TEST_F(ManagerFixture, EmptyListFindsNothing)
 {
     DWORD dwHandle = 55;
-    EXPECT_FALSE(manager->FindDeviceHandle(nullptr, &dwHandle));
-    EXPECT_FALSE(manager->FindDeviceHandle("usb:0xFE11:0x0A01", &dwHandle));
+    EXPECT_EQ(manager->FindDeviceHandle(nullptr, &dwHandle), -MOKU_NOT_FOUND_SCANNER);
+    EXPECT_EQ(manager->FindDeviceHandle("usb:0xFE11:0x0A01", &dwHandle), -MOKU_NOT_FOUND_SCANNER);
     EXPECT_EQ(dwHandle, 55u);
     DEVLIST* pList = nullptr;
     DWORD dwCount = 9;
@@ -78,11 +80,11 @@ TEST_F(ManagerFixture, HandlesOneTo127InListingOrder)
     EXPECT_FALSE(AddDevice("SN128"));
     EXPECT_EQ(manager->GetItemCount(), 127u);
     DWORD dwHandle = 0;
-    ASSERT_TRUE(manager->FindDeviceHandle(nullptr, &dwHandle));
+    ASSERT_EQ(manager->FindDeviceHandle(nullptr, &dwHandle), 0);
     EXPECT_EQ(dwHandle, 1u);
-    ASSERT_TRUE(manager->FindDeviceHandle("usb:0xFE11:0x0A01:SN127", &dwHandle));
+    ASSERT_EQ(manager->FindDeviceHandle("USB:0xfe11:0x0a01:sn127", &dwHandle), 0);
     EXPECT_EQ(dwHandle, 127u);
-    ASSERT_TRUE(manager->FindDeviceHandle("usb:0xFE11:0x0A01:SN042", &dwHandle));
+    ASSERT_EQ(manager->FindDeviceHandle("usb:0xFE11:0x0A01:SN042", &dwHandle), 0);
     EXPECT_EQ(dwHandle, 42u);
     EXPECT_EQ(manager->GetTargetScannerItem(42)->DeviceRecord.szSerialNumber, std::string("SN042"));
     EXPECT_EQ(manager->GetTargetScannerItem(0), nullptr);
@@ -92,31 +94,38 @@ TEST_F(ManagerFixture, HandlesOneTo127InListingOrder)
     manager->RemoveFromDeviceHandleMap(5);
     EXPECT_EQ(manager->GetTargetScannerItem(5), nullptr);
     ASSERT_TRUE(AddDevice("SNNEW"));
-    ASSERT_TRUE(manager->FindDeviceHandle("usb:0xFE11:0x0A01:SNNEW", &dwHandle));
+    ASSERT_EQ(manager->FindDeviceHandle("usb:0xFE11:0x0A01:SNNEW", &dwHandle), 0);
     EXPECT_EQ(dwHandle, 5u);
     manager->DeleteAllItem();
     ASSERT_TRUE(AddDevice("AGAIN"));
-    ASSERT_TRUE(manager->FindDeviceHandle(nullptr, &dwHandle));
+    ASSERT_EQ(manager->FindDeviceHandle(nullptr, &dwHandle), 0);
     EXPECT_EQ(dwHandle, 1u);
 }
 
-// A name finds the device it names, byte for byte: serial numbers that differ in letter
-// case alone are two devices, a device without one is named without it, and a name in
-// other letters names none.
-TEST_F(ManagerFixture, ANameFindsTheDeviceItNamesByteForByte)
+// A name or alias equal byte for byte picks its device; else the one device whose name
+// or alias equals it with letter case ignored; several such and none exact pick none.
+// Serial numbers that differ in letter case alone are two devices, each named exactly.
+TEST_F(ManagerFixture, ANamePicksTheDeviceItEqualsExactlyOrAloneInAnyCase)
 {
-    for (const char* serial : {"pvxcase", "PVXCASE", "", "PvxCase"}) ASSERT_TRUE(AddDevice(serial)) << serial;
+    for (const char* serial : {"pvxcase", "PVXCASE", "", "Solo"})
+        ASSERT_TRUE(AddDevice(serial, *serial == 'S' ? "Front-Desk" : "")) << serial;
+    constexpr long kNone = -MOKU_NOT_FOUND_SCANNER, kAmbiguous = -MOKU_AMBIGUOUS_DEVICE_NAME;
     const struct {
         const char* name;
+        long result;
         DWORD handle;  // 0: none
     } rows[] = {
-        {"usb:0xFE11:0x0A01:pvxcase", 1}, {"usb:0xFE11:0x0A01:PVXCASE", 2},  {"usb:0xFE11:0x0A01", 3},
-        {"usb:0xFE11:0x0A01:PvxCase", 4}, {"usb:0xFE11:0x0A01:pVXCASE", 0},  {"USB:0xfe11:0x0a01:pvxcase", 0},
-        {"usb:0xFE11:0x0A01:pvxcas", 0},  {"usb:0xFE11:0x0A01:pvxcase:", 0}, {"usb:0xfe11:0x0a01", 0},
+        {"usb:0xFE11:0x0A01:pvxcase", 0, 1},   {"usb:0xFE11:0x0A01:PVXCASE", 0, 2},
+        {"usb:0xFE11:0x0A01:PvxCase", kAmbiguous, 0}, {"USB:0xfe11:0x0a01:pvxCASE", kAmbiguous, 0},
+        {"usb:0xFE11:0x0A01", 0, 3},           {"usb:0xfe11:0x0a01", 0, 3},
+        {"usb:0xFE11:0x0A01:Solo", 0, 4},      {"USB:0XFE11:0X0A01:SOLO", 0, 4},
+        {"Front-Desk", 0, 4},                  {"FRONT-desk", 0, 4},
+        {"usb:0xFE11:0x0A01:pvxcas", kNone, 0}, {"usb:0xFE11:0x0A01:pvxcase:", kNone, 0},
+        {"usb:0xFE11:0x0A01:Solo ", kNone, 0}, {"Front-Des", kNone, 0},
     };
     for (const auto& row : rows) {
         DWORD dwHandle = 0;
-        EXPECT_EQ(manager->FindDeviceHandle(row.name, &dwHandle), row.handle != 0) << row.name;
+        EXPECT_EQ(manager->FindDeviceHandle(row.name, &dwHandle), row.result) << row.name;
         EXPECT_EQ(dwHandle, row.handle) << row.name;
     }
 }

@@ -296,22 +296,32 @@ TEST(JobBounds, TransfersPastBothSidesPagesAreRefused)
 
 namespace {
 
-// Sizes made of the device's words past 32 bits: each is refused or holds its whole value,
-// never a wrapped one that passes the sheet's bounds.
+// Sizes made of the device's words past 32 bits: each is refused for the bound its whole
+// value passes, never wrapped into one that passes that bound (and is refused by another,
+// or not at all).
 TEST(JobBounds, DeviceWordsPastThirtyTwoBitsAreRefusedNotWrapped)
 {
+    constexpr const char* kUnitPastThePage = "the device's de-multiplexing unit is longer than the page";
+    constexpr const char* kPastThePages =
+        "the device's line and de-multiplexing bounds make a transfer past both sides' pages";
+    constexpr const char* kPastOneRead = "the device's bounds make a transfer past what one read carries";
     struct Case {
         const char* name;
         DWORD dwPixels, dwBits, dwLines, dwLineBound, dwUnitLines, dwMode;
+        const char* reason;
     };
     const Case cases[] = {
         // Colour at 600 dpi over the width: a pair of 151 x 1000 lines is 4.6 GB.
-        {"colour line bound 151, unit 1000", 5100, 24, 1057, 151, 1000, 1},
-        {"the same in mode 2", 5100, 24, 1057, 151, 1000, 2},
-        {"gray line bound 255, unit 65521", 10200, 8, 66000, 255, 65521, 1},
+        {"colour line bound 151, unit 1000", 5100, 24, 1057, 151, 1000, 1, kPastThePages},
+        {"the same in mode 2", 5100, 24, 1057, 151, 1000, 2, kPastThePages},
+        {"gray line bound 255, unit 65521", 10200, 8, 66000, 255, 65521, 1, kPastThePages},
         // A unit of lines whose bytes pass 32 bits, on a page longer still.
-        {"unit of 65535 lines of 98304 bytes", 32768, 24, 70000, 1, 65535, 3},
-        {"unit of 65535 lines in mode 1", 32768, 24, 70000, 1, 65535, 1},
+        {"unit of 65535 lines of 98304 bytes", 32768, 24, 70000, 1, 65535, 3, kPastOneRead},
+        {"unit of 65535 lines in mode 1", 32768, 24, 70000, 1, 65535, 1, kPastOneRead},
+        // The unit's bytes alone pass 32 bits, and the page of 2.9 GB is shorter: in 32
+        // bits the unit would be 2.1 GB, within the page.
+        {"unit of 65535 lines past a page of 30000", 32768, 24, 30000, 1, 65535, 1, kUnitPastThePage},
+        {"the same in mode 3", 32768, 24, 30000, 1, 65535, 3, kUnitPastThePage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,7 +337,9 @@ TEST(JobBounds, DeviceWordsPastThirtyTwoBitsAreRefusedNotWrapped)
         TransferSizes transfer;
         const char* szRefused = ComputeTransferSizes(d, in, &transfer);
         if (!szRefused) szRefused = TransferPastTheSheet(d, in, pages.llDevicePage, transfer.transfer);
-        EXPECT_NE(szRefused, nullptr) << "a transfer of " << transfer.transfer.Value() << " bytes passed";
+        ASSERT_NE(szRefused, nullptr) << "a transfer of " << transfer.transfer.Value() << " bytes passed";
+        EXPECT_STREQ(szRefused, c.reason) << "unit " << in.deMuxUnit.Value() << " bytes, transfer "
+                                          << transfer.transfer.Value() << " bytes";
     }
 }
 

@@ -65,37 +65,6 @@ ClaimDecode decodeClaimed(const Bytes& s, int64_t strip = 0)
     return d;
 }
 
-// Where the scan data lies: from behind the start-of-scan segment to the end marker.
-struct ScanLayout {
-    size_t frame, scan, data, end;
-};
-
-ScanLayout layoutOf(const Bytes& s)
-{
-    ScanLayout l{findMarker(s, 0xC0), findMarker(s, 0xDA), 0, s.size()};
-    l.data = l.scan + 2 + ((size_t(s[l.scan + 2]) << 8) | s[l.scan + 3]);
-    for (size_t i = l.data; i + 1 < s.size(); ++i)
-        if (s[i] == 0xFF && s[i + 1] == 0xD9) return l.end = i, l;
-    return l;
-}
-
-// Bytes of coded data the scan holds: its bytes but the restart markers and the zero
-// behind each FF of the data.
-uint64_t codedBytes(const Bytes& s)
-{
-    const ScanLayout l = layoutOf(s);
-    uint64_t n = 0;
-    for (size_t i = l.data; i < l.end; ++i) {
-        if (s[i] == 0xFF && i + 1 < l.end && s[i + 1] >= 0xD0 && s[i + 1] <= 0xD7) {
-            ++i;
-            continue;
-        }
-        ++n;
-        if (s[i] == 0xFF && i + 1 < l.end && s[i + 1] == 0x00) ++i;
-    }
-    return n;
-}
-
 // What may stand around a stream's scan and must not count as its data: bytes after
 // the end marker, or comment or application segments before the scan.
 struct ScanFiller {

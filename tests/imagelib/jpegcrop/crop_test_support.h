@@ -18,15 +18,15 @@ namespace croptest {
 using jpegtest::Bytes;
 using jpegtest::Image;
 
-// Lines [y0, y0 + lines) of the picture as one JFIF stream (quality byte 0x0A).
-inline Bytes encodeLines(const Image& img, int y0, int lines, int dpi = 200)
+// Lines [y0, y0 + lines) of the picture as one JFIF stream (the encoder's quality byte).
+inline Bytes encodeLines(const Image& img, int y0, int lines, int dpi = 200, int64_t quality = 0x0A)
 {
     const int64_t bits = img.channels * 8;
     const int64_t stride = int64_t(img.width) * img.channels;
     uint8_t* out = nullptr;
     uint64_t size = 0;
     int64_t status = 0;
-    jpgEncoder(img.pixels.data() + y0 * stride, &out, 0, 0x0A, bits, img.channels == 1 ? 0 : 1, img.width, lines,
+    jpgEncoder(img.pixels.data() + y0 * stride, &out, 0, quality, bits, img.channels == 1 ? 0 : 1, img.width, lines,
                stride, dpi, dpi, &size, &status);
     Bytes stream(out, out + size);
     FreeMemory(out);

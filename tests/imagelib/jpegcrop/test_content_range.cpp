@@ -45,7 +45,7 @@ TEST(ContentRangeDetection, BackgroundReferenceFromTheSideBands)
             page[size_t(y * w + 50)] = uint8_t(c.probe);
         }
         std::vector<int32_t> columns(w), lines(h), levels(w);
-        ASSERT_EQ(jpgPositionHistogram(page.data(), 8, 1, 0, w, h, w, 10, 20, 0, h, 1, columns.data(), lines.data(),
+        ASSERT_EQ(jpgPositionHistogram(page.data(), 8, 1, 0, w, h, w, 10, 20, 0, h, 0, 1, columns.data(), lines.data(),
                                        levels.data()),
                   1);
         EXPECT_EQ(levels[50] != -1, c.probeIsBackground) << c.rightBand << " " << c.probe;
