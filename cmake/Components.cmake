@@ -36,6 +36,8 @@ function(pelvox_link_whole target)
   endif()
 endfunction()
 
+include(TestCompile)
+
 # pelvox_gtest(NAME SOURCES ... LIBS ... [ENTRIES n | EACH_CASE] [PROPERTIES ...]): one GoogleTest
 # binary registered with CTest.
 # Its cases run with a PATH that finds no program: a program a test runs comes from where
@@ -48,22 +50,17 @@ endfunction()
 # EACH_CASE registers an entry per case, named as GoogleTest names it (a parameterised
 # case by its table's name generator), for binaries whose cases each run long, so that
 # they run side by side. Every binary is listed for the check that names every case.
-# Its sources compile in batches (a unity build) and unoptimised: a test source spends
-# most of its compile in the headers it shares with its neighbours and in optimising code
-# that runs once, and the build is most of CI's time on a small machine; the code under
-# test keeps the build's flags. OWN_UNIT names the sources among them that define a name
-# another source defines too, compiled on their own.
+# Its sources compile as cmake/TestCompile.cmake says, in batches (a unity build); OWN_UNIT
+# names the sources among them that define a name another source defines too, compiled on
+# their own.
 function(pelvox_gtest name)
   cmake_parse_arguments(T "EACH_CASE" "ENTRIES" "SOURCES;LIBS;PROPERTIES;OWN_UNIT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
-  # Each source of a batch is an included file to the compiler, which then warns of any
-  # type that holds one of the source's own.
-  target_compile_options(${name} PRIVATE -O0 -Wno-subobject-linkage)
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  pelvox_test_compile(${name})
   if(T_OWN_UNIT)
     set_source_files_properties(${T_OWN_UNIT} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
   set(no_program_path "PATH=set:${CMAKE_BINARY_DIR}/no-program-on-the-path")
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/gtest_binaries/${name} CONTENT "$<TARGET_FILE:${name}>\n")
   if(T_EACH_CASE)

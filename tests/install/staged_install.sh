@@ -5,8 +5,8 @@
 #       configures, builds and installs; the backend and its dll.d entry go under the
 #       prefix too, and a trial install refuses any file outside WORK. Keeps the
 #       manifest as WORK/manifest. The objects that do not hold the folders come from the
-#       build OBJECTS_FROM where it has them (reuse_objects.sh); LAUNCHER, where given,
-#       compiles the others.
+#       build OBJECTS_FROM (a build of the Unix Makefiles generator) where it has them
+#       (reuse_objects.sh); LAUNCHER, where given, compiles the others.
 #   staged_install.sh layout WORK FILE...
 #       the prefix holds exactly FILE... (paths below it), and the manifest lists them.
 #   staged_install.sh scan WORK DRIVER_SUBDIR MODEL...
@@ -40,12 +40,13 @@ build)
   shift 3
   rm -rf "$prefix" "$work/destdir" "$manifest"
   mkdir -p "$work/build"
-  launch="sh;$(cd "$(dirname "$0")" && pwd -P)/reuse_objects.sh;$objects_from;$(cd "$work/build" && pwd -P)"
-  [ -z "$launcher" ] || launch="$launch;$launcher"
+  # The launcher is always given, empty without one, so that a kept build folder does not
+  # go on with the launcher of an earlier run.
   cmake -S "$source_dir" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DPELVOX_SANE_BACKEND_DIR="$prefix/lib/sane" -DPELVOX_SANE_DLL_D_DIR="$prefix/etc/sane.d/dll.d" \
     -DPELVOX_BUILD_TESTS=OFF -DPELVOX_BUILD_BENCH=OFF \
-    -DCMAKE_C_COMPILER_LAUNCHER="$launch" -DCMAKE_CXX_COMPILER_LAUNCHER="$launch" "$@"
+    -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" "$@"
+  sh "$(dirname "$0")/reuse_objects.sh" "$objects_from" "$(cd "$work/build" && pwd -P)"
   cmake --build "$work/build" -j "${PELVOX_STAGED_BUILD_JOBS:-4}"
   # A trial into a DESTDIR first: nothing may land outside WORK, whatever the arguments.
   DESTDIR=$work/trial cmake --install "$work/build" >/dev/null
