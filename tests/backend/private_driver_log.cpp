@@ -1,7 +1,9 @@
 // The driver's log in a child's own /tmp (see private_driver_log.h).
 #include "tests/backend/private_driver_log.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -33,6 +35,40 @@ bool Fail(std::string* why, const char* step)
     return false;
 }
 
+// Puts every entry of the old /tmp (open as `old`) but the log folder back into the new
+// one, each bound to its old self, so that a build or clone under /tmp stays reachable.
+// An entry that cannot be bound (another user's, gone meanwhile) is left out.
+bool KeepOldEntries(int old, const std::string& logName, std::string* why)
+{
+    DIR* dir = fdopendir(old);
+    if (!dir) {
+        close(old);
+        return Fail(why, "the old /tmp");
+    }
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        struct stat st;
+        if (name == "." || name == ".." || name == logName || fstatat(old, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const std::string to = "/tmp/" + name;
+        if (S_ISLNK(st.st_mode)) {
+            char target[PATH_MAX];
+            const ssize_t n = readlinkat(old, e->d_name, target, sizeof target - 1);
+            if (n >= 0 && symlink(std::string(target, size_t(n)).c_str(), to.c_str()) != 0) unlink(to.c_str());
+            continue;
+        }
+        const bool made = S_ISDIR(st.st_mode) ? mkdir(to.c_str(), 0700) == 0 : WriteText(to, "");
+        const std::string from = "/proc/self/fd/" + std::to_string(old) + "/" + name;
+        if (!made || mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0) continue;
+        if (S_ISDIR(st.st_mode))
+            rmdir(to.c_str());
+        else
+            unlink(to.c_str());
+    }
+    closedir(dir);
+    return true;
+}
+
 }  // namespace
 
 bool SwitchOn(std::string* why)
@@ -50,7 +86,14 @@ bool SwitchOn(std::string* why)
                       WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
         return Fail(why, "the user namespace's maps");
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return Fail(why, "a private mount tree");
-    if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) return Fail(why, "a /tmp of its own");
+    const int old = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (old < 0) return Fail(why, "the old /tmp");
+    if (mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
+        close(old);
+        return Fail(why, "a /tmp of its own");
+    }
+    const std::string logName = kFolder.substr(5, kFolder.find('/', 5) - 5);
+    if (!KeepOldEntries(old, logName, why)) return false;
     if (mkdir(kFolder.c_str(), 0700) != 0) return Fail(why, "the log folder");
     if (!WriteText(kFolder + "Debug.conf", "DebugLevel 1\nBufferedLog 1\n")) return Fail(why, "Debug.conf");
     return true;

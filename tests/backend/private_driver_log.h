@@ -1,5 +1,6 @@
 // The driver's own log for a row run in a child process (tests/child_runs): the child
-// takes a /tmp of its own (a mount namespace) and switches the driver's log on in the log
+// takes a /tmp of its own (a mount namespace; what the old one held but the log folder is
+// bound into it, so a build under /tmp still runs) and switches the driver's log on in the log
 // folder there, so that the row reads what the driver logged, such as why it refused a
 // job, while every other program on the machine sees no log folder and no log.
 #pragma once
