@@ -16,7 +16,7 @@
 namespace resolution_sample {
 
 constexpr DWORD kSampleEvery = 6;
-constexpr unsigned long kDefaultSeed = 121;
+constexpr unsigned long kDefaultSeed = 7;
 
 inline unsigned long Seed()
 {
