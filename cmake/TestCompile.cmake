@@ -17,7 +17,8 @@ function(pelvox_test_flags target)
   # Each source of a batch is an included file to the compiler, which then warns of any
   # type that holds one of the source's own.
   target_compile_options(${target} PRIVATE -O0 -Wno-subobject-linkage)
-  target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gmock Threads::Threads
+    pelvox_leak_check_defaults)
 endfunction()
 
 # The header is made by a program of its own with the tests' flags (a compiler takes a

@@ -19,24 +19,6 @@ extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 extern "C" void __sanitizer_symbolize_pc(void* pc, const char* format, char* out, size_t size)
     __attribute__((weak));
 
-// The check runs after sane_exit, with no thread but the main one left. Thread-local
-// blocks are not scanned: this runtime's scan of those of loaded libraries reads a stale
-// block address now and then and crashes. So what only the test framework's thread-local
-// records hold is no loss, nor the message of a failed dlopen that the C library keeps
-// for dlerror per thread; nor are the loader's global scope, grown by the front end's own
-// global load of the stand-in libusb, and its lists of a library's dependencies: none is
-// memory of the project's.
-extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:add_to_global_resize\n"
-           "leak:_dl_map_object_deps\n"
-           "leak:_dlerror_run\n"
-           "leak:_dl_exception_create\n"
-           "leak:testing::internal::UnitTestImpl::GetTestPartResultReporterForCurrentThread\n"
-           "leak:testing::internal::ThreadLocal\n";
-}
-
 namespace pelvox::child_runs {
 namespace {
 
