@@ -335,8 +335,9 @@ TEST_F(SaneRules, EveryReadLengthHandsOutThePageWhole)
             ASSERT_GE(length, 0);
             ASSERT_LE(length, max);
             got.insert(got.end(), block.begin(), block.begin() + length);
-            if (st == SANE_STATUS_EOF)
+            if (st == SANE_STATUS_EOF) {
                 EXPECT_EQ(got.size(), pages[k].size()) << "end of file after " << got.size() << " bytes";
+            }
         }
         EXPECT_TRUE(got == pages[k]) << "the bytes handed out differ from the page";
         for (int max : {0, 1, pageBytes}) {

@@ -479,7 +479,9 @@ TEST(PipeStall, BothSidesWaitingForWhatTheOtherCannotGiveFailThePipe)
         pipe.SetMaximumPageCount(1);
         for (unsigned i = 0; i < c.pages; ++i) pipe.IncreasePageCount();
         std::vector<unsigned char> bytes(static_cast<size_t>(c.before + c.write), 7);
-        if (c.before) ASSERT_EQ(pipe.Write(static_cast<unsigned>(c.before), bytes.data()), 1);
+        if (c.before) {
+            ASSERT_EQ(pipe.Write(static_cast<unsigned>(c.before), bytes.data()), 1);
+        }
         std::vector<unsigned char> got(static_cast<size_t>(c.read));
         auto reader = std::async(std::launch::async, [&] { return pipe.Read(static_cast<unsigned>(c.read), got.data()); });
         // Whichever side waits second finds the other's wait.

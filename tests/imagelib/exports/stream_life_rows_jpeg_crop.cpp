@@ -198,8 +198,9 @@ public:
     {
         StreamCall call = run_.Call(i);
         const StreamCall& same = (*onePage_)[size_t(i)];
-        if (call.msg == same.msg && call.status == same.status)
+        if (call.msg == same.msg && call.status == same.status) {
             EXPECT_EQ(call, same) << "call " << i << " of a page through both exports";
+        }
         return call;
     }
     void Drop() override { run_.Drop(); }

@@ -807,7 +807,9 @@ TEST(DamagedJfifStrip, IsRefused)
                                          : JpegCropEx(src, pDes, &ni, nullptr, &size, &status, srcSize, &lines);
                 StreamCall call{msg, status, ni.OutImage.ImageWidth, lines, {}};
                 if (msg == 0 && out) call.bytes = CopiedOut(out, size_t(call.width) * size_t(lines) * 3);
-                if (msg < 0) EXPECT_EQ(out, nullptr) << name;
+                if (msg < 0) {
+                    EXPECT_EQ(out, nullptr) << name;
+                }
                 FreeMemory(out);
                 answers.push_back(call);
             }

@@ -89,7 +89,9 @@ TEST_P(DebugFolderTest, NothingLandsInTheWorkingDirectory)
     if (c.debugPath == DebugPath::SharedFolder || c.debugPath == DebugPath::AtBound ||
         c.debugPath == DebugPath::PastBound) {
         ASSERT_EQ(mkdir(debugPath.c_str(), 0700), 0);
-        if (c.debugPath == DebugPath::SharedFolder) ASSERT_EQ(chmod(debugPath.c_str(), 01777), 0);
+        if (c.debugPath == DebugPath::SharedFolder) {
+            ASSERT_EQ(chmod(debugPath.c_str(), 01777), 0);
+        }
     }
     const std::string logs = c.debugPath == DebugPath::Folder ? "logs/" : c.debugPath == DebugPath::AtBound
                                                                               ? debugPath.substr(folder.path().size() + 1) + "/"
