@@ -143,13 +143,6 @@ _Unwind_Reason_Code HashFrame(_Unwind_Context* context, void* arg)
     return _URC_NO_REASON;
 }
 
-// What the unwinder may allocate is no call of the library's.
-uint64_t PlaceOfThisCall()
-{
-    Walk walk;
-    _Unwind_Backtrace(HashFrame, &walk);
-    return walk.hash;
-}
 
 // --- numbering -----------------------------------------------------------------------
 
@@ -163,7 +156,7 @@ void (*observer)(uint64_t) = nullptr;
 bool Granted(uint64_t bytes)
 {
     ++tally.allocations;
-    if (recording && tally.allocations <= kMaxPlaces) places[tally.allocations - 1] = PlaceOfThisCall();
+    if (recording && tally.allocations <= kMaxPlaces) places[tally.allocations - 1] = failing::PlaceOfThisCall();
     if (observer) {
         // What it allocates is the observer's own.
         void (*const seen)(uint64_t) = observer;
@@ -225,6 +218,14 @@ void Forget()
 {
     ++generation;
     live = 0;
+}
+
+// What the unwinder may allocate is no call of the library's.
+uint64_t PlaceOfThisCall()
+{
+    Walk walk;
+    _Unwind_Backtrace(HashFrame, &walk);
+    return walk.hash;
 }
 
 void RecordPlaces(bool on) { recording = on; }

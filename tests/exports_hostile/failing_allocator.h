@@ -35,6 +35,8 @@ void Forget();
 // its call stack (the return addresses from the allocator up); the recording stays on
 // across Arm and Disarm until turned off.
 void RecordPlaces(bool on);
+// The chain of calls that made this call, as one number (a hash of its return addresses).
+uint64_t PlaceOfThisCall();
 // The numbers a sweep fails of the allocations armed last while recording: the first and
 // the last made from each place, the last allocation of all, and every allocation past
 // the record's room; in order. A place's first failure meets its caller's failure path

@@ -1,7 +1,6 @@
 #include "tests/imagelib/exports/failed_allocation_sweep.h"
 
 #include <malloc.h>
-#include <unwind.h>
 
 #include <cstdlib>
 #include <map>
@@ -18,33 +17,12 @@ namespace {
 
 // --- call shapes ------------------------------------------------------------------------
 
-// The chain of calls that made an allocation, as one number: its return addresses, read
-// by the unwinder the C++ runtime already holds (glibc's backtrace loads it again).
-struct ShapeWalk {
-    uint64_t hash = 14695981039346656037ull;
-    int frames = 0;
-};
-
-_Unwind_Reason_Code AddFrame(_Unwind_Context* frame, void* walk)
-{
-    auto* w = static_cast<ShapeWalk*>(walk);
-    w->hash = (w->hash ^ uint64_t(_Unwind_GetIP(frame))) * 1099511628211ull;
-    return ++w->frames < 64 ? _URC_NO_REASON : _URC_END_OF_STACK;
-}
-
-uint64_t CallShape()
-{
-    ShapeWalk w;
-    _Unwind_Backtrace(AddFrame, &w);
-    return w.hash;
-}
-
 // While a call is recorded: the shapes of its allocations 1, 2, ... in turn.
 std::vector<uint64_t>* gShapes = nullptr;
 
 void NoteShape(uint64_t index)
 {
-    if (gShapes && gShapes->size() + 1 == index) gShapes->push_back(CallShape());
+    if (gShapes && gShapes->size() + 1 == index) gShapes->push_back(failing::PlaceOfThisCall());
 }
 
 // The indexes to fail: the first and second allocation of each shape (a loop's second
