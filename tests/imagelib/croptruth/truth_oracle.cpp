@@ -274,7 +274,8 @@ const char* EngineName(Engine e) { return e == Engine::kPlain ? "plain" : "carri
 const char* KindName(Kind k)
 {
     static const char* const names[] = {"failed_call", "content_lost", "sheet_cut",          "backing_kept",
-                                        "angle",       "strips_differ", "backing_strip_page", "turn_differs"};
+                                        "angle",       "strips_differ", "backing_strip_page", "turn_differs",
+                                        "coded_differs"};
     return names[int(k)];
 }
 
@@ -433,20 +434,41 @@ void CompareStacked(const TruthPage& page, const std::vector<Piece>& pieces, con
     Add(v, Kind::kStripsDiffer, kAtCut, std::abs(height - whole.height) + std::abs(std::max(width, 0) - whole.width), detail);
 }
 
-void CompareTransposed(const Piece& t, const Piece& whole, Verdict* v)
+void CompareTurned(Turn turn, const Piece& t, const Piece& whole, Verdict* v)
 {
     if (!t.HasImage() || !whole.HasImage()) return;
+    const bool transposed = turn == Turn::kTransposed;
+    const int w = transposed ? whole.height : whole.width, h = transposed ? whole.width : whole.height;
     int64_t differ = 0;
-    if (t.width == whole.height && t.height == whole.width) {
+    if (t.width == w && t.height == h) {
         for (int y = 0; y < t.height; ++y)
             for (int x = 0; x < t.width; ++x)
-                differ += !Same(ViewOf(t).at(x, y), ViewOf(whole).at(y, x), t.channels);
+                differ += !Same(ViewOf(t).at(x, y), transposed ? ViewOf(whole).at(y, x) : ViewOf(whole).at(w - 1 - x, y),
+                                t.channels);
         if (differ == 0) return;
     }
-    Add(v, Kind::kTurnDiffers, -1, differ ? differ : std::abs(t.width - whole.height) + std::abs(t.height - whole.width),
-        "transposed page cropped to " + std::to_string(t.width) + "x" + std::to_string(t.height) + ", the page to " +
-            std::to_string(whole.width) + "x" + std::to_string(whole.height) +
+    Add(v, Kind::kTurnDiffers, -1, differ ? differ : std::abs(t.width - w) + std::abs(t.height - h),
+        std::string(transposed ? "transposed" : "mirrored") + " page cropped to " + std::to_string(t.width) + "x" +
+            std::to_string(t.height) + ", the page to " + std::to_string(whole.width) + "x" + std::to_string(whole.height) +
             (differ ? ", " + std::to_string(differ) + " pixels differ" : std::string()));
+}
+
+void CompareCoded(const Piece& decoded, const Piece& raster, Verdict* v)
+{
+    if (!raster.HasImage()) return;
+    if (!decoded.HasImage() || decoded.width != raster.width || decoded.height != raster.height) {
+        Add(v, Kind::kCodedDiffers, -1, 0,
+            "JFIF output " + std::to_string(decoded.width) + "x" + std::to_string(decoded.height) + " for the raster's " +
+                std::to_string(raster.width) + "x" + std::to_string(raster.height));
+        return;
+    }
+    int64_t sum = 0;
+    for (size_t i = 0; i < raster.bytes.size(); ++i) sum += std::abs(int(decoded.bytes[i]) - int(raster.bytes[i]));
+    const size_t n = raster.bytes.size();
+    if (sum > int64_t(n))
+        Add(v, Kind::kCodedDiffers, -1, sum / int64_t(n),
+            "JFIF output decoded off the raster output coded alike by " + std::to_string(double(sum) / double(n)) +
+                " levels on average");
 }
 
 std::string Describe(const Finding& f) { return std::string(KindName(f.kind)) + ": " + f.detail; }

@@ -58,7 +58,8 @@ enum class Kind {
     kAngle,             // the angle found is off the sheet's beyond the tolerance
     kStripsDiffer,      // the pieces, stacked, are not the whole-page crop
     kBackingStripPage,  // a strip of backing alone handed out as a page
-    kTurnDiffers,       // a page's transpose is not cropped to the crop's transpose
+    kTurnDiffers,       // a page's transpose or mirror is not cropped to the crop's transpose or mirror
+    kCodedDiffers,      // a JFIF output, decoded, is not the raster output within the codec's error
     kCount
 };
 const char* KindName(Kind k);
@@ -91,8 +92,14 @@ Verdict JudgeMerged(const TruthPage& front, const TruthPage& rear, const Piece& 
 // The pieces of strips that hold some of the sheet, stacked, against the whole page's
 // crop, byte for byte; nothing when equal.
 void CompareStacked(const TruthPage& page, const std::vector<Piece>& pieces, const Piece& whole, Verdict* v);
-// A crop of a page's transpose against the transpose of the page's crop.
-void CompareTransposed(const Piece& ofTransposed, const Piece& whole, Verdict* v);
+// A crop of a page's transpose (or mirror) against the transpose (or mirror) of the
+// page's crop.
+enum class Turn { kTransposed, kMirrored };
+void CompareTurned(Turn turn, const Piece& ofTurned, const Piece& whole, Verdict* v);
+// A JFIF output, decoded, against the raster output of the same page coded the same way
+// and decoded: the same size, and a mean difference of a level at the most (the codec's
+// rounding; the crop itself coded again comes back nearly to the byte).
+void CompareCoded(const Piece& decoded, const Piece& rasterCoded, Verdict* v);
 
 std::string Describe(const Finding& f);
 

@@ -23,7 +23,8 @@ namespace {
 const char* const kRoadNames[] = {"DeskewCrop",         "SwitchBackground",   "DeskewCropCont",
                                   "DeskewCropCont_strips", "JpegCrop",        "JpegCrop_jfif",
                                   "JpegCropCont",       "JpegCropCont_jfif",  "JpegCrop_strips",
-                                  "JpegCropCont_strips", "Merge2Side",        "DeskewCrop_transposed"};
+                                  "JpegCropCont_strips", "Merge2Side",        "DeskewCrop_turned",
+                                  "JpegCrop_jfif_strips", "JpegCropCont_jfif_strips", "JpegCrop_jfif_out"};
 static_assert(sizeof kRoadNames / sizeof *kRoadNames == size_t(Road::kCount));
 
 constexpr uint16_t kFrontPage = 1, kRearPage = 2, kFrontStrips = 3, kRearStrips = 4;
@@ -128,9 +129,46 @@ Piece JpegWhole(bool cont, const TruthPage& p, Engine e, uint16_t curPages, Jpeg
     return PieceOf(Took(msg, status, ni, out, p.channels), p.channels, 0, p.height, &info);
 }
 
-// JpegCrop with the page in the case's strips (calls with the strip alone, the last with
-// the output asked), its output read part after part into one image.
-Piece JpegCollected(const TruthPage& p, Engine e, uint16_t curPages, const std::vector<int>& rows)
+// A side's page cut at the case's rows, each strip as raster rows or as a JFIF stream of
+// its own, and the page the JPEG crops see in it (the strips decoded, one below the other).
+// JFIF strips are whole rows of 16-line blocks, as a scanner codes them: the cuts are
+// rounded down to those.
+struct StripFeed {
+    std::vector<int> rows;
+    std::vector<std::vector<uint8_t>> streams;  // JFIF strips; empty for raster ones
+    TruthPage seen;
+
+    StripFeed(const TruthPage& p, const CaseSpec& spec, bool jfif) : rows(StripRows(spec, p.height)), seen(p)
+    {
+        if (!jfif) return;
+        for (int& r : rows)
+            if (r != p.height) r -= r % 16;
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        seen.pixels.clear();
+        for (size_t k = 0; k + 1 < rows.size(); ++k) {
+            TruthPage strip = p;
+            strip.height = rows[k + 1] - rows[k];
+            strip.pixels.assign(p.pixels.begin() + long(size_t(rows[k]) * Stride(p)),
+                                p.pixels.begin() + long(size_t(rows[k + 1]) * Stride(p)));
+            streams.push_back(Jfif(strip));
+            const std::vector<uint8_t> decoded = Decoded(streams.back(), strip);
+            seen.pixels.insert(seen.pixels.end(), decoded.begin(), decoded.end());
+        }
+        if (seen.pixels.size() != p.pixels.size()) seen.pixels = p.pixels;  // a strip the codec refused: judged as raster
+    }
+    size_t Strips() const { return rows.size() - 1; }
+    int Lines(size_t k) const { return rows[k + 1] - rows[k]; }
+    JpegSource Source(const TruthPage& p, size_t k) const
+    {
+        if (!streams.empty()) return {streams[k].data(), streams[k].size()};
+        return {p.pixels.data() + size_t(rows[k]) * Stride(p), 0};
+    }
+    bool Exact(const TruthPage& p) const { return streams.empty() || seen.pixels == p.pixels; }
+};
+
+// JpegCrop with the page in strips (calls with the strip alone, the last with the output
+// asked), its output read part after part into one image.
+Piece JpegCollected(const TruthPage& p, Engine e, uint16_t curPages, const StripFeed& feed)
 {
     NIDATA ni = Record(p, e, curPages);
     DocInfo info{};
@@ -138,12 +176,13 @@ Piece JpegCollected(const TruthPage& p, Engine e, uint16_t curPages, const std::
     int64_t status = 0, lines = 0, msg = 0;
     Piece whole;
     whole.channels = p.channels, whole.firstRow = 0, whole.endRow = p.height, whole.hasAngle = true;
-    for (size_t k = 0; k + 1 < rows.size() && msg == 0; ++k) {
-        ni.InImage.Line = uint32_t(rows[k + 1] - rows[k]);
-        const uint8_t* strip = p.pixels.data() + size_t(rows[k]) * Stride(p);
-        const bool last = k + 2 == rows.size();
+    for (size_t k = 0; k < feed.Strips() && msg == 0; ++k) {
+        const JpegSource src = feed.Source(p, k);
+        ni.InImage.Line = uint32_t(feed.Lines(k));
+        if (src.jfifSize) ni.InImage.ScanMode = uint8_t(ni.InImage.ScanMode | kModeJpegFlag);
+        const bool last = k + 1 == feed.Strips();
         void* out = nullptr;
-        msg = JpegCropEx(strip, last ? &out : nullptr, &ni, last ? &info : nullptr, &size, &status, 0, &lines);
+        msg = JpegCropEx(src.data, last ? &out : nullptr, &ni, last ? &info : nullptr, &size, &status, src.jfifSize, &lines);
         for (int part = 0; last && msg == 0; ++part) {
             const size_t bytes = size_t(ni.OutImage.ImageWidth) * size_t(lines) * size_t(p.channels);
             if (out) whole.bytes.insert(whole.bytes.end(), static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + bytes);
@@ -165,14 +204,13 @@ struct TwoSides {
 };
 
 // The pages of a side in the case's strips, front and rear strip by strip in turn, each
-// by `strip` (the side's page, its CurPages, the strip's rows and the page's rows).
-TwoSides InStrips(const CasePages& c, const std::function<Piece(const TruthPage&, uint16_t, int, int)>& strip)
+// by `strip` (the side's page, its CurPages, the strip's number).
+TwoSides InStrips(const CasePages& c, size_t strips, const std::function<Piece(const TruthPage&, uint16_t, size_t)>& strip)
 {
     TwoSides s;
-    const std::vector<int> rows = StripRows(c.spec, c.front.height);
-    for (size_t k = 0; k + 1 < rows.size(); ++k) {
-        s.front.push_back(strip(c.front, kFrontStrips, rows[k], rows[k + 1]));
-        s.rear.push_back(strip(c.rear, kRearStrips, rows[k], rows[k + 1]));
+    for (size_t k = 0; k < strips; ++k) {
+        s.front.push_back(strip(c.front, kFrontStrips, k));
+        s.rear.push_back(strip(c.rear, kRearStrips, k));
     }
     return s;
 }
@@ -185,20 +223,21 @@ Piece CropContPiece(const TruthPage& p, Engine e, uint16_t curPages, int first, 
                    p.channels, first, end, &info);
 }
 
-// A strip of the feed with the feed's next strip (to `next`) as its request.
-Piece JpegFeedPiece(const TruthPage& p, Engine e, uint16_t curPages, int first, int end, int next)
+// Strip k of the feed, a page of JpegCropCont, with the feed's next strip as its request.
+Piece JpegFeedPiece(const TruthPage& p, Engine e, uint16_t curPages, const StripFeed& feed, size_t k)
 {
-    NIDATA ni = Record(p, e, curPages, first, end);
+    NIDATA ni = Record(p, e, curPages, feed.rows[k], feed.rows[k + 1]);
+    const JpegSource src = feed.Source(p, k);
+    if (src.jfifSize) ni.InImage.ScanMode = uint8_t(ni.InImage.ScanMode | kModeJpegFlag);
+    const bool next = k + 1 < feed.Strips();
+    const JpegSource request = next ? feed.Source(p, k + 1) : JpegSource{nullptr, 0};
     DocInfo info{};
     void* out = nullptr;
     uint64_t size = 0;
     int64_t status = 0, lines = 0;
-    const uint8_t* rows = p.pixels.data() + size_t(first) * Stride(p);
-    const int64_t requestLines = next - end;
-    const int64_t msg = JpegCropContEx(rows, &out, &ni, &info, &size, &status, 0,
-                                       requestLines > 0 ? rows + size_t(end - first) * Stride(p) : nullptr, 0,
-                                       requestLines, &lines);
-    return PieceOf(Took(msg, status, ni, out, p.channels), p.channels, first, end, &info);
+    const int64_t msg = JpegCropContEx(src.data, &out, &ni, &info, &size, &status, src.jfifSize, request.data,
+                                       request.jfifSize, next ? feed.Lines(k + 1) : 0, &lines);
+    return PieceOf(Took(msg, status, ni, out, p.channels), p.channels, feed.rows[k], feed.rows[k + 1], &info);
 }
 
 SideOutcome Judged(const TruthPage& page, std::vector<Piece> pieces, Engine e, const std::vector<uint8_t>* seen = nullptr)
@@ -210,14 +249,54 @@ SideOutcome Judged(const TruthPage& page, std::vector<Piece> pieces, Engine e, c
     return o;
 }
 
-// Each side's pieces judged, and held against the side's whole-page crop.
-void AddStacked(const CasePages& c, TwoSides s, const Piece& wholeFront, const Piece& wholeRear, Engine e, RoadOutcome* out)
+// Each side's pieces judged on the page the road saw, and held against the side's crop of
+// that page whole.
+void AddStacked(const StripFeed* feeds, TwoSides s, const Piece& wholeFront, const Piece& wholeRear, Engine e,
+                RoadOutcome* out)
 {
-    SideOutcome fo = Judged(c.front, std::move(s.front), e), ro = Judged(c.rear, std::move(s.rear), e);
-    CompareStacked(c.front, fo.pieces, wholeFront, &fo.verdict);
-    CompareStacked(c.rear, ro.pieces, wholeRear, &ro.verdict);
+    const StripFeed &f = feeds[0], &r = feeds[1];
+    const bool exact = f.streams.empty();
+    SideOutcome fo = Judged(f.seen, std::move(s.front), e, exact ? nullptr : &f.seen.pixels);
+    SideOutcome ro = Judged(r.seen, std::move(s.rear), e, exact ? nullptr : &r.seen.pixels);
+    CompareStacked(f.seen, fo.pieces, wholeFront, &fo.verdict);
+    CompareStacked(r.seen, ro.pieces, wholeRear, &ro.verdict);
     out->sides.emplace_back("front", std::move(fo));
     out->sides.emplace_back("rear", std::move(ro));
+}
+
+// A raster crop coded as the JFIF output is, and decoded.
+Piece CodedAgain(Piece raster, const TruthPage& p)
+{
+    if (!raster.HasImage()) return raster;
+    TruthPage shape = p;
+    shape.width = raster.width, shape.height = raster.height, shape.pixels = raster.bytes;
+    raster.bytes = Decoded(Jfif(shape), shape);
+    if (raster.bytes.empty()) raster.msg = -1;
+    return raster;
+}
+
+// JpegCrop asked for JFIF output, decoded.
+Piece JpegCodedOut(const TruthPage& p, Engine e, uint16_t curPages)
+{
+    NIDATA ni = Record(p, e, curPages);
+    ni.OutImage.Gray.Compression = ni.OutImage.Color.Compression = 2;
+    ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = 0x0A;
+    DocInfo info{};
+    void* out = nullptr;
+    uint64_t size = 0;
+    int64_t status = 0, lines = 0;
+    const int64_t msg = JpegCropEx(p.pixels.data(), &out, &ni, &info, &size, &status, 0, &lines);
+    Piece c;
+    c.msg = msg, c.status = status, c.channels = p.channels, c.endRow = p.height, c.hasAngle = true, c.angle = info.SkewedAngle;
+    if (msg == 0 && out) {
+        const std::vector<uint8_t> stream(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + size);
+        TruthPage shape = p;
+        shape.width = int(ni.OutImage.ImageWidth), shape.height = int(ni.OutImage.ImageHeight);
+        c.bytes = Decoded(stream, shape);
+        if (!c.bytes.empty()) c.width = shape.width, c.height = shape.height;
+    }
+    FreeMemory(out);
+    return c;
 }
 
 }  // namespace
@@ -281,28 +360,44 @@ RoadOutcome RunRoad(Road road, Engine e, const CasePages& c, const std::string& 
         break;
     }
     case Road::kCropContStrips:
-    case Road::kJpegCropContStrips: {
-        const bool jpeg = road == Road::kJpegCropContStrips;
+    case Road::kJpegCropContStrips:
+    case Road::kJpegCropContStripsJfif: {
+        const bool jpeg = road != Road::kCropContStrips, jfif = road == Road::kJpegCropContStripsJfif;
+        const StripFeed feeds[2] = {{front, c.spec, jfif}, {rear, c.spec, jfif}};
+        // The whole page the strips make (decoded, for JFIF strips) as the job's first sheet.
         auto whole = [&](const TruthPage& p, uint16_t n) {
             return jpeg ? JpegWhole(true, p, e, n, {p.pixels.data(), 0}) : CropContWhole(p, e, n);
         };
-        const Piece wf = whole(front, kFrontPage), wr = whole(rear, kRearPage);
-        const std::vector<int> rows = StripRows(c.spec, front.height);
-        TwoSides s = InStrips(c, [&](const TruthPage& p, uint16_t n, int first, int end) {
-            if (!jpeg) return CropContPiece(p, e, n, first, end);
-            const auto at = std::find(rows.begin(), rows.end(), end);
-            return JpegFeedPiece(p, e, n, first, end, at + 1 < rows.end() ? *(at + 1) : end);
+        const Piece wf = whole(feeds[0].seen, kFrontPage), wr = whole(feeds[1].seen, kRearPage);
+        TwoSides s = InStrips(c, feeds[0].Strips(), [&](const TruthPage& p, uint16_t n, size_t k) {
+            const StripFeed& feed = feeds[&p == &front ? 0 : 1];
+            return jpeg ? JpegFeedPiece(p, e, n, feed, k) : CropContPiece(p, e, n, feed.rows[k], feed.rows[k + 1]);
         });
-        AddStacked(c, std::move(s), wf, wr, e, &out);
+        AddStacked(feeds, std::move(s), wf, wr, e, &out);
         break;
     }
-    case Road::kJpegCropStrips: {
-        const std::vector<int> rows = StripRows(c.spec, front.height);
-        const Piece wf = JpegWhole(false, front, e, kFrontPage, {front.pixels.data(), 0});
-        const Piece wr = JpegWhole(false, rear, e, kRearPage, {rear.pixels.data(), 0});
+    case Road::kJpegCropStrips:
+    case Road::kJpegCropStripsJfif: {
+        const bool jfif = road == Road::kJpegCropStripsJfif;
+        const StripFeed feeds[2] = {{front, c.spec, jfif}, {rear, c.spec, jfif}};
+        const Piece wf = JpegWhole(false, feeds[0].seen, e, kFrontPage, {feeds[0].seen.pixels.data(), 0});
+        const Piece wr = JpegWhole(false, feeds[1].seen, e, kRearPage, {feeds[1].seen.pixels.data(), 0});
         OpenFreshLibrary(folder);
-        AddStacked(c, {{JpegCollected(front, e, kFrontPage, rows)}, {JpegCollected(rear, e, kRearPage, rows)}}, wf, wr,
-                   e, &out);
+        AddStacked(feeds, {{JpegCollected(front, e, kFrontPage, feeds[0])}, {JpegCollected(rear, e, kRearPage, feeds[1])}},
+                   wf, wr, e, &out);
+        break;
+    }
+    case Road::kJpegCropJfifOut: {
+        const Piece rf = CodedAgain(JpegWhole(false, front, e, kFrontPage, {front.pixels.data(), 0}), front);
+        const Piece rr = CodedAgain(JpegWhole(false, rear, e, kRearPage, {rear.pixels.data(), 0}), rear);
+        OpenFreshLibrary(folder);
+        SideOutcome fo, ro;
+        fo.pieces.push_back(JpegCodedOut(front, e, kFrontPage));
+        ro.pieces.push_back(JpegCodedOut(rear, e, kRearPage));
+        CompareCoded(fo.pieces[0], rf, &fo.verdict);
+        CompareCoded(ro.pieces[0], rr, &ro.verdict);
+        out.sides.emplace_back("front", std::move(fo));
+        out.sides.emplace_back("rear", std::move(ro));
         break;
     }
     case Road::kMerge2Side: {
@@ -318,16 +413,16 @@ RoadOutcome RunRoad(Road road, Engine e, const CasePages& c, const std::string& 
         out.sides.emplace_back(c.spec.seed & 1 ? "merged_vertical" : "merged", std::move(o));
         break;
     }
-    case Road::kTransposed: {
-        const Piece wf = PageCall(DeskewCrop, front, e, kFrontPage), wr = PageCall(DeskewCrop, rear, e, kRearPage);
-        OpenFreshLibrary(folder);
-        const TruthPage tf = Transposed(front), tr = Transposed(rear);
-        SideOutcome fo = Judged(tf, {PageCall(DeskewCrop, tf, e, kFrontPage)}, e);
-        SideOutcome ro = Judged(tr, {PageCall(DeskewCrop, tr, e, kRearPage)}, e);
-        CompareTransposed(fo.pieces[0], wf, &fo.verdict);
-        CompareTransposed(ro.pieces[0], wr, &ro.verdict);
-        out.sides.emplace_back("front", std::move(fo));
-        out.sides.emplace_back("rear", std::move(ro));
+    case Road::kTurned: {
+        // The front, its transpose and its mirror, each as a job's first sheet.
+        const Piece whole = PageCall(DeskewCrop, front, e, kFrontPage);
+        for (Turn turn : {Turn::kTransposed, Turn::kMirrored}) {
+            OpenFreshLibrary(folder);
+            const TruthPage turned = turn == Turn::kTransposed ? Transposed(front) : Mirrored(front);
+            SideOutcome o = Judged(turned, {PageCall(DeskewCrop, turned, e, kFrontPage)}, e);
+            CompareTurned(turn, o.pieces[0], whole, &o.verdict);
+            out.sides.emplace_back(turn == Turn::kTransposed ? "transposed" : "mirrored", std::move(o));
+        }
         break;
     }
     case Road::kCount: break;

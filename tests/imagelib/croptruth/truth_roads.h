@@ -1,7 +1,8 @@
 // Every crop road a case's sheet runs, each judged against the sheet's truth: the
 // whole-page exports, DeskewCropCont whole and in the case's strips, the JPEG crops
 // (raster and JFIF input, whole, a page collected from strips, a feed of strips with the
-// lines each asks for), the two-side merge, and the page's transpose beside the page.
+// lines each asks for, JFIF output), the two-side merge, and the page's transpose and
+// mirror beside the page.
 // Each road runs on a library opened afresh, the front as a duplex job's first sheet's
 // front and the rear (the front mirrored) as its rear; the strip roads first run the
 // sheet whole as the job's first sheet, then in strips as its second, front and rear strip
@@ -28,7 +29,10 @@ enum class Road {
     kJpegCropStrips,      // JpegCrop, the page handed over in the case's strips
     kJpegCropContStrips,  // JpegCropCont, each strip a page of the feed with the next as its request
     kMerge2Side,
-    kTransposed,  // DeskewCrop on the page's transpose
+    kTurned,  // DeskewCrop on the page's transpose and on its mirror, as a front
+    kJpegCropStripsJfif,      // JpegCrop, the page handed over in JFIF strips
+    kJpegCropContStripsJfif,  // JpegCropCont, a feed of JFIF strips with JFIF requests
+    kJpegCropJfifOut,         // JpegCrop asked for JFIF output, decoded
     kCount
 };
 const char* RoadName(Road r);
@@ -48,7 +52,9 @@ struct SideOutcome {
 struct RoadOutcome {
     Road road;
     Engine engine;
-    std::vector<std::pair<std::string, SideOutcome>> sides;  // "front", "rear" (a merge: "merged")
+    // "front", "rear"; a merge "merged" or "merged_vertical"; the turned road "transposed"
+    // and "mirrored".
+    std::vector<std::pair<std::string, SideOutcome>> sides;
 };
 
 // A library of this process made fresh for the next road: closed, its configuration and
