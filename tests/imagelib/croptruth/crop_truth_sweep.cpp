@@ -2,7 +2,7 @@
 // each crop against the sheet's truth. Prints each failing case and side as a one-line
 // reproducer with what failed, then a summary per road and per kind of failure.
 //
-//   crop_truth_sweep --count N [--seed S] [--road NAME] [--engine plain|carrier] [--jobs J] [--dump DIR]
+//   crop_truth_sweep --count N [--seed S] [--road NAME[,NAME...]] [--engine plain|carrier] [--jobs J] [--dump DIR]
 //
 // Case i has the seed S + i (S random unless given, and printed). The image library keeps
 // process-wide state, so cases run in child processes, a chunk of cases each, J at a time;
@@ -45,7 +45,7 @@ struct Options {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: crop_truth_sweep --count N [--seed S] [--road NAME] [--engine plain|carrier] [--jobs J] "
+                 "usage: crop_truth_sweep --count N [--seed S] [--road NAME[,NAME...]] [--engine plain|carrier] [--jobs J] "
                  "[--dump DIR]\nroads:");
     for (Road r : AllRoads()) std::fprintf(stderr, " %s", RoadName(r));
     std::fprintf(stderr, "\n");
@@ -64,9 +64,13 @@ bool Parse(int argc, char** argv, Options* o)
         else if (a == "--jobs") o->jobs = std::max(1, std::atoi(v.c_str()));
         else if (a == "--dump") o->dump = v;
         else if (a == "--road") {
-            Road r;
-            if (!RoadNamed(v, &r)) return false;
-            o->roads = {r};
+            o->roads.clear();
+            std::stringstream names(v);
+            for (std::string name; std::getline(names, name, ',');) {
+                Road r;
+                if (!RoadNamed(name, &r)) return false;
+                o->roads.push_back(r);
+            }
         } else if (a == "--engine") {
             if (v != "plain" && v != "carrier") return false;
             o->engines = {v == "plain" ? Engine::kPlain : Engine::kCarrier};

@@ -118,7 +118,8 @@ void JudgeAngle(const TruthPage& t, const std::vector<Piece>& pieces, const Allo
         if (!p.hasAngle || !p.HasImage()) continue;
         v->angleKnown = true;
         v->angleError = p.angle - t.angle;
-        if (std::fabs(v->angleError) > a.angle)
+        const bool measurable = t.ShowsEdge(kTop) || t.ShowsEdge(kLeft) || t.ShowsEdge(kRight) || t.ShowsEdge(kBottom);
+        if (measurable && std::fabs(v->angleError) > a.angle)
             Add(v, Kind::kAngle, -1, std::lround(std::fabs(v->angleError) * 100),
                 "found " + std::to_string(p.angle) + " for " + std::to_string(t.angle) + " degrees");
         return;
@@ -247,7 +248,8 @@ void JudgeCounts(const TruthPage& t, const std::vector<int64_t>& core, const std
                     " content levels than the sheet's core");
 }
 
-// A turned sheet wholly inside the image: the crop's size against the sheet's.
+// A sheet wholly inside the image whose crop was judged by counts: the crop's size against
+// the sheet's.
 void JudgeSize(const TruthPage& t, int width, int height, const Allowances& a, double angleError, Verdict* v)
 {
     if (!FullyInside(t)) return;
@@ -259,12 +261,13 @@ void JudgeSize(const TruthPage& t, int width, int height, const Allowances& a, d
     const double turn = std::fabs(angleError) * 3.14159265358979 / 180;
     const int slackW = 2 * (a.trim + a.rounding) + int(sheetH * turn) + 1, slackH = 2 * (a.trim + a.rounding) + int(sheetW * turn) + 1;
     const int keptW = 2 * a.backing + int(sheetH * turn) + 1, keptH = 2 * a.backing + int(sheetW * turn) + 1;
-    const std::string size = std::to_string(width) + "x" + std::to_string(height) + " for a " + std::to_string(sheetW) +
-                             "x" + std::to_string(sheetH) + " sheet";
-    if (width - sheetW > keptW) Add(v, Kind::kBackingKept, -1, width - sheetW, "turned sheet cropped " + size);
-    else if (height - sheetH > keptH) Add(v, Kind::kBackingKept, -1, height - sheetH, "turned sheet cropped " + size);
-    if (sheetW - width > slackW) Add(v, Kind::kSheetCut, -1, sheetW - width, "turned sheet cropped " + size);
-    else if (sheetH - height > slackH) Add(v, Kind::kSheetCut, -1, sheetH - height, "turned sheet cropped " + size);
+    const std::string size = "cropped " + std::to_string(width) + "x" + std::to_string(height) + " for a " +
+                             std::to_string(sheetW) + "x" + std::to_string(sheetH) + " sheet" +
+                             (t.upright ? " (upright, but the crop is no piece of the page as it is)" : "");
+    if (width - sheetW > keptW) Add(v, Kind::kBackingKept, -1, width - sheetW, size);
+    else if (height - sheetH > keptH) Add(v, Kind::kBackingKept, -1, height - sheetH, size);
+    if (sheetW - width > slackW) Add(v, Kind::kSheetCut, -1, sheetW - width, size);
+    else if (sheetH - height > slackH) Add(v, Kind::kSheetCut, -1, sheetH - height, size);
 }
 
 }  // namespace
@@ -344,7 +347,7 @@ Verdict JudgePieces(const SeenPage& seen, const std::vector<Piece>& pieces, Engi
     return v;
 }
 
-Verdict JudgeMerged(const TruthPage& front, const TruthPage& rear, const Piece& merged, Engine engine)
+Verdict JudgeMerged(const TruthPage& front, const TruthPage& rear, const Piece& merged, bool vertical, Engine engine)
 {
     const Allowances a = AllowancesFor(engine, front.dpi);
     Verdict v;
@@ -352,56 +355,27 @@ Verdict JudgeMerged(const TruthPage& front, const TruthPage& rear, const Piece& 
         Add(&v, Kind::kFailedCall, -1, 0, "answered " + std::to_string(merged.msg) + " / " + std::to_string(merged.status));
         return v;
     }
-    const View out = ViewOf(merged);
-    if (!front.upright) {
-        const int reach = a.trim + a.rounding + Wedge(front, a.angle, a);
-        std::vector<int64_t> core = CoreCounts(front, reach);
-        const std::vector<int64_t> rearCore = CoreCounts(rear, reach);
-        for (size_t k = 0; k < core.size(); ++k) core[k] += rearCore[k];
-        JudgeCounts(front, core, LevelCounts(front, merged), &v);
-        return v;
-    }
-    for (const TruthPage* side : {&front, &rear}) {
-        const TruthPage& t = *side;
-        const Box sheet = VisibleSheet(t);
-        // A patch of the sheet's middle, found in the merged image.
-        const int pw = std::min(64, sheet.x1 - sheet.x0), ph = std::min(64, sheet.y1 - sheet.y0);
-        const int px = (sheet.x0 + sheet.x1 - pw) / 2, py = (sheet.y0 + sheet.y1 - ph) / 2;
-        const View patch{t.pixel(px, py), pw, ph, t.channels, size_t(t.width) * size_t(t.channels)};
-        int mx = 0, my = 0;
-        const std::string name = side == &front ? "front" : "rear";
-        if (!Find(patch, out, 0, 0, &mx, &my)) {
-            Add(&v, Kind::kContentLost, -1, 0, "the " + name + "'s sheet is not in the merged image as it is");
-            continue;
-        }
-        const int dx = mx - px, dy = my - py;
-        auto keptAt = [&](int x, int y) {
-            const int ox = x + dx, oy = y + dy;
-            return ox >= 0 && oy >= 0 && ox < out.width && oy < out.height && Same(out.at(ox, oy), t.pixel(x, y), t.channels);
-        };
-        int64_t lost = 0;
-        for (int y = 0; y < t.height; ++y)
-            for (int x = 0; x < t.width; ++x)
-                lost += LevelOf(t.label(x, y)) >= 0 && !keptAt(x, y) && InScope(t, x, y, a.trim + a.rounding);
-        if (lost) Add(&v, Kind::kContentLost, -1, lost, Px(lost) + " of the " + name + "'s content not in the merged image");
-        // Backing kept: lines beyond each shown edge that come back as they are.
-        for (int s = 0; s < 4; ++s) {
-            if (!t.ShowsEdge(s)) continue;
-            int kept = 0;
-            for (int k = 1; k <= 4 * a.backing; ++k) {
-                const bool row = s == kTop || s == kBottom;
-                const int at = s == kTop ? sheet.y0 - k : s == kBottom ? sheet.y1 - 1 + k : s == kLeft ? sheet.x0 - k : sheet.x1 - 1 + k;
-                if (at < 0 || at >= (row ? t.height : t.width)) break;
-                int same = 0, all = 0;
-                for (int i = row ? sheet.x0 : sheet.y0; i < (row ? sheet.x1 : sheet.y1); ++i, ++all)
-                    same += row ? keptAt(i, at) : keptAt(at, i);
-                if (same * 10 < all * 9) break;
-                kept = k;
-            }
-            if (kept > a.backing)
-                Add(&v, Kind::kBackingKept, s, kept, Px(kept) + " of backing at the " + name + "'s " + SideName(s));
-        }
-    }
+    // The merge resamples even an upright sheet (levels a step or two off): its content is
+    // counted, both sides' together.
+    const int reach = a.trim + a.rounding + Wedge(front, a.angle, a);
+    std::vector<int64_t> core = CoreCounts(front, reach);
+    const std::vector<int64_t> rearCore = CoreCounts(rear, reach);
+    for (size_t k = 0; k < core.size(); ++k) core[k] += rearCore[k];
+    JudgeCounts(front, core, LevelCounts(front, merged), &v);
+    // Its size: the sheet's twice along the merge, once across it.
+    if (!front.upright && !FullyInside(front)) return v;
+    const Box box = VisibleSheet(front);
+    const int sheetW = front.upright ? box.x1 - box.x0 : front.sheetWidth;
+    const int sheetH = front.upright ? box.y1 - box.y0 : front.sheetHeight;
+    const int alongSheet = vertical ? sheetH : sheetW, acrossSheet = vertical ? sheetW : sheetH;
+    const int along = vertical ? merged.height : merged.width, across = vertical ? merged.width : merged.height;
+    const int cut = 2 * (a.trim + a.rounding) + reach, kept = 2 * a.backing + reach;
+    const std::string size = std::to_string(merged.width) + "x" + std::to_string(merged.height) + " merged for a " +
+                             std::to_string(sheetW) + "x" + std::to_string(sheetH) + " sheet" + (vertical ? " (one above the other)" : "");
+    if (along < 2 * alongSheet - 2 * cut || across < acrossSheet - cut)
+        Add(&v, Kind::kSheetCut, -1, std::max(2 * alongSheet - along, acrossSheet - across), size);
+    if (along > 2 * alongSheet + 2 * kept || across > acrossSheet + kept)
+        Add(&v, Kind::kBackingKept, -1, std::max(along - 2 * alongSheet, across - acrossSheet), size);
     return v;
 }
 

@@ -8,7 +8,8 @@
 //  - backing: at most 0.03 inch plus one sample pixel of backing kept beyond a sheet edge
 //    the image shows (8 px at 200 dpi).
 //  - angle: the angle found within 0.15 degree of the sheet's (the engines measure in
-//    steps of 0.1 degree); the error is reported either way.
+//    steps of 0.1 degree) where the image shows some of the sheet's edges; the error is
+//    reported either way.
 //  - a turned sheet's content is counted per level: each level's pixels 2 px or more inside
 //    their item (and beyond the trim, 2 px off the image's border) must all come back with
 //    that level; resampling blurs about a pixel round each item, so the 2-px core is what an
@@ -87,8 +88,10 @@ struct SeenPage {
 
 // Pieces one above the other (a whole-page road hands out one).
 Verdict JudgePieces(const SeenPage& seen, const std::vector<Piece>& pieces, Engine engine);
-// A merged image of a sheet's two sides (front, then its mirror as the rear).
-Verdict JudgeMerged(const TruthPage& front, const TruthPage& rear, const Piece& merged, Engine engine);
+// A merged image of a sheet's two sides (front, then its mirror as the rear), by the
+// counts of its content levels: the merge resamples even an upright sheet.
+// Its size is the sheet's, twice along the merge (side by side, or one above the other).
+Verdict JudgeMerged(const TruthPage& front, const TruthPage& rear, const Piece& merged, bool vertical, Engine engine);
 // The pieces of strips that hold some of the sheet, stacked, against the whole page's
 // crop, byte for byte; nothing when equal.
 void CompareStacked(const TruthPage& page, const std::vector<Piece>& pieces, const Piece& whole, Verdict* v);

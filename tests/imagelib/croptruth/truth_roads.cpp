@@ -408,7 +408,7 @@ RoadOutcome RunRoad(Road road, Engine e, const CasePages& c, const std::string& 
         const int64_t msg = Merge2Side(front.pixels.data(), &merged, &ni, rear.pixels.data(), &status);
         Piece m = PieceOf(Took(msg, status, ni, merged, front.channels), front.channels, 0, front.height, nullptr);
         SideOutcome o;
-        o.verdict = JudgeMerged(front, rear, m, e);
+        o.verdict = JudgeMerged(front, rear, m, c.spec.seed & 1, e);
         o.pieces.push_back(std::move(m));
         out.sides.emplace_back(c.spec.seed & 1 ? "merged_vertical" : "merged", std::move(o));
         break;
