@@ -112,10 +112,12 @@ void Add(Verdict* v, Kind kind, int side, int64_t amount, std::string detail)
 
 std::string Px(int64_t n) { return std::to_string(n) + " px"; }
 
-void JudgeAngle(const TruthPage& t, const std::vector<Piece>& pieces, const Allowances& a, Verdict* v)
+// The angle the first piece of the sheet reports.
+void JudgeAngle(const TruthPage& t, const std::vector<const Piece*>& pieces, const Allowances& a, Verdict* v)
 {
-    for (const Piece& p : pieces) {
-        if (!p.hasAngle || !p.HasImage()) continue;
+    for (const Piece* piece : pieces) {
+        const Piece& p = *piece;
+        if (!p.hasAngle) continue;
         v->angleKnown = true;
         v->angleError = p.angle - t.angle;
         const bool measurable = t.ShowsEdge(kTop) || t.ShowsEdge(kLeft) || t.ShowsEdge(kRight) || t.ShowsEdge(kBottom);
@@ -180,7 +182,7 @@ void JudgeByPlace(const SeenPage& seen, const std::vector<Placed>& placed, const
     judgeSide(kBottom, sheet.y1, bottom, 1);
     int left = placed.front().x, right = left + placed.front().piece->width;
     for (const Placed& p : placed) left = std::max(left, p.x), right = std::min(right, p.x + p.piece->width);
-    int leftOut = placed.front().x, rightOut = left + placed.front().piece->width;
+    int leftOut = placed.front().x, rightOut = leftOut + placed.front().piece->width;
     for (const Placed& p : placed) leftOut = std::min(leftOut, p.x), rightOut = std::max(rightOut, p.x + p.piece->width);
     judgeSide(kLeft, sheet.x0, leftOut, -1);
     judgeSide(kRight, sheet.x1, rightOut, 1);
@@ -313,7 +315,7 @@ Verdict JudgePieces(const SeenPage& seen, const std::vector<Piece>& pieces, Engi
         }
         if (p.HasImage()) sheetPieces.push_back(&p);
     }
-    JudgeAngle(t, pieces, a, &v);
+    JudgeAngle(t, sheetPieces, a, &v);
     if (sheetPieces.empty()) {
         Add(&v, Kind::kFailedCall, -1, 0, "no image of the sheet");
         return v;

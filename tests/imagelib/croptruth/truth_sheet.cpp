@@ -173,7 +173,8 @@ void DrawText(CaseSpec& spec, PageRandom& r, LevelPicker& pick)
 }
 
 // Strip cuts: 1 to 4 of them, now and then a strip under 128 lines, a cut through content
-// and cuts in the backing before and after the sheet.
+// and cuts in the backing before and after the sheet; in two cases of five only the cuts
+// that leave strips of 128 lines or more (none, on a short page: the page whole).
 void DrawCuts(CaseSpec& spec, PageRandom& r)
 {
     std::vector<int> cuts;
@@ -193,6 +194,13 @@ void DrawCuts(CaseSpec& spec, PageRandom& r)
     if (r.Chance(0.3) && bottom < h - 4) add(int(bottom) + 2 + r.Below(h - int(bottom) - 3));
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    // Now and then strips of 128 lines or more only, where the engines decide on a strip.
+    if (r.Chance(0.4)) {
+        std::vector<int> tall;
+        for (int c : cuts)
+            if (c - (tall.empty() ? 0 : tall.back()) >= 128 && h - c >= 128) tall.push_back(c);
+        cuts = tall;
+    }
     spec.cuts = cuts;
 }
 

@@ -13,7 +13,9 @@
 // noise of 1 to 3 levels (which also makes every place of the page its own, so that a crop
 // is found in the page to the pixel); content of flat colours: lines of text-like marks,
 // light boxes and bands (150-200), dark boxes and bands, rules, each at 0 to 40 pixels
-// (or further in) from an edge, across 10 to 100 % of it.
+// (or further in) from an edge, across 10 to 100 % of it; and the rows the strip roads cut
+// the page at (strips under 128 lines, cuts through content and through the backing before
+// and after the sheet; in two cases of five strips of 128 lines or more only).
 //
 // Every content level is its own: no other content, and neither paper, backing nor shadow
 // with their noise, has it; each edge's content has levels of its own, so what a crop lost
