@@ -90,15 +90,15 @@ std::string Clean(std::string s)
 }
 
 // A child's lines: S seed (a case starts), F failure, A angle error, C seed runs (a case ends).
-void RunChunk(const Options& o, uint64_t first, uint64_t end, int fd)
+// The child's library folder (configuration and log) is made and removed by the parent,
+// so that a child that dies leaves none behind.
+void RunChunk(const Options& o, uint64_t first, uint64_t end, int fd, const std::string& folder)
 {
-    char folder[] = "/tmp/crop-truth-XXXXXX";
-    const bool made = mkdtemp(folder) != nullptr;
     FILE* out = fdopen(fd, "w");
     for (uint64_t seed = first; seed < end; ++seed) {
         std::fprintf(out, "S\t%llu\n", (unsigned long long)seed);
         std::fflush(out);
-        const CaseResult r = RunCase(seed, o.roads, o.engines, made ? folder : "",
+        const CaseResult r = RunCase(seed, o.roads, o.engines, folder,
                                      [&](const CasePages& pages, const RoadOutcome& outcome) {
                                          if (!o.dump.empty()) DumpOutcome(o.dump, pages, outcome);
                                      });
@@ -111,7 +111,6 @@ void RunChunk(const Options& o, uint64_t first, uint64_t end, int fd)
         std::fprintf(out, "C\t%llu\t%d\t%s\n", (unsigned long long)seed, r.runs, Clean(r.what).c_str());
         std::fflush(out);
     }
-    if (made) std::filesystem::remove_all(folder);
     std::fclose(out);
 }
 
@@ -155,7 +154,7 @@ private:
         int fd;
         uint64_t end, current;
         bool inCase;
-        std::string buffer;
+        std::string folder, buffer;
         std::map<RunKey, std::vector<std::string>> pending;
         std::map<RunKey, std::string> heads;
         std::map<RunKey, std::set<int>> kinds;
@@ -167,15 +166,17 @@ private:
         queue_.pop_front();
         int fds[2];
         if (pipe(fds) != 0) std::exit(3);
+        char folder[] = "/tmp/crop-truth-XXXXXX";
+        const std::string made = mkdtemp(folder) ? folder : "";
         std::fflush(stdout);
         const pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
-            RunChunk(o_, first, end, fds[1]);
+            RunChunk(o_, first, end, fds[1], made);
             _exit(0);
         }
         close(fds[1]);
-        children_.push_back({pid, fds[0], end, first, false, {}, {}, {}, {}});
+        children_.push_back({pid, fds[0], end, first, false, made, {}, {}, {}, {}});
     }
 
     void Poll()
@@ -199,6 +200,7 @@ private:
             close(c.fd);
             int status = 0;
             waitpid(c.pid, &status, 0);
+            if (!c.folder.empty()) std::filesystem::remove_all(c.folder);
             if (c.inCase || !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
                 ++s_.crashes;
                 s_.failedSeeds.insert(c.current);
