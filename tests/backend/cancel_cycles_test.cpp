@@ -1,13 +1,12 @@
 // sane_cancel from a second thread at random moments while the front end's thread scans,
 // and then a new job on the same handle, for every job shape: each scan call the cancel
 // meets answers SANE_STATUS_CANCELLED within a bound, every page read whole is byte-equal
-// to the same side of the first job on the handle, and each cycle leaves the process's
-// threads and file descriptors as they were. PELVOX_CANCEL_CYCLES sets the number of
-// cycles a shape runs (a long local run takes 500); the moments are drawn from the run's
-// seed (tests/sampling/run_seed.h).
+// to the same side of the first job on the handle, and each cycle joins every thread its
+// jobs started and leaves the process's file descriptors as they were.
+// PELVOX_CANCEL_CYCLES sets the number of cycles a shape runs (a long local run takes 500);
+// the moments are drawn from the run's seed (tests/sampling/run_seed.h).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "tests/backend/cancel_job_shapes.h"
 #include "tests/backend/emulated_backend.h"
 #include "tests/backend/scan_settings.h"
+#include "tests/backend/started_threads.h"
 #include "tests/sampling/run_seed.h"
 
 namespace {
@@ -85,7 +85,8 @@ TEST_P(CancelCycles, EachCallTheCancelMeetsEndsAndTheNextJobScansWholePages)
     // The next call on the handle waits for the end of the job the cancel asked.
     SANE_Parameters p{};
     ASSERT_EQ(sane_pelvox_adv_get_parameters(handle_, &p), SANE_STATUS_GOOD);
-    const std::vector<int> threads = cancel_shapes::ThreadIds();
+    // The open's own threads are started before it.
+    const uint64_t jobsStarted = started_threads::Mark();
     const std::vector<std::string> descriptors = cancel_shapes::OpenDescriptors();
     // A page's time, from the first job: the cancels land anywhere up to two pages in.
     const auto started = Clock::now();
@@ -135,17 +136,9 @@ TEST_P(CancelCycles, EachCallTheCancelMeetsEndsAndTheNextJobScansWholePages)
         EXPECT_TRUE(page == Reference(0)) << "the first page of the job after the cancel";
         sane_pelvox_adv_cancel(handle_);
         ASSERT_EQ(sane_pelvox_adv_get_parameters(handle_, &p), SANE_STATUS_GOOD);
-        // No thread beyond those of the open: a thread of the ended job may still be on its
-        // way out as the call returns on a loaded machine (one that leaked stays after the
-        // wait), and one of the open's own may have ended since.
-        const auto leftOver = [&] {
-            const std::vector<int> now = cancel_shapes::ThreadIds();
-            return !std::includes(threads.begin(), threads.end(), now.begin(), now.end());
-        };
-        for (const auto until = Clock::now() + std::chrono::seconds(2); leftOver() && Clock::now() < until;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_FALSE(leftOver()) << "threads of the open " << ::testing::PrintToString(threads) << ", now "
-                                 << ::testing::PrintToString(cancel_shapes::ThreadIds());
+        // Joined, not gone from the process's list: a joined thread may still be on its way
+        // out of the kernel, and one left running may have ended.
+        EXPECT_EQ(started_threads::NotJoined(jobsStarted), "") << "threads of the ended jobs are left";
         EXPECT_EQ(cancel_shapes::OpenDescriptors(), descriptors);
     }
     RecordProperty("cancelled_calls", cancelled);

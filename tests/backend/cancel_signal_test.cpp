@@ -8,7 +8,9 @@
 // keeps errno (the probe ends the program otherwise); a scan call the signal met answers
 // SANE_STATUS_CANCELLED; a cancel outside a scan call ends the job, so that the next start
 // begins a new one; and that job scans a whole page byte-equal to the first page of the
-// first job on the handle. No thread of a job is left once the scanner is closed.
+// first job on the handle. Every thread started in the case begins its run with SIGINT
+// blocked; a job's threads are all joined once the call after its cancel returns, and the
+// scanner's once it is closed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -23,6 +25,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <sstream>
@@ -37,6 +40,7 @@
 #include "tests/backend/emulated_backend.h"
 #include "tests/backend/scan_settings.h"
 #include "tests/backend/signal_probe.h"
+#include "tests/backend/started_threads.h"
 
 namespace {
 
@@ -175,15 +179,18 @@ std::vector<Case> AllCases()
 class Watchdog {
 public:
     explicit Watchdog(std::string name)
-        : thread_([this, name = std::move(name)] {
-              BlockInterrupt(true);
-              std::unique_lock<std::mutex> lock(mutex_);
-              if (!done_.wait_for(lock, kBound, [this] { return finished_; })) {
-                  std::fprintf(stderr, "%s did not end within the bound\n", name.c_str());
-                  std::abort();
-              }
-          })
     {
+        // Started with SIGINT blocked: until a thread that blocks it itself has run, a
+        // Ctrl-C may land there.
+        BlockInterrupt(true);
+        thread_ = std::thread([this, name = std::move(name)] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (!done_.wait_for(lock, kBound, [this] { return finished_; })) {
+                std::fprintf(stderr, "%s did not end within the bound\n", name.c_str());
+                std::abort();
+            }
+        });
+        BlockInterrupt(false);
     }
     ~Watchdog()
     {
@@ -211,6 +218,11 @@ protected:
         // A sanitizer runtime may start a thread of its own with the process's first one.
         std::thread([] {}).join();
         frontEndThreads_ = cancel_shapes::ThreadIds();
+        std::ostringstream name;
+        PrintTo(GetParam(), &name);
+        started_ = started_threads::Mark();
+        watchdog_ = std::make_unique<Watchdog>(name.str());
+        scannerStarted_ = started_threads::Mark();
         EmulatedBackend::SetUp();
         struct sigaction action {};
         action.sa_handler = OnInterrupt;
@@ -226,6 +238,10 @@ protected:
         sigaction(SIGINT, &saved_, nullptr);
         g_handle = nullptr;
         EmulatedBackend::TearDown();
+        // Checked on the record of each thread's start, not on the threads there are now:
+        // a thread that blocks SIGINT only once it runs may be seen after it did.
+        EXPECT_EQ(started_threads::BeganTakingInterrupt(started_), "") << "threads began their run taking SIGINT";
+        watchdog_.reset();
     }
 
     const JobShape& Shape() const { return *GetParam().shape; }
@@ -236,15 +252,17 @@ protected:
     {
         ASSERT_EQ(OpenFirst(cancel_shapes::Profile(Shape(), kSheets) + extraProfile), SANE_STATUS_GOOD);
         g_handle = handle_;
+        openStarted_ = started_threads::Mark();
         SetScanSettings(handle_, Shape().mode, Shape().source, Shape().dpi, kWidthMm, kLengthMm);
     }
 
     // Ends the job as a front end does, and waits for its end through the next call: the
-    // points of the next call are then its own.
+    // points of the next call are then its own, and the job's threads are all joined.
     void EndJob()
     {
         sane_pelvox_adv_cancel(handle_);
         EXPECT_EQ(sane_pelvox_adv_get_parameters(handle_, nullptr), SANE_STATUS_GOOD);
+        EXPECT_EQ(started_threads::NotJoined(openStarted_), "") << "threads of the ended job are left";
     }
 
     // Starts a page and reads it to its end; the status that ended it (EOF for a whole page).
@@ -272,7 +290,9 @@ protected:
 
     void ExpectHandledHere()
     {
-        EXPECT_EQ(g_handledOn.load(), OwnId()) << "SIGINT ran the front end's handler on a thread of the scanner";
+        const pid_t handledOn = g_handledOn;
+        EXPECT_EQ(handledOn, OwnId()) << "SIGINT ran the front end's handler on "
+                                      << (handledOn ? started_threads::Describe(handledOn) : "no thread");
         EXPECT_TRUE(g_errnoKept.load()) << "sane_cancel changed errno";
     }
 
@@ -283,7 +303,7 @@ protected:
         BlockInterrupt(true);
         for (int id : cancel_shapes::ThreadIds())
             if (id != OwnId() && std::find(frontEndThreads_.begin(), frontEndThreads_.end(), id) == frontEndThreads_.end()) {
-                EXPECT_TRUE(BlocksInterrupt(id)) << "thread " << id << " of the scanner takes SIGINT";
+                EXPECT_TRUE(BlocksInterrupt(id)) << started_threads::Describe(id) << " takes SIGINT";
             }
         g_handledOn = 0;
         kill(getpid(), SIGINT);
@@ -311,6 +331,12 @@ protected:
     bool RunPoint(Moment moment, int k);
 
     std::vector<int> frontEndThreads_;
+    std::unique_ptr<Watchdog> watchdog_;
+    // The threads started after them: the case's, of those the scanner's, and of those the
+    // jobs' (the open's own, the cancel relay, are started before).
+    uint64_t started_ = 0;
+    uint64_t scannerStarted_ = 0;
+    uint64_t openStarted_ = 0;
     std::vector<SANE_Byte> reference_;
     struct sigaction saved_ {};
 };
@@ -430,10 +456,6 @@ TEST_P(CtrlC, EndsWithinABoundAndANewJobScansWholePages)
     const Case& c = GetParam();
     if (c.where == Where::kInAllocation && !signal_probe::AllocationsSeen())
         GTEST_SKIP() << "allocations are seen through the allocator hooks of a sanitizer build";
-    std::ostringstream name;
-    PrintTo(c, &name);
-    const Watchdog watchdog(name.str());
-    const std::vector<int> threads = cancel_shapes::ThreadIds();
     Open();
     if (HasFatalFailure())
         return;
@@ -462,7 +484,9 @@ TEST_P(CtrlC, EndsWithinABoundAndANewJobScansWholePages)
     ExpectANewJobScansAWholePage();
     sane_pelvox_adv_close(handle_);
     handle_ = nullptr;
-    EXPECT_EQ(cancel_shapes::ThreadIds(), threads) << "threads of the jobs are left";
+    // Joined, not gone from the process's list: a joined thread may still be on its way out
+    // of the kernel.
+    EXPECT_EQ(started_threads::NotJoined(scannerStarted_), "") << "threads of the jobs are left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, CtrlC, testing::ValuesIn(AllCases()),

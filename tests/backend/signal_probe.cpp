@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/backend/started_threads.h"
+
 extern "C" {
 // The sanitizer runtime's allocator hooks and stack printer; absent from a plain build.
 int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
@@ -160,5 +162,8 @@ extern "C" int pthread_join(pthread_t thread, void** result)
 {
     if (t_inHandler)
         Fault("joins a thread");
-    return Next(g_join, "pthread_join")(thread, result);
+    const int joined = Next(g_join, "pthread_join")(thread, result);
+    if (joined == 0)
+        started_threads::NoteJoined(thread);
+    return joined;
 }

@@ -3,6 +3,7 @@
 // through which the locks and joins of every library pass (the backend's, the driver's, the
 // image library's, the emulator's), and, in a sanitizer build, hooks the allocator. With
 // them it
+// - tells the record of started threads (started_threads.h) of each join;
 // - raises SIGINT on the armed thread while it holds a lock (at the first take of the k-th
 //   lock it takes after Arm) or while it is inside an allocation (the k-th one);
 // - catches what a signal handler must never do: a lock, a join or an allocation or free on
