@@ -27,6 +27,7 @@
 #include "imagelib/services/library_state.h"
 #include "tests/imagelib/exports/crop_export_fixture.h"
 #include "tests/imagelib/exports/crop_page_record.h"
+#include "tests/imagelib/exports/crop_road_calls.h"
 #include "tests/imagelib/exports/edge_sheet_page.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/jpeg_crop_exports.h"
@@ -48,24 +49,6 @@ std::string SeedNote()
 {
     return "seed " + std::to_string(Seed()) + " (PELVOX_CROP_EDGE_SEED=" + std::to_string(Seed()) +
            " runs this sample again)";
-}
-
-// What a crop call handed out, copied.
-struct Crop {
-    int64_t msg = -1, status = 0;
-    int width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-};
-
-Crop Took(int64_t msg, int64_t status, const NIDATA& ni, void* out, int channels)
-{
-    Crop c{msg, status, int(ni.OutImage.ImageWidth), int(ni.OutImage.ImageHeight), {}};
-    if (msg == 0 && out) {
-        const auto* p = static_cast<const uint8_t*>(out);
-        c.bytes.assign(p, p + size_t(c.width) * size_t(c.height) * size_t(channels));
-    }
-    FreeMemory(out);
-    return c;
 }
 
 NIDATA PageRecord(const EdgeSheetPage& page, uint8_t engine, uint8_t scanType, uint16_t curPages)
@@ -113,15 +96,7 @@ std::vector<Crop> RunStrips(const EdgeSheetPage& page, uint8_t engine, int cutRo
     for (const auto& [first, end] : parts) {
         NIDATA ni = PageRecord(page, engine, 1, first == 0 && end == page.height ? 1 : 2);
         ni.InImage.Line = uint32_t(end - first);
-        const uint8_t* rows = page.pixels.data() + size_t(first) * stride;
-        void* out = nullptr;
-        int64_t status = 0, wanted = 0;
-        int64_t msg = DeskewCropCont(rows, nullptr, &ni, nullptr, &status, &wanted);
-        const int64_t offered = std::min<int64_t>(wanted, page.height - end);
-        if (msg == 0)
-            msg = GetDeskewCropContImage(rows, &out, &ni, offered > 0 ? rows + size_t(end - first) * stride : nullptr,
-                                         &status, offered);
-        crops.push_back(Took(msg, status, ni, out, page.channels));
+        crops.push_back(CropContStrip(page.pixels.data() + size_t(first) * stride, ni, stride, page.height - end));
     }
     crops.erase(crops.begin());
     return crops;
