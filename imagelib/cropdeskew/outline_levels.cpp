@@ -65,9 +65,9 @@ private:
 // A column's backing on the image's first or last rows (or, on a strip, its first own
 // rows): the band's mean where its pixels agree. With `paper` >= 0 (the paper's level in
 // the column) the pixels within `unlike` of it are left out (where the sheet runs past
-// the border the band shows paper), the band with more pixels left wins, and a band far
-// from `backing` (the most common backing, in the column) is content; without, the
-// darker band.
+// the border the band shows paper), a band far from `backing` (the most common backing,
+// in the column) is content, and the band nearer it wins (on stripes, the one with more
+// pixels left); without, the darker band.
 int32_t OutlineLevels::rimBacking(int32_t x, int32_t paper, int32_t backing, int32_t unlike) const
 {
     const int32_t H = r_.luma.height, first = std::clamp(r_.firstRow, 0, H - 1);
@@ -87,7 +87,9 @@ int32_t OutlineLevels::rimBacking(int32_t x, int32_t paper, int32_t backing, int
         }
         // Content on a sheet the image's border cuts, or on the sheet before, is no
         // backing: a column's differs from the most common by little, but for stripes.
-        if (n <= bestN || (!r_.stripedBacking && std::abs(mean - backing) > std::max(3 * unlike, backing / 5)))
+        // Of two bands the one nearer the most common.
+        if (!r_.stripedBacking && std::abs(mean - backing) > std::max(3 * unlike, backing / 5)) continue;
+        if (best >= 0 && (r_.stripedBacking ? n <= bestN : std::abs(mean - backing) >= std::abs(best - backing)))
             continue;
         best = mean, bestN = n;
     }
@@ -203,7 +205,7 @@ int OutlineLevels::measure()
     const double backingNoise = residual.size() >= kLeastPixels ? residual.spread(128, 32) : 1.0;
 
     // Bands per column, the fall-off put back in.
-    const int32_t near = std::max(4, int32_t(3 * backingNoise + 2.5));
+    const int32_t near = near_ = std::max(4, int32_t(3 * backingNoise + 2.5));
     const int32_t dark = std::max(8, int32_t(3 * paperNoise + 4.5));
     const int32_t paperBand = std::max(4, int32_t(2 * paperNoise + 2.5));
     for (int32_t x = 0; x < W; ++x) {
@@ -217,21 +219,27 @@ int OutlineLevels::measure()
             // lower of them is the paper inside it.
             const int32_t b = plain.p[x] >= 0 ? plain.p[x] : backing_ >= 0 ? at(backing_) : p;
             const int32_t lower = std::min(p, b);
+            c.backing = b;
             c.dark = lower - std::max(at(dark), lower / 8), c.backingLow = c.dark, c.backingHigh = 255;
             c.paperLow = lower - at(paperBand), c.paperHigh = 255;
-            c.bright = true;
+            c.bright = true, c.apart = false;
             continue;
         }
         const int32_t b = local.p[x] >= 0 ? local.p[x] : at(backing_);
+        c.backing = b;
         c.paperLow = at(paper_ - paperBand), c.paperHigh = at(paper_ + paperBand);
         c.bright = b > p - at(unlike);
         if (std::abs(b - p) <= at(unlike)) {
             c.dark = std::min(p, b) - at(dark), c.backingLow = c.dark, c.backingHigh = 255;
+            c.apart = false;
         } else if (b < p) {
-            c.dark = -1, c.backingLow = 0, c.backingHigh = b + std::min(near, (p - b) / 2);
+            // Far darker than the backing is the sheet's dark content, or a shadow.
+            c.dark = b - std::max(2 * near, b / 4), c.backingLow = 0, c.backingHigh = b + std::min(near, (p - b) / 2);
+            c.apart = true;
         } else {
             c.dark = at(paper_ - dark);
             c.backingLow = b - std::min(near, (b - p) / 2), c.backingHigh = 255;
+            c.apart = true;
         }
     }
     return 1;

@@ -29,15 +29,26 @@ public:
     // between them.
     bool brightBacking(int32_t x) const { return columns_.p[x].bright; }
 
-    // What column x's pixel of level v shows: the backing (with a darker backing, anything
-    // as dark or darker: a shadow on it too); the sheet; or, beside a bright backing,
-    // something darker than the paper (a shadow, or dark content). With a backing not
-    // told from the paper, anything not darker than both counts as the backing.
+    // What column x's pixel of level v shows: the backing; the sheet; or something dark
+    // (beside a bright backing darker than the paper, beside a dark one far darker than
+    // the backing: a shadow, or dark content). With a backing not told from the paper,
+    // anything not darker than both counts as the backing.
     Kind kind(int32_t x, int32_t v) const
     {
         const Column& c = columns_.p[x];
         if (v < c.dark) return kDark;
         return v >= c.backingLow && v <= c.backingHigh ? kBacking : kSheet;
+    }
+    int32_t backingLevel(int32_t x) const { return columns_.p[x].backing; }
+    int32_t backingNoise() const { return near_; }
+    int32_t paperLevel(int32_t x) const { return (columns_.p[x].paperLow + columns_.p[x].paperHigh) / 2; }
+    // Whether every column's backing lies apart from its paper (no shadow alone shows the
+    // sheet there).
+    bool apartEverywhere() const
+    {
+        for (int32_t x = 0; x < r_.luma.width; ++x)
+            if (!columns_.p[x].apart) return false;
+        return true;
     }
     // Whether v lies at the paper's level, within its noise.
     bool atPaper(int32_t x, int32_t v) const { return v >= columns_.p[x].paperLow && v <= columns_.p[x].paperHigh; }
@@ -47,6 +58,8 @@ public:
 private:
     struct Column {
         int32_t backingLow, backingHigh, dark, paperLow, paperHigh;
+        int32_t backing;
+        bool apart;  // the backing's level tells it from the paper's
         bool bright;
     };
     int32_t rimBacking(int32_t x, int32_t paper, int32_t backing, int32_t unlike) const;
@@ -55,6 +68,6 @@ private:
 
     const OutlineRequest& r_;
     CdcWorkBuffer<Column> columns_;
-    int32_t paper_ = -1, backing_ = -1;
+    int32_t paper_ = -1, backing_ = -1, near_ = 4;
     bool distinct_ = false;
 };

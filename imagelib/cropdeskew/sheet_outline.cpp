@@ -21,6 +21,8 @@ constexpr double kSlack = 2.0;          // pixels past the neighbouring sides a 
 constexpr int32_t kRes = 100;           // sample pixels an inch
 constexpr double kFitLength = 1.0;      // inches of an edge that tell its angle
 constexpr double kFitResidual = 0.75;   // pixels: an edge straighter than this
+constexpr double kHalfStep = 0.05;      // degrees: half the step the angle is measured in
+constexpr double kWidestSkew = 3.5;     // degrees a sheet may lie turned by
 
 // One side seen as lines across it: line i runs along the side (a column for the top and
 // bottom, a row for the left and right), step j in from the image's side.
@@ -59,12 +61,65 @@ struct Point {
     double o;
 };
 
-// Finds on each line where the backing ends.
+// One side of the source image seen as lines across it, in a band about where the
+// sample's line put the sheet's edge: line i is a source column (top, bottom) or row
+// (left, right), step j in from the band's outer end. Each step is the mean of three
+// neighbouring lines (the source's noise is the sample's unaveraged), judged by the
+// levels of its sample column.
+class SourceView {
+public:
+    SourceView(const OutlineSource& src, int side, int32_t sampleWidth) : s_(src), side_(side), W_(sampleWidth) {}
+    bool rows() const { return side_ == kOutlineTop || side_ == kOutlineBottom; }
+    int32_t lines() const { return rows() ? s_.width : s_.height; }
+    // The band of line i: `outer` the source position (row or column) where it starts
+    // outside the edge, `length` steps inward; clipped to the image.
+    void band(double outer, int32_t length)
+    {
+        const int32_t across = rows() ? s_.height : s_.width;
+        const int32_t inward = side_ == kOutlineTop || side_ == kOutlineLeft ? 1 : -1;
+        start_ = int32_t(std::floor(outer)), depth_ = length;
+        if (inward > 0 && start_ < 0) depth_ += start_, start_ = 0;
+        if (inward < 0 && start_ > across - 1) depth_ -= start_ - (across - 1), start_ = across - 1;
+        const int32_t room = inward > 0 ? across - start_ : start_ + 1;
+        depth_ = std::max(0, std::min(depth_, room));
+    }
+    int32_t depth() const { return depth_; }
+    bool outerFirst() const { return side_ == kOutlineTop || side_ == kOutlineLeft; }
+    // Source position of step j across the side.
+    int32_t at(int32_t j) const { return side_ == kOutlineTop || side_ == kOutlineLeft ? start_ + j : start_ - j; }
+    int32_t sx(int32_t i, int32_t j) const { return rows() ? i : at(j); }
+    int32_t sy(int32_t i, int32_t j) const { return rows() ? at(j) : i; }
+    int32_t x(int32_t i, int32_t j) const
+    {
+        return std::clamp(int32_t(sx(i, j) / s_.scaleX), 0, W_ - 1);
+    }
+    int32_t v(int32_t i, int32_t j) const
+    {
+        int32_t sum = 0, n = 0;
+        for (int32_t k = std::max(0, i - 1); k <= std::min(lines() - 1, i + 1); ++k, ++n) {
+            const int32_t px = rows() ? k : at(j), py = rows() ? at(j) : k;
+            sum += s_.layout.lumaRounded(s_.pixels + int64_t(py) * s_.bytesPerLine + int64_t(px) * s_.layout.channels);
+        }
+        return (sum + n / 2) / n;
+    }
+
+private:
+    const OutlineSource& s_;
+    int side_;
+    int32_t W_;
+    int32_t start_ = 0, depth_ = 0;
+};
+
+// Finds on each line where the backing ends. `perInch` steps of the view make an inch.
+template <class View>
 class LineTrace {
 public:
-    LineTrace(const SideView& view, const OutlineLevels& lv, bool skipLeadingSheet)
-        : v_(view), lv_(lv), skip_(skipLeadingSheet), shadow_(int32_t(kShadowWidth * kRes + 0.5)),
-          fade_(int32_t(kFadeWidth * kRes + 0.5))
+    // `band`: the lines start in a band outside the sample's edge, not at the image's
+    // side: dark already at its start is a shadow the sample passed.
+    LineTrace(const View& view, const OutlineLevels& lv, bool skipLeadingSheet, double perInch, bool band = false)
+        : v_(view), lv_(lv), skip_(skipLeadingSheet), band_(band),
+          run_(std::max(kRun, int32_t(kRun * perInch / kRes + 0.5) / 2)),
+          shadow_(int32_t(kShadowWidth * perInch + 0.5)), fade_(int32_t(kFadeWidth * perInch + 0.5))
     {
     }
 
@@ -82,6 +137,19 @@ public:
         for (; j < D; ++j) {
             const OutlineLevels::Kind k = kind(i, j);
             if (k == OutlineLevels::kBacking) continue;
+            if (k == OutlineLevels::kDark && !noBacking && !lv_.brightBacking(v_.x(i, j)) && !fades(i, j)) {
+                // Darker than a backing that is darker than the paper, straight off it: the
+                // sheet's own dark content at its edge (a shadow line there, a pixel or two
+                // of it, may stay), unless the backing comes back right after it (a line
+                // down the backing).
+                int32_t e = j;
+                while (e < D && e - j <= run_ && kind(i, e) == OutlineLevels::kDark) ++e;
+                if (e < D && e - j <= run_ && kind(i, e) == OutlineLevels::kBacking) {
+                    j = e;
+                    continue;
+                }
+                return take(i, j, p);
+            }
             if (k == OutlineLevels::kDark) {
                 // A shadow lies between the backing and the paper: the paper starts where
                 // the line comes back up to it. Dark for longer, it is the sheet's own dark
@@ -118,23 +186,31 @@ public:
 private:
     OutlineLevels::Kind kind(int32_t i, int32_t j) const { return lv_.kind(v_.x(i, j), v_.v(i, j)); }
     bool above(int32_t i, int32_t j) const { return lv_.abovePaper(v_.x(i, j), v_.v(i, j)); }
+    // Whether the line comes down to dark at j over a fade from the backing's level (the
+    // shadow a sheet casts on a light backing) rather than in a step.
+    bool fades(int32_t i, int32_t j) const
+    {
+        if (j < 2) return band_;
+        const int32_t x = v_.x(i, j - 1), below = lv_.backingLevel(x) - lv_.backingNoise();
+        return v_.v(i, j - 1) < below && v_.v(i, j - 2) < lv_.backingLevel(x);
+    }
     bool reachesPaper(int32_t i, int32_t j) const
     {
         const int32_t x = v_.x(i, j), v = v_.v(i, j);
         return lv_.atPaper(x, v) || lv_.abovePaper(x, v);
     }
-    // kRun steps from j that are the sheet (to the line's end, if that comes first).
+    // run_ steps from j that are the sheet (to the line's end, if that comes first).
     bool sheetRun(int32_t i, int32_t j) const
     {
-        for (int32_t k = j; k < std::min(v_.depth(), j + kRun); ++k)
+        for (int32_t k = j; k < std::min(v_.depth(), j + run_); ++k)
             if (kind(i, k) != OutlineLevels::kSheet) return false;
         return true;
     }
-    // kRun steps from j that are the sheet (beside a backing not told from the paper,
+    // run_ steps from j that are the sheet (beside a backing not told from the paper,
     // at the paper's level).
     bool paperRun(int32_t i, int32_t j, bool noBacking) const
     {
-        for (int32_t k = j; k < std::min(v_.depth(), j + kRun); ++k) {
+        for (int32_t k = j; k < std::min(v_.depth(), j + run_); ++k) {
             if (noBacking ? !lv_.atPaper(v_.x(i, k), v_.v(i, k)) : kind(i, k) != OutlineLevels::kSheet) return false;
         }
         return true;
@@ -145,10 +221,10 @@ private:
         return true;
     }
 
-    const SideView& v_;
+    const View& v_;
     const OutlineLevels& lv_;
-    bool skip_;
-    int32_t shadow_, fade_;
+    bool skip_, band_;
+    int32_t run_, shadow_, fade_;
 };
 
 // A side's line from its points.
@@ -207,12 +283,17 @@ SideLine LineOf(const Point* pts, int32_t n, bool continuous)
 
 class Outline {
 public:
-    Outline(const OutlineRequest& r, const OutlineLevels& lv) : r_(r), lv_(lv), points_("pOutlinePoints") {}
+    Outline(const OutlineRequest& r, const OutlineLevels& lv, const OutlineSource* source)
+        : r_(r), lv_(lv), src_(source && source->pixels && source->width > 0 && source->height > 0 ? source : nullptr),
+          points_("pOutlinePoints")
+    {
+    }
 
     int run(SheetOutline* out)
     {
         const int32_t W = r_.luma.width, H = r_.luma.height;
-        if (!points_.allocate(uint64_t(2) * uint64_t(W + H))) return kCdcNoMemory;
+        const int64_t lines = src_ ? std::max<int64_t>(W + H, int64_t(src_->width) + src_->height) : W + H;
+        if (!points_.allocate(uint64_t(2) * uint64_t(lines))) return kCdcNoMemory;
         const int32_t first = std::clamp(r_.firstRow, 0, H - 1);
         // Every line first; then each side again over the lines between its neighbours.
         for (int pass = 0; pass < 2; ++pass) {
@@ -248,21 +329,136 @@ public:
                 out->x[s] = view.x(i, 0), out->y[s] = view.y(i, 0);
                 out->line[s] = rows ? out->y[s] - out->x[s] * r_.tan : out->x[s] + out->y[s] * r_.tan;
             }
+            // Where only shadows show the sheet, or a striped backing's level changes
+            // within a sample column, the source's own profiles place the edge.
+            if (src_ && l.found && !l.past && lv_.apartEverywhere() && !r_.stripedBacking) place(s, out);
         }
         return 1;
     }
 
 private:
-    // The angle the traced edges share, from the points on each side's line that lie
-    // inside the image (a side the sheet runs past shows the image's border, not the
-    // sheet's edge): the slope fitted to all at once, each side about its own mean.
+    // Side s on the source: its lines across the side within the extent its sample
+    // points cover, each traced in a band of two sample steps each way about the
+    // sample's line (the sample's first pixel of the sheet may be a step inside the
+    // edge, whose pixel the backing shared), and the outermost line their points support.
+    void place(int s, SheetOutline* out)
+    {
+        const OutlineSource& src = *src_;
+        SourceView view(src, s, r_.luma.width);
+        const bool rows = view.rows(), outerFirst = s == kOutlineTop || s == kOutlineLeft;
+        const double across = rows ? src.scaleY : src.scaleX;
+        // The line's slope in source pixels: rows move tan per column, columns -tan per row.
+        const double slope = rows ? r_.tan * src.scaleY / src.scaleX : -r_.tan * src.scaleX / src.scaleY;
+        // Source positions along the side that the sample's points cover.
+        const double sampleFrom = out->from[s], sampleTo = out->to[s] + 1;
+        const double top = src.sampleTop;
+        const int32_t i0 = std::max(0, int32_t(rows ? sampleFrom * src.scaleX : (sampleFrom - top) * src.scaleY));
+        const int32_t i1 = std::min(view.lines(), int32_t(std::ceil(rows ? sampleTo * src.scaleX : (sampleTo - top) * src.scaleY)));
+        const double line = out->line[s];
+        const LineTrace<SourceView> trace(view, lv_, false, kRes * across, true);
+        int32_t n = 0;
+        for (int32_t i = i0; i < i1; ++i) {
+            // The sample's edge at this line (its outer side), in source pixels across.
+            const double u = rows ? (i + 0.5) / src.scaleX : (i + 0.5) / src.scaleY + top;
+            const double sampleEdge = rows ? line + u * r_.tan - top : line - u * r_.tan;
+            const double edge = (sampleEdge + (outerFirst ? 0 : 1)) * across;
+            view.band(outerFirst ? edge - 2 * across : edge + 2 * across - 1, int32_t(std::ceil(5 * across)) + 1);
+            Point p;
+            if (view.depth() <= 0 || !trace.find(i, &p)) continue;
+            const double e = crossing(view, i, p.j, across);
+            const double o = e - (i + 0.5) * slope;
+            p.o = outerFirst ? o : -o;
+            points_.p[n++] = p;
+        }
+        std::sort(points_.p, points_.p + n, [](const Point& a, const Point& b) { return a.o < b.o; });
+        const SideLine l = LineOf(points_.p, n, !lv_.distinct());
+        if (!l.found) return;
+        // The line through the middle of the points that support the outermost one: the
+        // edge's own crossings spread by the source's noise, and by half an angle step
+        // along a long edge, and the outermost of them lies a pixel or so out.
+        const double spread = kBand + (i1 - i0) * std::tan(kHalfStep * 0.01745329);
+        int32_t last = l.first;
+        while (last + 1 < n && points_.p[last + 1].o <= points_.p[l.first].o + spread) ++last;
+        const double o = (outerFirst ? 1 : -1) * points_.p[(l.first + last) / 2].o;
+        // A point of the line at the middle of the extent.
+        const double mid = (i0 + i1) / 2.0, at = o + mid * slope;
+        out->placed[s] = true;
+        out->placeX[s] = rows ? mid : at, out->placeY[s] = rows ? at : mid;
+    }
+
+    // Where line i's profile crosses halfway between what lies just outside the sheet
+    // (the backing, or the shadow it casts) and the paper, from the step j the trace
+    // found back outward: a blurred edge's middle, as a position across (the sheet's
+    // first row or column, or one past its last).
+    static double Crossing(const SourceView& view, const OutlineLevels& lv, int32_t i, int32_t j, double step,
+                           bool outerFirst)
+    {
+        int32_t low = 255;
+        for (int32_t k = std::max(0, j - int32_t(2 * step + 0.5)); k < j; ++k) low = std::min(low, view.v(i, k));
+        const double half = j > 0 ? (low + lv.paperLevel(view.x(i, j))) / 2.0 : 0;
+        // The trace stops at the first step unlike the backing: on a blurred edge that
+        // may lie short of halfway, a step or two out.
+        int32_t k = j;
+        while (k - j < step && k + 1 < view.depth() && view.v(i, k) < half && view.v(i, k + 1) > view.v(i, k)) ++k;
+        if (view.v(i, k) < half) k = j;
+        while (k > 0 && view.v(i, k - 1) >= half) --k;
+        double f = 0.5;
+        if (k > 0) {
+            const double before = view.v(i, k - 1), after = view.v(i, k);
+            if (after != before) f = std::clamp((half - before) / (after - before), 0.0, 1.0);
+        }
+        return outerFirst ? view.at(k) - 0.5 + f : view.at(k) + 1.5 - f;
+    }
+    double crossing(const SourceView& view, int32_t i, int32_t j, double step) const
+    {
+        return Crossing(view, lv_, i, j, step, view.outerFirst());
+    }
+
+    // The sums of side s's edge points that lie inside the image. Under a wrong angle
+    // the edge's points spread over more offsets than the line's band: those up to the
+    // widest skew's spread inward of the outermost are fitted, and the fit again on the
+    // points near it, so the edge's own slope decides, not the angle it was traced under.
+    EdgeSums EdgeOf(const SideView& view, const SideLine& line, int32_t n) const
+    {
+        const double reach = kBand + (line.to - line.from + 1) * std::tan(kWidestSkew * 0.01745329);
+        int32_t end = line.first;
+        while (end < n && points_.p[end].o <= points_.p[line.first].o + reach) ++end;
+        // Along the top and bottom y = c + x tan; along the sides x = c - y tan.
+        auto uw = [&](const Point& p, double* u, double* w) {
+            const double x = view.x(p.i, p.j), y = view.y(p.i, p.j);
+            *u = view.rows() ? x : y, *w = view.rows() ? y : -x;
+        };
+        EdgeSums e;
+        double c = 0, b = 0, tol = -1;
+        for (int round = 0; round < 4; ++round) {
+            EdgeSums next;
+            for (int32_t k = line.first; k < end; ++k) {
+                const Point& p = points_.p[k];
+                if (p.j == 0) continue;
+                double u, w;
+                uw(p, &u, &w);
+                if (tol < 0 || std::fabs(w - c - b * u) <= tol) next.add(u, w);
+            }
+            if (next.n < 2 || next.suu() <= 0) break;
+            e = next;
+            b = e.suw() / e.suu(), c = (e.w - b * e.u) / e.n;
+            const double rms = std::sqrt(std::max(0.0, e.sww() - b * e.suw()) / e.n);
+            tol = round < 2 ? std::max(kBand, 2.5 * rms) : kBand;
+        }
+        return e;
+    }
+
+    // The angle the traced edges share, from the points on each side's edge that lie
+    // inside the image (where the sheet runs past the border, the image's border is not
+    // its edge, but the part of a turned edge that comes into the image is): the slope
+    // fitted to all at once, each side about its own mean.
     void traceAngle(SheetOutline* out) const
     {
         EdgeSums all;
         double longest = 0;
         for (int s = 0; s < 4; ++s) {
             const EdgeSums& e = edges_[s];
-            if (!lines_[s].found || lines_[s].past || e.n < kFitLength * kRes / 4) continue;
+            if (!lines_[s].found || e.n < kFitLength * kRes / 4) continue;
             all.n += e.n, all.uu += e.suu(), all.uw += e.suw(), all.ww += e.sww();
             longest = std::max(longest, std::sqrt(12 * e.suu() / e.n));
         }
@@ -282,7 +478,7 @@ private:
     {
         const SideView view(r_.luma, s, first);
         const bool top = s == kOutlineTop;
-        const LineTrace trace(view, lv_, top && !r_.firstRowIsBorder);
+        const LineTrace<SideView> trace(view, lv_, top && !r_.firstRowIsBorder, kRes);
         // The left and right run down from the top's first row, or over the rows carried
         // over too when those may hold another sheet (the top's line then bounds them).
         const int32_t i0 = view.rows() || !r_.firstRowIsBorder ? 0 : first;
@@ -296,16 +492,7 @@ private:
         }
         std::sort(points_.p, points_.p + n, [](const Point& a, const Point& b) { return a.o < b.o; });
         const SideLine line = LineOf(points_.p, n, !lv_.distinct());
-        if (edge && line.found) {
-            *edge = {};
-            for (int32_t k = line.first; k <= line.last; ++k) {
-                const Point& p = points_.p[k];
-                if (p.j == 0) continue;
-                const double x = view.x(p.i, p.j), y = view.y(p.i, p.j);
-                // Along the top and bottom y = c + x tan; along the sides x = c - y tan.
-                view.rows() ? edge->add(x, y) : edge->add(y, -x);
-            }
-        }
+        if (edge && line.found) *edge = EdgeOf(view, line, n);
         return line;
     }
 
@@ -322,6 +509,7 @@ private:
 
     const OutlineRequest& r_;
     const OutlineLevels& lv_;
+    const OutlineSource* src_;
     CdcWorkBuffer<Point> points_;
     SideLine lines_[4];
     EdgeSums edges_[4];
@@ -329,7 +517,7 @@ private:
 
 }  // namespace
 
-int cdcTraceSheetOutline(const OutlineRequest& r, SheetOutline* out)
+int cdcTraceSheetOutline(const OutlineRequest& r, SheetOutline* out, const OutlineSource* source)
 {
     if (!out || !r.luma.pixels || r.luma.width < 1 || r.luma.height < 1 || r.luma.step < r.luma.width)
         return kCdcWrongParameters;
@@ -337,5 +525,5 @@ int cdcTraceSheetOutline(const OutlineRequest& r, SheetOutline* out)
     OutlineLevels levels(r);
     const int rc = levels.measure();
     if (rc <= 0) return rc;
-    return Outline(r, levels).run(out);
+    return Outline(r, levels, source).run(out);
 }

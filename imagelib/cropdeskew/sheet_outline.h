@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "imagelib/cropdeskew/pixel_layout.h"
+
 // An 8-bit luminance image (the 100-dpi sample).
 struct SampleLuma {
     const uint8_t* pixels = nullptr;
@@ -41,6 +43,17 @@ struct OutlineRequest {
     double tan = 0;
 };
 
+// The source image the sample was taken from, where each side is placed to a pixel: the
+// same trace, on the source's lines across the side in a band of two sample steps each
+// way about the sample's line, and the outermost line its points support.
+struct OutlineSource {
+    const uint8_t* pixels = nullptr;
+    CdcPixelLayout layout;
+    int32_t width = 0, height = 0, bytesPerLine = 0;
+    double scaleX = 1, scaleY = 1;  // source pixels a sample pixel
+    int32_t sampleTop = 0;          // sample rows above the source's first (carried over)
+};
+
 // Sides in the engine's order.
 enum : int { kOutlineTop = 0, kOutlineLeft = 1, kOutlineRight = 2, kOutlineBottom = 3 };
 
@@ -58,8 +71,14 @@ struct SheetOutline {
     // rises to the right), where they are long and straight enough to tell.
     bool angleTraced = false;
     double angle = 0;
+    // Each side seen inside the image placed on the source: a point of its line, in
+    // source pixels (the sheet's first row or column for the top and left, one past its
+    // last for the bottom and right).
+    bool placed[4] = {false, false, false, false};
+    double placeX[4] = {0, 0, 0, 0}, placeY[4] = {0, 0, 0, 0};
 };
 
-// 1 with the sides found in `outline`; 0 when the image shows no paper apart from the
-// backing (nothing seen); -9 when a work buffer is missing; -2 for a bad request.
-int cdcTraceSheetOutline(const OutlineRequest& request, SheetOutline* outline);
+// 1 with the sides found in `outline` (and placed on `source` when given); 0 when the
+// image shows no paper level (nothing seen); -9 when a work buffer is missing; -2 for a
+// bad request.
+int cdcTraceSheetOutline(const OutlineRequest& request, SheetOutline* outline, const OutlineSource* source = nullptr);

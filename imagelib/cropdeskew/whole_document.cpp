@@ -238,7 +238,15 @@ private:
         r.boxRight = in_.nDocPos_Right, r.boxBottom = in_.nDocPos_Bottom;
         r.tan = tan_;
         SheetOutline o;
-        int rc = cdcTraceSheetOutline(r, &o);
+        OutlineSource src;
+        const OutlineSource* source = nullptr;
+        if (s_.source.pixels) {
+            src.pixels = s_.source.pixels, src.layout = s_.source.layout;
+            src.width = s_.source.width, src.height = s_.source.height, src.bytesPerLine = s_.source.bytesPerLine;
+            src.scaleX = in_.fScaleX, src.scaleY = in_.fScaleY, src.sampleTop = in_.nSmpTopExRows;
+            source = &src;
+        }
+        int rc = cdcTraceSheetOutline(r, &o, source);
         // The angle the sheet's own edges show, in the measurement's steps, where it
         // lies clearly in another step (three quarters of one away): the measurement
         // votes the content's edges too. The outline again under it.
@@ -248,7 +256,7 @@ private:
             if (std::fabs(a - angle_) > 0.75 * step && std::fabs(stepped - angle_) > step / 2) {
                 setAngle(stepped);
                 r.tan = tan_;
-                rc = cdcTraceSheetOutline(r, &o);
+                rc = cdcTraceSheetOutline(r, &o, source);
             }
         }
         if (rc == kCdcNoMemory) return rc;
@@ -258,6 +266,7 @@ private:
         for (int k = 0; k < 4; ++k) {
             if (!(borders & (1 << k)) || !o.seen[k]) continue;
             past_ = o.past[k] ? past_ | (1 << k) : past_ & ~(1 << k);
+            if (o.placed[k]) placed_ |= 1 << k, placeX_[k] = o.placeX[k], placeY_[k] = o.placeY[k];
             found_[k] = 1, shadow_[k] = 0;
             if (o.past[k]) {
                 // Through the image's outermost point of the sheet, the line the angle
@@ -566,10 +575,19 @@ private:
         if (!s_.source.pixels) return;
         const BorderLines found = LinesOf(ToSource(searched), angle_);
         BorderLines edge = found;
-        // A fifth of an inch each way covers a cast shadow's width; paper at least two
-        // sample steps deep.
+        // The outline placed its sides on the source itself. Another border is moved onto
+        // the edge the source's profiles show within a fifth of an inch (a cast shadow's
+        // width), paper at least two sample steps deep.
         const double scale = std::max(in_.fScaleX, in_.fScaleY);
-        int moved = cdcRefineBorderLines(s_.source, angle_, 0.2 * res_ * scale, 2 * scale, &edge);
+        const double reach = 0.2 * res_ * scale;
+        int moved = (placed_ & borders) == borders ? 0 : cdcRefineBorderLines(s_.source, angle_, reach, 2 * scale, &edge);
+        const double sn = std::sin(-angle_ * 0.01745329), cs = std::cos(-angle_ * 0.01745329);
+        double* lines[4] = {&edge.top, &edge.left, &edge.right, &edge.bottom};
+        for (int k = 0; k < 4; ++k) {
+            if (!(placed_ & (1 << k))) continue;
+            *lines[k] = (k == 0 || k == 3) ? placeY_[k] * cs - placeX_[k] * sn : placeY_[k] * sn + placeX_[k] * cs;
+            moved |= 1 << k;
+        }
         // Where the sheet goes on past the image, the edge is the image's own: what the
         // source shows near it is the sheet's content.
         CroppingInfo image = c_;
@@ -679,6 +697,8 @@ private:
     int32_t found_[4] = {0, 0, 0, 0}, shadow_[4] = {0, 0, 0, 0};
     bool tbDone_ = false, lrDone_ = false, mirrored_ = false;
     bool angleFromFront_ = false;  // the rear takes its front's angle, mirrored
+    int placed_ = 0;  // the borders it placed on the source, kBorderTop ...
+    double placeX_[4] = {0, 0, 0, 0}, placeY_[4] = {0, 0, 0, 0};  // a point of each, source pixels
     int32_t request_ = 0;
     int past_ = 0;  // borders beyond which the sheet goes on: kBorderTop ... kBorderBottom
     int32_t topRow_ = 0;  // the image's first row, of this strip's own or carried over
