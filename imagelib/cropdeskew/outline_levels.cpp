@@ -43,6 +43,13 @@ public:
         for (int32_t d = reach + 1; d <= 2 * reach; ++d) between += at(centre + dir * d);
         return 2 * between * 5 < atPeak * reach;
     }
+    // How many levels lie within `reach` of `centre`.
+    int64_t near(int32_t centre, int32_t reach) const
+    {
+        int64_t n = 0;
+        for (int32_t v = centre - reach; v <= centre + reach; ++v) n += at(v);
+        return n;
+    }
     // The spread about `centre` within `reach` of it, as a standard deviation.
     double spread(int32_t centre, int32_t reach) const
     {
@@ -162,8 +169,8 @@ int OutlineLevels::measure()
     const double paperNoise = paper.spread(paper_, 16);
 
     // The backing: the most common level on the image's outermost two lines of each side;
-    // where that is the paper's (the sheet runs past most of them), the most common level
-    // unlike it (beyond five times its noise) when a twentieth of them show it and it
+    // where that is the paper's (the sheet runs past most of them), the level of a side
+    // that shows it whole, else the most common level unlike it (beyond five times its noise) when a twentieth of them show it and it
     // stands apart; else as measured.
     Levels rim, unlikeRim;
     auto rimAdd = [&](int32_t x, int32_t y) {
@@ -175,8 +182,27 @@ int OutlineLevels::measure()
         for (int32_t x = 0; x < W; ++x) rimAdd(x, std::min(H - 1, first + k)), rimAdd(x, std::max(first, H - 1 - k));
         for (int32_t y = first; y < H; ++y) rimAdd(std::min(W - 1, k), y), rimAdd(std::max(0, W - 1 - k), y);
     }
+    // A side of the image that shows one level unlike the paper from corner to corner
+    // shows the backing beyond a sheet edge inside the image: content reaches both
+    // corners only where the sheet runs past both neighbouring sides too.
+    int32_t wholeSide = -1;
+    int64_t wholeCount = 0;
+    for (int side = 0; side < 4; ++side) {
+        const bool rows = side == 0 || side == 3;
+        const int32_t n = rows ? W : H - first;
+        auto at = [&](int32_t k) { return rows ? flat(k, side == 0 ? first : H - 1) : flat(side == 1 ? 0 : W - 1, first + k); };
+        Levels line;
+        for (int32_t k = 0; k < n; ++k) line.add(at(k));
+        const int32_t m = line.mode();
+        if (n < kLeastPixels || std::abs(m - paper_) <= unlike || line.near(m, unlike) * 10 < int64_t(n) * 9 ||
+            std::abs(at(0) - m) > unlike || std::abs(at(n - 1) - m) > unlike)
+            continue;
+        if (n > wholeCount) wholeSide = m, wholeCount = n;
+    }
     if (std::abs(rim.mode() - paper_) > unlike) {
         backing_ = rim.mode();
+    } else if (wholeSide >= 0) {
+        backing_ = wholeSide;
     } else if (unlikeRim.size() >= std::max<int64_t>(8, rim.size() / 20) &&
                rim.peakApart(unlikeRim.mode(), paper_, unlike)) {
         backing_ = unlikeRim.mode();

@@ -420,7 +420,7 @@ private:
     // points near it, so the edge's own slope decides, not the angle it was traced under.
     EdgeSums EdgeOf(const SideView& view, const SideLine& line, int32_t n) const
     {
-        const double reach = kBand + (line.to - line.from + 1) * std::tan(kWidestSkew * 0.01745329);
+        const double reach = kBand + view.lines() * std::tan(kWidestSkew * 0.01745329);
         int32_t end = line.first;
         while (end < n && points_.p[end].o <= points_.p[line.first].o + reach) ++end;
         // Along the top and bottom y = c + x tan; along the sides x = c - y tan.
@@ -449,26 +449,38 @@ private:
     }
 
     // The angle the traced edges share, from the points on each side's edge that lie
-    // inside the image (where the sheet runs past the border, the image's border is not
-    // its edge, but the part of a turned edge that comes into the image is): the slope
-    // fitted to all at once, each side about its own mean.
+    // inside the image: the slope fitted to all at once, each side about its own mean.
+    // A side touching or running past the border shows its edge where a turned sheet's
+    // edge comes into the image; where those points do not share the others' line (they
+    // may be content at the border as dark as the backing), the sides the image shows
+    // inside it alone.
     void traceAngle(SheetOutline* out) const
+    {
+        for (const bool withPast : {true, false})
+            if (traceAngle(out, withPast)) return;
+    }
+    bool traceAngle(SheetOutline* out, bool withPast) const
     {
         EdgeSums all;
         double longest = 0;
         for (int s = 0; s < 4; ++s) {
             const EdgeSums& e = edges_[s];
+            if (lines_[s].past && !withPast) continue;
             if (!lines_[s].found || e.n < kFitLength * kRes / 4) continue;
+            // An edge whose points do not lie on a line (a shadow traced now at its start,
+            // now at the paper's) does not tell the angle; the others may.
+            if (e.suu() <= 0 || e.sww() - e.suw() * e.suw() / e.suu() > kFitResidual * kFitResidual * e.n) continue;
             all.n += e.n, all.uu += e.suu(), all.uw += e.suw(), all.ww += e.sww();
             longest = std::max(longest, std::sqrt(12 * e.suu() / e.n));
         }
-        if (longest < kFitLength * kRes || all.uu <= 0) return;
+        if (longest < kFitLength * kRes || all.uu <= 0) return false;
         const double slope = all.uw / all.uu;
         const double residual = std::max(0.0, all.ww - slope * all.uw) / all.n;
-        if (std::sqrt(residual) > kFitResidual) return;
+        if (std::sqrt(residual) > kFitResidual) return false;
         // The sheet's tan is the slope of y - x tan = c along the top: tan(-angle).
         out->angleTraced = true;
         out->angle = -std::atan(slope) * 57.2957805;
+        return true;
     }
 
     // Side s traced over its lines (those between the neighbouring sides' lines when

@@ -239,6 +239,10 @@ std::vector<ExtentCase> Cases()
     c.push_back({"light_backing", Page(700, 900, {100, 100, 500, 700},
                                        {{100, 14, 300, 30}, {14, 200, 30, 300}, {456, 200, 30, 300}, {100, 663, 300, 23}},
                                        100, false, 160)});
+    // A sheet running past the top and bottom, a band at the bottom border across it:
+    // the backing is what the left side shows from corner to corner, not the band the
+    // bottom rows show more of.
+    c.push_back({"band_at_the_border_past_it", Page(849, 424, {20, -50, 829, 494}, {{10, 462, 819, 12}})});
     return c;
 }
 
