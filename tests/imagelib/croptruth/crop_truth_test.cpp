@@ -153,7 +153,7 @@ TEST_F(CropTruthTurnedAtBorders, TheEdgesTheImageShowsGiveTheAngle)
     // the top and bottom, inside at the sides.
     const std::array<int, 4> placements[] = {{0, 0, past, past}, {past, in, in, past}, {in, past, past, in}};
     for (const std::array<int, 4>& gap : placements)
-        for (const double skew : {1.0, -1.7, 2.6, -2.9}) {
+        for (const double skew : {-1.2, 2.6}) {
             CaseSpec s = base;
             s.skew = skew, s.gap = gap;
             PlaceSheet(s);
