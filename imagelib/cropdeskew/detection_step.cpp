@@ -200,8 +200,14 @@ int DetectionStep::strip()
     if (sw_.doDetectScanArea && sw_.isPageMode) {
         CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcDetectScanArea\n");
         int32_t found = scanned;
+        // A uniform tail the sheet runs into is its own content (a band flat to the page's
+        // end), not padding: it stays.
+        const int32_t backing = cdcHalf(side_, bg.IsBgValidA, bg.IsBgValidB) ? cdcHalf(side_, bg.backgroundValA, bg.backgroundValB) : -1;
+        const int32_t near = std::max(12, cdcHalf(side_, bg.BackgroundLumDiffA, bg.BackgroundLumDiffB));
         if (cdcDetectScanArea(s_.src, 8, s_.channels, s_.channelSeq, s_.width, s_.height, s_.bytesPerLine, &found) ==
-            kCdcOk) {
+                kCdcOk &&
+            !(found < s_.height &&
+              cdcTailOfSheet(s_.src, s_.channels, s_.channelSeq, s_.width, s_.bytesPerLine, found, backing, near))) {
             scanned = in.nScannedHeight = found;
             CDC_LOG(kCdcLogCall, "[%s:%d] %s pCDCIn->nScannedHeight=%d\n", scanned);
         } else {
@@ -228,6 +234,7 @@ int DetectionStep::strip()
     side.doDetectHorizontal = cdcHalf(side_, bg.DoDetectHorizontalA, bg.DoDetectHorizontalB);
     side.doDetectSide = cdcHalf(side_, bg.DoDetectSideA, bg.DoDetectSideB);
     side.isBgUniform = side.doDetectSide ? cdcHalf(side_, bg.IsBgUniformA, bg.IsBgUniformB) : 0;
+    side.isLinePair = cdcHalf(side_, bg.IsLinePairA, bg.IsLinePairB);
     side.noShadow[0] = a_.nNoShadow_T, side.noShadow[1] = a_.nNoShadow_L;
     side.noShadow[2] = a_.nNoShadow_R, side.noShadow[3] = a_.nNoShadow_B;
     if (!carrier_ && cdcPixelLayoutOf(8, s_.channels, s_.channelSeq, side.source.layout) == kCdcOk) {

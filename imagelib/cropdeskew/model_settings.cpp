@@ -2,9 +2,11 @@
 #include "imagelib/cropdeskew/model_settings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "imagelib/cropdeskew/cdc_log.h"
+#include "imagelib/cropdeskew/pixel_layout.h"
 #include "imagelib/cropdeskew/model_defaults.h"
 #include "imagelib/cropdeskew/scan_info.h"
 #include "imagelib/cropdeskew/series_table.h"
@@ -292,4 +294,17 @@ int cdcDetectScanArea(const uint8_t* image, int32_t depth, int32_t channels, int
     CDC_LOG(kCdcLogInner, "[%s:%d] %s Out: ScanHeight=%d\n", hi);
     CDC_LOG(kCdcLogInner, "[%s:%d] %s MSGOut: %d\n", 1);
     return kCdcOk;
+}
+
+bool cdcTailOfSheet(const uint8_t* image, int32_t channels, int32_t channelSeq, int32_t width, int32_t step,
+                    int32_t scanned, int32_t backing, int32_t near)
+{
+    CdcPixelLayout layout;
+    if (!image || backing < 0 || scanned < 1 || width < 1 || cdcPixelLayoutOf(8, channels, channelSeq, layout) != kCdcOk)
+        return false;
+    auto luma = [&](int32_t y, int32_t x) { return layout.lumaRounded(image + int64_t(y) * step + int64_t(x) * channels); };
+    if (std::abs(luma(scanned, 0) - backing) <= near) return false;
+    int32_t sheet = 0;
+    for (int32_t x = 0; x < width; ++x) sheet += std::abs(luma(scanned - 1, x) - backing) > near;
+    return 2 * sheet > width;
 }

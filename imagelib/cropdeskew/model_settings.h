@@ -68,3 +68,9 @@ void cdcCheckModelCS(int32_t ignored, uint16_t vendorId, uint16_t productId, int
 // with a row length too short for the width.
 int cdcDetectScanArea(const uint8_t* image, int32_t depth, int32_t channels, int32_t channelSeq, int32_t width,
                       int32_t height, int32_t step, int32_t* heightOut);
+// Whether the uniform tail below row `scanned` (what cdcDetectScanArea found) is the
+// sheet's own content running to the page's end rather than the padding after it: the
+// last row above it shows the sheet (no backing, `backing` measured, -1 not known), and
+// the tail's level is not the backing's. `near`: levels within it are the backing's.
+bool cdcTailOfSheet(const uint8_t* image, int32_t channels, int32_t channelSeq, int32_t width, int32_t step,
+                    int32_t scanned, int32_t backing, int32_t near);

@@ -8,6 +8,8 @@
 // --gtest_also_run_disabled_tests. The harness's own checks run always.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -123,6 +125,48 @@ TEST(CropTruthOracle, CountsATurnedSheetsContentLevels)
     const size_t row = size_t(p.width) * size_t(p.channels);
     std::fill(whole.bytes.begin() + long(row) * (p.height / 2), whole.bytes.end(), p.backing[0]);
     EXPECT_TRUE(Has(JudgePieces(seen, {whole}, Engine::kPlain), Kind::kContentLost));
+}
+
+// A turned sheet touching two borders or running past two: the parts of its edges the
+// image shows give its angle, on both engines, front and rear. The angle measured first
+// stayed up to 2 degrees off: only an edge's points near its line under that angle were
+// fitted (too few), and a side touching or past the border gave none.
+class CropTruthTurnedAtBorders : public LibraryStateTest {};
+
+TEST_F(CropTruthTurnedAtBorders, TheEdgesTheImageShowsGiveTheAngle)
+{
+    // The first case from the sample's seed with a sheet 2.5 inches or more each way, at
+    // 200 or 300 dpi, on a dark backing (a light one that shows the sheet by a shadow
+    // line gives its angle to a few tenths of a degree only: not this fault).
+    uint64_t seed = SampleSeed();
+    for (;; ++seed) {
+        const CaseSpec s = DrawCase(seed);
+        if ((s.dpi == 200 || s.dpi == 300) && std::min(s.sheetWidth, s.sheetHeight) * 2 >= 5 * s.dpi &&
+            s.backing[0] < 100)
+            break;
+    }
+    const CaseSpec base = DrawCase(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " placed anew (PELVOX_CROP_TRUTH_SEED=" +
+                 std::to_string(SampleSeed()) + " runs this sample again)");
+    const int in = base.dpi / 4, past = -base.dpi / 3;
+    // Gaps top, left, right, bottom: touching the top and left and past the others; past
+    // the top and bottom, inside at the sides.
+    const std::array<int, 4> placements[] = {{0, 0, past, past}, {past, in, in, past}, {in, past, past, in}};
+    for (const std::array<int, 4>& gap : placements)
+        for (const double skew : {-1.2, 2.6}) {
+            CaseSpec s = base;
+            s.skew = skew, s.gap = gap;
+            PlaceSheet(s);
+            const CasePages pages(s);
+            for (const Engine e : AllEngines()) {
+                const RoadOutcome o = RunRoad(Road::kDeskewCrop, e, pages, folder.path());
+                for (const auto& side : o.sides)
+                    for (const Finding& f : side.second.verdict.findings)
+                        if (f.kind == Kind::kAngle)
+                            ADD_FAILURE() << side.first << ", " << EngineName(e) << ": " << Describe(f)
+                                          << "\n  case: " << Describe(s);
+            }
+        }
 }
 
 class CropTruthSample : public LibraryStateTest, public ::testing::WithParamInterface<Road> {};

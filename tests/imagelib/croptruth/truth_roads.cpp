@@ -310,7 +310,8 @@ bool RoadNamed(const std::string& name, Road* r)
     return false;
 }
 
-CasePages::CasePages(uint64_t seed) : spec(DrawCase(seed)), front(RenderPage(spec)), rear(Mirrored(front)) {}
+CasePages::CasePages(uint64_t seed) : CasePages(DrawCase(seed)) {}
+CasePages::CasePages(const CaseSpec& s) : spec(s), front(RenderPage(spec)), rear(Mirrored(front)) {}
 
 void OpenFreshLibrary(const std::string& folder)
 {

@@ -42,6 +42,7 @@ struct CasePages {
     CaseSpec spec;
     TruthPage front, rear;
     explicit CasePages(uint64_t seed);
+    explicit CasePages(const CaseSpec& spec);
 };
 
 struct SideOutcome {

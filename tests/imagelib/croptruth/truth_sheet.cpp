@@ -259,9 +259,7 @@ CaseSpec DrawCase(uint64_t seed)
         const double box = axis ? boxW : boxH;
         if (box + std::min(g0, 0) + std::min(g1, 0) < least) g0 = std::max(g0, 0), g1 = std::max(g1, 0);
     }
-    s.width = int(std::lround(s.gap[kLeft] + boxW + s.gap[kRight]));
-    s.height = int(std::lround(s.gap[kTop] + boxH + s.gap[kBottom]));
-    s.centreX = s.gap[kLeft] + boxW / 2, s.centreY = s.gap[kTop] + boxH / 2;
+    PlaceSheet(s);
     // Backing, paper, noise, shadow.
     const bool light = r.Chance(0.5);
     const int backing = light ? 150 + r.Below(51) : 10 + r.Below(51);
@@ -279,6 +277,16 @@ CaseSpec DrawCase(uint64_t seed)
     DrawText(s, r, pick);
     DrawCuts(s, r);
     return s;
+}
+
+void PlaceSheet(CaseSpec& s)
+{
+    const double t = std::fabs(s.skew) * kPi / 180;
+    const double boxW = s.sheetWidth * std::cos(t) + s.sheetHeight * std::sin(t);
+    const double boxH = s.sheetWidth * std::sin(t) + s.sheetHeight * std::cos(t);
+    s.width = int(std::lround(s.gap[kLeft] + boxW + s.gap[kRight]));
+    s.height = int(std::lround(s.gap[kTop] + boxH + s.gap[kBottom]));
+    s.centreX = s.gap[kLeft] + boxW / 2, s.centreY = s.gap[kTop] + boxH / 2;
 }
 
 TruthPage RenderPage(const CaseSpec& s)

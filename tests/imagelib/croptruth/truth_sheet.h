@@ -109,6 +109,9 @@ struct TruthPage {
 };
 
 CaseSpec DrawCase(uint64_t seed);
+// The image's size and where the sheet's centre lands, from the sheet's size, skew and
+// gaps (a case placed otherwise).
+void PlaceSheet(CaseSpec& spec);
 TruthPage RenderPage(const CaseSpec& spec);
 
 // The page as the rear of a duplex sheet shows it (left and right swapped), and the page
