@@ -27,6 +27,7 @@
 #include "imagelib/services/library_state.h"
 #include "tests/imagelib/exports/crop_export_fixture.h"
 #include "tests/imagelib/exports/crop_page_record.h"
+#include "tests/imagelib/exports/crop_road_calls.h"
 #include "tests/imagelib/exports/edge_sheet_page.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/jpeg_crop_exports.h"
@@ -48,24 +49,6 @@ std::string SeedNote()
 {
     return "seed " + std::to_string(Seed()) + " (PELVOX_CROP_EDGE_SEED=" + std::to_string(Seed()) +
            " runs this sample again)";
-}
-
-// What a crop call handed out, copied.
-struct Crop {
-    int64_t msg = -1, status = 0;
-    int width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-};
-
-Crop Took(int64_t msg, int64_t status, const NIDATA& ni, void* out, int channels)
-{
-    Crop c{msg, status, int(ni.OutImage.ImageWidth), int(ni.OutImage.ImageHeight), {}};
-    if (msg == 0 && out) {
-        const auto* p = static_cast<const uint8_t*>(out);
-        c.bytes.assign(p, p + size_t(c.width) * size_t(c.height) * size_t(channels));
-    }
-    FreeMemory(out);
-    return c;
 }
 
 NIDATA PageRecord(const EdgeSheetPage& page, uint8_t engine, uint8_t scanType, uint16_t curPages)
@@ -104,14 +87,18 @@ Crop RunRoad(Road road, const EdgeSheetPage& page, uint8_t engine, uint16_t curP
 
 // The page as a job's second sheet (after it whole as the first) in two strips, the cut
 // through the sheet's text at `cutRow`, each read with the lines below it the engine asks
-// for: the two crops, one above the other.
+// for, which the second strip follows: the crops the strips handed out, one above the
+// other (a strip that holds the sheet for the next hands out none).
 std::vector<Crop> RunStrips(const EdgeSheetPage& page, uint8_t engine, int cutRow)
 {
     std::vector<Crop> crops;
     const size_t stride = size_t(page.width) * size_t(page.channels);
     const int parts[3][2] = {{0, page.height}, {0, cutRow}, {cutRow, page.height}};
-    for (const auto& [first, end] : parts) {
-        NIDATA ni = PageRecord(page, engine, 1, first == 0 && end == page.height ? 1 : 2);
+    int next = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int first = k == 2 ? next : parts[k][0], end = parts[k][1];
+        if (first >= end) break;
+        NIDATA ni = PageRecord(page, engine, 1, k == 0 ? 1 : 2);
         ni.InImage.Line = uint32_t(end - first);
         const uint8_t* rows = page.pixels.data() + size_t(first) * stride;
         void* out = nullptr;
@@ -121,9 +108,14 @@ std::vector<Crop> RunStrips(const EdgeSheetPage& page, uint8_t engine, int cutRo
         if (msg == 0)
             msg = GetDeskewCropContImage(rows, &out, &ni, offered > 0 ? rows + size_t(end - first) * stride : nullptr,
                                          &status, offered);
-        crops.push_back(Took(msg, status, ni, out, page.channels));
+        // The page ended with the lines given: the strip read again with none ends it.
+        if (msg == 0 && offered > 0 && end + offered == page.height && ni.OutImage.ImageHeight == 0)
+            msg = GetDeskewCropContImage(rows, &out, &ni, nullptr, &status, 0);
+        next = end + int(std::max<int64_t>(0, offered));
+        const Crop crop = Took(msg, status, ni, out, page.channels);
+        if (k > 0 && !(crop.msg == 0 && crop.status == ERR_BLANKPAGE && crop.width == 0 && crop.height == 0))
+            crops.push_back(crop);
     }
-    crops.erase(crops.begin());
     return crops;
 }
 
