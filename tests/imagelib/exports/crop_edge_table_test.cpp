@@ -100,19 +100,10 @@ std::vector<Crop> RunStrips(const EdgeSheetPage& page, uint8_t engine, int cutRo
         if (first >= end) break;
         NIDATA ni = PageRecord(page, engine, 1, k == 0 ? 1 : 2);
         ni.InImage.Line = uint32_t(end - first);
-        const uint8_t* rows = page.pixels.data() + size_t(first) * stride;
-        void* out = nullptr;
-        int64_t status = 0, wanted = 0;
-        int64_t msg = DeskewCropCont(rows, nullptr, &ni, nullptr, &status, &wanted);
-        const int64_t offered = std::min<int64_t>(wanted, page.height - end);
-        if (msg == 0)
-            msg = GetDeskewCropContImage(rows, &out, &ni, offered > 0 ? rows + size_t(end - first) * stride : nullptr,
-                                         &status, offered);
-        // The page ended with the lines given: the strip read again with none ends it.
-        if (msg == 0 && offered > 0 && end + offered == page.height && ni.OutImage.ImageHeight == 0)
-            msg = GetDeskewCropContImage(rows, &out, &ni, nullptr, &status, 0);
-        next = end + int(std::max<int64_t>(0, offered));
-        const Crop crop = Took(msg, status, ni, out, page.channels);
+        int64_t taken = 0;
+        const Crop crop =
+            CropContStrip(page.pixels.data() + size_t(first) * stride, ni, stride, page.height - end, nullptr, &taken);
+        next = end + int(taken);
         if (k > 0 && !(crop.msg == 0 && crop.status == ERR_BLANKPAGE && crop.width == 0 && crop.height == 0))
             crops.push_back(crop);
     }
