@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "imagelib/cropdeskew/background_rows.h"
 #include "imagelib/cropdeskew/cdc_log.h"
@@ -34,9 +35,11 @@ void SetTolerance(CdcStripRows& held, double noise)
     CDC_LOG(kCdcLogCall, "[%s:%d] %s Backing of the strips measured: tolerance %d.\n", held.nTolerance);
 }
 
-// The backing per byte of a row from `rows` rows known to show it (stride `step`): their
-// mean, and the tolerance from how far they stray from it.
-void TakeBacking(CdcStripRows& held, const CdcPixelLayout& px, const uint8_t* rows, int32_t count, int32_t step)
+// The backing per byte of a row from `rows` rows that show no edge across them (stride
+// `step`): their mean, and the tolerance from how far they stray from it. False when the
+// rows are not one backing across the width (a sheet over their columns, paper beside
+// backing, or a striped plate): nothing is taken then.
+bool TakeBacking(CdcStripRows& held, const CdcPixelLayout& px, const uint8_t* rows, int32_t count, int32_t step)
 {
     int32_t pos[3];
     const int32_t n = ColourBytes(px, pos);
@@ -51,6 +54,21 @@ void TakeBacking(CdcStripRows& held, const CdcPixelLayout& px, const uint8_t* ro
             for (int32_t y = 0; y < count; ++y) spread += std::abs(int32_t(rows[int64_t(y) * step + at]) - mean);
         }
     SetTolerance(held, spread / (double(count) * held.nWidth * n));
+    // One backing: nearly every column near the columns' median level.
+    for (int32_t k = 0; k < n; ++k) {
+        std::vector<uint8_t> levels(size_t(held.nWidth));
+        for (int32_t x = 0; x < held.nWidth; ++x) levels[size_t(x)] = held.pBacking[int64_t(x) * px.channels + pos[k]];
+        std::nth_element(levels.begin(), levels.begin() + held.nWidth / 2, levels.end());
+        const int32_t median = levels[size_t(held.nWidth / 2)];
+        int32_t apart = 0;
+        for (int32_t x = 0; x < held.nWidth; ++x)
+            apart += std::abs(int32_t(held.pBacking[int64_t(x) * px.channels + pos[k]]) - median) > held.nTolerance;
+        if (apart > Allowance(held.nWidth)) {
+            held.nTolerance = 0;
+            return false;
+        }
+    }
+    return true;
 }
 
 // Both sides of the rows, a band of columns each, even and alike: the backing beside a
@@ -105,8 +123,8 @@ int MeasureBacking(CdcStripRows& held, const CdcStripLayout& l, const CdcPixelLa
                                     l.xResolution, l.yResolution, count, held.nStep,
                                     cdcDefaultBackgroundLumDiff(0, 0, 0), &found);
     if (rc == kCdcNoMemory) return kCdcNoMemory;
-    if (rc == kCdcOk && found > 0) TakeBacking(held, px, background.p, found, held.nStep);
-    else if (!TakeBackingAtSides(held, px, rows, count, l.xResolution)) {
+    if (!(rc == kCdcOk && found > 0 && TakeBacking(held, px, background.p, found, held.nStep)) &&
+        !TakeBackingAtSides(held, px, rows, count, l.xResolution)) {
         CDC_LOG(kCdcLogCall, "[%s:%d] %s No backing of the strips measured: sheets are not told apart.\n");
         cdcFree(held.pBacking, "pStripBacking");
         held.nTolerance = -1;

@@ -53,6 +53,9 @@ bool TakeStripRows(const CdcHeldSide& named, uint16_t curPages, const StripCropR
     *finding = cdcSettleStrip(held, framesSheets, requestLines);
     *sheetBegins = !sheetBefore;
     *engine = request;
+    // Every sheet is analysed as a job's first, its backing measured on the rows above it:
+    // nothing of the sheets before it decides how it is cut.
+    engine->side.isFirstDoc = 1;
     const CdcStripRowsView rows = cdcPendingStripRows(held);
     engine->source.pixels = rows.rows;
     engine->source.bytesPerLine = rows.step;

@@ -82,23 +82,17 @@ const uint8_t* RowsOf(const EdgeSheetPage& page, int row)
 Crop Strip(Road road, const EdgeSheetPage& page, const Sheet& s, int first, int end, int next, int* following)
 {
     NIDATA ni = RecordOf(page, s, end - first);
-    void* out = nullptr;
-    int64_t status = 0, msg = -1;
     if (road == Road::kStripCrop) {
-        int64_t asked = 0;
-        msg = DeskewCropCont(RowsOf(page, first), nullptr, &ni, nullptr, &status, &asked);
-        const int64_t given = std::min<int64_t>(asked, page.height - end);
-        if (msg == 0)
-            msg = GetDeskewCropContImage(RowsOf(page, first), &out, &ni, given > 0 ? RowsOf(page, end) : nullptr,
-                                         &status, given);
-        // The page ended with the lines given: the strip read again with none ends it.
-        if (msg == 0 && given > 0 && end + given == page.height && ni.OutImage.ImageHeight == 0)
-            msg = GetDeskewCropContImage(RowsOf(page, first), &out, &ni, nullptr, &status, 0);
-        *following = end + int(std::max<int64_t>(0, given));
-        return Took(msg, status, ni, out, page.channels);
+        int64_t taken = 0;
+        Crop c = CropContStrip(RowsOf(page, first), ni, size_t(page.width) * size_t(page.channels), page.height - end,
+                               nullptr, &taken);
+        *following = end + int(taken);
+        return c;
     }
     // JpegCropCont: the strip is a page of the feed, the next strip its request; the next
     // page skips what the engine took of it.
+    void* out = nullptr;
+    int64_t status = 0, msg = -1;
     uint64_t jfif = 0;
     int64_t strip = 0;
     const int requestLines = next - end;
