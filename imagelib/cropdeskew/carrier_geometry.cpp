@@ -25,7 +25,7 @@ public:
     }
 
     // A rear cropped from its front: the front's box mirrored, or the side's own scaled.
-    int referFront(bool sheet, int32_t margin, int32_t srcWidth, int32_t* requestHeight)
+    int referFront(bool sheet, int32_t margin, int32_t srcWidth, int32_t srcLines, int32_t* requestHeight)
     {
         if (sheet) {
             // The front's box already holds the margin.
@@ -40,7 +40,9 @@ public:
             return kCdcOk;
         }
         // The engine mirrored the front's sample box onto this side.
+        const int past = pastBorders(srcLines);
         scale();
+        extendPast(past, srcWidth, srcLines);
         if (margin > 0) {
             const double f = double(info_.fScaleX) * margin;
             grow(Rnd(k_.c * f), Rnd(k_.s * f), double(res_) * info_.fScaleX);
@@ -82,20 +84,37 @@ public:
                 csDetectFailed(info_, side_) = 0;
             }
         }
-        // A bottom the sheet runs past lies on the image's last sample row, up to a sample
-        // step above the source's end (a strip cut through the sheet): the source's rows
-        // below it are the sheet's too. A page whose padded end the sample left out ends
-        // where the sample does.
-        const bool bottomPast = (info_.nBorderPast & kBorderBottom) && c_.nBorderPos_B_Y >= H_ - 1 &&
-                                toSourceY(H_) + Rnd(info_.fScaleY) >= srcLines;
+        const int past = pastBorders(srcLines);
         if (margin > 0) grow(Rnd(k_.c * margin), Rnd(k_.s * margin), res_);
         scale();
-        if (bottomPast) c_.nBorderPos_B_Y += std::max(0, srcLines - toSourceY(H_ - 1));
+        extendPast(past, srcWidth, srcLines);
         if (sized) cdcFindBottomCorner(&info_, requestHeight, srcWidth, srcLines, k_.a);
         return result;
     }
 
 private:
+    // A bottom the sheet runs past lies on the image's last sample row, up to a sample
+    // step above the source's end (a strip cut through the sheet): the source's rows
+    // below it are the sheet's too. A page whose padded end the sample left out ends
+    // where the sample does. Likewise the source's columns right of the last sample
+    // column's start. The borders (kBorderRight, kBorderBottom) to take to the source's
+    // end, found in sample pixels.
+    int pastBorders(int32_t srcLines) const
+    {
+        int past = 0;
+        if ((info_.nBorderPast & kBorderBottom) && c_.nBorderPos_B_Y >= H_ - 1 &&
+            toSourceY(H_) + Rnd(info_.fScaleY) >= srcLines)
+            past |= kBorderBottom;
+        if ((info_.nBorderPast & kBorderRight) && c_.nBorderPos_R_X >= W_ - 1) past |= kBorderRight;
+        return past;
+    }
+    // Takes those borders to the source's end, once in source pixels.
+    void extendPast(int past, int32_t srcWidth, int32_t srcLines)
+    {
+        if (past & kBorderBottom) c_.nBorderPos_B_Y += std::max(0, srcLines - toSourceY(H_ - 1));
+        if (past & kBorderRight) c_.nBorderPos_R_X += std::max(0, srcWidth - toSourceX(W_ - 1));
+    }
+
     // Vertical size check, extra crop and clamping; false when too low.
     bool topAndBottom()
     {
@@ -183,7 +202,7 @@ int cdcsSetCSParameters(int nIsRearSide, int IsCarrierSheet, int IsCSInvert, int
     CarrierGeometry g(info, side, sheet);
     int result;
     if (nIsRearSide && info.nCSTerminateState == 0 && info.DoCropReferFront) {
-        result = g.referFront(sheet, margin, nSrcWidth, &requestHeight);
+        result = g.referFront(sheet, margin, nSrcWidth, nSrcLines, &requestHeight);
     } else {
         result = g.own(nDoErodeDarkBorder, pnDoCut, margin, nSrcWidth, nSrcLines, &requestHeight);
     }

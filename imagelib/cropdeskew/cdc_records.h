@@ -195,6 +195,8 @@ struct CDCInfo {
     int32_t nBorderPast = 0;
     ::CroppingInfo CroppingInfo;
     ::CroppingInfo FrontCroppingInfo;
+    // The front's nBorderPast, for a rear cropped from it.
+    int32_t nBorderPastFront = 0;
     // The carrier-sheet layer's front box, at full resolution and with the merge margin,
     // for a rear cropped from it. Kept apart from FrontCroppingInfo, which the engine's
     // own mirror of the rear reads in sample pixels.

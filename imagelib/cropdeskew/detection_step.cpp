@@ -228,6 +228,7 @@ int DetectionStep::strip()
     side.doDetectHorizontal = cdcHalf(side_, bg.DoDetectHorizontalA, bg.DoDetectHorizontalB);
     side.doDetectSide = cdcHalf(side_, bg.DoDetectSideA, bg.DoDetectSideB);
     side.isBgUniform = side.doDetectSide ? cdcHalf(side_, bg.IsBgUniformA, bg.IsBgUniformB) : 0;
+    side.isLinePair = cdcHalf(side_, bg.IsLinePairA, bg.IsLinePairB);
     side.noShadow[0] = a_.nNoShadow_T, side.noShadow[1] = a_.nNoShadow_L;
     side.noShadow[2] = a_.nNoShadow_R, side.noShadow[3] = a_.nNoShadow_B;
     if (!carrier_ && cdcPixelLayoutOf(8, s_.channels, s_.channelSeq, side.source.layout) == kCdcOk) {

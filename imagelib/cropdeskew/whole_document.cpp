@@ -16,7 +16,7 @@
 #include "imagelib/cropdeskew/frame_compensation.h"
 #include "imagelib/cropdeskew/front_mirror.h"
 #include "imagelib/cropdeskew/roi_mask.h"
-#include "imagelib/cropdeskew/sheet_past_border.h"
+#include "imagelib/cropdeskew/sheet_outline.h"
 #include "imagelib/cropdeskew/side_borders.h"
 #include "imagelib/cropdeskew/skew_angle.h"
 #include "imagelib/cropdeskew/top_bottom_borders.h"
@@ -101,6 +101,7 @@ public:
         angleSlot() = error() ? 0.0 : angle_;
         if (front && in_.DoCropReferFront) {
             in_.FrontCroppingInfo = c_;
+            in_.nBorderPastFront = in_.nBorderPast;
             in_.dTopOffsetFront = in_.dTopOffset;
             in_.nRequestHeightLastFront = request;
         }
@@ -172,30 +173,20 @@ private:
         const int32_t sideFound[2] = {found_[1], found_[2]};
         if (carrier_) cand_[kFirstL] = c_.nBorderPos_L_X, cand_[kFirstR] = c_.nBorderPos_R_X;
 
-        // Where the image's first or last row shows the sheet's paper, the sheet goes on
-        // past it: the border is the image's, and the search, which would stop at the
-        // sheet's content and trace the sides along it, does not run.
-        CroppingInfo rough = c_;
-        rough.nBorderPos_T_Y = in_.nDocPos_Top, rough.nBorderPos_B_Y = in_.nDocPos_Bottom;
-        if (mirrorRear) rough.nBorderPos_R_X = in_.nDocPos_Right;
-        past_ = pastBorders(rough, 0) & kBorderBottom;
         topRow_ = firstOwnRow();
-        if (topRow_ >= 0) past_ |= pastBorders(rough, topRow_) & kBorderTop;
-
         TopBottomSearchArgs tb = topBottomArgs(compTop);
-        if (past_ & kBorderTop) {
-            takePastBorders();
-        } else {
-            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingTop\n");
-            const int rc = cdcCroppingTop(tb, &in_, found_, shadow_);
-            if (!keep(rc)) return rc;
-            if (carrier_ && !s_.doDetectHorizontal && s_.doDetectCornerTop && s_.doDetectCornerBottom)
-                cand_[kFirstL] = c_.nBorderPos_L_X, cand_[kFirstR] = c_.nBorderPos_R_X;
-        }
+        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingTop\n");
+        int rc = cdcCroppingTop(tb, &in_, found_, shadow_);
+        if (!keep(rc)) return rc;
+        if (carrier_ && !s_.doDetectHorizontal && s_.doDetectCornerTop && s_.doDetectCornerBottom)
+            cand_[kFirstL] = c_.nBorderPos_L_X, cand_[kFirstR] = c_.nBorderPos_R_X;
         logBorder("T_X", c_.nBorderPos_T_X), logBorder("T_Y", c_.nBorderPos_T_Y);
         logBorder("L_X", c_.nBorderPos_L_X), logBorder("L_Y", c_.nBorderPos_L_Y);
         logBorder("R_X", c_.nBorderPos_R_X), logBorder("R_Y", c_.nBorderPos_R_Y);
-        if (mirrorRear) return mirrorFront(result);
+        if (mirrorRear) {
+            rc = takeOutline(kBorderTop | kBorderLeft);
+            return rc < 0 ? rc : mirrorFront(result);
+        }
 
         const SidePoints afterTop = sides();
         cdcClearDocumentClutter(s_, in_, angle_, tan_);
@@ -204,31 +195,18 @@ private:
             c_.nBorderPos_L_X = cand_[kFirstL], c_.nBorderPos_R_X = cand_[kFirstR];
             found_[1] = sideFound[0], found_[2] = sideFound[1];
         }
-        if (past_ & kBorderBottom) {
-            takePastBorders();
-        } else {
-            tb.compensation = compBottom;
-            tb.totalThreshold = t_.bottom;
-            tb.shadowC2 = Rnd(0.06 * res_), tb.shadowC3 = t_.S;
-            tb.cornerTracing = s_.doDetectCornerBottom;
-            CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingBottom\n");
-            const int rc = cdcCroppingBottom(tb, &in_, found_, shadow_);
-            if (!keep(rc)) return rc;
-        }
+        tb.compensation = compBottom;
+        tb.totalThreshold = t_.bottom;
+        tb.shadowC2 = Rnd(0.06 * res_), tb.shadowC3 = t_.S;
+        tb.cornerTracing = s_.doDetectCornerBottom;
+        CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCroppingBottom\n");
+        rc = cdcCroppingBottom(tb, &in_, found_, shadow_);
+        if (!keep(rc)) return rc;
         if (carrier_) mergeCandidates(afterTop);
+        rc = takeOutline(kBorderTop | kBorderLeft | kBorderRight | kBorderBottom);
+        if (rc < 0) return rc;
         logBorder("B_X", c_.nBorderPos_B_X), logBorder("B_Y", c_.nBorderPos_B_Y);
-        past_ |= pastBorders(c_, 0) & (kBorderLeft | kBorderRight);
         return finish(result);
-    }
-
-    // The borders of `box` beyond which the sheet goes on, the image taken from sample row
-    // `top` down.
-    int pastBorders(CroppingInfo box, int32_t top) const
-    {
-        const SampleLuma luma{in_.pSmpImageLum + int64_t(top) * in_.nSmpWidthStep, W_, H_ - top, in_.nSmpWidthStep};
-        for (int32_t* y : {&box.nBorderPos_T_Y, &box.nBorderPos_L_Y, &box.nBorderPos_R_Y, &box.nBorderPos_B_Y})
-            *y = std::max(0, *y - top);
-        return cdcSheetPastBorders(luma, box, s_.isBgValid ? s_.backgroundVal : -1, res_);
     }
 
     // The image's first row for a sheet going on past its top: 0; the strip's own first
@@ -243,17 +221,63 @@ private:
         return bottom >= -Rnd(0.05 * res_ * in_.fScaleY) ? in_.nSmpTopExRows : -1;
     }
 
-    // A border beyond which the sheet goes on lies on the image's side, found, with no
-    // shadow taken off: the crop keeps the sheet up to the image's border.
-    void takePastBorders()
+    // The borders `borders` (kBorderTop ...) where the sheet's outline shows its edge, or
+    // shows it going on past the image's border: found, with no shadow taken off (the
+    // outline lies inside any shadow), on the outermost line the outline traced. In
+    // carrier-sheet mode every stage's side positions take them. A side the outline does
+    // not see keeps what the searches found.
+    int takeOutline(int borders)
     {
-        const int32_t middle = (in_.nDocPos_Left + in_.nDocPos_Right) / 2;
-        if (past_ & kBorderTop) c_.nBorderPos_T_X = middle, c_.nBorderPos_T_Y = std::max(0, topRow_);
-        if (past_ & kBorderLeft) c_.nBorderPos_L_X = 0;
-        if (past_ & kBorderRight) c_.nBorderPos_R_X = W_ - 1;
-        if (past_ & kBorderBottom) c_.nBorderPos_B_X = middle, c_.nBorderPos_B_Y = H_ - 1;
-        for (int k = 0; k < 4; ++k)
-            if (past_ & (1 << k)) found_[k] = 1, shadow_[k] = 0;
+        if (!in_.pSmpImageLum || in_.nSmpWidthStep < W_) return kCdcOk;
+        OutlineRequest r;
+        r.luma = {in_.pSmpImageLum, W_, H_, in_.nSmpWidthStep};
+        r.firstRow = std::max(0, topRow_), r.firstRowIsBorder = topRow_ >= 0;
+        r.backing = s_.isBgValid ? s_.backgroundVal : -1;
+        r.stripedBacking = s_.isLinePair != 0;
+        r.boxLeft = in_.nDocPos_Left, r.boxTop = in_.nDocPos_Top;
+        r.boxRight = in_.nDocPos_Right, r.boxBottom = in_.nDocPos_Bottom;
+        r.tan = tan_;
+        SheetOutline o;
+        int rc = cdcTraceSheetOutline(r, &o);
+        // The angle the sheet's own edges show, in the measurement's steps, where it
+        // lies clearly in another step (three quarters of one away): the measurement
+        // votes the content's edges too. The outline again under it.
+        if (rc == kCdcOk && o.angleTraced && !angleFromFront_) {
+            const double step = 0.1, a = o.angle;
+            const double stepped = (a >= 0 ? int(a / step + 0.5) : int(a / step - 0.5)) * step;
+            if (std::fabs(a - angle_) > 0.75 * step && std::fabs(stepped - angle_) > step / 2) {
+                setAngle(stepped);
+                r.tan = tan_;
+                rc = cdcTraceSheetOutline(r, &o);
+            }
+        }
+        if (rc == kCdcNoMemory) return rc;
+        if (rc != kCdcOk) return kCdcOk;
+        int32_t* xs[4] = {&c_.nBorderPos_T_X, &c_.nBorderPos_L_X, &c_.nBorderPos_R_X, &c_.nBorderPos_B_X};
+        int32_t* ys[4] = {&c_.nBorderPos_T_Y, &c_.nBorderPos_L_Y, &c_.nBorderPos_R_Y, &c_.nBorderPos_B_Y};
+        for (int k = 0; k < 4; ++k) {
+            if (!(borders & (1 << k)) || !o.seen[k]) continue;
+            past_ = o.past[k] ? past_ | (1 << k) : past_ & ~(1 << k);
+            found_[k] = 1, shadow_[k] = 0;
+            if (o.past[k]) {
+                // Through the image's outermost point of the sheet, the line the angle
+                // gives it: nothing of the sheet in the image lies beyond.
+                *xs[k] = o.x[k], *ys[k] = o.y[k];
+                continue;
+            }
+            const double mid = (o.from[k] + o.to[k]) / 2.0;
+            if (k == 0 || k == 3) {
+                *xs[k] = int32_t(std::lround(mid)), *ys[k] = int32_t(std::lround(o.line[k] + mid * tan_));
+            } else {
+                *ys[k] = int32_t(std::lround(mid)), *xs[k] = int32_t(std::lround(o.line[k] - mid * tan_));
+            }
+        }
+        if (carrier_) {
+            cand_[kFirstL] = c_.nBorderPos_L_X, cand_[kFirstR] = c_.nBorderPos_R_X;
+            sides().store(cand_ + kTopGroup);
+            sides().store(cand_ + kBottomGroup);
+        }
+        return kCdcOk;
     }
 
     static void logBorder(const char* name, int32_t v)
@@ -269,6 +293,7 @@ private:
             angle_ = -in_.dAngleLastA;
             in_.nFrontAngleFound = 0;
             found = 1;
+            angleFromFront_ = true;
         } else {
             CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcGetSkewedAngle\n");
             found = cdcGetSkewedAngle(s_.doDetectHorizontal ? 0xF0 : 0xC0, &in_, int32_t(0.05 * res_), &angle_, 2, 3,
@@ -277,10 +302,16 @@ private:
             if (!found) angle_ = 0;
         }
         CDC_LOG(kCdcLogInner, "[%s:%d] %s Ing: Deskewing-Angle=%f\n", angle_);
-        sine_ = found ? std::sin(-angle_ * 0.01745329) : 0.0;
-        cosine_ = found ? std::cos(-angle_ * 0.01745329) : 1.0;
-        tan_ = sine_ / cosine_;
+        setAngle(angle_);
         return found;
+    }
+
+    void setAngle(double degrees)
+    {
+        angle_ = degrees;
+        sine_ = std::sin(-angle_ * 0.01745329);
+        cosine_ = std::cos(-angle_ * 0.01745329);
+        tan_ = sine_ / cosine_;
     }
 
     TopBottomSearchArgs topBottomArgs(const int32_t* compTop) const
@@ -359,10 +390,6 @@ private:
     int mirrorFront(int result)
     {
         // Only the top and left are the rear's own; the rough box stands in for the rest.
-        CroppingInfo own = c_;
-        own.nBorderPos_R_X = in_.nDocPos_Right, own.nBorderPos_B_Y = in_.nDocPos_Bottom;
-        past_ = (past_ & kBorderTop) | (pastBorders(own, 0) & kBorderLeft);
-        takePastBorders();
         const int32_t mT = margin(shadow_[0], in_.ShadowT, false);
         const int32_t mL = margin(shadow_[1], in_.ShadowL, c_.nBorderPos_L_X <= 3);
         CroppingInfo searched = c_;
@@ -384,6 +411,10 @@ private:
             placeOnSource(searched, {mT, mL, 0, 0}, kBorderTop | kBorderLeft);
         }
         const int32_t u = cdcMirrorFrontBorder(c_, in_.FrontCroppingInfo, m, result == kCdcOk);
+        // The front's right and bottom, mirrored, are the rear's: so is where the sheet
+        // goes on past them.
+        const int front = in_.nBorderPastFront;
+        past_ |= ((front & kBorderLeft) ? kBorderRight : 0) | (front & kBorderBottom);
         in_.dTopOffset = -double(u) / (res_ * double(m.scaleY)) + in_.dTopOffsetFront;
         if (carrier_) {
             sides().store(cand_ + kBottomGroup);
@@ -420,7 +451,6 @@ private:
 
     int finish(int result)
     {
-        takePastBorders();
         const int32_t mT = margin(shadow_[0], in_.ShadowT, false);
         const int32_t mL = margin(shadow_[1], in_.ShadowL, c_.nBorderPos_L_X <= 3);
         const int32_t mR = margin(shadow_[2], in_.ShadowR, W_ - c_.nBorderPos_R_X <= 3);
@@ -648,6 +678,7 @@ private:
     double angle_ = 0, sine_ = 0, cosine_ = 1, tan_ = 0;
     int32_t found_[4] = {0, 0, 0, 0}, shadow_[4] = {0, 0, 0, 0};
     bool tbDone_ = false, lrDone_ = false, mirrored_ = false;
+    bool angleFromFront_ = false;  // the rear takes its front's angle, mirrored
     int32_t request_ = 0;
     int past_ = 0;  // borders beyond which the sheet goes on: kBorderTop ... kBorderBottom
     int32_t topRow_ = 0;  // the image's first row, of this strip's own or carried over

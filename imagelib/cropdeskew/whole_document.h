@@ -29,6 +29,7 @@ struct CropDeskewSide {
     int32_t doDetectHorizontal = 0;
     int32_t doDetectSide = 0;
     int32_t isBgUniform = 0;
+    int32_t isLinePair = 0;  // a backing striped down the feed
     int32_t noShadow[4] = {0, 0, 0, 0};  // top, left, right, bottom: edges the dark-border cut may measure
     BorderSource source;  // the strip itself, where the borders are placed to a pixel; none: sample steps
 };

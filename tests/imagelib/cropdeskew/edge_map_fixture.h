@@ -61,6 +61,17 @@ struct EdgeMapFixture {
         const double dx = b.first - a.first, dy = b.second - a.second;
         return std::fabs((px - a.first) * dy - (py - a.second) * dx) / std::hypot(dx, dy);
     }
+    // The luminance sample of the same turned rectangle: its paper at `level`.
+    void paper(double cx, double cy, double w, double h, double degrees, uint8_t level)
+    {
+        const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                if (std::fabs(dx * c - dy * s) <= w / 2 && std::fabs(dx * s + dy * c) <= h / 2)
+                    lum[size_t(y) * width + x] = level;
+            }
+    }
     // The outline, and the document box as the bounding box of what lies inside the map.
     void document(double cx, double cy, double w, double h, double degrees)
     {

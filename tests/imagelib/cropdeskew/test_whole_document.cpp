@@ -28,6 +28,12 @@ struct Side {
         side.doDetectCornerTop = side.doDetectCornerBottom = 0;
     }
     int run() { return cdcCropDeskew(side, &f.info, &request, int(900 * scale), int(1300 * scale)); }
+    // The document's outline in the edge map and its paper in the luminance sample.
+    void sheet(double cx, double cy, double w, double h, double degrees)
+    {
+        f.document(cx, cy, w, h, degrees);
+        f.paper(cx, cy, w, h, degrees, side.backgroundVal > 128 ? 200 : 220);
+    }
     const CroppingInfo& c() const { return f.info.CroppingInfo; }
 };
 
@@ -55,10 +61,12 @@ TEST(WholeDocument, BorderTable)
     };
     for (const Case& k : cases) {
         Side s(k.backing, k.scale);
-        s.f.document(k.cx, k.cy, k.w, k.h, k.angle);
-        // Where the paper runs past the side the edge map marks the image's last columns.
+        s.sheet(k.cx, k.cy, k.w, k.h, k.angle);
+        // Where the paper runs past the side the edge map marks the image's last columns,
+        // and the luminance shows the paper up to them.
         for (int y = int(k.cy - k.h / 2); k.rightOut && y < int(k.cy + k.h / 2); ++y)
             for (int x = 896; x < 900; ++x) s.f.mark(x, y);
+        if (k.rightOut) s.f.paper(k.cx + 50, k.cy, k.w + 100, k.h, k.angle, k.backing > 128 ? 200 : 220);
         ASSERT_EQ(s.run(), 1) << k.what;
         EXPECT_NEAR(s.f.info.dAngleLastA, k.angle, 0.1 + 1e-6) << k.what;
         const auto q = EdgeMapFixture::Corners(k.cx, k.cy, k.w, k.h, k.angle);
@@ -78,7 +86,7 @@ TEST(WholeDocument, BorderTable)
 TEST(WholeDocument, DocumentAtTheImageSide)
 {
     Side s;
-    s.f.document(300, 640, 700, 900, 0.0);
+    s.sheet(300, 640, 700, 900, 0.0);
     for (int y = 190; y < 1090; ++y)
         for (int x = 0; x < 4; ++x) s.f.mark(x, y);
     ASSERT_EQ(s.run(), 1);
@@ -91,10 +99,10 @@ TEST(WholeDocument, ShadowInsideTheTopBorderMovesItDown)
     for (int shadow : {0, 1}) {
         Side s;
         s.f.info.DoKeepShadow = 0;
-        s.f.document(450, 640, 650, 900, 0.0);
+        s.sheet(450, 640, 650, 900, 0.0);
         for (int y = 190; y < 1090; ++y)
             for (int x = 125; x < 775; ++x)  // a band darkening over 7 rows, then the paper
-                s.f.lum[size_t(y) * 900 + x] = uint8_t((shadow && y < 197) ? 225 - 10 * (y - 190) : 220);
+                s.f.lum[size_t(y) * 900 + x] = uint8_t((shadow && y < 197) ? 195 - 10 * (y - 190) : 200);
         ASSERT_EQ(s.run(), 1);
         top[shadow] = s.c().nBorderPos_T_Y;
     }
@@ -105,7 +113,7 @@ TEST(WholeDocument, ShadowInsideTheTopBorderMovesItDown)
 TEST(WholeDocument, TooSmallFallsBackToTheBox)
 {
     Side s;
-    s.f.document(450, 640, 60, 50, 0.0);
+    s.sheet(450, 640, 60, 50, 0.0);
     EXPECT_EQ(s.run(), 2);
     EXPECT_EQ(s.f.info.nErrorA, 1);
     EXPECT_EQ(s.f.info.dAngleLastA, 0);
@@ -118,7 +126,7 @@ TEST(WholeDocument, TooSmallFallsBackToTheBox)
 TEST(WholeDocument, RearTakesTheFrontsAngleMirrored)
 {
     Side s;
-    s.f.document(450, 640, 650, 900, -2.3);
+    s.sheet(450, 640, 650, 900, -2.3);
     s.f.info.DoDeskewReferFront = 1;
     s.f.info.nFrontAngleFound = 1;
     s.f.info.nReferFrontState = 0;
@@ -136,7 +144,7 @@ TEST(WholeDocument, RearCroppedFromTheFront)
 {
     Side front;
     front.f.info.DoCropReferFront = 1;
-    front.f.document(400, 640, 650, 900, 3.0);
+    front.sheet(400, 640, 650, 900, 3.0);
     ASSERT_EQ(front.run(), 1);
     for (int frontError : {0, 1}) {
         Side rear;
@@ -147,7 +155,7 @@ TEST(WholeDocument, RearCroppedFromTheFront)
         in.nErrorA = frontError;
         rear.side.isRearSide = 1;
         // Mirrored and lying 5 sample rows lower.
-        rear.f.document(900 - 400, 645, 650, 900, -3.0);
+        rear.sheet(900 - 400, 645, 650, 900, -3.0);
         EXPECT_EQ(rear.run(), 1);
         EXPECT_EQ(in.nErrorB, frontError);
         if (frontError) {
@@ -175,7 +183,7 @@ TEST(WholeDocument, CarrierSheetMode)
     Side s;
     s.side.carrierSheet = 1;
     s.side.gap = 0.6;  // clears the gap below the document
-    s.f.document(450, 600, 650, 900, 2.0);
+    s.sheet(450, 600, 650, 900, 2.0);
     for (int x = 100; x < 800; ++x) s.f.mark(x, 1290);  // clutter in that gap
     const std::vector<uint8_t> map = s.f.map;
     ASSERT_EQ(s.run(), 1);
@@ -193,7 +201,7 @@ TEST(WholeDocument, CarrierSheetMode)
     for (int carrier : {0, 1}) {
         Side small;
         small.side.carrierSheet = carrier;
-        small.f.document(450, 640, 650, 85, 0.0);
+        small.sheet(450, 640, 650, 85, 0.0);
         EXPECT_EQ(small.run(), carrier ? 2 : 1) << carrier;
         if (carrier) {
             EXPECT_EQ(small.c().nBorderPos_T_Y, small.f.info.nDocPos_Top);
@@ -205,11 +213,11 @@ TEST(WholeDocument, LowestCornerBelowTheStrip)
 {
     // Turned 6 degrees with its lower left corner past the strip's last sample row.
     Side s;
-    s.f.document(450, 800, 650, 1000, 6.0);
+    s.sheet(450, 800, 650, 1000, 6.0);
     ASSERT_EQ(s.run(), 1);
     EXPECT_GT(s.request, 0);
     Side inside;
-    inside.f.document(450, 640, 650, 900, 6.0);
+    inside.sheet(450, 640, 650, 900, 6.0);
     ASSERT_EQ(inside.run(), 1);
     EXPECT_EQ(inside.request, 0);
 }
