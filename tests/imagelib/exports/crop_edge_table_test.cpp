@@ -12,8 +12,8 @@
 // padded with the backing, ends at the sheet).
 //
 // Every engine, edge and placement runs on the whole-page road and one of the others;
-// which, and the side and mode, come from a seed, printed with every failure:
-// PELVOX_CROP_EDGE_SEED=N runs that sample again.
+// which, and the side and mode, come from the run's seed, printed with every failure
+// (tests/sampling/run_seed.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +29,7 @@
 #include "tests/imagelib/exports/crop_page_record.h"
 #include "tests/imagelib/exports/crop_road_calls.h"
 #include "tests/imagelib/exports/edge_sheet_page.h"
+#include "tests/sampling/run_seed.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/jpeg_crop_exports.h"
 #include "veltro/lifecycle_exports.h"
@@ -38,18 +39,6 @@
 namespace {
 
 constexpr uint8_t kPlainEngine = 0x11, kCarrierEngine = 0x01;
-
-uint64_t Seed()
-{
-    const char* text = std::getenv("PELVOX_CROP_EDGE_SEED");
-    return text ? std::strtoull(text, nullptr, 10) : 20240611;
-}
-
-std::string SeedNote()
-{
-    return "seed " + std::to_string(Seed()) + " (PELVOX_CROP_EDGE_SEED=" + std::to_string(Seed()) +
-           " runs this sample again)";
-}
 
 NIDATA PageRecord(const EdgeSheetPage& page, uint8_t engine, uint8_t scanType, uint16_t curPages)
 {
@@ -239,7 +228,7 @@ std::string NameOf(const EdgeCase& c)
 
 std::vector<EdgeCase> SampledEdgeCases()
 {
-    std::mt19937_64 random(Seed());
+    std::mt19937_64 random(run_seed::For(0));
     std::vector<EdgeCase> cases;
     for (uint8_t engine : {kPlainEngine, kCarrierEngine})
         for (Edge edge : {Edge::kTop, Edge::kLeft, Edge::kRight, Edge::kBottom})
@@ -272,7 +261,6 @@ class CropEdgeTable : public FreshEnginesTest, public ::testing::WithParamInterf
 TEST_P(CropEdgeTable, EveryRoadKeepsTheWholeSheetAndItsBox)
 {
     const EdgeCase& c = GetParam();
-    SCOPED_TRACE(SeedNote());
     const EdgeSheetPage front = MakeEdgeSheetPage(c.edge, c.gap, c.colour);
     const EdgeSheetPage rear = Mirrored(front);
     const EdgeSheetPage& side = c.rear ? rear : front;
