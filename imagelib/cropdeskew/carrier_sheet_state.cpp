@@ -121,8 +121,8 @@ void m2sReset()
 {
     cdcsReset();
     CDCIn& in = cdcRecordSet(1).in;
-    cdcDropStripRows(in.stripRowsA, true);
-    cdcDropStripRows(in.stripRowsB, true);
+    cdcDropStripRows(in.stripRowsA);
+    cdcDropStripRows(in.stripRowsB);
     gDstWidth = gDstHeight = 0;
     cdcResetLFSSize();
     cdcSetBgSwitchMode(0);

@@ -236,27 +236,18 @@ struct CDCInfo {
     int32_t IsDocFailedB = 0;
 };
 
-// The rows of one side a caller's strips brought that are held until the sheet they
-// show has ended (strip_rows.h). Rows are tight (nStep bytes) and lie in [nFirst, nEnd)
-// of pRows; positions below are rows of pRows.
+// The rows of one side a caller's strips brought that are held until the page ends
+// (strip_rows.h). Rows are tight (nStep bytes) and lie in [nFirst, nEnd) of pRows.
 struct CdcStripRows {
-    uint8_t* pRows = nullptr;     // owned, nCapacity rows
-    uint8_t* pBacking = nullptr;  // owned, the backing's level at each byte of a row
+    uint8_t* pRows = nullptr;  // owned, nCapacity rows
     int32_t nCapacity = 0, nStep = 0, nWidth = 0, nChannels = 0, nYResolution = 0;
     int32_t nFirst = 0, nEnd = 0;
-    int32_t nTolerance = 0;   // a byte within it of pBacking is the backing's; 0 not known, -1 none found
-    int32_t nClassified = 0;  // rows before it are classified
-    int32_t nSheetTop = -1;   // the first row that is not the backing's, -1 none yet
-    int32_t nSheetEnd = -1;   // the first of the backing rows that end the sheet, -1 not yet
-    int32_t nRun = 0;         // backing rows in a row since the last row of the sheet
-    int32_t nFinding = -1;    // of the last strip analysed (CdcStripFinding), -1 none
-    int32_t nRead = 0;        // the last strip analysed was read: its rows stay
-    int32_t nGoesOn = 0;      // the last read was given the page's next rows: the page goes on
-    int32_t nAsked = 0;       // lines the last strip analysed asked for below it
-    int32_t nPendingFirst = 0, nPendingLines = 0;  // the rows the engine analysed for the read
+    int32_t nAnalysed = 0;  // a strip was analysed since the last read
+    int32_t nWhole = 0;     // the engine's last analysis took every row held: it stands
+    int32_t nRead = 0;      // the last strip analysed was read: its rows stay
+    int32_t nGoesOn = 0;    // the last read was given the page's next rows: the page goes on
     // The marks before the last strip analysed: a strip not read is dropped with them.
-    int32_t nUndoFirst = 0, nUndoEnd = 0, nUndoClassified = 0, nUndoSheetTop = -1, nUndoSheetEnd = -1;
-    int32_t nUndoRun = 0, nUndoTolerance = 0;
+    int32_t nUndoFirst = 0, nUndoEnd = 0;
 };
 
 // Input state of one record set.

@@ -191,8 +191,8 @@ void cdcResetCDC()
     CDC_LOG(kCdcLogEntry, "[%s:%d] %s In\n");
     KZResetCDC();
     CDCIn& in = cdcRecordSet(0).in;
-    cdcDropStripRows(in.stripRowsA, true);
-    cdcDropStripRows(in.stripRowsB, true);
+    cdcDropStripRows(in.stripRowsA);
+    cdcDropStripRows(in.stripRowsB);
     cdcModule().pendingOutWidth = cdcModule().pendingOutHeight = 0;
     cdcDropHeldSide();
     cdcResetIDCardInfo();

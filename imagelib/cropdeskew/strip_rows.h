@@ -1,31 +1,17 @@
 // Strips are the caller's, not the sheet's. The rows of a side that a caller's strips
-// bring are held until the sheet they show has ended, and the engine analyses the sheet
-// once, on rows framed by the sheet alone: from a context above its first row to a
-// context below the backing rows that end it. Wherever the caller cut the page, the
-// engine sees the same rows and hands out the same image as for the page given whole.
-//
-// A row is the backing's when (nearly) every pixel of it is within a tolerance of the
-// backing, measured per column at the top of a job's first rows (the rows above the
-// sheet's leading edge), else at both sides of those rows. A sheet begins at the first
-// row that is not the backing's and ends where a run of backing rows a context long
-// begins; a band of content as dark as the backing across the sheet's whole width, that
-// long or longer, ends it there. Where no backing can be measured, nothing is decided:
-// the rows are held until the page ends.
+// bring are held until the page ends, and the engine analyses the page once, on all of
+// its rows: wherever the caller cut the page, the engine sees the same rows and hands
+// out the same image as for the page given whole. Nothing is decided from a part of the
+// page: where a sheet ends, or whether rows are backing, is the engine's to find on the
+// page whole (a band of paper can look like backing, and a box on paper like a sheet).
 #pragma once
 
 #include <cstdint>
 
 #include "imagelib/cropdeskew/cdc_records.h"
 
-// What the rows held, the strip's last, show.
-enum class CdcStripFinding : int32_t {
-    kBackingAlone = 0,  // no sheet: nothing to hand out, a context of rows held
-    kSheetGoesOn = 1,   // a sheet whose end the rows do not show (or no backing known)
-    kSheet = 2,         // a sheet with the backing rows that end it
-};
-
 struct CdcStripLayout {
-    int32_t width = 0, channels = 1, channelSeq = 0, xResolution = 0, yResolution = 0;
+    int32_t width = 0, channels = 1, yResolution = 0;
 };
 
 // Rows the engine analyses and the read hands out, inside the held rows.
@@ -42,30 +28,27 @@ CdcStripRows& cdcStripRowsOf(CDCIn& in, CdcSide side);
 // this one can be dropped in turn.
 void cdcBeginStrip(CdcStripRows& held);
 
-// Appends `lines` rows (`stride` bytes apart) to the held rows and classifies them.
-// Rows of another layout than those held drop the held ones first. kCdcOk, or
-// kCdcNoMemory with the held rows as they were.
+// Whether rows of the layout are held: a page begun by the strips before.
+bool cdcHoldsPageRows(const CdcStripRows& held, const CdcStripLayout& layout);
+
+// Appends `lines` rows (`stride` bytes apart) to the held rows. Rows of another layout
+// than those held drop the held ones first. kCdcOk, or kCdcNoMemory with the held rows
+// as they were.
 int cdcAppendStripRows(CdcStripRows& held, const CdcStripLayout& layout, const uint8_t* rows, int64_t stride,
                        int32_t lines);
 
-// Settles what the rows held show after a strip was appended: the finding, the rows the
-// engine is to analyse (pending), the lines it asks for below the strip, and what stays
-// held for the next strip. Without framesSheets (a deskew without a crop turns the whole
-// page) every row held is the page's, to its end.
-CdcStripFinding cdcSettleStrip(CdcStripRows& held, bool framesSheets, int32_t* requestLines);
+// A strip was appended for an analysis: every row held is the page's, for the engine to
+// analyse, and the strip asks for 1 line below it (a read given the page's next rows
+// goes on with the page, one given none ends it).
+void cdcSettleStrip(CdcStripRows& held, int32_t* requestLines);
 
-// The rows the last settled strip left for the engine.
+// The rows held, for the engine to analyse and the read to hand out.
 CdcStripRowsView cdcPendingStripRows(const CdcStripRows& held);
 
-// The rows held to their end, for the engine to analyse the sheet that goes on to the
-// page's end: the page ends with the lines a read was given, fewer than asked for.
-CdcStripRowsView cdcLastStripRows(CdcStripRows& held);
-
-// The page ended (a read of a sheet that goes on was given no lines below): the held
-// rows are handed out with it, nothing stays.
+// The page ended (a read was given no lines below): nothing of it stays.
 void cdcEndStripPage(CdcStripRows& held);
 
-// Drops the held rows and, with `backing`, the measured backing as well.
-void cdcDropStripRows(CdcStripRows& held, bool backing);
-// Drops the rows and backing of both sides of both record sets: a job begins.
+// Drops the held rows.
+void cdcDropStripRows(CdcStripRows& held);
+// Drops the rows of both sides of both record sets: a job begins.
 void cdcDropAllStripRows();

@@ -124,35 +124,30 @@ try {
     if (startsJob) cdcStartJob(named.set, side.isRear);
     frame.Run([&]() -> ImageResult {
         StripCropRequest framed = request;
-        CdcStripFinding finding = CdcStripFinding::kSheet;
         int32_t asked = 0;
-        bool sheetBegins = true;
-        if (HoldsStrips(request)) {
-            if (!TakeStripRows(named, in.CurPages, request, &framed, &finding, &asked, &sheetBegins))
-                return {SS_LOWMEMORY, ERR_LOWMEMORY};
-            LastFramed() = framed;
-            // No image yet: backing alone, or a sheet begun in an earlier strip that goes
-            // on past this one (its read given no lines analyses it to the page's end).
-            if (finding == CdcStripFinding::kBackingAlone ||
-                (finding == CdcStripFinding::kSheetGoesOn && !sheetBegins)) {
-                answer.status = ERR_BLANKPAGE;
-                answer.requestLines = asked;
-                return {SS_SUCCESS, ERR_BLANKPAGE};
-            }
-        }
-        if (finding == CdcStripFinding::kSheetGoesOn) {
-            // A sheet that begins in this strip and goes on past it: what the read hands
-            // out if no lines follow, the engine's state left as it was (the read
-            // analyses the sheet to the page's end).
-            CdcStateCopy forecast;
-            forecast.Take();
-            answer = plain ? RunPlainStripCrop(framed) : RunCarrierStripCrop(framed);
-            forecast.PutBack();
-        } else {
+        bool pageBegins = true;
+        if (!HoldsStrips(request)) {
             analysed = true;
             answer = plain ? RunPlainStripCrop(framed) : RunCarrierStripCrop(framed);
+            return {answer.message, answer.status};
         }
-        if (HoldsStrips(request)) answer.requestLines = asked;
+        if (!TakeStripRows(named, in.CurPages, request, &framed, &asked, &pageBegins))
+            return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        LastFramed() = framed;
+        CdcStripRows& held = *HeldStripRows(named);
+        held.nWhole = pageBegins;
+        if (!pageBegins) {
+            // No image yet: a page begun in an earlier strip goes on (its read given no
+            // lines analyses it whole).
+            answer.status = ERR_BLANKPAGE;
+            answer.requestLines = asked;
+            return {SS_SUCCESS, ERR_BLANKPAGE};
+        }
+        // A page that begins in this strip: the image its read hands out if no lines
+        // follow (else the read that ends the page analyses it again, whole).
+        analysed = true;
+        answer = plain ? RunPlainStripCrop(framed) : RunCarrierStripCrop(framed);
+        answer.requestLines = asked;
         return {answer.message, answer.status};
     });
     if (analysed && !side.isRear && side.cropReferFront) cdcSetReferFrontPage(named.set, in.CurPages);
@@ -232,22 +227,20 @@ try {
         const std::optional<CdcHeldPage> held = cdcHeldSidePage(named);
         if (!held || !StripPage(ni, source).Matches(*held)) return {SS_ILLEGALDATA, ERR_STREAMENDED};
         rows = HeldStripRows(named);
-        if (rows && ReadsNothing(*rows, request != nullptr)) {
+        if (rows && request) {
             // No image yet: the lines given join the rows held. The strip stays held: read
             // again with no lines, it ends the page where the rows held end.
             nothing = true;
             if (!KeepReadLines(*rows, ni, source, request, givenLines)) return {SS_LOWMEMORY, ERR_LOWMEMORY};
             rows->nRead = 1;
-            rows->nGoesOn = request != nullptr;
-            if (!request) cdcEndStripPage(*rows);
+            rows->nGoesOn = 1;
+            rows->nWhole = 0;
             return {SS_SUCCESS, ERR_BLANKPAGE};
         }
-        if (rows && CdcStripFinding(rows->nFinding) == CdcStripFinding::kSheetGoesOn) {
-            // A read given no lines ends the page: the sheet is analysed to the end of the
-            // rows held.
-            if (!KeepReadLines(*rows, ni, source, request, givenLines)) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        if (rows && !rows->nWhole) {
+            // A read given no lines ends the page: it is analysed whole, on the rows held.
             const StripCropRequest& framed = LastFramed();
-            const StripCropAnswer end = AnalyseToTheEnd(named, *rows, framed, plain);
+            const StripCropAnswer end = AnalyseHeldPage(named, *rows, framed, plain);
             width = end.width, height = end.height;
             if (end.message < 0) return {end.message, end.status};
             if (!rear && framed.side.cropReferFront) cdcSetReferFrontPage(named.set, in.CurPages);
@@ -267,8 +260,7 @@ try {
     uint8_t** out = output.Bytes();
     if (!nothing) frame.Run([&]() -> ImageResult {
         int64_t status = 0, message;
-        // A side the held rows framed is read from them, with no lines below: its rows
-        // end where its analysis framed them.
+        // A held page is read from its rows, with no lines below.
         const CdcStripRowsView framed = rows ? cdcPendingStripRows(*rows) : CdcStripRowsView{};
         const uint8_t* pixels = rows ? framed.rows : source.pixels;
         const int64_t lines = rows ? framed.lines : in.Line, step = rows ? framed.step : source.bytesPerLine;
@@ -285,12 +277,10 @@ try {
         if (message != SS_SUCCESS) return {message, status};
         cdcDropHeldSide();
         if (rows) {
-            // A read given the page's next rows holds them for the next strip; one given
-            // none ends the page, and nothing of it stays.
-            rows->nFinding = -1, rows->nRead = 1;
-            rows->nGoesOn = request != nullptr;
-            if (!request) cdcEndStripPage(*rows);
-            else if (!KeepReadLines(*rows, ni, source, request, givenLines)) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+            // The page ends with its image: nothing of it stays.
+            rows->nAnalysed = rows->nWhole = 0, rows->nRead = 1;
+            rows->nGoesOn = 0;
+            cdcEndStripPage(*rows);
         }
         return {message, status};
     });

@@ -1,9 +1,9 @@
 // The caller's strips held by side for DeskewCropCont and GetDeskewCropContImage
 // (imagelib/cropdeskew/strip_rows.h): outside page mode every strip joins the rows its
-// side holds, the engine analyses a sheet only on the rows that frame it, and its read
-// hands out those rows' image. The lines a read is given below the strip are the
-// stream's next: they join the rows held, and the caller's next strip follows them; a
-// read given no next rows at all ends the page.
+// side holds, and the engine analyses the page on all of them once a read ends it. The
+// lines a read is given below the strip are the stream's next: they join the rows held,
+// and the caller's next strip follows them; a read given no next rows at all ends the
+// page.
 #pragma once
 
 #include <cstdint>
@@ -17,24 +17,19 @@
 bool HoldsStrips(const StripCropRequest& request);
 
 // Takes the strip into the held rows of the named side (a job's first strip after
-// another job's drops what the record set held) and settles what they show: `engine`
-// becomes the request framed on the rows to analyse, `requestLines` the lines asked
-// for below the strip, `sheetBegins` whether the rows held before it showed no sheet.
-// False when memory ran out (nothing taken).
+// another job's drops what the record set held): `engine` becomes the request on the
+// rows held, `requestLines` the lines asked for below the strip, `pageBegins` whether
+// the strip begins a page (no rows were held before it). False when memory ran out
+// (nothing taken).
 bool TakeStripRows(const CdcHeldSide& named, uint16_t curPages, const StripCropRequest& request,
-                   StripCropRequest* engine, CdcStripFinding* finding, int32_t* requestLines, bool* sheetBegins);
+                   StripCropRequest* engine, int32_t* requestLines, bool* pageBegins);
 
 // The held rows of the named side when its last analysis took the strip into them.
 CdcStripRows* HeldStripRows(const CdcHeldSide& named);
 
-// A read of a strip whose rows hold no image yet: it hands out nothing. True for a strip
-// of backing alone, and for one whose sheet goes on while the page goes on past it (the
-// read is given the next rows).
-bool ReadsNothing(const CdcStripRows& held, bool pageGoesOn);
-
-// The engine's analysis of the held rows to their end (the sheet that goes on to the
-// page's end), with the request of the strip's analysis framed on them.
-StripCropAnswer AnalyseToTheEnd(const CdcHeldSide& named, CdcStripRows& held, const StripCropRequest& framed,
+// The engine's analysis of the held rows, the page whole, with the request of the
+// strip's analysis on them.
+StripCropAnswer AnalyseHeldPage(const CdcHeldSide& named, CdcStripRows& held, const StripCropRequest& framed,
                                 bool plain);
 
 // The lines a read was given below the strip join the held rows. False when memory ran

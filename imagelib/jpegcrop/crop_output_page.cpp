@@ -162,8 +162,8 @@ Result runCropEngine(WholeCrop& c, Page& page)
             msg = GetDeskewCropContImage(pixels, &page.engine, &ni, requestLines, &status, offered);
         FreeMemory(decoded);
         if (msg == SS_SUCCESS) jpgKZRequestLines(side) = offered;
-        // The strip-wise crop holds a page that shows backing alone, or a sheet that goes
-        // on into the lines offered: no image yet.
+        // The strip-wise crop holds a page that goes on into the lines offered: no image
+        // yet.
         if (msg == SS_SUCCESS && status == ERR_BLANKPAGE && !page.engine) {
             pNi->OutImage.ImageWidth = pNi->OutImage.ImageHeight = 0;
             return {SS_SUCCESS, ERR_BLANKPAGE};

@@ -94,38 +94,26 @@ int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int
 // DeskewCropCont jobs are open.
 // Strips are the caller's: outside page mode (DeskewCrop and SwitchBackground run in it,
 // as the record's PageMode setting asks), where a crop or a deskew is asked, each strip
-// joins the rows its side holds from the strips before, and a sheet comes out whole, the
-// image the same page given whole hands out, wherever the strips were cut and whatever
-// their heights. A page is the strips a caller joins: every strip asks for 1 line below
-// it, and its read, given the page's next rows (pSrcRequest, of which it takes
-// lSrcRequestLines, 0 or more), holds the lines it takes, the caller's next strip
-// following them; a read given no next rows (pSrcRequest NULL) ends the page, and
-// nothing of it stays. A sheet begins at the first row unlike the side's backing
-// (measured on the first 0.3 inch of the side's rows, where the sheet's leading edge is
-// not yet, else at both sides of those rows) and ends where 0.3 inch of rows of backing
-// follows it; the engine analyses it on its rows from 0.3 inch above it to 0.3 inch below
-// its end (with a crop; a deskew alone turns the page's rows, all of them). What a strip
-// answers:
-//   - the rows held show backing alone: SS_SUCCESS / ERR_BLANKPAGE, 0 x 0; its read hands
-//     out nothing and answers the same.
-//   - a sheet whose end the rows do not show yet: when it begins in this strip, the size
-//     (and DocInfo) it has if the page ends with the strip; when it began in an earlier
-//     one, SS_SUCCESS / ERR_BLANKPAGE and 0 x 0. A read given next rows hands out
-//     nothing (SS_SUCCESS / ERR_BLANKPAGE, 0 x 0). A read given none, and the same read
-//     given again with none after it took the page's last lines, hands the sheet out to
-//     the end of the rows held, the size written back (after a 0 x 0 answer into a new
-//     block of the library, or one of its blocks that holds the image).
-//   - a sheet that ends: its size; its read hands it out. What follows its end stays
-//     held for the next strip (a call hands out one sheet: a second whole one in the same
-//     strip comes out with the next call, or not at all when the page ends with it).
-// Where no backing can be measured every strip is a sheet that goes on, until a read
-// ends the page. A band of content as dark as the backing across a sheet's whole width
-// and 0.3 inch tall or taller ends the sheet there. A strip analysed and not read is
-// dropped when the next comes. A strip of CurPages 0 or 1 that does not go on with a
-// page (the side's last strip was not read, or its read was given no next rows) starts
-// a job: the rows both sides held are dropped. A caller that leaves a page part-way ends
-// it so: its last strip read again with no next rows (the image it hands out the
-// caller's to free).
+// joins the rows its side holds from the strips before, and the page comes out whole
+// when it ends, the image the same page given whole hands out, wherever the strips were
+// cut and whatever their heights: nothing is decided on a part of the page. A page is
+// the strips a caller joins: every strip asks for 1 line below it, and its read, given
+// the page's next rows (pSrcRequest, of which it takes lSrcRequestLines, 0 or more),
+// holds the lines it takes, the caller's next strip following them; a read given no next
+// rows (pSrcRequest NULL) ends the page, and nothing of it stays. What a strip answers:
+//   - the page's first strip: the size (and DocInfo) the page has if it ends with the
+//     strip;
+//   - a later strip: SS_SUCCESS / ERR_BLANKPAGE and 0 x 0.
+// A read given next rows hands out nothing (SS_SUCCESS / ERR_BLANKPAGE, 0 x 0). A read
+// given none, and the same read given again with none after it took the page's last
+// lines, analyses the page on all the rows held and hands it out, the size written back
+// (after a 0 x 0 answer into a new block of the library, or one of its blocks that holds
+// the image); a page of backing alone answers as the page given whole does. A strip
+// analysed and not read is dropped when the next comes. A strip of CurPages 0 or 1 that
+// does not go on with a page (the side's last strip was not read, or its read was given
+// no next rows) starts a job: the rows both sides held are dropped. A caller that leaves
+// a page part-way ends it so: its last strip read again with no next rows (the image it
+// hands out the caller's to free).
 int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                        int64_t* plSrcRequestLines);
 // *pDes NULL: the side's image comes in a new block of the library, which the caller

@@ -54,11 +54,10 @@
 // another width or depth than the page's offers no lines: the page is cropped as without
 // one.
 // A feeder page of JpegCropCont and JpegCropContEx is a strip of its side's feed, as
-// DeskewCropCont takes one (deskew_crop_exports.h): the sheet comes out whole with the
-// page whose rows show its end (or, when the feed ends, with its last page: one given no
-// request), the image its pages given as one would hand out. A page that shows backing
-// alone, or that the sheet goes on past while a request follows, hands out nothing:
-// SS_SUCCESS / ERR_BLANKPAGE, ImageWidth and ImageHeight 0, *pDes as given. The request
+// DeskewCropCont takes one (deskew_crop_exports.h): the feed's sheet comes out whole
+// when the feed ends, with its last page (one given no request), the image its pages
+// given as one would hand out. A page a request follows hands out nothing: SS_SUCCESS /
+// ERR_BLANKPAGE, ImageWidth and ImageHeight 0, *pDes as given. The request
 // lines the engine takes from the next strip its page skips; a page taken whole so is
 // skipped whole (the same notice). A page of CurPages below 2 begins a feed's job: what
 // the crop held of the last job's page is dropped.

@@ -307,9 +307,10 @@ Picture SheetPastTheSide()
 
 // The side and the backing below it (the next page's first lines) in the plan's strips,
 // each analysed, then read with the lines below it that the analysis asks for (the next
-// strip follows them; the last strip's read is given none: the page ends). The sheet
-// comes out with the read of the strip that shows its end; the reads before it hand out
-// nothing. The whole page is the side and every line after it in one strip.
+// strip follows them). The read given none ends the page and hands the sheet out: the
+// last strip's, or the last strip's read again when its first read took the page's last
+// lines; the reads before it hand out nothing. The whole page is the side and every line
+// after it in one strip.
 Handed HandToStripCrop(const HandOver& h)
 {
     Handed out;
@@ -334,31 +335,31 @@ Handed HandToStripCrop(const HandOver& h)
         const uint32_t end = span.first + span.lines;
         const Span below{end, uint32_t(std::min<int64_t>(wanted, lines - end))};
         const std::unique_ptr<GuardedBlock> belowRows = LayStrip(page, below, StripRecord(page, below, kPageShape));
-        // The read of a strip whose analysis gave a size may hand the sheet out: the
-        // closing call.
-        const bool closing = ni.OutImage.ImageWidth > 0;
-        const bool over = closing && h.closing == Closing::OverTheStrip;
-        const std::vector<uint8_t> before = over ? BytesOf(*rows) : std::vector<uint8_t>{};
-        void* const given = over ? rows->data() : nullptr;
-        void* des = given;
         // The page's next rows, even none of their lines, tell that it goes on.
-        const auto read = [&] {
-            return GetDeskewCropContImage(rows->data(), &des, &ni, end < lines ? belowRows->data() : nullptr, &status,
-                                          below.lines);
-        };
-        msg = closing ? Watched(h, {k, true}, read) : read();
-        if (over) KeepStrip(&out, *rows, before);
-        if (msg != SS_SUCCESS) {
-            out.desMoved = des != given;
-            Failed(&out, msg, status, k);
-            return out;
+        for (bool goesOn = end < lines;; goesOn = false) {
+            const bool over = !goesOn && h.closing == Closing::OverTheStrip;
+            const std::vector<uint8_t> before = over ? BytesOf(*rows) : std::vector<uint8_t>{};
+            void* const given = over ? rows->data() : nullptr;
+            void* des = given;
+            const auto read = [&] {
+                return GetDeskewCropContImage(rows->data(), &des, &ni, goesOn ? belowRows->data() : nullptr, &status,
+                                              goesOn ? below.lines : 0);
+            };
+            msg = goesOn ? read() : Watched(h, {k, true}, read);
+            if (over) KeepStrip(&out, *rows, before);
+            if (msg != SS_SUCCESS) {
+                out.desMoved = des != given;
+                Failed(&out, msg, status, k);
+                return out;
+            }
+            if (ni.OutImage.ImageHeight > 0) {
+                out.status = status;
+                out.closing = Copied(des, ni.OutImage.ImageWidth, ni.OutImage.ImageHeight, 8);
+                out.pages.push_back(out.closing);
+            }
+            if (des != given) FreeMemory(des);
+            if (!goesOn || end + below.lines < lines) break;
         }
-        if (ni.OutImage.ImageHeight > 0) {
-            out.status = status;
-            out.closing = Copied(des, ni.OutImage.ImageWidth, ni.OutImage.ImageHeight, 8);
-            out.pages.push_back(out.closing);
-        }
-        if (des != given) FreeMemory(des);
         y = end + below.lines;
     }
     return out;
@@ -377,7 +378,7 @@ Picture ColourSheetAsItCame() { return TurnedSheet(kModeRGB); }
 }  // namespace
 
 // DeskewCropCont's read takes the lines below its strip as the side's next rows (the
-// next strip follows them), and hands the sheet out once its end is seen.
+// next strip follows them), and hands the sheet out when the page ends.
 const std::vector<StripExport>& StripExports()
 {
     static const std::vector<StripExport> exports = {

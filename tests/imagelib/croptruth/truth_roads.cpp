@@ -131,8 +131,8 @@ Piece JpegWhole(bool cont, const TruthPage& p, Engine e, uint16_t curPages, Jpeg
 
 // A side's page cut at the case's rows, each strip as raster rows or as a JFIF stream of
 // its own, and the page the JPEG crops see in it (the strips decoded, one below the other).
-// JFIF strips are whole rows of 16-line blocks, as a scanner codes them: the cuts are
-// rounded down to those.
+// JFIF strips are whole rows of 16-line blocks, as a scanner codes them, where the case
+// draws so (the cuts rounded down to those), else of any height.
 struct StripFeed {
     std::vector<int> rows;
     std::vector<std::vector<uint8_t>> streams;  // JFIF strips; empty for raster ones
@@ -141,8 +141,9 @@ struct StripFeed {
     StripFeed(const TruthPage& p, const CaseSpec& spec, bool jfif) : rows(StripRows(spec, p.height)), seen(p)
     {
         if (!jfif) return;
-        for (int& r : rows)
-            if (r != p.height) r -= r % 16;
+        if (spec.jfifBlockCuts)
+            for (int& r : rows)
+                if (r != p.height) r -= r % 16;
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         seen.pixels.clear();
         for (size_t k = 0; k + 1 < rows.size(); ++k) {

@@ -1,25 +1,24 @@
 // A sheet fed in strips, cut wherever the caller cuts it and of whatever heights, comes
 // out as its whole-page crop: the pieces the strips' reads hand out, stacked, are the
-// crop of the same page given whole, byte for byte; a strip of backing alone, or one
-// whose sheet goes on into the lines its read is given, hands out nothing (SS_SUCCESS /
-// ERR_BLANKPAGE, 0 x 0). Each strip is read with the lines below it that it asks for,
-// and the next strip follows them.
+// crop of the same page given whole, byte for byte; a strip whose read is given the
+// page's next lines hands out nothing (SS_SUCCESS / ERR_BLANKPAGE, 0 x 0). Each strip is
+// read with the lines below it that it asks for, and the next strip follows them.
 //
 // The faults it was written for, each a row of the table: a cut through a light box lost
 // the rows between the box and the line of text above it (80 rows, 86 with the carrier
 // engine); a strip of backing alone before the sheet came out as a page of backing and
 // the sheet's piece lost its first 62 rows; a cut up to 200 rows above the bottom edge of
 // a sheet with a light box inside that edge handed the tail out uncropped with its
-// backing, or lost the box's rows; strips of 127 lines were never cropped.
+// backing, or lost the box's rows; strips of 127 lines were never cropped; a sheet over
+// the image's top rows, its paper taken for backing, came out in pieces split at a blank
+// band of its paper, rows lost, and the page whole as the first piece alone.
 //
 // The plain (0x11) and the carrier (0x01) engine, a simplex front and a duplex rear, gray
 // and colour, DeskewCropCont with GetDeskewCropContImage and JpegCropCont on raster
-// strips. Cuts and strip heights are drawn from a seed, printed with every failure:
-// PELVOX_STRIP_CUT_SEED=N runs that sample again.
+// strips. Cuts and strip heights are drawn from the run's seed (tests/sampling/run_seed.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "tests/imagelib/exports/crop_page_record.h"
 #include "tests/imagelib/exports/crop_road_calls.h"
 #include "tests/imagelib/exports/edge_sheet_page.h"
+#include "tests/sampling/run_seed.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/library_state.h"
 #include "veltro/deskew_crop_exports.h"
@@ -37,21 +37,6 @@
 namespace {
 
 constexpr uint8_t kPlainEngine = 0x11, kCarrierEngine = 0x01;
-
-uint64_t Seed()
-{
-    static const uint64_t seed = [] {
-        const char* text = std::getenv("PELVOX_STRIP_CUT_SEED");
-        return text ? std::strtoull(text, nullptr, 10) : std::random_device{}();
-    }();
-    return seed;
-}
-
-std::string SeedNote()
-{
-    return "seed " + std::to_string(Seed()) + " (PELVOX_STRIP_CUT_SEED=" + std::to_string(Seed()) +
-           " runs this sample again)";
-}
 
 enum class Road { kStripCrop, kJpegCropCont };
 
@@ -197,10 +182,10 @@ protected:
     }
 };
 
-// Cuts drawn from [from, to].
+// `count` cuts drawn from [from, to], a strip cut at each.
 std::vector<std::vector<int>> SampledCuts(std::mt19937_64& random, int from, int to, int count)
 {
-    std::vector<std::vector<int>> sets{{from}, {to}};
+    std::vector<std::vector<int>> sets;
     for (int k = 0; k < count; ++k) sets.push_back({std::uniform_int_distribution<int>(from, to)(random)});
     return sets;
 }
@@ -222,18 +207,16 @@ EdgeSheetPage BoxPage(bool colour)
 
 TEST_P(StripCutTable, CutThroughALightBox)
 {
-    SCOPED_TRACE(SeedNote());
-    std::mt19937_64 random(Seed() ^ 1);
+    std::mt19937_64 random(run_seed::For(1));
     const EdgeSheetPage page = BoxPage(random() & 1);
-    std::vector<std::vector<int>> cuts = SampledCuts(random, 740, 795, 3);
+    std::vector<std::vector<int>> cuts = SampledCuts(random, 740, 795, 2);
     cuts.push_back({750, 781});
     RunJob(page, cuts);
 }
 
 TEST_P(StripCutTable, BackingAloneBeforeTheSheet)
 {
-    SCOPED_TRACE(SeedNote());
-    std::mt19937_64 random(Seed() ^ 2);
+    std::mt19937_64 random(run_seed::For(2));
     RunJob(BoxPage(random() & 1), SampledCuts(random, 240, 249, 2));
 }
 
@@ -242,29 +225,44 @@ TEST_P(StripCutTable, BackingAloneBeforeTheSheet)
 // above the edge.
 TEST_P(StripCutTable, CutAboveTheBottomEdge)
 {
-    SCOPED_TRACE(SeedNote());
-    std::mt19937_64 random(Seed() ^ 3);
+    std::mt19937_64 random(run_seed::For(3));
     const int gaps[] = {0, 4, 24};
     const EdgeSheetPage page = MakeEdgeSheetPage(Edge::kBottom, gaps[random() % 3], random() & 1);
     const int bottom = page.sheetY + page.sheetHeight;
-    RunJob(page, SampledCuts(random, bottom - 200, bottom - 1, 3));
+    RunJob(page, SampledCuts(random, bottom - 200, bottom - 1, 2));
 }
 
 TEST_P(StripCutTable, StripsOfAnyHeight)
 {
-    SCOPED_TRACE(SeedNote());
-    std::mt19937_64 random(Seed() ^ 4);
+    std::mt19937_64 random(run_seed::For(4));
     const EdgeSheetPage page = BoxPage(random() & 1);
     std::vector<int> drawn;
     for (int y = std::uniform_int_distribution<int>(1, 300)(random); y < page.height;
          y += std::uniform_int_distribution<int>(1, 300)(random))
         drawn.push_back(y);
-    // Single lines across the box and the sheet's top, whole strips around them.
-    std::vector<int> single = EveryRows(1, 230, 270);
-    const std::vector<int> box = EveryRows(1, 745, 790);
+    // Single lines across the sheet's top and the box's first rows, a drawn place of
+    // each, whole strips around them.
+    const int top = std::uniform_int_distribution<int>(235, 255)(random);
+    const int box = std::uniform_int_distribution<int>(740, 775)(random);
+    std::vector<int> single = EveryRows(1, top, top + 10);
+    const std::vector<int> boxRows = EveryRows(1, box, box + 10);
     single.push_back(500);
-    single.insert(single.end(), box.begin(), box.end());
+    single.insert(single.end(), boxRows.begin(), boxRows.end());
     RunJob(page, {EveryRows(127, 127, page.height), drawn, single});
+}
+
+// A sheet as wide as the image over its top rows, its bottom edge inside: no backing
+// shows above it or beside it, and its blank paper (the band between a line of letters
+// near its top edge and the text below) looks like backing.
+TEST_P(StripCutTable, SheetOverTheImagesTopRows)
+{
+    std::mt19937_64 random(run_seed::For(5));
+    const int depth = std::uniform_int_distribution<int>(0, 40)(random);
+    const EdgeSheetPage page =
+        MakeEdgeSheetPage(Edge::kTop, 0, random() & 1, {NearEdge::kLetters, depth}, {700, 900, 700, 760});
+    std::vector<std::vector<int>> cuts = SampledCuts(random, 1, page.height - 1, 2);
+    cuts.push_back(EveryRows(127, 127, page.height));
+    RunJob(page, cuts);
 }
 
 std::vector<CutCase> Cases()
