@@ -8,6 +8,7 @@
 #include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/cropdeskew/cdc_records.h"
 #include "imagelib/cropdeskew/scan_info.h"
+#include "imagelib/cropdeskew/strip_rows.h"
 #include "imagelib/services/allocator.h"
 
 namespace {
@@ -119,6 +120,9 @@ bool m2sHasPendingSide() { return gDstWidth > 0 && gDstHeight > 0; }
 void m2sReset()
 {
     cdcsReset();
+    CDCIn& in = cdcRecordSet(1).in;
+    cdcDropStripRows(in.stripRowsA);
+    cdcDropStripRows(in.stripRowsB);
     gDstWidth = gDstHeight = 0;
     cdcResetLFSSize();
     cdcSetBgSwitchMode(0);

@@ -236,6 +236,20 @@ struct CDCInfo {
     int32_t IsDocFailedB = 0;
 };
 
+// The rows of one side a caller's strips brought that are held until the page ends
+// (strip_rows.h). Rows are tight (nStep bytes) and lie in [nFirst, nEnd) of pRows.
+struct CdcStripRows {
+    uint8_t* pRows = nullptr;  // owned, nCapacity rows
+    int32_t nCapacity = 0, nStep = 0, nWidth = 0, nChannels = 0, nYResolution = 0;
+    int32_t nFirst = 0, nEnd = 0;
+    int32_t nAnalysed = 0;  // a strip was analysed since the last read
+    int32_t nWhole = 0;     // the engine's last analysis took every row held: it stands
+    int32_t nRead = 0;      // the last strip analysed was read: its rows stay
+    int32_t nGoesOn = 0;    // the last read was given the page's next rows: the page goes on
+    // The marks before the last strip analysed: a strip not read is dropped with them.
+    int32_t nUndoFirst = 0, nUndoEnd = 0;
+};
+
 // Input state of one record set.
 struct CDCIn {
     double SzEOPGap = 0;
@@ -277,6 +291,7 @@ struct CDCIn {
     uint8_t* pPOIData = nullptr;           // inside pPOI
     uint8_t* pPOIExtra = nullptr;          // inside pPOI
     int32_t nPOILength = 0;
+    CdcStripRows stripRowsA, stripRowsB;
 
     CdcSide side() const { return cdcSideOf(IsRearSide); }
 };

@@ -8,6 +8,7 @@
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
 #include "imagelib/cropdeskew/scan_info.h"
+#include "imagelib/cropdeskew/strip_rows.h"
 
 namespace {
 
@@ -189,6 +190,9 @@ void cdcResetCDC()
 {
     CDC_LOG(kCdcLogEntry, "[%s:%d] %s In\n");
     KZResetCDC();
+    CDCIn& in = cdcRecordSet(0).in;
+    cdcDropStripRows(in.stripRowsA);
+    cdcDropStripRows(in.stripRowsB);
     cdcModule().pendingOutWidth = cdcModule().pendingOutHeight = 0;
     cdcDropHeldSide();
     cdcResetIDCardInfo();

@@ -15,6 +15,7 @@ void VisitOwned(CDCRecordSet& s, Visit&& v)
     CDCIn& n = s.in;
     v(n.pTopImageANext), v(n.pTopImageBNext), v(n.pTopExImageA), v(n.pTopExImageB);
     v(n.pTopExImageANext), v(n.pTopExImageBNext), v(n.pCalLLOI), v(n.pPOI);
+    v(n.stripRowsA.pRows), v(n.stripRowsB.pRows);
     CDCBackground& b = s.bg;
     v(b.pBgPixelCompA), v(b.pBgPixelCompB), v(b.pBgLineA), v(b.pBgLineB);
     v(s.out.pbyOutMaskROI);

@@ -303,14 +303,9 @@ void cdcResetInfo(CdcSide side, CDCBackground& bg, CDCIn& in, CDCInfo& info, CDC
     // leaves nothing of this half behind.
     cdcFree(cdcHalf(side, in.pTopExImageA, in.pTopExImageB), "pIn->pTopExImage");
     cdcHalf(side, in.nTopExImageALines, in.nTopExImageBLines) = 0;
-    cdcFree(cdcHalf(side, in.pTopExImageANext, in.pTopExImageBNext), "pIn->pTopExImageNext");
-    cdcHalf(side, in.nTopExImageANextLines, in.nTopExImageBNextLines) = 0;
-    cdcFree(cdcHalf(side, in.pTopImageANext, in.pTopImageBNext), "pIn->pTopImageNext");
-    cdcHalf(side, in.nTopImageANextLines, in.nTopImageBNextLines) = 0;
+    cdcForgetCarriedRows(in, info, side);
     cdcHalf(side, info.nErrorA, info.nErrorB) = 0;
     cdcHalf(side, info.dAngleLastA, info.dAngleLastB) = 0;
-    cdcHalf(side, info.nLastImageBottomLeftPosA, info.nLastImageBottomLeftPosB) = 0;
-    cdcHalf(side, info.nLastImageBottomPosA, info.nLastImageBottomPosB) = 0;
     cdcHalf(side, info.dExtraMarginA, info.dExtraMarginB) = 0;
     cdcHalf(side, info.IsDocFailedA, info.IsDocFailedB) = 0;
     if (side == CdcSide::Front) {
@@ -319,6 +314,16 @@ void cdcResetInfo(CdcSide side, CDCBackground& bg, CDCIn& in, CDCInfo& info, CDC
         info.nFrontAngleFound = 0;
     }
     CDC_LOG(kCdcLogInner, "[%s:%d] %s cdcResetInfo: Out\n");
+}
+
+void cdcForgetCarriedRows(CDCIn& in, CDCInfo& info, CdcSide side)
+{
+    cdcFree(cdcHalf(side, in.pTopExImageANext, in.pTopExImageBNext), "pIn->pTopExImageNext");
+    cdcHalf(side, in.nTopExImageANextLines, in.nTopExImageBNextLines) = 0;
+    cdcFree(cdcHalf(side, in.pTopImageANext, in.pTopImageBNext), "pIn->pTopImageNext");
+    cdcHalf(side, in.nTopImageANextLines, in.nTopImageBNextLines) = 0;
+    cdcHalf(side, info.nLastImageBottomLeftPosA, info.nLastImageBottomLeftPosB) = 0;
+    cdcHalf(side, info.nLastImageBottomPosA, info.nLastImageBottomPosB) = 0;
 }
 
 int KZResetCDC()
@@ -330,9 +335,13 @@ int KZResetCDC()
     // Both halves release every buffer they own; then nothing of the last pages (a
     // front's box kept for its rear, saved output sizes) outlives the reset: the set
     // starts as at load, with the reset values.
+    // The rows a caller's strips brought are the caller's stream, not this page's: they
+    // stay (the exports' resets drop them).
+    const CdcStripRows stripRowsA = set.in.stripRowsA, stripRowsB = set.in.stripRowsB;
     cdcResetInfo(CdcSide::Rear, set.bg, set.in, set.info, set.doc, set.out);
     cdcResetInfo(CdcSide::Front, set.bg, set.in, set.info, set.doc, set.out);
     set = CDCRecordSet{};
+    set.in.stripRowsA = stripRowsA, set.in.stripRowsB = stripRowsB;
     cdcResetInfo(CdcSide::Rear, set.bg, set.in, set.info, set.doc, set.out);
     cdcResetInfo(CdcSide::Front, set.bg, set.in, set.info, set.doc, set.out);
     set.bg.DoUseBackgroundLum = 1;

@@ -57,6 +57,11 @@ void cdcReleaseSampleBuffers(CDCInfo& info);
 void cdcDeleteDocInfo(CDCDocInfo& doc);
 void cdcDeleteOutputInfo(CDCOut& out);
 
+// The rows the engine carries from one call of a side to the next (the strip's tail,
+// the lines read below it, the last sheet's bottom) let go; a reset does it, and the
+// strip-wise exports before an analysis of rows they frame themselves.
+void cdcForgetCarriedRows(CDCIn& in, CDCInfo& info, CdcSide side);
+
 // Resets the record set the carrier-sheet flag selects to its state at load with the
 // reset values, releasing its buffers, and clears the flag. Returns 1.
 int KZResetCDC();

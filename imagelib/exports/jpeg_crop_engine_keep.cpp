@@ -6,6 +6,7 @@
 
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/engine_state_copy.h"
+#include "imagelib/cropdeskew/strip_rows.h"
 #include "imagelib/exports/crop_engine_hold.h"
 #include "imagelib/jpegcrop/crop_engine_keep.h"
 
@@ -28,6 +29,12 @@ void PutCopyBack(void* copy)
 
 void DropCopy(void* copy) { delete static_cast<CdcStateCopy*>(copy); }
 
-[[maybe_unused]] const bool gKeeperSet = (jpgKZSetCropEngineKeeper({TakeCopy, PutCopyBack, DropCopy, OpenJpegCropCall, CloseJpegCropCall}), true);
+void StartJob()
+{
+    const JpegCropEngineState held;
+    cdcDropAllStripRows();
+}
+
+[[maybe_unused]] const bool gKeeperSet = (jpgKZSetCropEngineKeeper({TakeCopy, PutCopyBack, DropCopy, OpenJpegCropCall, CloseJpegCropCall, StartJob}), true);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "imagelib/exports/crop_engine_hold.h"
 #include "imagelib/exports/strip_crop_page.h"
 #include "imagelib/exports/strip_crop_request.h"
+#include "imagelib/exports/strip_crop_rows.h"
 #include "veltro/doc_info.h"
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/logger.h"
@@ -30,6 +31,14 @@ CropExportMemory& State()
 {
     static CropExportMemory state[int(CdcCaller::kCount)];
     return state[int(cdcCallerInPlace())];
+}
+
+// The request of the last strip the engine analysed, for a read that analyses its rows
+// again to the page's end: the caller's, as its state is.
+StripCropRequest& LastFramed()
+{
+    static StripCropRequest framed[int(CdcCaller::kCount)];
+    return framed[int(cdcCallerInPlace())];
 }
 
 // A duplex page merged by the carrier-sheet layer: its front has no image of its own,
@@ -110,13 +119,38 @@ try {
     }
     const StripCropRequest request = BuildStripCropRequest(page.source(), *pNi, side, state.settings, overrides);
     StripCropAnswer answer;
+    bool analysed = false;
     // Kept with the engines' state: a failed call puts back what it found.
     if (startsJob) cdcStartJob(named.set, side.isRear);
     frame.Run([&]() -> ImageResult {
-        answer = plain ? RunPlainStripCrop(request) : RunCarrierStripCrop(request);
+        StripCropRequest framed = request;
+        int32_t asked = 0;
+        bool pageBegins = true;
+        if (!HoldsStrips(request)) {
+            analysed = true;
+            answer = plain ? RunPlainStripCrop(framed) : RunCarrierStripCrop(framed);
+            return {answer.message, answer.status};
+        }
+        if (!TakeStripRows(named, in.CurPages, request, &framed, &asked, &pageBegins))
+            return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        LastFramed() = framed;
+        CdcStripRows& held = *HeldStripRows(named);
+        held.nWhole = pageBegins;
+        if (!pageBegins) {
+            // No image yet: a page begun in an earlier strip goes on (its read given no
+            // lines analyses it whole).
+            answer.status = ERR_BLANKPAGE;
+            answer.requestLines = asked;
+            return {SS_SUCCESS, ERR_BLANKPAGE};
+        }
+        // A page that begins in this strip: the image its read hands out if no lines
+        // follow (else the read that ends the page analyses it again, whole).
+        analysed = true;
+        answer = plain ? RunPlainStripCrop(framed) : RunCarrierStripCrop(framed);
+        answer.requestLines = asked;
         return {answer.message, answer.status};
     });
-    if (!side.isRear && side.cropReferFront) cdcSetReferFrontPage(named.set, in.CurPages);
+    if (analysed && !side.isRear && side.cropReferFront) cdcSetReferFrontPage(named.set, in.CurPages);
     if (!frame.Failed() && !HoldSideWithPage(named, StripPage(*pNi, request.source)))
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
     WriteDocInfo(pDocInfo, answer);
@@ -176,33 +210,78 @@ try {
     }
     const SourceRegion source = SourceRegionOf(page.source(), in);
     const auto* request = static_cast<const uint8_t*>(pSrcRequest);
-    uint8_t** out = output.Bytes();
+    // The side's next rows: none without a block that holds them, which ends the page.
+    const int64_t givenLines = request ? requestLines : 0;
     const bool merged = MergedByCarrierSheet(ni), rear = SideOf(in) == 1;
+    const bool plain = ni.OutImage.AutoCrop & kPlainEngine;
+    const CdcHeldSide named = NamedSide(ni, rear ? 1 : 0);
     int64_t width = ni.OutImage.ImageWidth, height = ni.OutImage.ImageHeight;
+    CdcStripRows* rows = nullptr;
+    bool nothing = merged && !rear;
+    // The side held, and what its read hands out: none analysed, or another side analysed
+    // since (another job's of the same name among them: the page brought is not the one
+    // analysed), the side read already, or its analysis failed or the last TerminateLib
+    // came between, is no side held.
     frame.Run([&]() -> ImageResult {
-        int64_t status = 0, message;
-        if (merged && !rear) {
-            width = height = 0;
+        if (nothing) return {SS_SUCCESS, ERR_BLANKPAGE};
+        const std::optional<CdcHeldPage> held = cdcHeldSidePage(named);
+        if (!held || !StripPage(ni, source).Matches(*held)) return {SS_ILLEGALDATA, ERR_STREAMENDED};
+        rows = HeldStripRows(named);
+        if (rows && request) {
+            // No image yet: the lines given join the rows held. The strip stays held: read
+            // again with no lines, it ends the page where the rows held end.
+            nothing = true;
+            if (!KeepReadLines(*rows, ni, source, request, givenLines)) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+            rows->nRead = 1;
+            rows->nGoesOn = 1;
+            rows->nWhole = 0;
             return {SS_SUCCESS, ERR_BLANKPAGE};
         }
-        const bool plain = ni.OutImage.AutoCrop & kPlainEngine;
-        // None analysed, or another side analysed since (another job's of the same name
-        // among them: the page brought is not the one analysed), the side read already, or
-        // its analysis failed or the last TerminateLib came between.
-        const std::optional<CdcHeldPage> held = cdcHeldSidePage(NamedSide(ni, rear ? 1 : 0));
-        if (!held || !StripPage(ni, source).Matches(*held) || !(plain ? cdcHasPendingSide() : m2sHasPendingSide()))
-            return {SS_ILLEGALDATA, ERR_STREAMENDED};
+        if (rows && !rows->nWhole) {
+            // A read given no lines ends the page: it is analysed whole, on the rows held.
+            const StripCropRequest& framed = LastFramed();
+            const StripCropAnswer end = AnalyseHeldPage(named, *rows, framed, plain);
+            width = end.width, height = end.height;
+            if (end.message < 0) return {end.message, end.status};
+            if (!rear && framed.side.cropReferFront) cdcSetReferFrontPage(named.set, in.CurPages);
+        }
+        if (!(plain ? cdcHasPendingSide() : m2sHasPendingSide())) return {SS_ILLEGALDATA, ERR_STREAMENDED};
+        return {SS_SUCCESS, ERR_NONE};
+    });
+    if (frame.Failed()) return hold.Finish();
+    if (nothing) {
+        width = height = 0;
+        if (rows) output.Discard();
+    } else if (width != ni.OutImage.ImageWidth || height != ni.OutImage.ImageHeight) {
+        NIDATA sized = ni;
+        sized.OutImage.ImageWidth = uint32_t(width), sized.OutImage.ImageHeight = uint32_t(height);
+        if (!output.Accept(ReportedOutputBytes(sized))) return hold.Finish();
+    }
+    uint8_t** out = output.Bytes();
+    if (!nothing) frame.Run([&]() -> ImageResult {
+        int64_t status = 0, message;
+        // A held page is read from its rows, with no lines below.
+        const CdcStripRowsView framed = rows ? cdcPendingStripRows(*rows) : CdcStripRowsView{};
+        const uint8_t* pixels = rows ? framed.rows : source.pixels;
+        const int64_t lines = rows ? framed.lines : in.Line, step = rows ? framed.step : source.bytesPerLine;
+        const uint8_t* below = rows ? nullptr : request;
+        const int64_t belowLines = rows ? 0 : requestLines;
         if (plain)
-            message = cdcReadImage(source.pixels, request, out, in.BitsPerPixel, source.channelSeq, layout.channelSeq,
-                                   in.Pixel, in.Line, requestLines, source.bytesPerLine, in.XRes, in.YRes, &width,
-                                   &height, &status);
+            message = cdcReadImage(pixels, below, out, in.BitsPerPixel, source.channelSeq, layout.channelSeq,
+                                   in.Pixel, lines, belowLines, step, in.XRes, in.YRes, &width, &height, &status);
         else if (merged)
             message = m2sCSReadMergedImage(out, layout.bits, layout.channelSeq, &width, &height, &status);
         else
-            message = m2sCSReadImage(source.pixels, request, out, in.BitsPerPixel, source.channelSeq,
-                                     layout.channelSeq, in.Pixel, in.Line, requestLines, source.bytesPerLine, in.XRes,
-                                     in.YRes, &width, &height, &status);
-        if (message == SS_SUCCESS) cdcDropHeldSide();
+            message = m2sCSReadImage(pixels, below, out, in.BitsPerPixel, source.channelSeq, layout.channelSeq,
+                                     in.Pixel, lines, belowLines, step, in.XRes, in.YRes, &width, &height, &status);
+        if (message != SS_SUCCESS) return {message, status};
+        cdcDropHeldSide();
+        if (rows) {
+            // The page ends with its image: nothing of it stays.
+            rows->nAnalysed = rows->nWhole = 0, rows->nRead = 1;
+            rows->nGoesOn = 0;
+            cdcEndStripPage(*rows);
+        }
         return {message, status};
     });
     if (!frame.Failed()) frame.WriteBack(uint32_t(width), uint32_t(height));

@@ -10,6 +10,11 @@ CropEngineKeeper gKeeper{};
 
 void jpgKZSetCropEngineKeeper(const CropEngineKeeper& keeper) { gKeeper = keeper; }
 
+void jpgKZStartCropEngineJob()
+{
+    if (gKeeper.startJob) gKeeper.startJob();
+}
+
 CropEngineCall::CropEngineCall()
 {
     if (gKeeper.open) gKeeper.open();

@@ -14,9 +14,13 @@ struct CropEngineKeeper {
     void (*drop)(void*);     // the copy is released
     void (*open)();          // the JPEG crop's call begins on this thread
     void (*close)();         // and ends
+    void (*startJob)();      // a feed's job begins: the rows held of the last one go
 };
 
 void jpgKZSetCropEngineKeeper(const CropEngineKeeper& keeper);
+// A JPEG crop feed's job begins (its first page): the strip-wise engine's rows held for
+// the last job's page are dropped.
+void jpgKZStartCropEngineJob();
 
 // One JPEG crop call, from before its first touch of the jobs to after its end: the
 // keeper's open and close.

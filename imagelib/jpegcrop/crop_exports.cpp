@@ -153,7 +153,14 @@ struct GivenOutput {
 
 bool HandOver(ExportFrame& frame, OutputStep& output, const GivenOutput& given, MadeOutput& made, uint64_t bytes)
 {
-    if (!made.block) return true;
+    if (!made.block) {
+        // No output (a feed's page that goes on): the block given is still judged, so a
+        // block no output may take is refused whether or not this page hands one out.
+        if (!given.block) return true;
+        if (!output.Accept(0)) return false;
+        output.Discard();
+        return true;
+    }
     uint64_t held = 0;
     if (FindLibraryBlock(made.block, &held) && held < bytes) bytes = held;
     // What the step cannot tell from the record: a JFIF stream larger than a caller's

@@ -14,6 +14,7 @@
 #include "veltro/deskew_crop_exports.h"
 #include "imagelib/jpegcrop/crop_output_raster.h"
 #include "imagelib/jpegcrop/crop_coded_data.h"
+#include "imagelib/jpegcrop/crop_engine_keep.h"
 #include "imagelib/jpeg/jpg_interface.h"
 #include "imagelib/jpeg/jpg_log.h"
 
@@ -99,6 +100,10 @@ Result offerRequest(const WholeCrop& c, const Page& page, int64_t wanted, uint8_
         if (given < 1) return {SS_SUCCESS, ERR_NONE};
         *lines = c.request.data;
         *offered = std::min(given, wanted);
+        // The strip-wise crop takes the lines as the side's next rows: the next page keeps
+        // one of its own, so that it comes to the crop (and, the feed's last, ends it).
+        // The request given, even with none of its lines, tells that the feed goes on.
+        if (*offered == given) *offered = given - 1;
         return {SS_SUCCESS, ERR_NONE};
     }
     NIDATA ni{};
@@ -116,6 +121,7 @@ Result offerRequest(const WholeCrop& c, const Page& page, int64_t wanted, uint8_
     }
     *lines = *decoded;
     *offered = got < wanted ? got : wanted;
+    if (*offered == got) *offered = got - 1;
     return r;
 }
 
@@ -133,7 +139,12 @@ Result runCropEngine(WholeCrop& c, Page& page)
     const bool feeder = ni.InImage.ScanType != 0;
     // Lines the previous page of this side already took from the start of this one.
     int64_t skip = c.contScan ? jpgKZRequestLines(side) : 0;
-    if (skip >= page.lines) skip = 0;
+    if (skip > 0 && skip >= page.lines) {
+        // The previous page's read took this one whole: the lines still to skip go on.
+        jpgKZRequestLines(side) = skip - page.lines;
+        pNi->OutImage.ImageWidth = pNi->OutImage.ImageHeight = 0;
+        return {SS_SUCCESS, ERR_BLANKPAGE};
+    }
     const uint8_t* pixels = page.pixels + uint64_t(skip) * page.layout.stride;
     ni.InImage.Line = uint32_t(page.lines - skip);
     int64_t status = 0, msg;
@@ -151,6 +162,12 @@ Result runCropEngine(WholeCrop& c, Page& page)
             msg = GetDeskewCropContImage(pixels, &page.engine, &ni, requestLines, &status, offered);
         FreeMemory(decoded);
         if (msg == SS_SUCCESS) jpgKZRequestLines(side) = offered;
+        // The strip-wise crop holds a page that goes on into the lines offered: no image
+        // yet.
+        if (msg == SS_SUCCESS && status == ERR_BLANKPAGE && !page.engine) {
+            pNi->OutImage.ImageWidth = pNi->OutImage.ImageHeight = 0;
+            return {SS_SUCCESS, ERR_BLANKPAGE};
+        }
     } else {
         msg = DeskewCrop(pixels, &page.engine, &ni, c.extra, &status);
         if (msg == SS_SUCCESS && c.contScan) jpgKZRequestLines(side) = 0;
@@ -213,7 +230,10 @@ Result cropWholePage(WholeCrop& c, int64_t lDoDirectJpegOutput)
         return {SS_ILLEGALINPUTBUFFER, ERR_ILLEGALINPUTBUFFER};
     }
     NIInImage& in = pNi->InImage;
-    if (in.CurPages < 2 && c.contScan) jpgKZClearRequestLines();
+    if (in.CurPages < 2 && c.contScan) {
+        jpgKZClearRequestLines();
+        jpgKZStartCropEngineJob();
+    }
     c.jfifSource = in.ScanMode & kModeJpegFlag;
     if (!c.request.data) c.request.size = 0;
     if ((c.jfifSource && c.srcSize == 0) || (c.request.jfif && c.request.data && c.request.size == 0)) {
@@ -273,7 +293,7 @@ Result cropWholePage(WholeCrop& c, int64_t lDoDirectJpegOutput)
         in.Line = line;
         out.InternalUse = id;
         if (r.msg == SS_LOWMEMORY) return fallBack(c, true);
-        if (r.msg != SS_SUCCESS) return r;
+        if (r.msg != SS_SUCCESS || r.status == ERR_BLANKPAGE) return r;
     }
     if (c.jfifOutput) {
         uint16_t mode = 0;

@@ -24,7 +24,9 @@
 //   SS_ILLEGALDATA / ERR_STREAMENDED                as DeskewCropCont and
 //                                                   GetDeskewCropContImage say below
 //   SS_SUCCESS / ERR_BLANKPAGE                      GetDeskewCropContImage: the front of a
-//                                                   sheet the carrier engine merges (0 x 0)
+//                                                   sheet the carrier engine merges (0 x 0);
+//                                                   DeskewCropCont and its read: no image
+//                                                   (yet) from the strips, as said below
 //   SS_SUCCESS / ERR_SPECIALRESULT                  the crop engines' notice of a page
 //                                                   handed out as it came
 //   SS_NOTSUPPORT / ERR_BADSCANMODE                 DeskewCrop flatbed: a page its engine
@@ -90,6 +92,28 @@ int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int
 // it, and the job's next call answers as it would have without it. DeskewCrop and
 // SwitchBackground pages likewise start from and keep state of their own, whatever
 // DeskewCropCont jobs are open.
+// Strips are the caller's: outside page mode (DeskewCrop and SwitchBackground run in it,
+// as the record's PageMode setting asks), where a crop or a deskew is asked, each strip
+// joins the rows its side holds from the strips before, and the page comes out whole
+// when it ends, the image the same page given whole hands out, wherever the strips were
+// cut and whatever their heights: nothing is decided on a part of the page. A page is
+// the strips a caller joins: every strip asks for 1 line below it, and its read, given
+// the page's next rows (pSrcRequest, of which it takes lSrcRequestLines, 0 or more),
+// holds the lines it takes, the caller's next strip following them; a read given no next
+// rows (pSrcRequest NULL) ends the page, and nothing of it stays. What a strip answers:
+//   - the page's first strip: the size (and DocInfo) the page has if it ends with the
+//     strip;
+//   - a later strip: SS_SUCCESS / ERR_BLANKPAGE and 0 x 0.
+// A read given next rows hands out nothing (SS_SUCCESS / ERR_BLANKPAGE, 0 x 0). A read
+// given none, and the same read given again with none after it took the page's last
+// lines, analyses the page on all the rows held and hands it out, the size written back
+// (after a 0 x 0 answer into a new block of the library, or one of its blocks that holds
+// the image); a page of backing alone answers as the page given whole does. A strip
+// analysed and not read is dropped when the next comes. A strip of CurPages 0 or 1 that
+// does not go on with a page (the side's last strip was not read, or its read was given
+// no next rows) starts a job: the rows both sides held are dropped. A caller that leaves
+// a page part-way ends it so: its last strip read again with no next rows (the image it
+// hands out the caller's to free).
 int64_t DeskewCropCont(const void* pSrc, void** pDes, NIDATA* pNi, void* pDocInfo, int64_t* pStatus,
                        int64_t* plSrcRequestLines);
 // *pDes NULL: the side's image comes in a new block of the library, which the caller

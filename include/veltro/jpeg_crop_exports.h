@@ -53,6 +53,14 @@
 // bytes is refused with SS_NOTSUPPORT / ERR_ILLEGALDATA. A request whose lines have
 // another width or depth than the page's offers no lines: the page is cropped as without
 // one.
+// A feeder page of JpegCropCont and JpegCropContEx is a strip of its side's feed, as
+// DeskewCropCont takes one (deskew_crop_exports.h): the feed's sheet comes out whole
+// when the feed ends, with its last page (one given no request), the image its pages
+// given as one would hand out. A page a request follows hands out nothing: SS_SUCCESS /
+// ERR_BLANKPAGE, ImageWidth and ImageHeight 0, *pDes as given. The request
+// lines the engine takes from the next strip its page skips; a page taken whole so is
+// skipped whole (the same notice). A page of CurPages below 2 begins a feed's job: what
+// the crop held of the last job's page is dropped.
 // The crop and deskew engine a page runs on is the JPEG crop's own: a DeskewCropCont job,
 // a DeskewCrop page or a Merge2Side sheet before or between a page's calls does not
 // change the page's bytes, and a JPEG crop page does not change their jobs. JpegCrop and
@@ -60,6 +68,8 @@
 // JpegCropContEx another, with the lines a side's next page skips.
 // Their codes (message / status), beside those of every export (result_codes.h):
 //   SS_SUCCESS / ERR_MORESTRIPS                     more strips of the output follow
+//   SS_SUCCESS / ERR_BLANKPAGE                      JpegCropCont: no image from this
+//                                                   page of the feed (above)
 //   SS_SUCCESS / ERR_CROPBYCONTENTRANGE             the page was cut to its content's
 //                                                   range for want of memory
 //   SS_BITSUNSUPPORTED / ERR_NULLDESCRIPTOR         a record, size or buffer pointer the

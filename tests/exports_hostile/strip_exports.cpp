@@ -295,8 +295,8 @@ Handed HandToForm(const HandOver& h)
 
 // --- the strip-wise crop ------------------------------------------------------------
 
-// The side handed to DeskewCropCont ends a few lines above the sheet's lowest corner; the
-// lines it asks for come from the strip after it.
+// The side handed to DeskewCropCont ends a few lines above the sheet's lowest corner: the
+// sheet comes out with a strip of the backing below the side.
 Picture SheetPastTheSide()
 {
     Picture p = TurnedSheet(kModeGray, 1200);
@@ -305,48 +305,63 @@ Picture SheetPastTheSide()
     return p;
 }
 
-// The side whole (DeskewCropCont takes one side a call), then the lines it asks for from
-// the next strip, of the plan's first height; the whole page is the side and every line
-// after it in one call.
+// The side and the backing below it (the next page's first lines) in the plan's strips,
+// each analysed, then read with the lines below it that the analysis asks for (the next
+// strip follows them). The read given none ends the page and hands the sheet out: the
+// last strip's, or the last strip's read again when its first read took the page's last
+// lines; the reads before it hand out nothing. The whole page is the side and every line
+// after it in one strip.
 Handed HandToStripCrop(const HandOver& h)
 {
     Handed out;
     const Picture& p = h.page;
-    const bool whole = h.plan.heights[0] == 0;
     const uint32_t tail = 400;  // backing below the page: the next page's first lines
     Picture page = p;
     page.ni.InImage.Line = p.ni.InImage.Line + tail;
     page.px.resize(size_t(page.Row() * page.ni.InImage.Line), 30);
-    const Span side{0, whole ? page.ni.InImage.Line : p.ni.InImage.Line};
-    NIDATA ni = StripRecord(page, side, kPageShape);
-    const std::unique_ptr<GuardedBlock> sideRows = LayStrip(page, side, ni);
-    int64_t status = 0, wanted = 0;
-    int64_t msg = Watched(h, {0, false},
-                          [&] { return DeskewCropCont(sideRows->data(), nullptr, &ni, nullptr, &status, &wanted); });
-    if (msg != SS_SUCCESS) {
-        Failed(&out, msg, status, 0);
-        return out;
+    const uint32_t lines = page.ni.InImage.Line;
+    for (uint32_t y = 0, k = 0; y < lines; ++k) {
+        const uint32_t height = h.plan.heights[k % h.plan.heights.size()];
+        const Span span{y, height == 0 ? lines - y : std::min(height, lines - y)};
+        NIDATA ni = StripRecord(page, span, kPageShape);
+        const std::unique_ptr<GuardedBlock> rows = LayStrip(page, span, ni);
+        int64_t status = 0, wanted = 0;
+        int64_t msg = Watched(h, {k, false},
+                              [&] { return DeskewCropCont(rows->data(), nullptr, &ni, nullptr, &status, &wanted); });
+        if (msg != SS_SUCCESS) {
+            Failed(&out, msg, status, k);
+            return out;
+        }
+        const uint32_t end = span.first + span.lines;
+        const Span below{end, uint32_t(std::min<int64_t>(wanted, lines - end))};
+        const std::unique_ptr<GuardedBlock> belowRows = LayStrip(page, below, StripRecord(page, below, kPageShape));
+        // The page's next rows, even none of their lines, tell that it goes on.
+        for (bool goesOn = end < lines;; goesOn = false) {
+            const bool over = !goesOn && h.closing == Closing::OverTheStrip;
+            const std::vector<uint8_t> before = over ? BytesOf(*rows) : std::vector<uint8_t>{};
+            void* const given = over ? rows->data() : nullptr;
+            void* des = given;
+            const auto read = [&] {
+                return GetDeskewCropContImage(rows->data(), &des, &ni, goesOn ? belowRows->data() : nullptr, &status,
+                                              goesOn ? below.lines : 0);
+            };
+            msg = goesOn ? read() : Watched(h, {k, true}, read);
+            if (over) KeepStrip(&out, *rows, before);
+            if (msg != SS_SUCCESS) {
+                out.desMoved = des != given;
+                Failed(&out, msg, status, k);
+                return out;
+            }
+            if (ni.OutImage.ImageHeight > 0) {
+                out.status = status;
+                out.closing = Copied(des, ni.OutImage.ImageWidth, ni.OutImage.ImageHeight, 8);
+                out.pages.push_back(out.closing);
+            }
+            if (des != given) FreeMemory(des);
+            if (!goesOn || end + below.lines < lines) break;
+        }
+        y = end + below.lines;
     }
-    const Span next{side.lines, whole ? 0 : std::min(h.plan.heights[0], tail)};
-    const std::unique_ptr<GuardedBlock> nextRows = LayStrip(page, next, StripRecord(page, next, kPageShape));
-    const int64_t offered = std::min<int64_t>(wanted, next.lines);
-    out.partial = offered < wanted;
-    const std::vector<uint8_t> before = BytesOf(*nextRows);
-    const bool over = h.closing == Closing::OverTheStrip;
-    void* const given = over ? nextRows->data() : nullptr;
-    void* des = given;
-    msg = Watched(h, {1, true}, [&] {
-        return GetDeskewCropContImage(sideRows->data(), &des, &ni, nextRows->data(), &status, offered);
-    });
-    out.desMoved = msg != SS_SUCCESS && des != given;
-    if (over) KeepStrip(&out, *nextRows, before);
-    if (msg != SS_SUCCESS) {
-        Failed(&out, msg, status, 1);
-        return out;
-    }
-    out.closing = Copied(des, ni.OutImage.ImageWidth, ni.OutImage.ImageHeight, 8);
-    out.pages.push_back(out.closing);
-    if (des != nextRows->data()) FreeMemory(des);
     return out;
 }
 
@@ -362,8 +377,8 @@ Picture ColourSheetAsItCame() { return TurnedSheet(kModeRGB); }
 
 }  // namespace
 
-// DeskewCropCont's strip is itself the lines below the side, which the table's closing
-// over the strip covers; it takes one side a call.
+// DeskewCropCont's read takes the lines below its strip as the side's next rows (the
+// next strip follows them), and hands the sheet out when the page ends.
 const std::vector<StripExport>& StripExports()
 {
     static const std::vector<StripExport> exports = {

@@ -160,21 +160,24 @@ struct Digest {
 };
 
 // One strip (or whole side) analysed, then, when the analysis reports an image, read
-// with the lines below it the engine asks for.
-void Strip(const Library& lib, NIDATA ni, const uint8_t* rows, uint32_t below, Digest* digest)
+// with the lines below it the engine asks for, the page's next rows given while it goes
+// on (none with its last strip). Returns the lines the read took, which the side's next
+// strip follows.
+uint32_t Strip(const Library& lib, NIDATA ni, const uint8_t* rows, uint32_t below, Digest* digest)
 {
     int64_t status = 0, wanted = 0;
     const int64_t msg = lib.analyse(rows, nullptr, &ni, nullptr, &status, &wanted);
     digest->add(msg), digest->add(status), digest->add(wanted);
-    if (msg != 0 || ni.OutImage.ImageWidth == 0 || ni.OutImage.ImageHeight == 0) return;
+    if (msg != 0) return 0;
     const int64_t offered = std::min<int64_t>(wanted, below);
-    const uint8_t* request = offered > 0 ? rows + size_t(ni.InImage.Line) * ni.InImage.BytesPerLine : nullptr;
+    const uint8_t* request = below > 0 ? rows + size_t(ni.InImage.Line) * ni.InImage.BytesPerLine : nullptr;
     void* out = nullptr;
     const int64_t read = lib.read(rows, &out, &ni, request, &status, offered);
     digest->add(read), digest->add(status), digest->add(ni.OutImage.ImageWidth), digest->add(ni.OutImage.ImageHeight);
     if (read == 0 && out)
         digest->add(out, size_t(ni.OutImage.ImageWidth) * ni.OutImage.ImageHeight * ni.InImage.SamplePerPixel);
     lib.freeMemory(out);
+    return read == 0 ? uint32_t(offered) : 0;
 }
 
 struct Case {
@@ -207,17 +210,21 @@ __attribute__((noinline)) void StripsOfPage(const Library& lib, const Case& c, D
     const uint16_t front = c.duplex ? uint16_t(2 * sheet - 1) : sheet;
     const std::vector<uint16_t> sides =
         c.duplex ? std::vector<uint16_t>{front, uint16_t(front + 1)} : std::vector<uint16_t>{front};
-    auto strip = [&](uint16_t side, uint32_t y) {
+    // Each side's next row: a strip follows the lines the read before it took.
+    uint32_t next[2] = {0, 0};
+    auto strip = [&](size_t k) {
+        uint32_t& y = next[k];
+        if (y >= height) return;
         const uint32_t lines = std::min(c.stripLines, height - y);
-        Strip(lib, SideRecord(c.duplex ? 2 : 1, c.autoCrop, side, lines, c.colour), page.data() + y * stride,
-              height - y - lines, digest);
+        y += lines + Strip(lib, SideRecord(c.duplex ? 2 : 1, c.autoCrop, sides[k], lines, c.colour),
+                           page.data() + y * stride, height - y - lines, digest);
     };
     if (c.sideAfterSide) {
-        for (uint16_t side : sides)
-            for (uint32_t y = 0; y < height; y += c.stripLines) strip(side, y);
+        for (size_t k = 0; k < sides.size(); ++k)
+            while (next[k] < height) strip(k);
     } else {
-        for (uint32_t y = 0; y < height; y += c.stripLines)
-            for (uint16_t side : sides) strip(side, y);
+        while (next[0] < height || (sides.size() > 1 && next[1] < height))
+            for (size_t k = 0; k < sides.size(); ++k) strip(k);
     }
 }
 

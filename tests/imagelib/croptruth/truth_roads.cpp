@@ -131,8 +131,8 @@ Piece JpegWhole(bool cont, const TruthPage& p, Engine e, uint16_t curPages, Jpeg
 
 // A side's page cut at the case's rows, each strip as raster rows or as a JFIF stream of
 // its own, and the page the JPEG crops see in it (the strips decoded, one below the other).
-// JFIF strips are whole rows of 16-line blocks, as a scanner codes them: the cuts are
-// rounded down to those.
+// JFIF strips are whole rows of 16-line blocks, as a scanner codes them, where the case
+// draws so (the cuts rounded down to those), else of any height.
 struct StripFeed {
     std::vector<int> rows;
     std::vector<std::vector<uint8_t>> streams;  // JFIF strips; empty for raster ones
@@ -141,8 +141,9 @@ struct StripFeed {
     StripFeed(const TruthPage& p, const CaseSpec& spec, bool jfif) : rows(StripRows(spec, p.height)), seen(p)
     {
         if (!jfif) return;
-        for (int& r : rows)
-            if (r != p.height) r -= r % 16;
+        if (spec.jfifBlockCuts)
+            for (int& r : rows)
+                if (r != p.height) r -= r % 16;
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         seen.pixels.clear();
         for (size_t k = 0; k + 1 < rows.size(); ++k) {
@@ -215,12 +216,21 @@ TwoSides InStrips(const CasePages& c, size_t strips, const std::function<Piece(c
     return s;
 }
 
-Piece CropContPiece(const TruthPage& p, Engine e, uint16_t curPages, int first, int end)
+// The case's strip [first, end) of a side, from the row the side's last read left it
+// (*next: the lines a read takes below its strip are the side's next rows, which the
+// next strip follows). A piece the strips hand out is the sheet's whole, wherever it
+// began: it is looked for from the page's top.
+Piece CropContPiece(const TruthPage& p, Engine e, uint16_t curPages, int first, int end, int* next)
 {
+    first = std::max(first, *next);
+    if (first >= end) return PieceOf(Crop{0, ERR_BLANKPAGE, 0, 0, {}}, p.channels, end, end, nullptr);
     NIDATA ni = Record(p, e, curPages, first, end);
     DocInfo info{};
-    return PieceOf(CropContStrip(p.pixels.data() + size_t(first) * Stride(p), ni, Stride(p), p.height - end, &info),
-                   p.channels, first, end, &info);
+    int64_t taken = 0;
+    Crop c = CropContStrip(p.pixels.data() + size_t(first) * Stride(p), ni, Stride(p), p.height - end, &info, &taken);
+    *next = end + int(taken);
+    const bool image = c.msg == 0 && c.width > 0 && c.height > 0;
+    return PieceOf(std::move(c), p.channels, image ? 0 : first, *next, &info);
 }
 
 // Strip k of the feed, a page of JpegCropCont, with the feed's next strip as its request.
@@ -237,7 +247,10 @@ Piece JpegFeedPiece(const TruthPage& p, Engine e, uint16_t curPages, const Strip
     int64_t status = 0, lines = 0;
     const int64_t msg = JpegCropContEx(src.data, &out, &ni, &info, &size, &status, src.jfifSize, request.data,
                                        request.jfifSize, next ? feed.Lines(k + 1) : 0, &lines);
-    return PieceOf(Took(msg, status, ni, out, p.channels), p.channels, feed.rows[k], feed.rows[k + 1], &info);
+    // A piece the feed hands out is the sheet's whole, wherever it began.
+    Crop c = Took(msg, status, ni, out, p.channels);
+    const bool image = c.msg == 0 && c.width > 0 && c.height > 0;
+    return PieceOf(std::move(c), p.channels, image ? 0 : feed.rows[k], feed.rows[k + 1], &info);
 }
 
 SideOutcome Judged(const TruthPage& page, std::vector<Piece> pieces, Engine e, const std::vector<uint8_t>* seen = nullptr)
@@ -370,9 +383,12 @@ RoadOutcome RunRoad(Road road, Engine e, const CasePages& c, const std::string& 
             return jpeg ? JpegWhole(true, p, e, n, {p.pixels.data(), 0}) : CropContWhole(p, e, n);
         };
         const Piece wf = whole(feeds[0].seen, kFrontPage), wr = whole(feeds[1].seen, kRearPage);
+        int next[2] = {0, 0};
         TwoSides s = InStrips(c, feeds[0].Strips(), [&](const TruthPage& p, uint16_t n, size_t k) {
-            const StripFeed& feed = feeds[&p == &front ? 0 : 1];
-            return jpeg ? JpegFeedPiece(p, e, n, feed, k) : CropContPiece(p, e, n, feed.rows[k], feed.rows[k + 1]);
+            const int side = &p == &front ? 0 : 1;
+            const StripFeed& feed = feeds[side];
+            return jpeg ? JpegFeedPiece(p, e, n, feed, k)
+                        : CropContPiece(p, e, n, feed.rows[k], feed.rows[k + 1], &next[side]);
         });
         AddStacked(feeds, std::move(s), wf, wr, e, &out);
         break;

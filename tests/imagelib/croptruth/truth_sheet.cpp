@@ -202,6 +202,8 @@ void DrawCuts(CaseSpec& spec, PageRandom& r)
         cuts = tall;
     }
     spec.cuts = cuts;
+    // JFIF strips as a scanner codes them, in whole 16-line blocks, or cut anywhere.
+    spec.jfifBlockCuts = r.Chance(0.5);
 }
 
 Affine SheetAffine(const CaseSpec& s)
@@ -436,11 +438,11 @@ std::string Describe(const CaseSpec& s)
     for (int c : s.cuts) cuts += (cuts.empty() ? "" : ",") + std::to_string(c);
     std::snprintf(text, sizeof text,
                   "%d dpi %s, image %dx%d, sheet %dx%d skew %.2f, gaps top %d left %d right %d bottom %d, backing %d "
-                  "paper %d noise %d, shadow %d/%d/%d/%d, %zu levels %zu items, cuts %s",
+                  "paper %d noise %d, shadow %d/%d/%d/%d, %zu levels %zu items, cuts %s%s",
                   s.dpi, s.colour ? "colour" : "gray", s.width, s.height, s.sheetWidth, s.sheetHeight, s.skew,
                   s.gap[kTop], s.gap[kLeft], s.gap[kRight], s.gap[kBottom], s.backing[0], s.paper[0], s.noise,
                   s.shadow[kTop], s.shadow[kLeft], s.shadow[kRight], s.shadow[kBottom], s.levels.size(), s.items.size(),
-                  cuts.c_str());
+                  cuts.c_str(), s.jfifBlockCuts ? " (JFIF in 16-line blocks)" : "");
     return text;
 }
 

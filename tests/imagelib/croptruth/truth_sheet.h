@@ -75,6 +75,7 @@ struct CaseSpec {
     std::vector<Colour> levels;           // content colours
     std::vector<ContentItem> items;       // later items lie over earlier ones
     std::vector<int> cuts;                // strip cuts (rows) for the strip roads, ascending
+    bool jfifBlockCuts = true;            // JFIF strips of whole 16-line blocks, else of any height
 };
 
 // What a page pixel is.

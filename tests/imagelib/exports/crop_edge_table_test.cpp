@@ -76,18 +76,26 @@ Crop RunRoad(Road road, const EdgeSheetPage& page, uint8_t engine, uint16_t curP
 
 // The page as a job's second sheet (after it whole as the first) in two strips, the cut
 // through the sheet's text at `cutRow`, each read with the lines below it the engine asks
-// for: the two crops, one above the other.
+// for, which the second strip follows: the crops the strips handed out, one above the
+// other (a strip that holds the sheet for the next hands out none).
 std::vector<Crop> RunStrips(const EdgeSheetPage& page, uint8_t engine, int cutRow)
 {
     std::vector<Crop> crops;
     const size_t stride = size_t(page.width) * size_t(page.channels);
     const int parts[3][2] = {{0, page.height}, {0, cutRow}, {cutRow, page.height}};
-    for (const auto& [first, end] : parts) {
-        NIDATA ni = PageRecord(page, engine, 1, first == 0 && end == page.height ? 1 : 2);
+    int next = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int first = k == 2 ? next : parts[k][0], end = parts[k][1];
+        if (first >= end) break;
+        NIDATA ni = PageRecord(page, engine, 1, k == 0 ? 1 : 2);
         ni.InImage.Line = uint32_t(end - first);
-        crops.push_back(CropContStrip(page.pixels.data() + size_t(first) * stride, ni, stride, page.height - end));
+        int64_t taken = 0;
+        const Crop crop =
+            CropContStrip(page.pixels.data() + size_t(first) * stride, ni, stride, page.height - end, nullptr, &taken);
+        next = end + int(taken);
+        if (k > 0 && !(crop.msg == 0 && crop.status == ERR_BLANKPAGE && crop.width == 0 && crop.height == 0))
+            crops.push_back(crop);
     }
-    crops.erase(crops.begin());
     return crops;
 }
 

@@ -31,15 +31,21 @@ inline Crop Took(int64_t msg, int64_t status, const NIDATA& ni, void* out, int c
 
 // The strip of `ni.InImage.Line` rows at `rows` (tight rows of `stride` bytes), with
 // `linesBelow` lines of the side following it in memory: analysed, then read with as many
-// of those lines as the analysis asks for.
-inline Crop CropContStrip(const uint8_t* rows, NIDATA& ni, size_t stride, int64_t linesBelow, DocInfo* info = nullptr)
+// of those lines as the analysis asks for, the side's next rows given while the page goes
+// on past the strip. *taken (when given) receives the lines the read took, which the
+// side's next strip follows; where they were the page's last, the strip is read again
+// with none, which ends the page.
+inline Crop CropContStrip(const uint8_t* rows, NIDATA& ni, size_t stride, int64_t linesBelow, DocInfo* info = nullptr,
+                          int64_t* taken = nullptr)
 {
     void* out = nullptr;
     int64_t status = 0, wanted = 0;
     int64_t msg = DeskewCropCont(rows, nullptr, &ni, info, &status, &wanted);
     const int64_t offered = std::min<int64_t>(wanted, linesBelow);
-    if (msg == 0)
-        msg = GetDeskewCropContImage(rows, &out, &ni, offered > 0 ? rows + size_t(ni.InImage.Line) * stride : nullptr,
-                                     &status, offered);
+    const uint8_t* below = linesBelow > 0 ? rows + size_t(ni.InImage.Line) * stride : nullptr;
+    if (msg == 0) msg = GetDeskewCropContImage(rows, &out, &ni, below, &status, offered);
+    if (msg == 0 && offered > 0 && offered == linesBelow && !out)
+        msg = GetDeskewCropContImage(rows, &out, &ni, nullptr, &status, 0);
+    if (taken) *taken = msg == 0 ? std::max<int64_t>(0, offered) : 0;
     return Took(msg, status, ni, out, ni.InImage.BitsPerPixel / 8);
 }

@@ -70,7 +70,21 @@ public:
         }
         // The size an answer gives; a refused call's record keeps an earlier one.
         if (c.msg == 0) c.width = strip.ni.OutImage.ImageWidth, c.height = strip.ni.OutImage.ImageHeight;
+        if (step.act != Act::kAnalyse) lastRead_ = i;
         return c;
+    }
+
+    // A caller leaving the job part-way ends the page it was giving: its last strip read
+    // again with no next rows (what that read hands out is dropped).
+    void Drop() override
+    {
+        if (lastRead_ < 0) return;
+        const StripStep& step = job_.steps[size_t(lastRead_)];
+        Analysed& strip = analysed_.at(KeyOf(step));
+        void* out = nullptr;
+        int64_t status = 0;
+        GetDeskewCropContImage(Rows(step), &out, &strip.ni, nullptr, &status, 0);
+        FreeMemory(out);
     }
 
 private:
@@ -121,5 +135,6 @@ private:
     StripJob job_;
     std::map<std::tuple<uint8_t, uint16_t, uint32_t>, Analysed> analysed_;
     int unread_ = -1;  // the step whose analysis held and whose read failed
+    int lastRead_ = -1;  // the last step that read
 };
 

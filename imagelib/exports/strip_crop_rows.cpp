@@ -1,0 +1,87 @@
+#include "imagelib/exports/strip_crop_rows.h"
+
+#include <algorithm>
+
+#include "imagelib/cropdeskew/cdc_log.h"
+#include "imagelib/cropdeskew/engine_state.h"
+#include "imagelib/cropdeskew/scan_info.h"
+
+namespace {
+
+CdcStripLayout LayoutOf(int64_t width, int64_t bitsPerPixel, int64_t yRes)
+{
+    return {int32_t(width), int32_t(bitsPerPixel / 8), int32_t(yRes)};
+}
+
+// A job begins with a strip of CurPages 0 or 1 that does not go on with a page (the
+// side's last strip was not read, or its read was not given the page's next rows): the
+// rows the record set held for the last job, both sides', are dropped.
+void StartJobRows(CDCIn& in, const CdcStripRows& side, uint16_t curPages)
+{
+    const bool goesOn = side.nGoesOn && (!side.nAnalysed || side.nRead);
+    if (curPages > 1 || goesOn) return;
+    cdcDropStripRows(in.stripRowsA);
+    cdcDropStripRows(in.stripRowsB);
+}
+
+}  // namespace
+
+bool HoldsStrips(const StripCropRequest& request)
+{
+    return (request.doCropping || request.doDeskewing) && !request.isPageMode && !cdcGetPageMode();
+}
+
+bool TakeStripRows(const CdcHeldSide& named, uint16_t curPages, const StripCropRequest& request,
+                   StripCropRequest* engine, int32_t* requestLines, bool* pageBegins)
+{
+    CDCRecordSet& set = cdcRecordSet(named.set);
+    const CdcSide side = cdcSideOf(named.isRear);
+    CdcStripRows& held = cdcStripRowsOf(set.in, side);
+    StartJobRows(set.in, held, curPages);
+    cdcBeginStrip(held);
+    const CdcStripLayout layout = LayoutOf(request.width, request.bitsPerPixel, request.yRes);
+    *pageBegins = !cdcHoldsPageRows(held, layout);
+    const int rc = cdcAppendStripRows(held, layout, request.source.pixels, request.source.bytesPerLine,
+                                      int32_t(request.height));
+    if (rc != kCdcOk) return false;
+    cdcSettleStrip(held, requestLines);
+    *engine = request;
+    // Every page is analysed as a job's first, its backing measured on its own rows:
+    // nothing of the pages before it decides how it is cut.
+    engine->side.isFirstDoc = 1;
+    const CdcStripRowsView rows = cdcPendingStripRows(held);
+    engine->source.pixels = rows.rows;
+    engine->source.bytesPerLine = rows.step;
+    engine->height = rows.lines;
+    // What the engine analyses is the held rows alone.
+    cdcForgetCarriedRows(set.in, set.info, side);
+    return true;
+}
+
+CdcStripRows* HeldStripRows(const CdcHeldSide& named)
+{
+    CdcStripRows& held = cdcStripRowsOf(cdcRecordSet(named.set).in, cdcSideOf(named.isRear));
+    return held.nAnalysed ? &held : nullptr;
+}
+
+StripCropAnswer AnalyseHeldPage(const CdcHeldSide& named, CdcStripRows& held, const StripCropRequest& framed,
+                                bool plain)
+{
+    const CdcStripRowsView rows = cdcPendingStripRows(held);
+    StripCropRequest r = framed;
+    r.source.pixels = rows.rows;
+    r.source.bytesPerLine = rows.step;
+    r.height = rows.lines;
+    CDCRecordSet& set = cdcRecordSet(named.set);
+    cdcForgetCarriedRows(set.in, set.info, cdcSideOf(named.isRear));
+    return plain ? RunPlainStripCrop(r) : RunCarrierStripCrop(r);
+}
+
+bool KeepReadLines(CdcStripRows& held, const NIDATA& ni, const SourceRegion& source, const uint8_t* lines,
+                   int64_t count)
+{
+    const NIInImage& in = ni.InImage;
+    if (!lines || count < 1) return true;
+    return cdcAppendStripRows(held, LayoutOf(in.Pixel, in.BitsPerPixel, in.YRes), lines, source.bytesPerLine,
+                              int32_t(std::min<int64_t>(count, INT32_MAX))) == kCdcOk;
+}

@@ -1,0 +1,280 @@
+// A sheet fed in strips, cut wherever the caller cuts it and of whatever heights, comes
+// out as its whole-page crop: the pieces the strips' reads hand out, stacked, are the
+// crop of the same page given whole, byte for byte; a strip whose read is given the
+// page's next lines hands out nothing (SS_SUCCESS / ERR_BLANKPAGE, 0 x 0). Each strip is
+// read with the lines below it that it asks for, and the next strip follows them.
+//
+// The faults it was written for, each a row of the table: a cut through a light box lost
+// the rows between the box and the line of text above it (80 rows, 86 with the carrier
+// engine); a strip of backing alone before the sheet came out as a page of backing and
+// the sheet's piece lost its first 62 rows; a cut up to 200 rows above the bottom edge of
+// a sheet with a light box inside that edge handed the tail out uncropped with its
+// backing, or lost the box's rows; strips of 127 lines were never cropped; a sheet over
+// the image's top rows, its paper taken for backing, came out in pieces split at a blank
+// band of its paper, rows lost, and the page whole as the first piece alone.
+//
+// The plain (0x11) and the carrier (0x01) engine, a simplex front and a duplex rear, gray
+// and colour, DeskewCropCont with GetDeskewCropContImage and JpegCropCont on raster
+// strips. Cuts and strip heights are drawn from the run's seed (tests/sampling/run_seed.h).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/imagelib/exports/crop_export_fixture.h"
+#include "tests/imagelib/exports/crop_page_record.h"
+#include "tests/imagelib/exports/crop_road_calls.h"
+#include "tests/imagelib/exports/edge_sheet_page.h"
+#include "tests/sampling/run_seed.h"
+#include "imagelib/services/allocator.h"
+#include "imagelib/services/library_state.h"
+#include "veltro/deskew_crop_exports.h"
+#include "veltro/jpeg_crop_exports.h"
+#include "veltro/lifecycle_exports.h"
+
+namespace {
+
+constexpr uint8_t kPlainEngine = 0x11, kCarrierEngine = 0x01;
+
+enum class Road { kStripCrop, kJpegCropCont };
+
+// A sheet of a job: its side (ScanType 1 the front; 2 with an even CurPages the rear of a
+// duplex sheet) and page number.
+struct Sheet {
+    uint8_t engine, scanType;
+    uint16_t curPages;
+};
+
+NIDATA RecordOf(const EdgeSheetPage& page, const Sheet& s, int lines)
+{
+    NIDATA ni = CropPageRecord({s.scanType, page.channels, uint32_t(page.width), uint32_t(lines),
+                                EdgeSheetPage::kDpi, InksOf(page.channels == 3).backing[0]},
+                               s.engine);
+    ni.InImage.CurPages = s.curPages;
+    return ni;
+}
+
+const uint8_t* RowsOf(const EdgeSheetPage& page, int row)
+{
+    return page.pixels.data() + size_t(row) * size_t(page.width) * size_t(page.channels);
+}
+
+// The page's rows [first, end) as one strip of the sheet, and the rows below it as the
+// feed's next strip, up to `next`. The lines its read is given (those it asks for that
+// the page still has) come after it: *following is the row the next strip starts at.
+Crop Strip(Road road, const EdgeSheetPage& page, const Sheet& s, int first, int end, int next, int* following)
+{
+    NIDATA ni = RecordOf(page, s, end - first);
+    if (road == Road::kStripCrop) {
+        int64_t taken = 0;
+        Crop c = CropContStrip(RowsOf(page, first), ni, size_t(page.width) * size_t(page.channels), page.height - end,
+                               nullptr, &taken);
+        *following = end + int(taken);
+        return c;
+    }
+    // JpegCropCont: the strip is a page of the feed, the next strip its request; the next
+    // page skips what the engine took of it.
+    void* out = nullptr;
+    int64_t status = 0, msg = -1;
+    uint64_t jfif = 0;
+    int64_t strip = 0;
+    const int requestLines = next - end;
+    msg = JpegCropCont(RowsOf(page, first), &out, &ni, &jfif, &status, 0, requestLines > 0 ? RowsOf(page, end) : nullptr,
+                       0, requestLines, &strip);
+    *following = end;
+    return Took(msg, status, ni, out, page.channels);
+}
+
+// The page cut at `cuts` (rows, ascending): the pieces its strips handed out.
+std::vector<Crop> InStrips(Road road, const EdgeSheetPage& page, const Sheet& s, std::vector<int> cuts)
+{
+    cuts.push_back(page.height);
+    std::vector<Crop> pieces;
+    int first = 0;
+    for (size_t k = 0; k < cuts.size() && first < page.height; ++k) {
+        const int end = std::max(cuts[k], first + 1);
+        if (end > page.height) break;
+        const int next = k + 1 < cuts.size() ? std::max(cuts[k + 1], end) : page.height;
+        int following = end;
+        pieces.push_back(Strip(road, page, s, first, end, next, &following));
+        // A JPEG feed's page starts where the caller cut it; its skip is the library's.
+        first = road == Road::kStripCrop ? following : end;
+        while (k + 1 < cuts.size() && cuts[k + 1] <= first) ++k;
+    }
+    return pieces;
+}
+
+std::string CutsText(const std::vector<int>& cuts)
+{
+    std::string text = "cut at";
+    for (size_t k = 0; k < cuts.size() && k < 12; ++k) text += " " + std::to_string(cuts[k]);
+    if (cuts.size() > 12) text += " ... (" + std::to_string(cuts.size()) + " cuts)";
+    return text;
+}
+
+// The pieces stacked are the whole page's crop, byte for byte; an empty piece is the
+// notice of no image.
+void ExpectStacked(const Crop& whole, const std::vector<Crop>& pieces, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    ASSERT_EQ(whole.msg, 0) << "the whole page: status " << whole.status;
+    std::vector<uint8_t> stacked;
+    int rows = 0, handedOut = 0;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const Crop& p = pieces[k];
+        ASSERT_EQ(p.msg, 0) << "strip " << k << ": status " << p.status;
+        if (p.width == 0 && p.height == 0) {
+            EXPECT_EQ(p.status, ERR_BLANKPAGE) << "strip " << k << " handed out nothing";
+            continue;
+        }
+        ++handedOut;
+        EXPECT_EQ(p.width, whole.width) << "strip " << k << "'s piece, " << p.width << " x " << p.height;
+        stacked.insert(stacked.end(), p.bytes.begin(), p.bytes.end());
+        rows += p.height;
+    }
+    EXPECT_EQ(rows, whole.height) << handedOut << " pieces of " << pieces.size() << " strips";
+    EXPECT_TRUE(stacked == whole.bytes) << "the pieces stacked are not the whole page's " << whole.width << " x "
+                                        << whole.height << " crop";
+}
+
+struct CutCase {
+    uint8_t engine;
+    bool rear;
+    Road road;
+};
+
+std::string NameOf(const CutCase& c)
+{
+    return std::string(c.engine == kPlainEngine ? "plain" : "carrier") + (c.rear ? "_duplex_rear" : "_front") +
+           (c.road == Road::kStripCrop ? "_DeskewCropCont" : "_JpegCropCont");
+}
+
+class StripCutTable : public CropExportTest, public ::testing::WithParamInterface<CutCase> {
+protected:
+    void SetUp() override
+    {
+        CropExportTest::SetUp();
+        while (GetInitializeStatus() > 0) TerminateLib();
+        InitializeLib(nullptr);
+    }
+
+    // The sheets of one job: the page whole as its first sheet, then in strips as its
+    // next ones, each cut its own way; for the rear, each front before its rear.
+    void RunJob(const EdgeSheetPage& page, const std::vector<std::vector<int>>& cutSets)
+    {
+        const CutCase& c = GetParam();
+        const EdgeSheetPage rear = Mirrored(page);
+        const EdgeSheetPage& side = c.rear ? rear : page;
+        const uint8_t scanType = c.rear ? 2 : 1;
+        uint16_t sheet = 1;
+        auto feed = [&](const std::vector<int>& cuts) {
+            std::vector<Crop> pieces;
+            if (c.rear) InStrips(c.road, page, {c.engine, scanType, sheet++}, cuts);
+            pieces = InStrips(c.road, side, {c.engine, scanType, sheet++}, cuts);
+            return pieces;
+        };
+        const std::vector<Crop> whole = feed({});
+        ASSERT_EQ(whole.size(), 1u);
+        ASSERT_GT(whole[0].height, 0) << "the whole page: status " << whole[0].status;
+        for (const std::vector<int>& cuts : cutSets) ExpectStacked(whole[0], feed(cuts), CutsText(cuts));
+    }
+};
+
+// `count` cuts drawn from [from, to], a strip cut at each.
+std::vector<std::vector<int>> SampledCuts(std::mt19937_64& random, int from, int to, int count)
+{
+    std::vector<std::vector<int>> sets;
+    for (int k = 0; k < count; ++k) sets.push_back({std::uniform_int_distribution<int>(from, to)(random)});
+    return sets;
+}
+
+// The cuts of strips `height` lines high from row `from` to row `to`.
+std::vector<int> EveryRows(int height, int from, int to)
+{
+    std::vector<int> cuts;
+    for (int y = from; y < to; y += height) cuts.push_back(y);
+    return cuts;
+}
+
+// A sheet of 800 x 1200 on a 1003 x 1700 page, rows 250 to 1449, with a light box on its
+// rows 750 to 779 beside lines of text.
+EdgeSheetPage BoxPage(bool colour)
+{
+    return MakeEdgeSheetPage(Edge::kTop, 250, colour, {NearEdge::kBoxAndLetters, 500}, {1003, 1700, 800, 1200});
+}
+
+TEST_P(StripCutTable, CutThroughALightBox)
+{
+    std::mt19937_64 random(run_seed::For(1));
+    const EdgeSheetPage page = BoxPage(random() & 1);
+    std::vector<std::vector<int>> cuts = SampledCuts(random, 740, 795, 2);
+    cuts.push_back({750, 781});
+    RunJob(page, cuts);
+}
+
+TEST_P(StripCutTable, BackingAloneBeforeTheSheet)
+{
+    std::mt19937_64 random(run_seed::For(2));
+    RunJob(BoxPage(random() & 1), SampledCuts(random, 240, 249, 2));
+}
+
+// A light box 10 to 40 pixels inside the bottom edge of a 500 x 700 sheet on a 700 x 900
+// page, the edge at the image's border or a few rows inside it; the cut 0 to 200 rows
+// above the edge.
+TEST_P(StripCutTable, CutAboveTheBottomEdge)
+{
+    std::mt19937_64 random(run_seed::For(3));
+    const int gaps[] = {0, 4, 24};
+    const EdgeSheetPage page = MakeEdgeSheetPage(Edge::kBottom, gaps[random() % 3], random() & 1);
+    const int bottom = page.sheetY + page.sheetHeight;
+    RunJob(page, SampledCuts(random, bottom - 200, bottom - 1, 2));
+}
+
+TEST_P(StripCutTable, StripsOfAnyHeight)
+{
+    std::mt19937_64 random(run_seed::For(4));
+    const EdgeSheetPage page = BoxPage(random() & 1);
+    std::vector<int> drawn;
+    for (int y = std::uniform_int_distribution<int>(1, 300)(random); y < page.height;
+         y += std::uniform_int_distribution<int>(1, 300)(random))
+        drawn.push_back(y);
+    // Single lines across the sheet's top and the box's first rows, a drawn place of
+    // each, whole strips around them.
+    const int top = std::uniform_int_distribution<int>(235, 255)(random);
+    const int box = std::uniform_int_distribution<int>(740, 775)(random);
+    std::vector<int> single = EveryRows(1, top, top + 10);
+    const std::vector<int> boxRows = EveryRows(1, box, box + 10);
+    single.push_back(500);
+    single.insert(single.end(), boxRows.begin(), boxRows.end());
+    RunJob(page, {EveryRows(127, 127, page.height), drawn, single});
+}
+
+// A sheet as wide as the image over its top rows, its bottom edge inside: no backing
+// shows above it or beside it, and its blank paper (the band between a line of letters
+// near its top edge and the text below) looks like backing.
+TEST_P(StripCutTable, SheetOverTheImagesTopRows)
+{
+    std::mt19937_64 random(run_seed::For(5));
+    const int depth = std::uniform_int_distribution<int>(0, 40)(random);
+    const EdgeSheetPage page =
+        MakeEdgeSheetPage(Edge::kTop, 0, random() & 1, {NearEdge::kLetters, depth}, {700, 900, 700, 760});
+    std::vector<std::vector<int>> cuts = SampledCuts(random, 1, page.height - 1, 2);
+    cuts.push_back(EveryRows(127, 127, page.height));
+    RunJob(page, cuts);
+}
+
+std::vector<CutCase> Cases()
+{
+    std::vector<CutCase> cases;
+    for (uint8_t engine : {kPlainEngine, kCarrierEngine})
+        for (bool rear : {false, true}) cases.push_back({engine, rear, Road::kStripCrop});
+    for (uint8_t engine : {kPlainEngine, kCarrierEngine}) cases.push_back({engine, false, Road::kJpegCropCont});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, StripCutTable, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<CutCase>& i) { return NameOf(i.param); });
+
+}  // namespace
