@@ -610,23 +610,27 @@ private:
         if (margins[3] < 0) shadowed.nBorderPos_B_Y += margins[3];
         const BorderLines shadow = LinesOf(ToSource(shadowed), angle_), now = LinesOf(c_, angle_);
         const double c = std::cos(-angle_ * 0.01745329);
-        auto shift = [&](int bit, double at, double to, double without) {
-            return (moved & bit) ? StepOnto(at, to + at - without, c) : 0;
+        auto shift = [&](int bit, double at, double to, double without, double inward) {
+            return (moved & bit) ? StepOnto(at, to + at - without, c, inward) : 0;
         };
-        c_.nBorderPos_T_Y += shift(1, now.top, edge.top, shadow.top);
-        c_.nBorderPos_L_X += shift(2, now.left, edge.left, shadow.left);
-        c_.nBorderPos_R_X += shift(4, now.right, edge.right, shadow.right);
-        c_.nBorderPos_B_Y += shift(8, now.bottom, edge.bottom, shadow.bottom);
+        c_.nBorderPos_T_Y += shift(1, now.top, edge.top, shadow.top, 1);
+        c_.nBorderPos_L_X += shift(2, now.left, edge.left, shadow.left, 1);
+        c_.nBorderPos_R_X += shift(4, now.right, edge.right, shadow.right, -1);
+        c_.nBorderPos_B_Y += shift(8, now.bottom, edge.bottom, shadow.bottom, -1);
     }
 
     // The whole steps of a border point that bring its line from `line` to where the
     // output geometry, rounding the line, puts it as it would round `target` itself:
-    // the edge found in the source is rounded once, not once here and again there.
-    static int32_t StepOnto(double line, double target, double perStep)
+    // the edge found in the source is rounded once, not once here and again there. An
+    // edge halfway between two pixels goes into the sheet (`inward` 1 for the top and
+    // left, -1 for the right and bottom), so that a mirrored or transposed sheet keeps
+    // the same pixels.
+    static int32_t StepOnto(double line, double target, double perStep, double inward)
     {
         const int32_t n = int32_t(std::lround((target - line) / perStep));
+        const int32_t to = int32_t(inward * std::floor(inward * target + 0.5));
         for (const int32_t d : {0, -1, 1})
-            if (std::lround(line + (n + d) * perStep) == std::lround(target)) return n + d;
+            if (std::lround(line + (n + d) * perStep) == to) return n + d;
         return n;
     }
 

@@ -410,23 +410,55 @@ void CompareStacked(const TruthPage& page, const std::vector<Piece>& pieces, con
     Add(v, Kind::kStripsDiffer, kAtCut, std::abs(height - whole.height) + std::abs(std::max(width, 0) - whole.width), detail);
 }
 
-void CompareTurned(Turn turn, const Piece& t, const Piece& whole, Verdict* v)
+namespace {
+
+// The whole page's crop seen in the turned page's frame.
+struct TurnedView {
+    View whole;
+    bool transposed;
+    int width() const { return transposed ? whole.height : whole.width; }
+    int height() const { return transposed ? whole.width : whole.height; }
+    const uint8_t* at(int x, int y) const { return transposed ? whole.at(y, x) : whole.at(whole.width - 1 - x, y); }
+};
+
+// Pixels of `t` that differ from `w` with `t`'s (x, y) on `w`'s (x + dx, y + dy), over
+// their overlap; -1 when they do not overlap.
+int64_t DifferAt(const View& t, const TurnedView& w, int dx, int dy)
+{
+    const int x0 = std::max(0, -dx), x1 = std::min(t.width, w.width() - dx);
+    const int y0 = std::max(0, -dy), y1 = std::min(t.height, w.height() - dy);
+    if (x0 >= x1 || y0 >= y1) return -1;
+    int64_t differ = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) differ += !Same(t.at(x, y), w.at(x + dx, y + dy), t.channels);
+    return differ;
+}
+
+}  // namespace
+
+void CompareTurned(Turn turn, const Piece& t, const Piece& whole, Engine engine, int dpi, Verdict* v)
 {
     if (!t.HasImage() || !whole.HasImage()) return;
     const bool transposed = turn == Turn::kTransposed;
-    const int w = transposed ? whole.height : whole.width, h = transposed ? whole.width : whole.height;
-    int64_t differ = 0;
-    if (t.width == w && t.height == h) {
-        for (int y = 0; y < t.height; ++y)
-            for (int x = 0; x < t.width; ++x)
-                differ += !Same(ViewOf(t).at(x, y), transposed ? ViewOf(whole).at(y, x) : ViewOf(whole).at(w - 1 - x, y),
-                                t.channels);
+    const TurnedView w{ViewOf(whole), transposed};
+    // The carrier-sheet engine trims the top and bottom and not the sides: on the
+    // transpose its crop runs on past the whole crop's top and bottom trims, left and
+    // right, and stops short of its side edges by the trims, above and below.
+    const int s = engine == Engine::kCarrier && transposed ? AllowancesFor(engine, dpi).trim + 1 : 0;
+    const int wider = t.width - w.width(), shorter = w.height() - t.height;
+    int64_t differ = -1;
+    if (wider >= 0 && wider <= 2 * s && shorter >= 0 && shorter <= 2 * s) {
+        for (int dx = -std::min(s, wider); dx <= 0 && differ != 0; ++dx)
+            for (int dy = 0; dy <= std::min(s, shorter) && differ != 0; ++dy) {
+                const int64_t d = DifferAt(ViewOf(t), w, dx, dy);
+                if (d >= 0 && (differ < 0 || d < differ)) differ = d;
+            }
         if (differ == 0) return;
     }
-    Add(v, Kind::kTurnDiffers, -1, differ ? differ : std::abs(t.width - w) + std::abs(t.height - h),
+    Add(v, Kind::kTurnDiffers, -1, differ > 0 ? differ : std::abs(wider) + std::abs(shorter),
         std::string(transposed ? "transposed" : "mirrored") + " page cropped to " + std::to_string(t.width) + "x" +
             std::to_string(t.height) + ", the page to " + std::to_string(whole.width) + "x" + std::to_string(whole.height) +
-            (differ ? ", " + std::to_string(differ) + " pixels differ" : std::string()));
+            (differ > 0 ? ", " + std::to_string(differ) + " pixels differ" : std::string()));
 }
 
 void CompareCoded(const Piece& decoded, const Piece& raster, Verdict* v)

@@ -1,10 +1,15 @@
 // Judges what a crop road handed out for a page against what the page's generator knows
 // of its sheet. The allowances, in one place:
 //  - trim: content this close to a sheet edge the image shows may be cut. The plain engine
-//    trims nothing at a feeder page's edge; the carrier-sheet engine 0.02 inch (its
-//    whole-document trim and its carrier crop's). Both place borders on the 100-dpi sample
-//    grid, so one sample pixel (dpi / 100 px, rounded up) more either way, and a pixel of
-//    rounding into source pixels.
+//    trims nothing at a feeder page's edge; the carrier-sheet engine 0.02 inch off the
+//    top and bottom (its whole-document trim; none off the sides, which it keeps to the
+//    sheet's edge outside a carrier sheet), allowed at every edge here. Both place
+//    borders on the 100-dpi sample grid, so one sample pixel (dpi / 100 px, rounded up)
+//    more either way, and a pixel of rounding into source pixels.
+//  - turned: a page's mirror is cropped to the crop's mirror, pixel for pixel; so is its
+//    transpose, but for the carrier-sheet engine, whose trims then fall on the other axis:
+//    each side of the transpose's crop may be off by the trim and a pixel (the pixels
+//    they share equal).
 //  - backing: at most 0.03 inch plus one sample pixel of backing kept beyond a sheet edge
 //    the image shows (8 px at 200 dpi).
 //  - angle: the angle found within 0.15 degree of the sheet's (the engines measure in
@@ -96,9 +101,10 @@ Verdict JudgeMerged(const TruthPage& front, const TruthPage& rear, const Piece& 
 // crop, byte for byte; nothing when equal.
 void CompareStacked(const TruthPage& page, const std::vector<Piece>& pieces, const Piece& whole, Verdict* v);
 // A crop of a page's transpose (or mirror) against the transpose (or mirror) of the
-// page's crop.
+// page's crop, pixel for pixel; for the carrier-sheet engine's transpose, over their
+// overlap with each side off by up to its trim (it trims top and bottom, not the sides).
 enum class Turn { kTransposed, kMirrored };
-void CompareTurned(Turn turn, const Piece& ofTurned, const Piece& whole, Verdict* v);
+void CompareTurned(Turn turn, const Piece& ofTurned, const Piece& whole, Engine engine, int dpi, Verdict* v);
 // A JFIF output, decoded, against the raster output of the same page coded the same way
 // and decoded: the same size, and a mean difference of a level at the most (the codec's
 // rounding; the crop itself coded again comes back nearly to the byte).

@@ -437,7 +437,7 @@ RoadOutcome RunRoad(Road road, Engine e, const CasePages& c, const std::string& 
             OpenFreshLibrary(folder);
             const TruthPage turned = turn == Turn::kTransposed ? Transposed(front) : Mirrored(front);
             SideOutcome o = Judged(turned, {PageCall(DeskewCrop, turned, e, kFrontPage)}, e);
-            CompareTurned(turn, o.pieces[0], whole, &o.verdict);
+            CompareTurned(turn, o.pieces[0], whole, e, front.dpi, &o.verdict);
             out.sides.emplace_back(turn == Turn::kTransposed ? "transposed" : "mirrored", std::move(o));
         }
         break;

@@ -263,11 +263,45 @@ TEST_F(FreshEngines, TransposedPageGivesTheTransposedCrop)
         const Crop b = RunRoad(Road::kDeskewCrop, turned, engine, 1, 1);
         CheckCrop(upright, a, engine);
         CheckCrop(turned, b, engine);
-        // The carrier-sheet engine trims 0.02 inch off a top or bottom it sees, off a
-        // side only beyond 0.15 inch from the image's: up to 4 pixels apart each way.
+        // The carrier-sheet engine trims 0.02 inch off a top or bottom it sees and none
+        // off the sides: up to 4 pixels apart each way.
         const int apart = engine == kPlainEngine ? 0 : 2 * 4;
         EXPECT_NEAR(a.width, b.height, apart);
         EXPECT_NEAR(a.height, b.width, apart);
+    }
+}
+
+// A shadow cast along the sheet's left and top edges, 1 to 4 pixels wide, on a light
+// backing: the page's mirror and its transpose give the crop's mirror and transpose,
+// pixel for pixel (plain engine). The edge placed halfway between two pixels went
+// inwards at the left and outwards at the right, so the mirror kept a line of backing
+// more.
+TEST_F(FreshEngines, MirroredAndTransposedPagesGiveTheTurnedCropWithAShadow)
+{
+    for (int shadow = 1; shadow <= 4; ++shadow) {
+        SCOPED_TRACE("shadow " + std::to_string(shadow) + " px");
+        SheetPage page = Page(703, 900, {101, 120, 500, 660}, {}, 100, false, 174);
+        page.paper = 235;
+        SheetPage upright = Draw(page);
+        const Rect& s = upright.sheet;
+        for (int d = 1; d <= shadow; ++d) {
+            for (int y = s.y - shadow; y < s.y + s.h; ++y) *upright.at(s.x - d, y) = 120;
+            for (int x = s.x - shadow; x < s.x + s.w; ++x) *upright.at(x, s.y - d) = 120;
+        }
+        const Crop a = RunRoad(Road::kDeskewCrop, upright, kPlainEngine, 1, 1);
+        ASSERT_EQ(a.msg, 0);
+        const Crop m = RunRoad(Road::kDeskewCrop, Mirrored(upright), kPlainEngine, 1, 1);
+        const Crop t = RunRoad(Road::kDeskewCrop, Transposed(upright), kPlainEngine, 1, 1);
+        ASSERT_EQ(m.width, a.width);
+        ASSERT_EQ(m.height, a.height);
+        ASSERT_EQ(t.width, a.height);
+        ASSERT_EQ(t.height, a.width);
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const uint8_t v = a.bytes[size_t(y) * size_t(a.width) + size_t(x)];
+                ASSERT_EQ(m.bytes[size_t(y) * size_t(a.width) + size_t(a.width - 1 - x)], v) << x << "," << y;
+                ASSERT_EQ(t.bytes[size_t(x) * size_t(a.height) + size_t(y)], v) << x << "," << y;
+            }
     }
 }
 
