@@ -120,13 +120,15 @@ void MergeThreePeaks(BlankPageWork& work, const Peak& third)
     work.NumOfPeak = 2;
 }
 
-// Keeps the rows above the band of the spike level that ends the thumbnail.
+// Keeps the rows above the band of the spike level that ends the thumbnail. The band is
+// read down the first column only: when it would take half the rows or more, it is the page
+// (plain paper of one level beside a mark that reaches that column), not a band ending it.
 void TrimSpikeRows(BlankPageWork& work, int32_t spike)
 {
     if (spike == 255) return;
     for (int32_t r = work.nThumbHeight - 1; r >= 0; --r) {
         if (work.pThumb[int64_t(r) * work.nThumbWidth] != spike) {
-            work.nThumbHeight = r - 1;
+            if (r - 1 >= work.nThumbHeight / 2) work.nThumbHeight = r - 1;
             return;
         }
     }
@@ -317,6 +319,11 @@ int32_t HistogramLevels(BlankPageWork& work)
     if (work.NumOfPeak >= 3) work.MainPeak = MainPeakAsPaper(work, h, peaks);
     if (work.NumOfPeak == 2) {
         ChooseByCentreProfile(work);
+    } else if (spike != 255 && work.NumOfPeak == 1 && std::abs(work.FirstPeakLevel - spike) > 20 &&
+               raw[spike] > work.FirstPeakNum) {
+        // Paper of one exact level outnumbers the peak of the marks on it: it is the paper,
+        // not a band of backing to paint out with everything but the marks.
+        work.PaperLevel = spike;
     } else if (spike != 255 && work.NumOfPeak == 1 && std::abs(work.FirstPeakLevel - spike) > 20) {
         work.BackLevel = spike;
         work.PaperLevel = work.FirstPeakLevel;
