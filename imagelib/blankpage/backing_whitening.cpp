@@ -114,11 +114,13 @@ void WalkLines(int32_t lines, int32_t length, Mask&& M, White&& white, Reach&& r
     }
 }
 
-// A sample of the backing turns white, and is marked painted.
+// A sample of the backing turns white, and is marked painted when it lay on the backing's
+// side of the valley: ink the mask's rows took for a light backing is no backing.
 void Paint(BlankPageWork& work, int64_t j)
 {
+    const bool darkSide = work.pThumb[j] < work.ValleyLevel;
+    if (darkSide == (work.BackLevel < work.PaperLevel)) work.painted[size_t(j)] = 1;
     work.pThumb[j] = 255;
-    work.painted[size_t(j)] = 1;
 }
 
 // Whether the walkers painted row r between columns 17 and w - 18. Paper that is white

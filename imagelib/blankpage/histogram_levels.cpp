@@ -247,12 +247,14 @@ void ChooseByCentreProfile(BlankPageWork& work)
         else
             SetPaper(work, true, false);
     } else if (endsLight) {
-        if (transitions == 2 && dark > 20 && crossings == 2)
+        // Dark paper on a light backing holds the column's middle half: a light backing's cast
+        // shadow makes dark rows at both ends of the column, and a tall letter or a rule across
+        // it a run of more than 20.
+        const bool middleDark = centreDark * 2 > h - 2 * (h / 4);
+        if (transitions == 2 && dark > 20 && crossings == 2 && middleDark)
             SetPaper(work, true, true);
         else if (first > 140 && bg == 255)
-            // A light backing's cast shadow makes dark rows at both ends of the column;
-            // dark paper holds the column's middle half.
-            SetPaper(work, (dark > 19 || dark >= light) && centreDark * 2 > h - 2 * (h / 4), true);
+            SetPaper(work, (dark > 19 || dark >= light) && middleDark, true);
         else
             SetPaper(work, false, false);
     } else {

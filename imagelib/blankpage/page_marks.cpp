@@ -165,13 +165,14 @@ bool IsPunchedHole(const Blob& b, const PageLuma& page, int32_t resolution, int3
     const int32_t cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2, reach = MmToPixels(40, resolution);
     if (cx >= reach && cy >= reach && cx < page.width - reach && cy < page.height - reach) return false;
     const int32_t half = MmToPixels(0.5, resolution);
-    const int32_t paper = (PatchMean(page, cx - wd, cy, half) + PatchMean(page, cx + wd, cy, half) +
-                           PatchMean(page, cx, cy - ht, half) + PatchMean(page, cx, cy + ht, half)) /
-                          4;
+    // The paper: the lightest of the four patches a size away (a letter beside it or the
+    // rim of the backing may darken the others).
+    const int32_t paper = std::max(std::max(PatchMean(page, cx - wd, cy, half), PatchMean(page, cx + wd, cy, half)),
+                                   std::max(PatchMean(page, cx, cy - ht, half), PatchMean(page, cx, cy + ht, half)));
     const int32_t qx = wd / 4, qy = ht / 4;
     const int32_t points[][2] = {{cx, cy}, {cx - qx, cy}, {cx + qx, cy}, {cx, cy - qy}, {cx, cy + qy}};
     for (const auto& p : points)
-        if (std::abs(PatchMean(page, p[0], p[1], half) - paper) <= contrast) return false;
+        if (paper - PatchMean(page, p[0], p[1], half) <= contrast) return false;
     return true;
 }
 

@@ -46,9 +46,9 @@ struct Blob {
 };
 
 // A round blob 3.5 to 9 mm across whose centre lies within 40 mm of an edge, filled: its
-// middle and the points a quarter of its size around the middle all differ from the paper
-// around it by more than `contrast` (a ring or a letter leaves paper there). A punched hole
-// showing the backing, no mark of the page's own.
+// middle and the points a quarter of its size around the middle are all darker than the
+// paper around it by more than `contrast` (a ring or a letter leaves paper there). A
+// punched hole showing a dark backing, no mark of the page's own.
 bool IsPunchedHole(const Blob& b, const PageLuma& page, int32_t resolution, int32_t contrast);
 
 // Whether the page holds a mark that counts: pixels darker than the paper around them by
