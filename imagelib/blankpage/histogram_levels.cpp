@@ -239,7 +239,11 @@ void ChooseByCentreProfile(BlankPageWork& work)
     }
     const int32_t first = work.FirstPeakLevel, bg = work.backingColour;
     if (work.IsSaturated) {
-        SetPaper(work, dark > light, true);
+        // The paper of a two-level page is the level most of it shows: one column read a
+        // rule that ran along it as dark paper, and the white paper was painted out.
+        int64_t darkSamples = 0;
+        for (int64_t j = 0; j < int64_t(w) * h; ++j) darkSamples += work.pThumb[j] < valley;
+        SetPaper(work, 2 * darkSamples > int64_t(w) * h, true);
     } else if (endsDark) {
         if ((transitions == 2 && light > 20 && crossings == 2) || (first <= 49 && bg == 0) ||
             (first > 140 && bg == 255) || (oneRunBetweenEnds(c1) && oneRunBetweenEnds(c2)))
@@ -318,11 +322,15 @@ int32_t HistogramLevels(BlankPageWork& work)
     }
     MDBG(kDebugTrace, "", "", "Peak = %ld\t\n", long(work.NumOfPeak));
     work.TonePeaks = TonePeaks(peaks);
-    if (work.NumOfPeak >= 3) work.MainPeak = MainPeakAsPaper(work, h, peaks);
+    // Paper of one exact level, flattened as a spike, outnumbers every peak: the peaks are
+    // its marks, no backing to paint out around one of them.
+    int32_t mostPeak = 0;
+    for (const Peak& p : peaks) mostPeak = std::max(mostPeak, p.num);
+    const bool spikePaper = spike != 255 && raw[spike] > mostPeak;
+    if (work.NumOfPeak >= 3 && !spikePaper) work.MainPeak = MainPeakAsPaper(work, h, peaks);
     if (work.NumOfPeak == 2) {
         ChooseByCentreProfile(work);
-    } else if (spike != 255 && work.NumOfPeak == 1 && std::abs(work.FirstPeakLevel - spike) > 20 &&
-               raw[spike] > work.FirstPeakNum) {
+    } else if (spike != 255 && work.NumOfPeak == 1 && std::abs(work.FirstPeakLevel - spike) > 20 && spikePaper) {
         // Paper of one exact level outnumbers the peak of the marks on it: it is the paper,
         // not a band of backing to paint out with everything but the marks.
         work.PaperLevel = spike;
