@@ -23,12 +23,12 @@ int32_t CodeSizeRule(const PageLuma& page, int32_t resolution, NIDATA* pNi)
     int32_t result = 0;
     try {
         const CodedPage coded = PageForCodeSize(page, resolution);
-        MDBG_IMG(0, coded.bits.data(), page.width, page.height, int32_t(coded.stride), 1, uint32_t(resolution),
+        MDBG_IMG(0, coded.bits.get(), page.width, page.height, int32_t(coded.stride), 1, uint32_t(resolution),
                  uint32_t(resolution), "BPCoded.tif");
         NIDATA rows = *pNi;
         rows.InImage.BytesPerLine = coded.stride;
         int32_t width = page.width, height = page.height;
-        result = statistics2(coded.bits.data(), &width, &height, resolution, 1, &rows);
+        result = statistics2(coded.bits.get(), &width, &height, resolution, 1, &rows);
     } catch (const std::bad_alloc&) {
         NoteFailedAllocation();  // the call answers out of memory if it gives up
         result = -1;

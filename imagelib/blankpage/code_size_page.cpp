@@ -3,7 +3,10 @@
 #include "imagelib/blankpage/code_size_page.h"
 
 #include <algorithm>
-#include <numeric>
+#include <new>
+#include <vector>
+
+#include "imagelib/services/allocator.h"
 
 namespace {
 
@@ -19,25 +22,30 @@ int32_t Root(std::vector<int32_t>& parent, int32_t i)
 
 void Clear(CodedPage& page, const Run& r)
 {
-    uint8_t* row = page.bits.data() + size_t(r.y) * page.stride;
+    uint8_t* row = page.bits.get() + size_t(r.y) * page.stride;
     for (int32_t x = r.x0; x < r.x1; ++x) row[x / 8] |= uint8_t(0x80 >> (x % 8));
 }
 
 }  // namespace
+
+void LibraryBlockFree::operator()(uint8_t* p) const { FreeMemory(p); }
 
 CodedPage PageForCodeSize(const PageLuma& page, int32_t resolution)
 {
     const int32_t w = page.width, h = page.height, margin = MmToPixels(kBlankMarginMm, resolution);
     CodedPage out;
     out.stride = uint32_t((w + 7) / 8);
-    out.bits.assign(size_t(out.stride) * size_t(h), 0xFF);
+    const size_t bytes = size_t(out.stride) * size_t(h);
+    out.bits.reset(static_cast<uint8_t*>(AllocateMemory(nullptr, bytes, 0)));
+    if (!out.bits) throw std::bad_alloc();
+    std::fill(out.bits.get(), out.bits.get() + bytes, uint8_t(0xFF));
     std::vector<Run> runs;
     std::vector<int32_t> parent;
     std::vector<uint8_t> luma(static_cast<size_t>(w));
     size_t previous = 0, current = 0;  // the first run of the row above and of this row
     for (int32_t y = margin; y < h - margin; ++y) {
         page.Row(y, luma.data());
-        uint8_t* row = out.bits.data() + size_t(y) * out.stride;
+        uint8_t* row = out.bits.get() + size_t(y) * out.stride;
         current = runs.size();
         size_t above = previous;
         for (int32_t x = margin; x < w - margin;) {
@@ -68,7 +76,7 @@ CodedPage PageForCodeSize(const PageLuma& page, int32_t resolution)
         b.y0 = std::min(b.y0, r.y), b.y1 = std::max(b.y1, r.y);
         b.ink += r.x1 - r.x0;
     }
-    const PageLuma bits{out.bits.data(), out.stride, w, h, 1, 0};
+    const PageLuma bits{out.bits.get(), out.stride, w, h, 1, 0};
     const double mm = 25.4 / resolution;
     const int32_t reach = MmToPixels(1.0, resolution);
     // A speck with no other dark pixel within 1 mm: marks closer than that are one mark (a

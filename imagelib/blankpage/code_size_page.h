@@ -4,14 +4,19 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "imagelib/blankpage/page_marks.h"
 
+struct LibraryBlockFree {
+    void operator()(uint8_t* p) const;
+};
+
 struct CodedPage {
-    std::vector<uint8_t> bits;  // rows of `stride` bytes, a set bit light
+    std::unique_ptr<uint8_t, LibraryBlockFree> bits;  // rows of `stride` bytes, a set bit light
     uint32_t stride = 0;
 };
 
-// Throws std::bad_alloc when memory runs out.
+// The page's block comes from the library's allocator. Throws std::bad_alloc when memory
+// runs out.
 CodedPage PageForCodeSize(const PageLuma& page, int32_t resolution);

@@ -164,7 +164,7 @@ bool IsPunchedHole(const Blob& b, const PageLuma& page, int32_t resolution, int3
     if (narrow < 3.5 || across > 9 || 2 * std::max(wd, ht) > 3 * std::min(wd, ht)) return false;
     const int32_t cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2, reach = MmToPixels(40, resolution);
     if (cx >= reach && cy >= reach && cx < page.width - reach && cy < page.height - reach) return false;
-    const int32_t half = MmToPixels(0.5, resolution);
+    const int32_t half = MmToPixels(0.25, resolution);  // half a millimetre: a gap between letters shows
     // The paper: the lightest of the four patches a size away (a letter beside it or the
     // rim of the backing may darken the others).
     const int32_t paper = std::max(std::max(PatchMean(page, cx - wd, cy, half), PatchMean(page, cx + wd, cy, half)),
