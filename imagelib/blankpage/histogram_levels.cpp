@@ -323,17 +323,17 @@ int32_t HistogramLevels(BlankPageWork& work)
     MDBG(kDebugTrace, "", "", "Peak = %ld\t\n", long(work.NumOfPeak));
     work.TonePeaks = TonePeaks(peaks);
     // Paper of one exact level, flattened as a spike, outnumbers every peak: the peaks are
-    // its marks, no backing to paint out around one of them.
+    // its marks.
     int32_t mostPeak = 0;
     for (const Peak& p : peaks) mostPeak = std::max(mostPeak, p.num);
     const bool spikePaper = spike != 255 && raw[spike] > mostPeak;
     if (work.NumOfPeak >= 3 && !spikePaper) work.MainPeak = MainPeakAsPaper(work, h, peaks);
-    if (work.NumOfPeak == 2) {
-        ChooseByCentreProfile(work);
-    } else if (spike != 255 && work.NumOfPeak == 1 && std::abs(work.FirstPeakLevel - spike) > 20 && spikePaper) {
-        // Paper of one exact level outnumbers the peak of the marks on it: it is the paper,
-        // not a band of backing to paint out with everything but the marks.
+    if (spikePaper) {
+        // It is the paper, with one, two or more peaks of marks on it: no backing to paint
+        // out with everything but one kind of mark.
         work.PaperLevel = spike;
+    } else if (work.NumOfPeak == 2) {
+        ChooseByCentreProfile(work);
     } else if (spike != 255 && work.NumOfPeak == 1 && std::abs(work.FirstPeakLevel - spike) > 20) {
         work.BackLevel = spike;
         work.PaperLevel = work.FirstPeakLevel;
