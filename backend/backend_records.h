@@ -144,6 +144,9 @@ struct Image_Info {
     uint16_t Resolution;
 };
 
+// Entries of the scanned-resolution table: 0 to 600 dpi, the highest resolution offered.
+constexpr int kScannedResolutionEntries = 601;
+
 struct Qorvane_Scanner {
     Qorvane_Device* hw;
     SANE_Option_Descriptor opt[NUM_OPTIONS];
@@ -184,6 +187,10 @@ struct Qorvane_Scanner {
     int bCenterAlignment;
     int bSupportLongPageScan;
     LONGPAGELENGTHINDEX* pLongPageIndex;
+    // The vertical resolution the scanner reads a request of r dpi at, for r from 0 to the
+    // highest resolution offered (the driver's TAG_SCANNED_RESOLUTIONS, read with the
+    // long-page table); 0 where the driver gave none.
+    uint16_t wScannedYRes[kScannedResolutionEntries];
     uint32_t dwLongPageLength;
     int bEnableLongPage;
 };

@@ -8,6 +8,7 @@
 #include "backend/options/cache_option_texts.h"
 #include "backend/options/option_caps.h"
 #include "backend/options/option_table.h"
+#include "backend/options/scan_resolution.h"
 #include "backend/options/source_maxima.h"
 #include "backend/options/string_lists.h"
 #include "backend/sane/status_mapping.h"
@@ -225,7 +226,8 @@ SANE_Fixed LongPageFixedMm(uint32_t length, uint32_t res)
 }
 
 // The long-page maximum length in fixed-point millimetres; false when the scanner
-// reported no usable table.
+// reported no usable table. The scanner holds a page to the entry for the resolution it
+// reads the sheet at, which a resolution it does not scan is resized from.
 bool LongPageMaxLength(const Qorvane_Scanner* s, SANE_Fixed* length)
 {
     if (!g_bNewQvApi) {
@@ -236,7 +238,8 @@ bool LongPageMaxLength(const Qorvane_Scanner* s, SANE_Fixed* length)
     if (!s->pLongPageIndex || entries == 0)
         return false;
     int index = 0;
-    const int targetRes = LongPageTarget(s->pLongPageIndex, entries, s->val[OPT_RESOLUTION].w, &index);
+    const int scanned = static_cast<int>(ScannedResolution(*s, s->val[OPT_RESOLUTION].w));
+    const int targetRes = LongPageTarget(s->pLongPageIndex, entries, scanned, &index);
     const uint32_t entryLength = s->pLongPageIndex[index].Length;
     DBG(3, "targetRes = %d, s->pLongPageIndex[targetIndex].Length = %u\n", targetRes, entryLength);
     if (targetRes == 0)

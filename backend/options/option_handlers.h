@@ -22,7 +22,8 @@ void FitResolutionToSource(Qorvane_Scanner* s);
 // the flatbed the cache, centre-alignment and long-paper options.
 void UpdateFeederOptionStates(Qorvane_Scanner* s);
 // With long paper wanted, the length maximum (and br-y) comes from the long-page table
-// entry for the resolution; switching it off restores the source's maximum length.
+// entry for the resolution the scanner reads the sheet at (ScannedResolution); switching
+// it off restores the source's maximum length.
 void UpdateScanLengthRange(Qorvane_Scanner* s);
 void OnCenterAlignmentChange(Qorvane_Scanner* s);
 // The power handlers write the minute count to the scanner at once; their results are

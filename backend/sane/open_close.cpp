@@ -275,7 +275,14 @@ SANE_Status ReadQvLongPageTable(Qorvane_Scanner* s)
         DBG(3, "Long page length index : Mode = %d, Resolution = %d, Pixels = %d\n",
             e.Description, e.ResDivideTen * 10, static_cast<int>(e.Length));
     }
-    return SANE_STATUS_GOOD;
+    // The table holds a page to the resolution the scanner reads it at, which the driver
+    // may resize from: what it scans each resolution at.
+    DBG(3, "=>QVGeneralOperation()\n");
+    const long scanned = g_QvApi.QVGeneralOperation(kCallerId, &g_HDevice, kReadOperation,
+                                                    TAG_SCANNED_RESOLUTIONS, kDataTypeWord,
+                                                    kScannedResolutionEntries, s->wScannedYRes);
+    DBG(3, "<=QVGeneralOperation(), ret = %ld\n", scanned);
+    return scanned != 0 ? QvFailure(scanned) : SANE_STATUS_GOOD;
 }
 
 SANE_Status ReadOlderLongPageLength(Qorvane_Scanner* s)

@@ -17,6 +17,7 @@
 #include "backend/backend_globals.h"
 #include "backend/binding/library_binding.h"
 #include "backend/options/option_caps.h"
+#include "backend/options/scan_resolution.h"
 #include "backend/options/source_maxima.h"
 #include "backend/sanei/sanei_debug.h"
 
@@ -263,8 +264,7 @@ int BuildNewScanParameter(Qorvane_Scanner* s, SCANPARAMETER_VER200* p, int mode,
     DBG(3, "Max_Width = %u\n", feeder ? ab.ADFMaxWidth : ab.FlatbedMaxWidth);
     DBG(3, "Max_Length = %u\n", feeder ? ab.ADFMaxLength : ab.FlatbedMaxLength);
 
-    const long res = s->val[OPT_RESOLUTION].w > ab.MinimumRes ? s->val[OPT_RESOLUTION].w
-                                                                : ab.MinimumRes;
+    const long res = RequestedResolution(*s, s->val[OPT_RESOLUTION].w);
     if (res <= 0 || res > 0xFFFF)
         return Fail(status);
     // Automatic may have left the feeder's range for the flatbed's: the front end only

@@ -1,6 +1,7 @@
 // GeneralRead: the value of a read tag, computed from the inquiry data, the job
-// context's JPEG tables or a device record, then handed out bounded by the caller's
-// byte count.
+// context's JPEG tables, the model's request or a device record, then handed out
+// bounded by the caller's byte count.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -73,6 +74,19 @@ TagValue LongPageValue(const InquiryView& q)
         entry.ResDivideTen = pEntry[1];
         entry.Length = GetBigEndian32(pEntry + 2);
         std::memcpy(out.data() + i * sizeof entry, &entry, sizeof entry);
+    }
+    return out;
+}
+
+// Tag 32: the vertical resolution the device scans a request at, one 16-bit entry for
+// each resolution from 0 up, as many as the caller's byte count holds.
+TagValue ScanResolutionValue(const CScanner& scanner, DWORD dwBytes)
+{
+    const DWORD dwEntries = std::min<DWORD>(dwBytes / sizeof(WORD), 0x10000);
+    TagValue out(dwEntries * sizeof(WORD));
+    for (DWORD r = 0; r < dwEntries; ++r) {
+        const WORD wScanned = scanner.DeviceYResolution(static_cast<WORD>(r));
+        std::memcpy(out.data() + r * sizeof wScanned, &wScanned, sizeof wScanned);
     }
     return out;
 }
@@ -181,6 +195,7 @@ bool TagValueOf(CScannerManagerScannerItem* pItem, DWORD tag, DWORD dwBytes, Tag
     else if (tag >= 9 && tag <= 18) *pValue = JpegTableValue(pItem, tag);
     else if (tag == 20 || tag == 21 || tag == 23) *pValue = TagValue(1, Has(q, tag == 20 ? kInquiryTag20Flag : tag == 21 ? kInquiryTag21Flag : kInquiryTag23Flag));
     else if (tag == 28) *pValue = LongPageValue(q);
+    else if (tag == TAG_SCANNED_RESOLUTIONS) *pValue = ScanResolutionValue(*pItem->pScanner, dwBytes);
     else return DeviceRecordValue(pItem, tag, dwBytes, pValue);
     return true;
 }

@@ -274,6 +274,10 @@ enum {
     TAG_OVERSCAN_MAX_RIGHT_ATTACH = 7,
     TAG_OVERSCAN_MAX_RIGHT_TRUNCATE = 8,
     TAG_LONG_PAGE_LENGTH_TABLE = 28,
+    // 16-bit entries, one for each resolution r from 0 up: the vertical resolution the
+    // scanner reads a request of r dpi across and down at (r, or the one the driver scans
+    // it at and resizes from). Read with data type 7 and a count of entries.
+    TAG_SCANNED_RESOLUTIONS = 32,
 };
 
 // The image call-back of QVStartScan, called on the driver's delivery thread with each

@@ -11,7 +11,8 @@
 // thread is left and LeakSanitizer finds no memory lost.
 //
 // The open fails every call; jobs, which make many more, their first and last calls and a
-// reproducible sample between. PELVOX_ALLOC_FAILURES=all fails every call of every shape;
+// sample between drawn from the run's seed (tests/sampling/run_seed.h), which each failure
+// names. PELVOX_ALLOC_FAILURES=all fails every call of every shape;
 // PELVOX_ALLOC_FAILURES=N only the Nth, and PELVOX_ALLOC_FAILURES=OBJECT+0xOFFSET[:K] (as a
 // failed run names its place) the first (Kth) one asked for there, to follow up one failed
 // run.
@@ -35,12 +36,13 @@
 
 #include "tests/alloc_failures/child_run.h"
 #include "tests/alloc_failures/job_shapes.h"
+#include "tests/sampling/run_seed.h"
 
 namespace alloc_failures {
 namespace {
 
 constexpr uint64_t kEnds = 3;      // a sampled shape fails the first and last this many,
-                                   // and its sample between, drawn from the shape's name
+                                   // and its sample between, drawn from the run's seed
 constexpr int kBoundSeconds = 180;  // a run still going then has hung
 
 // The Kth call at a place named OBJECT+0xOFFSET[:K], or none.
@@ -70,7 +72,7 @@ std::vector<FailurePoint> FailurePoints(const JobShape& shape, uint64_t total)
             points.insert(n);
             points.insert(total + 1 - n);
         }
-        std::mt19937_64 random(std::hash<std::string>()(shape.name));
+        std::mt19937_64 random(run_seed::For(std::hash<std::string>()(shape.name)));
         std::uniform_int_distribution<uint64_t> inside(kEnds + 1, total - kEnds);
         const uint64_t sampled = std::min<uint64_t>(static_cast<uint64_t>(shape.sampled), total - 2 * kEnds);
         while (points.size() < 2 * kEnds + sampled) points.insert(inside(random));

@@ -4,7 +4,8 @@
 // page is handed out whole; and the clean page on a fresh handle after the sequence equals
 // the one a fresh process scans. Calls on a handle that is not the open one are refused.
 //
-// Each number starts its own random sequence, and the numbers are fixed.
+// Each number starts its own random sequence; a run's numbers follow one another from a
+// first one drawn from the run's seed (tests/sampling/run_seed.h).
 // PELVOX_CALL_SEQUENCES=N runs N sequences instead of the few of a run in CI;
 // PELVOX_CALL_SEQUENCE_NUMBER=S runs only the sequence numbered S, to follow up one that
 // failed.
@@ -18,6 +19,7 @@
 
 #include "tests/backend/careless_front_end.h"
 #include "tests/child_runs/child_run.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -30,8 +32,9 @@ std::vector<uint64_t> SequenceNumbers()
         return {std::strtoull(one, nullptr, 10)};
     const char* count = std::getenv("PELVOX_CALL_SEQUENCES");
     const uint64_t n = count ? std::strtoull(count, nullptr, 10) : kSequences;
+    const uint64_t first = run_seed::For(0) % 1000000000 + 1;
     std::vector<uint64_t> numbers;
-    for (uint64_t number = 1; number <= n; ++number)
+    for (uint64_t number = first; number < first + n; ++number)
         numbers.push_back(number);
     return numbers;
 }

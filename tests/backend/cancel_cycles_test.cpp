@@ -3,7 +3,8 @@
 // meets answers SANE_STATUS_CANCELLED within a bound, every page read whole is byte-equal
 // to the same side of the first job on the handle, and each cycle leaves the process's
 // threads and file descriptors as they were. PELVOX_CANCEL_CYCLES sets the number of
-// cycles a shape runs (a long local run takes 500); the moments come from a fixed random stream.
+// cycles a shape runs (a long local run takes 500); the moments are drawn from the run's
+// seed (tests/sampling/run_seed.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "tests/backend/cancel_job_shapes.h"
 #include "tests/backend/emulated_backend.h"
 #include "tests/backend/scan_settings.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ TEST_P(CancelCycles, EachCallTheCancelMeetsEndsAndTheNextJobScansWholePages)
     const auto pageTime = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
     sane_pelvox_adv_cancel(handle_);
 
-    std::mt19937 random(20270611u + static_cast<unsigned>(std::hash<std::string>{}(shape.name)));
+    std::mt19937 random(run_seed::For(std::hash<std::string>{}(shape.name)));
     int cancelled = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backend/backend_globals.h"
+#include "backend/binding/device_discovery.h"
 #include "backend/binding/library_binding.h"
 #include "backend/sane/sane_entry_points.h"
 #include "backend/sanei/sanei_debug.h"
@@ -109,6 +110,26 @@ TEST_F(Discovery, AnUnreadableDescriptorIsNamedInTheListingLog)
     EXPECT_NE(log.find("libusb:001:004 is skipped, its device descriptor cannot be read: LIBUSB_ERROR_IO"),
               std::string::npos)
         << log;
+}
+
+// A name picks the listed entry it equals byte for byte, else the one entry it equals
+// with letter case ignored, never one of several: names that differ in letter case alone
+// are two scanners, the one in other letters listed first.
+TEST(ListedNames, ANamePicksTheEntryItEqualsExactlyOrAloneInAnyCase)
+{
+    FreeDeviceList();
+    const char* const names[] = {"front-desk", "Front-Desk", "libusb:001:002"};
+    for (const char* name : names) ASSERT_EQ(AppendDevice(name, "Pelvox", "lima_model", "Scanner"), SANE_STATUS_GOOD);
+    const struct {
+        const char* typed;
+        int entry;  // -1: none
+    } rows[] = {{"Front-Desk", 1}, {"front-desk", 0}, {"FRONT-desk", -1},
+                {"LIBUSB:001:002", 2}, {"", 0}, {"libusb:001:02", -1}};
+    for (const auto& row : rows) {
+        const ListedDevice* found = FindListedDevice(row.typed);
+        EXPECT_STREQ(found ? found->sane.name : "(none)", row.entry < 0 ? "(none)" : names[row.entry]) << row.typed;
+    }
+    FreeDeviceList();
 }
 
 struct Choice {

@@ -8,7 +8,8 @@
 //
 // Each fault kind is placed in each job shape at every match until it no longer fires
 // where the job is small or PELVOX_EXCHANGE_FAULT_SWEEP=full; elsewhere at a few matches
-// spread over its matches, from an offset that turns with the shape and the kind.
+// spread over its matches, from an offset drawn from the run's seed for the shape and the
+// kind (tests/sampling/run_seed.h).
 // It is also placed where a job turns, and must fire there: the background read (where the
 // job has one: the scanner's JPEG comes without), and the last sheet's pick, first image
 // read and release (where the kind acts on such a command), and in a sampled job at its
@@ -32,6 +33,7 @@
 #include "tests/backend/road_jobs.h"
 #include "tests/driver/pipeline/delivery/bounded_wait.h"
 #include "tests/emulator/emulator_control.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -182,7 +184,8 @@ protected:
         const bool every = FullSweep() || std::string(shape_->name) == kSmallJob;
         const size_t stride = every ? 1 : std::max<size_t>(matches / kSampled, 1);
         size_t fired = 0;
-        for (size_t n = (shapeNo + GetParam()) % stride; every || fired < kSampled; n += stride) {
+        const size_t first = run_seed::For(shapeNo * 64 + GetParam()) % stride;
+        for (size_t n = first; every || fired < kSampled; n += stride) {
             if (!RunFaulted("", n)) break;
             ++fired;
             if (HasFatalFailure()) return;

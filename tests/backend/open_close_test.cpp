@@ -114,9 +114,12 @@ TEST_P(OpenFailure, UndoesExactlyTheStepsThatSucceeded)
     EXPECT_EQ(Journal(), "");
 }
 
-constexpr const char* kAllOpenCalls =
+constexpr const char* kOpenCallsToLongPageTable =
     "InitializeLib QVInitializeDriver QVInitializeDevice QVGetDeviceAbility QVMemFree "
     "QVReadNVMData QVMemFree tag 1 tag 2 tag 3 tag 4 tag 28";
+constexpr const char* kAllOpenCalls =
+    "InitializeLib QVInitializeDriver QVInitializeDevice QVGetDeviceAbility QVMemFree "
+    "QVReadNVMData QVMemFree tag 1 tag 2 tag 3 tag 4 tag 28 tag 32";
 constexpr const char* kUndoAll = "TerminateLib QVTerminateDevice QVTerminateDriver";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,8 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "InitializeLib QVInitializeDriver QVInitializeDevice QVGetDeviceAbility "
                     "QVMemFree QVReadNVMData QVMemFree tag 1 tag 2",
                     kUndoAll},
-        FailureCase{"LongPageTable", "tag 28", -2015, SANE_STATUS_NO_DOCS, kAllOpenCalls,
-                    kUndoAll}),
+        FailureCase{"LongPageTable", "tag 28", -2015, SANE_STATUS_NO_DOCS, kOpenCallsToLongPageTable,
+                    kUndoAll},
+        FailureCase{"ScannedResolutions", "tag 32", -2006, SANE_STATUS_NO_MEM, kAllOpenCalls, kUndoAll}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
 
 TEST_F(OpenClose, MissingDriverOrImageLibraryLoadsNothingThatStays)
@@ -327,6 +331,7 @@ TEST_F(OpenClose, LongPageTableReadOnlyWhenOffered)
         Qorvane_Scanner* s = Open();
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(Journal().find("tag 28") != std::string::npos, c.tableRead);
+        EXPECT_EQ(Journal().find("tag 32") != std::string::npos, c.tableRead);
         EXPECT_EQ(s->bSupportLongPageScan, c.tableRead ? 1 : 0);
         if (c.deviceType == 0x80) {
             EXPECT_STREQ(s->hw->source_list[0], "Flatbed");

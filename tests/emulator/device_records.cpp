@@ -91,6 +91,21 @@ uint32_t FeederWidth(const DeviceProfile& p)
     return b.size() < 27 ? 0 : uint32_t(b[24]) << 16 | uint32_t(b[25]) << 8 | b[26];
 }
 
+LongPageEntry LongPageEntryFor(const std::vector<uint8_t>& inquiry, uint32_t res)
+{
+    if (inquiry.size() < 50) return {};
+    const size_t at = GetBe16(&inquiry[48]);
+    if (at == 0 || at >= inquiry.size()) return {};
+    LongPageEntry above, highest;
+    for (size_t i = 0, e = at + 1; i < inquiry[at] && e + 6 <= inquiry.size(); ++i, e += 6) {
+        const LongPageEntry entry{inquiry[e + 1] * 10u, GetBe32(&inquiry[e + 2])};
+        if (entry.res == 0) continue;
+        if (entry.res >= res && (above.res == 0 || entry.res < above.res)) above = entry;
+        if (entry.res > highest.res) highest = entry;
+    }
+    return above.res != 0 ? above : highest;
+}
+
 SenseValues ReportedImage(const std::map<std::string, uint32_t>& lies, SenseValues v)
 {
     for (const auto& [key, value] : lies) {

@@ -22,6 +22,16 @@ std::vector<uint8_t> BuildInquiry(const DeviceProfile& profile);
 // The feeder's width as the inquiry reports it, in 1/300 inch.
 uint32_t FeederWidth(const DeviceProfile& profile);
 
+// The long-page table entry (inquiry offset word 48-49: a count, then entries of a
+// description, the resolution / 10 and a length in lines at that resolution) that holds a
+// scan at `res` dpi: the lowest resolution at or above it, else the highest. Entries of
+// resolution 0 and a table past the inquiry's end are passed over; resolution 0: no entry.
+struct LongPageEntry {
+    uint32_t res = 0;
+    uint32_t lines = 0;
+};
+LongPageEntry LongPageEntryFor(const std::vector<uint8_t>& inquiry, uint32_t res);
+
 // Values that sense data carry besides the code.
 struct SenseValues {
     uint32_t info = 0;

@@ -55,6 +55,19 @@ void CutMessage(InPipe::Message& message, size_t keep)
     }
 }
 
+// Whether a long-paper window (option byte 63, bit 4) is longer than the long-page table
+// lets the device scan at the window's vertical resolution, in length or in lines;
+// *longest is the longest length in the window's unit. A table without an entry puts no
+// limit, and an open length (all ones) is no window's.
+bool PastLongPageTable(const ScanWindow& w, const std::vector<uint8_t>& inquiry, uint64_t* longest)
+{
+    const LongPageEntry entry = LongPageEntryFor(inquiry, w.yRes);
+    if (!(w.options63 & 0x10) || entry.res == 0 || w.length == 0xFFFFFFFFu) return false;
+    *longest = uint64_t{entry.lines} * w.baseRes / entry.res;
+    return uint64_t{w.length} * entry.res > uint64_t{entry.lines} * w.baseRes ||
+           uint64_t{w.lines} * entry.res > uint64_t{entry.lines} * w.yRes;
+}
+
 }  // namespace
 
 ScannerDevice::ScannerDevice(const DeviceProfile& profile)
@@ -352,7 +365,11 @@ void ScannerDevice::Log(const uint8_t* cmd, const Reply& reply, size_t length)
     case 0xE3: case 0xE6: case 0xE7: add(" arg=%u", cmd[11]); break;
     case 0xE8: add(" mode=%u len=%u", cmd[9], cmd[10]); break;
     case 0xE2: add(" page=%u len=%zu", cmd[4], length); break;
-    case 0xE4: add(" len=%u", GetBe24(cmd + 8)); break;
+    case 0xE4:
+        add(" len=%u", GetBe24(cmd + 8));
+        if (askedWindow_.valid)
+            add(" yres=%u length=%u lines=%u", askedWindow_.yRes, askedWindow_.length, askedWindow_.lines);
+        break;
     default: break;
     }
     add(" status=%d", reply.check ? 2 : 0);
@@ -363,6 +380,7 @@ void ScannerDevice::Log(const uint8_t* cmd, const Reply& reply, size_t length)
 ScannerDevice::Reply ScannerDevice::Execute(const uint8_t* cmd, const uint8_t* out, size_t outLength)
 {
     const uint16_t ctrl = static_cast<uint16_t>(GetBe16(cmd + 1));
+    askedWindow_ = ScanWindow{};  // logged with a set window, when it got as far as its check
     if (std::optional<Sense> fault = CommandFault(cmd)) {
         // Release and media check still do their work; the sense rides on their status.
         if (cmd[0] != 0xE7 && cmd[0] != 0xE8) {
@@ -394,6 +412,16 @@ ScannerDevice::Reply ScannerDevice::Execute(const uint8_t* cmd, const uint8_t* o
     case 0xE4: {
         ScanWindow w;
         if (!out || !w.Parse(out, outLength)) return Check(5, 0x2600);
+        askedWindow_ = w;
+        // Longer than the scanner takes long paper at the window's resolution: refused as
+        // a field of the window it cannot take.
+        if (uint64_t longest = 0; PastLongPageTable(w, inquiry_, &longest)) {
+            char line[96];
+            std::snprintf(line, sizeof line, "window-past-long-page-table longest=%llu",
+                          static_cast<unsigned long long>(longest));
+            ExchangeLog::Instance().Add(profile_.serial, line);
+            return Check(5, 0x2600);
+        }
         const bool blSame = window_.valid && std::equal(out, out + outLength, windowRecord_.begin(), windowRecord_.end());
         window_ = w;
         windowRecord_.assign(out, out + outLength);

@@ -103,6 +103,7 @@ private:
     bool reserved_ = false;
     ScanWindow window_;
     std::vector<uint8_t> windowRecord_;     // as the host sent it
+    ScanWindow askedWindow_;                // the last one sent, taken or refused (logged)
     std::vector<uint8_t> inquiry_;
     NvmStore nvm_;
     uint8_t lampState_;

@@ -2,9 +2,10 @@
 // (bit flips, byte changes, cuts, inserts, copies and splices) for a bounded time. The
 // salt comes from the command line, so a failure repeats with the same salt; the input
 // that failed is written to the output folder as crash-saltN (timeout-saltN for one that
-// runs past its time) before the process dies.
+// runs past its time) before the process dies. Salt 0 (or none given) draws a new one,
+// so that each run tries other inputs; the salt is printed before the first input.
 //
-// Usage: exports_fuzz_mutate --salt N --seconds S [--runs N] [--out DIR] [--timeout S] CORPUS...
+// Usage: exports_fuzz_mutate [--salt N] --seconds S [--runs N] [--out DIR] [--timeout S] CORPUS...
 // where each CORPUS is a file or a folder of files.
 #include <fcntl.h>
 #include <signal.h>
@@ -186,7 +187,7 @@ private:
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr,
-                 "usage: exports_fuzz_mutate --salt N --seconds S [--runs N] [--out DIR] [--timeout S] CORPUS...\n");
+                 "usage: exports_fuzz_mutate [--salt N] --seconds S [--runs N] [--out DIR] [--timeout S] CORPUS...\n");
     std::exit(2);
 }
 
@@ -216,6 +217,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no corpus entry found\n");
         return 2;
     }
+    if (salt == 0) {
+        std::random_device device;
+        salt = ((uint64_t{device()} << 32) ^ device()) % 1000000000000ull + 1;
+    }
+    std::printf("salt %llu (--salt %llu runs these inputs again)\n", (unsigned long long)salt,
+                (unsigned long long)salt);
+    std::fflush(stdout);
     std::filesystem::create_directories(out);
     std::snprintf(crashPath, sizeof crashPath, "%s/crash-salt%llu", out.c_str(), (unsigned long long)salt);
     std::snprintf(timeoutPath, sizeof timeoutPath, "%s/timeout-salt%llu", out.c_str(), (unsigned long long)salt);

@@ -35,6 +35,7 @@
 #include "imagelib/services/record_shape.h"
 #include "imagelib/services/result_codes.h"
 #include "record_fields.h"
+#include "tests/sampling/run_seed.h"
 #include "veltro/cleanup_exports.h"
 #include "veltro/code_exports.h"
 #include "veltro/deskew_crop_exports.h"
@@ -421,12 +422,12 @@ TEST_F(Extremes, EachFieldAloneOnAGoodRecord)
     RecordProperty("not laid", int(notLaid));
 }
 
-// Two to four fields set to hostile values at once; a fixed random seed makes a failing
-// record come back on every run.
+// Two to four fields set to hostile values at once, drawn from the run's seed: a failing
+// record comes back with the seed the failure names.
 TEST_F(Extremes, SeededMixesOfFields)
 {
     const std::vector<const RecordField*> varied = FieldsWhere([](const RecordField& f) { return f.kind != RecordField::kPointer; });
-    std::mt19937 random(20261215);
+    std::mt19937 random(run_seed::For(20261215));
     for (int draw = 0; draw < 1500; ++draw) {
         const Subject& s = *TableSubjects()[random() % TableSubjects().size()];
         NIDATA ni = Record(s, kGoodPage);
@@ -459,13 +460,13 @@ std::vector<int64_t> PairValuesOf(const RecordField& f)
 
 class SubjectExtremes : public Extremes, public ::testing::WithParamInterface<const Subject*> {};
 
-// Every pair of the fields that size blocks on the subject's good record: seeded draws of
-// each pair's values, the same on every run.
+// Every pair of the fields that size blocks on the subject's good record: draws of each
+// pair's values from the run's seed.
 TEST_P(SubjectExtremes, SizingFieldsInPairs)
 {
     const Subject& s = *GetParam();
     const std::vector<const RecordField*> sizing = FieldsWhere([](const RecordField& f) { return f.sizes; });
-    std::mt19937 random(20261217);
+    std::mt19937 random(run_seed::For(20261217));
     for (size_t i = 0; i < sizing.size(); ++i)
         for (size_t j = i + 1; j < sizing.size(); ++j) {
             const RecordField &a = *sizing[i], &b = *sizing[j];
@@ -505,11 +506,12 @@ TEST_P(SubjectExtremes, WideStripsAtLowResolutions)
 INSTANTIATE_TEST_SUITE_P(Subjects, SubjectExtremes, ::testing::ValuesIn(TableSubjects()),
                          [](const ::testing::TestParamInfo<const Subject*>& info) { return std::string(info.param->name); });
 
-// Pairs of any two fields, sizing or not, at their extremes: a seeded sample.
+// Pairs of any two fields, sizing or not, at their extremes: a sample drawn from the
+// run's seed.
 TEST_F(Extremes, SeededPairsOfAnyFields)
 {
     const std::vector<const RecordField*> varied = FieldsWhere([](const RecordField& f) { return f.kind != RecordField::kPointer; });
-    std::mt19937 random(20261218);
+    std::mt19937 random(run_seed::For(20261218));
     for (int draw = 0; draw < 1500; ++draw) {
         const Subject& s = *TableSubjects()[random() % TableSubjects().size()];
         const RecordField& a = *varied[random() % varied.size()];

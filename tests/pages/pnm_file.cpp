@@ -77,4 +77,12 @@ bool ReadPnmReporting(const std::string& path, PnmImage* image)
     }
 }
 
+bool WritePnm(const std::string& path, uint32_t width, uint32_t height, int channels, const uint8_t* data)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << (channels == 3 ? "P6\n" : "P5\n") << width << " " << height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size_t(width) * height * size_t(channels)));
+    return bool(out);
+}
+
 }  // namespace pelvox::pages

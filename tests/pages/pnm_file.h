@@ -1,4 +1,5 @@
-// Binary PNM (P4, P5, P6) reading for page content taken from files.
+// Binary PNM (P4, P5, P6) reading for page content taken from files, and writing of gray
+// and colour images for looking at.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +22,9 @@ PnmImage ReadPnm(const std::string& path);
 // ReadPnm for command-line checkers: false, with the file and the reason on stderr, when
 // the file cannot be read.
 bool ReadPnmReporting(const std::string& path, PnmImage* image);
+
+// Writes `channels` (1: P5, 3: P6) bytes a pixel in tight rows; false when the file
+// cannot be written.
+bool WritePnm(const std::string& path, uint32_t width, uint32_t height, int channels, const uint8_t* data);
 
 }  // namespace pelvox::pages

@@ -37,9 +37,14 @@ int CBravo::GetFlashRAMCCDType()
     return 3;
 }
 
+DWORD CBravo::RequestVariant() const
+{
+    return 6;
+}
+
 void CBravo::InitializeNewScanParameter()
 {
-    InitializeVariantScanParameter(6, true);
+    InitializeVariantScanParameter(RequestVariant(), true);
 }
 
 COscar::COscar() : CBravo(OscarFeatures) {}
@@ -61,5 +66,5 @@ bool COscar::SetInquiryData(const BYTE* pData, DWORD dwSize)
 
 void COscar::InitializeNewScanParameter()
 {
-    InitializeVariantScanParameter(6);
+    InitializeVariantScanParameter(RequestVariant());
 }

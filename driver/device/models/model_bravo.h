@@ -15,6 +15,7 @@ public:
 
     void GetDeMuxDuplexInformation(BYTE* pblDeMux, DWORD* pdwValue) override;
     int GetFlashRAMCCDType() override;
+    DWORD RequestVariant() const override;
     // The aligned width is rounded down.
     void InitializeNewScanParameter() override;
 

@@ -40,9 +40,9 @@ void CCharlie::GetDeMuxDuplexInformation(BYTE* pblDeMux, DWORD* pdwValue)
     *pdwValue = wDeMuxDuplex;
 }
 
-void CCharlie::InitializeNewScanParameter()
+DWORD CCharlie::RequestVariant() const
 {
-    InitializeVariantScanParameter(1);
+    return 1;
 }
 
 CCharlie_DPI200with300X200::CCharlie_DPI200with300X200()
@@ -59,9 +59,9 @@ CScanner* CCharlie_DPI200with300X200::Create()
     return new CCharlie_DPI200with300X200();
 }
 
-void CCharlie_DPI200with300X200::InitializeNewScanParameter()
+DWORD CCharlie_DPI200with300X200::RequestVariant() const
 {
-    InitializeVariantScanParameter(2);
+    return 2;
 }
 
 CNovember::CNovember() : CCharlie_DPI200with300X200(NovemberFeatures) {}
@@ -82,9 +82,9 @@ CScanner* CEcho::Create()
     return new CEcho();
 }
 
-void CEcho::InitializeNewScanParameter()
+DWORD CEcho::RequestVariant() const
 {
-    InitializeVariantScanParameter(3);
+    return 3;
 }
 
 CIndia::CIndia() : CCharlie(IndiaFeatures) {}

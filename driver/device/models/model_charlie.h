@@ -16,7 +16,7 @@ public:
 
     DWORD GetJPEGSizeBoundary() override;
     void GetDeMuxDuplexInformation(BYTE* pblDeMux, DWORD* pdwValue) override;
-    void InitializeNewScanParameter() override;
+    DWORD RequestVariant() const override;
 
     static const Device_Features CharlieLFeatures[];
 };
@@ -29,7 +29,7 @@ public:
     ~CCharlie_DPI200with300X200() override;
 
     static CScanner* Create();
-    void InitializeNewScanParameter() override;
+    DWORD RequestVariant() const override;
 
     static const Device_Features Charlie_DPI200with300X200Features[];
 };
@@ -51,7 +51,7 @@ public:
     ~CEcho() override;
 
     static CScanner* Create();
-    void InitializeNewScanParameter() override;
+    DWORD RequestVariant() const override;
 
     static const Device_Features EchoFeatures[];
 };

@@ -96,9 +96,9 @@ CScanner* CDelta::Create()
     return new CDelta();
 }
 
-void CDelta::InitializeNewScanParameter()
+DWORD CDelta::RequestVariant() const
 {
-    InitializeVariantScanParameter(7);
+    return 7;
 }
 
 void CDelta::InitializeImageVariables(DeviceState*)
@@ -120,9 +120,9 @@ CScanner* CGolf::Create()
     return new CGolf();
 }
 
-void CGolf::InitializeNewScanParameter()
+DWORD CGolf::RequestVariant() const
 {
-    InitializeVariantScanParameter(7);
+    return 7;
 }
 
 void CGolf::InitializeImageVariables(DeviceState*)

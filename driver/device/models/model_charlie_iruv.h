@@ -10,7 +10,7 @@ public:
     ~CDelta() override;
 
     static CScanner* Create();
-    void InitializeNewScanParameter() override;
+    DWORD RequestVariant() const override;
     void InitializeImageVariables(DeviceState* pItem) override;
     void InitializeBackgroundVariables(DeviceState* pItem) override;
 
@@ -23,7 +23,7 @@ public:
     ~CGolf() override;
 
     static CScanner* Create();
-    void InitializeNewScanParameter() override;
+    DWORD RequestVariant() const override;
     void InitializeImageVariables(DeviceState* pItem) override;
     void InitializeBackgroundVariables(DeviceState* pItem) override;
 

@@ -31,7 +31,7 @@ void CJuliett::GetDeMuxDuplexInformation(BYTE* pblDeMux, DWORD* pdwValue)
     *pdwValue = wDeMuxDuplex;
 }
 
-void CJuliett::InitializeNewScanParameter()
+DWORD CJuliett::RequestVariant() const
 {
-    InitializeVariantScanParameter(1);
+    return 1;
 }

@@ -34,7 +34,7 @@ void CLima::GetDeMuxDuplexInformation(BYTE* pblDeMux, DWORD* pdwValue)
     *pdwValue = wDeMuxDuplex;
 }
 
-void CLima::InitializeNewScanParameter()
+DWORD CLima::RequestVariant() const
 {
-    InitializeVariantScanParameter(1);
+    return 1;
 }

@@ -14,7 +14,7 @@ public:
 
     DWORD GetJPEGSizeBoundary() override;
     void GetDeMuxDuplexInformation(BYTE* pblDeMux, DWORD* pdwValue) override;
-    void InitializeNewScanParameter() override;
+    DWORD RequestVariant() const override;
 
     static const Device_Features LimaLFeatures[];
 };

@@ -34,9 +34,9 @@ void CMike::GetDeMuxDuplexInformation(BYTE* pblDeMux, DWORD* pdwValue)
     *pdwValue = wDeMuxDuplex;
 }
 
-void CMike::InitializeNewScanParameter()
+DWORD CMike::RequestVariant() const
 {
-    InitializeVariantScanParameter(4);
+    return 4;
 }
 
 CAlfa::CAlfa() : CMike(AlfaFeatures) {}
@@ -48,7 +48,7 @@ CScanner* CAlfa::Create()
     return new CAlfa();
 }
 
-void CAlfa::InitializeNewScanParameter()
+DWORD CAlfa::RequestVariant() const
 {
-    InitializeVariantScanParameter(5);
+    return 5;
 }

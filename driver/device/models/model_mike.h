@@ -16,7 +16,7 @@ public:
 
     DWORD GetJPEGSizeBoundary() override;
     void GetDeMuxDuplexInformation(BYTE* pblDeMux, DWORD* pdwValue) override;
-    void InitializeNewScanParameter() override;
+    DWORD RequestVariant() const override;
 
     static const Device_Features MikeLFeatures[];
 };
@@ -28,7 +28,7 @@ public:
     ~CAlfa() override;
 
     static CScanner* Create();
-    void InitializeNewScanParameter() override;
+    DWORD RequestVariant() const override;
 
     static const Device_Features AlfaFeatures[];
 };

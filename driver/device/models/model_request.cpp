@@ -75,6 +75,13 @@ bool IRUVDeviceMode(DWORD dwMode, DWORD* pdwDeviceMode)
 
 }  // namespace
 
+WORD CScanner::DeviceYResolution(WORD wRes) const
+{
+    const DWORD dwVariant = RequestVariant();
+    if (dwVariant == 0 || KeepsResolution(dwVariant, wRes)) return wRes;
+    return VariantResolution(dwVariant, wRes).wY;
+}
+
 void CScanner::InitializeVariantScanParameter(DWORD dwVariant, bool blRoundWidthDown)
 {
     NewScanParameter = APScanParameter;

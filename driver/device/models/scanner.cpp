@@ -206,8 +206,17 @@ void CScanner::PadScanLines()
     }
 }
 
+DWORD CScanner::RequestVariant() const
+{
+    return 0;
+}
+
 void CScanner::InitializeNewScanParameter()
 {
+    if (const DWORD dwVariant = RequestVariant()) {
+        InitializeVariantScanParameter(dwVariant);
+        return;
+    }
     NewScanParameter = APScanParameter;
     SCANPARAMETER_VER200& p = NewScanParameter.V200;
     dwScanLines = APScanParameter.V200.LineNum;

@@ -86,7 +86,12 @@ public:
     virtual int GetFlashRAMCCDType();
     virtual void AdjustSendingGammaTable(BYTE* pTable, BYTE bChannel, DWORD dwTableSize,
                                          const SCANPARAMETER_UNION* pParameter);
+    // The device-side request: the variant's (RequestVariant) when the model has one,
+    // else the application's with the pixel count aligned.
     virtual void InitializeNewScanParameter();
+    // The model's variant of the device-side request (model_request.cpp), 0 for none: the
+    // resolutions it scans at and what it asks of the device beside them.
+    virtual DWORD RequestVariant() const;
     virtual void InitializeImageVariables(DeviceState* pItem);
     virtual void InitializeBackgroundVariables(DeviceState* pItem);
 
@@ -101,6 +106,9 @@ public:
     void GetAPScanParameter(SCANPARAMETER_UNION* pParameter) const;
     void GetNewScanParameter(SCANPARAMETER_UNION* pParameter) const;
     void TransformScanParameter(DeviceState* pItem);
+    // The vertical resolution the device scans a request of wRes dpi across and down at:
+    // wRes, or the one the model scans it at and resizes from.
+    WORD DeviceYResolution(WORD wRes) const;
 
     void SetAPHWImageProcParm(const HWIMAGEPROCPARAMETER_UNION* pParameter, int nSide);
     void GetAPHWImageProcParm(HWIMAGEPROCPARAMETER_UNION* pParameter, int nIndex) const;

@@ -106,10 +106,23 @@ TEST_F(GeneralTags, InquiryBitsAndLongPageTable)
 TEST_F(GeneralTags, UnlistedTagsAndLongerBuffersStayZero)
 {
     OpenDevice(TagInquiry());
-    for (DWORD tag : {0u, 19u, 32u, 0x4014u}) EXPECT_EQ(Read(tag, 8), Bytes(8, 0)) << tag;
+    for (DWORD tag : {0u, 19u, 33u, 0x4014u}) EXPECT_EQ(Read(tag, 8), Bytes(8, 0)) << tag;
     Bytes head = Read(1, 8, nullptr, kWordType);
     EXPECT_EQ(ValueAt<WORD>(head), 200);
     EXPECT_EQ(Bytes(head.begin() + 2, head.end()), Bytes(6, 0));
+    EXPECT_TRUE(pIo->exchanges.empty());
+}
+
+// One entry for each resolution from 0 as far as the caller's count goes; a model without
+// a request variant of its own reads every request at its resolution.
+TEST_F(GeneralTags, ScannedResolutionsUpToTheCallersCount)
+{
+    OpenDevice(TagInquiry());
+    const Bytes entries = Read(TAG_SCANNED_RESOLUTIONS, 2 * 601, nullptr, kWordType);
+    for (WORD r : {0, 1, 150, 200, 600}) EXPECT_EQ(ValueAt<WORD>(entries, 2 * r), r) << r;
+    Bytes odd = Read(TAG_SCANNED_RESOLUTIONS, 7);
+    EXPECT_EQ(ValueAt<WORD>(odd, 4), 2);
+    EXPECT_EQ(odd[6], 0) << "half an entry is not handed out";
     EXPECT_TRUE(pIo->exchanges.empty());
 }
 

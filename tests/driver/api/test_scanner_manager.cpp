@@ -104,11 +104,12 @@ TEST_F(ManagerFixture, HandlesOneTo127InListingOrder)
 
 // A name or alias equal byte for byte picks its device; else the one device whose name
 // or alias equals it with letter case ignored; several such and none exact pick none.
-// Serial numbers that differ in letter case alone are two devices, each named exactly.
+// Serial numbers that differ in letter case alone are two devices, each named exactly;
+// so are aliases, the one in other letters listed first.
 TEST_F(ManagerFixture, ANamePicksTheDeviceItEqualsExactlyOrAloneInAnyCase)
 {
-    for (const char* serial : {"pvxcase", "PVXCASE", "", "Solo"})
-        ASSERT_TRUE(AddDevice(serial, *serial == 'S' ? "Front-Desk" : "")) << serial;
+    const char* const devices[][2] = {{"pvxcase", "front-desk"}, {"PVXCASE", ""}, {"", ""}, {"Solo", "Front-Desk"}};
+    for (const auto& device : devices) ASSERT_TRUE(AddDevice(device[0], device[1])) << device[0];
     constexpr long kNone = -MOKU_NOT_FOUND_SCANNER, kAmbiguous = -MOKU_AMBIGUOUS_DEVICE_NAME;
     const struct {
         const char* name;
@@ -119,7 +120,8 @@ TEST_F(ManagerFixture, ANamePicksTheDeviceItEqualsExactlyOrAloneInAnyCase)
         {"usb:0xFE11:0x0A01:PvxCase", kAmbiguous, 0}, {"USB:0xfe11:0x0a01:pvxCASE", kAmbiguous, 0},
         {"usb:0xFE11:0x0A01", 0, 3},           {"usb:0xfe11:0x0a01", 0, 3},
         {"usb:0xFE11:0x0A01:Solo", 0, 4},      {"USB:0XFE11:0X0A01:SOLO", 0, 4},
-        {"Front-Desk", 0, 4},                  {"FRONT-desk", 0, 4},
+        {"Front-Desk", 0, 4},                  {"front-desk", 0, 1},
+        {"FRONT-desk", kAmbiguous, 0},
         {"usb:0xFE11:0x0A01:pvxcas", kNone, 0}, {"usb:0xFE11:0x0A01:pvxcase:", kNone, 0},
         {"usb:0xFE11:0x0A01:Solo ", kNone, 0}, {"Front-Des", kNone, 0},
     };

@@ -143,6 +143,8 @@ TEST_P(ModelRequest, DerivesTheDeviceSide)
     const SCANPARAMETER_VER200& d = scanner->NewScanParameter.V200;
     EXPECT_EQ(Field(d.XRes), c.wXRes);
     EXPECT_EQ(Field(d.YRes), c.wYRes);
+    // What the driver tells the backend it reads such a request at (TAG_SCANNED_RESOLUTIONS).
+    EXPECT_EQ(scanner->DeviceYResolution(c.wRes), c.wYRes);
     EXPECT_EQ(Field(d.ScanMode), c.dwDeviceMode);
     EXPECT_EQ(Field(d.BitsPerPixel), c.bDeviceBits);
     EXPECT_EQ(Field(d.PixelNum), c.dwPixels);

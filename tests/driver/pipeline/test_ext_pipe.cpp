@@ -15,6 +15,7 @@
 #include "driver/api/job_context.h"
 #include "driver/pipeline/pipe/ext_pipe.h"
 #include "driver/pipeline/pipe/packet_header.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -394,8 +395,9 @@ TEST_P(ExtPipeStream, ConcurrentWriterAndReaderAreByteExact)
     CExtPipe pipe(&item, c.llMinimum, c.llMaximum);
     const auto data = Pattern(24 * kMiB + 12345, 6);
     std::atomic<size_t> nReserved{0}, nPeeked{0};
+    // The pieces written and read are drawn from the run's seed.
     std::thread writer([&] {
-        std::mt19937 rng(7);
+        std::mt19937 rng(run_seed::For(7));
         size_t pos = 0;
         while (pos < data.size()) {
             size_t n = std::min<size_t>(data.size() - pos, 1 + rng() % (900 * 1024));
@@ -412,7 +414,7 @@ TEST_P(ExtPipeStream, ConcurrentWriterAndReaderAreByteExact)
         }
     });
     std::vector<unsigned char> got(data.size());
-    std::mt19937 rng(8);
+    std::mt19937 rng(run_seed::For(8));
     size_t pos = 0;
     while (pos < got.size()) {
         size_t n = std::min<size_t>(got.size() - pos, 1 + rng() % (700 * 1024));

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/driver/pipeline/resolution_sample.h"
 #include "tests/driver/pipeline/stage_runner.h"
 
 namespace {
@@ -126,17 +125,16 @@ CImageProcess_Parameter_Scale PageScale(DWORD dwDpi, DWORD dwBits)
     return Scale(dwFrom / 2, dwFrom / 5, dwDpi / 2, dwDpi / 5, dwBits);
 }
 
-// A flat page keeps its level exactly through both scalers, across the resolutions the
-// backend offers (resolution_sample.h), fed in packets of 7 lines so that the grid crosses
-// packet borders. It exists for weights that did not sum to one and passes that
-// truncated, which turned white to 253 at the resolutions the driver resizes.
+// A flat page keeps its level exactly through both scalers, at every resolution the
+// backend offers, fed in packets of 7 lines so that the grid crosses packet borders. It
+// exists for weights that did not sum to one and passes that truncated, which turned
+// white to 253 at the resolutions the driver resizes, and for weights wrong at one ratio
+// alone (20:11, 110 and 330 dpi), which a sample of the resolutions missed.
 TEST(ScalingStages, FlatPagesStayFlatAcrossTheOfferedResolutions)
 {
-    SCOPED_TRACE(resolution_sample::Describe());
-    const std::vector<DWORD> resolutions = resolution_sample::Resolutions(75, 600);
     for (DWORD id : {DWORD(IMAGE_PROCESS_BILINEAR_SCALE), DWORD(IMAGE_PROCESS_NEAREST_SCALE)})
         for (DWORD bits : {8u, 24u})
-            for (DWORD dpi : resolutions) {
+            for (DWORD dpi = 75; dpi <= 600; ++dpi) {
                 const auto param = PageScale(dpi, bits);
                 StageRunner runner(id, param);
                 ASSERT_TRUE(runner.blInitialized);

@@ -1,5 +1,6 @@
 // 8-bit and colour test pages for the blank-page tests: paper with a little sensor
-// noise, text-like strokes, dots, a border of scanner backing.
+// noise, text-like strokes, dots, a border of scanner backing. The noise and strokes are
+// drawn anew each run (tests/sampling/run_seed.h).
 #pragma once
 
 #include <algorithm>
@@ -7,13 +8,15 @@
 #include <random>
 #include <vector>
 
+#include "tests/sampling/run_seed.h"
+
 struct GrayPage {
     int32_t width, height;
     std::vector<uint8_t> px;
 
     GrayPage(int32_t w, int32_t h, uint8_t paper, int noise, uint32_t salt) : width(w), height(h), px(size_t(w) * h)
     {
-        std::mt19937 rng(salt);
+        std::mt19937 rng(run_seed::For(salt));
         std::uniform_int_distribution<int> d(-noise, noise);
         for (uint8_t& p : px) p = uint8_t(std::clamp(paper + d(rng), 0, 255));
     }
@@ -26,7 +29,7 @@ struct GrayPage {
     // Lines of word-like strokes of the given height across the middle of the page.
     void text(int32_t lines, int32_t glyph, uint8_t ink, uint32_t salt)
     {
-        std::mt19937 rng(salt);
+        std::mt19937 rng(run_seed::For(salt));
         const int32_t y0 = height / 3;
         for (int32_t l = 0; l < lines; ++l) {
             const int32_t y = y0 + l * glyph * 2;

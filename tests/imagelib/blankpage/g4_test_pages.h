@@ -1,10 +1,13 @@
 // 1-bit test pages for the Group 4 tests: rows of (width + 7) / 8 bytes unless a stride is
-// given, first pixel in the most significant bit, a set bit white.
+// given, first pixel in the most significant bit, a set bit white. Noise and strokes are
+// drawn anew each run (tests/sampling/run_seed.h).
 #pragma once
 
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include "tests/sampling/run_seed.h"
 
 struct BitPage {
     uint32_t width = 0, height = 0, stride = 0;
@@ -28,7 +31,7 @@ struct BitPage {
 inline BitPage NoisePage(uint32_t w, uint32_t h, double blackShare, uint32_t salt)
 {
     BitPage page(w, h);
-    std::mt19937 rng(salt);
+    std::mt19937 rng(run_seed::For(salt));
     std::bernoulli_distribution black(blackShare);
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
@@ -40,7 +43,7 @@ inline BitPage NoisePage(uint32_t w, uint32_t h, double blackShare, uint32_t sal
 inline BitPage TextLikePage(uint32_t w, uint32_t h, uint32_t salt)
 {
     BitPage page(w, h);
-    std::mt19937 rng(salt);
+    std::mt19937 rng(run_seed::For(salt));
     for (uint32_t y = 40; y + 30 < h; y += 50)
         for (uint32_t x = 60; x + 40 < w; x += 3 + rng() % 40)
             for (uint32_t dy = 0; dy < 24; ++dy)

@@ -13,6 +13,7 @@
 #include "imagelib/blankpage/blank_page.h"
 #include "imagelib/blankpage/blank_page_work.h"
 #include "imagelib/services/result_codes.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ TEST(HistogramMethod, PagesWithoutAPlainPaperPeakAreNotBlank)
     };
     for (const Case& c : cases) {
         GrayPage page(c.w, c.h, 255, 0, 1);
-        std::mt19937 rng(5);
+        std::mt19937 rng(run_seed::For(5));
         for (int32_t y = 0; y < c.h; ++y)
             for (int32_t x = 0; x < c.w; ++x)
                 if (c.noise)

@@ -1,5 +1,6 @@
 // Plain integer references for the clean-up tests: the convolution with replicated
-// edges and per-term rounding, pixel by pixel, and random test pages.
+// edges and per-term rounding, pixel by pixel, and random test pages, new each run
+// (tests/sampling/run_seed.h).
 #pragma once
 
 #include <algorithm>
@@ -7,9 +8,11 @@
 #include <random>
 #include <vector>
 
+#include "tests/sampling/run_seed.h"
+
 inline std::vector<uint8_t> RandomBytes(size_t n, uint32_t salt, int lo = 0, int hi = 255)
 {
-    std::mt19937 rng(salt);
+    std::mt19937 rng(run_seed::For(salt));
     std::uniform_int_distribution<int> d(lo, hi);
     std::vector<uint8_t> v(n);
     for (auto& b : v) b = uint8_t(d(rng));

@@ -106,7 +106,8 @@ TEST(FilterWorkers, AllChannelModeCarriesTheFourthByte)
 }
 
 // Luminance mode: a 32-bit page gets 0 in its pad bytes; a 24-bit page keeps Cb and Cr
-// but for rounding; in place equals a separate destination.
+// but for rounding, where no channel of the sharpened pixel clipped (a clipped channel
+// takes the chroma with it); in place equals a separate destination.
 TEST(FilterWorkers, LuminanceModeKeepsChroma)
 {
     const int width = 21, height = 8;
@@ -125,6 +126,8 @@ TEST(FilterWorkers, LuminanceModeKeepsChroma)
     fConvertRGBToYCbCr_8u_C3(rgb.data(), before.data(), 1, 8, 3, width, height, width * 3, width * 3, 16);
     fConvertRGBToYCbCr_8u_C3(sharp.data(), after.data(), 1, 8, 3, width, height, width * 3, width * 3, 16);
     for (size_t i = 0; i < size_t(width) * height; ++i) {
+        const auto clipped = [&](size_t k) { return sharp[3 * i + k] == 0 || sharp[3 * i + k] == 255; };
+        if (clipped(0) || clipped(1) || clipped(2)) continue;
         EXPECT_NEAR(after[3 * i + 1], before[3 * i + 1], 2) << i;
         EXPECT_NEAR(after[3 * i + 2], before[3 * i + 2], 2) << i;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imagelib/cleanup/punch_hole_edges.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int64_t PlainMode(const Bytes& g, int w, int h)
 
 TEST(PunchHoleEdges, EnergyModeEqualsAPlainCount)
 {
-    std::mt19937 rng(3);
+    std::mt19937 rng(run_seed::For(3));
     const struct {
         const char* name;
         int w, h;

@@ -15,6 +15,7 @@
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/colour_conversion.h"
 #include "imagelib/services/result_codes.h"
+#include "tests/sampling/run_seed.h"
 #include "veltro/page_analysis_exports.h"
 
 namespace {
@@ -100,7 +101,7 @@ TEST(AutoColor, ColourLimit)
 
 TEST(AutoColor, TellsColourPagesFromGrayOnes)
 {
-    std::mt19937 rng(7);
+    std::mt19937 rng(run_seed::For(7));
     std::uniform_int_distribution<int> noise(-6, 6);
     RgbPage gray(400, 500, 235);
     gray.Text();

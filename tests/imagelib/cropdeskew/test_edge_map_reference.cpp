@@ -8,6 +8,7 @@
 
 #include "imagelib/cropdeskew/edge_map.h"
 #include "tests/imagelib/cropdeskew/edge_test_image.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(DocEdgesReference, RowPassesMatchPlainRules)
         {18, 18, 1, 1, 2, 0, 0},   {18, 18, 1, 0, 7, 1, 40},  {4, 2, 1, 0, 3, 1, 200},
         {30, 40, 0, 0, 30, 1, 96}, {0, 0, 1, 1, 2, 1, 97},    {90, 90, 1, 0, 12, 1, 130},
     };
-    std::mt19937 rng(7);
+    std::mt19937 rng(run_seed::For(7));
     int seen = 0;  // every flag is reached somewhere
     for (const auto& sz : sizes)
         for (const Params& k : params) {

@@ -12,8 +12,8 @@
 // padded with the backing, ends at the sheet).
 //
 // Every engine, edge and placement runs on the whole-page road and one of the others;
-// which, and the side and mode, come from a seed, printed with every failure:
-// PELVOX_CROP_EDGE_SEED=N runs that sample again.
+// which, and the side and mode, come from the run's seed, printed with every failure
+// (tests/sampling/run_seed.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +27,9 @@
 #include "imagelib/services/library_state.h"
 #include "tests/imagelib/exports/crop_export_fixture.h"
 #include "tests/imagelib/exports/crop_page_record.h"
+#include "tests/imagelib/exports/crop_road_calls.h"
 #include "tests/imagelib/exports/edge_sheet_page.h"
+#include "tests/sampling/run_seed.h"
 #include "veltro/deskew_crop_exports.h"
 #include "veltro/jpeg_crop_exports.h"
 #include "veltro/lifecycle_exports.h"
@@ -37,36 +39,6 @@
 namespace {
 
 constexpr uint8_t kPlainEngine = 0x11, kCarrierEngine = 0x01;
-
-uint64_t Seed()
-{
-    const char* text = std::getenv("PELVOX_CROP_EDGE_SEED");
-    return text ? std::strtoull(text, nullptr, 10) : 20240611;
-}
-
-std::string SeedNote()
-{
-    return "seed " + std::to_string(Seed()) + " (PELVOX_CROP_EDGE_SEED=" + std::to_string(Seed()) +
-           " runs this sample again)";
-}
-
-// What a crop call handed out, copied.
-struct Crop {
-    int64_t msg = -1, status = 0;
-    int width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-};
-
-Crop Took(int64_t msg, int64_t status, const NIDATA& ni, void* out, int channels)
-{
-    Crop c{msg, status, int(ni.OutImage.ImageWidth), int(ni.OutImage.ImageHeight), {}};
-    if (msg == 0 && out) {
-        const auto* p = static_cast<const uint8_t*>(out);
-        c.bytes.assign(p, p + size_t(c.width) * size_t(c.height) * size_t(channels));
-    }
-    FreeMemory(out);
-    return c;
-}
 
 NIDATA PageRecord(const EdgeSheetPage& page, uint8_t engine, uint8_t scanType, uint16_t curPages)
 {
@@ -113,15 +85,7 @@ std::vector<Crop> RunStrips(const EdgeSheetPage& page, uint8_t engine, int cutRo
     for (const auto& [first, end] : parts) {
         NIDATA ni = PageRecord(page, engine, 1, first == 0 && end == page.height ? 1 : 2);
         ni.InImage.Line = uint32_t(end - first);
-        const uint8_t* rows = page.pixels.data() + size_t(first) * stride;
-        void* out = nullptr;
-        int64_t status = 0, wanted = 0;
-        int64_t msg = DeskewCropCont(rows, nullptr, &ni, nullptr, &status, &wanted);
-        const int64_t offered = std::min<int64_t>(wanted, page.height - end);
-        if (msg == 0)
-            msg = GetDeskewCropContImage(rows, &out, &ni, offered > 0 ? rows + size_t(end - first) * stride : nullptr,
-                                         &status, offered);
-        crops.push_back(Took(msg, status, ni, out, page.channels));
+        crops.push_back(CropContStrip(page.pixels.data() + size_t(first) * stride, ni, stride, page.height - end));
     }
     crops.erase(crops.begin());
     return crops;
@@ -256,7 +220,7 @@ std::string NameOf(const EdgeCase& c)
 
 std::vector<EdgeCase> SampledEdgeCases()
 {
-    std::mt19937_64 random(Seed());
+    std::mt19937_64 random(run_seed::For(0));
     std::vector<EdgeCase> cases;
     for (uint8_t engine : {kPlainEngine, kCarrierEngine})
         for (Edge edge : {Edge::kTop, Edge::kLeft, Edge::kRight, Edge::kBottom})
@@ -289,7 +253,6 @@ class CropEdgeTable : public FreshEnginesTest, public ::testing::WithParamInterf
 TEST_P(CropEdgeTable, EveryRoadKeepsTheWholeSheetAndItsBox)
 {
     const EdgeCase& c = GetParam();
-    SCOPED_TRACE(SeedNote());
     const EdgeSheetPage front = MakeEdgeSheetPage(c.edge, c.gap, c.colour);
     const EdgeSheetPage rear = Mirrored(front);
     const EdgeSheetPage& side = c.rear ? rear : front;

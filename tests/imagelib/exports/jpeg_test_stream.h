@@ -7,10 +7,10 @@
 #include "imagelib/services/result_codes.h"
 #include "veltro/jpeg_exports.h"
 
-// width x lines pixels of `bits` (8 or 24) in packed rows, at 200 dpi; empty when the
-// encoder refuses it.
+// width x lines pixels of `bits` (8 or 24) in packed rows, at `dpi` (200 unless given);
+// empty when the encoder refuses it.
 inline std::vector<uint8_t> EncodedTestStream(const std::vector<uint8_t>& page, uint32_t width, uint32_t lines,
-                                              uint8_t scanMode, uint8_t bits)
+                                              uint8_t scanMode, uint8_t bits, uint16_t dpi = 200)
 {
     NIDATA ni{};
     ni.InImage.ScanMode = scanMode;
@@ -19,7 +19,7 @@ inline std::vector<uint8_t> EncodedTestStream(const std::vector<uint8_t>& page, 
     ni.InImage.Pixel = width;
     ni.InImage.Line = lines;
     ni.InImage.BytesPerLine = width * (bits / 8);
-    ni.InImage.XRes = ni.InImage.YRes = 200;
+    ni.InImage.XRes = ni.InImage.YRes = dpi;
     ni.OutImage.Gray.Compression = ni.OutImage.Color.Compression = 2;
     ni.OutImage.Gray.JPEGQuality = ni.OutImage.Color.JPEGQuality = 0x0A;
     void* stream = nullptr;

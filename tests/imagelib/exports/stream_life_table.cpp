@@ -22,6 +22,7 @@
 #include "imagelib/services/library_state.h"
 #include "imagelib/services/result_codes.h"
 #include "tests/exports_hostile/failing_allocator.h"
+#include "tests/sampling/run_seed.h"
 #include "veltro/lifecycle_exports.h"
 
 namespace {
@@ -81,7 +82,8 @@ failing::Tally DisarmCall()
 
 // At most this many runs of a job with other exports' calls between its calls. Each run
 // puts every other export's intruder in one gap of the job; over the runs each intruder
-// moves on by a seeded step, so that with no more gaps than runs each meets every gap.
+// moves on by a step drawn from the run's seed (tests/sampling/run_seed.h), so that with
+// no more gaps than runs each meets every gap.
 constexpr int kIntruderRounds = 4;
 
 uint32_t SeedOf(const std::string& name)
@@ -338,7 +340,7 @@ TEST_P(StreamLifeTable, AnswersAsTheUninterruptedJob)
             OpenFreshLibrary();
             alone[x] = x->run();
         }
-        std::mt19937 rng(SeedOf(job.name));
+        std::mt19937 rng(run_seed::For(SeedOf(job.name)));
         std::shuffle(others.begin(), others.end(), rng);
         const int m = int(gaps.size()), rounds = std::min(m, kIntruderRounds);
         std::vector<int> offsets(static_cast<size_t>(m));

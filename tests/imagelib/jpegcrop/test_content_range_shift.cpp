@@ -3,10 +3,14 @@
 // engine, raster or JFIF), the edge kinds the detection knows, and the content's top and
 // bottom, inside the page or on its bottom border, at every offset of the 128-line strips
 // the detection walks a page by. The crop moves with the content and keeps its size.
+// Every road and case puts the content's top on each line whose compare reaches across
+// the first strip's end (that compare once went missing for the first strip alone);
+// the other offsets are dealt from the run's seed (tests/sampling/run_seed.h).
 #include "tests/imagelib/jpegcrop/crop_test_support.h"
 
 #include "imagelib/jpegcrop/content_range.h"
 #include "imagelib/services/result_codes.h"
+#include "tests/sampling/run_seed.h"
 #include "veltro/jpeg_crop_exports.h"
 
 #include <algorithm>
@@ -25,9 +29,8 @@ namespace cropcontentshift {
 constexpr int kWalkStrip = 128;  // lines of the detection's strips
 constexpr int kPaper = 230, kShade = 205, kInk = 40;
 constexpr int kMidInk = (kPaper + kInk) / 2;
-constexpr int kFirstTop = kWalkStrip + 40;  // the content's top on the page not moved
+constexpr int kFirstTop = 40;  // the content's top on the page not moved: above the first strip's end
 constexpr int kRuleGap = 16;
-constexpr uint32_t kSeed = 20260119;  // deals the offsets to the roads and cases
 
 enum class Edge { kDark, kLightShaded, kThinLines };
 
@@ -190,13 +193,15 @@ bool PlaceOf(const Crop& c, const Road& r, const Layout& g, int top, Rect* place
 
 // The offsets that go with each case of the road: the page not moved (0), the content's
 // top and the line below its bottom each on a strip's first line (on the bottom border
-// also the page's last strip of one line and of d lines), and the road's share of every
-// offset of a strip, dealt by the seed.
+// also the page's last strip of one line and of d lines), the content's top on each line
+// from 2d + 1 above the first strip's end to d below it (its edge is seen on the d lines
+// above it, each compared with the line d below), and the road's share of every offset
+// of a strip, dealt by the run's seed.
 std::vector<int> OffsetsOf(size_t road, size_t what, const Layout& g)
 {
     std::vector<int> all(kWalkStrip - 1);
     std::iota(all.begin(), all.end(), 1);
-    std::shuffle(all.begin(), all.end(), std::mt19937(kSeed));
+    std::shuffle(all.begin(), all.end(), std::mt19937(run_seed::For(kWalkStrip)));
     std::vector<std::pair<size_t, size_t>> takers;  // road and case, as often as the road's share
     for (size_t r = 0; r < std::size(kRoads); ++r)
         for (int k = 0; k < kRoads[r].share; ++k)
@@ -206,6 +211,9 @@ std::vector<int> OffsetsOf(size_t road, size_t what, const Layout& g)
     std::vector<int> offsets = {0, onAStart(g.firstTop), onAStart(below)};
     if (g.grows)
         for (const int last : {1, g.distance}) offsets.push_back(onAStart(below - last));
+    if (g.firstTop < kWalkStrip)
+        for (int top = kWalkStrip - 2 * g.distance - 1; top <= kWalkStrip + g.distance; ++top)
+            if (top > g.firstTop) offsets.push_back(top - g.firstTop);
     for (size_t i = 0; i < all.size(); ++i)
         if (takers[i % takers.size()] == std::make_pair(road, what)) offsets.push_back(all[i]);
     std::sort(offsets.begin(), offsets.end());
@@ -238,8 +246,7 @@ TEST_P(ContentRangeShift, CropMovesWithTheContent)
             const int top = g.firstTop + shift, bottom = top + g.contentLines;
             SCOPED_TRACE(std::string(NameOf(k.edge)) + (k.onBottomBorder ? " on the bottom border" : "") +
                          ", content in lines [" + std::to_string(top) + ", " + std::to_string(bottom) + ") of " +
-                         std::to_string(g.linesAt(shift)) + ", moved " + std::to_string(shift) +
-                         " (offsets dealt by seed " + std::to_string(kSeed) + ")");
+                         std::to_string(g.linesAt(shift)) + ", moved " + std::to_string(shift));
             const Crop c = CropOf(r, Paint(r, g, k.edge, shift));
             ASSERT_EQ(c.msg, 0);
             EXPECT_EQ(c.status, status);

@@ -12,6 +12,7 @@
 #include "imagelib/orientation/resolution_analysis.h"
 #include "imagelib/toolkit/tracked_memory.h"
 #include "tests/imagelib/exports/interface_test_support.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ TEST(ArPictureContent, TextAgainstPhotograph)
             if ((x / 6) % 2 == 0) text[y * w + x] = text[(y + 1) * w + x] = 0;
     // Photograph-like: a smooth diagonal ramp with noise over the whole page.
     std::vector<uint8_t> photo(w * h);
-    std::mt19937 noise(7);
+    std::mt19937 noise(run_seed::For(7));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             photo[y * w + x] = uint8_t(std::clamp(int((x + y) * 250 / (w + h)) + int(noise() % 21) - 10, 0, 254));

@@ -9,6 +9,7 @@
 #include "imagelib/orientation/shape_classifier.h"
 #include "imagelib/orientation/shape_integer_helpers.h"
 #include "imagelib/toolkit/tracked_memory.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(IntShapeHelpers, AngleSignatureOfADiamond)
 TEST(IntRefineStart, MatchesTheFloatingSearch)
 {
     AOShapeTemplate t{};
-    std::mt19937 noise(3);
+    std::mt19937 noise(run_seed::For(3));
     for (auto& r : t.aucRadius) r = uint8_t(noise() % 200);
     for (int32_t n : {127, 256, 640}) {
         std::vector<int32_t> samples(static_cast<size_t>(n));

@@ -1,4 +1,5 @@
-// Small images of the toolkit tests: random planes and ZRImage views of them.
+// Small images of the toolkit tests: random planes, new each run
+// (tests/sampling/run_seed.h), and ZRImage views of them.
 #pragma once
 
 #include <cstdint>
@@ -6,12 +7,13 @@
 #include <vector>
 
 #include "imagelib/toolkit/records.h"
+#include "tests/sampling/run_seed.h"
 
 // w x h bytes, each `on` with the given chance in percent, else `off`.
 inline std::vector<uint8_t> RandomPlane(int32_t w, int32_t h, int percent, uint32_t salt, uint8_t on = 1,
                                         uint8_t off = 0)
 {
-    std::mt19937 rng(salt);
+    std::mt19937 rng(run_seed::For(salt));
     std::uniform_int_distribution<int> d(0, 99);
     std::vector<uint8_t> p(size_t(w) * size_t(h));
     for (uint8_t& v : p) v = d(rng) < percent ? on : off;

@@ -11,6 +11,7 @@
 
 #include "imagelib/services/allocator.h"
 #include "traced_masks.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ std::multiset<Box> ComponentBoxes(const Bytes& m, int w, int h)
 
 TEST(ContourTracing, OneOuterRecordPerComponent)
 {
-    std::mt19937 random(7);
+    std::mt19937 random(run_seed::For(7));
     for (int density : {20, 45, 60}) {
         SCOPED_TRACE(density);
         const int w = 61, h = 47;
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ContourTracing, PassEqualsThePlainPass)
 {
-    std::mt19937 random(11);
+    std::mt19937 random(run_seed::For(11));
     const struct {
         int w, h, density;
     } masks[] = {{40, 30, 30}, {40, 30, 55}, {17, 3, 60}, {3, 17, 60}, {320, 320, 50}};

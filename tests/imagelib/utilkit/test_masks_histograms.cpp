@@ -7,6 +7,7 @@
 #include "imagelib/utilkit/kit_masks.h"
 #include "imagelib/utilkit/kit_pixels.h"
 #include "kit_buffers.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ Bytes SpreadByWindow(const Bytes& mask, int w, int h, int rx, int ry, uint8_t fl
 
 TEST(KitMorphology, EqualsTheWindowRuleOnRandomMasks)
 {
-    std::mt19937 rng(7);
+    std::mt19937 rng(run_seed::For(7));
     const struct {
         int w, h, rx, ry;
     } shapes[] = {{1, 1, 1, 1}, {1, 9, 2, 1}, {9, 1, 1, 3}, {17, 13, 1, 1}, {31, 7, 0, 2},

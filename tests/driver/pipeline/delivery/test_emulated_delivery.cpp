@@ -7,6 +7,7 @@
 
 #include "tests/driver/pipeline/delivery/caller_session.h"
 #include "tests/driver/pipeline/delivery/pattern_page.h"
+#include "tests/sampling/run_seed.h"
 
 namespace delivery {
 namespace {
@@ -227,8 +228,8 @@ TEST(EmulatedDelivery, BlankPagesKeepTheirDataAndCarryTheBlankCode)
 // the page with cancel), with a block size or without one, always gets its calls back;
 // the job's threads, pipes and buffers are all released (the sanitizer build checks for
 // leaks at exit). Page by page, the I/O thread may be waiting for the next page then.
-// Each run draws from a stream of its own, so that the runs split into entries that run
-// side by side.
+// Each run draws from a stream of its own, started from the run's seed, so that the runs
+// split into entries that run side by side.
 struct CancelShard {
     const char* style;
     WORD wCtrlMode;
@@ -255,7 +256,7 @@ TEST_P(CancelAtRandomPoints, EveryJobEnds)
     const CancelShard& shard = GetParam();
     for (int nRun = shard.nFirstRun; nRun < shard.nFirstRun + kRunsPerShard; ++nRun) {
         SCOPED_TRACE(nRun);
-        std::mt19937 random(shard.salt + static_cast<std::mt19937::result_type>(nRun));
+        std::mt19937 random(run_seed::For(shard.salt + static_cast<std::mt19937::result_type>(nRun)));
         CallerSession s;
         ASSERT_TRUE(s.Open("device serial=PVX1\nsheets count=4 sides=duplex front=pattern rear=pattern\n"));
         SCANPARAMETER_VER200 request = Request(4, 400, 300, 8);

@@ -9,7 +9,6 @@
 #include "driver/device/models/stage_parameters.h"
 #include "tests/driver/pipeline/delivery/caller_session.h"
 #include "tests/driver/pipeline/jobs/job_harness.h"
-#include "tests/driver/pipeline/resolution_sample.h"
 
 namespace delivery {
 namespace {
@@ -131,19 +130,19 @@ void PrintTo(const ResolutionBand& band, std::ostream* os)
 
 class EmulatedFlatSheets : public EmulatedImageProcess, public testing::WithParamInterface<ResolutionBand> {};
 
-// Flat sheets of 0, 128 and 255 keep their level across the resolutions the backend
-// offers (resolution_sample.h): below 200 dpi scanned at 200, above it at 300 or 600, and
-// resized. Each job runs until the feeder is empty, as a front end's batch does. It exists
-// for the scalers' rounding that turned white grey at the resized resolutions.
+// Flat sheets of 0, 128 and 255 keep their level at every resolution the backend offers:
+// below 200 dpi scanned at 200, above it at 300 or 600, and resized. Each job runs until
+// the feeder is empty, as a front end's batch does. It exists for the scalers' rounding
+// that turned white grey at the resized resolutions, and for weights wrong at one ratio
+// alone (20:11, 110 and 330 dpi), which a sample of the resolutions missed.
 TEST_P(EmulatedFlatSheets, KeepTheirLevelAcrossTheOfferedResolutions)
 {
-    SCOPED_TRACE(resolution_sample::Describe());
     const ResolutionBand& band = GetParam();
     const BYTE levels[] = {0, 128, 255};
     std::string profile = "device serial=PVX1\n";
     for (BYTE level : levels)
         profile += "sheets count=1 sides=simplex front=flat:" + std::to_string(level) + "\n";
-    for (const DWORD dpi : resolution_sample::Resolutions(band.wFrom, band.wTo - 1)) {
+    for (DWORD dpi = band.wFrom; dpi < band.wTo; ++dpi) {
         const WORD wDpi = static_cast<WORD>(dpi);
         ASSERT_TRUE(session.Open(profile));
         // A fifth of an inch by a tenth.

@@ -1,0 +1,144 @@
+// The crop roads against a generator that knows each sheet (truth_sheet.h): a sample of
+// generated cases through every road, both engines, front and rear, each crop judged by
+// the oracle (truth_oracle.h). The sample's seed changes from run to run and is printed;
+// PELVOX_CROP_TRUTH_SEED=N runs that sample again, and each failure prints the sweep
+// command that runs its case alone (crop_truth_sweep, for any number of cases).
+//
+// The sample is off (DISABLED_) until the crop engine keeps every sheet whole: run it with
+// --gtest_also_run_disabled_tests. The harness's own checks run always.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "tests/imagelib/croptruth/truth_cases.h"
+#include "tests/imagelib/exports/interface_test_support.h"
+
+namespace {
+
+using namespace croptruth;
+
+constexpr int kSampleCases = 8;
+
+uint64_t SampleSeed()
+{
+    static const uint64_t seed = [] {
+        const char* text = std::getenv("PELVOX_CROP_TRUTH_SEED");
+        return text ? std::strtoull(text, nullptr, 10) : uint64_t(std::random_device{}()) << 20;
+    }();
+    return seed;
+}
+
+// The first seeds from `from` whose sheet is upright (or turned).
+uint64_t SeedOf(bool upright, uint64_t from = 1)
+{
+    while (DrawCase(from).skew == 0 ? !upright : upright) ++from;
+    return from;
+}
+
+TEST(CropTruthGenerator, IsAPureFunctionOfTheSeed)
+{
+    for (uint64_t seed : {SeedOf(true), SeedOf(false)}) {
+        const TruthPage a = RenderPage(DrawCase(seed)), b = RenderPage(DrawCase(seed));
+        EXPECT_EQ(a.pixels, b.pixels) << "seed " << seed;
+        EXPECT_EQ(a.labels, b.labels) << "seed " << seed;
+        EXPECT_NE(a.pixels, RenderPage(DrawCase(seed + 1)).pixels) << "seed " << seed;
+        // A page's transpose of its transpose, and its mirror's mirror, are the page.
+        EXPECT_EQ(Transposed(Transposed(a)).pixels, a.pixels);
+        EXPECT_EQ(Mirrored(Mirrored(a)).labels, a.labels);
+    }
+}
+
+// The visible sheet of an upright page cut out of it exactly, as a crop would be.
+Piece CutOut(const TruthPage& p, int x0, int y0, int x1, int y1)
+{
+    Piece c;
+    c.msg = 0, c.channels = p.channels, c.width = x1 - x0, c.height = y1 - y0, c.endRow = p.height;
+    for (int y = y0; y < y1; ++y) c.bytes.insert(c.bytes.end(), p.pixel(x0, y), p.pixel(x1, y));
+    return c;
+}
+
+bool Has(const Verdict& v, Kind k)
+{
+    for (const Finding& f : v.findings)
+        if (f.kind == k) return true;
+    return false;
+}
+
+// The oracle passes the sheet cut out exactly, on the page, its mirror and its transpose,
+// and fails a crop with a tenth of an inch of backing more at a shown edge, or a few lines
+// of the sheet less where content lies at that edge.
+TEST(CropTruthOracle, PassesTheSheetCutOutAndCatchesALineMoreOrLess)
+{
+    int checked = 0;
+    for (uint64_t seed = SeedOf(true); checked < 6; seed = SeedOf(true, seed + 1)) {
+        const CasePages pages(seed);
+        for (const TruthPage& p : {pages.front, pages.rear, Transposed(pages.front)}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ": " + Describe(pages.spec));
+            int x0 = p.width, y0 = p.height, x1 = 0, y1 = 0;
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < p.width; ++x)
+                    if (p.label(x, y) >= kPaper) x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+            const SeenPage seen{&p, &p.pixels, true};
+            const Allowances a = AllowancesFor(Engine::kPlain, p.dpi);
+            const Verdict exact = JudgePieces(seen, {CutOut(p, x0, y0, x1, y1)}, Engine::kPlain);
+            for (const Finding& f : exact.findings) ADD_FAILURE() << Describe(f);
+            // A tenth of an inch of backing.
+            const int more = p.dpi / 10;
+            if (p.ShowsEdge(kTop) && y0 >= more) {
+                EXPECT_TRUE(Has(JudgePieces(seen, {CutOut(p, x0, y0 - more, x1, y1)}, Engine::kPlain), Kind::kBackingKept));
+            }
+            // Content within reach of the bottom edge, cut off with the sheet's last lines.
+            const int cut = a.rounding + 1;
+            bool content = false;
+            for (int y = y1 - cut; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) content = content || LevelOf(p.label(x, y)) >= 0;
+            const Verdict less = JudgePieces(seen, {CutOut(p, x0, y0, x1, y1 - cut)}, Engine::kPlain);
+            EXPECT_TRUE(Has(less, Kind::kSheetCut));
+            if (content) {
+                EXPECT_TRUE(Has(less, Kind::kContentLost));
+            }
+        }
+        ++checked;
+    }
+}
+
+// A turned sheet wholly in the image: the page itself keeps every content level (and
+// too much backing); with its lower half blanked it loses content.
+TEST(CropTruthOracle, CountsATurnedSheetsContentLevels)
+{
+    uint64_t seed = SeedOf(false);
+    for (;; seed = SeedOf(false, seed + 1)) {
+        const CaseSpec s = DrawCase(seed);
+        if (*std::min_element(s.gap.begin(), s.gap.end()) > 10 && s.items.size() > 20) break;
+    }
+    const TruthPage p = RenderPage(DrawCase(seed));
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const SeenPage seen{&p, &p.pixels, true};
+    Piece whole = CutOut(p, 0, 0, p.width, p.height);
+    const Verdict all = JudgePieces(seen, {whole}, Engine::kPlain);
+    EXPECT_FALSE(Has(all, Kind::kContentLost));
+    EXPECT_TRUE(Has(all, Kind::kBackingKept));
+    const size_t row = size_t(p.width) * size_t(p.channels);
+    std::fill(whole.bytes.begin() + long(row) * (p.height / 2), whole.bytes.end(), p.backing[0]);
+    EXPECT_TRUE(Has(JudgePieces(seen, {whole}, Engine::kPlain), Kind::kContentLost));
+}
+
+class CropTruthSample : public LibraryStateTest, public ::testing::WithParamInterface<Road> {};
+
+TEST_P(CropTruthSample, DISABLED_KeepsEverySheetWhole)
+{
+    const uint64_t base = SampleSeed();
+    SCOPED_TRACE("sample seed " + std::to_string(base) + " (PELVOX_CROP_TRUTH_SEED=" + std::to_string(base) +
+                 " runs this sample again)");
+    for (uint64_t seed = base; seed < base + kSampleCases; ++seed) {
+        const CaseResult r = RunCase(seed, {GetParam()}, AllEngines(), folder.path());
+        for (const CaseFailure& f : r.failures) ADD_FAILURE() << FailureLine(f) << "\n  case: " << r.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CropTruthSample, ::testing::ValuesIn(AllRoads()),
+                         [](const ::testing::TestParamInfo<Road>& i) { return std::string(RoadName(i.param)); });
+
+}  // namespace
