@@ -166,7 +166,7 @@ bool IsPunchHole(const BlankPageWork& work, const InfoData& cls)
 {
     const int32_t sc = work.scale;
     const Blob b{cls.nMinX * sc, cls.nMinY * sc, (cls.nMaxX + 1) * sc - 1, (cls.nMaxY + 1) * sc - 1, 0};
-    return IsPunchedHole(b, work.page, work.resolution, work.nInfoContrast);
+    return IsPunchedHole(b, work.page, work.resolution, work.nInfoContrast, false);
 }
 
 int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)

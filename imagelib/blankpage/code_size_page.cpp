@@ -93,7 +93,7 @@ CodedPage PageForCodeSize(const PageLuma& page, int32_t resolution)
         if (parent[i] != int32_t(i)) continue;
         const Blob& b = blobs[i].box;
         const double across = std::max(b.x1 - b.x0 + 1, b.y1 - b.y0 + 1) * mm;
-        cleared[i] = (across < kSmallestMarkMm && alone(b)) || IsPunchedHole(b, bits, resolution, 127);
+        cleared[i] = (across < kSmallestMarkMm && alone(b)) || IsPunchedHole(b, bits, resolution, 127, true);
     }
     for (size_t i = 0; i < runs.size(); ++i)
         if (cleared[size_t(Root(parent, int32_t(i)))]) Clear(out, runs[i]);

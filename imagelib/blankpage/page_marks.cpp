@@ -156,7 +156,7 @@ void PageLuma::Row(int32_t y, uint8_t* out) const
     }
 }
 
-bool IsPunchedHole(const Blob& b, const PageLuma& page, int32_t resolution, int32_t contrast)
+bool IsPunchedHole(const Blob& b, const PageLuma& page, int32_t resolution, int32_t contrast, bool inkBox)
 {
     const double mm = kMmPerInch / resolution;
     const int32_t wd = b.x1 - b.x0 + 1, ht = b.y1 - b.y0 + 1;
@@ -173,6 +173,12 @@ bool IsPunchedHole(const Blob& b, const PageLuma& page, int32_t resolution, int3
     const int32_t points[][2] = {{cx, cy}, {cx - qx, cy}, {cx + qx, cy}, {cx, cy - qy}, {cx, cy + qy}};
     for (const auto& p : points)
         if (paper - PatchMean(page, p[0], p[1], half) <= contrast) return false;
+    if (!inkBox) return true;
+    // A round hole leaves its box's corners paper; letters run together fill one, if only
+    // a part of the patch around it.
+    const int32_t corners[][2] = {{b.x0, b.y0}, {b.x1, b.y0}, {b.x0, b.y1}, {b.x1, b.y1}};
+    for (const auto& p : corners)
+        if (paper - PatchMean(page, p[0], p[1], half) > contrast / 2) return false;
     return true;
 }
 
@@ -278,7 +284,7 @@ bool HasMarkBeyondMargin(const PageLuma& page, int32_t resolution, int32_t contr
         if (aroundPage && FadesFromTheEdges(page, resolution, paper[start], contrast)) continue;
         // A hole's backing shows less dark than ink: it is told by three quarters the contrast.
         const double across = std::max(b.x1 - b.x0 + 1, b.y1 - b.y0 + 1) * mm;
-        if (across >= kSmallestMarkMm && !IsPunchedHole(b, page, resolution, contrast * 3 / 4)) return true;
+        if (across >= kSmallestMarkMm && !IsPunchedHole(b, page, resolution, contrast * 3 / 4, true)) return true;
     }
     return false;
 }

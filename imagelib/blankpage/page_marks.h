@@ -47,9 +47,11 @@ struct Blob {
 
 // A round blob 3.5 to 9 mm across whose centre lies within 40 mm of an edge, filled: its
 // middle and the points a quarter of its size around the middle are all darker than the
-// paper around it by more than `contrast` (a ring or a letter leaves paper there). A
-// punched hole showing a dark backing, no mark of the page's own.
-bool IsPunchedHole(const Blob& b, const PageLuma& page, int32_t resolution, int32_t contrast);
+// paper around it by more than `contrast` (a ring or a letter leaves paper there). With
+// `inkBox` (`b` is the box of its own dark pixels, not of the thumbnail's samples) the
+// corners of that box are also no darker than half that: letters run together fill one.
+// A punched hole showing a dark backing, no mark of the page's own.
+bool IsPunchedHole(const Blob& b, const PageLuma& page, int32_t resolution, int32_t contrast, bool inkBox);
 
 // Whether the page holds a mark that counts: pixels darker than the paper around them by
 // more than `contrast` levels. `backing(x, y)` names the pixels the caller has found to be
