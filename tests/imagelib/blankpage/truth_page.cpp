@@ -79,23 +79,66 @@ bool Holds(const Shape& s, double x, double y, double grow)
     return false;
 }
 
-// The bounds of the part of the shape inside [lo, hiX] x [lo, hiY]; of its largest
-// connected part (a ring cut by the margin leaves two tips, each a mark of its own).
-Box Clipped(const Shape& s, double lo, double hiX, double hiY)
+bool Near(const Box& a, const Box& b, double gap)
 {
-    const Box b = Bounds(s);
-    Box in;
-    const double x0 = std::max(b.x0, lo), y0 = std::max(b.y0, lo), x1 = std::min(b.x1, hiX), y1 = std::min(b.y1, hiY);
-    if (x1 < x0 || y1 < y0) return in;
-    if (s.kind == Shape::kRect) {
-        in.Add(x0, y0), in.Add(x1, y1);
-        return in;
+    return a.x0 - gap <= b.x1 && b.x0 - gap <= a.x1 && a.y0 - gap <= b.y1 && b.y0 - gap <= a.y1;
+}
+
+// Each box's group: the least index among the boxes `gap` or less from it, and from those
+// in turn.
+std::vector<size_t> NearGroups(const std::vector<Box>& boxes, double gap)
+{
+    std::vector<size_t> group(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) group[i] = i;
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = 0; j < boxes.size(); ++j)
+                if (group[j] < group[i] && Near(boxes[i], boxes[j], gap)) group[i] = group[j], joined = true;
     }
+    return group;
+}
+
+// The bounds of the largest connected part of the piece lying `inset` or more inside every
+// edge: a ring cut by the margin leaves two tips, and an n cut below its bar two stems,
+// each a mark of its own.
+Box InnerPart(const Piece& p, double inset, double w, double h)
+{
+    const double lo = inset, hiX = w - inset, hiY = h - inset;
+    std::vector<Box> parts;  // each shape's part inside
+    bool rects = true;
+    Box all;
+    for (const Shape& s : p.shapes) {
+        const Box b = Bounds(s);
+        const double x0 = std::max(b.x0, lo), y0 = std::max(b.y0, lo), x1 = std::min(b.x1, hiX), y1 = std::min(b.y1, hiY);
+        if (x1 < x0 || y1 < y0) continue;
+        Box in;
+        in.Add(x0, y0), in.Add(x1, y1);
+        parts.push_back(in), all.Add(in);
+        rects &= s.kind == Shape::kRect;
+    }
+    Box largest;
+    if (rects) {  // rectangles are their boxes: those that overlap are one part
+        const std::vector<size_t> group = NearGroups(parts, 0);
+        for (size_t g = 0; g < parts.size(); ++g) {
+            Box b;
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (group[i] == g) b.Add(parts[i]);
+            if (b.Across() > largest.Across()) largest = b;
+        }
+        return largest;
+    }
+    if (all.Empty()) return largest;
     const double step = 0.02;
-    const int nx = int((x1 - x0) / step) + 1, ny = int((y1 - y0) / step) + 1;
+    const int nx = int((all.x1 - all.x0) / step) + 1, ny = int((all.y1 - all.y0) / step) + 1;
     std::vector<uint8_t> held(size_t(nx) * ny);
     for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) held[size_t(j) * nx + i] = Holds(s, x0 + i * step, y0 + j * step, 0);
+        for (int i = 0; i < nx; ++i)
+            for (const Shape& s : p.shapes)
+                if (Holds(s, all.x0 + i * step, all.y0 + j * step, 0)) {
+                    held[size_t(j) * nx + i] = 1;
+                    break;
+                }
     std::vector<int> stack;
     for (size_t start = 0; start < held.size(); ++start) {
         if (!held[start]) continue;
@@ -106,7 +149,7 @@ Box Clipped(const Shape& s, double lo, double hiX, double hiY)
             const int k = stack.back();
             stack.pop_back();
             const int i = k % nx, j = k / nx;
-            part.Add(x0 + i * step, y0 + j * step);
+            part.Add(all.x0 + i * step, all.y0 + j * step);
             for (int dj = -1; dj <= 1; ++dj)
                 for (int di = -1; di <= 1; ++di) {
                     const int u = i + di, v = j + dj;
@@ -115,9 +158,9 @@ Box Clipped(const Shape& s, double lo, double hiX, double hiY)
                     stack.push_back(v * nx + u);
                 }
         }
-        if (part.Across() > in.Across()) in = part;
+        if (part.Across() > largest.Across()) largest = part;
     }
-    return in;
+    return largest;
 }
 
 Box PieceBounds(const Piece& p)
@@ -125,19 +168,6 @@ Box PieceBounds(const Piece& p)
     Box b;
     for (const Shape& s : p.shapes) b.Add(Bounds(s));
     return b;
-}
-
-// The bounds of the piece's part lying `inset` or more inside every edge.
-Box InnerPart(const Piece& p, double inset, double w, double h)
-{
-    Box b;
-    for (const Shape& s : p.shapes) b.Add(Clipped(s, inset, w - inset, h - inset));
-    return b;
-}
-
-bool Near(const Box& a, const Box& b, double gap)
-{
-    return a.x0 - gap <= b.x1 && b.x0 - gap <= a.x1 && a.y0 - gap <= b.y1 && b.y0 - gap <= a.y1;
 }
 
 // Whether a piece runs along an edge of the page, as the backing beside a sheet does.
@@ -473,14 +503,7 @@ Truth Judge(const std::vector<Mark>& marks, double widthMm, double heightMm)
             boxes.push_back(PieceBounds(p)), rim.push_back(m.backing);
             disc.push_back(p.shapes.size() == 1 && p.shapes[0].kind == Shape::kDisc);
         }
-    std::vector<size_t> group(boxes.size());
-    for (size_t i = 0; i < boxes.size(); ++i) group[i] = i;
-    for (bool joined = true; joined;) {
-        joined = false;
-        for (size_t i = 0; i < boxes.size(); ++i)
-            for (size_t j = 0; j < boxes.size(); ++j)
-                if (group[j] < group[i] && Near(boxes[i], boxes[j], 1.5)) group[i] = group[j], joined = true;
-    }
+    const std::vector<size_t> group = NearGroups(boxes, 1.5);
     // So are dots joined into a round blob 3.5 to 9 mm across within 40 mm of an edge, which
     // it takes for a punched hole.
     std::vector<uint8_t> backing(boxes.size(), 0);
