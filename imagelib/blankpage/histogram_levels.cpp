@@ -238,12 +238,16 @@ void ChooseByCentreProfile(BlankPageWork& work)
         endsLight = endsLight && !darkRow(r);
     }
     const int32_t first = work.FirstPeakLevel, bg = work.backingColour;
-    if (work.IsSaturated) {
-        // The paper of a two-level page is the level most of it shows: one column read a
-        // rule that ran along it as dark paper, and the white paper was painted out.
+    // Whether most of the page shows the dark level: one column read a rule that ran along
+    // it as dark paper, and the paper was painted out.
+    auto mostlyDark = [&] {
         int64_t darkSamples = 0;
         for (int64_t j = 0; j < int64_t(w) * h; ++j) darkSamples += work.pThumb[j] < valley;
-        SetPaper(work, 2 * darkSamples > int64_t(w) * h, true);
+        return 2 * darkSamples > int64_t(w) * h;
+    };
+    if (work.IsSaturated) {
+        // The paper of a two-level page is the level most of it shows.
+        SetPaper(work, mostlyDark(), true);
     } else if (endsDark) {
         if ((transitions == 2 && light > 20 && crossings == 2) || (first <= 49 && bg == 0) ||
             (first > 140 && bg == 255) || (oneRunBetweenEnds(c1) && oneRunBetweenEnds(c2)))
@@ -262,7 +266,9 @@ void ChooseByCentreProfile(BlankPageWork& work)
         else
             SetPaper(work, false, false);
     } else {
-        SetPaper(work, dark > light, true);
+        // The column shows one level at one end and the other at the other: the paper is the
+        // level most of the page shows, not most of the column (a rule from one edge along it).
+        SetPaper(work, mostlyDark(), true);
     }
     work.NumOfPeak = 2;
 }
