@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include <vector>
+
+#include "imagelib/blankpage/page_marks.h"
 #include "veltro/nidata.h"
 
 // A point (nNum unused, nX/nY its thumbnail position) or a class (point count, start
@@ -16,10 +19,8 @@ constexpr int32_t kInfoListSize = 7001;
 
 struct BlankPageWork {
     // The page.
-    const uint8_t* pSrc = nullptr;
-    uint64_t srcBytes = 0;  // bytes of the page that may be read
-    uint32_t srcStride = 0;  // bytes from one page row to the next
-    int32_t width = 0, height = 0;
+    PageLuma page;
+    int32_t width = 0, height = 0, resolution = 0;
     double user = 0;
     uint8_t backingColour = 0;  // InImage.BackgroundColor: 0 black, 255 white
 
@@ -28,10 +29,12 @@ struct BlankPageWork {
     int32_t MinWidth = 0, Width10mm = 0, Width5mm = 0, nDensityScale = 0;
     int32_t nInfoContrast = 0, nEdgeStep = 0, AreaTH = 0, nMaxNumInfo = 0;
 
-    // The thumbnail: rows of nThumbWidth samples; nThumbHeight may be lowered.
+    // The thumbnail: rows of nThumbWidth samples; nThumbHeight may be lowered. Sample (r, c)
+    // is page pixel (width - 1 - (nThumbWidth - 1 - c) scale, height - 1 - (rows - 1 - r) scale)
+    // with the thumbnail's first height in rows, at every depth.
     uint8_t* pThumb = nullptr;
-    int32_t nThumbWidth = 0, nThumbHeight = 0;
-    int32_t nSampleBytes = 0;  // byte step of a page pixel: 0 (1-bit), 1, 3 or 4
+    int32_t nThumbWidth = 0, nThumbHeight = 0, thumbRows = 0;
+    std::vector<uint8_t> painted;  // 1 where the whitening painted the backing out
 
     // Levels (histogram stage).
     bool IsSaturated = false;

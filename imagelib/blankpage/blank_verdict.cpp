@@ -62,23 +62,13 @@ EdgeLines CountEdgeLines(Sample&& s, int32_t x0, int32_t x1, int32_t y0, int32_t
 // 600 dpi steps as far as at 300 dpi.
 int32_t EdgeGap(const BlankPageWork& work) { return work.scale / 6 > 1 ? work.scale / 6 : 1; }
 
-// A byte of the page (the second of the pixel at (x, y), as the thumbnail's luminance
-// stands for it; for a 1-bit page 255 for a set bit and 0 for a clear one, as its
-// thumbnail reads it), every position clamped into the page.
+// The page's luminance at (x, y), as its thumbnail reads it at every depth (for a 1-bit
+// page 255 for a set bit and 0 for a clear one), every position clamped into the page.
 struct PageSampler {
     const BlankPageWork& work;
     int32_t operator()(int32_t x, int32_t y) const
     {
-        y = Clamp(y, 0, work.height - 1);
-        const uint64_t row = uint64_t(y) * work.srcStride;
-        if (work.nSampleBytes == 0) {
-            x = Clamp(x, 0, int32_t(OneBitWidth(work.srcStride, uint32_t(work.width))) - 1);
-            return work.pSrc[row + uint64_t(x) / 8] & (0x80 >> (x % 8)) ? 255 : 0;
-        }
-        x = Clamp(x, 0, work.width - 1);
-        uint64_t at = row + uint64_t(x) * uint64_t(work.nSampleBytes) + 1;
-        if (at >= work.srcBytes) at = work.srcBytes - 1;
-        return work.pSrc[at];
+        return work.page(Clamp(x, 0, work.width - 1), Clamp(y, 0, work.height - 1));
     }
     int32_t avgV(int32_t x, int32_t y) const
     {
@@ -154,14 +144,14 @@ bool StrokesInBox(const BlankPageWork& work, const PageSampler& s, int32_t x0, i
 // keep the page (most), are judged on the page itself, widened by 2.5 mm each side along
 // the line and across it within the margin: the thumbnail samples one row in `scale`, so a
 // line split by the interior's edge, or its mirror, may leave points on a few rows only.
-bool ClassesHoldMark(const BlankPageWork& work, const Grouping& g, int32_t most = 14, int32_t margin = -1)
+bool ClassesHoldMark(const BlankPageWork& work, const Grouping& g, int32_t most = 14)
 {
     const PageSampler s{work};
     const int32_t grow = work.Width5mm / 2;
     for (int32_t k = 1; k <= g.classes; ++k) {
         const InfoData& cls = work.pClassList[k];
         if (cls.nNum < 2 || cls.nNum > most) continue;
-        PageBox b = BoxOnPage(work, cls, margin, grow);
+        PageBox b = BoxOnPage(work, cls, -1, grow);
         b.x0 = std::max(b.x0 - grow, 0);
         b.x1 = std::min(b.x1 + grow, work.width - 1);
         b.wd = b.x1 - b.x0;
@@ -171,44 +161,21 @@ bool ClassesHoldMark(const BlankPageWork& work, const Grouping& g, int32_t most 
     return false;
 }
 
-// A punched hole: a round class 3.5 to 9 mm across within 40 mm of an edge of the page,
-// filled with the backing: its middle and the points a quarter of its size around the
-// middle all stand clearly apart from the paper around it (a ring or a digit leaves paper
-// there). It is no mark of the page's own, so it keeps no page.
-bool IsPunchHole(const BlankPageWork& work, const PageSampler& s, const InfoData& cls)
+// A punched hole (page_marks.h) filling a class's box keeps no page.
+bool IsPunchHole(const BlankPageWork& work, const InfoData& cls)
 {
     const int32_t sc = work.scale;
-    const int32_t wd = (cls.nMaxX - cls.nMinX + 1) * sc, ht = (cls.nMaxY - cls.nMinY + 1) * sc;
-    const int32_t lo = work.Width5mm * 7 / 10, hi = work.Width5mm * 9 / 5;
-    if (wd < lo || ht < lo || wd > hi || ht > hi || 2 * std::max(wd, ht) > 3 * std::min(wd, ht)) return false;
-    const int32_t cx = (cls.nMinX + cls.nMaxX + 1) * sc / 2, cy = (cls.nMinY + cls.nMaxY + 1) * sc / 2;
-    const int32_t reach = 4 * work.Width10mm;
-    if (cx >= reach && cy >= reach && cx <= work.width - reach && cy <= work.height - reach) return false;
-    // Mean of a 1 mm square.
-    auto patch = [&](int32_t x, int32_t y) {
-        const int32_t r = work.MinWidth / 2;
-        int32_t sum = 0, n = 0;
-        for (int32_t dy = -r; dy <= r; ++dy)
-            for (int32_t dx = -r; dx <= r; ++dx, ++n) sum += s(x + dx, y + dy);
-        return sum / n;
-    };
-    const int32_t paper = (patch(cx - wd, cy) + patch(cx + wd, cy) + patch(cx, cy - ht) + patch(cx, cy + ht)) / 4;
-    const int32_t qx = wd / 4, qy = ht / 4;
-    for (const auto& [x, y] : {std::pair{cx, cy}, {cx - qx, cy}, {cx + qx, cy}, {cx, cy - qy}, {cx, cy + qy}})
-        if (std::abs(patch(x, y) - paper) <= work.nInfoContrast) return false;
-    return true;
+    const Blob b{cls.nMinX * sc, cls.nMinY * sc, (cls.nMaxX + 1) * sc - 1, (cls.nMaxY + 1) * sc - 1, 0};
+    return IsPunchedHole(b, work.page, work.resolution, work.nInfoContrast, false);
 }
 
 int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
 {
     const int32_t numInfo = points.numInfo;
     MDBG(kDebugTrace, "", "", "NumInfo = %ld\t\n", long(numInfo));
-    // A saturated page with few points is judged by its classes like any other: a page
-    // number on clipped-white paper gives fewer points than the allowance.
-    if (work.IsSaturated) {
-        const int32_t allowed = work.user > 30 ? 20 : (work.user > 10 ? 50 : 100);
-        if (numInfo > allowed) return kNotBlank;
-    }
+    // A saturated page is judged by its classes like any other, whatever its count of points:
+    // a page number on clipped-white paper gives fewer points than the allowance, and the
+    // specks of a 1-bit page more, as many as the thumbnail's grid happens to hit.
     if (numInfo <= 14)
         return numInfo && ClassesHoldMark(work, GroupInfoPoints(work, points, numInfo, false)) ? kNotBlank : kBlank;
     if (numInfo > work.nMaxNumInfo) return kNotBlank;
@@ -230,7 +197,7 @@ int32_t FullResolutionRoute(const BlankPageWork& work, InfoPoints& points)
     // Judges one class; `first` for the largest. Every class is held to the page's density
     // scale: a mark beside a larger group (a sheet edge left on the page) is content too.
     auto passes = [&](const InfoData& cls, bool first) {
-        if (IsPunchHole(work, s, cls)) return false;
+        if (IsPunchHole(work, cls)) return false;
         const PageBox b = BoxOnPage(work, cls);
         const int32_t state = StripState(work, s, b);
         const EdgeLines e = CountEdgeLines(s, b.x0, b.x1, b.y0, b.y1, work.nEdgeStep, 240, EdgeGap(work));
@@ -297,19 +264,19 @@ int32_t LevelRoute(const BlankPageWork& work, InfoPoints& points)
     return kBlank;
 }
 
-// A page number or a footer sits as little as a quarter inch from the sheet's edge, within
-// the half inch the points are not taken from. When the page shows nothing else, the band
-// from 4 mm off the thumbnail's sides to the interior is looked at for strokes on the page
-// (a sheet edge, a shadow or a hole there crosses too few edges).
-bool MarginHoldsMark(const BlankPageWork& work, InfoPoints& points)
+// The whitening's painted samples and their neighbours, as page pixels: the backing beside
+// the sheet and the sheet's outline against it hold no mark.
+bool OnPaintedBacking(const BlankPageWork& work, int32_t x, int32_t y)
 {
-    const int32_t edge = 8;  // thumbnail samples
-    if (work.nThumbWidth <= 2 * edge || work.nThumbHeight <= 2 * edge) return false;
-    CollectMarginPoints(work, points, edge);
-    const int32_t stored = std::min(points.numInfo, work.nMaxNumInfo + 1);
-    if (stored < 2) return false;
-    const Grouping g = GroupInfoPoints(work, points, stored, false);
-    return ClassesHoldMark(work, g, stored, edge * work.scale);
+    if (!work.BackingWhitened) return false;
+    const int32_t s = work.scale, w = work.nThumbWidth, rows = work.thumbRows;
+    const int32_t c = w - 1 - (work.width - 1 - x + s / 2) / s, r = rows - 1 - (work.height - 1 - y + s / 2) / s;
+    for (int32_t dy = -2; dy <= 2; ++dy)
+        for (int32_t dx = -2; dx <= 2; ++dx) {
+            const int32_t cc = Clamp(c + dx, 0, w - 1), rr = Clamp(r + dy, 0, rows - 1);
+            if (rr >= work.nThumbHeight || work.painted[size_t(rr) * w + cc]) return true;
+        }
+    return false;
 }
 
 int32_t RouteVerdict(BlankPageWork& work, InfoPoints& points)
@@ -333,5 +300,10 @@ int32_t InformationVerdict(BlankPageWork& work)
     InfoPoints points;
     CollectInfoPoints(work, points);
     const int32_t verdict = RouteVerdict(work, points);
-    return verdict == kBlank && MarginHoldsMark(work, points) ? kNotBlank : verdict;
+    if (verdict != kBlank || work.nThumbWidth <= 0 || work.thumbRows <= 0) return verdict;
+    // The thumbnail samples one pixel in `scale`, and a stroke between its samples leaves no
+    // point: a page it calls blank is looked at whole, on its own pixels.
+    const bool mark = HasMarkBeyondMargin(work.page, work.resolution, MarkContrast(work.user),
+                                          [&](int32_t x, int32_t y) { return OnPaintedBacking(work, x, y); });
+    return mark ? kNotBlank : kBlank;
 }

@@ -120,13 +120,15 @@ void MergeThreePeaks(BlankPageWork& work, const Peak& third)
     work.NumOfPeak = 2;
 }
 
-// Keeps the rows above the band of the spike level that ends the thumbnail.
+// Keeps the rows above the band of the spike level that ends the thumbnail. The band is
+// read down the first column only: when it would take half the rows or more, it is the page
+// (plain paper of one level beside a mark that reaches that column), not a band ending it.
 void TrimSpikeRows(BlankPageWork& work, int32_t spike)
 {
     if (spike == 255) return;
     for (int32_t r = work.nThumbHeight - 1; r >= 0; --r) {
         if (work.pThumb[int64_t(r) * work.nThumbWidth] != spike) {
-            work.nThumbHeight = r - 1;
+            if (r - 1 >= work.nThumbHeight / 2) work.nThumbHeight = r - 1;
             return;
         }
     }
@@ -236,8 +238,16 @@ void ChooseByCentreProfile(BlankPageWork& work)
         endsLight = endsLight && !darkRow(r);
     }
     const int32_t first = work.FirstPeakLevel, bg = work.backingColour;
+    // Whether most of the page shows the dark level: one column read a rule that ran along
+    // it as dark paper, and the paper was painted out.
+    auto mostlyDark = [&] {
+        int64_t darkSamples = 0;
+        for (int64_t j = 0; j < int64_t(w) * h; ++j) darkSamples += work.pThumb[j] < valley;
+        return 2 * darkSamples > int64_t(w) * h;
+    };
     if (work.IsSaturated) {
-        SetPaper(work, dark > light, true);
+        // The paper of a two-level page is the level most of it shows.
+        SetPaper(work, mostlyDark(), true);
     } else if (endsDark) {
         if ((transitions == 2 && light > 20 && crossings == 2) || (first <= 49 && bg == 0) ||
             (first > 140 && bg == 255) || (oneRunBetweenEnds(c1) && oneRunBetweenEnds(c2)))
@@ -245,16 +255,20 @@ void ChooseByCentreProfile(BlankPageWork& work)
         else
             SetPaper(work, true, false);
     } else if (endsLight) {
-        if (transitions == 2 && dark > 20 && crossings == 2)
+        // Dark paper on a light backing holds the column's middle half: a light backing's cast
+        // shadow makes dark rows at both ends of the column, and a tall letter or a rule across
+        // it a run of more than 20.
+        const bool middleDark = centreDark * 2 > h - 2 * (h / 4);
+        if (transitions == 2 && dark > 20 && crossings == 2 && middleDark)
             SetPaper(work, true, true);
         else if (first > 140 && bg == 255)
-            // A light backing's cast shadow makes dark rows at both ends of the column;
-            // dark paper holds the column's middle half.
-            SetPaper(work, (dark > 19 || dark >= light) && centreDark * 2 > h - 2 * (h / 4), true);
+            SetPaper(work, (dark > 19 || dark >= light) && middleDark, true);
         else
             SetPaper(work, false, false);
     } else {
-        SetPaper(work, dark > light, true);
+        // The column shows one level at one end and the other at the other: the paper is the
+        // level most of the page shows, not most of the column (a rule from one edge along it).
+        SetPaper(work, mostlyDark(), true);
     }
     work.NumOfPeak = 2;
 }
@@ -314,8 +328,17 @@ int32_t HistogramLevels(BlankPageWork& work)
     }
     MDBG(kDebugTrace, "", "", "Peak = %ld\t\n", long(work.NumOfPeak));
     work.TonePeaks = TonePeaks(peaks);
-    if (work.NumOfPeak >= 3) work.MainPeak = MainPeakAsPaper(work, h, peaks);
-    if (work.NumOfPeak == 2) {
+    // Paper of one exact level, flattened as a spike, outnumbers every peak: the peaks are
+    // its marks.
+    int32_t mostPeak = 0;
+    for (const Peak& p : peaks) mostPeak = std::max(mostPeak, p.num);
+    const bool spikePaper = spike != 255 && raw[spike] > mostPeak;
+    if (work.NumOfPeak >= 3 && !spikePaper) work.MainPeak = MainPeakAsPaper(work, h, peaks);
+    if (spikePaper) {
+        // It is the paper, with one, two or more peaks of marks on it: no backing to paint
+        // out with everything but one kind of mark.
+        work.PaperLevel = spike;
+    } else if (work.NumOfPeak == 2) {
         ChooseByCentreProfile(work);
     } else if (spike != 255 && work.NumOfPeak == 1 && std::abs(work.FirstPeakLevel - spike) > 20) {
         work.BackLevel = spike;

@@ -8,7 +8,7 @@
 
 #include "imagelib/blankpage/blank_page.h"
 #include "imagelib/blankpage/blank_page_work.h"
-#include "imagelib/helpers/image_sampling.h"
+#include "imagelib/helpers/sampling_grid.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/call_scope.h"
 #include "imagelib/services/logger.h"
@@ -75,41 +75,23 @@ void SetParameters(BlankPageWork& work, int32_t resolution, const NIDATA& ni)
          VeltroSourceName(__FILE__), __LINE__, work.AreaTH, work.scale, work.new_width1, work.new_height1);
 }
 
-// The thumbnail, one sample every `scale` pixels; 0 when memory ran out, -4000 for a
-// colour layout the page's scan mode does not give.
-int32_t MakeThumbnail(BlankPageWork& work, int32_t bytesPerLine, uint8_t mode, const NIDATA& ni)
+// The thumbnail, one sample every `scale` pixels on the grid anchored at the page's bottom
+// right, the same grid at every depth (a 1-bit page's was anchored at the top left and cut
+// to a multiple of 8 pixels, so its turns and its 8-bit twin were sampled elsewhere).
+// 0 when memory ran out.
+int32_t MakeThumbnail(BlankPageWork& work)
 {
-    uint8_t* thumb = nullptr;
-    uint64_t tw = 0, th = 0;
-    int32_t made = 0;
-    const uint64_t pixels = uint64_t(work.width) * uint64_t(work.height);
-    if (mode == 1) {
-        const uint32_t stride = OneBitStride(uint32_t(bytesPerLine), uint32_t(work.width));
-        made = BWImageToByteMask(work.pSrc, &thumb, OneBitWidth(stride, uint32_t(work.width)), uint64_t(work.height),
-                                 stride, &tw, &th, work.scale);
-        work.nSampleBytes = 0;
-        work.srcStride = stride;
-        work.srcBytes = uint64_t(stride) * uint64_t(work.height);
-    } else if (mode == 8) {
-        made = SubsampleGray(work.pSrc, uint64_t(work.height), uint64_t(work.width), &thumb, &th, &tw, work.scale);
-        work.nSampleBytes = 1;
-        work.srcStride = uint32_t(work.width);
-        work.srcBytes = pixels;
-    } else {
-        const uint8_t layout = ni.InImage.ScanMode;
-        const bool matches = (mode == 24 && layout == kModeRGB) ||
-                             (mode == 32 && (layout == kModeRGBPad || layout == kModePadRGB));
-        if (!matches) return SS_UNKNOWNFAIL;
-        made = ColorImageToLuma(work.pSrc, &thumb, uint64_t(work.width), uint64_t(work.height), &tw, &th, work.scale,
-                                &ni);
-        work.nSampleBytes = mode == 24 ? 3 : 4;
-        work.srcStride = uint32_t(work.width) * uint32_t(work.nSampleBytes);
-        work.srcBytes = pixels * uint64_t(work.nSampleBytes);
-    }
-    if (made != 1) return made < 0 ? SS_UNKNOWNFAIL : SS_LOWMEMORY;
+    const PageLuma& page = work.page;
+    const uint64_t s = uint64_t(work.scale), tw = uint64_t(page.width) / s, th = uint64_t(page.height) / s;
+    auto* thumb = static_cast<uint8_t*>(AllocateMemory(nullptr, std::max<uint64_t>(tw * th, 1), kAllocZeroFill));
+    if (!thumb) return 0;
+    ForEachBottomRight(uint64_t(page.width), uint64_t(page.height), s, s,
+                       [&](uint64_t i, uint64_t j, uint64_t line, uint64_t pixel) {
+                           thumb[i * tw + j] = uint8_t(page(int32_t(pixel), int32_t(line)));
+                       });
     work.pThumb = thumb;
     work.nThumbWidth = int32_t(tw);
-    work.nThumbHeight = int32_t(th);
+    work.nThumbHeight = work.thumbRows = int32_t(th);
     MDBG_IMG(0, thumb, int32_t(tw), int32_t(th), int32_t(tw), 2, 50, 50, "blank_scale.tif");
     return 1;
 }
@@ -149,8 +131,7 @@ int32_t WhitenAroundMainPeak(BlankPageWork& work)
 
 }  // namespace
 
-int32_t HistogramBlankTest(const uint8_t* pSrc, int32_t BytesPerLine, int32_t width, int32_t height,
-                           int32_t resolution, uint8_t mode, double user, const NIDATA* pNi)
+int32_t HistogramBlankTest(const PageLuma& page, int32_t resolution, double user, const NIDATA* pNi)
 {
     Owned<InfoData> points(static_cast<InfoData*>(AllocateMemory(nullptr, sizeof(InfoData) * kInfoListSize,
                                                                  kAllocZeroFill)));
@@ -158,20 +139,20 @@ int32_t HistogramBlankTest(const uint8_t* pSrc, int32_t BytesPerLine, int32_t wi
                                                                   kAllocZeroFill)));
     if (!points || !classes) return SS_LOWMEMORY;
     MDBG(1, "", "", "[%s:%d] %s in , resolution= %d, width= %d, height= %d\n", VeltroSourceName(__FILE__), __LINE__,
-         "5", resolution, width, height);
+         "5", resolution, page.width, page.height);
     MDBG(kDebugTrace, "", "", "Blackground Color=%ld \n", long(pNi->InImage.BackgroundColor));
 
     BlankPageWork work;
-    work.pSrc = pSrc;
-    work.width = width;
-    work.height = height;
+    work.page = page;
+    work.width = page.width;
+    work.height = page.height;
+    work.resolution = resolution;
     work.user = user;
     work.backingColour = pNi->InImage.BackgroundColor;
     work.pInfoList = points.get();
     work.pClassList = classes.get();
     SetParameters(work, resolution, *pNi);
-    const int32_t made = MakeThumbnail(work, BytesPerLine, mode, *pNi);
-    if (made != 1) return made;
+    if (!MakeThumbnail(work)) return SS_LOWMEMORY;
     Owned<uint8_t> thumb(work.pThumb);
     try {
         int32_t step = HistogramLevels(work);

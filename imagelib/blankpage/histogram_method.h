@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "imagelib/blankpage/page_marks.h"
 #include "veltro/nidata.h"
 
 // Returns 1 blank, 0 not blank, -4000 no usable histogram or thumbnail, -4001 memory.
-int32_t HistogramBlankTest(const uint8_t* pSrc, int32_t BytesPerLine, int32_t width, int32_t height,
-                           int32_t resolution, uint8_t mode, double user, const NIDATA* pNi);
+int32_t HistogramBlankTest(const PageLuma& page, int32_t resolution, double user, const NIDATA* pNi);

@@ -119,15 +119,6 @@ void CollectInfoPoints(const BlankPageWork& work, InfoPoints& points)
     MDBG_IMG(0, points.map.data(), w, h, w, 2, 200, 200, "blank_Info.tif");
 }
 
-void CollectMarginPoints(const BlankPageWork& work, InfoPoints& points, int32_t edge)
-{
-    const int32_t w = work.nThumbWidth, h = work.nThumbHeight;
-    points.numInfo = 0;
-    for (int32_t r = edge; r < h - edge; ++r)
-        for (int32_t c = edge; c < w - edge; ++c)
-            if (!IsInterior(r, c, w, h)) TestSample(work, points, int64_t(r) * w + c, r, c, work.IsSaturated);
-}
-
 void CollectLevelPoints(const BlankPageWork& work, InfoPoints& points)
 {
     const int32_t w = work.nThumbWidth, h = work.nThumbHeight;

@@ -24,12 +24,6 @@ struct InfoPoints {
 // one clean peak.
 void CollectInfoPoints(const BlankPageWork& work, InfoPoints& points);
 
-// The points of the band between `edge` samples from the thumbnail's sides and the
-// interior, tested as the interior's are (both ways on a saturated page, as a 1-bit one
-// is), written into the list from its start (`numInfo` counts them). The map must be the
-// thumbnail's size.
-void CollectMarginPoints(const BlankPageWork& work, InfoPoints& points, int32_t edge);
-
 // For a dark thumbnail (histogram maximum at 59 or below): the level image and its
 // points, written into the list from its start.
 void CollectLevelPoints(const BlankPageWork& work, InfoPoints& points);

@@ -43,7 +43,24 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-// *pDes is neither read nor written.
+// *pDes is neither read nor written. A page is blank when it holds no mark that counts,
+// the same at every turn and mirror, depth (1, 8, 24 or 32 bits) and resolution:
+// - Marks wholly within 4 mm of an edge of the image do not count (the backing's rim, a sheet
+//   edge's shadow, a punched hole there); a mark counts by its part past those 4 mm.
+// - Nor do marks smaller than 1.5 mm across (specks, dust); marks less than about 1 mm
+//   apart are one mark (a halftone's dots, a dotted rule). Nor does a round hole 3.5 to 9 mm
+//   across, filled with the backing, within 40 mm of an edge (a punched hole).
+// - OutImage.RefBlankSize 0 (the histogram method): a mark counts when it is darker than the
+//   paper around it by more than 65 - BlankThreshold / 2 levels of luminance (the threshold
+//   0 to 100, the sensitivity; 60 levels at 10). The scanner's backing beside the sheet does
+//   not count: what the method paints out as backing, a dark region that meets an edge of
+//   the image along 2.5 mm or more, and a dark ring around the page that fades outward over
+//   a millimetre or more (the shadow a sheet casts on a light backing).
+// - RefBlankSize not 0 (the code-size method): the page is blank when the Group 4 code of its
+//   marks that count, one bit a pixel and dark below luminance 128, comes to fewer than
+//   RefBlankSize bytes with the 187 of a TIFF file; a page with no such mark codes to one bit
+//   a row, (Line + 24) / 8 + 187 bytes. Pages under 200 x 100 pixels are judged instead by
+//   their share of dark pixels against 2 x BlankThreshold percent, margin and specks too.
 int64_t BlankPageDetection(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int64_t* pStatus);
 // pDes may be NULL, and so may *pDes: no rendering. Else *pDes is the caller's buffer of
 // Line x BytesPerLine bytes at least (and of the rendering asked for), or pSrc where the

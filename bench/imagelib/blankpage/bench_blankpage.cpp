@@ -96,6 +96,40 @@ void CodeSizeCount(benchmark::State& state)
 }
 BENCHMARK(CodeSizeCount)->Unit(benchmark::kMillisecond);
 
+// A blank A4 page (paper 235 with a little noise, a few specks) through both methods of
+// blank_page2, at 8 and 24 bits: every such page is read whole for marks.
+std::vector<uint8_t> BlankPage(int channels)
+{
+    std::vector<uint8_t> px(size_t(kWidth) * kHeight * size_t(channels));
+    uint32_t noise = 7;
+    for (uint8_t& p : px) {
+        noise = noise * 1103515245u + 12345u;
+        p = uint8_t(233 + (noise >> 16) % 5);
+    }
+    for (int i = 0; i < 20; ++i)
+        for (int c = 0; c < channels; ++c) px[(size_t(300 + i * 150) * kWidth + 400 + i * 90) * channels + c] = 40;
+    return px;
+}
+
+void BlankPageBothMethods(benchmark::State& state)
+{
+    const int bits = int(state.range(0));
+    static const std::vector<uint8_t> gray = BlankPage(1), rgb = BlankPage(3);
+    NIDATA ni{};
+    ni.InImage.XRes = ni.InImage.YRes = 300;
+    ni.InImage.ScanMode = bits == 8 ? kModeGray : kModeRGB;
+    ni.InImage.BackgroundColor = 255;
+    ni.OutImage.RefBlankSize = uint32_t(state.range(1));
+    int32_t r = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r = blank_page2((bits == 8 ? gray : rgb).data(), 0, kWidth, kHeight, 300,
+                                                 uint8_t(bits), 10, 1.0, &ni));
+    state.counters["blank"] = r;
+}
+// {bits, reference}: 0 the histogram method; 1000 the code-size method (a blank page's
+// code is 628 bytes).
+BENCHMARK(BlankPageBothMethods)->Args({8, 0})->Args({24, 0})->Args({8, 1000})->Args({24, 1000})->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

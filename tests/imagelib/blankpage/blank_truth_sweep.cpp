@@ -1,0 +1,76 @@
+// Runs any number of blank-page truth cases (truth_case.h) and prints each failing case
+// with its seed; PELVOX_BLANK_CASE=SEED veltro_blank_truth_tests runs one again.
+//   blank_truth_sweep [--seed N] [--cases N] [--jobs N] [--quiet]
+// Without --seed the sample's seed is drawn and printed. Exits 1 when a case failed.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/imagelib/blankpage/truth_case.h"
+
+namespace {
+
+// Cases index, index + jobs, ... of the sample; returns the failed count.
+int RunShare(uint64_t seed, uint64_t cases, int jobs, int share, bool quiet)
+{
+    int failed = 0;
+    for (uint64_t i = uint64_t(share); i < cases; i += uint64_t(jobs)) {
+        const uint64_t caseSeed = blank_truth::CaseSeed(seed, i);
+        const blank_truth::CaseResult r = blank_truth::RunCase(caseSeed);
+        if (r.failures.empty()) continue;
+        ++failed;
+        std::string text = "FAIL case " + std::to_string(i) + " seed " + std::to_string(caseSeed) + ": " + r.page + "\n";
+        for (size_t k = 0; k < r.failures.size() && (!quiet || k < 3); ++k) text += "  " + r.failures[k] + "\n";
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    return failed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    uint64_t seed = std::random_device{}(), cases = 1000;
+    int jobs = 1;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--seed") && more)
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--cases") && more)
+            cases = std::strtoull(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--jobs") && more)
+            jobs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--quiet"))
+            quiet = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--seed N] [--cases N] [--jobs N] [--quiet]\n", argv[0]);
+            return 2;
+        }
+    }
+    std::printf("blank-page truth sweep: --seed %llu --cases %llu\n", (unsigned long long)seed,
+                (unsigned long long)cases);
+    std::fflush(stdout);
+    std::vector<pid_t> children;
+    for (int share = 1; share < jobs; ++share) {
+        const pid_t pid = fork();
+        if (pid == 0) std::_Exit(RunShare(seed, cases, jobs, share, quiet) ? 1 : 0);
+        children.push_back(pid);
+    }
+    bool failed = RunShare(seed, cases, jobs, 0, quiet) > 0;
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    std::printf("%llu cases from seed %llu: %s\n", (unsigned long long)cases, (unsigned long long)seed,
+                failed ? "some failed (FAIL lines above)" : "none failed");
+    return failed ? 1 : 0;
+}
