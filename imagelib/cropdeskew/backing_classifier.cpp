@@ -33,8 +33,13 @@ CdcBackingClassifier::CdcBackingClassifier(const CdcOutputFrame& f, bool linePai
 
 bool CdcBackingClassifier::byRegion(int32_t sx, int32_t sy) const
 {
-    const int64_t row = (int64_t(sy + s_.T) * qy_) >> 12, column = (int64_t(qx_) * sx) >> 12;
-    if (row < 0 || row >= roiRows_ || column >= info_.nROIWidthStep) return false;
+    int64_t row = (int64_t(sy + s_.T) * qy_) >> 12, column = (int64_t(qx_) * sx) >> 12;
+    const int64_t columns = std::min(info_.SampleWidth, info_.nROIWidthStep);
+    if (row < 0 || row > roiRows_ || column > columns) return false;
+    // The source's last rows and columns, past the sample's last whole pixel, are the
+    // map's last: a sheet running to the image's side is not painted over there.
+    row = std::min<int64_t>(row, roiRows_ - 1), column = std::min<int64_t>(column, columns - 1);
+    if (row < 0 || column < 0) return false;
     return roi_[row * info_.nROIWidthStep + column] != 0;
 }
 

@@ -25,6 +25,7 @@ public:
     }
 
     bool edges() const { return p_.edge != nullptr; }
+    int32_t reach() const { return reach_; }
     bool inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < p_.width && y < p_.height; }
     bool hit(int32_t x, int32_t y) const
     {
@@ -57,6 +58,32 @@ private:
     int32_t reach_;
 };
 
+// Row (or column) offset of a line under tan (x4096, rounded) k pixels along it.
+int64_t Shift(int64_t s, int64_t k)
+{
+    return k >= 0 ? (k * s + 2048) >> 12 : -((-k * s + 2048) >> 12);
+}
+
+// Whether a pixel lies beyond one of the found borders (where the backing may be).
+class BeyondBorders {
+public:
+    explicit BeyondBorders(const RoiBorders* b) : b_(b && b->found && b->x && b->y ? b : nullptr)
+    {
+        if (b_) s_ = int64_t(b_->tan * 4096 + 0.5);
+    }
+    bool operator()(int32_t x, int32_t y) const
+    {
+        if (!b_) return true;
+        const int32_t *f = b_->found, *bx = b_->x, *by = b_->y;
+        return (f[0] && y < by[0] + Shift(s_, x - bx[0])) || (f[1] && x < bx[1] - Shift(s_, y - by[1])) ||
+               (f[2] && x > bx[2] - Shift(s_, y - by[2])) || (f[3] && y > by[3] + Shift(s_, x - bx[3]));
+    }
+
+private:
+    const RoiBorders* b_;
+    int64_t s_ = 0;
+};
+
 // One line across a border, counted from the image side (t = 0) inwards: (x0, y0) is its
 // pixel at t = 0 and (dx, dy) the step inwards.
 struct CrossLine {
@@ -67,17 +94,21 @@ struct CrossLine {
 
 // Fills the line from the image side up to the border at t = border; with an edge map the
 // border first moves out past pixels touching an edge, and the fill then goes on inwards
-// up to the first pixel touching one.
+// up to the first pixel touching one, by no more than the reach: a border a little out
+// from the edge leaves no backing, and content as dark as the backing running from the
+// edge inwards is not followed. A border at the image's side leaves the line as it is:
+// the sheet runs to the side there, with no backing to reach.
 void FillAcross(const RoiPixels& px, const CrossLine& l, int64_t border)
 {
     int32_t t = int32_t(std::clamp<int64_t>(border, 0, l.n));
+    if (t == 0) return;
     bool inwards = px.edges();
     while (inwards && t < l.n && px.touches(l.x(t), l.y(t), l.dx, l.dy)) {
         if (--t < 0) t = 0, inwards = false;  // edges all the way out: no document side to reach
     }
     for (int32_t u = 0; u < t; ++u) px.mask(l.x(u), l.y(u)) = px.fill();
     if (!inwards) return;
-    for (int32_t u = t; u < l.n; ++u) {
+    for (int32_t u = t; u < std::min(l.n, t + px.reach()); ++u) {
         if (px.filled(l.x(u), l.y(u))) continue;
         px.mask(l.x(u), l.y(u)) = px.fill();
         if (px.touches(l.x(u), l.y(u), l.dx, l.dy)) break;
@@ -99,8 +130,7 @@ int cdcSetROIBorders(int32_t edgeMask, uint8_t fill, const RoiPlanes& p, double 
     } else {
         const RoiPixels px(p, edgeMask, fill, ratio);
         const int64_t s = int64_t(tan * 4096 + 0.5);
-        // Row (or column) offset of the skewed line k pixels along it.
-        auto shift = [s](int64_t k) { return k >= 0 ? (k * s + 2048) >> 12 : -((-k * s + 2048) >> 12); };
+        auto shift = [s](int64_t k) { return Shift(s, k); };
         const int32_t W = p.width, H = p.height;
         if (found[0])
             for (int32_t x = 0; x < W; ++x) FillAcross(px, {x, 0, 0, 1, H}, borderY[0] + shift(x - borderX[0]));
@@ -121,7 +151,7 @@ namespace {
 
 // Grows the filled region from every filled pixel over neighbours clear of edges, depth
 // first with a bounded stack (pixels beyond it are filled but not grown from).
-void Grow(const RoiPixels& px, int32_t W, int32_t H, int32_t* stack, int64_t room)
+void Grow(const RoiPixels& px, const BeyondBorders& beyond, int32_t W, int32_t H, int32_t* stack, int64_t room)
 {
     static constexpr int32_t kStep[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (int32_t y0 = 0; y0 < H; ++y0)
@@ -134,7 +164,7 @@ void Grow(const RoiPixels& px, int32_t W, int32_t H, int32_t* stack, int64_t roo
                 bool moved = false;
                 for (const auto& d : kStep) {
                     const int32_t nx = x + d[0], ny = y + d[1];
-                    if (!px.inside(nx, ny) || px.filled(nx, ny) || !px.clear(nx, ny)) continue;
+                    if (!px.inside(nx, ny) || px.filled(nx, ny) || !px.clear(nx, ny) || !beyond(nx, ny)) continue;
                     px.mask(nx, ny) = px.fill();
                     if (n < room) stack[n++] = ny * W + nx;
                     moved = true;
@@ -165,7 +195,8 @@ void FillShadow(const RoiPixels& px, const uint8_t* lum, int32_t lumStride, int3
 }  // namespace
 
 int cdcFillROIBorders(int32_t edgeMask, uint8_t fill, const uint8_t* lum, int32_t lumStride, const RoiPlanes& p,
-                      double ratio, int32_t shadowFilling, int32_t lumLimit, const int32_t margins[4])
+                      double ratio, int32_t shadowFilling, int32_t lumLimit, const int32_t margins[4],
+                      const RoiBorders* borders)
 {
     CDC_LOG(kCdcLogCall, "[%s:%d] %s In\n");
     auto out = [](int result) {
@@ -185,7 +216,7 @@ int cdcFillROIBorders(int32_t edgeMask, uint8_t fill, const uint8_t* lum, int32_
         CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! - Memory allocated. AllocatedSize=%u\n", unsigned(room * 4));
         return out(kCdcNoMemory);
     }
-    Grow(px, W, H, stack.p, room);
+    Grow(px, BeyondBorders(borders), W, H, stack.p, room);
 
     const bool anyShadow = margins && std::any_of(margins, margins + 4, [](int32_t m) { return m < 0; });
     if (!shadowFilling || lumLimit <= 23 || !lum || lumStride <= 0 || !anyShadow) return out(kCdcOk);

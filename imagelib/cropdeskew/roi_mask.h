@@ -24,9 +24,21 @@ struct RoiPlanes {
 int cdcSetROIBorders(int32_t edgeMask, uint8_t fill, const RoiPlanes& p, double tan, double ratio,
                      const int32_t* found, const int32_t* borderX, const int32_t* borderY);
 
-// Grows the marked region over pixels clear of edges; then, with shadow filling on and a
+// The found borders the backing lies beyond (found, x and y in the order top, left,
+// right, bottom; tan: tangent of -angle).
+struct RoiBorders {
+    const int32_t* found;
+    const int32_t* x;
+    const int32_t* y;
+    double tan;
+};
+
+// Grows the marked region over pixels clear of edges; with `borders`, only over pixels
+// beyond one of them: content inside the sheet as dark as the backing and touching its
+// edge is not the backing. Then, with shadow filling on and a
 // luminance limit above 23, a negative margin (top, left, right, bottom) extends it over
 // dark pixels into the document by at most -margin - 1 pixels. Results: 1 (also without
 // an edge map: nothing to grow against); 2 nothing done; -9 memory.
 int cdcFillROIBorders(int32_t edgeMask, uint8_t fill, const uint8_t* lum, int32_t lumStride, const RoiPlanes& p,
-                      double ratio, int32_t shadowFilling, int32_t lumLimit, const int32_t margins[4]);
+                      double ratio, int32_t shadowFilling, int32_t lumLimit, const int32_t margins[4],
+                      const RoiBorders* borders = nullptr);

@@ -449,8 +449,9 @@ private:
         int rc = cdcSetROIBorders(0xF0, 0, p, tan_, 0.02, found_, bx, by);
         if (rc == 1) {
             const int32_t margins[4] = {mT, 0, 0, mB};
+            const RoiBorders borders{found_, bx, by, tan_};
             rc = cdcFillROIBorders(0xF0, 0, in_.pSmpImageLum, in_.nSmpWidthStep, p, 0.02, 1, s_.backgroundVal + 9,
-                                   margins);
+                                   margins, &borders);
         } else if (rc == 2) {
             CDC_LOG(kCdcLogError, "[%s:%d] %s Warning!! - Reset warning. Continue...\n");
             rc = kCdcOk;

@@ -83,6 +83,54 @@ TEST(RoiMask, WithoutAnEdgeMapOnlyBeyondTheBorderLines)
     EXPECT_EQ(m.at(150, 50), kKeep);
 }
 
+// A band as dark as the backing runs from a sheet's edge inwards, so no edge parts it from
+// the backing there; or the sheet runs to the image's side. Either way nothing further
+// inside the border lines than the edge's reach (0.02 in) is backing, and nothing at all
+// along a side the sheet runs to: the band stays the document's, at each side.
+TEST(RoiMask, ContentRunningToTheSheetsEdgeIsNotTakenForBacking)
+{
+    constexpr int kSize = 300, kNear = 50, kFar = kSize - 1 - kNear;
+    for (int side = 0; side < 4; ++side)
+        for (const bool atImageSide : {false, true}) {
+            Mask m(kSize, kSize);
+            // Drawn as for the top (u along the side, v inwards), then turned onto the side.
+            auto mark = [&](int u, int v) {
+                const int w = kSize - 1;
+                side == 0 ? m.f.mark(u, v) : side == 1 ? m.f.mark(v, u) : side == 2 ? m.f.mark(w - v, u) : m.f.mark(u, w - v);
+            };
+            const int edge = atImageSide ? 0 : kNear;
+            for (int u = kNear; u <= kFar; ++u) {
+                if (!atImageSide && (u <= 140 || u >= 160)) mark(u, edge);  // the band's gap in the edge
+                mark(u, kFar);
+            }
+            for (int v = edge; v <= kFar; ++v) mark(kNear, v), mark(kFar, v);
+            for (int v = edge + 1; v <= 200; ++v) mark(140, v), mark(160, v);  // the band's sides
+            for (int u = 140; u <= 160; ++u) mark(u, 200);
+            int32_t bx[4] = {150, kNear, kFar, 150}, by[4] = {kNear, 150, 150, kFar};
+            if (side == 0) by[0] = edge;
+            if (side == 1) bx[1] = edge;
+            if (side == 2) bx[2] = kSize - 1 - edge;
+            if (side == 3) by[3] = kSize - 1 - edge;
+            ASSERT_EQ(m.set(bx, by), 1);
+            const int32_t none[4] = {0, 0, 0, 0};
+            const RoiBorders borders{m.found, bx, by, 0.0};
+            ASSERT_EQ(cdcFillROIBorders(0xF0, kFill, m.f.lum.data(), kSize, m.planes, 0.02, 1, 0, none, &borders), 1);
+            // At the image's side, not even the reach.
+            int in[4] = {2, 2, 2, 2};
+            if (atImageSide) in[side] = -1;
+            int insideFilled = 0, outsideKept = 0;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    const bool inside = x > bx[1] + in[1] && x < bx[2] - in[2] && y > by[0] + in[0] && y < by[3] - in[3];
+                    const bool outside = x < bx[1] - 1 || x > bx[2] + 1 || y < by[0] - 1 || y > by[3] + 1;
+                    insideFilled += inside && m.at(x, y) == kFill;
+                    outsideKept += outside && m.at(x, y) != kFill;
+                }
+            EXPECT_EQ(insideFilled, 0) << "side " << side << (atImageSide ? " at the image's side" : "");
+            EXPECT_EQ(outsideKept, 0) << "side " << side << (atImageSide ? " at the image's side" : "");
+        }
+}
+
 // A five-row shadow below the top border: the dark pixels below the marked area take the
 // fill for four rows at most; the left and right margins carry it sideways the same way.
 TEST(RoiMask, ShadowBandFilledForAtMostWidthLessOne)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 
@@ -167,6 +168,57 @@ TEST_F(CropTruthTurnedAtBorders, TheEdgesTheImageShowsGiveTheAngle)
                                           << "\n  case: " << Describe(s);
             }
         }
+}
+
+// Switching the backing paints only the backing: it keeps every content pixel the plain
+// crop keeps. A band as dark as the backing a few pixels inside the sheet's right edge and
+// running from its top edge was painted over from the backing above it (no edge parts
+// them), or from the bottom when the sheet ran past it; and the source's last rows past
+// the sample's last whole row were painted as backing.
+class CropTruthSwitchedBacking : public LibraryStateTest {};
+
+TEST_F(CropTruthSwitchedBacking, KeepsTheContentThePlainCropKeeps)
+{
+    // The first case from the sample's seed at 300 or 600 dpi on a dark backing, upright.
+    uint64_t seed = SampleSeed();
+    for (;; ++seed) {
+        const CaseSpec s = DrawCase(seed);
+        if ((s.dpi == 300 || s.dpi == 600) && s.backing[0] < 100 && s.sheetWidth > s.dpi && s.sheetHeight > s.dpi)
+            break;
+    }
+    CaseSpec base = DrawCase(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " placed anew (PELVOX_CROP_TRUTH_SEED=" +
+                 std::to_string(SampleSeed()) + " runs this sample again)");
+    base.skew = 0;
+    ContentItem band;
+    band.kind = ContentItem::kDarkBox, band.level = int(base.levels.size());
+    base.levels.push_back({uint8_t(base.backing[0] + 28), uint8_t(base.backing[1] + 28), uint8_t(base.backing[2] + 28)});
+    band.u0 = base.sheetWidth - base.dpi / 10 - base.dpi / 9, band.u1 = base.sheetWidth - base.dpi / 10;
+    band.v0 = 0, band.v1 = base.sheetHeight;
+    base.items.push_back(band);
+    const int in = base.dpi / 4, past = -base.dpi / 5, step = base.dpi / 100;
+    // Inside; past the bottom; past the right: each with the image's height one row short
+    // of a whole sample row.
+    const std::array<int, 4> placements[] = {{in, in, in, in}, {in, in, in, past}, {in, in, past, in}};
+    for (const std::array<int, 4>& gap : placements) {
+        CaseSpec s = base;
+        s.gap = gap;
+        PlaceSheet(s);
+        while (s.height % step != step - 1) ++s.gap[kBottom], PlaceSheet(s);
+        const CasePages pages(s);
+        auto lost = [&](Road road) {
+            std::map<std::string, int64_t> bySide;
+            for (const auto& side : RunRoad(road, Engine::kPlain, pages, folder.path()).sides)
+                for (const Finding& f : side.second.verdict.findings)
+                    if (f.kind == Kind::kContentLost) bySide[side.first] += f.amount;
+            return bySide;
+        };
+        const std::map<std::string, int64_t> plain = lost(Road::kDeskewCrop);
+        for (const auto& [side, amount] : lost(Road::kSwitchBackground)) {
+            const auto p = plain.find(side);
+            EXPECT_LE(amount, p == plain.end() ? 0 : p->second) << side << "\n  case: " << Describe(s);
+        }
+    }
 }
 
 class CropTruthSample : public LibraryStateTest, public ::testing::WithParamInterface<Road> {};
