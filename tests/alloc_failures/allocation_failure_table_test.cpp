@@ -10,9 +10,9 @@
 // after the open made again) scans the rest of the feeder whole; and after sane_exit no
 // thread is left and LeakSanitizer finds no memory lost.
 //
-// The open fails every call; jobs, which make many more, their first and last calls and a
-// sample between drawn from the run's seed (tests/sampling/run_seed.h), which each failure
-// names. PELVOX_ALLOC_FAILURES=all fails every call of every shape;
+// The open fails every call; jobs, which make many more, their first and last calls and
+// some between, picked at random each run (tests/sampling/run_seed.h; a failure names the
+// seed). PELVOX_ALLOC_FAILURES=all fails every call of every shape;
 // PELVOX_ALLOC_FAILURES=N only the Nth, and PELVOX_ALLOC_FAILURES=OBJECT+0xOFFSET[:K] (as a
 // failed run names its place) the first (Kth) one asked for there, to follow up one failed
 // run.
@@ -42,7 +42,7 @@ namespace alloc_failures {
 namespace {
 
 constexpr uint64_t kEnds = 3;      // a sampled shape fails the first and last this many,
-                                   // and its sample between, drawn from the run's seed
+                                   // and some between, picked at random each run
 constexpr int kBoundSeconds = 180;  // a run still going then has hung
 
 // The Kth call at a place named OBJECT+0xOFFSET[:K], or none.

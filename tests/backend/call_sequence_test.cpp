@@ -5,7 +5,7 @@
 // the one a fresh process scans. Calls on a handle that is not the open one are refused.
 //
 // Each number starts its own random sequence; a run's numbers follow one another from a
-// first one drawn from the run's seed (tests/sampling/run_seed.h).
+// random first one (tests/sampling/run_seed.h).
 // PELVOX_CALL_SEQUENCES=N runs N sequences instead of the few of a run in CI;
 // PELVOX_CALL_SEQUENCE_NUMBER=S runs only the sequence numbered S, to follow up one that
 // failed.

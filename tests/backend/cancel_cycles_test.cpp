@@ -4,7 +4,7 @@
 // to the same side of the first job on the handle, and each cycle joins every thread its
 // jobs started and leaves the process's file descriptors as they were.
 // PELVOX_CANCEL_CYCLES sets the number of cycles a shape runs (a long local run takes 500);
-// the moments are drawn from the run's seed (tests/sampling/run_seed.h).
+// the moments are random, another set each run (tests/sampling/run_seed.h).
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -422,7 +422,7 @@ TEST_F(Extremes, EachFieldAloneOnAGoodRecord)
     RecordProperty("not laid", int(notLaid));
 }
 
-// Two to four fields set to hostile values at once, drawn from the run's seed: a failing
+// Two to four fields set to hostile values at once, picked at random each run: a failing
 // record comes back with the seed the failure names.
 TEST_F(Extremes, SeededMixesOfFields)
 {
@@ -461,7 +461,7 @@ std::vector<int64_t> PairValuesOf(const RecordField& f)
 class SubjectExtremes : public Extremes, public ::testing::WithParamInterface<const Subject*> {};
 
 // Every pair of the fields that size blocks on the subject's good record: draws of each
-// pair's values from the run's seed.
+// pair's values picked at random each run.
 TEST_P(SubjectExtremes, SizingFieldsInPairs)
 {
     const Subject& s = *GetParam();
@@ -506,8 +506,8 @@ TEST_P(SubjectExtremes, WideStripsAtLowResolutions)
 INSTANTIATE_TEST_SUITE_P(Subjects, SubjectExtremes, ::testing::ValuesIn(TableSubjects()),
                          [](const ::testing::TestParamInfo<const Subject*>& info) { return std::string(info.param->name); });
 
-// Pairs of any two fields, sizing or not, at their extremes: a sample drawn from the
-// run's seed.
+// Pairs of any two fields, sizing or not, at their extremes: some pairs, picked at random
+// each run.
 TEST_F(Extremes, SeededPairsOfAnyFields)
 {
     const std::vector<const RecordField*> varied = FieldsWhere([](const RecordField& f) { return f.kind != RecordField::kPointer; });

@@ -1,8 +1,7 @@
-// The seed of the samples a test program draws. A table that runs a drawn share of a
-// dimension's values (resolutions, offsets, strip heights, cancel moments, failure points,
-// generated pages) draws it from a seed that is new each run, so that no value is out of
-// every run's reach. Every failure of a program that drew from it is followed by the
-// seed's note, and PELVOX_TEST_SEED=N runs the same samples again.
+// One random seed per test program run, for tables that try only some of their values
+// each time (resolutions, offsets, strip heights, cancel moments, failure points,
+// generated pages): another run tries others. Every failure of a program that used it is
+// followed by a note naming the seed, and PELVOX_TEST_SEED=N runs the same values again.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -395,7 +395,7 @@ TEST_P(ExtPipeStream, ConcurrentWriterAndReaderAreByteExact)
     CExtPipe pipe(&item, c.llMinimum, c.llMaximum);
     const auto data = Pattern(24 * kMiB + 12345, 6);
     std::atomic<size_t> nReserved{0}, nPeeked{0};
-    // The pieces written and read are drawn from the run's seed.
+    // The sizes of the pieces written and read are random, others each run.
     std::thread writer([&] {
         std::mt19937 rng(run_seed::For(7));
         size_t pos = 0;

@@ -1,9 +1,9 @@
 // Pages with known marks (truth_page.h) through BlankPageDetection in every turn and
 // mirror, at 1, 8 and 24 bits, by both methods: no page whose marks reach past the margin
 // is blank, and no page with nothing but marks in the margin and specks is content.
-// A sample of cases drawn from the run's seed (tests/sampling/run_seed.h: PELVOX_TEST_SEED=N
-// runs it again); PELVOX_BLANK_CASES=N sets its size, PELVOX_BLANK_CASE=N runs one case.
-// blank_truth_sweep runs any number.
+// A few random cases a run, others each time (tests/sampling/run_seed.h: PELVOX_TEST_SEED=N
+// repeats them); PELVOX_BLANK_CASES=N runs more, PELVOX_BLANK_CASE=N one case.
+// blank_truth_sweep runs as many as asked.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -12,8 +12,8 @@
 // padded with the backing, ends at the sheet).
 //
 // Every engine, edge and placement runs on the whole-page road and one of the others;
-// which, and the side and mode, come from the run's seed, printed with every failure
-// (tests/sampling/run_seed.h).
+// which, and the side and mode, are picked at random each run, the seed printed with
+// every failure (tests/sampling/run_seed.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -82,7 +82,7 @@ failing::Tally DisarmCall()
 
 // At most this many runs of a job with other exports' calls between its calls. Each run
 // puts every other export's intruder in one gap of the job; over the runs each intruder
-// moves on by a step drawn from the run's seed (tests/sampling/run_seed.h), so that with
+// moves on by a random step, another each run (tests/sampling/run_seed.h), so that with
 // no more gaps than runs each meets every gap.
 constexpr int kIntruderRounds = 4;
 

@@ -15,7 +15,7 @@
 //
 // The plain (0x11) and the carrier (0x01) engine, a simplex front and a duplex rear, gray
 // and colour, DeskewCropCont with GetDeskewCropContImage and JpegCropCont on raster
-// strips. Cuts and strip heights are drawn from the run's seed (tests/sampling/run_seed.h).
+// strips. Cuts and strip heights are random, others each run (tests/sampling/run_seed.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // the detection walks a page by. The crop moves with the content and keeps its size.
 // Every road and case puts the content's top on each line whose compare reaches across
 // the first strip's end (that compare once went missing for the first strip alone);
-// the other offsets are dealt from the run's seed (tests/sampling/run_seed.h).
+// the other offsets are picked at random each run (tests/sampling/run_seed.h).
 #include "tests/imagelib/jpegcrop/crop_test_support.h"
 
 #include "imagelib/jpegcrop/content_range.h"
@@ -196,7 +196,7 @@ bool PlaceOf(const Crop& c, const Road& r, const Layout& g, int top, Rect* place
 // also the page's last strip of one line and of d lines), the content's top on each line
 // from 2d + 1 above the first strip's end to d below it (its edge is seen on the d lines
 // above it, each compared with the line d below), and the road's share of every offset
-// of a strip, dealt by the run's seed.
+// of a strip, picked at random each run.
 std::vector<int> OffsetsOf(size_t road, size_t what, const Layout& g)
 {
     std::vector<int> all(kWalkStrip - 1);

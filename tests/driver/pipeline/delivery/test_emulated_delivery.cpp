@@ -228,8 +228,8 @@ TEST(EmulatedDelivery, BlankPagesKeepTheirDataAndCarryTheBlankCode)
 // the page with cancel), with a block size or without one, always gets its calls back;
 // the job's threads, pipes and buffers are all released (the sanitizer build checks for
 // leaks at exit). Page by page, the I/O thread may be waiting for the next page then.
-// Each run draws from a stream of its own, started from the run's seed, so that the runs
-// split into entries that run side by side.
+// Each run has a random stream of its own, so that the runs split into entries that run
+// side by side.
 struct CancelShard {
     const char* style;
     WORD wCtrlMode;
