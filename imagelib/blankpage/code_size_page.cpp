@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imagelib/services/allocator.h"
+#include "veltro/nidata.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ CodedPage PageForCodeSize(const PageLuma& page, int32_t resolution)
 {
     const int32_t w = page.width, h = page.height, margin = MmToPixels(kBlankMarginMm, resolution);
     CodedPage out;
-    out.stride = uint32_t((w + 7) / 8);
+    out.stride = uint32_t(MinBytesPerLine(uint64_t(w), 1));
     const size_t bytes = size_t(out.stride) * size_t(h);
     out.bits.reset(static_cast<uint8_t*>(AllocateMemory(nullptr, bytes, 0)));
     if (!out.bits) throw std::bad_alloc();
