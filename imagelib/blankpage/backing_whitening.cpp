@@ -170,7 +170,7 @@ int32_t WhitenBacking(BlankPageWork& work, bool anyThird)
     // Backing narrower than about 2.5 mm is no backing: a rule or a stroke as dark as it, a
     // few samples wide on the thumbnail, joined it. Taken in millimetres, as the thumbnail
     // holds 50 to 100 samples an inch (3 x 3 steps dropped a line of 1.5 mm at 50 dpi only).
-    const int32_t steps = std::max(1, MmToPixels(1.0, work.resolution / work.scale));
+    const int32_t steps = MmToPixels(1.0, work.resolution / work.scale);
     for (int32_t k = 0; k < steps; ++k) {
         BinaryErode3x3(mask.data(), w, h, spare.data(), w, h, 0);
         mask.swap(spare);

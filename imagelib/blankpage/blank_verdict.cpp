@@ -84,11 +84,11 @@ struct PageBox {
     int32_t x0, y0, x1, y1, wd, ht, qW, qH;
 };
 
-// The box of a class on the page, `across` page pixels taller each way, kept `margin`
-// page pixels inside its sides (by default the interior's).
-PageBox BoxOnPage(const BlankPageWork& work, const InfoData& cls, int32_t margin = -1, int32_t across = 0)
+// The box of a class on the page, `across` page pixels taller each way, kept inside the
+// interior's margin (25 thumbnail samples from each side).
+PageBox BoxOnPage(const BlankPageWork& work, const InfoData& cls, int32_t across = 0)
 {
-    const int32_t s = work.scale, m = margin < 0 ? 25 * s : margin;
+    const int32_t s = work.scale, m = 25 * s;
     PageBox b;
     b.x0 = (cls.nMinX + 1) * s - 5;
     b.x0 = b.x0 < m ? m : b.x0;
@@ -151,7 +151,7 @@ bool ClassesHoldMark(const BlankPageWork& work, const Grouping& g, int32_t most 
     for (int32_t k = 1; k <= g.classes; ++k) {
         const InfoData& cls = work.pClassList[k];
         if (cls.nNum < 2 || cls.nNum > most) continue;
-        PageBox b = BoxOnPage(work, cls, -1, grow);
+        PageBox b = BoxOnPage(work, cls, grow);
         b.x0 = std::max(b.x0 - grow, 0);
         b.x1 = std::min(b.x1 + grow, work.width - 1);
         b.wd = b.x1 - b.x0;

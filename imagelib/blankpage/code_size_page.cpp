@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imagelib/services/allocator.h"
+#include "veltro/nidata.h"
 
 namespace {
 
@@ -28,13 +29,11 @@ void Clear(CodedPage& page, const Run& r)
 
 }  // namespace
 
-void LibraryBlockFree::operator()(uint8_t* p) const { FreeMemory(p); }
-
 CodedPage PageForCodeSize(const PageLuma& page, int32_t resolution)
 {
     const int32_t w = page.width, h = page.height, margin = MmToPixels(kBlankMarginMm, resolution);
     CodedPage out;
-    out.stride = uint32_t((w + 7) / 8);
+    out.stride = uint32_t(MinBytesPerLine(uint64_t(w), 1));
     const size_t bytes = size_t(out.stride) * size_t(h);
     out.bits.reset(static_cast<uint8_t*>(AllocateMemory(nullptr, bytes, 0)));
     if (!out.bits) throw std::bad_alloc();
@@ -65,19 +64,16 @@ CodedPage PageForCodeSize(const PageLuma& page, int32_t resolution)
         }
         previous = current;
     }
-    struct Extent {
-        Blob box{INT32_MAX, INT32_MAX, -1, -1, 0};
-    };
-    std::vector<Extent> blobs(runs.size());
+    std::vector<Blob> blobs(runs.size(), Blob{INT32_MAX, INT32_MAX, -1, -1, 0});
     for (size_t i = 0; i < runs.size(); ++i) {
-        Blob& b = blobs[size_t(Root(parent, int32_t(i)))].box;
+        Blob& b = blobs[size_t(Root(parent, int32_t(i)))];
         const Run& r = runs[i];
         b.x0 = std::min(b.x0, r.x0), b.x1 = std::max(b.x1, r.x1 - 1);
         b.y0 = std::min(b.y0, r.y), b.y1 = std::max(b.y1, r.y);
         b.ink += r.x1 - r.x0;
     }
     const PageLuma bits{out.bits.get(), out.stride, w, h, 1, 0};
-    const double mm = 25.4 / resolution;
+    const double mm = kMmPerInch / resolution;
     const int32_t reach = MmToPixels(1.0, resolution);
     // A speck with no other dark pixel within 1 mm: marks closer than that are one mark (a
     // halftone's dots, a dithered picture's), as the histogram method takes them.
@@ -91,7 +87,7 @@ CodedPage PageForCodeSize(const PageLuma& page, int32_t resolution)
     std::vector<uint8_t> cleared(runs.size(), 0);
     for (size_t i = 0; i < runs.size(); ++i) {
         if (parent[i] != int32_t(i)) continue;
-        const Blob& b = blobs[i].box;
+        const Blob& b = blobs[i];
         const double across = std::max(b.x1 - b.x0 + 1, b.y1 - b.y0 + 1) * mm;
         cleared[i] = (across < kSmallestMarkMm && alone(b)) || IsPunchedHole(b, bits, resolution, 127, true);
     }

@@ -4,16 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
+#include "imagelib/blankpage/library_block.h"
 #include "imagelib/blankpage/page_marks.h"
 
-struct LibraryBlockFree {
-    void operator()(uint8_t* p) const;
-};
-
 struct CodedPage {
-    std::unique_ptr<uint8_t, LibraryBlockFree> bits;  // rows of `stride` bytes, a set bit light
+    Owned<uint8_t> bits;  // rows of `stride` bytes, a set bit light
     uint32_t stride = 0;
 };
 

@@ -3,11 +3,11 @@
 #include "imagelib/blankpage/histogram_method.h"
 
 #include <algorithm>
-#include <memory>
 #include <new>
 
 #include "imagelib/blankpage/blank_page.h"
 #include "imagelib/blankpage/blank_page_work.h"
+#include "imagelib/blankpage/library_block.h"
 #include "imagelib/helpers/sampling_grid.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/call_scope.h"
@@ -15,12 +15,6 @@
 #include "imagelib/services/result_codes.h"
 
 namespace {
-
-struct LibraryBlock {
-    void operator()(void* p) const { FreeMemory(p); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, LibraryBlock>;
 
 int32_t DensityScale(int32_t resolution)
 {
@@ -55,7 +49,7 @@ void SetSensitivity(BlankPageWork& work)
 
 void SetParameters(BlankPageWork& work, int32_t resolution, const NIDATA& ni)
 {
-    const double perMm = ni.InImage.XRes / 25.4;
+    const double perMm = ni.InImage.XRes / kMmPerInch;
     work.MinWidth = int32_t(perMm);
     work.Width10mm = int32_t(10.0 * perMm);
     work.Width5mm = int32_t(5.0 * perMm);

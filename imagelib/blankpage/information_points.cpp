@@ -22,15 +22,15 @@ void Record(const BlankPageWork& work, InfoPoints& points, int64_t j, int32_t r,
 bool Plain(int32_t v) { return v != 0 && v != 255; }
 
 // The horizontal and vertical contrast tests of the sample at j (row r, column c), which
-// has all eight neighbours. Unless `both`, a sample by a white one (the painted-out
-// backing, clipped paper) gives no point and a sample gives at most one.
-void TestSample(const BlankPageWork& work, InfoPoints& points, int64_t j, int32_t r, int32_t c, bool both)
+// has all eight neighbours. Unless the page is saturated, a sample by a white one (the
+// painted-out backing, clipped paper) gives no point and a sample gives at most one.
+void TestSample(const BlankPageWork& work, InfoPoints& points, int64_t j, int32_t r, int32_t c)
 {
     const uint8_t* t = work.pThumb;
     const int32_t w = work.nThumbWidth, contrast = work.nInfoContrast, v = t[j];
     const int32_t ul = t[j - w - 1], u = t[j - w], ur = t[j - w + 1], l = t[j - 1], rt = t[j + 1];
     const int32_t dl = t[j + w - 1], dn = t[j + w], dr = t[j + w + 1];
-    if (both) {
+    if (work.IsSaturated) {
         if (std::abs(v - rt) > contrast) Record(work, points, j, r, c);
         if (std::abs(v - dn) > contrast) Record(work, points, j, r, c);
         return;
@@ -93,7 +93,7 @@ void CollectInfoPoints(const BlankPageWork& work, InfoPoints& points)
             modeCount = hist[v];
             modeLevel = v;
         }
-        TestSample(work, points, j, r, c, work.IsSaturated);
+        TestSample(work, points, j, r, c);
     }
 
     for (int i = 1; i <= 254; ++i) {

@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "imagelib/blankpage/blank_page.h"
+#include "imagelib/helpers/image_sampling.h"
+#include "imagelib/helpers/sampling_grid.h"
 #include "veltro/nidata.h"
 
-int32_t MmToPixels(double mm, int32_t resolution);
-
 namespace {
-
-constexpr double kMmPerInch = 25.4;
 
 // Cells of `cell` pixels over the page, w x h of them.
 struct CellGrid {
@@ -118,11 +116,11 @@ int32_t PageLuma::operator()(int32_t x, int32_t y) const
 {
     const uint8_t* row = pixels + size_t(y) * stride;
     switch (mode) {
-    case 1: return row[x / 8] & (0x80 >> (x % 8)) ? 255 : 0;
+    case 1: return BitAt(row, uint64_t(x)) ? 255 : 0;
     case 8: return row[x];
     default: {
         const uint8_t* p = row + size_t(x) * (mode / 8) + first;
-        return int32_t((19595u * p[0] + 38470u * p[1] + 7471u * p[2]) >> 16);
+        return Luma(p[0], p[1], p[2]);
     }
     }
 }
@@ -147,12 +145,12 @@ void PageLuma::Row(int32_t y, uint8_t* out) const
     if (mode == 8) {
         std::copy(row, row + width, out);
     } else if (mode == 1) {
-        for (int32_t x = 0; x < width; ++x) out[x] = row[x / 8] & (0x80 >> (x % 8)) ? 255 : 0;
+        for (int32_t x = 0; x < width; ++x) out[x] = BitAt(row, uint64_t(x)) ? 255 : 0;
     } else {
         const int32_t step = mode / 8;
         const uint8_t* p = row + first;
         for (int32_t x = 0; x < width; ++x, p += step)
-            out[x] = uint8_t((19595u * p[0] + 38470u * p[1] + 7471u * p[2]) >> 16);
+            out[x] = Luma(p[0], p[1], p[2]);
     }
 }
 

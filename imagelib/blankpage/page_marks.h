@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+constexpr double kMmPerInch = 25.4;
 constexpr double kBlankMarginMm = 4.0;
 constexpr double kSmallestMarkMm = 1.5;
 

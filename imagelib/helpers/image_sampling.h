@@ -12,8 +12,6 @@
 
 #include <cstdint>
 
-#include "veltro/nidata.h"
-
 inline uint8_t Luma(uint32_t r, uint32_t g, uint32_t b)
 {
     return uint8_t((19595 * r + 38470 * g + 7471 * b) >> 16);
@@ -53,11 +51,8 @@ int32_t BWImageToGray(const uint8_t* src, uint64_t bytesPerLine, uint8_t** out, 
 int32_t BWImageToGrayScaled(const uint8_t* src, uint64_t bytesPerLine, uint8_t** out, uint64_t width,
                             uint64_t height, uint64_t* outWidth, uint64_t* outHeight, int32_t factor);
 
-// Luminance on the grid anchored at the bottom right, (width / factor) x (height /
-// factor). The colour layout is pNi->InImage.ScanMode as a whole byte: 4 R, G, B; 8 R, G,
-// B, pad; 16 pad, R, G, B; anything else (or no record) returns SS_NOTSUPPORT (-4002).
-int32_t ColorImageToLuma(const uint8_t* src, uint8_t** out, uint64_t width, uint64_t height,
-                         uint64_t* outWidth, uint64_t* outHeight, int32_t factor, const NIDATA* pNi);
+// Luminance of R, G, B pixels on the grid anchored at the bottom right, (width / factor) x
+// (height / factor).
 int32_t RGBImageToLuma(const uint8_t* src, uint8_t** out, uint64_t width, uint64_t height,
                        uint64_t* outWidth, uint64_t* outHeight, int32_t factor);
 // Luminance of every pixel, in order.

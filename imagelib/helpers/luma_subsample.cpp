@@ -2,7 +2,6 @@
 #include "imagelib/helpers/helper_alloc.h"
 #include "imagelib/helpers/image_sampling.h"
 #include "imagelib/helpers/sampling_grid.h"
-#include "imagelib/services/result_codes.h"
 
 namespace {
 
@@ -26,31 +25,13 @@ int32_t SampleBottomRight(const uint8_t* src, uint64_t width, uint64_t height, i
     return 1;
 }
 
-// Luminance from a pixel whose R, G, B start at byte `first`.
-int32_t LumaPicture(const uint8_t* src, uint64_t width, uint64_t height, int32_t factor, int srcBytes, int first,
-                    uint8_t** out, uint64_t* outWidth, uint64_t* outHeight)
-{
-    return SampleBottomRight(src, width, height, factor, srcBytes, 1, out, outWidth, outHeight,
-                             [first](const uint8_t* p, uint8_t* q) { *q = Luma(p[first], p[first + 1], p[first + 2]); });
-}
-
 }  // namespace
-
-int32_t ColorImageToLuma(const uint8_t* src, uint8_t** out, uint64_t width, uint64_t height, uint64_t* outWidth,
-                         uint64_t* outHeight, int32_t factor, const NIDATA* pNi)
-{
-    switch (pNi ? pNi->InImage.ScanMode : 0) {
-    case 4: return LumaPicture(src, width, height, factor, 3, 0, out, outWidth, outHeight);
-    case 8: return LumaPicture(src, width, height, factor, 4, 0, out, outWidth, outHeight);
-    case 16: return LumaPicture(src, width, height, factor, 4, 1, out, outWidth, outHeight);
-    default: return int32_t(SS_NOTSUPPORT);
-    }
-}
 
 int32_t RGBImageToLuma(const uint8_t* src, uint8_t** out, uint64_t width, uint64_t height, uint64_t* outWidth,
                        uint64_t* outHeight, int32_t factor)
 {
-    return LumaPicture(src, width, height, factor, 3, 0, out, outWidth, outHeight);
+    return SampleBottomRight(src, width, height, factor, 3, 1, out, outWidth, outHeight,
+                             [](const uint8_t* p, uint8_t* q) { *q = Luma(p[0], p[1], p[2]); });
 }
 
 int32_t RGBToLuma(const uint8_t* src, uint8_t** out, uint32_t width, uint32_t height)

@@ -96,8 +96,9 @@ TEST_P(LongPageResolutions, RangeWindowAndPageFollowTheResolutionScanned)
         // The range is the scanner's longest page at the resolution it read the sheet at,
         // the window asks for that length, and the page holds it at the resolution asked.
         const Window w = LastWindow(pelvox::emulator_control::Log());
+        ASSERT_NE(w.yres, 0u) << dpi << " dpi: no window logged";
         const emu::LongPageEntry entry = emu::LongPageEntryFor(inquiry, w.yres);
-        ASSERT_NE(entry.res, 0u) << dpi << " dpi: no window logged";
+        ASSERT_NE(entry.res, 0u) << dpi << " dpi: no long-page entry";
         const double inches = double(entry.lines) / entry.res;
         EXPECT_NEAR(SANE_UNFIX(longest), inches * 25.4, 0.001)
             << dpi << " dpi, read at " << w.yres << " dpi";

@@ -84,7 +84,7 @@ struct FailureCase {
     const char* failingCall;  // a call name or "tag N"
     long result;
     SANE_Status status;
-    const char* openCalls;
+    std::string openCalls;
     const char* undoCalls;
 };
 
@@ -117,9 +117,7 @@ TEST_P(OpenFailure, UndoesExactlyTheStepsThatSucceeded)
 constexpr const char* kOpenCallsToLongPageTable =
     "InitializeLib QVInitializeDriver QVInitializeDevice QVGetDeviceAbility QVMemFree "
     "QVReadNVMData QVMemFree tag 1 tag 2 tag 3 tag 4 tag 28";
-constexpr const char* kAllOpenCalls =
-    "InitializeLib QVInitializeDriver QVInitializeDevice QVGetDeviceAbility QVMemFree "
-    "QVReadNVMData QVMemFree tag 1 tag 2 tag 3 tag 4 tag 28 tag 32";
+const std::string kAllOpenCalls = std::string(kOpenCallsToLongPageTable) + " tag 32";
 constexpr const char* kUndoAll = "TerminateLib QVTerminateDevice QVTerminateDriver";
 
 INSTANTIATE_TEST_SUITE_P(

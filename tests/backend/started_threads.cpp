@@ -81,6 +81,8 @@ void* Begin(void* record)
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
     r.interruptBlocked = sigismember(&mask, SIGINT) == 1;
     prctl(PR_GET_NAME, r.name);
+    // Kept here too: another thread may join this one before pthread_create returns.
+    r.handle.store(static_cast<uintptr_t>(pthread_self()), std::memory_order_release);
     r.id.store(static_cast<pid_t>(syscall(SYS_gettid)), std::memory_order_release);
     return routine(argument);
 }

@@ -20,6 +20,8 @@ std::vector<uint8_t> ShortRecord(uint16_t ctrl, size_t size)
 namespace {
 
 constexpr size_t kVendorAt = 160, kModelAt = 176, kFirmwareAt = 208, kLongPageAt = 128;
+// Where the inquiry keeps the long-page table's offset (a 16-bit word).
+constexpr size_t kLongPageOffsetAt = 48;
 
 void PutText(std::vector<uint8_t>& b, size_t at, const std::string& text, size_t room)
 {
@@ -43,7 +45,7 @@ std::vector<uint8_t> BuildInquiry(const DeviceProfile& p)
     PutBe24(&b[27], 4200);       // feeder length, 14 in
     PutBe16(&b[40], 300);        // feeder minimum width and length
     PutBe16(&b[42], 300);
-    PutBe16(&b[48], kLongPageAt);
+    PutBe16(&b[kLongPageOffsetAt], kLongPageAt);
     const bool jpeg = p.jpeg != JpegStyle::kNone;
     b[51] = jpeg ? 0x01 : 0x00;  // gray as JPEG
     b[52] = jpeg ? 0x11 : 0x01;  // colour, colour as JPEG
@@ -93,8 +95,8 @@ uint32_t FeederWidth(const DeviceProfile& p)
 
 LongPageEntry LongPageEntryFor(const std::vector<uint8_t>& inquiry, uint32_t res)
 {
-    if (inquiry.size() < 50) return {};
-    const size_t at = GetBe16(&inquiry[48]);
+    if (inquiry.size() < kLongPageOffsetAt + 2) return {};
+    const size_t at = GetBe16(&inquiry[kLongPageOffsetAt]);
     if (at == 0 || at >= inquiry.size()) return {};
     LongPageEntry above, highest;
     for (size_t i = 0, e = at + 1; i < inquiry[at] && e + 6 <= inquiry.size(); ++i, e += 6) {

@@ -24,8 +24,9 @@ uint32_t FeederWidth(const DeviceProfile& profile);
 
 // The long-page table entry (inquiry offset word 48-49: a count, then entries of a
 // description, the resolution / 10 and a length in lines at that resolution) that holds a
-// scan at `res` dpi: the lowest resolution at or above it, else the highest. Entries of
-// resolution 0 and a table past the inquiry's end are passed over; resolution 0: no entry.
+// scan at `res` dpi: the lowest resolution at or above it, else the highest (so `res` 0
+// gives the lowest). Entries of resolution 0, and any part of the table past the
+// inquiry's end, are passed over; resolution 0 comes back when no entry is left.
 struct LongPageEntry {
     uint32_t res = 0;
     uint32_t lines = 0;

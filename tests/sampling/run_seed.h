@@ -1,7 +1,7 @@
 // One random seed per test program run, for tables that try only some of their values
 // each time (resolutions, offsets, strip heights, cancel moments, failure points,
-// generated pages): another run tries others. Every failure of a program that used it is
-// followed by a note naming the seed, and PELVOX_TEST_SEED=N runs the same values again.
+// generated pages): another run tries others. Every failed test of a program that used it
+// ends with a note naming the seed, and PELVOX_TEST_SEED=N runs the same values again.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -64,11 +64,11 @@ inline std::string Note()
 
 namespace detail {
 
-// Follows every failure with the note once the program has drawn from the seed.
+// Ends every failed test with the note once the program has drawn from the seed.
 class FailureNote : public testing::EmptyTestEventListener {
-    void OnTestPartResult(const testing::TestPartResult& result) override
+    void OnTestEnd(const testing::TestInfo& test) override
     {
-        if (result.failed() && Drawn())
+        if (test.result()->Failed() && Drawn())
             std::printf("%s\n", Note().c_str());
     }
 };

@@ -3,12 +3,17 @@
 // rule by dark and light share.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "g4_test_pages.h"
 #include "imagelib/blankpage/blank_page.h"
+#include "imagelib/blankpage/code_size_page.h"
 #include "imagelib/blankpage/g4_encoder.h"
+#include "imagelib/services/allocator.h"
 
 namespace {
 
@@ -159,6 +164,30 @@ TEST(BlankPageCodeSize, ColourPagesAreJudgedByTheirLuminance)
     EXPECT_EQ(blank_page2(rgbx.data(), int32_t(w * 4), w, h, 300, 32, 10, 1.0, &ni), kBlankBlank);
     ni = BlankRecord(230, kModeRGB);
     EXPECT_EQ(blank_page2(rgb.data(), int32_t(w * 3), w, h, 300, 24, 10, 1.0, &ni), kBlankBlank);
+}
+
+// The size a refusing allocator was last asked for.
+size_t gAsked = 0;
+void* RefusingAlloc(size_t size)
+{
+    gAsked = size;
+    return nullptr;
+}
+void* RefusingRealloc(void*, size_t) { return nullptr; }
+size_t RefusingUsableSize(void*) { return 0; }
+
+// The one-bit page of the widest page a signed width holds asks for rows of 2^28 bytes,
+// not a wrapped sum. The allocator refuses, so nothing is touched; one line lies within
+// the margin, so no pixel is read.
+TEST(BlankPageCodeSize, WidestPageRowsSizedIn64Bits)
+{
+    const uint8_t pixel = 255;
+    const PageLuma page{&pixel, 1, INT32_MAX, 1, 8, 0};
+    gAsked = 0;
+    ASSERT_EQ(SetAllocFunctions(RefusingAlloc, std::free, RefusingRealloc, RefusingUsableSize), 1);
+    EXPECT_THROW(PageForCodeSize(page, 300), std::bad_alloc);
+    SetAllocFunctions(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(gAsked, size_t(1) << 28);
 }
 
 }  // namespace

@@ -86,8 +86,6 @@ CaseResult RunCase(uint64_t seed)
     const TruthPage page = MakeTruthPage(seed);
     CaseResult result;
     result.page = page.Describe();
-    result.blankTruth = page.truth == Truth::kBlank;
-    result.contentTruth = page.truth == Truth::kContent;
     pelvox::synth::PageRandom r(seed ^ 0x5EEDu);
     const uint8_t backing = r.Chance(0.5) ? 255 : 0;
     const uint8_t threshold = uint8_t(1 + r.Below(60));
@@ -112,7 +110,6 @@ CaseResult RunCase(uint64_t seed)
                 ni.OutImage.RefBlankSize = codeSize ? uint32_t((h + 24) / 8 + 187 + 1) : 0;
                 int64_t status = 0;
                 const int64_t msg = BlankPageDetection(raster.data(), nullptr, &ni, nullptr, &status);
-                ++result.calls;
                 const bool blank = status == ERR_BLANKPAGE;
                 const bool wrong = msg != SS_SUCCESS || (blank && page.truth == Truth::kContent) ||
                                    (!blank && page.truth == Truth::kBlank);

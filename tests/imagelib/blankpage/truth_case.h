@@ -13,8 +13,6 @@ namespace blank_truth {
 struct CaseResult {
     std::string page;                   // the page's description
     std::vector<std::string> failures;  // one a wrong verdict
-    int calls = 0;
-    bool blankTruth = false, contentTruth = false;
 };
 
 CaseResult RunCase(uint64_t seed);

@@ -536,7 +536,6 @@ TruthPage MakeTruthPage(uint64_t seed)
 {
     PageRandom r(seed);
     TruthPage page;
-    page.seed = seed;
     // The usual resolutions half the time, any from 100 to 600 dpi the rest.
     const int usual[] = {100, 150, 200, 240, 300, 400, 600};
     page.dpi = r.Chance(0.5) ? usual[r.Below(7)] : 100 + r.Below(501);

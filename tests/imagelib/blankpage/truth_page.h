@@ -54,7 +54,6 @@ enum class Truth { kBlank, kContent, kEither };
 const char* TruthName(Truth t);
 
 struct TruthPage {
-    uint64_t seed = 0;
     int dpi = 0;
     int width = 0, height = 0;  // pixels
     double widthMm = 0, heightMm = 0;

@@ -6,7 +6,6 @@
 #include "imagelib/helpers/image_sampling.h"
 #include "imagelib/helpers/matrix_alloc.h"
 #include "imagelib/services/allocator.h"
-#include "veltro/nidata.h"
 
 namespace {
 
@@ -116,44 +115,27 @@ TEST(BitConversions, MasksAndGrayFromOneBit)
     EXPECT_EQ(GetBitOfByte(2, 0x08), 0);
 }
 
-TEST(Luminance, LayoutsAndTheBottomRightGrid)
+TEST(Luminance, RgbOnTheBottomRightGrid)
 {
     // 3 x 2 pixels; pixel (y, x) = (10 x + 60 y, 20 + x, 5 y).
     auto pixel = [](int y, int x) { return Bytes{uint8_t(10 * x + 60 * y), uint8_t(20 + x), uint8_t(5 * y)}; };
-    Bytes rgb, rgbPad, padRgb;
+    Bytes rgb;
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
             const Bytes p = pixel(y, x);
             rgb.insert(rgb.end(), p.begin(), p.end());
-            rgbPad.insert(rgbPad.end(), {p[0], p[1], p[2], 0xEE});
-            padRgb.insert(padRgb.end(), {0xEE, p[0], p[1], p[2]});
         }
     auto luma = [&](int y, int x) {
         const Bytes p = pixel(y, x);
         return uint8_t((19595 * p[0] + 38470 * p[1] + 7471 * p[2]) >> 16);
     };
-    struct Case {
-        uint8_t mode;
-        const Bytes* src;
-    } cases[] = {{4, &rgb}, {8, &rgbPad}, {16, &padRgb}};
-    for (const Case& c : cases) {
-        NIDATA ni{};
-        ni.InImage.ScanMode = c.mode;
-        uint8_t* out = nullptr;
-        uint64_t w = 0, h = 0;
-        ASSERT_EQ(ColorImageToLuma(c.src->data(), &out, 3, 2, &w, &h, 2, &ni), 1) << int(c.mode);
-        ASSERT_EQ(w, 1u);
-        ASSERT_EQ(h, 1u);
-        EXPECT_EQ(out[0], luma(1, 2)) << int(c.mode);  // the bottom-right pixel
-        FreeMemory(out);
-    }
-    NIDATA jpeg{};
-    jpeg.InImage.ScanMode = 0x84;
     uint8_t* out = nullptr;
-    uint64_t w = 7, h = 7;
-    EXPECT_EQ(ColorImageToLuma(rgb.data(), &out, 3, 2, &w, &h, 1, &jpeg), -4002);
-    EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(w, 7u);
+    uint64_t w = 0, h = 0;
+    ASSERT_EQ(RGBImageToLuma(rgb.data(), &out, 3, 2, &w, &h, 2), 1);
+    ASSERT_EQ(w, 1u);
+    ASSERT_EQ(h, 1u);
+    EXPECT_EQ(out[0], luma(1, 2));  // the bottom-right pixel
+    FreeMemory(out);
 
     ASSERT_EQ(RGBImageToLuma(rgb.data(), &out, 3, 2, &w, &h, 1), 1);
     EXPECT_EQ(out[0], luma(0, 0));
