@@ -223,6 +223,38 @@ TEST_F(CropTruthSwitchedBacking, DISABLED_KeepsTheContentThePlainCropKeeps)
     }
 }
 
+// Merge2Side joins the two sides' own crops: for upright sheets, the merged image is as
+// long along the merge as the carrier engine's crops of the front and the rear together,
+// and as wide across it as the wider. Each side is cropped with a margin the slot then
+// takes off; the margin ran past the image's top and left, was rounded there towards
+// zero, and the side lost its first row and column.
+class CropTruthMergedSides : public LibraryStateTest {};
+
+TEST_F(CropTruthMergedSides, AreTheSidesOwnCropsJoined)
+{
+    uint64_t seed = SampleSeed();
+    SCOPED_TRACE("PELVOX_CROP_TRUTH_SEED=" + std::to_string(seed) + " runs this sample again");
+    for (int drawn = 0; drawn < 4; ++drawn) {
+        seed = SeedOf(true, seed + 1);
+        CaseSpec s = DrawCase(seed);
+        // Side by side for an even seed, one above the other for an odd one.
+        s.seed = (seed & ~uint64_t(1)) | uint64_t(drawn & 1);
+        const CasePages pages(s);
+        const RoadOutcome crops = RunRoad(Road::kDeskewCrop, Engine::kCarrier, pages, folder.path());
+        const RoadOutcome merge = RunRoad(Road::kMerge2Side, Engine::kCarrier, pages, folder.path());
+        const Piece &front = crops.sides.at(0).second.pieces.at(0), &rear = crops.sides.at(1).second.pieces.at(0);
+        const Piece& merged = merge.sides.at(0).second.pieces.at(0);
+        ASSERT_TRUE(front.HasImage() && rear.HasImage() && merged.HasImage()) << Describe(s);
+        const bool vertical = s.seed & 1;
+        const int along = vertical ? merged.height : merged.width, across = vertical ? merged.width : merged.height;
+        EXPECT_EQ(along, vertical ? front.height + rear.height : front.width + rear.width)
+            << merge.sides.at(0).first << " " << merged.width << "x" << merged.height << " of " << front.width << "x"
+            << front.height << " and " << rear.width << "x" << rear.height << "\n  case: " << Describe(s);
+        EXPECT_EQ(across, vertical ? std::max(front.width, rear.width) : std::max(front.height, rear.height))
+            << merge.sides.at(0).first << " " << merged.width << "x" << merged.height << "\n  case: " << Describe(s);
+    }
+}
+
 class CropTruthSample : public LibraryStateTest, public ::testing::WithParamInterface<Road> {};
 
 TEST_P(CropTruthSample, DISABLED_KeepsEverySheetWhole)
