@@ -5,9 +5,9 @@
 // command that runs its case alone (crop_truth_sweep, for any number of cases).
 //
 // The sample is off (DISABLED_) until the crop engine keeps every sheet whole: run it with
-// --gtest_also_run_disabled_tests. So are the two drawn placements below, which still
-// fail on a draw in fifty or so (a turned sheet's angle on a light backing, content the
-// backing switch paints on some upright sheets). The harness's own checks run always.
+// --gtest_also_run_disabled_tests. So is the turned-at-borders placement below, which
+// still fails on a draw in fifty or so (a turned sheet's angle on a light backing). The
+// harness's own checks run always.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,11 +175,13 @@ TEST_F(CropTruthTurnedAtBorders, DISABLED_TheEdgesTheImageShowsGiveTheAngle)
 // Switching the backing paints only the backing: it keeps every content pixel the plain
 // crop keeps. A band as dark as the backing a few pixels inside the sheet's right edge and
 // running from its top edge was painted over from the backing above it (no edge parts
-// them), or from the bottom when the sheet ran past it; and the source's last rows past
-// the sample's last whole row were painted as backing.
+// them), or from the bottom when the sheet ran past it; the source's last rows past
+// the sample's last whole row were painted as backing; and the map's coarse pixels
+// took a sheet's first rows and columns, and content as dark as the backing a few
+// pixels inside its edge, for backing.
 class CropTruthSwitchedBacking : public LibraryStateTest {};
 
-TEST_F(CropTruthSwitchedBacking, DISABLED_KeepsTheContentThePlainCropKeeps)
+TEST_F(CropTruthSwitchedBacking, KeepsTheContentThePlainCropKeeps)
 {
     // The first case from the sample's seed at 300 or 600 dpi on a dark backing, upright.
     uint64_t seed = SampleSeed();
