@@ -1,8 +1,8 @@
 // Document or backing, for an output pixel whose source position lies inside the
-// source: by the region-of-interest map for the strip's rows when background switching
-// is active, else by the edge map of the sample images and the backing's line-pair
-// profiles with a walk over the neighbours of the same row, else by the measured
-// document rectangle.
+// source: by the measured document rectangle and, beyond it, the region-of-interest map
+// for the strip's rows when background switching is active, else by the edge map of the
+// sample images and the backing's line-pair profiles with a walk over the neighbours of
+// the same row, else by the measured document rectangle.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,8 @@ public:
 
     bool document(int32_t sx, int32_t sy) const
     {
-        if (sy < s_.N && roi_) return byRegion(sx, sy);
+        // The map is coarse (sample pixels): inside the found borders is the sheet.
+        if (sy < s_.N && roi_) return byRectangle(sx, sy) || byRegion(sx, sy);
         if (!linePairs_) return byRectangle(sx, sy);
         return byLinePairs(sx, sy);
     }

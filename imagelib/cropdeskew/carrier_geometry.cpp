@@ -2,6 +2,7 @@
 #include "imagelib/cropdeskew/carrier_geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "imagelib/cropdeskew/border_refinement.h"
 #include "imagelib/cropdeskew/bottom_corner.h"
@@ -165,8 +166,11 @@ private:
         info_.dTopOffset -= a / linesPerInch;
     }
 
-    int32_t toSourceX(int32_t x) const { return Rnd(float(x) * info_.fScaleX); }
-    int32_t toSourceY(int32_t y) const { return Rnd(float(y - info_.nSmpTopExRows) * info_.fScaleY); }
+    // Rounded to the nearest source pixel on both sides of 0: a merge's margin takes the
+    // box past the image's top and left, and the slot takes that margin off again whole.
+    static int32_t nearest(float v) { return int32_t(std::floor(double(v) + 0.5)); }
+    int32_t toSourceX(int32_t x) const { return nearest(float(x) * info_.fScaleX); }
+    int32_t toSourceY(int32_t y) const { return nearest(float(y - info_.nSmpTopExRows) * info_.fScaleY); }
     void scale()
     {
         for (int32_t* x : {&c_.nBorderPos_T_X, &c_.nBorderPos_L_X, &c_.nBorderPos_R_X, &c_.nBorderPos_B_X})

@@ -5,9 +5,9 @@
 // command that runs its case alone (crop_truth_sweep, for any number of cases).
 //
 // The sample is off (DISABLED_) until the crop engine keeps every sheet whole: run it with
-// --gtest_also_run_disabled_tests. So are the two drawn placements below, which still
-// fail on a draw in fifty or so (a turned sheet's angle on a light backing, content the
-// backing switch paints on some upright sheets). The harness's own checks run always.
+// --gtest_also_run_disabled_tests. So is the turned-at-borders placement below, which
+// still fails on a draw in fifty or so (a turned sheet's angle on a light backing). The
+// harness's own checks run always.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,11 +175,13 @@ TEST_F(CropTruthTurnedAtBorders, DISABLED_TheEdgesTheImageShowsGiveTheAngle)
 // Switching the backing paints only the backing: it keeps every content pixel the plain
 // crop keeps. A band as dark as the backing a few pixels inside the sheet's right edge and
 // running from its top edge was painted over from the backing above it (no edge parts
-// them), or from the bottom when the sheet ran past it; and the source's last rows past
-// the sample's last whole row were painted as backing.
+// them), or from the bottom when the sheet ran past it; the source's last rows past
+// the sample's last whole row were painted as backing; and the map's coarse pixels
+// took a sheet's first rows and columns, and content as dark as the backing a few
+// pixels inside its edge, for backing.
 class CropTruthSwitchedBacking : public LibraryStateTest {};
 
-TEST_F(CropTruthSwitchedBacking, DISABLED_KeepsTheContentThePlainCropKeeps)
+TEST_F(CropTruthSwitchedBacking, KeepsTheContentThePlainCropKeeps)
 {
     // The first case from the sample's seed at 300 or 600 dpi on a dark backing, upright.
     uint64_t seed = SampleSeed();
@@ -220,6 +222,38 @@ TEST_F(CropTruthSwitchedBacking, DISABLED_KeepsTheContentThePlainCropKeeps)
             const auto p = plain.find(side);
             EXPECT_LE(amount, p == plain.end() ? 0 : p->second) << side << "\n  case: " << Describe(s);
         }
+    }
+}
+
+// Merge2Side joins the two sides' own crops: for upright sheets, the merged image is as
+// long along the merge as the carrier engine's crops of the front and the rear together,
+// and as wide across it as the wider. Each side is cropped with a margin the slot then
+// takes off; the margin ran past the image's top and left, was rounded there towards
+// zero, and the side lost its first row and column.
+class CropTruthMergedSides : public LibraryStateTest {};
+
+TEST_F(CropTruthMergedSides, AreTheSidesOwnCropsJoined)
+{
+    uint64_t seed = SampleSeed();
+    SCOPED_TRACE("PELVOX_CROP_TRUTH_SEED=" + std::to_string(seed) + " runs this sample again");
+    for (int drawn = 0; drawn < 4; ++drawn) {
+        seed = SeedOf(true, seed + 1);
+        CaseSpec s = DrawCase(seed);
+        // Side by side for an even seed, one above the other for an odd one.
+        s.seed = (seed & ~uint64_t(1)) | uint64_t(drawn & 1);
+        const CasePages pages(s);
+        const RoadOutcome crops = RunRoad(Road::kDeskewCrop, Engine::kCarrier, pages, folder.path());
+        const RoadOutcome merge = RunRoad(Road::kMerge2Side, Engine::kCarrier, pages, folder.path());
+        const Piece &front = crops.sides.at(0).second.pieces.at(0), &rear = crops.sides.at(1).second.pieces.at(0);
+        const Piece& merged = merge.sides.at(0).second.pieces.at(0);
+        ASSERT_TRUE(front.HasImage() && rear.HasImage() && merged.HasImage()) << Describe(s);
+        const bool vertical = s.seed & 1;
+        const int along = vertical ? merged.height : merged.width, across = vertical ? merged.width : merged.height;
+        EXPECT_EQ(along, vertical ? front.height + rear.height : front.width + rear.width)
+            << merge.sides.at(0).first << " " << merged.width << "x" << merged.height << " of " << front.width << "x"
+            << front.height << " and " << rear.width << "x" << rear.height << "\n  case: " << Describe(s);
+        EXPECT_EQ(across, vertical ? std::max(front.width, rear.width) : std::max(front.height, rear.height))
+            << merge.sides.at(0).first << " " << merged.width << "x" << merged.height << "\n  case: " << Describe(s);
     }
 }
 

@@ -349,9 +349,11 @@ Verdict JudgePieces(const SeenPage& seen, const std::vector<Piece>& pieces, Engi
     return v;
 }
 
-Verdict JudgeMerged(const TruthPage& front, const TruthPage& rear, const Piece& merged, bool vertical, Engine engine)
+Verdict JudgeMerged(const TruthPage& front, const TruthPage& rear, const Piece& merged, bool vertical, Engine)
 {
-    const Allowances a = AllowancesFor(engine, front.dpi);
+    // The merge crops both sides through the carrier-sheet engine whatever the carrier
+    // check says: its trims hold on either setting.
+    const Allowances a = AllowancesFor(Engine::kCarrier, front.dpi);
     Verdict v;
     if (!merged.HasImage()) {
         Add(&v, Kind::kFailedCall, -1, 0, "answered " + std::to_string(merged.msg) + " / " + std::to_string(merged.status));
