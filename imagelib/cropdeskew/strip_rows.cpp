@@ -90,7 +90,12 @@ CdcStripRowsView cdcPendingStripRows(const CdcStripRows& held)
     return {held.pRows + int64_t(held.nFirst) * held.nStep, held.nEnd - held.nFirst, held.nStep};
 }
 
-void cdcEndStripPage(CdcStripRows& held) { held.nFirst = held.nEnd; }
+void cdcEndStripPage(CdcStripRows& held)
+{
+    // The block stays for the next page, which starts at its first row.
+    held.nFirst = held.nEnd = 0;
+    held.nUndoFirst = held.nUndoEnd = 0;
+}
 
 void cdcDropStripRows(CdcStripRows& held)
 {
