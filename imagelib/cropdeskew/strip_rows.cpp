@@ -43,8 +43,11 @@ bool cdcHoldsPageRows(const CdcStripRows& held, const CdcStripLayout& l)
 
 int cdcAppendStripRows(CdcStripRows& held, const CdcStripLayout& l, const uint8_t* rows, int64_t stride, int32_t lines)
 {
-    if (l.width < 1 || l.channels < 1 || l.yResolution < 1) return kCdcWrongParameters;
-    const int32_t step = l.width * l.channels;
+    if (l.width < 1 || l.channels < 1 || l.yResolution < 1 || lines < 0) return kCdcWrongParameters;
+    // A row's bytes are held as an int32_t step.
+    const int64_t wide = int64_t(l.width) * l.channels;
+    if (wide > INT32_MAX) return kCdcWrongParameters;
+    const int32_t step = int32_t(wide);
     if (held.nStep != step || held.nWidth != l.width || held.nChannels != l.channels ||
         held.nYResolution != l.yResolution) {
         cdcDropStripRows(held);

@@ -7,6 +7,7 @@
 
 #include "imagelib/cropdeskew/carrier_entries.h"
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
+#include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/output_step.h"
 #include "imagelib/exports/crop_engine_hold.h"
@@ -131,8 +132,8 @@ try {
             answer = plain ? RunPlainStripCrop(framed) : RunCarrierStripCrop(framed);
             return {answer.message, answer.status};
         }
-        if (!TakeStripRows(named, in.CurPages, request, &framed, &asked, &pageBegins))
-            return {SS_LOWMEMORY, ERR_LOWMEMORY};
+        const int taken = TakeStripRows(named, in.CurPages, request, &framed, &asked, &pageBegins);
+        if (taken != kCdcOk) return StripRowsFailure(taken);
         LastFramed() = framed;
         CdcStripRows& held = *HeldStripRows(named);
         held.nWhole = pageBegins;
@@ -231,7 +232,8 @@ try {
             // No image yet: the lines given join the rows held. The strip stays held: read
             // again with no lines, it ends the page where the rows held end.
             nothing = true;
-            if (!KeepReadLines(*rows, ni, source, request, givenLines)) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+            const int kept = KeepReadLines(*rows, ni, source, request, givenLines);
+            if (kept != kCdcOk) return StripRowsFailure(kept);
             rows->nRead = 1;
             rows->nGoesOn = 1;
             rows->nWhole = 0;

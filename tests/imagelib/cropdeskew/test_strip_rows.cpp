@@ -1,7 +1,8 @@
-// The rows a side holds between strips: a page that ended leaves its block for the next
-// page.
+// The rows a side holds between strips: what their int32_t fields cannot hold is refused,
+// and a page that ended leaves its block for the next page.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,32 @@ std::vector<uint8_t> Pending(const CdcStripRows& held)
 {
     const CdcStripRowsView v = cdcPendingStripRows(held);
     return v.rows ? std::vector<uint8_t>(v.rows, v.rows + size_t(v.lines) * size_t(v.step)) : std::vector<uint8_t>{};
+}
+
+// A row of more bytes than int32_t counts, or a negative count, is refused with the rows
+// held as they were. The faults: the row's bytes overflowed an int32_t, and a negative
+// count appended nothing and answered success.
+TEST(StripRows, RefusesWhatItsFieldsDoNotHold)
+{
+    struct Case {
+        const char* what;
+        CdcStripLayout layout;
+        int32_t lines;
+    };
+    const Case cases[] = {
+        {"a colour row of 2^31 bytes", {INT32_MAX / 3 + 1, 3, 200}, 1},
+        {"a gray row of INT32_MAX pixels in two channels", {INT32_MAX, 2, 200}, 1},
+        {"a negative count", kColour, -1},
+        {"the least negative count", kColour, INT32_MIN},
+    };
+    const std::vector<uint8_t> given = Rows(2, 1);
+    for (const Case& c : cases) {
+        CdcStripRows held;
+        ASSERT_EQ(cdcAppendStripRows(held, kColour, given.data(), 12, 2), kCdcOk);
+        EXPECT_EQ(cdcAppendStripRows(held, c.layout, given.data(), 12, c.lines), kCdcWrongParameters) << c.what;
+        EXPECT_TRUE(Pending(held) == given) << c.what << ": the rows held changed";
+        cdcDropStripRows(held);
+    }
 }
 
 // The next page after one that ended fills the same block from its first row: nothing
