@@ -204,6 +204,8 @@ try {
         frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);
         return hold.Finish();
     }
+    // The lines below are laid out as the caller's record lays its rows.
+    const NIInImage given = in;
     const RowStartPage page(pSrc, in);
     if (!page.source()) {
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
@@ -232,7 +234,7 @@ try {
             // No image yet: the lines given join the rows held. The strip stays held: read
             // again with no lines, it ends the page where the rows held end.
             nothing = true;
-            const int kept = KeepReadLines(*rows, ni, source, request, givenLines);
+            const int kept = KeepReadLines(*rows, given, request, givenLines);
             if (kept != kCdcOk) return StripRowsFailure(kept);
             rows->nRead = 1;
             rows->nGoesOn = 1;

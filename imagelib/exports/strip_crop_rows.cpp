@@ -92,12 +92,12 @@ StripCropAnswer AnalyseHeldPage(const CdcHeldSide& named, CdcStripRows& held, co
     return plain ? RunPlainStripCrop(r) : RunCarrierStripCrop(r);
 }
 
-int KeepReadLines(CdcStripRows& held, const NIDATA& ni, const SourceRegion& source, const uint8_t* lines,
-                  int64_t count)
+int KeepReadLines(CdcStripRows& held, const NIInImage& given, const uint8_t* lines, int64_t count)
 {
-    const NIInImage& in = ni.InImage;
     if (!lines || count < 1) return kCdcOk;
     CdcStripLayout layout;
-    if (!LayoutOf(in.Pixel, in.BitsPerPixel, in.YRes, &layout) || count > INT32_MAX) return kCdcWrongParameters;
-    return cdcAppendStripRows(held, layout, lines, source.bytesPerLine, int32_t(count));
+    if (!LayoutOf(given.Pixel, given.BitsPerPixel, given.YRes, &layout) || count > INT32_MAX)
+        return kCdcWrongParameters;
+    const uint8_t* first = lines + MinBytesPerLine(given.x, given.BitsPerPixel);
+    return cdcAppendStripRows(held, layout, first, int64_t(StrideOf(given)), int32_t(count));
 }

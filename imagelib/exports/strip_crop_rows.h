@@ -36,7 +36,7 @@ ImageResult StripRowsFailure(int rc);
 StripCropAnswer AnalyseHeldPage(const CdcHeldSide& named, CdcStripRows& held, const StripCropRequest& framed,
                                 bool plain);
 
-// The lines a read was given below the strip join the held rows. kCdcOk, or the held
-// rows' failure.
-int KeepReadLines(CdcStripRows& held, const NIDATA& ni, const SourceRegion& source, const uint8_t* lines,
-                  int64_t count);
+// The lines a read was given below the strip join the held rows: laid out as the
+// caller's record `given` lays its rows (its stride, the region x pixels into each row).
+// kCdcOk, or the held rows' failure.
+int KeepReadLines(CdcStripRows& held, const NIInImage& given, const uint8_t* lines, int64_t count);

@@ -265,6 +265,61 @@ TEST_P(StripCutTable, SheetOverTheImagesTopRows)
     RunJob(page, cuts);
 }
 
+// One strip of the page (rows [first, end)), laid in `rows` at `stride` bytes a row and
+// `x` pixels into each: analysed and read with the page's lines below it. *next: the row
+// the side's next strip starts at.
+Crop LaidStrip(const EdgeSheetPage& page, const uint8_t* rows, size_t stride, int x, const Sheet& s, int first,
+               int end, DocInfo* info = nullptr, int* next = nullptr)
+{
+    NIDATA ni = RecordOf(page, s, end - first);
+    ni.InImage.x = uint16_t(x);
+    ni.InImage.BytesPerLine = uint32_t(stride);
+    int64_t taken = 0;
+    Crop c = CropContStrip(rows + size_t(first) * stride, ni, stride, page.height - end, info, &taken);
+    if (next) *next = end + int(taken);
+    return c;
+}
+
+// The calls of one side around what its strips hold: the plain and the carrier engine, a
+// simplex front.
+class StripCalls : public CropExportTest, public ::testing::WithParamInterface<uint8_t> {
+protected:
+    void SetUp() override
+    {
+        CropExportTest::SetUp();
+        while (GetInitializeStatus() > 0) TerminateLib();
+        InitializeLib(nullptr);
+    }
+};
+
+// The page laid inside a caller's wider rows, `x` pixels in: the lines a read is given
+// below a strip are the caller's rows too, at its stride. The pieces stacked are the
+// crop of the page given whole with tight rows. The fault: those lines were taken at the
+// tight stride from the rows' first byte.
+TEST_P(StripCalls, LinesBelowLaidAsTheCallersRows)
+{
+    std::mt19937_64 random(run_seed::For(6));
+    const EdgeSheetPage page = BoxPage(random() & 1);
+    const int x = std::uniform_int_distribution<int>(1, 40)(random);
+    const size_t row = size_t(page.width) * size_t(page.channels);
+    const size_t stride = row + size_t(x + std::uniform_int_distribution<int>(1, 64)(random)) * size_t(page.channels);
+    std::vector<uint8_t> laid(stride * size_t(page.height), 0xA5);
+    for (int y = 0; y < page.height; ++y)
+        std::copy_n(RowsOf(page, y), row, &laid[size_t(y) * stride + size_t(x) * size_t(page.channels)]);
+    const Crop whole = LaidStrip(page, page.pixels.data(), row, 0, {GetParam(), 1, 1}, 0, page.height);
+    const int cut = std::uniform_int_distribution<int>(300, 1400)(random);
+    int next = 0;
+    std::vector<Crop> pieces{LaidStrip(page, laid.data(), stride, x, {GetParam(), 1, 2}, 0, cut, nullptr, &next)};
+    pieces.push_back(LaidStrip(page, laid.data(), stride, x, {GetParam(), 1, 2}, next, page.height));
+    ExpectStacked(whole, pieces, "x " + std::to_string(x) + ", stride " + std::to_string(stride) + ", cut at " +
+                                     std::to_string(cut));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StripCalls, ::testing::Values(kPlainEngine, kCarrierEngine),
+                         [](const ::testing::TestParamInfo<uint8_t>& i) {
+                             return std::string(i.param == kPlainEngine ? "plain" : "carrier");
+                         });
+
 std::vector<CutCase> Cases()
 {
     std::vector<CutCase> cases;
