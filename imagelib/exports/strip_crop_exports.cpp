@@ -128,6 +128,8 @@ try {
         int32_t asked = 0;
         bool pageBegins = true;
         if (!HoldsStrips(request)) {
+            // The strip passes through: a page the side's strips began ends unread.
+            DropSideStripRows(named);
             analysed = true;
             answer = plain ? RunPlainStripCrop(framed) : RunCarrierStripCrop(framed);
             return {answer.message, answer.status};

@@ -73,6 +73,11 @@ CdcStripRows* HeldStripRows(const CdcHeldSide& named)
     return held.nAnalysed ? &held : nullptr;
 }
 
+void DropSideStripRows(const CdcHeldSide& named)
+{
+    cdcDropStripRows(cdcStripRowsOf(cdcRecordSet(named.set).in, cdcSideOf(named.isRear)));
+}
+
 ImageResult StripRowsFailure(int rc)
 {
     if (rc == kCdcNoMemory) return {SS_LOWMEMORY, ERR_LOWMEMORY};

@@ -28,6 +28,9 @@ int TakeStripRows(const CdcHeldSide& named, uint16_t curPages, const StripCropRe
 // The held rows of the named side when its last analysis took the strip into them.
 CdcStripRows* HeldStripRows(const CdcHeldSide& named);
 
+// Drops the named side's held rows: a strip that passes through ends the page they began.
+void DropSideStripRows(const CdcHeldSide& named);
+
 // What an export answers for a failure of the held rows.
 ImageResult StripRowsFailure(int rc);
 

@@ -315,6 +315,26 @@ TEST_P(StripCalls, LinesBelowLaidAsTheCallersRows)
                                      std::to_string(cut));
 }
 
+// A page begun in strips and left, then a page that passes through as it came (neither
+// crop nor deskew asked): its read hands out that page, not the one left. The fault: the
+// read took the left page's rows for its own and handed its crop out with success.
+TEST_P(StripCalls, PageLeftForOneThatPassesThrough)
+{
+    std::mt19937_64 random(run_seed::For(7));
+    const EdgeSheetPage page = BoxPage(random() & 1);
+    const size_t row = size_t(page.width) * size_t(page.channels);
+    const Crop left = LaidStrip(page, page.pixels.data(), row, 0, {GetParam(), 1, 1}, 0, 600);
+    ASSERT_EQ(left.msg, 0) << left.status;
+    ASSERT_EQ(left.status, ERR_BLANKPAGE) << "the strip's read handed out an image";
+    NIDATA ni = RecordOf(page, {uint8_t(GetParam() & ~0x01), 1, 2}, page.height);
+    ni.OutImage.Rotate = 0;
+    const Crop passed = CropContStrip(page.pixels.data(), ni, row, 0);
+    ASSERT_EQ(passed.msg, 0) << passed.status;
+    EXPECT_EQ(passed.width, page.width);
+    EXPECT_EQ(passed.height, page.height);
+    EXPECT_TRUE(passed.bytes == page.pixels) << "the page handed out is not the page that passed through";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StripCalls, ::testing::Values(kPlainEngine, kCarrierEngine),
                          [](const ::testing::TestParamInfo<uint8_t>& i) {
                              return std::string(i.param == kPlainEngine ? "plain" : "carrier");
