@@ -156,7 +156,8 @@ try {
     if (analysed && !side.isRear && side.cropReferFront) cdcSetReferFrontPage(named.set, in.CurPages);
     if (!frame.Failed() && !HoldSideWithPage(named, StripPage(*pNi, request.source)))
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
-    WriteDocInfo(pDocInfo, answer);
+    // A strip that only joins the held rows has no analysis to tell.
+    if (analysed) WriteDocInfo(pDocInfo, answer);
     *plSrcRequestLines = answer.requestLines;
     if (!frame.Failed() && !side.isRear && MergedByCarrierSheet(*pNi)) {
         frame.SetResult({answer.message, ERR_BLANKPAGE});

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -333,6 +334,27 @@ TEST_P(StripCalls, PageLeftForOneThatPassesThrough)
     EXPECT_EQ(passed.width, page.width);
     EXPECT_EQ(passed.height, page.height);
     EXPECT_TRUE(passed.bytes == page.pixels) << "the page handed out is not the page that passed through";
+}
+
+// The caller's DocInfo tells the analysis of its page: a strip that only joins the rows
+// held leaves it as it was. The fault: each later strip wrote zeros over it.
+TEST_P(StripCalls, LaterStripsLeaveTheDocInfo)
+{
+    std::mt19937_64 random(run_seed::For(8));
+    const EdgeSheetPage page = BoxPage(random() & 1);
+    const size_t row = size_t(page.width) * size_t(page.channels);
+    DocInfo first{};
+    int next = 0;
+    LaidStrip(page, page.pixels.data(), row, 0, {GetParam(), 1, 1}, 0, 500, &first, &next);
+    DocInfo later, before;
+    std::memset(&later, 0x5A, sizeof later);
+    before = later;
+    const int cut = std::uniform_int_distribution<int>(next + 1, page.height - 1)(random);
+    const Crop c = LaidStrip(page, page.pixels.data(), row, 0, {GetParam(), 1, 1}, next, cut, &later);
+    ASSERT_EQ(c.msg, 0) << c.status;
+    EXPECT_EQ(std::memcmp(&later, &before, sizeof later), 0)
+        << "skew " << later.SkewedAngle << ", bad pixels " << later.BadPixelsCount << " written by the strip at "
+        << next << " to " << cut;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StripCalls, ::testing::Values(kPlainEngine, kCarrierEngine),
