@@ -218,7 +218,8 @@ try {
     const auto* request = static_cast<const uint8_t*>(pSrcRequest);
     // The side's next rows: none without a block that holds them, which ends the page.
     const int64_t givenLines = request ? requestLines : 0;
-    const bool merged = MergedByCarrierSheet(ni), rear = SideOf(in) == 1;
+    bool merged = MergedByCarrierSheet(ni);
+    const bool rear = SideOf(in) == 1;
     const bool plain = ni.OutImage.AutoCrop & kPlainEngine;
     const CdcHeldSide named = NamedSide(ni, rear ? 1 : 0);
     int64_t width = ni.OutImage.ImageWidth, height = ni.OutImage.ImageHeight;
@@ -229,9 +230,10 @@ try {
     // analysed), the side read already, or its analysis failed or the last TerminateLib
     // came between, is no side held.
     frame.Run([&]() -> ImageResult {
-        if (nothing) return {SS_SUCCESS, ERR_BLANKPAGE};
+        // A merged front hands out no image, but its rows are the page's as any side's.
         const std::optional<CdcHeldPage> held = cdcHeldSidePage(named);
-        if (!held || !StripPage(ni, source).Matches(*held)) return {SS_ILLEGALDATA, ERR_STREAMENDED};
+        if (!held || !StripPage(ni, source).Matches(*held))
+            return nothing ? ImageResult{SS_SUCCESS, ERR_BLANKPAGE} : ImageResult{SS_ILLEGALDATA, ERR_STREAMENDED};
         rows = HeldStripRows(named);
         if (rows && request) {
             // No image yet: the lines given join the rows held. The strip stays held: read
@@ -251,6 +253,14 @@ try {
             width = end.width, height = end.height;
             if (end.message < 0) return {end.message, end.status};
             if (!rear && framed.side.cropReferFront) cdcSetReferFrontPage(named.set, in.CurPages);
+        }
+        // Whether the layer merges the sheet is found on the page whole.
+        merged = MergedByCarrierSheet(ni);
+        nothing = merged && !rear;
+        if (nothing) {
+            // Its page waits for the rear: nothing of it stays here.
+            if (rows) EndHeldPage(*rows);
+            return {SS_SUCCESS, ERR_BLANKPAGE};
         }
         if (!(plain ? cdcHasPendingSide() : m2sHasPendingSide())) return {SS_ILLEGALDATA, ERR_STREAMENDED};
         return {SS_SUCCESS, ERR_NONE};
@@ -283,12 +293,8 @@ try {
                                      in.Pixel, lines, belowLines, step, in.XRes, in.YRes, &width, &height, &status);
         if (message != SS_SUCCESS) return {message, status};
         cdcDropHeldSide();
-        if (rows) {
-            // The page ends with its image: nothing of it stays.
-            rows->nAnalysed = rows->nWhole = 0, rows->nRead = 1;
-            rows->nGoesOn = 0;
-            cdcEndStripPage(*rows);
-        }
+        // The page ends with its image: nothing of it stays.
+        if (rows) EndHeldPage(*rows);
         return {message, status};
     });
     if (!frame.Failed()) frame.WriteBack(uint32_t(width), uint32_t(height));

@@ -78,6 +78,13 @@ void DropSideStripRows(const CdcHeldSide& named)
     cdcDropStripRows(cdcStripRowsOf(cdcRecordSet(named.set).in, cdcSideOf(named.isRear)));
 }
 
+void EndHeldPage(CdcStripRows& held)
+{
+    held.nAnalysed = held.nWhole = held.nGoesOn = 0;
+    held.nRead = 1;
+    cdcEndStripPage(held);
+}
+
 ImageResult StripRowsFailure(int rc)
 {
     if (rc == kCdcNoMemory) return {SS_LOWMEMORY, ERR_LOWMEMORY};

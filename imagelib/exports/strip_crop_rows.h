@@ -31,6 +31,9 @@ CdcStripRows* HeldStripRows(const CdcHeldSide& named);
 // Drops the named side's held rows: a strip that passes through ends the page they began.
 void DropSideStripRows(const CdcHeldSide& named);
 
+// The page of the held rows was handed out (or merged): nothing of it stays.
+void EndHeldPage(CdcStripRows& held);
+
 // What an export answers for a failure of the held rows.
 ImageResult StripRowsFailure(int rc);
 
