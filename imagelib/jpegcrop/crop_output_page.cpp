@@ -119,6 +119,8 @@ Result offerRequest(const WholeCrop& c, const Page& page, int64_t wanted, uint8_
                     int32_t(layout.bits), int32_t(layout.stride), int32_t(page.layout.bits), int32_t(stride));
         return {SS_SUCCESS, ERR_NONE};
     }
+    // No line decoded: none offered, as for a raster request without lines.
+    if (got < 1) return {SS_SUCCESS, ERR_NONE};
     *lines = *decoded;
     *offered = got < wanted ? got : wanted;
     if (*offered == got) *offered = got - 1;
