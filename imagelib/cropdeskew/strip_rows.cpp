@@ -106,10 +106,13 @@ void cdcDropStripRows(CdcStripRows& held)
     held = CdcStripRows{};
 }
 
+void cdcDropBothSidesStripRows(CDCIn& in)
+{
+    cdcDropStripRows(in.stripRowsA);
+    cdcDropStripRows(in.stripRowsB);
+}
+
 void cdcDropAllStripRows()
 {
-    for (int set = 0; set < 2; ++set) {
-        cdcDropStripRows(cdcRecordSet(set).in.stripRowsA);
-        cdcDropStripRows(cdcRecordSet(set).in.stripRowsB);
-    }
+    for (int set = 0; set < 2; ++set) cdcDropBothSidesStripRows(cdcRecordSet(set).in);
 }

@@ -50,5 +50,7 @@ void cdcEndStripPage(CdcStripRows& held);
 
 // Drops the held rows.
 void cdcDropStripRows(CdcStripRows& held);
+// Drops the rows of both sides of a record set.
+void cdcDropBothSidesStripRows(CDCIn& in);
 // Drops the rows of both sides of both record sets: a job begins.
 void cdcDropAllStripRows();

@@ -26,8 +26,7 @@ void StartJobRows(CDCIn& in, const CdcStripRows& side, uint16_t curPages)
 {
     const bool goesOn = side.nGoesOn && (!side.nAnalysed || side.nRead);
     if (curPages > 1 || goesOn) return;
-    cdcDropStripRows(in.stripRowsA);
-    cdcDropStripRows(in.stripRowsB);
+    cdcDropBothSidesStripRows(in);
 }
 
 }  // namespace
