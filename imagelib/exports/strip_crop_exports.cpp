@@ -4,6 +4,7 @@
 // fails leaves the engines as it found them: the same call given again answers what it
 // would have.
 #include <algorithm>
+#include <optional>
 
 #include "imagelib/cropdeskew/carrier_entries.h"
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
@@ -34,12 +35,17 @@ CropExportMemory& State()
     return state[int(cdcCallerInPlace())];
 }
 
-// The request of the last strip the engine analysed, for a read that analyses its rows
-// again to the page's end: the caller's, as its state is.
-StripCropRequest& LastFramed()
+// The last strip a call took into the held rows, for the read that analyses them again
+// to the page's end: the strip's request on them, and the DocInfo its caller gave, which
+// that read writes. The caller's, as its state is.
+struct LastStrip {
+    StripCropRequest framed;
+    void* docInfo = nullptr;
+};
+LastStrip& Last()
 {
-    static StripCropRequest framed[int(CdcCaller::kCount)];
-    return framed[int(cdcCallerInPlace())];
+    static LastStrip last[int(CdcCaller::kCount)];
+    return last[int(cdcCallerInPlace())];
 }
 
 // A duplex page merged by the carrier-sheet layer: its front has no image of its own,
@@ -120,11 +126,12 @@ try {
     }
     const StripCropRequest request = BuildStripCropRequest(page.source(), *pNi, side, state.settings, overrides);
     StripCropAnswer answer;
-    bool analysed = false;
+    bool analysed = false, taken = false;
+    StripCropRequest framed = request;
     // Kept with the engines' state: a failed call puts back what it found.
     if (startsJob) cdcStartJob(named.set, side.isRear);
     frame.Run([&]() -> ImageResult {
-        StripCropRequest framed = request;
+        framed = request;
         int32_t asked = 0;
         bool pageBegins = true;
         if (!HoldsStrips(request)) {
@@ -134,9 +141,9 @@ try {
             answer = plain ? RunPlainStripCrop(framed) : RunCarrierStripCrop(framed);
             return {answer.message, answer.status};
         }
-        const int taken = TakeStripRows(named, in.CurPages, request, &framed, &asked, &pageBegins);
-        if (taken != kCdcOk) return StripRowsFailure(taken);
-        LastFramed() = framed;
+        const int took = TakeStripRows(named, in.CurPages, request, &framed, &asked, &pageBegins);
+        if (took != kCdcOk) return StripRowsFailure(took);
+        taken = true;
         CdcStripRows& held = *HeldStripRows(named);
         held.nWhole = pageBegins;
         if (!pageBegins) {
@@ -156,6 +163,8 @@ try {
     if (analysed && !side.isRear && side.cropReferFront) cdcSetReferFrontPage(named.set, in.CurPages);
     if (!frame.Failed() && !HoldSideWithPage(named, StripPage(*pNi, request.source)))
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
+    // A failed call leaves the strip before it the last one.
+    if (taken && !frame.Failed()) Last() = {framed, pDocInfo};
     // A strip that only joins the held rows has no analysis to tell.
     if (analysed) WriteDocInfo(pDocInfo, answer);
     *plSrcRequestLines = answer.requestLines;
@@ -225,6 +234,8 @@ try {
     int64_t width = ni.OutImage.ImageWidth, height = ni.OutImage.ImageHeight;
     CdcStripRows* rows = nullptr;
     bool nothing = merged && !rear;
+    // The page's analysis on all its rows, when this read ends a page begun in strips.
+    std::optional<StripCropAnswer> ended;
     // The side held, and what its read hands out: none analysed, or another side analysed
     // since (another job's of the same name among them: the page brought is not the one
     // analysed), the side read already, or its analysis failed or the last TerminateLib
@@ -248,10 +259,10 @@ try {
         }
         if (rows && !rows->nWhole) {
             // A read given no lines ends the page: it is analysed whole, on the rows held.
-            const StripCropRequest& framed = LastFramed();
-            const StripCropAnswer end = AnalyseHeldPage(named, *rows, framed, plain);
-            width = end.width, height = end.height;
-            if (end.message < 0) return {end.message, end.status};
+            const StripCropRequest& framed = Last().framed;
+            ended = AnalyseHeldPage(named, *rows, framed, plain);
+            width = ended->width, height = ended->height;
+            if (ended->message < 0) return {ended->message, ended->status};
             if (!rear && framed.side.cropReferFront) cdcSetReferFrontPage(named.set, in.CurPages);
         }
         // Whether the layer merges the sheet is found on the page whole.
@@ -298,6 +309,11 @@ try {
         return {message, status};
     });
     if (!frame.Failed()) frame.WriteBack(uint32_t(width), uint32_t(height));
+    if (!frame.Failed() && ended) {
+        // The page ended here: the DocInfo given with its last strip tells its analysis.
+        WriteDocInfo(Last().docInfo, *ended);
+        Last().docInfo = nullptr;
+    }
     frame.DumpOutput(uint32_t(layout.bits), DumpKindOf(layout.bits));
     return hold.Finish();
 } catch (...) {

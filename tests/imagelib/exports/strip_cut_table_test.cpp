@@ -11,10 +11,12 @@
 // a sheet with a light box inside that edge handed the tail out uncropped with its
 // backing, or lost the box's rows; strips of 127 lines were never cropped; a sheet over
 // the image's top rows, its paper taken for backing, came out in pieces split at a blank
-// band of its paper, rows lost, and the page whole as the first piece alone.
+// band of its paper, rows lost, and the page whole as the first piece alone; the call
+// that handed the page out wrote none of its DocInfo, the caller left with what the first
+// strip found.
 //
 // The plain (0x11) and the carrier (0x01) engine, a simplex front and a duplex rear, gray
-// and colour, DeskewCropCont with GetDeskewCropContImage and JpegCropCont on raster
+// and colour, DeskewCropCont with GetDeskewCropContImage and JpegCropContEx on raster
 // strips. Cuts and strip heights are random, others each run (tests/sampling/run_seed.h).
 #include <gtest/gtest.h>
 
@@ -65,33 +67,46 @@ const uint8_t* RowsOf(const EdgeSheetPage& page, int row)
 // The page's rows [first, end) as one strip of the sheet, and the rows below it as the
 // feed's next strip, up to `next`. The lines its read is given (those it asks for that
 // the page still has) come after it: *following is the row the next strip starts at.
-Crop Strip(Road road, const EdgeSheetPage& page, const Sheet& s, int first, int end, int next, int* following)
+// `info`: the DocInfo given with the strip.
+Crop Strip(Road road, const EdgeSheetPage& page, const Sheet& s, int first, int end, int next, int* following,
+           DocInfo* info)
 {
     NIDATA ni = RecordOf(page, s, end - first);
     if (road == Road::kStripCrop) {
         int64_t taken = 0;
         Crop c = CropContStrip(RowsOf(page, first), ni, size_t(page.width) * size_t(page.channels), page.height - end,
-                               nullptr, &taken);
+                               info, &taken);
         *following = end + int(taken);
         return c;
     }
-    // JpegCropCont: the strip is a page of the feed, the next strip its request; the next
-    // page skips what the engine took of it.
+    // JpegCropContEx: the strip is a page of the feed, the next strip its request; the
+    // next page skips what the engine took of it.
     void* out = nullptr;
     int64_t status = 0, msg = -1;
     uint64_t jfif = 0;
     int64_t strip = 0;
     const int requestLines = next - end;
-    msg = JpegCropCont(RowsOf(page, first), &out, &ni, &jfif, &status, 0, requestLines > 0 ? RowsOf(page, end) : nullptr,
-                       0, requestLines, &strip);
+    msg = JpegCropContEx(RowsOf(page, first), &out, &ni, info, &jfif, &status, 0,
+                         requestLines > 0 ? RowsOf(page, end) : nullptr, 0, requestLines, &strip);
     *following = end;
     return Took(msg, status, ni, out, page.channels);
 }
 
-// The page cut at `cuts` (rows, ascending): the pieces its strips handed out.
-std::vector<Crop> InStrips(Road road, const EdgeSheetPage& page, const Sheet& s, std::vector<int> cuts)
+// A DocInfo filled with a pattern, which no call writes.
+DocInfo Unwritten()
+{
+    DocInfo info;
+    std::memset(&info, 0x5A, sizeof info);
+    return info;
+}
+
+// The page cut at `cuts` (rows, ascending): the pieces its strips handed out, and in
+// *infos the DocInfo given with each (Unwritten() before its calls).
+std::vector<Crop> InStrips(Road road, const EdgeSheetPage& page, const Sheet& s, std::vector<int> cuts,
+                           std::vector<DocInfo>* infos)
 {
     cuts.push_back(page.height);
+    infos->clear();
     std::vector<Crop> pieces;
     int first = 0;
     for (size_t k = 0; k < cuts.size() && first < page.height; ++k) {
@@ -99,7 +114,8 @@ std::vector<Crop> InStrips(Road road, const EdgeSheetPage& page, const Sheet& s,
         if (end > page.height) break;
         const int next = k + 1 < cuts.size() ? std::max(cuts[k + 1], end) : page.height;
         int following = end;
-        pieces.push_back(Strip(road, page, s, first, end, next, &following));
+        infos->push_back(Unwritten());
+        pieces.push_back(Strip(road, page, s, first, end, next, &following, &infos->back()));
         // A JPEG feed's page starts where the caller cut it; its skip is the library's.
         first = road == Road::kStripCrop ? following : end;
         while (k + 1 < cuts.size() && cuts[k + 1] <= first) ++k;
@@ -140,6 +156,26 @@ void ExpectStacked(const Crop& whole, const std::vector<Crop>& pieces, const std
                                         << whole.height << " crop";
 }
 
+// The call that hands the page out writes the DocInfo the page given whole has (its
+// angle and bad pixels found on all its rows); a JPEG page that hands out nothing leaves
+// its DocInfo. The fault: the read that analysed the page whole wrote none, the caller
+// left with what its first strip found.
+void ExpectPageDocInfo(Road road, const DocInfo& whole, const std::vector<Crop>& pieces,
+                       const std::vector<DocInfo>& infos)
+{
+    const DocInfo unwritten = Unwritten();
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const DocInfo& info = infos[k];
+        if (pieces[k].width > 0 && pieces[k].height > 0) {
+            EXPECT_EQ(info.SkewedAngle, whole.SkewedAngle) << "strip " << k << " handed the page out";
+            EXPECT_EQ(info.BadPixelsCount, whole.BadPixelsCount) << "strip " << k << " handed the page out";
+        } else if (road == Road::kJpegCropCont) {
+            EXPECT_EQ(std::memcmp(&info, &unwritten, sizeof info), 0)
+                << "strip " << k << " handed out nothing, yet wrote skew " << info.SkewedAngle;
+        }
+    }
+}
+
 struct CutCase {
     uint8_t engine;
     bool rear;
@@ -170,16 +206,23 @@ protected:
         const EdgeSheetPage& side = c.rear ? rear : page;
         const uint8_t scanType = c.rear ? 2 : 1;
         uint16_t sheet = 1;
+        std::vector<DocInfo> infos;
         auto feed = [&](const std::vector<int>& cuts) {
             std::vector<Crop> pieces;
-            if (c.rear) InStrips(c.road, page, {c.engine, scanType, sheet++}, cuts);
-            pieces = InStrips(c.road, side, {c.engine, scanType, sheet++}, cuts);
+            if (c.rear) InStrips(c.road, page, {c.engine, scanType, sheet++}, cuts, &infos);
+            pieces = InStrips(c.road, side, {c.engine, scanType, sheet++}, cuts, &infos);
             return pieces;
         };
         const std::vector<Crop> whole = feed({});
         ASSERT_EQ(whole.size(), 1u);
         ASSERT_GT(whole[0].height, 0) << "the whole page: status " << whole[0].status;
-        for (const std::vector<int>& cuts : cutSets) ExpectStacked(whole[0], feed(cuts), CutsText(cuts));
+        const DocInfo wholeInfo = infos[0];
+        for (const std::vector<int>& cuts : cutSets) {
+            const std::vector<Crop> pieces = feed(cuts);
+            ExpectStacked(whole[0], pieces, CutsText(cuts));
+            SCOPED_TRACE(CutsText(cuts));
+            ExpectPageDocInfo(c.road, wholeInfo, pieces, infos);
+        }
     }
 };
 
