@@ -120,9 +120,7 @@ bool m2sHasPendingSide() { return gDstWidth > 0 && gDstHeight > 0; }
 void m2sReset()
 {
     cdcsReset();
-    CDCIn& in = cdcRecordSet(1).in;
-    cdcDropStripRows(in.stripRowsA);
-    cdcDropStripRows(in.stripRowsB);
+    cdcDropBothSidesStripRows(cdcRecordSet(1).in);
     gDstWidth = gDstHeight = 0;
     cdcResetLFSSize();
     cdcSetBgSwitchMode(0);

@@ -190,9 +190,7 @@ void cdcResetCDC()
 {
     CDC_LOG(kCdcLogEntry, "[%s:%d] %s In\n");
     KZResetCDC();
-    CDCIn& in = cdcRecordSet(0).in;
-    cdcDropStripRows(in.stripRowsA);
-    cdcDropStripRows(in.stripRowsB);
+    cdcDropBothSidesStripRows(cdcRecordSet(0).in);
     cdcModule().pendingOutWidth = cdcModule().pendingOutHeight = 0;
     cdcDropHeldSide();
     cdcResetIDCardInfo();

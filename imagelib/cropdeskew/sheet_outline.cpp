@@ -390,12 +390,11 @@ private:
     // (the backing, or the shadow it casts) and the paper, from the step j the trace
     // found back outward: a blurred edge's middle, as a position across (the sheet's
     // first row or column, or one past its last).
-    static double Crossing(const SourceView& view, const OutlineLevels& lv, int32_t i, int32_t j, double step,
-                           bool outerFirst)
+    double crossing(const SourceView& view, int32_t i, int32_t j, double step) const
     {
         int32_t low = 255;
         for (int32_t k = std::max(0, j - int32_t(2 * step + 0.5)); k < j; ++k) low = std::min(low, view.v(i, k));
-        const double half = j > 0 ? (low + lv.paperLevel(view.x(i, j))) / 2.0 : 0;
+        const double half = j > 0 ? (low + lv_.paperLevel(view.x(i, j))) / 2.0 : 0;
         // The trace stops at the first step unlike the backing: on a blurred edge that
         // may lie short of halfway, a step or two out.
         int32_t k = j;
@@ -407,11 +406,7 @@ private:
             const double before = view.v(i, k - 1), after = view.v(i, k);
             if (after != before) f = std::clamp((half - before) / (after - before), 0.0, 1.0);
         }
-        return outerFirst ? view.at(k) - 0.5 + f : view.at(k) + 1.5 - f;
-    }
-    double crossing(const SourceView& view, int32_t i, int32_t j, double step) const
-    {
-        return Crossing(view, lv_, i, j, step, view.outerFirst());
+        return view.outerFirst() ? view.at(k) - 0.5 + f : view.at(k) + 1.5 - f;
     }
 
     // The sums of side s's edge points that lie inside the image. Under a wrong angle

@@ -43,8 +43,11 @@ bool cdcHoldsPageRows(const CdcStripRows& held, const CdcStripLayout& l)
 
 int cdcAppendStripRows(CdcStripRows& held, const CdcStripLayout& l, const uint8_t* rows, int64_t stride, int32_t lines)
 {
-    if (l.width < 1 || l.channels < 1 || l.yResolution < 1) return kCdcWrongParameters;
-    const int32_t step = l.width * l.channels;
+    if (l.width < 1 || l.channels < 1 || l.yResolution < 1 || lines < 0) return kCdcWrongParameters;
+    // A row's bytes are held as an int32_t step.
+    const int64_t wide = int64_t(l.width) * l.channels;
+    if (wide > INT32_MAX) return kCdcWrongParameters;
+    const int32_t step = int32_t(wide);
     if (held.nStep != step || held.nWidth != l.width || held.nChannels != l.channels ||
         held.nYResolution != l.yResolution) {
         cdcDropStripRows(held);
@@ -90,7 +93,12 @@ CdcStripRowsView cdcPendingStripRows(const CdcStripRows& held)
     return {held.pRows + int64_t(held.nFirst) * held.nStep, held.nEnd - held.nFirst, held.nStep};
 }
 
-void cdcEndStripPage(CdcStripRows& held) { held.nFirst = held.nEnd; }
+void cdcEndStripPage(CdcStripRows& held)
+{
+    // The block stays for the next page, which starts at its first row.
+    held.nFirst = held.nEnd = 0;
+    held.nUndoFirst = held.nUndoEnd = 0;
+}
 
 void cdcDropStripRows(CdcStripRows& held)
 {
@@ -98,10 +106,13 @@ void cdcDropStripRows(CdcStripRows& held)
     held = CdcStripRows{};
 }
 
+void cdcDropBothSidesStripRows(CDCIn& in)
+{
+    cdcDropStripRows(in.stripRowsA);
+    cdcDropStripRows(in.stripRowsB);
+}
+
 void cdcDropAllStripRows()
 {
-    for (int set = 0; set < 2; ++set) {
-        cdcDropStripRows(cdcRecordSet(set).in.stripRowsA);
-        cdcDropStripRows(cdcRecordSet(set).in.stripRowsB);
-    }
+    for (int set = 0; set < 2; ++set) cdcDropBothSidesStripRows(cdcRecordSet(set).in);
 }

@@ -32,8 +32,8 @@ void cdcBeginStrip(CdcStripRows& held);
 bool cdcHoldsPageRows(const CdcStripRows& held, const CdcStripLayout& layout);
 
 // Appends `lines` rows (`stride` bytes apart) to the held rows. Rows of another layout
-// than those held drop the held ones first. kCdcOk, or kCdcNoMemory with the held rows
-// as they were.
+// than those held drop the held ones first. kCdcOk; kCdcWrongParameters for a layout or
+// a count that does not fit, or kCdcNoMemory, with the held rows as they were.
 int cdcAppendStripRows(CdcStripRows& held, const CdcStripLayout& layout, const uint8_t* rows, int64_t stride,
                        int32_t lines);
 
@@ -50,5 +50,7 @@ void cdcEndStripPage(CdcStripRows& held);
 
 // Drops the held rows.
 void cdcDropStripRows(CdcStripRows& held);
+// Drops the rows of both sides of a record set.
+void cdcDropBothSidesStripRows(CDCIn& in);
 // Drops the rows of both sides of both record sets: a job begins.
 void cdcDropAllStripRows();

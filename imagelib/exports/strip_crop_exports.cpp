@@ -4,9 +4,11 @@
 // fails leaves the engines as it found them: the same call given again answers what it
 // would have.
 #include <algorithm>
+#include <optional>
 
 #include "imagelib/cropdeskew/carrier_entries.h"
 #include "imagelib/cropdeskew/carrier_sheet_state.h"
+#include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/output_step.h"
 #include "imagelib/exports/crop_engine_hold.h"
@@ -33,12 +35,17 @@ CropExportMemory& State()
     return state[int(cdcCallerInPlace())];
 }
 
-// The request of the last strip the engine analysed, for a read that analyses its rows
-// again to the page's end: the caller's, as its state is.
-StripCropRequest& LastFramed()
+// The last strip a call took into the held rows, for the read that analyses them again
+// to the page's end: the strip's request on them, and the DocInfo its caller gave, which
+// that read writes. The caller's, as its state is.
+struct LastStrip {
+    StripCropRequest framed;
+    void* docInfo = nullptr;
+};
+LastStrip& Last()
 {
-    static StripCropRequest framed[int(CdcCaller::kCount)];
-    return framed[int(cdcCallerInPlace())];
+    static LastStrip last[int(CdcCaller::kCount)];
+    return last[int(cdcCallerInPlace())];
 }
 
 // A duplex page merged by the carrier-sheet layer: its front has no image of its own,
@@ -119,21 +126,24 @@ try {
     }
     const StripCropRequest request = BuildStripCropRequest(page.source(), *pNi, side, state.settings, overrides);
     StripCropAnswer answer;
-    bool analysed = false;
+    bool analysed = false, taken = false;
+    StripCropRequest framed = request;
     // Kept with the engines' state: a failed call puts back what it found.
     if (startsJob) cdcStartJob(named.set, side.isRear);
     frame.Run([&]() -> ImageResult {
-        StripCropRequest framed = request;
+        framed = request;
         int32_t asked = 0;
         bool pageBegins = true;
         if (!HoldsStrips(request)) {
+            // The strip passes through: a page the side's strips began ends unread.
+            DropSideStripRows(named);
             analysed = true;
             answer = plain ? RunPlainStripCrop(framed) : RunCarrierStripCrop(framed);
             return {answer.message, answer.status};
         }
-        if (!TakeStripRows(named, in.CurPages, request, &framed, &asked, &pageBegins))
-            return {SS_LOWMEMORY, ERR_LOWMEMORY};
-        LastFramed() = framed;
+        const int took = TakeStripRows(named, in.CurPages, request, &framed, &asked, &pageBegins);
+        if (took != kCdcOk) return StripRowsFailure(took);
+        taken = true;
         CdcStripRows& held = *HeldStripRows(named);
         held.nWhole = pageBegins;
         if (!pageBegins) {
@@ -153,7 +163,10 @@ try {
     if (analysed && !side.isRear && side.cropReferFront) cdcSetReferFrontPage(named.set, in.CurPages);
     if (!frame.Failed() && !HoldSideWithPage(named, StripPage(*pNi, request.source)))
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
-    WriteDocInfo(pDocInfo, answer);
+    // A failed call leaves the strip before it the last one.
+    if (taken && !frame.Failed()) Last() = {framed, pDocInfo};
+    // A strip that only joins the held rows has no analysis to tell.
+    if (analysed) WriteDocInfo(pDocInfo, answer);
     *plSrcRequestLines = answer.requestLines;
     if (!frame.Failed() && !side.isRear && MergedByCarrierSheet(*pNi)) {
         frame.SetResult({answer.message, ERR_BLANKPAGE});
@@ -203,6 +216,8 @@ try {
         frame.Fail(SS_NOTSUPPORT, ERR_ILLEGALDATA);
         return hold.Finish();
     }
+    // The lines below are laid out as the caller's record lays its rows.
+    const NIInImage given = in;
     const RowStartPage page(pSrc, in);
     if (!page.source()) {
         frame.Fail(SS_LOWMEMORY, ERR_LOWMEMORY);
@@ -212,26 +227,31 @@ try {
     const auto* request = static_cast<const uint8_t*>(pSrcRequest);
     // The side's next rows: none without a block that holds them, which ends the page.
     const int64_t givenLines = request ? requestLines : 0;
-    const bool merged = MergedByCarrierSheet(ni), rear = SideOf(in) == 1;
+    bool merged = MergedByCarrierSheet(ni);
+    const bool rear = SideOf(in) == 1;
     const bool plain = ni.OutImage.AutoCrop & kPlainEngine;
     const CdcHeldSide named = NamedSide(ni, rear ? 1 : 0);
     int64_t width = ni.OutImage.ImageWidth, height = ni.OutImage.ImageHeight;
     CdcStripRows* rows = nullptr;
     bool nothing = merged && !rear;
+    // The page's analysis on all its rows, when this read ends a page begun in strips.
+    std::optional<StripCropAnswer> ended;
     // The side held, and what its read hands out: none analysed, or another side analysed
     // since (another job's of the same name among them: the page brought is not the one
     // analysed), the side read already, or its analysis failed or the last TerminateLib
     // came between, is no side held.
     frame.Run([&]() -> ImageResult {
-        if (nothing) return {SS_SUCCESS, ERR_BLANKPAGE};
+        // A merged front hands out no image, but its rows are the page's as any side's.
         const std::optional<CdcHeldPage> held = cdcHeldSidePage(named);
-        if (!held || !StripPage(ni, source).Matches(*held)) return {SS_ILLEGALDATA, ERR_STREAMENDED};
+        if (!held || !StripPage(ni, source).Matches(*held))
+            return nothing ? ImageResult{SS_SUCCESS, ERR_BLANKPAGE} : ImageResult{SS_ILLEGALDATA, ERR_STREAMENDED};
         rows = HeldStripRows(named);
         if (rows && request) {
             // No image yet: the lines given join the rows held. The strip stays held: read
             // again with no lines, it ends the page where the rows held end.
             nothing = true;
-            if (!KeepReadLines(*rows, ni, source, request, givenLines)) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+            const int kept = KeepReadLines(*rows, given, request, givenLines);
+            if (kept != kCdcOk) return StripRowsFailure(kept);
             rows->nRead = 1;
             rows->nGoesOn = 1;
             rows->nWhole = 0;
@@ -239,11 +259,19 @@ try {
         }
         if (rows && !rows->nWhole) {
             // A read given no lines ends the page: it is analysed whole, on the rows held.
-            const StripCropRequest& framed = LastFramed();
-            const StripCropAnswer end = AnalyseHeldPage(named, *rows, framed, plain);
-            width = end.width, height = end.height;
-            if (end.message < 0) return {end.message, end.status};
+            const StripCropRequest& framed = Last().framed;
+            ended = AnalyseHeldPage(named, *rows, framed, plain);
+            width = ended->width, height = ended->height;
+            if (ended->message < 0) return {ended->message, ended->status};
             if (!rear && framed.side.cropReferFront) cdcSetReferFrontPage(named.set, in.CurPages);
+        }
+        // Whether the layer merges the sheet is found on the page whole.
+        merged = MergedByCarrierSheet(ni);
+        nothing = merged && !rear;
+        if (nothing) {
+            // Its page waits for the rear: nothing of it stays here.
+            if (rows) EndHeldPage(*rows);
+            return {SS_SUCCESS, ERR_BLANKPAGE};
         }
         if (!(plain ? cdcHasPendingSide() : m2sHasPendingSide())) return {SS_ILLEGALDATA, ERR_STREAMENDED};
         return {SS_SUCCESS, ERR_NONE};
@@ -276,15 +304,16 @@ try {
                                      in.Pixel, lines, belowLines, step, in.XRes, in.YRes, &width, &height, &status);
         if (message != SS_SUCCESS) return {message, status};
         cdcDropHeldSide();
-        if (rows) {
-            // The page ends with its image: nothing of it stays.
-            rows->nAnalysed = rows->nWhole = 0, rows->nRead = 1;
-            rows->nGoesOn = 0;
-            cdcEndStripPage(*rows);
-        }
+        // The page ends with its image: nothing of it stays.
+        if (rows) EndHeldPage(*rows);
         return {message, status};
     });
     if (!frame.Failed()) frame.WriteBack(uint32_t(width), uint32_t(height));
+    if (!frame.Failed() && ended) {
+        // The page ended here: the DocInfo given with its last strip tells its analysis.
+        WriteDocInfo(Last().docInfo, *ended);
+        Last().docInfo = nullptr;
+    }
     frame.DumpOutput(uint32_t(layout.bits), DumpKindOf(layout.bits));
     return hold.Finish();
 } catch (...) {

@@ -8,9 +8,15 @@
 
 namespace {
 
-CdcStripLayout LayoutOf(int64_t width, int64_t bitsPerPixel, int64_t yRes)
+// False for a layout the held rows cannot take (their fields are int32_t).
+bool LayoutOf(int64_t width, int64_t bitsPerPixel, int64_t yRes, CdcStripLayout* layout)
 {
-    return {int32_t(width), int32_t(bitsPerPixel / 8), int32_t(yRes)};
+    const int64_t channels = bitsPerPixel / 8;
+    if (width < 1 || width > INT32_MAX || channels < 1 || yRes < 1 || yRes > INT32_MAX ||
+        width * channels > INT32_MAX)
+        return false;
+    *layout = {int32_t(width), int32_t(channels), int32_t(yRes)};
+    return true;
 }
 
 // A job begins with a strip of CurPages 0 or 1 that does not go on with a page (the
@@ -20,8 +26,7 @@ void StartJobRows(CDCIn& in, const CdcStripRows& side, uint16_t curPages)
 {
     const bool goesOn = side.nGoesOn && (!side.nAnalysed || side.nRead);
     if (curPages > 1 || goesOn) return;
-    cdcDropStripRows(in.stripRowsA);
-    cdcDropStripRows(in.stripRowsB);
+    cdcDropBothSidesStripRows(in);
 }
 
 }  // namespace
@@ -31,19 +36,22 @@ bool HoldsStrips(const StripCropRequest& request)
     return (request.doCropping || request.doDeskewing) && !request.isPageMode && !cdcGetPageMode();
 }
 
-bool TakeStripRows(const CdcHeldSide& named, uint16_t curPages, const StripCropRequest& request,
-                   StripCropRequest* engine, int32_t* requestLines, bool* pageBegins)
+int TakeStripRows(const CdcHeldSide& named, uint16_t curPages, const StripCropRequest& request,
+                  StripCropRequest* engine, int32_t* requestLines, bool* pageBegins)
 {
+    CdcStripLayout layout;
+    if (!LayoutOf(request.width, request.bitsPerPixel, request.yRes, &layout) || request.height < 0 ||
+        request.height > INT32_MAX)
+        return kCdcWrongParameters;
     CDCRecordSet& set = cdcRecordSet(named.set);
     const CdcSide side = cdcSideOf(named.isRear);
     CdcStripRows& held = cdcStripRowsOf(set.in, side);
     StartJobRows(set.in, held, curPages);
     cdcBeginStrip(held);
-    const CdcStripLayout layout = LayoutOf(request.width, request.bitsPerPixel, request.yRes);
     *pageBegins = !cdcHoldsPageRows(held, layout);
     const int rc = cdcAppendStripRows(held, layout, request.source.pixels, request.source.bytesPerLine,
                                       int32_t(request.height));
-    if (rc != kCdcOk) return false;
+    if (rc != kCdcOk) return rc;
     cdcSettleStrip(held, requestLines);
     *engine = request;
     // Every page is analysed as a job's first, its backing measured on its own rows:
@@ -55,13 +63,31 @@ bool TakeStripRows(const CdcHeldSide& named, uint16_t curPages, const StripCropR
     engine->height = rows.lines;
     // What the engine analyses is the held rows alone.
     cdcForgetCarriedRows(set.in, set.info, side);
-    return true;
+    return kCdcOk;
 }
 
 CdcStripRows* HeldStripRows(const CdcHeldSide& named)
 {
     CdcStripRows& held = cdcStripRowsOf(cdcRecordSet(named.set).in, cdcSideOf(named.isRear));
     return held.nAnalysed ? &held : nullptr;
+}
+
+void DropSideStripRows(const CdcHeldSide& named)
+{
+    cdcDropStripRows(cdcStripRowsOf(cdcRecordSet(named.set).in, cdcSideOf(named.isRear)));
+}
+
+void EndHeldPage(CdcStripRows& held)
+{
+    held.nAnalysed = held.nWhole = held.nGoesOn = 0;
+    held.nRead = 1;
+    cdcEndStripPage(held);
+}
+
+ImageResult StripRowsFailure(int rc)
+{
+    if (rc == kCdcNoMemory) return {SS_LOWMEMORY, ERR_LOWMEMORY};
+    return {SS_BITSUNSUPPORTED, ERR_BADVALUE};
 }
 
 StripCropAnswer AnalyseHeldPage(const CdcHeldSide& named, CdcStripRows& held, const StripCropRequest& framed,
@@ -77,11 +103,12 @@ StripCropAnswer AnalyseHeldPage(const CdcHeldSide& named, CdcStripRows& held, co
     return plain ? RunPlainStripCrop(r) : RunCarrierStripCrop(r);
 }
 
-bool KeepReadLines(CdcStripRows& held, const NIDATA& ni, const SourceRegion& source, const uint8_t* lines,
-                   int64_t count)
+int KeepReadLines(CdcStripRows& held, const NIInImage& given, const uint8_t* lines, int64_t count)
 {
-    const NIInImage& in = ni.InImage;
-    if (!lines || count < 1) return true;
-    return cdcAppendStripRows(held, LayoutOf(in.Pixel, in.BitsPerPixel, in.YRes), lines, source.bytesPerLine,
-                              int32_t(std::min<int64_t>(count, INT32_MAX))) == kCdcOk;
+    if (!lines || count < 1) return kCdcOk;
+    CdcStripLayout layout;
+    if (!LayoutOf(given.Pixel, given.BitsPerPixel, given.YRes, &layout) || count > INT32_MAX)
+        return kCdcWrongParameters;
+    const uint8_t* first = lines + MinBytesPerLine(given.x, given.BitsPerPixel);
+    return cdcAppendStripRows(held, layout, first, int64_t(StrideOf(given)), int32_t(count));
 }

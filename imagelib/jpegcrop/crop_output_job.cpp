@@ -98,7 +98,8 @@ bool cropWholeJob(JPGCrop& job, int64_t lIsContScan, const RequestStrip& rq, uin
             JPG_LOG_JOB("Don't support single cropping and deskewing.\n");
             return r->msg == SS_LOWMEMORY;
         }
-        if (pExtra) static_cast<DocInfo*>(pExtra)->SkewedAngle = info.SkewedAngle;
+        // A page that goes on hands out nothing: the caller's DocInfo stays.
+        if (pExtra && r->status != ERR_BLANKPAGE) static_cast<DocInfo*>(pExtra)->SkewedAngle = info.SkewedAngle;
     } else if (job.pFirst && !several && job.nNowPosOfImage == 0 && job.nResolutionY > 0 &&
                job.nImageHeight / job.nResolutionY < kEngineLimitInches) {
         ni.InImage.ScanMode = jobScanMode(job, job.bIsJpeg);

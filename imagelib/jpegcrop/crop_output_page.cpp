@@ -119,6 +119,8 @@ Result offerRequest(const WholeCrop& c, const Page& page, int64_t wanted, uint8_
                     int32_t(layout.bits), int32_t(layout.stride), int32_t(page.layout.bits), int32_t(stride));
         return {SS_SUCCESS, ERR_NONE};
     }
+    // No line decoded: none offered, as for a raster request without lines.
+    if (got < 1) return {SS_SUCCESS, ERR_NONE};
     *lines = *decoded;
     *offered = got < wanted ? got : wanted;
     if (*offered == got) *offered = got - 1;
@@ -149,8 +151,12 @@ Result runCropEngine(WholeCrop& c, Page& page)
     ni.InImage.Line = uint32_t(page.lines - skip);
     int64_t status = 0, msg;
     if (c.contScan && feeder) {
+        // The page's DocInfo reaches the caller with the page: a page that goes on leaves
+        // the caller's as it was.
+        DocInfo info{};
+        if (c.extra) info = *static_cast<const DocInfo*>(c.extra);
         int64_t wanted = 0;
-        msg = DeskewCropCont(pixels, nullptr, &ni, c.extra, &status, &wanted);
+        msg = DeskewCropCont(pixels, nullptr, &ni, c.extra ? &info : nullptr, &status, &wanted);
         uint8_t* decoded = nullptr;
         const uint8_t* requestLines = nullptr;
         int64_t offered = 0;
@@ -168,6 +174,7 @@ Result runCropEngine(WholeCrop& c, Page& page)
             pNi->OutImage.ImageWidth = pNi->OutImage.ImageHeight = 0;
             return {SS_SUCCESS, ERR_BLANKPAGE};
         }
+        if (msg == SS_SUCCESS && c.extra) *static_cast<DocInfo*>(c.extra) = info;
     } else {
         msg = DeskewCrop(pixels, &page.engine, &ni, c.extra, &status);
         if (msg == SS_SUCCESS && c.contScan) jpgKZRequestLines(side) = 0;

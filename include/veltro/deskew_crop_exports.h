@@ -106,7 +106,12 @@ int64_t DeskewCrop(const void* pSrc, void** pDes, NIDATA* pNi, void* pExtra, int
 // rows (pSrcRequest NULL) ends the page, and nothing of it stays. What a strip answers:
 //   - the page's first strip: the size (and DocInfo) the page has if it ends with the
 //     strip;
-//   - a later strip: SS_SUCCESS / ERR_BLANKPAGE and 0 x 0.
+//   - a later strip: SS_SUCCESS / ERR_BLANKPAGE and 0 x 0, its DocInfo as given.
+// The call that hands out the page writes its DocInfo: the read that ends a page begun
+// in an earlier strip analyses it whole and writes what the page given whole writes into
+// the DocInfo given with the strip it reads (pDocInfo of that strip's DeskewCropCont,
+// which must stay valid until then; none where it was NULL). So does the read that ends
+// the front of a sheet the carrier engine merges.
 // A read given next rows hands out nothing (SS_SUCCESS / ERR_BLANKPAGE, 0 x 0). A read
 // given none, and the same read given again with none after it took the page's last
 // lines, analyses the page on all the rows held and hands it out, the size written back

@@ -56,8 +56,11 @@
 // A feeder page of JpegCropCont and JpegCropContEx is a strip of its side's feed, as
 // DeskewCropCont takes one (deskew_crop_exports.h): the feed's sheet comes out whole
 // when the feed ends, with its last page (one given no request), the image its pages
-// given as one would hand out. A page a request follows hands out nothing: SS_SUCCESS /
-// ERR_BLANKPAGE, ImageWidth and ImageHeight 0, *pDes as given. The request
+// given as one would hand out, and that call's DocInfo (pExtra of JpegCropContEx) gets
+// what the pages given as one would write. A page a request follows hands out nothing:
+// SS_SUCCESS / ERR_BLANKPAGE, ImageWidth and ImageHeight 0, *pDes as given, its DocInfo
+// as given but on the feed's first page, which writes what DeskewCropCont's first strip
+// does. The request
 // lines the engine takes from the next strip its page skips; a page taken whole so is
 // skipped whole (the same notice). A page of CurPages below 2 begins a feed's job: what
 // the crop held of the last job's page is dropped.

@@ -1,6 +1,7 @@
 // The exports that take a page in strips (strip_exports.h), handed a page in three strips
-// with the allocations of one call failing in turn: the middle strip's, and the closing
-// call's (the last strip, with *pDes); the first and the last made from each place the
+// with the allocations of one call failing in turn: the middle strip's, the closing call's
+// (the last strip, with *pDes), and, where a strip's read is given the page's next rows,
+// the middle strip's such read; the first and the last made from each place the
 // call allocates from, and the call's last. Each run starts from a library just opened, and
 // the caller releases the page's job after a failure as after a page. The failed call:
 //   - answers out of memory (-4001 / -1012) itself, *pDes as given; or success with the
@@ -28,12 +29,15 @@ namespace {
 
 using namespace strips;
 
-// The call whose allocations fail.
+// The call whose allocations fail: the middle strip's, the closing call, or the middle
+// strip's read given the page's next rows.
+enum class Call { kMiddleStrip, kClosing, kReadThatGoesOn };
 struct Moment {
     const char* name;
-    bool closing;  // the closing call; else the middle strip's
+    Call call;
 };
-const Moment kMoments[] = {{"MiddleStrip", false}, {"ClosingCall", true}};
+const Moment kMoments[] = {
+    {"MiddleStrip", Call::kMiddleStrip}, {"ClosingCall", Call::kClosing}, {"ReadThatGoesOn", Call::kReadThatGoesOn}};
 void PrintTo(const Moment& m, std::ostream* os) { *os << m.name; }
 
 std::string Pages(const Handed& h)
@@ -43,10 +47,26 @@ std::string Pages(const Handed& h)
     return text.str() + "status " + std::to_string(h.status);
 }
 
-bool Watched(StripCall call, const Moment& m) { return m.closing ? call.closing : !call.closing && call.strip == 1; }
+bool Watched(StripCall call, const Moment& m)
+{
+    switch (m.call) {
+    case Call::kClosing: return call.closing;
+    case Call::kReadThatGoesOn: return call.goesOn && call.strip == 1;
+    case Call::kMiddleStrip: break;
+    }
+    return !call.closing && !call.goesOn && call.strip == 1;
+}
 
-// The page's lines in three strips.
-Plan Thirds(const Picture& p) { return {"Thirds", {(p.ni.InImage.Line + 2) / 3}}; }
+// The page's lines in three strips; for a read that goes on, a first strip of a third
+// and a second that fills the rows held to the end of their block (a third and a half
+// of the first, and 16 rows, less the line read between them), so that the line its read
+// is given takes a larger block.
+Plan PlanOf(const Picture& p, const Moment& m)
+{
+    const uint32_t third = (p.ni.InImage.Line + 2) / 3;
+    if (m.call != Call::kReadThatGoesOn) return {"Thirds", {third}};
+    return {"MiddleStripFillsTheBlock", {third, third * 3 / 2 + 16 - third - 1}};
+}
 
 // One hand-over with the watched call's Nth allocation failing (0: none).
 struct HandOverRun {
@@ -105,7 +125,7 @@ protected:
 TEST_P(StripAllocationFailure, EachAllocationOfTheCallFailing)
 {
     const auto& [e, moment] = GetParam();
-    const Plan plan = Thirds(PageOf(e));
+    const Plan plan = PlanOf(PageOf(e), moment);
     hostile::ReopenLibrary();
     failing::Forget();
     failing::RecordPlaces(true);
@@ -146,13 +166,15 @@ TEST_P(StripAllocationFailure, EachAllocationOfTheCallFailing)
 std::string CaseName(const StripExport& e, const Moment& m) { return std::string(e.name) + "_" + m.name; }
 
 // The middle strip where the page goes over in any number of strips; every export's
-// closing call.
+// closing call; the middle strip's read that goes on where reads are given next rows.
 std::vector<std::tuple<StripExport, Moment>> Cases()
 {
     std::vector<std::tuple<StripExport, Moment>> cases;
     for (const StripExport& e : StripExports())
         for (const Moment& m : kMoments)
-            if ((m.closing || e.anyStrips)) cases.emplace_back(e, m);
+            if (m.call == Call::kClosing || (m.call == Call::kMiddleStrip && e.anyStrips) ||
+                (m.call == Call::kReadThatGoesOn && e.readsGoOn))
+                cases.emplace_back(e, m);
     return cases;
 }
 

@@ -345,7 +345,7 @@ Handed HandToStripCrop(const HandOver& h)
                 return GetDeskewCropContImage(rows->data(), &des, &ni, goesOn ? belowRows->data() : nullptr, &status,
                                               goesOn ? below.lines : 0);
             };
-            msg = goesOn ? read() : Watched(h, {k, true}, read);
+            msg = Watched(h, {k, !goesOn, goesOn}, read);
             if (over) KeepStrip(&out, *rows, before);
             if (msg != SS_SUCCESS) {
                 out.desMoved = des != given;
@@ -391,7 +391,7 @@ const std::vector<StripExport>& StripExports()
         {"JpegCropContExGrayCropped", GraySheetCropped, HandToCrop<Crop::ContEx>, 1, true, true, true, true, true},
         {"JpegCropContExColourAsItCame", ColourSheetAsItCame, HandToCrop<Crop::ContEx>, 1, true, true, true, true, true},
         {"ContFormPaper", FanFoldForm, HandToForm, 12, true, false, false, true},
-        {"DeskewCropCont", SheetPastTheSide, HandToStripCrop, 1, false, false, false, false},
+        {"DeskewCropCont", SheetPastTheSide, HandToStripCrop, 1, false, false, false, false, false, true},
     };
     return exports;
 }

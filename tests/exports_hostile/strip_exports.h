@@ -66,11 +66,13 @@ struct Handed {
 // or the buffer of the lines below the page it reads.
 enum class Closing { NewBlock, OverTheStrip, OverTheLinesBelow };
 
-// A call of a hand-over that brings a strip: its strip (from 0), and whether it is the
-// call with *pDes that closes the input.
+// A call of a hand-over that brings a strip: its strip (from 0), whether it is the call
+// with *pDes that closes the input, and whether it is a read given the page's next rows
+// (the page goes on).
 struct StripCall {
     size_t strip;
     bool closing;
+    bool goesOn = false;
 };
 
 struct HandOver {
@@ -98,6 +100,8 @@ struct StripExport {
     // The strips name their job by the record's id, so one of another shape does not
     // continue it (SS_ILLEGALDATA / ERR_STREAMENDED), rather than being a bad argument.
     bool namesItsJob = false;
+    // A strip's read may be given the page's next rows, which the page goes on into.
+    bool readsGoOn = false;
 };
 
 void PrintTo(const StripExport& e, std::ostream* os);

@@ -391,6 +391,11 @@ void CompareStacked(const TruthPage& page, const std::vector<Piece>& pieces, con
     std::string heights;
     for (const Piece& p : pieces) {
         if (!p.HasImage() || !StripHasSheet(page, p.firstRow, p.endRow)) continue;
+        // The call that hands the page out tells the page's angle, not a strip's.
+        if (p.hasAngle && whole.hasAngle && p.angle != whole.angle)
+            Add(v, Kind::kStripsDiffer, kAtCut, 0,
+                "angle " + std::to_string(p.angle) + " told with the piece of rows " + std::to_string(p.firstRow) +
+                    "-" + std::to_string(p.endRow) + ", the whole page's " + std::to_string(whole.angle));
         if (width >= 0 && p.width != width) width = -2;
         if (width != -2) width = p.width;
         height += p.height;

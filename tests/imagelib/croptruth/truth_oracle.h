@@ -99,7 +99,8 @@ Verdict JudgePieces(const SeenPage& seen, const std::vector<Piece>& pieces, Engi
 // Its size is the sheet's, twice along the merge (side by side, or one above the other).
 Verdict JudgeMerged(const TruthPage& front, const TruthPage& rear, const Piece& merged, bool vertical, Engine engine);
 // The pieces of strips that hold some of the sheet, stacked, against the whole page's
-// crop, byte for byte; nothing when equal.
+// crop, byte for byte, and the angle told with them against the whole page's; nothing
+// when equal.
 void CompareStacked(const TruthPage& page, const std::vector<Piece>& pieces, const Piece& whole, Verdict* v);
 // A crop of a page's transpose (or mirror) against the transpose (or mirror) of the
 // page's crop, pixel for pixel; for the carrier-sheet engine's transpose, over their

@@ -224,6 +224,18 @@ void ToPage(const Affine& m, double u, double v, double* x, double* y)
     *y = (-m.d * du + m.a * dv) / det;
 }
 
+// The box the turned sheet spans, across and down.
+struct TurnedBox {
+    double width, height;
+};
+
+TurnedBox TurnedBoxOf(const CaseSpec& s)
+{
+    const double t = std::fabs(s.skew) * kPi / 180;
+    return {s.sheetWidth * std::cos(t) + s.sheetHeight * std::sin(t),
+            s.sheetWidth * std::sin(t) + s.sheetHeight * std::cos(t)};
+}
+
 }  // namespace
 
 const char* SideName(int side)
@@ -249,16 +261,14 @@ CaseSpec DrawCase(uint64_t seed)
     if (s.dpi <= 200 && r.Chance(0.1)) hIn = r.Uniform(6, 8.5);
     s.sheetWidth = int(wIn * s.dpi), s.sheetHeight = int(hIn * s.dpi);
     if (!r.Chance(0.5)) s.skew = (r.Chance(0.5) ? 1 : -1) * r.Uniform(0.05, 3.0);
-    const double t = std::fabs(s.skew) * kPi / 180;
-    const double boxW = s.sheetWidth * std::cos(t) + s.sheetHeight * std::sin(t);
-    const double boxH = s.sheetWidth * std::sin(t) + s.sheetHeight * std::cos(t);
+    const TurnedBox turned = TurnedBoxOf(s);
     for (int& g : s.gap) g = DrawGap(r, s.dpi);
     // A visible sheet of 1.3 inches each way at least: a side past the border touches it.
     const int least = int(1.3 * s.dpi);
     for (int axis = 0; axis < 2; ++axis) {
         int& g0 = s.gap[axis ? kLeft : kTop];
         int& g1 = s.gap[axis ? kRight : kBottom];
-        const double box = axis ? boxW : boxH;
+        const double box = axis ? turned.width : turned.height;
         if (box + std::min(g0, 0) + std::min(g1, 0) < least) g0 = std::max(g0, 0), g1 = std::max(g1, 0);
     }
     PlaceSheet(s);
@@ -283,12 +293,10 @@ CaseSpec DrawCase(uint64_t seed)
 
 void PlaceSheet(CaseSpec& s)
 {
-    const double t = std::fabs(s.skew) * kPi / 180;
-    const double boxW = s.sheetWidth * std::cos(t) + s.sheetHeight * std::sin(t);
-    const double boxH = s.sheetWidth * std::sin(t) + s.sheetHeight * std::cos(t);
-    s.width = int(std::lround(s.gap[kLeft] + boxW + s.gap[kRight]));
-    s.height = int(std::lround(s.gap[kTop] + boxH + s.gap[kBottom]));
-    s.centreX = s.gap[kLeft] + boxW / 2, s.centreY = s.gap[kTop] + boxH / 2;
+    const TurnedBox turned = TurnedBoxOf(s);
+    s.width = int(std::lround(s.gap[kLeft] + turned.width + s.gap[kRight]));
+    s.height = int(std::lround(s.gap[kTop] + turned.height + s.gap[kBottom]));
+    s.centreX = s.gap[kLeft] + turned.width / 2, s.centreY = s.gap[kTop] + turned.height / 2;
 }
 
 TruthPage RenderPage(const CaseSpec& s)

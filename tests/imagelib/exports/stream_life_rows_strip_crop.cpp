@@ -47,6 +47,18 @@ std::vector<StripStep> Strips(std::vector<uint16_t> pages, uint32_t lines, bool 
     return steps;
 }
 
+// Each page of `height` lines in strips, the first of `first` lines, the others of
+// `lines`, each read given the line below its strip, which the next strip follows; the
+// last strip to the page's end.
+std::vector<StripStep> FollowingStrips(std::vector<uint16_t> pages, uint32_t height, uint32_t first, uint32_t lines)
+{
+    std::vector<StripStep> steps;
+    for (uint16_t page : pages)
+        for (uint32_t from = 0, n = first; from < height; from += n + 1, n = lines)
+            steps.push_back({Act::kAnalyseAndRead, page, from, from + n + 1 < height ? n : 0});
+    return steps;
+}
+
 std::vector<StripStep> Then(std::vector<StripStep> a, const std::vector<StripStep>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -149,6 +161,28 @@ const StreamLifeRegistration kRows([] {
     // the rear.
     jobs.push_back(
         MakeOrderJob("DeskewCropContCarrierDuplexMerged", {2, 0x01, WholeSides({1, 2, 3, 4}), 0x01, CarrierSheetSides}));
+    // The front in strips, the first three quarters of the side (enough for the layer to
+    // find the carrier sheet on it alone), the rest in eighths; the rear whole: every read
+    // hands out nothing but the rear's, which hands out the sheet merged as from its sides
+    // whole. The fault: the front's reads never took its rows (where the merge was judged
+    // before the page's whole analysis, or after it), so its strips were analysed each
+    // alone and the rear merged with the front's last strip.
+    const uint32_t sheetLines = CarrierSheetSides().front().height;
+    const StripJob mergedStrips{2, 0x01,
+                                Then(FollowingStrips({1}, sheetLines, sheetLines * 3 / 4, sheetLines / 8), WholeSides({2})),
+                                0x01, CarrierSheetSides};
+    StreamJob merged = MakeOrderJob("DeskewCropContCarrierDuplexMergedStrips", mergedStrips, 2);
+    merged.expected = [mergedStrips] {
+        OpenFreshLibrary();
+        StripCropRun whole({2, 0x01, WholeSides({1, 2}), 0x01, CarrierSheetSides});
+        const StreamCall front = whole.Call(0), rear = whole.Call(1);
+        std::vector<StreamCall> expected(mergedStrips.steps.size(), StreamCall{SS_SUCCESS, ERR_BLANKPAGE, 0, 0, {}});
+        for (size_t i = 0; i + 1 < expected.size(); ++i)
+            if (mergedStrips.steps[i + 1].page == 2 && mergedStrips.steps[i].page == 1) expected[i] = front;
+        expected.back() = rear;
+        return expected;
+    };
+    jobs.push_back(merged);
 
     // Two jobs X and Y of one name: X analyses, Y analyses, X reads (refused: Y's analysis
     // dropped X's side), Y reads (Y's own), Y reads again (read once). Y's pictures are X's

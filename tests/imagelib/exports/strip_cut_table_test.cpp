@@ -11,14 +11,17 @@
 // a sheet with a light box inside that edge handed the tail out uncropped with its
 // backing, or lost the box's rows; strips of 127 lines were never cropped; a sheet over
 // the image's top rows, its paper taken for backing, came out in pieces split at a blank
-// band of its paper, rows lost, and the page whole as the first piece alone.
+// band of its paper, rows lost, and the page whole as the first piece alone; the call
+// that handed the page out wrote none of its DocInfo, the caller left with what the first
+// strip found.
 //
 // The plain (0x11) and the carrier (0x01) engine, a simplex front and a duplex rear, gray
-// and colour, DeskewCropCont with GetDeskewCropContImage and JpegCropCont on raster
+// and colour, DeskewCropCont with GetDeskewCropContImage and JpegCropContEx on raster
 // strips. Cuts and strip heights are random, others each run (tests/sampling/run_seed.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,33 +67,46 @@ const uint8_t* RowsOf(const EdgeSheetPage& page, int row)
 // The page's rows [first, end) as one strip of the sheet, and the rows below it as the
 // feed's next strip, up to `next`. The lines its read is given (those it asks for that
 // the page still has) come after it: *following is the row the next strip starts at.
-Crop Strip(Road road, const EdgeSheetPage& page, const Sheet& s, int first, int end, int next, int* following)
+// `info`: the DocInfo given with the strip.
+Crop Strip(Road road, const EdgeSheetPage& page, const Sheet& s, int first, int end, int next, int* following,
+           DocInfo* info)
 {
     NIDATA ni = RecordOf(page, s, end - first);
     if (road == Road::kStripCrop) {
         int64_t taken = 0;
         Crop c = CropContStrip(RowsOf(page, first), ni, size_t(page.width) * size_t(page.channels), page.height - end,
-                               nullptr, &taken);
+                               info, &taken);
         *following = end + int(taken);
         return c;
     }
-    // JpegCropCont: the strip is a page of the feed, the next strip its request; the next
-    // page skips what the engine took of it.
+    // JpegCropContEx: the strip is a page of the feed, the next strip its request; the
+    // next page skips what the engine took of it.
     void* out = nullptr;
     int64_t status = 0, msg = -1;
     uint64_t jfif = 0;
     int64_t strip = 0;
     const int requestLines = next - end;
-    msg = JpegCropCont(RowsOf(page, first), &out, &ni, &jfif, &status, 0, requestLines > 0 ? RowsOf(page, end) : nullptr,
-                       0, requestLines, &strip);
+    msg = JpegCropContEx(RowsOf(page, first), &out, &ni, info, &jfif, &status, 0,
+                         requestLines > 0 ? RowsOf(page, end) : nullptr, 0, requestLines, &strip);
     *following = end;
     return Took(msg, status, ni, out, page.channels);
 }
 
-// The page cut at `cuts` (rows, ascending): the pieces its strips handed out.
-std::vector<Crop> InStrips(Road road, const EdgeSheetPage& page, const Sheet& s, std::vector<int> cuts)
+// A DocInfo filled with a pattern, which no call writes.
+DocInfo Unwritten()
+{
+    DocInfo info;
+    std::memset(&info, 0x5A, sizeof info);
+    return info;
+}
+
+// The page cut at `cuts` (rows, ascending): the pieces its strips handed out, and in
+// *infos the DocInfo given with each (Unwritten() before its calls).
+std::vector<Crop> InStrips(Road road, const EdgeSheetPage& page, const Sheet& s, std::vector<int> cuts,
+                           std::vector<DocInfo>* infos)
 {
     cuts.push_back(page.height);
+    infos->clear();
     std::vector<Crop> pieces;
     int first = 0;
     for (size_t k = 0; k < cuts.size() && first < page.height; ++k) {
@@ -98,7 +114,8 @@ std::vector<Crop> InStrips(Road road, const EdgeSheetPage& page, const Sheet& s,
         if (end > page.height) break;
         const int next = k + 1 < cuts.size() ? std::max(cuts[k + 1], end) : page.height;
         int following = end;
-        pieces.push_back(Strip(road, page, s, first, end, next, &following));
+        infos->push_back(Unwritten());
+        pieces.push_back(Strip(road, page, s, first, end, next, &following, &infos->back()));
         // A JPEG feed's page starts where the caller cut it; its skip is the library's.
         first = road == Road::kStripCrop ? following : end;
         while (k + 1 < cuts.size() && cuts[k + 1] <= first) ++k;
@@ -139,6 +156,26 @@ void ExpectStacked(const Crop& whole, const std::vector<Crop>& pieces, const std
                                         << whole.height << " crop";
 }
 
+// The call that hands the page out writes the DocInfo the page given whole has (its
+// angle and bad pixels found on all its rows); a JPEG page that hands out nothing leaves
+// its DocInfo. The fault: the read that analysed the page whole wrote none, the caller
+// left with what its first strip found.
+void ExpectPageDocInfo(Road road, const DocInfo& whole, const std::vector<Crop>& pieces,
+                       const std::vector<DocInfo>& infos)
+{
+    const DocInfo unwritten = Unwritten();
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const DocInfo& info = infos[k];
+        if (pieces[k].width > 0 && pieces[k].height > 0) {
+            EXPECT_EQ(info.SkewedAngle, whole.SkewedAngle) << "strip " << k << " handed the page out";
+            EXPECT_EQ(info.BadPixelsCount, whole.BadPixelsCount) << "strip " << k << " handed the page out";
+        } else if (road == Road::kJpegCropCont) {
+            EXPECT_EQ(std::memcmp(&info, &unwritten, sizeof info), 0)
+                << "strip " << k << " handed out nothing, yet wrote skew " << info.SkewedAngle;
+        }
+    }
+}
+
 struct CutCase {
     uint8_t engine;
     bool rear;
@@ -169,16 +206,23 @@ protected:
         const EdgeSheetPage& side = c.rear ? rear : page;
         const uint8_t scanType = c.rear ? 2 : 1;
         uint16_t sheet = 1;
+        std::vector<DocInfo> infos;
         auto feed = [&](const std::vector<int>& cuts) {
             std::vector<Crop> pieces;
-            if (c.rear) InStrips(c.road, page, {c.engine, scanType, sheet++}, cuts);
-            pieces = InStrips(c.road, side, {c.engine, scanType, sheet++}, cuts);
+            if (c.rear) InStrips(c.road, page, {c.engine, scanType, sheet++}, cuts, &infos);
+            pieces = InStrips(c.road, side, {c.engine, scanType, sheet++}, cuts, &infos);
             return pieces;
         };
         const std::vector<Crop> whole = feed({});
         ASSERT_EQ(whole.size(), 1u);
         ASSERT_GT(whole[0].height, 0) << "the whole page: status " << whole[0].status;
-        for (const std::vector<int>& cuts : cutSets) ExpectStacked(whole[0], feed(cuts), CutsText(cuts));
+        const DocInfo wholeInfo = infos[0];
+        for (const std::vector<int>& cuts : cutSets) {
+            const std::vector<Crop> pieces = feed(cuts);
+            ExpectStacked(whole[0], pieces, CutsText(cuts));
+            SCOPED_TRACE(CutsText(cuts));
+            ExpectPageDocInfo(c.road, wholeInfo, pieces, infos);
+        }
     }
 };
 
@@ -264,6 +308,102 @@ TEST_P(StripCutTable, SheetOverTheImagesTopRows)
     cuts.push_back(EveryRows(127, 127, page.height));
     RunJob(page, cuts);
 }
+
+// One strip of the page (rows [first, end)), laid in `rows` at `stride` bytes a row and
+// `x` pixels into each: analysed and read with the page's lines below it. *next: the row
+// the side's next strip starts at.
+Crop LaidStrip(const EdgeSheetPage& page, const uint8_t* rows, size_t stride, int x, const Sheet& s, int first,
+               int end, DocInfo* info = nullptr, int* next = nullptr)
+{
+    NIDATA ni = RecordOf(page, s, end - first);
+    ni.InImage.x = uint16_t(x);
+    ni.InImage.BytesPerLine = uint32_t(stride);
+    int64_t taken = 0;
+    Crop c = CropContStrip(rows + size_t(first) * stride, ni, stride, page.height - end, info, &taken);
+    if (next) *next = end + int(taken);
+    return c;
+}
+
+// The calls of one side around what its strips hold: the plain and the carrier engine, a
+// simplex front.
+class StripCalls : public CropExportTest, public ::testing::WithParamInterface<uint8_t> {
+protected:
+    void SetUp() override
+    {
+        CropExportTest::SetUp();
+        while (GetInitializeStatus() > 0) TerminateLib();
+        InitializeLib(nullptr);
+    }
+};
+
+// The page laid inside a caller's wider rows, `x` pixels in: the lines a read is given
+// below a strip are the caller's rows too, at its stride. The pieces stacked are the
+// crop of the page given whole with tight rows. The fault: those lines were taken at the
+// tight stride from the rows' first byte.
+TEST_P(StripCalls, LinesBelowLaidAsTheCallersRows)
+{
+    std::mt19937_64 random(run_seed::For(6));
+    const EdgeSheetPage page = BoxPage(random() & 1);
+    const int x = std::uniform_int_distribution<int>(1, 40)(random);
+    const size_t row = size_t(page.width) * size_t(page.channels);
+    const size_t stride = row + size_t(x + std::uniform_int_distribution<int>(1, 64)(random)) * size_t(page.channels);
+    std::vector<uint8_t> laid(stride * size_t(page.height), 0xA5);
+    for (int y = 0; y < page.height; ++y)
+        std::copy_n(RowsOf(page, y), row, &laid[size_t(y) * stride + size_t(x) * size_t(page.channels)]);
+    const Crop whole = LaidStrip(page, page.pixels.data(), row, 0, {GetParam(), 1, 1}, 0, page.height);
+    const int cut = std::uniform_int_distribution<int>(300, 1400)(random);
+    int next = 0;
+    std::vector<Crop> pieces{LaidStrip(page, laid.data(), stride, x, {GetParam(), 1, 2}, 0, cut, nullptr, &next)};
+    pieces.push_back(LaidStrip(page, laid.data(), stride, x, {GetParam(), 1, 2}, next, page.height));
+    ExpectStacked(whole, pieces, "x " + std::to_string(x) + ", stride " + std::to_string(stride) + ", cut at " +
+                                     std::to_string(cut));
+}
+
+// A page begun in strips and left, then a page that passes through as it came (neither
+// crop nor deskew asked): its read hands out that page, not the one left. The fault: the
+// read took the left page's rows for its own and handed its crop out with success.
+TEST_P(StripCalls, PageLeftForOneThatPassesThrough)
+{
+    std::mt19937_64 random(run_seed::For(7));
+    const EdgeSheetPage page = BoxPage(random() & 1);
+    const size_t row = size_t(page.width) * size_t(page.channels);
+    const Crop left = LaidStrip(page, page.pixels.data(), row, 0, {GetParam(), 1, 1}, 0, 600);
+    ASSERT_EQ(left.msg, 0) << left.status;
+    ASSERT_EQ(left.status, ERR_BLANKPAGE) << "the strip's read handed out an image";
+    NIDATA ni = RecordOf(page, {uint8_t(GetParam() & ~0x01), 1, 2}, page.height);
+    ni.OutImage.Rotate = 0;
+    const Crop passed = CropContStrip(page.pixels.data(), ni, row, 0);
+    ASSERT_EQ(passed.msg, 0) << passed.status;
+    EXPECT_EQ(passed.width, page.width);
+    EXPECT_EQ(passed.height, page.height);
+    EXPECT_TRUE(passed.bytes == page.pixels) << "the page handed out is not the page that passed through";
+}
+
+// The caller's DocInfo tells the analysis of its page: a strip that only joins the rows
+// held leaves it as it was. The fault: each later strip wrote zeros over it.
+TEST_P(StripCalls, LaterStripsLeaveTheDocInfo)
+{
+    std::mt19937_64 random(run_seed::For(8));
+    const EdgeSheetPage page = BoxPage(random() & 1);
+    const size_t row = size_t(page.width) * size_t(page.channels);
+    DocInfo first{};
+    int next = 0;
+    LaidStrip(page, page.pixels.data(), row, 0, {GetParam(), 1, 1}, 0, 500, &first, &next);
+    DocInfo later, before;
+    std::memset(&later, 0x5A, sizeof later);
+    before = later;
+    const int cut = std::uniform_int_distribution<int>(next + 1, page.height - 1)(random);
+    const Crop c = LaidStrip(page, page.pixels.data(), row, 0, {GetParam(), 1, 1}, next, cut, &later);
+    ASSERT_EQ(c.msg, 0) << c.status;
+    EXPECT_EQ(std::memcmp(&later, &before, sizeof later), 0)
+        << "skew " << later.SkewedAngle << ", bad pixels " << later.BadPixelsCount << " written by the strip at "
+        << next << " to " << cut;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StripCalls, ::testing::Values(kPlainEngine, kCarrierEngine),
+                         [](const ::testing::TestParamInfo<uint8_t>& i) {
+                             return std::string(i.param == kPlainEngine ? "plain" : "carrier");
+                         });
 
 std::vector<CutCase> Cases()
 {
