@@ -248,9 +248,9 @@ void Select(Detector& d)
 
 }  // namespace
 
-int phrHoleDetect(const uint8_t* gray, uint8_t* mask, int workW, int workH, int background, int s,
-                  const PHRBand& band, const SCContourSet* set, const PHRCircleTemplate* table,
-                  PHRHoleLists* lists)
+int phrHoleDetect(const uint8_t* gray, uint8_t* mask, const int32_t* edgeRows, int workW, int workH,
+                  int background, int s, const PHRBand& band, const SCContourSet* set,
+                  const PHRCircleTemplate* table, PHRHoleLists* lists)
 {
     lists->circleCount = lists->squareCount = lists->doubleCount = lists->ellipseCount = 0;
     void* block = AllocateMemory(nullptr, sizeof(Detector), 0);
@@ -259,7 +259,7 @@ int phrHoleDetect(const uint8_t* gray, uint8_t* mask, int workW, int workH, int 
         return -4001;
     }
     Detector* d = new (block) Detector();
-    d->im = {mask, gray, workW, workH, table};
+    d->im = {mask, gray, workW, workH, table, edgeRows};
     d->band = band;
     d->tune = TuningFor(background, s);
     d->lists = lists;

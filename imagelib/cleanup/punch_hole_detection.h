@@ -16,7 +16,8 @@ struct PHRBand {
 bool phrIsHoleRow(int workW, int workH, bool vertical, PHRHole* group, int* count);
 
 // Fills the four lists (counts reset first). background is the backing's gray, s the
-// sensitivity 0..100. 0, or -4001 when the work buffer cannot be had.
-int phrHoleDetect(const uint8_t* gray, uint8_t* mask, int workW, int workH, int background, int s,
-                  const PHRBand& band, const SCContourSet* set, const PHRCircleTemplate* table,
-                  PHRHoleLists* lists);
+// sensitivity 0..100, edgeRows the mask's phrCountEdgeRows. 0, or -4001 when the work
+// buffer cannot be had.
+int phrHoleDetect(const uint8_t* gray, uint8_t* mask, const int32_t* edgeRows, int workW, int workH,
+                  int background, int s, const PHRBand& band, const SCContourSet* set,
+                  const PHRCircleTemplate* table, PHRHoleLists* lists);

@@ -9,6 +9,7 @@
 #include "imagelib/cleanup/punch_hole_detection.h"
 #include "imagelib/cleanup/punch_hole_edges.h"
 #include "imagelib/cleanup/punch_hole_repair.h"
+#include "imagelib/cleanup/punch_hole_shapes.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/utilkit/contour_tracing.h"
@@ -26,6 +27,7 @@ constexpr int kBandWidth = 150;  // work pixels (0.75 inch) along each edge
 struct RunBuffers {
     uint8_t* gray = nullptr;
     uint8_t* mask = nullptr;
+    int32_t* edgeRows = nullptr;
     int32_t* offsets = nullptr;
     PHRCircleTemplate* table = nullptr;
     PHRHoleLists* lists = nullptr;
@@ -34,8 +36,8 @@ struct RunBuffers {
 
     ~RunBuffers()
     {
-        for (void* b : {static_cast<void*>(gray), static_cast<void*>(mask), static_cast<void*>(offsets),
-                        static_cast<void*>(table), static_cast<void*>(lists)})
+        for (void* b : {static_cast<void*>(gray), static_cast<void*>(mask), static_cast<void*>(edgeRows),
+                        static_cast<void*>(offsets), static_cast<void*>(table), static_cast<void*>(lists)})
             FreeMemory(b);
         if (setReady) scFreeContourSet(&set);
     }
@@ -111,15 +113,17 @@ int Run(RunBuffers& run, const uint8_t* src, int width, int height, int resoluti
     run.lists = Take<PHRHoleLists>(1, true);
     run.offsets = Take<int32_t>(kPhrTemplateEntries, false);
     run.table = Take<PHRCircleTemplate>(kPhrMaxDiameter + 1, false);
-    if (!run.lists || !run.offsets || !run.table) return -4001;
+    run.edgeRows = Take<int32_t>((uint64_t(w) + 1) * uint64_t(h), false);
+    if (!run.lists || !run.offsets || !run.table || !run.edgeRows) return -4001;
     phrBuildTemplates(run.table, run.offsets, w);
+    phrCountEdgeRows(run.mask, w, h, run.edgeRows);
     PHR_LOG("Create buffer end.\n", kModule, __LINE__);
 
     PHR_LOG("Hole detection start.\n", kModule, __LINE__);
     const int s = sensitivity < 0 ? 0 : (sensitivity > 100 ? 100 : sensitivity);
     const PHRBand band{kBandWidth, h - kBandWidth, kBandWidth, w - kBandWidth};
     PHRHoleLists& l = *run.lists;
-    phrHoleDetect(run.gray, run.mask, w, h, background, s, band, &run.set, run.table, &l);
+    phrHoleDetect(run.gray, run.mask, run.edgeRows, w, h, background, s, band, &run.set, run.table, &l);
     if (l.squareCount) PHR_LOG("Detected %d SquareHole.\n", kModule, __LINE__, l.squareCount);
     if (l.circleCount) PHR_LOG("Detected %d CircleHole.\n", kModule, __LINE__, l.circleCount);
     if (l.ellipseCount) PHR_LOG("Detected %d EllipseHole.\n", kModule, __LINE__, l.ellipseCount);
