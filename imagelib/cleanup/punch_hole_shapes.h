@@ -12,6 +12,7 @@ struct PHRImage {
     int W, H;
     const PHRCircleTemplate* table;
     const int32_t* edgeRows;  // phrCountEdgeRows of the mask, which the searches leave unchanged
+    int64_t* work;            // row lookups of the edge counts so far
 };
 
 struct PHRWeights {

@@ -11,6 +11,7 @@ struct WorkImage {
     std::vector<uint8_t> mask, gray;
     std::vector<int32_t> offsets, edgeRows;
     std::vector<PHRCircleTemplate> table;
+    int64_t work = 0;
 
     WorkImage(int w, int h)
         : W(w), H(h), mask(size_t(w) * h, 0), gray(size_t(w) * h, 200), offsets(kPhrTemplateEntries),
@@ -22,7 +23,7 @@ struct WorkImage {
     PHRImage Image()
     {
         phrCountEdgeRows(mask.data(), W, H, edgeRows.data());
-        return {mask.data(), gray.data(), W, H, table.data(), edgeRows.data()};
+        return {mask.data(), gray.data(), W, H, table.data(), edgeRows.data(), &work};
     }
     void Edge(int x, int y)
     {
