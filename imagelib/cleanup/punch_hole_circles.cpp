@@ -22,9 +22,9 @@ int phrCircleScore(int x, int y, int d, const PHRImage& im, int ringMin, int rat
     if (!phrUsableDiameter(d)) return 0;
     const PHRPointSet& ring = im.table[d].sets[kPhrRing];
     const PHRPointSet& disc = im.table[d - 6].sets[kPhrDisc];
-    const int m = phrHits(ring, im.mask, int64_t(y) * im.W + x);
+    const int m = phrEdgeHits(ring, im, x, y);
     if (int64_t(m) * 1024 < int64_t(ringMin) * ring.count) return 0;
-    const int t = phrHits(disc, im.mask, int64_t(y + 3) * im.W + x + 3);
+    const int t = phrEdgeHits(disc, im, x + 3, y + 3);
     if (int64_t(m) * 1024 < int64_t(ratio) * t) return 0;
     return int(int64_t(w.outline) * m / ring.count - int64_t(w.interior) * t / disc.count);
 }

@@ -26,9 +26,12 @@ Tuning TuningFor(int background, int s)
 
 struct Detector {
     PHRImage im;
+    int64_t budget;
     PHRBand band;
     Tuning tune;
     PHRHoleLists* lists;
+    int64_t work = 0;
+    bool budgetLogged = false;
     PHRHole rows[4][kPhrListCapacity];  // top, bottom, left, right
     int rowCount[4] = {0, 0, 0, 0};
 
@@ -38,6 +41,17 @@ struct Detector {
         cx = cx < 0 ? 0 : (cx >= im.W ? im.W - 1 : cx);
         cy = cy < 0 ? 0 : (cy >= im.H ? im.H - 1 : cy);
         return im.mask[int64_t(cy) * im.W + cx];
+    }
+
+    // True once the searches have spent the page's budget: no further shape is searched.
+    bool Spent()
+    {
+        if (work < budget) return false;
+        if (!budgetLogged)
+            MDBG(kLogExport, "", "", "[%s:%d] Warning! Hole search stopped at its work budget.\n", "PHRHoleDetect",
+                 __LINE__);
+        budgetLogged = true;
+        return true;
     }
 
     void MarkBox(const PHRHole& h, uint8_t bit)
@@ -100,7 +114,7 @@ void JudgeRows(Detector& d)
         Judged squares, circles;
         for (int i = 0; i < n; ++i) {
             const PHRHole& m = d.rows[r][i];
-            if (d.CentreBits(m) & kPhrHole) continue;
+            if (d.CentreBits(m) & kPhrHole || d.Spent()) continue;
             const int w = m.right - m.left + 1, h = m.bottom - m.top + 1;
             PHRBox found{};
             if (w >= 15 && w <= 90 && h >= 15 && h <= 90) {
@@ -142,7 +156,7 @@ void FindSingles(Detector& d, const SCContour* list, int64_t n)
 {
     for (int64_t k = 0; k < n; ++k) {
         const PHRHole box = BoxOf(list[k]);
-        if (d.CentreBits(box) & kPhrHole) continue;
+        if (d.CentreBits(box) & kPhrHole || d.Spent()) continue;
         const int w = box.right - box.left + 1, h = box.bottom - box.top + 1;
         int sE = 0, sD = 0, sC = 0;
         PHRBox ellipse{}, one{}, two{}, circle{};
@@ -248,9 +262,17 @@ void Select(Detector& d)
 
 }  // namespace
 
-int phrHoleDetect(const uint8_t* gray, uint8_t* mask, int workW, int workH, int background, int s,
-                  const PHRBand& band, const SCContourSet* set, const PHRCircleTemplate* table,
-                  PHRHoleLists* lists)
+int64_t phrSearchBudget(int workW, int workH)
+{
+    // A few holes' worth on any page, and a little more per pixel: real pages spend far
+    // less, a page crowded with hole-sized shapes along its edges stops there.
+    constexpr int64_t kFloor = 16000000, kPerPixel = 16;
+    return kFloor + kPerPixel * int64_t(workW) * workH;
+}
+
+int phrHoleDetect(const uint8_t* gray, uint8_t* mask, const int32_t* edgeRows, int workW, int workH,
+                  int background, int s, const PHRBand& band, const SCContourSet* set,
+                  const PHRCircleTemplate* table, PHRHoleLists* lists, int64_t* work)
 {
     lists->circleCount = lists->squareCount = lists->doubleCount = lists->ellipseCount = 0;
     void* block = AllocateMemory(nullptr, sizeof(Detector), 0);
@@ -259,7 +281,8 @@ int phrHoleDetect(const uint8_t* gray, uint8_t* mask, int workW, int workH, int 
         return -4001;
     }
     Detector* d = new (block) Detector();
-    d->im = {mask, gray, workW, workH, table};
+    d->im = {mask, gray, workW, workH, table, edgeRows, &d->work};
+    d->budget = phrSearchBudget(workW, workH);
     d->band = band;
     d->tune = TuningFor(background, s);
     d->lists = lists;
@@ -269,6 +292,7 @@ int phrHoleDetect(const uint8_t* gray, uint8_t* mask, int workW, int workH, int 
     FindSingles(*d, set->outer, set->outerCount);
     FindSingles(*d, set->inner, set->innerCount);
     Select(*d);
+    if (work) *work = d->work;
     FreeMemory(d);
     return 0;
 }

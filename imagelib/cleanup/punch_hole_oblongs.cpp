@@ -33,9 +33,9 @@ int phrCapScore(int x, int y, int d, int type, const PHRImage& im, PHRWeights w)
     const int shift = (type == 1 || type == 3) ? 3 : -3;
     const PHRPointSet& ring = im.table[d].sets[kRing[type]];
     const PHRPointSet& disc = im.table[d - 6].sets[kDisc[type]];
-    const int l = phrHits(ring, im.mask, int64_t(y) * im.W + x);
+    const int l = phrEdgeHits(ring, im, x, y);
     if (int64_t(l) * 1024 < int64_t(ring.count) * 512) return 0;
-    const int m = phrHits(disc, im.mask, int64_t(y + shift) * im.W + x + shift);
+    const int m = phrEdgeHits(disc, im, x + shift, y + shift);
     return int(int64_t(w.outline) * l / ring.count - int64_t(w.interior) * m / disc.count);
 }
 
@@ -50,7 +50,7 @@ int phrOblongScore(const PHRBox& b, const PHRImage& im, PHRWeights w)
     const PHRPointSet& near = e.sets[lying ? kPhrRingLeft : kPhrRingTop];
     const PHRPointSet& far = e.sets[lying ? kPhrRingRight : kPhrRingBottom];
     const int64_t W = im.W;
-    int64_t capHits = phrHits(near, im.mask, T * W + L) + phrHits(far, im.mask, B * W + R);
+    int64_t capHits = phrEdgeHits(near, im, L, T) + phrEdgeHits(far, im, R, B);
     const int64_t capPoints = int64_t(near.count) + far.count;
     if (capHits * 1024 < capPoints * 256) return 0;
     // Straight sides: a hit when any of six lines beside the side has an edge there.
@@ -76,12 +76,14 @@ int phrOblongScore(const PHRBox& b, const PHRImage& im, PHRWeights w)
     const PHRCircleTemplate& f = im.table[d - 6];
     const PHRPointSet& nearDisc = f.sets[lying ? kPhrDiscLeft : kPhrDiscTop];
     const PHRPointSet& farDisc = f.sets[lying ? kPhrDiscRight : kPhrDiscBottom];
-    int64_t busy = phrHits(nearDisc, im.mask, (T + 3) * W + L + 3) + phrHits(farDisc, im.mask, (B - 3) * W + R - 3);
+    int64_t busy = phrEdgeHits(nearDisc, im, L + 3, T + 3) + phrEdgeHits(farDisc, im, R - 3, B - 3);
     int64_t area = int64_t(nearDisc.count) + farDisc.count;
     const int x0 = lying ? L + a : L + 3, x1 = lying ? R - a : R - 3;
     const int y0 = lying ? T + 3 : T + a, y1 = lying ? B - 3 : B - a;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) busy += edge(x, y), ++area;
+    if (x1 >= x0 && y1 >= y0) {
+        busy += phrRectHits(im, x0, y0, x1, y1);
+        area += int64_t(x1 - x0 + 1) * (y1 - y0 + 1);
+    }
     return int(w.outline * outlineHits / outlinePoints - (area ? w.interior * busy / area : 0));
 }
 

@@ -33,11 +33,19 @@ struct PHRHoleLists {
     int circleCount, squareCount, doubleCount, ellipseCount;
 };
 
-// One point set of a template: offsets (x + y × work width) and points (x, y pairs).
+// A row piece of a point set: columns dx0..dx1 of row dy, from the set's base pixel.
+struct PHRSpan {
+    int32_t dy, dx0, dx1;
+};
+
+// One point set of a template: offsets (x + y × work width) and points (x, y pairs), and
+// the same points as row pieces, so that edge counts take a lookup per piece.
 struct PHRPointSet {
     const int32_t* offsets;
     const int32_t* points;
     int32_t count;
+    const PHRSpan* spans;
+    int32_t spanCount;
 };
 
 enum PHRSetKind {

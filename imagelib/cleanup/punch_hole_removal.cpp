@@ -9,6 +9,7 @@
 #include "imagelib/cleanup/punch_hole_detection.h"
 #include "imagelib/cleanup/punch_hole_edges.h"
 #include "imagelib/cleanup/punch_hole_repair.h"
+#include "imagelib/cleanup/punch_hole_shapes.h"
 #include "imagelib/services/allocator.h"
 #include "imagelib/services/logger.h"
 #include "imagelib/utilkit/contour_tracing.h"
@@ -26,6 +27,7 @@ constexpr int kBandWidth = 150;  // work pixels (0.75 inch) along each edge
 struct RunBuffers {
     uint8_t* gray = nullptr;
     uint8_t* mask = nullptr;
+    int32_t* edgeRows = nullptr;
     int32_t* offsets = nullptr;
     PHRCircleTemplate* table = nullptr;
     PHRHoleLists* lists = nullptr;
@@ -34,8 +36,8 @@ struct RunBuffers {
 
     ~RunBuffers()
     {
-        for (void* b : {static_cast<void*>(gray), static_cast<void*>(mask), static_cast<void*>(offsets),
-                        static_cast<void*>(table), static_cast<void*>(lists)})
+        for (void* b : {static_cast<void*>(gray), static_cast<void*>(mask), static_cast<void*>(edgeRows),
+                        static_cast<void*>(offsets), static_cast<void*>(table), static_cast<void*>(lists)})
             FreeMemory(b);
         if (setReady) scFreeContourSet(&set);
     }
@@ -85,8 +87,9 @@ void ScaleBack(PHRHoleLists& l, int resolution, int background)
     }
 }
 
-int Run(RunBuffers& run, const uint8_t* src, int width, int height, int resolution, int mode, int bpp,
-        int background, int sensitivity, uint8_t** dst)
+// Work images, edge mask, edge-band contours and detection: the lists in work pixels.
+int Detect(RunBuffers& run, const uint8_t* src, int width, int height, int resolution, int mode, int background,
+           int sensitivity, PHRHoleLists& l, int64_t* spent)
 {
     PHR_LOG("Preprocess start.\n", kModule, __LINE__);
     const int w = int(int64_t(width) * 200 / resolution), h = int(int64_t(height) * 200 / resolution);
@@ -108,23 +111,34 @@ int Run(RunBuffers& run, const uint8_t* src, int width, int height, int resoluti
     KeepEdgeContours(run.set, w, h);
 
     PHR_LOG("Create buffer start.\n", kModule, __LINE__);
-    run.lists = Take<PHRHoleLists>(1, true);
     run.offsets = Take<int32_t>(kPhrTemplateEntries, false);
     run.table = Take<PHRCircleTemplate>(kPhrMaxDiameter + 1, false);
-    if (!run.lists || !run.offsets || !run.table) return -4001;
+    run.edgeRows = Take<int32_t>((uint64_t(w) + 1) * uint64_t(h), false);
+    if (!run.offsets || !run.table || !run.edgeRows) return -4001;
     phrBuildTemplates(run.table, run.offsets, w);
+    phrCountEdgeRows(run.mask, w, h, run.edgeRows);
     PHR_LOG("Create buffer end.\n", kModule, __LINE__);
 
     PHR_LOG("Hole detection start.\n", kModule, __LINE__);
     const int s = sensitivity < 0 ? 0 : (sensitivity > 100 ? 100 : sensitivity);
     const PHRBand band{kBandWidth, h - kBandWidth, kBandWidth, w - kBandWidth};
-    PHRHoleLists& l = *run.lists;
-    phrHoleDetect(run.gray, run.mask, w, h, background, s, band, &run.set, run.table, &l);
+    phrHoleDetect(run.gray, run.mask, run.edgeRows, w, h, background, s, band, &run.set, run.table, &l, spent);
     if (l.squareCount) PHR_LOG("Detected %d SquareHole.\n", kModule, __LINE__, l.squareCount);
     if (l.circleCount) PHR_LOG("Detected %d CircleHole.\n", kModule, __LINE__, l.circleCount);
     if (l.ellipseCount) PHR_LOG("Detected %d EllipseHole.\n", kModule, __LINE__, l.ellipseCount);
     if (l.doubleCount) PHR_LOG("Detected %d DoublePunchHole.\n", kModule, __LINE__, l.doubleCount);
     PHR_LOG("Hole detection end.\n", kModule, __LINE__);
+    return 0;
+}
+
+int Run(RunBuffers& run, const uint8_t* src, int width, int height, int resolution, int mode, int bpp,
+        int background, int sensitivity, uint8_t** dst)
+{
+    run.lists = Take<PHRHoleLists>(1, true);
+    if (!run.lists) return -4001;
+    PHRHoleLists& l = *run.lists;
+    int64_t spent = 0;
+    if (const int r = Detect(run, src, width, height, resolution, mode, background, sensitivity, l, &spent)) return r;
 
     PHR_LOG("Hole repair start.\n", kModule, __LINE__);
     const uint64_t pageBytes = uint64_t(width) * uint64_t(height) * uint64_t(bpp);
@@ -135,6 +149,31 @@ int Run(RunBuffers& run, const uint8_t* src, int width, int height, int resoluti
     phrHoleRepair(*dst, width, height, resolution, mode, l);
     PHR_LOG("Hole repair end.\n", kModule, __LINE__);
     return 0;
+}
+
+// Bytes per pixel of a page the engine takes, 0 for one it refuses (or with no answer
+// to write to).
+int AcceptedBpp(const uint8_t* src, int width, int height, uint16_t resolution, uint8_t colourMode, bool answer)
+{
+    const int bpp = colourMode == 2 ? 1 : colourMode == 4 ? 3 : (colourMode == 8 || colourMode == 16) ? 4 : 0;
+    if (!bpp) {
+        PHR_LOG("Error! Bad value of source image color mode.\n", kModule, __LINE__);
+        return 0;
+    }
+    if (resolution < kPhrLeastResolution || resolution > kPhrMostResolution || width <= 0 || height <= 0 || !src ||
+        !answer) {
+        PHR_LOG("Error! Bad value of image size or resolution.\n", kModule, __LINE__);
+        return 0;
+    }
+    // The page is worked at 200 dpi, and the circle templates address that image with
+    // 32-bit offsets of up to a diameter of rows: an empty or a far too wide working image
+    // cannot be searched.
+    const int64_t workWidth = int64_t(width) * 200 / resolution, workHeight = int64_t(height) * 200 / resolution;
+    if (workWidth <= 0 || workHeight <= 0 || workWidth * (kPhrMaxDiameter + 1) > INT32_MAX) {
+        PHR_LOG("Error! Bad value of image size or resolution.\n", kModule, __LINE__);
+        return 0;
+    }
+    return bpp;
 }
 
 }  // namespace
@@ -152,24 +191,8 @@ int phrPunchHoleRemoval(const uint8_t* src, int width, int height, uint16_t reso
     PHR_LOG("BGColorG = %d\n", kModule, __LINE__, int(backgroundG));
     PHR_LOG("BGColorB = %d\n", kModule, __LINE__, int(backgroundB));
     PHR_LOG("SensitiveLevel = %d\n", kModule, __LINE__, sensitivity);
-    const int bpp = colourMode == 2 ? 1 : colourMode == 4 ? 3 : (colourMode == 8 || colourMode == 16) ? 4 : 0;
-    if (!bpp) {
-        PHR_LOG("Error! Bad value of source image color mode.\n", kModule, __LINE__);
-        return -4003;
-    }
-    if (resolution < kPhrLeastResolution || resolution > kPhrMostResolution || width <= 0 || height <= 0 || !src ||
-        !dst) {
-        PHR_LOG("Error! Bad value of image size or resolution.\n", kModule, __LINE__);
-        return -4003;
-    }
-    // The page is worked at 200 dpi, and the circle templates address that image with
-    // 32-bit offsets of up to a diameter of rows: an empty or a far too wide working image
-    // cannot be searched.
-    const int64_t workWidth = int64_t(width) * 200 / resolution, workHeight = int64_t(height) * 200 / resolution;
-    if (workWidth <= 0 || workHeight <= 0 || workWidth * (kPhrMaxDiameter + 1) > INT32_MAX) {
-        PHR_LOG("Error! Bad value of image size or resolution.\n", kModule, __LINE__);
-        return -4003;
-    }
+    const int bpp = AcceptedBpp(src, width, height, resolution, colourMode, dst != nullptr);
+    if (!bpp) return -4003;
     const int background = ikLuminance(backgroundR, backgroundG, backgroundB);
     int result;
     {
@@ -179,6 +202,14 @@ int phrPunchHoleRemoval(const uint8_t* src, int width, int height, uint16_t reso
     if (result == -4001) PHR_LOG("Error! Allocate memory fail.\n", kModule, __LINE__);
     PHR_LOG("Punch Hole Removal End.\n", kModule, __LINE__);
     return result;
+}
+
+int phrFindPunchHoles(const uint8_t* src, int width, int height, uint16_t resolution, uint8_t colourMode,
+                      uint8_t background, int sensitivity, PHRHoleLists* lists, int64_t* work)
+{
+    if (!AcceptedBpp(src, width, height, resolution, colourMode, lists && work)) return -4003;
+    RunBuffers run;
+    return Detect(run, src, width, height, resolution, colourMode, background, sensitivity, *lists, work);
 }
 
 int phrRejectContour(const SCContour& c)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "imagelib/cleanup/punch_hole_records.h"
 #include "imagelib/utilkit/contour_set.h"
 
 // The resolutions the engine is made for. The page is searched at 200 dpi and repaired
@@ -18,6 +19,12 @@ constexpr uint16_t kPhrMostResolution = 1200;
 int phrPunchHoleRemoval(const uint8_t* src, int width, int height, uint16_t resolution,
                         uint8_t colourMode, uint8_t backgroundR, uint8_t backgroundG,
                         uint8_t backgroundB, int sensitivity, uint8_t** dst);
+
+// The search of phrPunchHoleRemoval alone, on a page it takes: the holes in pixels of the
+// 200-dpi work image, and in *work the row lookups its shape searches spent. 0, -4001,
+// -4003 as phrPunchHoleRemoval.
+int phrFindPunchHoles(const uint8_t* src, int width, int height, uint16_t resolution, uint8_t colourMode,
+                      uint8_t background, int sensitivity, PHRHoleLists* lists, int64_t* work);
 
 // 1 when the contour is far from square or turns back on itself like a thin stroke.
 int phrRejectContour(const SCContour& contour);

@@ -11,6 +11,8 @@ struct PHRImage {
     const uint8_t* gray;
     int W, H;
     const PHRCircleTemplate* table;
+    const int32_t* edgeRows;  // phrCountEdgeRows of the mask, which the searches leave unchanged
+    int64_t* work;            // row lookups of the edge counts so far
 };
 
 struct PHRWeights {
@@ -33,8 +35,12 @@ inline PHRBox phrWindow(const PHRBox& c, int margin, const PHRImage& im)
             phrClamp(c.right + margin, 0, im.W - 1), phrClamp(c.bottom + margin, 0, im.H - 1)};
 }
 
-// Edge hits of a point set applied at a base index.
-int phrHits(const PHRPointSet& set, const uint8_t* mask, int64_t base, uint8_t bit = kPhrEdge);
+// Per row, the edge pixels left of each column: W + 1 counts a row, H rows. A search
+// counts a shape's edges a row piece at a time instead of a pixel at a time.
+void phrCountEdgeRows(const uint8_t* mask, int W, int H, int32_t* rows);
+// Edge pixels of a point set placed at (x, y), and of a rectangle x0..x1 × y0..y1.
+int phrEdgeHits(const PHRPointSet& set, const PHRImage& im, int x, int y);
+int phrRectHits(const PHRImage& im, int x0, int y0, int x1, int y1);
 
 int phrSquareScore(const PHRBox& b, const PHRImage& im, PHRWeights w);
 int phrFindSquare(const PHRBox& contour, const PHRImage& im, PHRWeights w, PHRBox* out);

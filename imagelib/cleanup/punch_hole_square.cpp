@@ -3,14 +3,6 @@
 
 namespace {
 
-int RectHits(const PHRImage& im, int x0, int y0, int x1, int y1)
-{
-    int hits = 0;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) hits += im.mask[int64_t(y) * im.W + x] & kPhrEdge;
-    return hits;
-}
-
 // First three-line band from start in steps of dir (up to limit) whose hits exceed the
 // threshold, when the band at the window's side itself does not; else keep.
 int MoveSide(const PHRImage& im, const PHRBox& win, bool rows, int start, int dir, int limit,
@@ -19,7 +11,7 @@ int MoveSide(const PHRImage& im, const PHRBox& win, bool rows, int start, int di
     const int64_t across = rows ? win.right - win.left + 1 : win.bottom - win.top + 1;
     auto band = [&](int first) {
         const int lo = dir > 0 ? first : first - 2, hi = lo + 2;
-        return rows ? RectHits(im, win.left, lo, win.right, hi) : RectHits(im, lo, win.top, hi, win.bottom);
+        return rows ? phrRectHits(im, win.left, lo, win.right, hi) : phrRectHits(im, lo, win.top, hi, win.bottom);
     };
     if (int64_t(band(start)) * 1024 > across * 1536) return keep;
     for (int r = start + dir; dir > 0 ? r <= limit : r >= limit; r += dir)
@@ -34,23 +26,16 @@ bool SquareSize(int w, int h)
 
 }  // namespace
 
-int phrHits(const PHRPointSet& set, const uint8_t* mask, int64_t base, uint8_t bit)
-{
-    int hits = 0;
-    for (int32_t i = 0; i < set.count; ++i) hits += (mask[base + set.offsets[i]] & bit) ? 1 : 0;
-    return hits;
-}
-
 int phrSquareScore(const PHRBox& b, const PHRImage& im, PHRWeights w)
 {
     const int L = b.left, T = b.top, R = b.right, B = b.bottom;
     const int64_t inner = int64_t(R - L - 5) * (B - T - 5);
     const int64_t m = int64_t(B - T + 1) * (R - L + 1) - inner;
     if (inner <= 0 || m <= 0) return 0;
-    const int o = RectHits(im, L, T, R, T + 2) + RectHits(im, L, B - 2, R, B) +
-                  RectHits(im, L, T + 3, L + 2, B - 3) + RectHits(im, R - 2, T + 3, R, B - 3);
+    const int o = phrRectHits(im, L, T, R, T + 2) + phrRectHits(im, L, B - 2, R, B) +
+                  phrRectHits(im, L, T + 3, L + 2, B - 3) + phrRectHits(im, R - 2, T + 3, R, B - 3);
     if (int64_t(o) * 1024 < m * 512) return 0;
-    const int v = RectHits(im, L + 3, T + 3, R - 3, B - 3);
+    const int v = phrRectHits(im, L + 3, T + 3, R - 3, B - 3);
     return int(w.outline * int64_t(o) / m - w.interior * int64_t(v) / inner);
 }
 

@@ -1,5 +1,6 @@
-// The clean-up engines on an A4 300-dpi page, one thread: unsharp mask, dot removal r = 1
-// and gray quality, beside OpenCV (filter2D with the same kernel, Gaussian blur,
+// The clean-up engines on an A4 300-dpi page, one thread: unsharp mask, dot removal r = 1,
+// gray quality and punch-hole removal (also on a small page crowded with hole-sized
+// shapes along its edges), beside OpenCV (filter2D with the same kernel, Gaussian blur,
 // component-area filter, median) and ImageMagick's -unsharp run as a process.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "imagelib/cleanup/filter_entries.h"
 #include "imagelib/cleanup/filter_settings.h"
 #include "imagelib/cleanup/gray_quality.h"
+#include "imagelib/cleanup/punch_hole_removal.h"
 #include "imagelib/services/allocator.h"
 
 #ifdef PELVOX_BENCH_OPENCV
@@ -59,6 +61,51 @@ void BM_PhotoGray_Ours(benchmark::State& state)
     benchmark::DoNotOptimize(out.data());
 }
 BENCHMARK(BM_PhotoGray_Ours)->Unit(benchmark::kMillisecond);
+
+// The gray page with three 6-mm holes near its left edge, the backing seen through them
+// dark.
+const std::vector<uint8_t>& Holed()
+{
+    static const std::vector<uint8_t> page = [] {
+        std::vector<uint8_t> p = Gray();
+        const int r = 36;
+        for (int cy : {600, 1754, 2908})
+            for (int y = cy - r; y <= cy + r; ++y)
+                for (int x = 90 - r; x <= 90 + r; ++x)
+                    if ((x - 90) * (x - 90) + (y - cy) * (y - cy) <= r * r) p[size_t(y) * kA4Width + x] = 40;
+        return p;
+    }();
+    return page;
+}
+
+void PunchHoles(benchmark::State& state, const uint8_t* page, int width, int height, uint16_t dpi, uint8_t mode)
+{
+    const uint8_t backing = uint8_t(state.range(0));
+    uint8_t* out = nullptr;
+    for (auto _ : state) {
+        phrPunchHoleRemoval(page, width, height, dpi, mode, backing, backing, backing, 50, &out);
+        FreeMemory(out);
+        out = nullptr;
+    }
+}
+
+void BM_PunchHoleRemoval_Ours(benchmark::State& state)
+{
+    PunchHoles(state, Holed().data(), kA4Width, kA4Height, 300, 2);
+}
+BENCHMARK(BM_PunchHoleRemoval_Ours)->Arg(0)->Arg(255)->Unit(benchmark::kMillisecond);
+
+// The picture under the export fuzzer's pages, colour, 193 x 196 at 75 dpi.
+void BM_PunchHoleRemoval_CrowdedEdges(benchmark::State& state)
+{
+    static const std::vector<uint8_t> page = [] {
+        std::vector<uint8_t> p(size_t(193) * 3 * 196);
+        for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t((i / (193 * 3) / 16 + i / 24) & 1 ? 230 : 30);
+        return p;
+    }();
+    PunchHoles(state, page.data(), 193, 196, 75, 4);
+}
+BENCHMARK(BM_PunchHoleRemoval_CrowdedEdges)->Arg(0)->Arg(255)->Unit(benchmark::kMillisecond);
 
 // ImageMagick as a process on the page file: reading alone, and reading with -unsharp;
 // the difference is the filter's time.

@@ -9,16 +9,22 @@
 struct WorkImage {
     int W, H;
     std::vector<uint8_t> mask, gray;
-    std::vector<int32_t> offsets;
+    std::vector<int32_t> offsets, edgeRows;
     std::vector<PHRCircleTemplate> table;
+    int64_t work = 0;
 
     WorkImage(int w, int h)
         : W(w), H(h), mask(size_t(w) * h, 0), gray(size_t(w) * h, 200), offsets(kPhrTemplateEntries),
-          table(kPhrMaxDiameter + 1)
+          edgeRows((size_t(w) + 1) * h), table(kPhrMaxDiameter + 1)
     {
         phrBuildTemplates(table.data(), offsets.data(), w);
     }
-    PHRImage Image() { return {mask.data(), gray.data(), W, H, table.data()}; }
+    // The searches' view of the mask as drawn so far.
+    PHRImage Image()
+    {
+        phrCountEdgeRows(mask.data(), W, H, edgeRows.data());
+        return {mask.data(), gray.data(), W, H, table.data(), edgeRows.data(), &work};
+    }
     void Edge(int x, int y)
     {
         if (x >= 0 && y >= 0 && x < W && y < H) mask[size_t(y) * W + x] |= kPhrEdge;

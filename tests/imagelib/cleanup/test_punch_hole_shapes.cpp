@@ -1,6 +1,8 @@
 // Circle templates and the punch-hole shape searches on drawn edge outlines.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "imagelib/cleanup/punch_hole_records.h"
 #include "tests/imagelib/cleanup/punch_hole_fixtures.h"
 
@@ -24,6 +26,32 @@ TEST(PunchHoleTemplates, TableSizeAndHalves)
         EXPECT_EQ(e.sets[kPhrRingBottom].offsets[i],
                   e.sets[kPhrRingBottom].points[2 * i] + 100 * e.sets[kPhrRingBottom].points[2 * i + 1]);
     }
+}
+
+// Edge counts a row piece at a time equal the counts point by point, for every set of
+// every diameter, at placements near the image's corners and in its middle.
+TEST(PunchHoleTemplates, RowPiecesCountLikeThePoints)
+{
+    const int side = 200;
+    WorkImage im(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            if ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) % 7 < 3) im.Edge(x, y);
+    const PHRImage image = im.Image();
+    for (int d = kPhrMinDiameter; d <= kPhrMaxDiameter; ++d)
+        for (int kind = 0; kind < kPhrSetKinds; ++kind) {
+            const PHRPointSet& s = im.table[d].sets[kind];
+            // Bottom and right sets are placed by their bottom-right pixel.
+            const bool fromEnd = kind % 5 == 2 || kind % 5 == 4;
+            const int low = fromEnd ? d - 1 : 0, high = fromEnd ? side - 1 : side - d;
+            for (auto [x, y] : {std::pair{low, low}, std::pair{high, high}, std::pair{low, high}, std::pair{97, 103}}) {
+                int byPoint = 0;
+                for (int32_t i = 0; i < s.count; ++i)
+                    byPoint += im.mask[size_t(y + s.points[2 * i + 1]) * side + x + s.points[2 * i]] & kPhrEdge;
+                ASSERT_EQ(phrEdgeHits(s, image, x, y), byPoint) << "diameter " << d << ", set " << kind << " at " << x
+                                                                << ", " << y;
+            }
+        }
 }
 
 TEST(PunchHoleShapes, SquareSizes)
