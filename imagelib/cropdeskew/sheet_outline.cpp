@@ -362,9 +362,10 @@ private:
             const double u = rows ? (i + 0.5) / src.scaleX : (i + 0.5) / src.scaleY + top;
             const double sampleEdge = rows ? line + u * r_.tan - top : line - u * r_.tan;
             const double edge = (sampleEdge + (outerFirst ? 0 : 1)) * across;
-            view.band(outerFirst ? edge - 2 * across : edge + 2 * across - 1, int32_t(std::ceil(5 * across)) + 1);
             Point p;
-            if (view.depth() <= 0 || !trace.find(i, &p)) continue;
+            if (!traceOutward(view, trace, i, outerFirst ? edge - 2 * across : edge + 2 * across - 1,
+                              int32_t(std::ceil(5 * across)) + 1, &p))
+                continue;
             const double e = crossing(view, i, p.j, across);
             const double o = e - (i + 0.5) * slope;
             p.o = outerFirst ? o : -o;
@@ -384,6 +385,23 @@ private:
         const double mid = (i0 + i1) / 2.0, at = o + mid * slope;
         out->placed[s] = true;
         out->placeX[s] = rows ? mid : at, out->placeY[s] = rows ? at : mid;
+    }
+
+    // Line i traced in its band from `outer`. A band that starts on the sheet lies inside
+    // its edge: the sample there was not the source (a strip of paper between the backing
+    // and a band along the edge, taken for a streak, was filled from the backing beside
+    // it). The band moves out until it starts on the backing, or at the image's border.
+    bool traceOutward(SourceView& view, const LineTrace<SourceView>& trace, int32_t i, double outer, int32_t length,
+                      Point* p) const
+    {
+        const int32_t outward = view.outerFirst() ? -1 : 1;
+        const int32_t border = outward < 0 ? 0 : (view.rows() ? src_->height : src_->width) - 1;
+        for (int32_t grow = 0;; grow += length) {
+            view.band(outer + outward * grow, length + grow);
+            if (view.depth() <= 0 || !trace.find(i, p)) return false;
+            if (p->j > 0 || view.at(0) == border || lv_.kind(view.x(i, 0), view.v(i, 0)) != OutlineLevels::kSheet)
+                return true;
+        }
     }
 
     // Where line i's profile crosses halfway between what lies just outside the sheet

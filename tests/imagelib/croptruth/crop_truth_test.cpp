@@ -223,6 +223,49 @@ TEST_F(CropTruthSwitchedBacking, DISABLED_KeepsTheContentThePlainCropKeeps)
     }
 }
 
+// A sheet touching the image's top with a dark rule a few rows inside it, and a band a
+// little inside a side edge: the strip of paper between the backing and the band was
+// taken for a streak on the 100-dpi sample and filled from the backing beside it, and
+// the side was placed on the source within two sample steps of the sample's edge only,
+// where the source already showed paper: the crop lost the strip. (Whether the sample
+// takes the strip for a streak turns on the draw; four draws reach it nearly always.)
+class CropTruthBandInsideAnEdge : public LibraryStateTest {};
+
+TEST_F(CropTruthBandInsideAnEdge, KeepsThePaperBeforeTheBand)
+{
+    uint64_t seed = SampleSeed();
+    for (int draws = 0; draws < 4; ++draws, ++seed) {
+        // The next case from the sample's seed at 300 dpi on a dark backing, its content
+        // left out: the rule and the band alone decide.
+        while (DrawCase(seed).dpi != 300 || DrawCase(seed).backing[0] < 20 || DrawCase(seed).backing[0] >= 100)
+            ++seed;
+        CaseSpec s = DrawCase(seed);
+        std::mt19937_64 draw(seed);
+        auto between = [&](int lo, int hi) { return lo + int(draw() % uint64_t(hi - lo + 1)); };
+        SCOPED_TRACE("seed " + std::to_string(seed) + " (PELVOX_CROP_TRUTH_SEED=" + std::to_string(SampleSeed()) +
+                     " runs this sample again)");
+        const int d = s.dpi;
+        s.skew = 0;
+        s.sheetWidth = std::max(s.sheetWidth, 2 * d), s.sheetHeight = std::max(s.sheetHeight, 5 * d / 2);
+        const uint8_t dark = uint8_t(s.backing[0] / 4), light = uint8_t((s.backing[0] + s.paper[0]) / 2);
+        s.levels = {{dark, dark, dark}, {light, light, light}};
+        ContentItem rule, band;
+        rule.kind = ContentItem::kRule, rule.level = 0, rule.edge = kTop;
+        rule.u0 = 0, rule.u1 = s.sheetWidth, rule.v0 = between(d / 40, d / 20), rule.v1 = rule.v0 + between(2, d / 60);
+        band.kind = ContentItem::kLightBox, band.level = 1, band.edge = kLeft;
+        band.u0 = between(3 * d / 40, d / 10), band.u1 = band.u0 + between(d / 7, d / 4);
+        band.v0 = 0, band.v1 = s.sheetHeight;
+        s.items = {rule, band};
+        s.gap = {0, between(d / 10, d / 6), between(d / 10, d / 6), between(d / 10, d / 6)};
+        PlaceSheet(s);
+        const CasePages pages(s);
+        for (const auto& side : RunRoad(Road::kDeskewCrop, Engine::kPlain, pages, folder.path()).sides)
+            for (const Finding& f : side.second.verdict.findings)
+                if (f.kind == Kind::kContentLost || f.kind == Kind::kSheetCut)
+                    ADD_FAILURE() << side.first << ": " << Describe(f) << "\n  case: " << Describe(s);
+    }
+}
+
 class CropTruthSample : public LibraryStateTest, public ::testing::WithParamInterface<Road> {};
 
 TEST_P(CropTruthSample, DISABLED_KeepsEverySheetWhole)
