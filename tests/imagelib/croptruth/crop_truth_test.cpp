@@ -5,9 +5,9 @@
 // command that runs its case alone (crop_truth_sweep, for any number of cases).
 //
 // The sample is off (DISABLED_) until the crop engine keeps every sheet whole: run it with
-// --gtest_also_run_disabled_tests. So are the two drawn placements below, which still
-// fail on a draw in fifty or so (a turned sheet's angle on a light backing, content the
-// backing switch paints on some upright sheets). The harness's own checks run always.
+// --gtest_also_run_disabled_tests. So is the switched-backing placement below, which still
+// fails on a draw in fifty or so (content the backing switch paints on some upright
+// sheets). The harness's own checks run always.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,10 +133,13 @@ TEST(CropTruthOracle, CountsATurnedSheetsContentLevels)
 // A turned sheet touching two borders or running past two: the parts of its edges the
 // image shows give its angle, on both engines, front and rear. The angle measured first
 // stayed up to 2 degrees off: only an edge's points near its line under that angle were
-// fitted (too few), and a side touching or past the border gave none.
+// fitted (too few), and a side touching or past the border gave none. Then, about one
+// draw in a hundred, an edge whose points bend off a line (a band just inside it, the
+// strip before it filled as a streak on the sample; a side touching the border) pulled
+// the fit of the straight ones 0.15-0.3 degrees off, or spoilt it.
 class CropTruthTurnedAtBorders : public LibraryStateTest {};
 
-TEST_F(CropTruthTurnedAtBorders, DISABLED_TheEdgesTheImageShowsGiveTheAngle)
+TEST_F(CropTruthTurnedAtBorders, TheEdgesTheImageShowsGiveTheAngle)
 {
     // The first case from the sample's seed with a sheet 2.5 inches or more each way, at
     // 200 or 300 dpi, on a dark backing (a light one that shows the sheet by a shadow
