@@ -23,6 +23,8 @@ constexpr double kFitLength = 1.0;      // inches of an edge that tell its angle
 constexpr double kFitResidual = 0.75;   // pixels: an edge straighter than this
 constexpr double kHalfStep = 0.05;      // degrees: half the step the angle is measured in
 constexpr double kWidestSkew = 3.5;     // degrees a sheet may lie turned by
+constexpr double kAgree = 0.1;          // degrees two edges' slopes may differ by at least
+constexpr double kBent = 0.5;           // pixels: an edge's points further off its line bend
 
 // One side seen as lines across it: line i runs along the side (a column for the top and
 // bottom, a row for the left and right), step j in from the image's side.
@@ -362,9 +364,10 @@ private:
             const double u = rows ? (i + 0.5) / src.scaleX : (i + 0.5) / src.scaleY + top;
             const double sampleEdge = rows ? line + u * r_.tan - top : line - u * r_.tan;
             const double edge = (sampleEdge + (outerFirst ? 0 : 1)) * across;
-            view.band(outerFirst ? edge - 2 * across : edge + 2 * across - 1, int32_t(std::ceil(5 * across)) + 1);
             Point p;
-            if (view.depth() <= 0 || !trace.find(i, &p)) continue;
+            if (!traceOutward(view, trace, i, outerFirst ? edge - 2 * across : edge + 2 * across - 1,
+                              int32_t(std::ceil(5 * across)) + 1, &p))
+                continue;
             const double e = crossing(view, i, p.j, across);
             const double o = e - (i + 0.5) * slope;
             p.o = outerFirst ? o : -o;
@@ -384,6 +387,23 @@ private:
         const double mid = (i0 + i1) / 2.0, at = o + mid * slope;
         out->placed[s] = true;
         out->placeX[s] = rows ? mid : at, out->placeY[s] = rows ? at : mid;
+    }
+
+    // Line i traced in its band from `outer`. A band that starts on the sheet lies inside
+    // its edge: the sample there was not the source (a strip of paper between the backing
+    // and a band along the edge, taken for a streak, was filled from the backing beside
+    // it). The band moves out until it starts on the backing, or at the image's border.
+    bool traceOutward(SourceView& view, const LineTrace<SourceView>& trace, int32_t i, double outer, int32_t length,
+                      Point* p) const
+    {
+        const int32_t outward = view.outerFirst() ? -1 : 1;
+        const int32_t border = outward < 0 ? 0 : (view.rows() ? src_->height : src_->width) - 1;
+        for (int32_t grow = 0;; grow += length) {
+            view.band(outer + outward * grow, length + grow);
+            if (view.depth() <= 0 || !trace.find(i, p)) return false;
+            if (p->j > 0 || view.at(0) == border || lv_.kind(view.x(i, 0), view.v(i, 0)) != OutlineLevels::kSheet)
+                return true;
+        }
     }
 
     // Where line i's profile crosses halfway between what lies just outside the sheet
@@ -456,8 +476,7 @@ private:
     }
     bool traceAngle(SheetOutline* out, bool withPast) const
     {
-        EdgeSums all;
-        double longest = 0;
+        int use[4], m = 0;
         for (int s = 0; s < 4; ++s) {
             const EdgeSums& e = edges_[s];
             if (lines_[s].past && !withPast) continue;
@@ -465,6 +484,13 @@ private:
             // An edge whose points do not lie on a line (a shadow traced now at its start,
             // now at the paper's) does not tell the angle; the others may.
             if (e.suu() <= 0 || e.sww() - e.suw() * e.suw() / e.suu() > kFitResidual * kFitResidual * e.n) continue;
+            use[m++] = s;
+        }
+        m = Straight(edges_, use, m);
+        EdgeSums all;
+        double longest = 0;
+        for (int k = 0; k < m; ++k) {
+            const EdgeSums& e = edges_[use[k]];
             all.n += e.n, all.uu += e.suu(), all.uw += e.suw(), all.ww += e.sww();
             longest = std::max(longest, std::sqrt(12 * e.suu() / e.n));
         }
@@ -476,6 +502,55 @@ private:
         out->angleTraced = true;
         out->angle = -std::atan(slope) * 57.2957805;
         return true;
+    }
+
+    // Of the edges `use[0..m)`, those that tell the angle (their count, first in `use`).
+    // Where edges' slopes lie apart by more than their points allow, the one furthest
+    // apart from the others (of two, the one whose points tell its slope less closely) is
+    // left out if its points bend off its line (sample columns beside it filled from
+    // others, taken for a streak; a side touching the border). Three or more edges that
+    // are straight each are all kept; of two, one that far fewer points show is not.
+    static int Straight(const EdgeSums* edges, int* use, int m)
+    {
+        auto slope = [&](int k) { return edges[use[k]].suw() / edges[use[k]].suu(); };
+        auto spread = [&](int k) {
+            const EdgeSums& e = edges[use[k]];
+            return std::sqrt(std::max(0.0, e.sww() - e.suw() * e.suw() / e.suu()) / e.n);
+        };
+        // What the points allow a slope: three standard errors, or half a pixel over the
+        // edge's length (a sample edge under a small angle steps by whole pixels).
+        auto allowed = [&](int k) {
+            const EdgeSums& e = edges[use[k]];
+            return std::max(3 * spread(k) / std::sqrt(e.suu()), 0.5 / std::sqrt(12 * e.suu() / e.n));
+        };
+        const double least = std::tan(kAgree * 0.01745329);
+        auto looser = [&](int k) { return spread(k) / std::sqrt(edges[use[k]].suu()); };
+        while (m >= 2) {
+            // The edge furthest apart from the others, in what their points allow.
+            bool apart = false;
+            double far[4] = {0, 0, 0, 0};
+            for (int a = 0; a < m; ++a)
+                for (int b = a + 1; b < m; ++b) {
+                    const double d = std::fabs(slope(a) - slope(b)), room = std::max(least, allowed(a) + allowed(b));
+                    apart = apart || d > room;
+                    far[a] += d / room, far[b] += d / room;
+                }
+            if (!apart) break;
+            int worst = int(std::max_element(far, far + m) - far);
+            if (m == 2) {
+                // Of two, the one whose points tell its slope less closely if it bends; of
+                // two straight ones, one that less than half as many points show.
+                worst = looser(1) > looser(0) ? 1 : 0;
+                if (spread(worst) <= kBent) {
+                    worst = edges[use[0]].n < edges[use[1]].n ? 0 : 1;
+                    if (2 * edges[use[worst]].n >= edges[use[1 - worst]].n) break;
+                }
+            } else if (spread(worst) <= kBent) {
+                break;
+            }
+            std::swap(use[worst], use[--m]);
+        }
+        return m;
     }
 
     // Side s traced over its lines (those between the neighbouring sides' lines when

@@ -5,9 +5,8 @@
 // command that runs its case alone (crop_truth_sweep, for any number of cases).
 //
 // The sample is off (DISABLED_) until the crop engine keeps every sheet whole: run it with
-// --gtest_also_run_disabled_tests. So is the turned-at-borders placement below, which
-// still fails on a draw in fifty or so (a turned sheet's angle on a light backing). The
-// harness's own checks run always.
+// --gtest_also_run_disabled_tests. The harness's own checks and the placements below run
+// always.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,10 +132,13 @@ TEST(CropTruthOracle, CountsATurnedSheetsContentLevels)
 // A turned sheet touching two borders or running past two: the parts of its edges the
 // image shows give its angle, on both engines, front and rear. The angle measured first
 // stayed up to 2 degrees off: only an edge's points near its line under that angle were
-// fitted (too few), and a side touching or past the border gave none.
+// fitted (too few), and a side touching or past the border gave none. Then, about one
+// draw in a hundred, an edge whose points bend off a line (a band just inside it, the
+// strip before it filled as a streak on the sample; a side touching the border) pulled
+// the fit of the straight ones 0.15-0.3 degrees off, or spoilt it.
 class CropTruthTurnedAtBorders : public LibraryStateTest {};
 
-TEST_F(CropTruthTurnedAtBorders, DISABLED_TheEdgesTheImageShowsGiveTheAngle)
+TEST_F(CropTruthTurnedAtBorders, TheEdgesTheImageShowsGiveTheAngle)
 {
     // The first case from the sample's seed with a sheet 2.5 inches or more each way, at
     // 200 or 300 dpi, on a dark backing (a light one that shows the sheet by a shadow
@@ -254,6 +256,49 @@ TEST_F(CropTruthMergedSides, AreTheSidesOwnCropsJoined)
             << front.height << " and " << rear.width << "x" << rear.height << "\n  case: " << Describe(s);
         EXPECT_EQ(across, vertical ? std::max(front.width, rear.width) : std::max(front.height, rear.height))
             << merge.sides.at(0).first << " " << merged.width << "x" << merged.height << "\n  case: " << Describe(s);
+    }
+}
+
+// A sheet touching the image's top with a dark rule a few rows inside it, and a band a
+// little inside a side edge: the strip of paper between the backing and the band was
+// taken for a streak on the 100-dpi sample and filled from the backing beside it, and
+// the side was placed on the source within two sample steps of the sample's edge only,
+// where the source already showed paper: the crop lost the strip. (Whether the sample
+// takes the strip for a streak turns on the draw; four draws reach it nearly always.)
+class CropTruthBandInsideAnEdge : public LibraryStateTest {};
+
+TEST_F(CropTruthBandInsideAnEdge, KeepsThePaperBeforeTheBand)
+{
+    uint64_t seed = SampleSeed();
+    for (int draws = 0; draws < 4; ++draws, ++seed) {
+        // The next case from the sample's seed at 300 dpi on a dark backing, its content
+        // left out: the rule and the band alone decide.
+        while (DrawCase(seed).dpi != 300 || DrawCase(seed).backing[0] < 20 || DrawCase(seed).backing[0] >= 100)
+            ++seed;
+        CaseSpec s = DrawCase(seed);
+        std::mt19937_64 draw(seed);
+        auto between = [&](int lo, int hi) { return lo + int(draw() % uint64_t(hi - lo + 1)); };
+        SCOPED_TRACE("seed " + std::to_string(seed) + " (PELVOX_CROP_TRUTH_SEED=" + std::to_string(SampleSeed()) +
+                     " runs this sample again)");
+        const int d = s.dpi;
+        s.skew = 0;
+        s.sheetWidth = std::max(s.sheetWidth, 2 * d), s.sheetHeight = std::max(s.sheetHeight, 5 * d / 2);
+        const uint8_t dark = uint8_t(s.backing[0] / 4), light = uint8_t((s.backing[0] + s.paper[0]) / 2);
+        s.levels = {{dark, dark, dark}, {light, light, light}};
+        ContentItem rule, band;
+        rule.kind = ContentItem::kRule, rule.level = 0, rule.edge = kTop;
+        rule.u0 = 0, rule.u1 = s.sheetWidth, rule.v0 = between(d / 40, d / 20), rule.v1 = rule.v0 + between(2, d / 60);
+        band.kind = ContentItem::kLightBox, band.level = 1, band.edge = kLeft;
+        band.u0 = between(3 * d / 40, d / 10), band.u1 = band.u0 + between(d / 7, d / 4);
+        band.v0 = 0, band.v1 = s.sheetHeight;
+        s.items = {rule, band};
+        s.gap = {0, between(d / 10, d / 6), between(d / 10, d / 6), between(d / 10, d / 6)};
+        PlaceSheet(s);
+        const CasePages pages(s);
+        for (const auto& side : RunRoad(Road::kDeskewCrop, Engine::kPlain, pages, folder.path()).sides)
+            for (const Finding& f : side.second.verdict.findings)
+                if (f.kind == Kind::kContentLost || f.kind == Kind::kSheetCut)
+                    ADD_FAILURE() << side.first << ": " << Describe(f) << "\n  case: " << Describe(s);
     }
 }
 
