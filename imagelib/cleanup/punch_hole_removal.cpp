@@ -99,7 +99,7 @@ int Detect(RunBuffers& run, const uint8_t* src, int width, int height, int resol
     if (!run.gray || !run.mask) return -4001;
     // Sampling straight to gray gives the gray of the sampled colour pixel, without the
     // colour work image.
-    ikResizeNearest(src, width, height, mode, w, h, kKitGray, &run.gray);
+    if (ikResizeNearest(src, width, height, mode, w, h, kKitGray, &run.gray)) return -4001;  // the mode was checked
     if (!phrMarkEdges(run.gray, w, h, background, run.mask)) return -4001;
     PHR_LOG("Preprocess end\n", kModule, __LINE__);
 
@@ -107,7 +107,8 @@ int Detect(RunBuffers& run, const uint8_t* src, int width, int height, int resol
     run.setReady = true;
     const SCContourFilter filter{70, 600, 20, 120, 20, 120, 20, 120, 20, 120, 0, h, 0, w,
                                  kBandWidth, h - kBandWidth, kBandWidth, w - kBandWidth};
-    scFindContoursFiltered(run.mask, w, h, 0, &run.set, filter);
+    // A full record array (-1) keeps the contours found so far; lost memory loses the rest.
+    if (scFindContoursFiltered(run.mask, w, h, 0, &run.set, filter) == -4001) return -4001;
     KeepEdgeContours(run.set, w, h);
 
     PHR_LOG("Create buffer start.\n", kModule, __LINE__);
@@ -122,7 +123,9 @@ int Detect(RunBuffers& run, const uint8_t* src, int width, int height, int resol
     PHR_LOG("Hole detection start.\n", kModule, __LINE__);
     const int s = sensitivity < 0 ? 0 : (sensitivity > 100 ? 100 : sensitivity);
     const PHRBand band{kBandWidth, h - kBandWidth, kBandWidth, w - kBandWidth};
-    phrHoleDetect(run.gray, run.mask, run.edgeRows, w, h, background, s, band, &run.set, run.table, &l, spent);
+    if (const int r = phrHoleDetect(run.gray, run.mask, run.edgeRows, w, h, background, s, band, &run.set, run.table,
+                                    &l, spent))
+        return r;
     if (l.squareCount) PHR_LOG("Detected %d SquareHole.\n", kModule, __LINE__, l.squareCount);
     if (l.circleCount) PHR_LOG("Detected %d CircleHole.\n", kModule, __LINE__, l.circleCount);
     if (l.ellipseCount) PHR_LOG("Detected %d EllipseHole.\n", kModule, __LINE__, l.ellipseCount);
@@ -142,11 +145,18 @@ int Run(RunBuffers& run, const uint8_t* src, int width, int height, int resoluti
 
     PHR_LOG("Hole repair start.\n", kModule, __LINE__);
     const uint64_t pageBytes = uint64_t(width) * uint64_t(height) * uint64_t(bpp);
-    if (!*dst) *dst = static_cast<uint8_t*>(AllocateMemory(nullptr, pageBytes ? pageBytes : 1, 0));
+    uint8_t* made = nullptr;
+    if (!*dst) *dst = made = static_cast<uint8_t*>(AllocateMemory(nullptr, pageBytes ? pageBytes : 1, 0));
     if (!*dst) return -4001;
     if (*dst != src) std::memmove(*dst, src, pageBytes);
     ScaleBack(l, resolution, background);
-    phrHoleRepair(*dst, width, height, resolution, mode, l);
+    if (const int r = phrHoleRepair(*dst, width, height, resolution, mode, l)) {
+        if (made) {  // the caller gets no half-made page
+            FreeMemory(made);
+            *dst = nullptr;
+        }
+        return r;
+    }
     PHR_LOG("Hole repair end.\n", kModule, __LINE__);
     return 0;
 }

@@ -44,7 +44,13 @@ class Bytes {
 public:
     Bytes(const uint8_t* data, size_t size) : p_(data), n_(size) {}
     uint8_t u8() { return n_ ? (--n_, *p_++) : 0; }
-    uint16_t u16() { return uint16_t(u8() | (u8() << 8)); }
+    // Low byte first, as make_corpus.py packs it; two reads in one expression would take
+    // the bytes in an order each compiler picks for itself.
+    uint16_t u16()
+    {
+        const uint8_t low = u8();
+        return uint16_t(low | u8() << 8);
+    }
     template <typename T>
     T pick(const T* table, size_t count) { return table[u8() % count]; }
     // What is left fills the pages, repeated as needed.

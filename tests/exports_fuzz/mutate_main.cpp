@@ -219,7 +219,8 @@ int main(int argc, char** argv)
     }
     if (salt == 0) {
         std::random_device device;
-        salt = ((uint64_t{device()} << 32) ^ device()) % 1000000000000ull + 1;
+        const uint64_t high = device();  // one draw at a time: both in one expression is unsequenced
+        salt = ((high << 32) ^ device()) % 1000000000000ull + 1;
     }
     std::printf("salt %llu (--salt %llu runs these inputs again)\n", (unsigned long long)salt,
                 (unsigned long long)salt);

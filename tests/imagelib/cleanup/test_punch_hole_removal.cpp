@@ -1,7 +1,10 @@
 // Hole repair and the whole punch-hole removal on small rendered pages.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "imagelib/cleanup/punch_hole_removal.h"
@@ -156,6 +159,49 @@ TEST(PunchHoleRemoval, RefusalsAndCallersBuffer)
     out = given.data();
     ASSERT_EQ(phrPunchHoleRemoval(rgbx.data(), 64, 64, 200, 8, 0, 0, 0, 150, &out), 0);
     EXPECT_EQ(given, rgbx);  // no hole: an exact copy into the caller's buffer
+}
+
+// Application allocator that refuses the allocation numbered gRefuseAt (0: none) and
+// counts what it was asked.
+int gRequests = 0, gRefuseAt = 0;
+bool Granted() { return ++gRequests != gRefuseAt; }
+void* NumberedAlloc(size_t size) { return Granted() ? std::malloc(size ? size : 1) : nullptr; }
+void* NumberedRealloc(void* block, size_t size) { return Granted() ? std::realloc(block, size) : nullptr; }
+size_t UsableSize(void* block) { return malloc_usable_size(block); }
+struct NumberedAllocator {
+    NumberedAllocator() { EXPECT_EQ(SetAllocFunctions(NumberedAlloc, std::free, NumberedRealloc, UsableSize), 1); }
+    ~NumberedAllocator() { SetAllocFunctions(nullptr, nullptr, nullptr, nullptr); }
+};
+
+// Each allocation of the removal refused in turn: the call answers out of memory with no
+// output, or exactly what it answers with memory. A lost search that answered success
+// handed the page back with its holes.
+TEST(PunchHoleRemoval, EachRefusedAllocationAnswersOutOfMemory)
+{
+    const HolePage page(3);
+    const size_t n = page.pixels.size();
+    const NumberedAllocator numbered;
+    gRequests = gRefuseAt = 0;
+    uint8_t* out = nullptr;
+    ASSERT_EQ(phrPunchHoleRemoval(page.pixels.data(), page.w, page.h, 300, 2, 255, 255, 255, 50, &out), 0);
+    const int requests = gRequests;
+    const Bytes want(out, out + n);
+    FreeMemory(out);
+    ASSERT_TRUE(want != page.pixels);  // the holes were found
+    for (int k = 1; k <= requests; ++k) {
+        gRequests = 0;
+        gRefuseAt = k;
+        out = nullptr;
+        const int r = phrPunchHoleRemoval(page.pixels.data(), page.w, page.h, 300, 2, 255, 255, 255, 50, &out);
+        SCOPED_TRACE("allocation " + std::to_string(k) + " of " + std::to_string(requests) + " refused");
+        if (r == 0) {
+            EXPECT_TRUE(Bytes(out, out + n) == want);
+            FreeMemory(out);
+        } else {
+            EXPECT_EQ(r, -4001);
+            EXPECT_EQ(out, nullptr);
+        }
+    }
 }
 
 }  // namespace
