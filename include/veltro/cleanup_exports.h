@@ -25,8 +25,10 @@
 //   SS_NOTSUPPORT / ERR_NOTSUPPORT                  DoDespeckle: a page its engine does not
 //                                                   handle
 //   SS_BITSUNSUPPORTED / ERR_UNKNOWNFAIL            PunchHoleRemoval: XRes outside 50 to
-//                                                   1200 dpi (any failure of its engine
-//                                                   comes with ERR_UNKNOWNFAIL)
+//                                                   1200 dpi (any other failure of its
+//                                                   engine comes with ERR_UNKNOWNFAIL; a
+//                                                   failed allocation answers SS_LOWMEMORY /
+//                                                   ERR_LOWMEMORY, as every export's does)
 #pragma once
 
 #include "veltro/c_interface.h"
