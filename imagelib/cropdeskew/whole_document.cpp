@@ -84,6 +84,7 @@ public:
             in_.nReferFrontState = 0, in_.nFrontAngleFound = 0;
         }
 
+        c_.nBorderLineSet = 0;
         const int result = detect(storeFront);
         if (mirrored_) {
             // The rear stands or falls with the front it was cut from.
@@ -611,13 +612,17 @@ private:
         if (margins[3] < 0) shadowed.nBorderPos_B_Y += margins[3];
         const BorderLines shadow = LinesOf(ToSource(shadowed), angle_), now = LinesOf(c_, angle_);
         const double c = std::cos(-angle_ * 0.01745329);
-        auto shift = [&](int bit, double at, double to, double without, double inward) {
-            return (moved & bit) ? StepOnto(at, to + at - without, c, inward) : 0;
+        // The points round to the lines; the lines keep their fractions for the output's frame.
+        auto shift = [&](int k, double at, double to, double without, double inward) {
+            if (!(moved & (1 << k))) return 0;
+            c_.dBorderLine[k] = to + at - without;
+            c_.nBorderLineSet |= 1 << k;
+            return StepOnto(at, to + at - without, c, inward);
         };
-        c_.nBorderPos_T_Y += shift(1, now.top, edge.top, shadow.top, 1);
-        c_.nBorderPos_L_X += shift(2, now.left, edge.left, shadow.left, 1);
-        c_.nBorderPos_R_X += shift(4, now.right, edge.right, shadow.right, -1);
-        c_.nBorderPos_B_Y += shift(8, now.bottom, edge.bottom, shadow.bottom, -1);
+        c_.nBorderPos_T_Y += shift(0, now.top, edge.top, shadow.top, 1);
+        c_.nBorderPos_L_X += shift(1, now.left, edge.left, shadow.left, 1);
+        c_.nBorderPos_R_X += shift(2, now.right, edge.right, shadow.right, -1);
+        c_.nBorderPos_B_Y += shift(3, now.bottom, edge.bottom, shadow.bottom, -1);
     }
 
     // The whole steps of a border point that bring its line from `line` to where the
