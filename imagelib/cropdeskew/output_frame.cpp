@@ -204,7 +204,10 @@ void CdcOutputFrame::buildWalk()
     } else {
         walk_.mask = &scratchMask_, walk_.maskU = walk_.maskV = 0;
     }
-    const double a = cdcHalf(r_.side(), out.dOutAngleA, out.dOutAngleB) * -0.01745329;
+    // On a millionth of a degree: an angle of the measurement's steps comes as a float's
+    // or a double's multiple of a tenth, and a ten-millionth apart they turn a page and
+    // its transpose by steps a unit apart.
+    const double a = std::nearbyint(cdcHalf(r_.side(), out.dOutAngleA, out.dOutAngleB) * 1e6) / 1e6 * -0.01745329;
     constexpr int kBits = 11 + kCdcWalkExtraBits;
     const int64_t j = std::llround(std::ldexp(std::cos(a), kBits - 1)), i = std::llround(std::ldexp(std::sin(a), kBits - 1));
     walk_.J = 2 * j, walk_.I = 2 * i;
