@@ -17,6 +17,7 @@
 #include "imagelib/cropdeskew/front_mirror.h"
 #include "imagelib/cropdeskew/roi_mask.h"
 #include "imagelib/cropdeskew/sheet_outline.h"
+#include "imagelib/cropdeskew/shown_sheet.h"
 #include "imagelib/cropdeskew/side_borders.h"
 #include "imagelib/cropdeskew/skew_angle.h"
 #include "imagelib/cropdeskew/top_bottom_borders.h"
@@ -596,10 +597,16 @@ private:
         image.nBorderPos_T_Y = ToSourceY(std::max(0, topRow_)), image.nBorderPos_L_X = 0;
         image.nBorderPos_R_X = srcW_, image.nBorderPos_B_Y = srcH_;
         const BorderLines imageLines = LinesOf(image, angle_);
-        if (past_ & kBorderTop) edge.top = imageLines.top;
-        if (past_ & kBorderLeft) edge.left = imageLines.left;
-        if (past_ & kBorderRight) edge.right = imageLines.right;
-        if (past_ & kBorderBottom) edge.bottom = imageLines.bottom;
+        // The part of the sheet the image shows is bounded by its own sides: a rear cut
+        // from its front has only its top and left (its other sides are the front's).
+        const ImageRectangle shown{0, double(image.nBorderPos_T_Y), double(srcW_), double(srcH_)};
+        const int all = kBorderTop | kBorderLeft | kBorderRight | kBorderBottom;
+        if (borders != all || !cdcLinesPastTheImage(angle_, past_, shown, &edge)) {
+            if (past_ & kBorderTop) edge.top = imageLines.top;
+            if (past_ & kBorderLeft) edge.left = imageLines.left;
+            if (past_ & kBorderRight) edge.right = imageLines.right;
+            if (past_ & kBorderBottom) edge.bottom = imageLines.bottom;
+        }
         moved = (moved | past_) & borders;
         // The borders with only the detected shadows taken off, turned into source pixels
         // as the borders were: what lies between them and the borders now is what was

@@ -226,11 +226,13 @@ TEST_F(CropTruthSwitchedBacking, DISABLED_KeepsTheContentThePlainCropKeeps)
 }
 
 // A turned sheet and its mirror and transpose are cropped to mirrored and transposed
-// images, pixel for pixel, on the plain engine. The deskewed output was laid out on a
-// frame turned about the image's top left, so a mirror's crop was sampled at other
-// fractions of a pixel (and came out a pixel wider or narrower); an angle measured as a
-// float's multiple of a tenth of a degree turned the output by a step a unit off the
-// one of the same angle as a double's.
+// images, pixel for pixel, on the plain engine, inside the image and running past two
+// borders. The deskewed output was laid out on a frame turned about the image's top
+// left, so a mirror's crop was sampled at other fractions of a pixel (and came out a
+// pixel wider or narrower); an angle measured as a float's multiple of a tenth of a
+// degree turned the output by a step a unit off the one of the same angle as a double's;
+// a side past the border ended on the line through a pixel the trace found, not through
+// the corner of the part of the sheet the image shows.
 class CropTruthTurnedMirror : public LibraryStateTest {};
 
 TEST_F(CropTruthTurnedMirror, MirrorAndTransposeGiveMirroredAndTransposedCrops)
@@ -247,9 +249,9 @@ TEST_F(CropTruthTurnedMirror, MirrorAndTransposeGiveMirroredAndTransposedCrops)
     const CaseSpec base = DrawCase(seed);
     SCOPED_TRACE("seed " + std::to_string(seed) + " placed anew (PELVOX_CROP_TRUTH_SEED=" +
                  std::to_string(SampleSeed()) + " runs this sample again)");
-    const int in = base.dpi / 4;
-    // Gaps top, left, right, bottom.
-    const std::array<int, 4> placements[] = {{in, in + 7, in, in}, {in + 5, in, in + 2, in + 9}};
+    const int in = base.dpi / 4, past = -base.dpi / 5;
+    // Gaps top, left, right, bottom: inside; past the top and right; past the left and bottom.
+    const std::array<int, 4> placements[] = {{in, in + 7, in, in}, {past, in, past, in + 3}, {in + 5, past, in, past}};
     for (const std::array<int, 4>& gap : placements)
         for (const double skew : {-2.4, -1.6, 0.9, 2.3}) {
             CaseSpec s = base;
