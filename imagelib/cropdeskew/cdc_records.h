@@ -134,6 +134,12 @@ struct CroppingInfo {
     int32_t nBorderPos_L_Y = 0;
     int32_t nBorderPos_R_Y = 0;
     int32_t nBorderPos_B_Y = 0;
+    // The borders as lines of the deskewed frame, with the fraction their points cannot
+    // hold (y cos - x sin for the top and bottom, x cos + y sin for the left and right),
+    // where the detection placed them: top, left, right, bottom, each with its bit (1, 2,
+    // 4, 8) in nBorderLineSet.
+    double dBorderLine[4] = {0, 0, 0, 0};
+    int32_t nBorderLineSet = 0;
 };
 
 // Detection state of one record set.
@@ -364,6 +370,11 @@ struct CDCOut {
     int32_t CropPosY_End = 0;
     int32_t CropPosX_Beg = 0;
     int32_t CropPosX_End = 0;
+    // A turned document's output laid out about its centre: the centre's source position
+    // (pixel centres), the CropPos rectangle giving the counts.
+    int32_t IsSheetFrame = 0;
+    double dSheetCentreX = 0;
+    double dSheetCentreY = 0;
     uint8_t* pbyOutMaskROI = nullptr;  // owned
     int32_t nOutMaskROIWidthStep = 0;
     int32_t IsFrontLFSValid = 0;

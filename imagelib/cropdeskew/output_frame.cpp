@@ -83,13 +83,16 @@ int CdcOutputFrame::buildRows()
     const int32_t T = (above || N > 0) ? std::max(0, cdcHalf(side, in.nTopExImageALines, in.nTopExImageBLines)) : 0;
     const int32_t L = (below || N > 0) ? std::max(0, cdcHalf(side, in.nTopImageANextLines, in.nTopImageBNextLines)) : 0;
     const int32_t R = N + L;
-    const uint64_t count = uint64_t(T) + uint64_t(R) + 1;
+    // Row -T - 1 repeats row -T as row R repeats row R - 1: a position within half a
+    // pixel of the first row reads it.
+    const uint64_t count = uint64_t(T) + uint64_t(R) + 2;
     if (!rows_.allocate(count)) return failMemory(count * sizeof(const uint8_t*));
-    const uint8_t** rows = rows_.p + T;
+    const uint8_t** rows = rows_.p + T + 1;
     for (int32_t k = 0; k < T; ++k) rows[k - T] = above ? above + k * bpl : a_.src;
     for (int32_t r = 0; r < N; ++r) rows[r] = a_.src + r * bpl;
     for (int32_t k = 0; k < L; ++k) rows[N + k] = below ? below + k * bpl : rows[N - 1];
     rows[R] = (T + R > 0) ? rows[R - 1] : nullptr;
+    rows[-T - 1] = (T + R > 0) ? rows[-T] : nullptr;
     source_.rows = rows;
     source_.T = T, source_.L = L, source_.R = R;
     lookAhead_ = (below && L > 0) ? below : nullptr;
@@ -190,7 +193,6 @@ void CdcOutputFrame::buildWalk()
     };
     const bool turned = out.nOutAngle == 90 || out.nOutAngle == 270;
     const int64_t countU = turned ? H : W, countV = turned ? W : H;
-    walk_.xBeg = out.CropPosX_Beg, walk_.yBeg = out.CropPosY_Beg;
     walk_.nu = int32_t(std::clamp<int64_t>(std::min<int64_t>(int64_t(out.CropPosX_End) - out.CropPosX_Beg, countU), 0, countU));
     walk_.nv = int32_t(std::clamp<int64_t>(std::min<int64_t>(int64_t(out.CropPosY_End) - out.CropPosY_Beg, countV), 0, countV));
     int64_t origin = 0;
@@ -202,9 +204,24 @@ void CdcOutputFrame::buildWalk()
     } else {
         walk_.mask = &scratchMask_, walk_.maskU = walk_.maskV = 0;
     }
-    const double a = cdcHalf(r_.side(), out.dOutAngleA, out.dOutAngleB) * -0.01745329;
-    walk_.J = std::llround(std::ldexp(std::cos(a), 11 + kCdcWalkExtraBits));
-    walk_.I = std::llround(std::ldexp(std::sin(a), 11 + kCdcWalkExtraBits));
+    // On a millionth of a degree: an angle of the measurement's steps comes as a float's
+    // or a double's multiple of a tenth, and a ten-millionth apart they turn a page and
+    // its transpose by steps a unit apart.
+    const double a = std::nearbyint(cdcHalf(r_.side(), out.dOutAngleA, out.dOutAngleB) * 1e6) / 1e6 * -0.01745329;
+    constexpr int kBits = 11 + kCdcWalkExtraBits;
+    const int64_t j = std::llround(std::ldexp(std::cos(a), kBits - 1)), i = std::llround(std::ldexp(std::sin(a), kBits - 1));
+    walk_.J = 2 * j, walk_.I = 2 * i;
+    if (out.IsSheetFrame) {
+        // Laid out about the sheet's centre, half a step per pixel each way.
+        const int64_t n = int64_t(out.CropPosX_End) - out.CropPosX_Beg, m = int64_t(out.CropPosY_End) - out.CropPosY_Beg;
+        const int64_t cx = std::llround(std::ldexp(out.dSheetCentreX, kBits));
+        const int64_t cy = std::llround(std::ldexp(out.dSheetCentreY, kBits));
+        walk_.X0 = cx - j * (n - 1) + i * (m - 1);
+        walk_.Y0 = cy - i * (n - 1) - j * (m - 1);
+    } else {
+        walk_.X0 = walk_.J * out.CropPosX_Beg - walk_.I * out.CropPosY_Beg;
+        walk_.Y0 = walk_.I * out.CropPosX_Beg + walk_.J * out.CropPosY_Beg;
+    }
 }
 
 int CdcOutputFrame::finish(int rc, CdcOutputOutcome outcome)

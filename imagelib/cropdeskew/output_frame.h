@@ -57,13 +57,16 @@ struct CdcOutputSource {
     }
 };
 
-// The output rectangle walked in the deskewed frame: origin, counts and the rotation,
-// with the output and mask steps of the orientation. Positions are carried with 27
-// fraction bits and read with 11 (kCdcWalkExtraBits fewer), so the turn does not drift
-// by a pixel across a page the way 11-bit steps would.
+// The output rectangle walked in the deskewed frame: the first pixel's source position,
+// the counts and the rotation, with the output and mask steps of the orientation.
+// Positions are carried with 28 fraction bits and read on the 1/128-pixel grid of the
+// weights (kCdcWalkExtraBits fewer than 11), so the turn does not drift by a pixel across
+// a page the way 11-bit steps would. The steps are even: an origin laid out about a
+// sheet's centre, half a step per pixel away, is exact.
 struct CdcOutputWalk {
-    int32_t xBeg = 0, yBeg = 0, nu = 0, nv = 0;
-    int64_t J = int64_t(1) << 27, I = 0;
+    int64_t X0 = 0, Y0 = 0;
+    int32_t nu = 0, nv = 0;
+    int64_t J = int64_t(1) << 28, I = 0;
     uint8_t* dst = nullptr;
     int64_t dstU = 0, dstV = 0;
     uint8_t* mask = nullptr;  // a scratch byte with zero steps when there is no mask
@@ -86,24 +89,41 @@ inline void ClipRun(int64_t x0, int64_t j, int64_t lo, int64_t hi, int64_t& u0, 
 }
 }  // namespace cdc_detail
 
-constexpr int kCdcWalkExtraBits = 16;
+constexpr int kCdcWalkExtraBits = 17;
+
+// A walk position read as an 11-bit fixed-point one on the weights' 1/128-pixel grid,
+// rounded to the nearest point and a tie to the even one: a position and its mirror
+// about any pixel or half-pixel read as each other's mirror, so a page and its mirror
+// or transpose are sampled alike.
+inline int32_t cdcWalkRead(int64_t w)
+{
+    constexpr int kDrop = kCdcWalkExtraBits + 4;
+    // Below half a point rounds down; half a point, one less when the point below is even.
+    const int64_t q = (w + ((int64_t(1) << (kDrop - 1)) - 1) + ((w >> kDrop) & 1)) >> kDrop;
+    return int32_t(q * 16);
+}
 
 // Every output row of the walk in raster order, split into the run of pixels before the
 // source, the run across it and the run after it: outside(pixel, maskByte, n) for n
 // pixels whose source position lies outside the source, inside(X, Y, pixel, maskByte, n)
-// for n pixels inside it, the first at position (X, Y). Pixels follow each other by the
-// walk's steps, so the pixel loops test nothing. Positions are in the walk's precision;
-// X >> kCdcWalkExtraBits is the 11-bit fixed-point position.
+// for n pixels inside it, the first at position (X, Y). The source reaches half a pixel
+// beyond its outermost pixels' centres on every side (the pixels' own extent, read from
+// the outermost ones), so a position and its mirror fall alike. Pixels follow each other
+// by the walk's steps, so the pixel loops test nothing. Positions are in the walk's
+// precision; cdcWalkRead gives the 11-bit fixed-point position.
 template <typename Outside, typename Inside>
 inline void cdcWalkOutput(const CdcOutputWalk& w, const CdcOutputSource& s, Outside&& outside, Inside&& inside)
 {
     constexpr int kBits = 11 + kCdcWalkExtraBits;
-    const int64_t xHi = int64_t(s.width) << kBits, yLo = -(int64_t(s.T) << kBits), yHi = int64_t(s.R) << kBits;
+    // The reads that round to within half a pixel of the outermost centres (the weights'
+    // grid ties go to even points, as both bounds are).
+    constexpr int64_t kOne = int64_t(1) << kBits, kReach = kOne / 2 + (kOne >> 8);
+    const int64_t xLo = -kReach, xHi = int64_t(s.width - 1) * kOne + kReach + 1;
+    const int64_t yLo = -int64_t(s.T) * kOne - kReach, yHi = int64_t(s.R - 1) * kOne + kReach + 1;
     for (int32_t v = 0; v < w.nv; ++v) {
-        const int64_t y = w.yBeg + v;
-        const int64_t X0 = w.J * w.xBeg - w.I * y, Y0 = w.I * w.xBeg + w.J * y;
+        const int64_t X0 = w.X0 - w.I * v, Y0 = w.Y0 + w.J * v;
         int64_t u0 = 0, u1 = w.nu;
-        cdc_detail::ClipRun(X0, w.J, 0, xHi, u0, u1);
+        cdc_detail::ClipRun(X0, w.J, xLo, xHi, u0, u1);
         cdc_detail::ClipRun(Y0, w.I, yLo, yHi, u0, u1);
         if (u0 >= u1) u0 = u1 = w.nu;
         uint8_t* px = w.dst + v * w.dstV;

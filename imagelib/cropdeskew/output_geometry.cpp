@@ -22,6 +22,7 @@ public:
     int run(int32_t orientationAngle)
     {
         out_.nOutAngle = cdcOutAngleFromOrientation(orientationAngle);
+        out_.IsSheetFrame = 0;
         const double margin = cdcHalf(side_, info_.dExtraMarginA, info_.dExtraMarginB);
         const int32_t mx = margin > 0 ? int32_t(in_.XResolution * margin + 0.5) : 0;
         const int32_t my = margin > 0 ? int32_t(in_.YResolution * margin + 0.5) : 0;
@@ -29,7 +30,7 @@ public:
         int result = failed_ ? noEdge() : document();
         if (result == kCdcOk) {
             if (info_.DoDeskew && info_.DoCrop) {
-                // the document's rectangle as it is
+                if (angle_ != 0 && info_.CroppingInfo.nBorderLineSet) sheetFrame();
             } else if (info_.DoCrop) {
                 cropOnly();
             } else if (info_.DoDeskew) {
@@ -93,6 +94,49 @@ private:
         bottomPositions();
         return kCdcOk;
     }
+
+    // A turned document's rectangle laid out about the sheet's centre, its sides the
+    // borders' lines with their fractions: the pixels of a page and of its mirror or
+    // transpose are sampled at mirrored or transposed positions. An upright one keeps
+    // the pixels its rounded borders give (a copy of the source's); so do borders the
+    // detection did not place on the source (the carrier-sheet engine's, on its sample
+    // steps and trimmed at the top and bottom only: a centre of theirs would move the
+    // samples of a transposed page by its other trims).
+    void sheetFrame()
+    {
+        const CroppingInfo& c = info_.CroppingInfo;
+        const double s = s_, k = c_;
+        double line[4] = {c.nBorderPos_T_Y * k - c.nBorderPos_T_X * s, c.nBorderPos_L_Y * s + c.nBorderPos_L_X * k,
+                          c.nBorderPos_R_Y * s + c.nBorderPos_R_X * k, c.nBorderPos_B_Y * k - c.nBorderPos_B_X * s};
+        // A line's fraction holds while its points still round where it does.
+        const double inward[4] = {1, 1, -1, -1};
+        for (int i = 0; i < 4; ++i) {
+            const double f = c.dBorderLine[i];
+            if ((c.nBorderLineSet & (1 << i)) && inward[i] * std::floor(inward[i] * f + 0.5) == std::lround(line[i]))
+                line[i] = f;
+        }
+        const int32_t w = RoundedLength(line[2] - line[1]), h = RoundedLength(line[3] - line[0]);
+        const double cx = (line[1] + line[2]) / 2, cy = (line[0] + line[3]) / 2;
+        xl_ = int32_t(std::lround(cx - w / 2.0)), xr_ = xl_ + w;
+        yt_ = int32_t(std::lround(cy - h / 2.0)), yb_ = yt_ + h;
+        doc_.nDocWidth = w, doc_.nDocHeight = h;
+        out_.CropPosX_Beg = xl_, out_.CropPosX_End = xr_;
+        out_.CropPosY_Beg = yt_, out_.CropPosY_End = yb_;
+        setSize(w, h);
+        // The frame's lines are in source pixels' edges; the samples in their centres.
+        out_.IsSheetFrame = 1;
+        out_.dSheetCentreX = OnEighths(cx * k - cy * s - 0.5);
+        out_.dSheetCentreY = OnEighths(cx * s + cy * k - 0.5);
+    }
+
+    // A centre on the source's eighths of a pixel, a tie to the even one: a page and its
+    // mirror place their edges alike only to a thousandth of a pixel or so (the source
+    // lines each traces differ), which would otherwise move every sample.
+    static double OnEighths(double v) { return std::nearbyint(v * 8) / 8; }
+
+    // The whole pixels between two lines: a length halfway between goes the shorter way,
+    // as a halfway edge goes into the sheet.
+    static int32_t RoundedLength(double d) { return int32_t(std::ceil(d - 0.5)); }
 
     // The bottom-right corner's strip row and column, then the rows at which the bottom
     // edge meets the strip's left side and its lower corner lies, made relative to the

@@ -198,7 +198,7 @@ private:
                 const int64_t du = walk.dstU, mu = walk.maskU;
                 int64_t padded = 0;
                 for (int32_t i = 0; i < n; ++i, XW += J, YW += I, px += du, mk += mu) {
-                    const int32_t X = int32_t(XW >> kCdcWalkExtraBits), Y = int32_t(YW >> kCdcWalkExtraBits);
+                    const int32_t X = cdcWalkRead(XW), Y = cdcWalkRead(YW);
                     if (isDocument(X >> 11, Y >> 11)) {
                         w.sample(X, Y, px, mk);
                     } else {

@@ -17,7 +17,7 @@ void cdcSamplePlainRun(const uint8_t* const* rows, const uint16_t* map, int32_t 
     // byte being the next pixel's first; the run's last pixel gets its three.
     const int32_t wide = (C == 4 || du == 3) ? n - (C == 4 ? 0 : 1) : 0;
     for (int32_t i = 0; i < n; ++i, XW += J, YW += I, px += du) {
-        const int32_t X = int32_t(XW >> kCdcWalkExtraBits), Y = int32_t(YW >> kCdcWalkExtraBits);
+        const int32_t X = cdcWalkRead(XW), Y = cdcWalkRead(YW);
         const int32_t sx = X >> 11, sy = Y >> 11;
         const uint32_t fx = uint32_t(X >> 4) & 127, fy = uint32_t(Y >> 4) & 127;
         // Each product stays below 2^14, so the packed halves never carry into each other.

@@ -262,6 +262,7 @@ void cdcDeleteOutputInfo(CDCOut& out)
     out.nOutAngle = out.OutWidth = out.OutHeight = 0;
     out.dOutAngleA = out.dOutAngleB = 0;
     out.CropPosY_Beg = out.CropPosY_End = out.CropPosX_Beg = out.CropPosX_End = 0;
+    out.IsSheetFrame = 0, out.dSheetCentreX = out.dSheetCentreY = 0;
     out.nOutMaskROIWidthStep = 0;
     CDC_LOG(kCdcLogInner, "[%s:%d] %s cdcDeleteOutputInfo: Out\n");
 }

@@ -17,6 +17,7 @@
 #include "imagelib/cropdeskew/front_mirror.h"
 #include "imagelib/cropdeskew/roi_mask.h"
 #include "imagelib/cropdeskew/sheet_outline.h"
+#include "imagelib/cropdeskew/shown_sheet.h"
 #include "imagelib/cropdeskew/side_borders.h"
 #include "imagelib/cropdeskew/skew_angle.h"
 #include "imagelib/cropdeskew/top_bottom_borders.h"
@@ -84,6 +85,7 @@ public:
             in_.nReferFrontState = 0, in_.nFrontAngleFound = 0;
         }
 
+        c_.nBorderLineSet = 0;
         const int result = detect(storeFront);
         if (mirrored_) {
             // The rear stands or falls with the front it was cut from.
@@ -595,10 +597,16 @@ private:
         image.nBorderPos_T_Y = ToSourceY(std::max(0, topRow_)), image.nBorderPos_L_X = 0;
         image.nBorderPos_R_X = srcW_, image.nBorderPos_B_Y = srcH_;
         const BorderLines imageLines = LinesOf(image, angle_);
-        if (past_ & kBorderTop) edge.top = imageLines.top;
-        if (past_ & kBorderLeft) edge.left = imageLines.left;
-        if (past_ & kBorderRight) edge.right = imageLines.right;
-        if (past_ & kBorderBottom) edge.bottom = imageLines.bottom;
+        // The part of the sheet the image shows is bounded by its own sides: a rear cut
+        // from its front has only its top and left (its other sides are the front's).
+        const ImageRectangle shown{0, double(image.nBorderPos_T_Y), double(srcW_), double(srcH_)};
+        const int all = kBorderTop | kBorderLeft | kBorderRight | kBorderBottom;
+        if (borders != all || !cdcLinesPastTheImage(angle_, past_, shown, &edge)) {
+            if (past_ & kBorderTop) edge.top = imageLines.top;
+            if (past_ & kBorderLeft) edge.left = imageLines.left;
+            if (past_ & kBorderRight) edge.right = imageLines.right;
+            if (past_ & kBorderBottom) edge.bottom = imageLines.bottom;
+        }
         moved = (moved | past_) & borders;
         // The borders with only the detected shadows taken off, turned into source pixels
         // as the borders were: what lies between them and the borders now is what was
@@ -611,13 +619,17 @@ private:
         if (margins[3] < 0) shadowed.nBorderPos_B_Y += margins[3];
         const BorderLines shadow = LinesOf(ToSource(shadowed), angle_), now = LinesOf(c_, angle_);
         const double c = std::cos(-angle_ * 0.01745329);
-        auto shift = [&](int bit, double at, double to, double without, double inward) {
-            return (moved & bit) ? StepOnto(at, to + at - without, c, inward) : 0;
+        // The points round to the lines; the lines keep their fractions for the output's frame.
+        auto shift = [&](int k, double at, double to, double without, double inward) {
+            if (!(moved & (1 << k))) return 0;
+            c_.dBorderLine[k] = to + at - without;
+            c_.nBorderLineSet |= 1 << k;
+            return StepOnto(at, to + at - without, c, inward);
         };
-        c_.nBorderPos_T_Y += shift(1, now.top, edge.top, shadow.top, 1);
-        c_.nBorderPos_L_X += shift(2, now.left, edge.left, shadow.left, 1);
-        c_.nBorderPos_R_X += shift(4, now.right, edge.right, shadow.right, -1);
-        c_.nBorderPos_B_Y += shift(8, now.bottom, edge.bottom, shadow.bottom, -1);
+        c_.nBorderPos_T_Y += shift(0, now.top, edge.top, shadow.top, 1);
+        c_.nBorderPos_L_X += shift(1, now.left, edge.left, shadow.left, 1);
+        c_.nBorderPos_R_X += shift(2, now.right, edge.right, shadow.right, -1);
+        c_.nBorderPos_B_Y += shift(3, now.bottom, edge.bottom, shadow.bottom, -1);
     }
 
     // The whole steps of a border point that bring its line from `line` to where the

@@ -86,6 +86,22 @@ TEST(OutputImage, KnownAngleTurnFollowsAFloatReference)
     EXPECT_GT(n, 40000);
 }
 
+// A measured angle comes as a float's multiple of a tenth of a degree or as a double's;
+// the two turned a page by steps a unit apart, so a page and its transpose, measured
+// each way, were sampled apart by a unit a pixel (a level off here and there).
+TEST(OutputImage, AnAngleTurnsAlikeAsAFloatOrADouble)
+{
+    const auto busy = [](int x, int y, int) { return (x * 37 + y * 91 + x * y) & 255; };
+    for (const int tenths : {-24, 7, 17, 29}) {
+        OutputFixture a(420, 380, 1, busy), b(420, 380, 1, busy);
+        a.rect(20, 20, 380, 340, double(float(tenths) * 0.1f));
+        b.rect(20, 20, 380, 340, tenths * 0.1);
+        ASSERT_EQ(a.run(), 1);
+        ASSERT_EQ(b.run(), 1);
+        EXPECT_EQ(a.dst, b.dst) << tenths << " tenths";
+    }
+}
+
 TEST(OutputImage, TurnDoesNotDriftAcrossAPage)
 {
     // Sharp lines every 8 pixels; far from the strip's origin a position off by a pixel

@@ -131,7 +131,7 @@ void ExpectPinnedSides(std::initializer_list<SideCase> cases)
 
 TEST(CropDeskewOutputPins, SideInSeveralStripHeights)
 {
-    ExpectPinnedSides({{"colour", 3, 1, 1, 0, 0, 0, 0x833f651d8ec7b1a2ull}});
+    ExpectPinnedSides({{"colour", 3, 1, 1, 0, 0, 0, 0xab2a3c25e42ba6afull}});
     // Looks at the side's first strips leave no trace in the image of the last look.
     const SideCase colour{"colour", 3, 1, 1, 0, 0, 0, 0};
     const uint64_t image = RunSide(SideOf(3), colour, kPage).image;
@@ -142,21 +142,21 @@ TEST(CropDeskewOutputPins, SideInSeveralStripHeights)
 TEST(CropDeskewOutputPins, SideInSeveralPixelFormats)
 {
     ExpectPinnedSides({
-        {"colour to blue-first four bytes", 3, 1, 4, 0, 0, 0, 0x6d3d14fffe226a38ull},
-        {"colour to blue-first three bytes", 3, 1, 3, 0, 0, 0, 0xf1a1ef104ae231faull},
-        {"four bytes in, kept order", 4, 2, 2, 0, 0, 0, 0x809f39f889bd2e90ull},
-        {"gray", 1, 0, 0, 0, 0, 0, 0x25053f76b6ddc908ull},
+        {"colour to blue-first four bytes", 3, 1, 4, 0, 0, 0, 0xa7cd31ac973ce8c9ull},
+        {"colour to blue-first three bytes", 3, 1, 3, 0, 0, 0, 0xd43c382dd1942cf7ull},
+        {"four bytes in, kept order", 4, 2, 2, 0, 0, 0, 0xd9b73e50b37a3929ull},
+        {"gray", 1, 0, 0, 0, 0, 0, 0x7c5f5b9d3fcf9e42ull},
     });
 }
 
 TEST(CropDeskewOutputPins, SideWithFillsAndQuarterTurns)
 {
     ExpectPinnedSides({
-        {"gray page padded with noise", 1, 0, 0, 2, 0, 0, 0x25053f76b6ddc908ull},
-        {"colour with the backing switched", 3, 1, 1, 0, 1, 0, 0x833f651d8ec7b1a2ull},
-        {"colour turned a quarter", 3, 1, 1, 0, 0, 90, 0x4a773354e30c1eb2ull},
-        {"colour page turned half", 3, 1, 1, 0, 0, 180, 0x151ec5f7b2263354ull},
-        {"gray turned three quarters", 1, 0, 0, 0, 0, 270, 0xe5b05316f93ef638ull},
+        {"gray page padded with noise", 1, 0, 0, 2, 0, 0, 0x7c5f5b9d3fcf9e42ull},
+        {"colour with the backing switched", 3, 1, 1, 0, 1, 0, 0xab2a3c25e42ba6afull},
+        {"colour turned a quarter", 3, 1, 1, 0, 0, 90, 0x9f726fa481ffd975ull},
+        {"colour page turned half", 3, 1, 1, 0, 0, 180, 0xde104ab2eccb25c7ull},
+        {"gray turned three quarters", 1, 0, 0, 0, 0, 270, 0x3b37670333a40b12ull},
     });
 }
 
@@ -192,19 +192,19 @@ uint64_t RunTurn(const TurnCase& c)
 TEST(CropDeskewOutputPins, StripTurnedByTheProducer)
 {
     const TurnCase cases[] = {
-        {"colour at 3 degrees", 3, 1, 3, 1, 3.0, 0, 1, false, 0x17ab740585672045ull},
-        {"colour at -7 degrees with kept lines", 3, 1, 3, 1, -7.0, 0, 1, true, 0xc6fc0ce8315e8bbdull},
+        {"colour at 3 degrees", 3, 1, 3, 1, 3.0, 0, 1, false, 0xcd5144571562d507ull},
+        {"colour at -7 degrees with kept lines", 3, 1, 3, 1, -7.0, 0, 1, true, 0xd592d1185aad8a96ull},
         {"colour straight", 3, 1, 3, 1, 0.0, 0, 1, true, 0xabc41e1f665753c5ull},
-        {"colour at 3 degrees turned a quarter", 3, 1, 3, 1, 3.0, 90, 1, true, 0x62a7ef7deb538f29ull},
-        {"colour at 2 degrees turned half", 3, 1, 3, 1, 2.0, 180, 1, true, 0xbb0fb2d5a255c92aull},
-        {"colour at 30 degrees turned three quarters", 3, 1, 3, 1, 30.0, 270, 1, true, 0xc2e56d4ec22e43d5ull},
-        {"colour reordered", 3, 1, 3, 3, 3.0, 0, 1, true, 0x2c50fad22c7a122full},
-        {"colour to four bytes", 3, 1, 4, 4, -3.0, 0, 1, true, 0xdb526bd67433e1e3ull},
-        {"four bytes kept", 4, 2, 4, 2, 3.0, 0, 1, true, 0xbb0949987af91914ull},
-        {"four bytes to three", 4, 5, 3, 1, 3.0, 0, 1, true, 0x8b6c29eae2ec81eaull},
-        {"colour with a mask and noise", 3, 1, 3, 1, 3.0, 0, 2, true, 0x62cf5beb6195b1f4ull},
-        {"gray at 3 degrees", 1, 0, 1, 0, 3.0, 0, 1, true, 0xf52442ba3223a498ull},
-        {"gray with a mask and noise", 1, 0, 1, 0, -1.5, 0, 2, true, 0x5a61ae9cd4221db5ull},
+        {"colour at 3 degrees turned a quarter", 3, 1, 3, 1, 3.0, 90, 1, true, 0xeb8352c52eb46f8dull},
+        {"colour at 2 degrees turned half", 3, 1, 3, 1, 2.0, 180, 1, true, 0x0a6a470b4e1a3dedull},
+        {"colour at 30 degrees turned three quarters", 3, 1, 3, 1, 30.0, 270, 1, true, 0x2333f6ab9782de44ull},
+        {"colour reordered", 3, 1, 3, 3, 3.0, 0, 1, true, 0xb6b5f148c37c18a3ull},
+        {"colour to four bytes", 3, 1, 4, 4, -3.0, 0, 1, true, 0x2fbf8e4bebde123bull},
+        {"four bytes kept", 4, 2, 4, 2, 3.0, 0, 1, true, 0x42809360e8f2b31cull},
+        {"four bytes to three", 4, 5, 3, 1, 3.0, 0, 1, true, 0xbaa68202b7425e02ull},
+        {"colour with a mask and noise", 3, 1, 3, 1, 3.0, 0, 2, true, 0xdf9772274fcd2f30ull},
+        {"gray at 3 degrees", 1, 0, 1, 0, 3.0, 0, 1, true, 0xbb8bfae4d5a1a63cull},
+        {"gray with a mask and noise", 1, 0, 1, 0, -1.5, 0, 2, true, 0x2d422717b1b9343aull},
     };
     for (const TurnCase& c : cases) {
         const uint64_t sum = RunTurn(c);

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -300,6 +302,61 @@ TEST_F(CropTruthBandInsideAnEdge, KeepsThePaperBeforeTheBand)
                 if (f.kind == Kind::kContentLost || f.kind == Kind::kSheetCut)
                     ADD_FAILURE() << side.first << ": " << Describe(f) << "\n  case: " << Describe(s);
     }
+}
+
+// A turned sheet and its mirror and transpose are cropped to mirrored and transposed
+// images, pixel for pixel, on the plain engine, inside the image and running past two
+// borders. The deskewed output was laid out on a frame turned about the image's top
+// left, so a mirror's crop was sampled at other fractions of a pixel (and came out a
+// pixel wider or narrower); an angle measured as a float's multiple of a tenth of a
+// degree turned the output by a step a unit off the one of the same angle as a double's;
+// a side past the border ended on the line through a pixel the trace found, not through
+// the corner of the part of the sheet the image shows.
+class CropTruthTurnedMirror : public LibraryStateTest {};
+
+TEST_F(CropTruthTurnedMirror, MirrorAndTransposeGiveMirroredAndTransposedCrops)
+{
+    // The first case from the sample's seed at 150 or 200 dpi on a dark backing, a sheet
+    // 1.5 to 3 inches each way.
+    uint64_t seed = SampleSeed();
+    for (;; ++seed) {
+        const CaseSpec s = DrawCase(seed);
+        const int small = std::min(s.sheetWidth, s.sheetHeight), large = std::max(s.sheetWidth, s.sheetHeight);
+        if ((s.dpi == 150 || s.dpi == 200) && 2 * small >= 3 * s.dpi && large <= 3 * s.dpi && s.backing[0] < 100)
+            break;
+    }
+    const CaseSpec base = DrawCase(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " placed anew (PELVOX_CROP_TRUTH_SEED=" +
+                 std::to_string(SampleSeed()) + " runs this sample again)");
+    const int in = base.dpi / 4, past = -base.dpi / 5;
+    // Gaps top, left, right, bottom: inside; past the top and right; past the left and bottom.
+    const std::array<int, 4> placements[] = {{in, in + 7, in, in}, {past, in, past, in + 3}, {in + 5, past, in, past}};
+    for (const std::array<int, 4>& gap : placements)
+        for (const double skew : {-2.4, -1.6, 0.9, 2.3}) {
+            CaseSpec s = base;
+            s.skew = skew, s.gap = gap;
+            PlaceSheet(s);
+            // The image a whole number of sample pixels each way, so the sample of its
+            // mirror is its sample's mirror (else the traced edges differ by a hundredth
+            // of a pixel or so: another fault).
+            const int period = s.dpi / std::gcd(s.dpi, 100);
+            while (s.width % period) ++s.gap[kRight], PlaceSheet(s);
+            while (s.height % period) ++s.gap[kBottom], PlaceSheet(s);
+            const CasePages pages(s);
+            const RoadOutcome whole = RunRoad(Road::kDeskewCrop, Engine::kPlain, pages, folder.path());
+            ASSERT_FALSE(whole.sides.empty() || whole.sides[0].second.pieces.empty());
+            const Piece& page = whole.sides[0].second.pieces[0];
+            for (const auto& side : RunRoad(Road::kTurned, Engine::kPlain, pages, folder.path()).sides) {
+                // The angle measured in steps may land a step apart on a page and its
+                // mirror: another fault, reported by the sweep; the crops then differ.
+                const std::vector<Piece>& turned = side.second.pieces;
+                if (turned.empty() || (page.hasAngle && turned[0].hasAngle && std::fabs(turned[0].angle + page.angle) > 1e-6))
+                    continue;
+                for (const Finding& f : side.second.verdict.findings)
+                    if (f.kind == Kind::kTurnDiffers)
+                        ADD_FAILURE() << side.first << ": " << Describe(f) << "\n  case: " << Describe(s);
+            }
+        }
 }
 
 class CropTruthSample : public LibraryStateTest, public ::testing::WithParamInterface<Road> {};
