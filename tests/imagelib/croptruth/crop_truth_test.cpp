@@ -109,6 +109,34 @@ TEST(CropTruthOracle, PassesTheSheetCutOutAndCatchesALineMoreOrLess)
     }
 }
 
+// A page through the codec is smooth: a crop offset a pixel or two from where it lies
+// matched the coarse probes too, and the one nearest the sheet's corner was taken. The
+// carrier engine's crop, trimmed at the top and bottom, was then judged a pixel off and
+// its content "altered".
+class CropTruthCodedPage : public LibraryStateTest {};
+
+TEST_F(CropTruthCodedPage, ACropIsJudgedWhereItLies)
+{
+    int checked = 0;
+    for (uint64_t seed = SeedOf(true); checked < 4; seed = SeedOf(true, seed + 1)) {
+        const CasePages pages(seed);
+        TruthPage p = pages.front;
+        const int trim = AllowancesFor(Engine::kCarrier, p.dpi).trim;
+        if (!p.ShowsEdge(kTop) || !p.ShowsEdge(kBottom)) continue;
+        p.pixels = ThroughJfif(pages.front);
+        ASSERT_EQ(p.pixels.size(), pages.front.pixels.size()) << "seed " << seed;
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + Describe(pages.spec));
+        int x0 = p.width, y0 = p.height, x1 = 0, y1 = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (p.label(x, y) >= kPaper) x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+        const SeenPage seen{&pages.front, &p.pixels, false};
+        const Verdict v = JudgePieces(seen, {CutOut(p, x0, y0 + trim, x1, y1 - trim)}, Engine::kCarrier);
+        for (const Finding& f : v.findings) ADD_FAILURE() << Describe(f);
+        ++checked;
+    }
+}
+
 // A turned sheet wholly in the image: the page itself keeps every content level (and
 // too much backing); with its lower half blanked it loses content.
 TEST(CropTruthOracle, CountsATurnedSheetsContentLevels)
