@@ -19,6 +19,7 @@
 
 #include "tests/imagelib/croptruth/truth_cases.h"
 #include "tests/imagelib/exports/interface_test_support.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -248,6 +249,61 @@ TEST_F(CropTruthSwitchedBacking, DISABLED_KeepsTheContentThePlainCropKeeps)
             const auto p = plain.find(side);
             EXPECT_LE(amount, p == plain.end() ? 0 : p->second) << side << "\n  case: " << Describe(s);
         }
+    }
+}
+
+// The carrier engine crops a page and its mirror to mirrored pieces, as the front of a
+// sheet and as the rear cropped from that front: its borders end on the sheet's edges as
+// the source shows them, not on the 100-dpi sample's steps. A sheet whose edges lie
+// between two steps was cropped a step wider on one of the two, and a rear's box, the
+// front's mirrored in sample pixels, moved a step or two (a column past the image where
+// the sheet ran past its border).
+class CropTruthCarrierSteps : public LibraryStateTest {};
+
+Piece MirroredPiece(const Piece& p)
+{
+    Piece m = p;
+    const size_t ch = size_t(p.channels), row = size_t(p.width) * ch;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            std::copy_n(&p.bytes[y * row + x * ch], ch, &m.bytes[y * row + (p.width - 1 - x) * ch]);
+    return m;
+}
+
+TEST_F(CropTruthCarrierSteps, AMirroredSheetIsCroppedToTheMirror)
+{
+    // An upright sheet from the run's seed at 200 to 600 dpi on a dark backing, an inch
+    // and a half or more each way.
+    uint64_t seed = run_seed::For(125) % 1000000000;
+    for (;; ++seed) {
+        const CaseSpec s = DrawCase(seed);
+        if (s.dpi >= 200 && s.backing[0] < 100 && std::min(s.sheetWidth, s.sheetHeight) * 2 >= 3 * s.dpi) break;
+    }
+    CaseSpec base = DrawCase(seed);
+    base.skew = 0;
+    SCOPED_TRACE("seed " + std::to_string(seed) + " placed anew");
+    const int step = base.dpi / 100, in = base.dpi / 5, past = -base.dpi / 6;
+    // Each side a different share of a sample step off it; then past the left and right.
+    const std::array<int, 4> placements[] = {{in + 1, in, in + step - 1, in + step / 2},
+                                             {in + step / 2, in + step - 1, in + 1, in},
+                                             {in + 1, past, past + 1, in + step - 1}};
+    for (const std::array<int, 4>& gap : placements) {
+        CaseSpec s = base;
+        s.gap = gap;
+        PlaceSheet(s);
+        const CasePages pages(s);
+        for (const auto& side : RunRoad(Road::kTurned, Engine::kCarrier, pages, folder.path()).sides)
+            for (const Finding& f : side.second.verdict.findings)
+                if (side.first == "mirrored" && f.kind == Kind::kTurnDiffers)
+                    ADD_FAILURE() << Describe(f) << "\n  case: " << Describe(s);
+        const RoadOutcome o = RunRoad(Road::kDeskewCrop, Engine::kCarrier, pages, folder.path());
+        ASSERT_EQ(o.sides.size(), 2u);
+        const Piece &front = o.sides[0].second.pieces.at(0), &rear = o.sides[1].second.pieces.at(0);
+        ASSERT_TRUE(front.HasImage() && rear.HasImage()) << Describe(s);
+        EXPECT_TRUE(rear.width == front.width && rear.height == front.height &&
+                    rear.bytes == MirroredPiece(front).bytes)
+            << "front " << front.width << "x" << front.height << ", rear " << rear.width << "x" << rear.height
+            << "\n  case: " << Describe(s);
     }
 }
 
