@@ -113,7 +113,8 @@ TEST(CropTruthOracle, PassesTheSheetCutOutAndCatchesALineMoreOrLess)
 // A page through the codec is smooth: a crop offset a pixel or two from where it lies
 // matched the coarse probes too, and the one nearest the sheet's corner was taken. The
 // carrier engine's crop, trimmed at the top and bottom, was then judged a pixel off and
-// its content "altered".
+// its content "altered". So was a crop the engine turned (resampled, a level off here
+// and there), found in the page as if cut out of it.
 class CropTruthCodedPage : public LibraryStateTest {};
 
 TEST_F(CropTruthCodedPage, ACropIsJudgedWhereItLies)
@@ -132,8 +133,12 @@ TEST_F(CropTruthCodedPage, ACropIsJudgedWhereItLies)
             for (int x = 0; x < p.width; ++x)
                 if (p.label(x, y) >= kPaper) x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
         const SeenPage seen{&pages.front, &p.pixels, false};
-        const Verdict v = JudgePieces(seen, {CutOut(p, x0, y0 + trim, x1, y1 - trim)}, Engine::kCarrier);
-        for (const Finding& f : v.findings) ADD_FAILURE() << Describe(f);
+        Piece cut = CutOut(p, x0, y0 + trim, x1, y1 - trim);
+        for (const Finding& f : JudgePieces(seen, {cut}, Engine::kCarrier).findings) ADD_FAILURE() << Describe(f);
+        cut.hasAngle = true, cut.angle = 0.1;
+        for (size_t k = 0; k < cut.bytes.size(); k += 11) cut.bytes[k] = uint8_t(cut.bytes[k] ^ 1);
+        for (const Finding& f : JudgePieces(seen, {cut}, Engine::kCarrier).findings)
+            ADD_FAILURE() << "turned a tenth of a degree: " << Describe(f);
         ++checked;
     }
 }

@@ -333,8 +333,11 @@ Verdict JudgePieces(const SeenPage& seen, const std::vector<Piece>& pieces, Engi
         Add(&v, Kind::kFailedCall, -1, 0, "no image of the sheet");
         return v;
     }
+    // An upright sheet the engine turned is resampled: judged by counts, as a turned one.
+    bool turned = false;
+    for (const Piece* p : sheetPieces) turned = turned || (p->hasAngle && p->angle != 0);
     std::vector<Placed> placed;
-    if (t.upright) {
+    if (t.upright && !turned) {
         const View page = ViewOf(seen);
         const Box sheet = VisibleSheet(t);
         int hintY = sheet.y0;

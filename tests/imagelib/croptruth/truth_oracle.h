@@ -22,7 +22,8 @@
 //    the wedge a crop turned by the angle's error (at most the tolerance) cuts off at the
 //    far end of the sheet's longest side.
 // An upright sheet's crop must be a piece of the page as it is: every content pixel is
-// found at its place, equal.
+// found at its place, equal (one the engine turned, reporting an angle, is resampled and
+// judged as a turned sheet's).
 #pragma once
 
 #include <cstdint>
