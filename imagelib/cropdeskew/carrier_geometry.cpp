@@ -93,8 +93,10 @@ public:
         scale();
         extendPast(past, srcWidth, srcLines);
         if (sized) {
-            // A rear whose box the engine mirrored from its front's, read as its own.
-            if (!info_.CsPlaced.mirroredFront || sheet_ || !mirrorOnSource(srcWidth)) onto(placed);
+            // A rear whose box the engine mirrored from its front's, read as its own: the
+            // front's mirrored on the source, or the engine's mirror as it stands.
+            if (info_.CsPlaced.mirroredFront && !sheet_) mirrorOnSource(srcWidth);
+            else onto(placed);
             cdcFindBottomCorner(&info_, requestHeight, srcWidth, srcLines, k_.a);
         }
         return result;
