@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imagelib/cropdeskew/border_lines.h"
 #include "imagelib/cropdeskew/border_refinement.h"
 #include "imagelib/cropdeskew/bottom_corner.h"
 #include "imagelib/cropdeskew/carrier_crop_frame.h"
@@ -21,7 +22,7 @@ public:
         : info_(info), c_(info.CroppingInfo), side_(side), k_(csSideAngle(info, side)),
           entryTB_(CsTopBottom::of(info)), entryLR_(CsLeftRight::of(info.CroppingInfo)),
           res_(info.SampleResolution), W_(info.SampleWidth), H_(info.SampleHeight),
-          minW_(sheet ? 1.0 : double(0.8f)), minH_(sheet ? double(0.9f) : double(0.8f))
+          minW_(sheet ? 1.0 : double(0.8f)), minH_(sheet ? double(0.9f) : double(0.8f)), sheet_(sheet)
     {
     }
 
@@ -40,6 +41,7 @@ public:
             csDetectFailed(info_, side_) = info_.nErrorA;
             return kCdcOk;
         }
+        if (mirrorOnSource(srcWidth)) return kCdcOk;
         // The engine mirrored the front's sample box onto this side.
         const int past = pastBorders(srcLines);
         scale();
@@ -87,9 +89,16 @@ public:
         }
         const int past = pastBorders(srcLines);
         if (margin > 0) grow(Rnd(k_.c * margin), Rnd(k_.s * margin), res_);
+        const PlacedEdges placed = placedEdges(past);
         scale();
         extendPast(past, srcWidth, srcLines);
-        if (sized) cdcFindBottomCorner(&info_, requestHeight, srcWidth, srcLines, k_.a);
+        if (sized) {
+            // A rear whose box the engine mirrored from its front's, read as its own: the
+            // front's mirrored on the source, or the engine's mirror as it stands.
+            if (info_.CsPlaced.mirroredFront && !sheet_) mirrorOnSource(srcWidth);
+            else onto(placed);
+            cdcFindBottomCorner(&info_, requestHeight, srcWidth, srcLines, k_.a);
+        }
         return result;
     }
 
@@ -166,6 +175,71 @@ private:
         info_.dTopOffset -= a / linesPerInch;
     }
 
+    // The front's final box mirrored onto this side and moved by where the side's own top
+    // and left edges lie against the front's top and right edges mirrored, in source
+    // pixels: a sample step's move of the engine's mirror is no move of the sheet. Where
+    // this side's edge and the front's are not both placed on the source (or both past the
+    // image), or lie further apart than the engine's mirror moves, false: that mirror
+    // stands.
+    bool mirrorOnSource(int32_t srcWidth)
+    {
+        const CsPlacedEdges &own = info_.CsPlaced, &front = info_.CsFrontPlaced;
+        const CsSkew f(front.angle);
+        // Its top and right mirrored: the top's line moves by the width's share, the right
+        // turns into a left.
+        double shift[2] = {0, 0};
+        const int mine[2] = {kBorderTop, kBorderLeft}, theirs[2] = {kBorderTop, kBorderRight};
+        const double mirrored[2] = {front.line[0] + srcWidth * f.s, srcWidth * f.c - front.line[2]};
+        const double at[2] = {own.line[0], own.line[1]};
+        for (int k = 0; k < 2; ++k) {
+            if ((own.past & mine[k]) && (front.past & theirs[k])) continue;
+            if (!(own.borders & mine[k]) || !(front.borders & theirs[k])) return false;
+            shift[k] = at[k] - mirrored[k];
+            if (std::fabs(shift[k]) > 0.4 * res_ * (k ? info_.fScaleX : info_.fScaleY)) return false;
+        }
+        // Moved across the top by u and across the left by p.
+        const double u = shift[0], p = shift[1];
+        const int32_t dx = Rnd(p * k_.c - u * k_.s), dy = Rnd(p * k_.s + u * k_.c);
+        const CroppingInfo& b = info_.CsFrontCroppingInfo;
+        c_.nBorderPos_T_X = srcWidth - b.nBorderPos_T_X + dx, c_.nBorderPos_T_Y = b.nBorderPos_T_Y + dy;
+        c_.nBorderPos_L_X = srcWidth - b.nBorderPos_R_X + dx, c_.nBorderPos_L_Y = b.nBorderPos_R_Y + dy;
+        c_.nBorderPos_R_X = srcWidth - b.nBorderPos_L_X + dx, c_.nBorderPos_R_Y = b.nBorderPos_L_Y + dy;
+        c_.nBorderPos_B_X = srcWidth - b.nBorderPos_B_X + dx, c_.nBorderPos_B_Y = b.nBorderPos_B_Y + dy;
+        return true;
+    }
+
+    // The sheet's edges the detection placed on the source (none inside a carrier sheet,
+    // nor where the sheet runs past the image), each with what was added to its border
+    // since in sample pixels (trims, margins, cuts), in source pixels: where the border
+    // goes instead of its sample point's step.
+    struct PlacedEdges {
+        int borders = 0;
+        double line[4] = {0, 0, 0, 0};
+    };
+    PlacedEdges placedEdges(int past) const
+    {
+        PlacedEdges p;
+        if (sheet_) return p;
+        const CsPlacedEdges& e = info_.CsPlaced;
+        p.borders = e.borders & ~past;
+        const BorderLines now = cdcBorderLinesOf(cdcRowsFromStripStart(c_, info_.nSmpTopExRows), k_.a);
+        const double at[4] = {now.top, now.left, now.right, now.bottom};
+        for (int k = 0; k < 4; ++k) {
+            const double scale = (k == 0 || k == 3) ? info_.fScaleY : info_.fScaleX;
+            p.line[k] = e.line[k] + (at[k] - e.sampleLine[k]) * scale;
+        }
+        return p;
+    }
+    // Moves the borders, in source pixels, onto those edges.
+    void onto(const PlacedEdges& p)
+    {
+        const BorderLines now = cdcBorderLinesOf(c_, k_.a);
+        if (p.borders & kBorderTop) c_.nBorderPos_T_Y += cdcStepOnto(now.top, p.line[0], k_.c, 1);
+        if (p.borders & kBorderLeft) c_.nBorderPos_L_X += cdcStepOnto(now.left, p.line[1], k_.c, 1);
+        if (p.borders & kBorderRight) c_.nBorderPos_R_X += cdcStepOnto(now.right, p.line[2], k_.c, -1);
+        if (p.borders & kBorderBottom) c_.nBorderPos_B_Y += cdcStepOnto(now.bottom, p.line[3], k_.c, -1);
+    }
+
     // Rounded to the nearest source pixel on both sides of 0: a merge's margin takes the
     // box past the image's top and left, and the slot takes that margin off again whole.
     static int32_t nearest(float v) { return int32_t(std::floor(double(v) + 0.5)); }
@@ -187,6 +261,7 @@ private:
     const CsLeftRight entryLR_;
     const int32_t res_, W_, H_;
     const double minW_, minH_;
+    const bool sheet_;
 };
 
 

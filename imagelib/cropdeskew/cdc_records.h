@@ -142,6 +142,19 @@ struct CroppingInfo {
     int32_t nBorderLineSet = 0;
 };
 
+// Carrier-sheet mode keeps its borders in sample pixels to its final geometry: the sheet's
+// edges its detection placed on the source (a bit per border, kBorderTop ...), each as a
+// line of the deskewed frame in source pixels, with the line of the border point it left
+// in sample pixels (rows counted from the strip's first). The final geometry moves each
+// border onto its edge by what was added to the border since.
+struct CsPlacedEdges {
+    int32_t borders = 0;
+    int32_t past = 0;  // the borders the sheet runs past
+    double angle = 0;  // the angle they were placed under
+    bool mirroredFront = false;  // a rear whose box its front's gave, mirrored
+    double line[4] = {0, 0, 0, 0}, sampleLine[4] = {0, 0, 0, 0};
+};
+
 // Detection state of one record set.
 struct CDCInfo {
     int32_t nAdaptiveMode = 0;
@@ -210,6 +223,9 @@ struct CDCInfo {
     double dCsTopOffsetFront = 0;
     int32_t nCsRequestHeightFront = 0;
     int32_t nSideBorderCandidates[10] = {};  // carrier-sheet mode: left/right before and after
+    // Carrier-sheet mode: the sheet's edges its detection placed on the source, the side's
+    // and its front's (for a rear cropped from it).
+    CsPlacedEdges CsPlaced, CsFrontPlaced;
     int32_t nDocPos_Top = 0;
     int32_t nDocPos_Left = 0;
     int32_t nDocPos_Right = 0;

@@ -237,7 +237,7 @@ int DetectionStep::strip()
     side.isLinePair = cdcHalf(side_, bg.IsLinePairA, bg.IsLinePairB);
     side.noShadow[0] = a_.nNoShadow_T, side.noShadow[1] = a_.nNoShadow_L;
     side.noShadow[2] = a_.nNoShadow_R, side.noShadow[3] = a_.nNoShadow_B;
-    if (!carrier_ && cdcPixelLayoutOf(8, s_.channels, s_.channelSeq, side.source.layout) == kCdcOk) {
+    if (cdcPixelLayoutOf(8, s_.channels, s_.channelSeq, side.source.layout) == kCdcOk) {
         side.source.pixels = s_.src;
         side.source.width = s_.width, side.source.height = scanned, side.source.bytesPerLine = s_.bytesPerLine;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "imagelib/cropdeskew/border_lines.h"
 #include "imagelib/cropdeskew/bottom_corner.h"
 #include "imagelib/cropdeskew/cdc_log.h"
 #include "imagelib/cropdeskew/cdc_memory.h"
@@ -103,6 +104,7 @@ public:
         angleSlot() = error() ? 0.0 : angle_;
         if (front && in_.DoCropReferFront) {
             in_.FrontCroppingInfo = c_;
+            in_.CsFrontPlaced = in_.CsPlaced;
             in_.nBorderPastFront = in_.nBorderPast;
             in_.dTopOffsetFront = in_.dTopOffset;
             in_.nRequestHeightLastFront = request;
@@ -125,6 +127,7 @@ private:
             CDC_LOG(kCdcLogError, "[%s:%d] %s Error!! - MemoryAllocatedSize=%u\n", unsigned(W_ * H_));
             return kCdcNoMemory;
         }
+        if (carrier_) in_.CsPlaced = CsPlacedEdges{};
         const int found = measureAngle(storeFront);
 
         CdcWorkBuffer<int32_t> comp("pCompBorder");
@@ -287,8 +290,46 @@ private:
             cand_[kFirstL] = c_.nBorderPos_L_X, cand_[kFirstR] = c_.nBorderPos_R_X;
             sides().store(cand_ + kTopGroup);
             sides().store(cand_ + kBottomGroup);
+            keepPlaced(o, borders);
         }
         return kCdcOk;
+    }
+
+    // Carrier-sheet mode keeps its borders in sample pixels to its final geometry: the
+    // sheet's edges go there placed on the source with the border points they left. The
+    // outline placed some; another is moved onto the edge the source's profiles show
+    // within a fifth of an inch, as the plain engine's borders are.
+    void keepPlaced(const SheetOutline& o, int borders)
+    {
+        const BorderLines at = cdcBorderLinesOf(cdcRowsFromStripStart(c_, in_.nSmpTopExRows), angle_);
+        BorderLines edge = cdcBorderLinesOf(ToSource(c_), angle_);
+        int moved = 0;
+        if (s_.source.pixels && (borders & ~(placed_ | past_))) {
+            const double scale = std::max(in_.fScaleX, in_.fScaleY);
+            moved = cdcRefineBorderLines(s_.source, angle_, 0.2 * res_ * scale, 2 * scale, &edge);
+        }
+        const double sn = std::sin(-angle_ * 0.01745329), cs = std::cos(-angle_ * 0.01745329);
+        const double atSide[4] = {at.top, at.left, at.right, at.bottom};
+        const double edgeSide[4] = {edge.top, edge.left, edge.right, edge.bottom};
+        CsPlacedEdges& e = in_.CsPlaced;
+        e.angle = angle_;
+        for (int k = 0; k < 4; ++k) {
+            const int bit = 1 << k;
+            if (!(borders & bit)) continue;
+            e.borders &= ~bit;
+            e.past = (past_ & bit) ? e.past | bit : e.past & ~bit;
+            if (past_ & bit) continue;
+            if (o.seen[k] && o.placed[k]) {
+                e.line[k] = (k == 0 || k == 3) ? o.placeY[k] * cs - o.placeX[k] * sn : o.placeY[k] * sn + o.placeX[k] * cs;
+            } else if ((moved & bit) && shadow_[k] == 0) {
+                // (A shadow the searches took off lies outside the paper's edge.)
+                e.line[k] = edgeSide[k];
+            } else {
+                continue;
+            }
+            e.borders |= bit;
+            e.sampleLine[k] = atSide[k];
+        }
     }
 
     static void logBorder(const char* name, int32_t v)
@@ -435,6 +476,7 @@ private:
             cdcFindBottomCorner(&in_, &request_, srcW_, srcH_, angle_);
         }
         mirrored_ = true;
+        in_.CsPlaced.mirroredFront = carrier_;
         return result;
     }
 
@@ -576,7 +618,7 @@ private:
                        int borders = kBorderTop | kBorderLeft | kBorderRight | kBorderBottom)
     {
         if (!s_.source.pixels) return;
-        const BorderLines found = LinesOf(ToSource(searched), angle_);
+        const BorderLines found = cdcBorderLinesOf(ToSource(searched), angle_);
         BorderLines edge = found;
         // The outline placed its sides on the source itself. Another border is moved onto
         // the edge the source's profiles show within a fifth of an inch (a cast shadow's
@@ -596,7 +638,7 @@ private:
         CroppingInfo image = c_;
         image.nBorderPos_T_Y = ToSourceY(std::max(0, topRow_)), image.nBorderPos_L_X = 0;
         image.nBorderPos_R_X = srcW_, image.nBorderPos_B_Y = srcH_;
-        const BorderLines imageLines = LinesOf(image, angle_);
+        const BorderLines imageLines = cdcBorderLinesOf(image, angle_);
         // The part of the sheet the image shows is bounded by its own sides: a rear cut
         // from its front has only its top and left (its other sides are the front's).
         const ImageRectangle shown{0, double(image.nBorderPos_T_Y), double(srcW_), double(srcH_)};
@@ -617,42 +659,19 @@ private:
         if (margins[1] < 0) shadowed.nBorderPos_L_X -= margins[1];
         if (margins[2] < 0) shadowed.nBorderPos_R_X += margins[2];
         if (margins[3] < 0) shadowed.nBorderPos_B_Y += margins[3];
-        const BorderLines shadow = LinesOf(ToSource(shadowed), angle_), now = LinesOf(c_, angle_);
+        const BorderLines shadow = cdcBorderLinesOf(ToSource(shadowed), angle_), now = cdcBorderLinesOf(c_, angle_);
         const double c = std::cos(-angle_ * 0.01745329);
         // The points round to the lines; the lines keep their fractions for the output's frame.
         auto shift = [&](int k, double at, double to, double without, double inward) {
             if (!(moved & (1 << k))) return 0;
             c_.dBorderLine[k] = to + at - without;
             c_.nBorderLineSet |= 1 << k;
-            return StepOnto(at, to + at - without, c, inward);
+            return cdcStepOnto(at, to + at - without, c, inward);
         };
         c_.nBorderPos_T_Y += shift(0, now.top, edge.top, shadow.top, 1);
         c_.nBorderPos_L_X += shift(1, now.left, edge.left, shadow.left, 1);
         c_.nBorderPos_R_X += shift(2, now.right, edge.right, shadow.right, -1);
         c_.nBorderPos_B_Y += shift(3, now.bottom, edge.bottom, shadow.bottom, -1);
-    }
-
-    // The whole steps of a border point that bring its line from `line` to where the
-    // output geometry, rounding the line, puts it as it would round `target` itself:
-    // the edge found in the source is rounded once, not once here and again there. An
-    // edge halfway between two pixels goes into the sheet (`inward` 1 for the top and
-    // left, -1 for the right and bottom), so that a mirrored or transposed sheet keeps
-    // the same pixels.
-    static int32_t StepOnto(double line, double target, double perStep, double inward)
-    {
-        const int32_t n = int32_t(std::lround((target - line) / perStep));
-        const int32_t to = int32_t(inward * std::floor(inward * target + 0.5));
-        for (const int32_t d : {0, -1, 1})
-            if (std::lround(line + (n + d) * perStep) == to) return n + d;
-        return n;
-    }
-
-    // The borders as lines of the deskewed frame (the output geometry's).
-    static BorderLines LinesOf(const CroppingInfo& p, double angle)
-    {
-        const double s = std::sin(-angle * 0.01745329), c = std::cos(-angle * 0.01745329);
-        return {p.nBorderPos_T_Y * c - p.nBorderPos_T_X * s, p.nBorderPos_L_Y * s + p.nBorderPos_L_X * c,
-                p.nBorderPos_R_Y * s + p.nBorderPos_R_X * c, p.nBorderPos_B_Y * c - p.nBorderPos_B_X * s};
     }
 
     CroppingInfo ToSource(CroppingInfo p) const
@@ -698,6 +717,7 @@ private:
             }
         }
         request_ = 0;
+        in_.CsPlaced = CsPlacedEdges{};
         cdcFree(in_.pROI, "pInfo->pROI");
         in_.pROIOrigin = nullptr;
         in_.nROIWidthStep = 0;

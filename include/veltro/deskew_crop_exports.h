@@ -39,13 +39,14 @@
 // where the backing meets the paper, traced along each side of the sheet; the sheet's
 // content (text, rules, boxes, bands, at any distance from an edge) never decides it.
 // Where the image shows no backing beyond a side (the sheet runs past the image's border
-// there), the crop reaches the image's border on that side. The plain engine (AutoCrop
-// bit 0x10) places each edge on the source to a pixel (an edge halfway between two pixels
-// goes into the sheet, on every side alike); the carrier-sheet engine places its edges on
-// 100-dpi sample steps and trims 0.02 inch off the top and the bottom where the image
-// shows them (none off a border the sheet runs past), none off the left and right sides,
-// which keep to the sheet's edges where it finds no carrier sheet: a page and its
-// transpose are cropped alike but for those trims. Requested shadow and extra-crop
+// there), the crop reaches the image's border on that side. Both engines place each edge
+// on the source to a pixel (an edge halfway between two pixels goes into the sheet, on
+// every side alike; an edge the source does not show apart from the backing stays on the
+// 100-dpi sample's step); the carrier-sheet engine then trims 0.02 inch off the top and
+// the bottom where the image shows them (none off a border the sheet runs past), none off
+// the left and right sides, which keep to the sheet's edges where it finds no carrier
+// sheet: a page and its mirror are cropped to mirrored pieces (a duplex rear cropped from
+// its front too), a page and its transpose alike but for those trims. Requested shadow and extra-crop
 // margins and the dark-border cut apply beyond that. A backing whose level the image does
 // not tell from the paper's (within the paper's noise, or within what the lamp's fall-off
 // along the line moves either by) shows the sheet only by the shadow it casts along an

@@ -20,6 +20,7 @@
 
 #include "tests/imagelib/croptruth/truth_cases.h"
 #include "tests/imagelib/exports/interface_test_support.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -106,6 +107,39 @@ TEST(CropTruthOracle, PassesTheSheetCutOutAndCatchesALineMoreOrLess)
                 EXPECT_TRUE(Has(less, Kind::kContentLost));
             }
         }
+        ++checked;
+    }
+}
+
+// A page through the codec is smooth: a crop offset a pixel or two from where it lies
+// matched the coarse probes too, and the one nearest the sheet's corner was taken. The
+// carrier engine's crop, trimmed at the top and bottom, was then judged a pixel off and
+// its content "altered". So was a crop the engine turned (resampled, a level off here
+// and there), found in the page as if cut out of it.
+class CropTruthCodedPage : public LibraryStateTest {};
+
+TEST_F(CropTruthCodedPage, ACropIsJudgedWhereItLies)
+{
+    int checked = 0;
+    for (uint64_t seed = SeedOf(true); checked < 4; seed = SeedOf(true, seed + 1)) {
+        const CasePages pages(seed);
+        TruthPage p = pages.front;
+        const int trim = AllowancesFor(Engine::kCarrier, p.dpi).trim;
+        if (!p.ShowsEdge(kTop) || !p.ShowsEdge(kBottom)) continue;
+        p.pixels = ThroughJfif(pages.front);
+        ASSERT_EQ(p.pixels.size(), pages.front.pixels.size()) << "seed " << seed;
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + Describe(pages.spec));
+        int x0 = p.width, y0 = p.height, x1 = 0, y1 = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (p.label(x, y) >= kPaper) x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+        const SeenPage seen{&pages.front, &p.pixels, false};
+        Piece cut = CutOut(p, x0, y0 + trim, x1, y1 - trim);
+        for (const Finding& f : JudgePieces(seen, {cut}, Engine::kCarrier).findings) ADD_FAILURE() << Describe(f);
+        cut.hasAngle = true, cut.angle = 0.1;
+        for (size_t k = 0; k < cut.bytes.size(); k += 11) cut.bytes[k] = uint8_t(cut.bytes[k] ^ 1);
+        for (const Finding& f : JudgePieces(seen, {cut}, Engine::kCarrier).findings)
+            ADD_FAILURE() << "turned a tenth of a degree: " << Describe(f);
         ++checked;
     }
 }
@@ -357,6 +391,61 @@ TEST_F(CropTruthTurnedMirror, MirrorAndTransposeGiveMirroredAndTransposedCrops)
                         ADD_FAILURE() << side.first << ": " << Describe(f) << "\n  case: " << Describe(s);
             }
         }
+}
+
+// The carrier engine crops a page and its mirror to mirrored pieces, as the front of a
+// sheet and as the rear cropped from that front: its borders end on the sheet's edges as
+// the source shows them, not on the 100-dpi sample's steps. A sheet whose edges lie
+// between two steps was cropped a step wider on one of the two, and a rear's box, the
+// front's mirrored in sample pixels, moved a step or two (a column past the image where
+// the sheet ran past its border).
+class CropTruthCarrierSteps : public LibraryStateTest {};
+
+Piece MirroredPiece(const Piece& p)
+{
+    Piece m = p;
+    const size_t ch = size_t(p.channels), row = size_t(p.width) * ch;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            std::copy_n(&p.bytes[y * row + x * ch], ch, &m.bytes[y * row + (p.width - 1 - x) * ch]);
+    return m;
+}
+
+TEST_F(CropTruthCarrierSteps, AMirroredSheetIsCroppedToTheMirror)
+{
+    // An upright sheet from the run's seed at 200 to 600 dpi on a dark backing, an inch
+    // and a half or more each way.
+    uint64_t seed = run_seed::For(125) % 1000000000;
+    for (;; ++seed) {
+        const CaseSpec s = DrawCase(seed);
+        if (s.dpi >= 200 && s.backing[0] < 100 && std::min(s.sheetWidth, s.sheetHeight) * 2 >= 3 * s.dpi) break;
+    }
+    CaseSpec base = DrawCase(seed);
+    base.skew = 0;
+    SCOPED_TRACE("seed " + std::to_string(seed) + " placed anew");
+    const int step = base.dpi / 100, in = base.dpi / 5, past = -base.dpi / 6;
+    // Each side a different share of a sample step off it; then past the left and right.
+    const std::array<int, 4> placements[] = {{in + 1, in, in + step - 1, in + step / 2},
+                                             {in + step / 2, in + step - 1, in + 1, in},
+                                             {in + 1, past, past + 1, in + step - 1}};
+    for (const std::array<int, 4>& gap : placements) {
+        CaseSpec s = base;
+        s.gap = gap;
+        PlaceSheet(s);
+        const CasePages pages(s);
+        for (const auto& side : RunRoad(Road::kTurned, Engine::kCarrier, pages, folder.path()).sides)
+            for (const Finding& f : side.second.verdict.findings)
+                if (side.first == "mirrored" && f.kind == Kind::kTurnDiffers)
+                    ADD_FAILURE() << Describe(f) << "\n  case: " << Describe(s);
+        const RoadOutcome o = RunRoad(Road::kDeskewCrop, Engine::kCarrier, pages, folder.path());
+        ASSERT_EQ(o.sides.size(), 2u);
+        const Piece &front = o.sides[0].second.pieces.at(0), &rear = o.sides[1].second.pieces.at(0);
+        ASSERT_TRUE(front.HasImage() && rear.HasImage()) << Describe(s);
+        EXPECT_TRUE(rear.width == front.width && rear.height == front.height &&
+                    rear.bytes == MirroredPiece(front).bytes)
+            << "front " << front.width << "x" << front.height << ", rear " << rear.width << "x" << rear.height
+            << "\n  case: " << Describe(s);
+    }
 }
 
 class CropTruthSample : public LibraryStateTest, public ::testing::WithParamInterface<Road> {};

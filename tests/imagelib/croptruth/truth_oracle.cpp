@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace croptruth {
 namespace {
@@ -26,15 +27,12 @@ View ViewOf(const SeenPage& s)
 
 bool Same(const uint8_t* a, const uint8_t* b, int channels) { return std::memcmp(a, b, size_t(channels)) == 0; }
 
-// Where `needle` lies in `hay` as it is: the offset of its top left, nearest the hint
-// among the offsets where the three probe points nearest its middle and at least 85 % of a
-// grid of them match (paper's noise makes a wrong offset match one probe in three at
-// most; a crop's rim may be filled where the backing was).
-bool Find(const View& needle, const View& hay, int hintX, int hintY, int* ox, int* oy)
+// Probe points of a needle on an n x n grid (fewer where it is smaller), nearest its
+// middle first.
+std::vector<std::pair<int, int>> Probes(const View& needle, int n)
 {
-    if (needle.width > hay.width || needle.height > hay.height || needle.width < 1 || needle.height < 1) return false;
     std::vector<std::pair<int, int>> probes;
-    const int nx = std::min(12, needle.width), ny = std::min(12, needle.height);
+    const int nx = std::min(n, needle.width), ny = std::min(n, needle.height);
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i)
             probes.emplace_back(needle.width * (2 * i + 1) / (2 * nx), needle.height * (2 * j + 1) / (2 * ny));
@@ -42,23 +40,38 @@ bool Find(const View& needle, const View& hay, int hintX, int hintY, int* ox, in
         return std::abs(2 * p.first - needle.width) + std::abs(2 * p.second - needle.height);
     };
     std::stable_sort(probes.begin(), probes.end(), [&](const auto& a, const auto& b) { return offMiddle(a) < offMiddle(b); });
+    return probes;
+}
+
+// Where `needle` lies in `hay` as it is: the offset of its top left among those where the
+// three probe points nearest its middle and at least 85 % of a grid of them match (paper's
+// noise makes a wrong offset match one probe in three at most; a crop's rim may be filled
+// where the backing was), the one a finer grid of probes matches best, nearest the hint
+// among equals. A page through a codec is smooth enough for a neighbouring offset to match
+// the coarse grid too.
+bool Find(const View& needle, const View& hay, int hintX, int hintY, int* ox, int* oy)
+{
+    if (needle.width > hay.width || needle.height > hay.height || needle.width < 1 || needle.height < 1) return false;
+    const std::vector<std::pair<int, int>> probes = Probes(needle, 12), fine = Probes(needle, 64);
     const int misses = int(probes.size()) * 15 / 100;
     const size_t strict = std::min<size_t>(3, probes.size());
+    auto missed = [&](const std::vector<std::pair<int, int>>& grid, int x, int y, size_t strictOnes, int most) {
+        int n = 0;
+        for (size_t k = 0; k < grid.size() && n <= most; ++k) {
+            const auto [px, py] = grid[k];
+            if (Same(needle.at(px, py), hay.at(x + px, y + py), needle.channels)) continue;
+            n = k < strictOnes ? most + 1 : n + 1;
+        }
+        return n;
+    };
     int64_t best = -1;
+    int bestMissed = 0;
     for (int y = 0; y + needle.height <= hay.height; ++y)
         for (int x = 0; x + needle.width <= hay.width; ++x) {
-            int missed = 0;
-            for (size_t k = 0; k < probes.size(); ++k) {
-                const auto [px, py] = probes[k];
-                if (Same(needle.at(px, py), hay.at(x + px, y + py), needle.channels)) continue;
-                if (k < strict || ++missed > misses) {
-                    missed = misses + 1;
-                    break;
-                }
-            }
-            if (missed > misses) continue;
+            if (missed(probes, x, y, strict, misses) > misses) continue;
+            const int m = missed(fine, x, y, 0, int(fine.size()));
             const int64_t d = int64_t(x - hintX) * (x - hintX) + int64_t(y - hintY) * (y - hintY);
-            if (best < 0 || d < best) best = d, *ox = x, *oy = y;
+            if (best < 0 || m < bestMissed || (m == bestMissed && d < best)) best = d, bestMissed = m, *ox = x, *oy = y;
         }
     return best >= 0;
 }
@@ -320,8 +333,11 @@ Verdict JudgePieces(const SeenPage& seen, const std::vector<Piece>& pieces, Engi
         Add(&v, Kind::kFailedCall, -1, 0, "no image of the sheet");
         return v;
     }
+    // An upright sheet the engine turned is resampled: judged by counts, as a turned one.
+    bool turned = false;
+    for (const Piece* p : sheetPieces) turned = turned || (p->hasAngle && p->angle != 0);
     std::vector<Placed> placed;
-    if (t.upright) {
+    if (t.upright && !turned) {
         const View page = ViewOf(seen);
         const Box sheet = VisibleSheet(t);
         int hintY = sheet.y0;

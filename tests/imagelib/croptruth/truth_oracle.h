@@ -3,10 +3,11 @@
 //  - trim: content this close to a sheet edge the image shows may be cut. The plain engine
 //    trims nothing at a feeder page's edge; the carrier-sheet engine 0.02 inch off the
 //    top and bottom (its whole-document trim; none off the sides, which it keeps to the
-//    sheet's edge outside a carrier sheet), allowed at every edge here. Both place
-//    borders on the 100-dpi sample grid, so one sample pixel (dpi / 100 px, rounded up)
-//    more either way, and a pixel of rounding into source pixels. Merge2Side crops both
-//    sides with the carrier-sheet engine on either setting: its trims hold there.
+//    sheet's edge outside a carrier sheet), allowed at every edge here. Both leave an
+//    edge the source does not show apart from the backing on the 100-dpi sample grid, so
+//    one sample pixel (dpi / 100 px, rounded up) more either way, and a pixel of
+//    rounding into source pixels. Merge2Side crops both sides with the carrier-sheet
+//    engine on either setting: its trims hold there.
 //  - turned: a page's mirror is cropped to the crop's mirror, pixel for pixel; so is its
 //    transpose, but for the carrier-sheet engine, whose trims then fall on the other axis:
 //    each side of the transpose's crop may be off by the trim and a pixel (the pixels
@@ -23,7 +24,8 @@
 //    the wedge a crop turned by the angle's error (at most the tolerance) cuts off at the
 //    far end of the sheet's longest side.
 // An upright sheet's crop must be a piece of the page as it is: every content pixel is
-// found at its place, equal.
+// found at its place, equal (one the engine turned, reporting an angle, is resampled and
+// judged as a turned sheet's).
 #pragma once
 
 #include <cstdint>

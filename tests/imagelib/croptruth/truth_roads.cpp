@@ -326,6 +326,8 @@ bool RoadNamed(const std::string& name, Road* r)
 CasePages::CasePages(uint64_t seed) : CasePages(DrawCase(seed)) {}
 CasePages::CasePages(const CaseSpec& s) : spec(s), front(RenderPage(spec)), rear(Mirrored(front)) {}
 
+std::vector<uint8_t> ThroughJfif(const TruthPage& page) { return Decoded(Jfif(page), page); }
+
 void OpenFreshLibrary(const std::string& folder)
 {
     while (GetInitializeStatus() > 0) TerminateLib();

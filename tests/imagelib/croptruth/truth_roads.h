@@ -58,6 +58,10 @@ struct RoadOutcome {
     std::vector<std::pair<std::string, SideOutcome>> sides;
 };
 
+// The page coded as a JFIF stream (as the JPEG crops' JFIF roads code it) and decoded by
+// the library: what those roads' engines see. Empty when the codec refused it.
+std::vector<uint8_t> ThroughJfif(const TruthPage& page);
+
 // A library of this process made fresh for the next road: closed, its configuration and
 // log folder `folder` (empty: no configuration), then opened.
 void OpenFreshLibrary(const std::string& folder);
