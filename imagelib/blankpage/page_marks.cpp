@@ -1,11 +1,13 @@
 // The marks that count, looked for on the page itself: the darkest and the mean pixel of
 // every cell of about 0.25 mm, so that a stroke between any grid's samples, at any turn,
-// is seen; the paper level around each cell; dark cells grouped into marks and each
-// measured on its pixels.
+// is seen; the paper level around each cell; dark cells joined into marks by the gaps
+// between their dark pixels (JoinedMarks), each measured on its pixels.
 #include "imagelib/blankpage/page_marks.h"
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <utility>
 #include <vector>
 
 #include "imagelib/blankpage/blank_page.h"
@@ -90,16 +92,24 @@ bool FadesFromTheEdges(const PageLuma& page, int32_t resolution, int32_t paper, 
     return soft >= 2;
 }
 
-// The most consecutive numbers among `v`.
-int32_t LongestRun(std::vector<int32_t>& v)
+// The longest stretch the spans [first, second] cover without a break.
+int32_t LongestCover(std::vector<std::pair<int32_t, int32_t>>& spans)
 {
-    std::sort(v.begin(), v.end());
+    std::sort(spans.begin(), spans.end());
     int32_t best = 0;
-    for (size_t i = 0, start = 0; i < v.size(); ++i) {
-        if (i > 0 && v[i] != v[i - 1] + 1) start = i;
-        best = std::max(best, int32_t(i - start + 1));
+    for (size_t i = 0; i < spans.size();) {
+        const int32_t from = spans[i].first;
+        int32_t to = spans[i].second;
+        for (++i; i < spans.size() && spans[i].first <= to + 1; ++i) to = std::max(to, spans[i].second);
+        best = std::max(best, to - from + 1);
     }
     return best;
+}
+
+size_t Root(std::vector<size_t>& parent, size_t i)
+{
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
 }
 
 }  // namespace
@@ -107,6 +117,45 @@ int32_t LongestRun(std::vector<int32_t>& v)
 int32_t MmToPixels(double mm, int32_t resolution)
 {
     return std::max(1, int32_t(std::lround(mm * resolution / kMmPerInch)));
+}
+
+int32_t JoinGap(int32_t resolution) { return MmToPixels(1.0, resolution); }
+
+bool JoinedMarks(const Blob& a, const Blob& b, int32_t gap)
+{
+    const int32_t across = std::max(a.x0 - b.x1, b.x0 - a.x1) - 1, along = std::max(a.y0 - b.y1, b.y0 - a.y1) - 1;
+    return std::max(across, along) < gap;
+}
+
+std::vector<size_t> JoinMarks(const std::vector<Blob>& blobs, int32_t resolution)
+{
+    const int32_t gap = JoinGap(resolution), side = 4 * gap;  // buckets of side x side pixels
+    std::vector<size_t> parent(blobs.size());
+    int32_t right = 0, bottom = 0;
+    for (size_t i = 0; i < blobs.size(); ++i) {
+        parent[i] = i;
+        right = std::max(right, blobs[i].x1), bottom = std::max(bottom, blobs[i].y1);
+    }
+    // Each blob listed in the buckets its box reaches, and compared with those listed in the
+    // buckets its box reaches when grown by the gap.
+    const int32_t across = right / side + 1, down = bottom / side + 1;
+    std::vector<std::vector<size_t>> buckets(size_t(across) * size_t(down));
+    auto each = [&](const Blob& b, int32_t grow, auto&& f) {
+        for (int32_t v = std::max(0, b.y0 - grow) / side; v <= std::min(bottom, b.y1 + grow) / side; ++v)
+            for (int32_t u = std::max(0, b.x0 - grow) / side; u <= std::min(right, b.x1 + grow) / side; ++u)
+                f(buckets[size_t(v) * size_t(across) + size_t(u)]);
+    };
+    for (size_t i = 0; i < blobs.size(); ++i) each(blobs[i], 0, [&](std::vector<size_t>& list) { list.push_back(i); });
+    for (size_t i = 0; i < blobs.size(); ++i)
+        each(blobs[i], gap, [&](const std::vector<size_t>& list) {
+            for (size_t j : list)
+                if (j > i && JoinedMarks(blobs[i], blobs[j], gap)) parent[Root(parent, i)] = Root(parent, j);
+        });
+    // Each group named by its least index.
+    std::vector<size_t> least(blobs.size(), blobs.size()), group(blobs.size());
+    for (size_t i = 0; i < blobs.size(); ++i) least[Root(parent, i)] = std::min(least[Root(parent, i)], i);
+    for (size_t i = 0; i < blobs.size(); ++i) group[i] = least[Root(parent, i)];
+    return group;
 }
 
 int32_t MarkContrast(double threshold)
@@ -223,63 +272,64 @@ bool HasMarkBeyondMargin(const PageLuma& page, int32_t resolution, int32_t contr
             dark[c] = paper[c] - darkest[c] > contrast && !backing(px, py);
         }
 
-    // Marks less than about a millimetre apart are one mark (a halftone's dots, the dots of a
-    // dotted rule): the dark cells are widened by half a millimetre each way to join them.
-    const int32_t join = std::max(1, MmToPixels(0.5, resolution) / cell);
-    std::vector<uint8_t> joined(dark);
+    // Each dark cell's box of dark pixels, which the marks are joined by (JoinedMarks).
+    std::vector<Blob> box(cells);
     for (int32_t cy = 0; cy < g.h; ++cy)
         for (int32_t cx = 0; cx < g.w; ++cx) {
-            if (!dark[size_t(cy) * g.w + cx]) continue;
-            for (int32_t y = std::max(0, cy - join); y <= std::min(g.h - 1, cy + join); ++y)
-                for (int32_t x = std::max(0, cx - join); x <= std::min(g.w - 1, cx + join); ++x)
-                    joined[size_t(y) * g.w + x] |= 2;
+            const size_t c = size_t(cy) * g.w + cx;
+            if (!dark[c]) continue;
+            const int32_t level = paper[c] - contrast;
+            Blob& d = box[c] = Blob{INT32_MAX, INT32_MAX, -1, -1, 0};
+            for (int32_t y = cy * cell; y < std::min(page.height, (cy + 1) * cell); ++y)
+                for (int32_t x = cx * cell; x < std::min(page.width, (cx + 1) * cell); ++x)
+                    if (page(x, y) < level)
+                        d.x0 = std::min(d.x0, x), d.y0 = std::min(d.y0, y), d.x1 = std::max(d.x1, x), d.y1 = std::max(d.y1, y);
         }
+    const int32_t gap = JoinGap(resolution), reach = (gap - 1) / cell + 1;  // cells a joined one may lie away
     const double mm = kMmPerInch / resolution;
+    std::vector<uint8_t> seen(cells, 0);
     std::vector<int32_t> stack;
     for (size_t start = 0; start < cells; ++start) {
-        if (!dark[start] || !joined[start]) continue;
-        // One dark region: dark cells that touch. Its pixels past the margin that are darker
-        // than the paper around them are the mark; a region that meets an edge of the image
-        // along 2.5 mm or more is the backing beside the sheet (a line that runs into the
-        // edge meets it along its width).
+        if (!dark[start] || seen[start]) continue;
+        // One dark region: dark cells joined. Its pixels past the margin that are darker
+        // than the paper around them are the mark; a region whose pixels within a cell of an
+        // edge of the image run along it for 2.5 mm or more is the backing beside the sheet
+        // (a line that runs into the edge meets it along its width).
         Blob b{x1, y1, x0 - 1, y0 - 1, 0};
-        std::vector<int32_t> sides[4];  // its cells on each edge of the image
+        std::vector<std::pair<int32_t, int32_t>> sides[4];  // its spans along each edge
         int32_t left = g.w, top = g.h, right = -1, bottom = -1;  // its cells
-        joined[start] = 0;
+        seen[start] = 1;
         stack.assign(1, int32_t(start));
         while (!stack.empty()) {
             const int32_t c = stack.back();
             stack.pop_back();
             const int32_t cx = c % g.w, cy = c / g.w;
-            if (dark[size_t(c)]) {  // a widening cell joins marks, holds none
-                if (cy == 0) sides[0].push_back(cx);
-                if (cy == g.h - 1) sides[1].push_back(cx);
-                if (cx == 0) sides[2].push_back(cy);
-                if (cx == g.w - 1) sides[3].push_back(cy);
-                left = std::min(left, cx), right = std::max(right, cx);
-                top = std::min(top, cy), bottom = std::max(bottom, cy);
-                const int32_t level = paper[size_t(c)] - contrast;
-                for (int32_t y = std::max(y0, cy * cell); y < std::min(y1, (cy + 1) * cell); ++y)
-                    for (int32_t x = std::max(x0, cx * cell); x < std::min(x1, (cx + 1) * cell); ++x)
-                        if (page(x, y) < level) {
-                            b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
-                            b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
-                            ++b.ink;
-                        }
-            }
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                for (int32_t dx = -1; dx <= 1; ++dx) {
-                    const int32_t nx = cx + dx, ny = cy + dy;
-                    if (nx < 0 || ny < 0 || nx >= g.w || ny >= g.h) continue;
+            const Blob& d = box[size_t(c)];
+            if (d.y0 < cell) sides[0].push_back({d.x0, d.x1});
+            if (d.y1 >= page.height - cell) sides[1].push_back({d.x0, d.x1});
+            if (d.x0 < cell) sides[2].push_back({d.y0, d.y1});
+            if (d.x1 >= page.width - cell) sides[3].push_back({d.y0, d.y1});
+            left = std::min(left, cx), right = std::max(right, cx);
+            top = std::min(top, cy), bottom = std::max(bottom, cy);
+            const int32_t level = paper[size_t(c)] - contrast;
+            for (int32_t y = std::max(y0, d.y0); y <= std::min(y1 - 1, d.y1); ++y)
+                for (int32_t x = std::max(x0, d.x0); x <= std::min(x1 - 1, d.x1); ++x)
+                    if (page(x, y) < level) {
+                        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+                        b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+                        ++b.ink;
+                    }
+            for (int32_t ny = std::max(0, cy - reach); ny <= std::min(g.h - 1, cy + reach); ++ny)
+                for (int32_t nx = std::max(0, cx - reach); nx <= std::min(g.w - 1, cx + reach); ++nx) {
                     const size_t n = size_t(ny) * g.w + nx;
-                    if (!joined[n]) continue;
-                    joined[n] = 0;
+                    if (!dark[n] || seen[n] || !JoinedMarks(d, box[n], gap)) continue;
+                    seen[n] = 1;
                     stack.push_back(int32_t(n));
                 }
         }
         int32_t along = 0;
-        for (std::vector<int32_t>& side : sides) along = std::max(along, LongestRun(side));
-        if (along * cell * mm >= 2.5 || !b.ink) continue;
+        for (auto& side : sides) along = std::max(along, LongestCover(side));
+        if (along * mm >= 2.5 || !b.ink) continue;
         const bool aroundPage = 5 * (right - left + 1) >= 4 * g.w && 5 * (bottom - top + 1) >= 4 * g.h;
         if (aroundPage && FadesFromTheEdges(page, resolution, paper[start], contrast)) continue;
         // A hole's backing shows less dark than ink: it is told by three quarters the contrast.
