@@ -77,8 +77,7 @@ CodedPage PageForCodeSize(const PageLuma& page, int32_t resolution)
         b.ink += r.x1 - r.x0;
     }
     const PageLuma bits{out.bits.get(), out.stride, w, h, 1, 0};
-    const double mm = 25.4 / resolution;
-    // Punched holes go; the other blobs are joined into marks (JoinMarks), and a mark
+    // Punched holes go; the other blobs are joined into marks (InSmallMarks), and a mark
     // smaller than the smallest that counts goes whole: a clump of dust is one speck.
     std::vector<uint8_t> cleared(runs.size(), 0);
     std::vector<size_t> owners;  // the root run of each blob joined
@@ -88,17 +87,8 @@ CodedPage PageForCodeSize(const PageLuma& page, int32_t resolution)
         cleared[i] = IsPunchedHole(blobs[i].box, bits, resolution, 127, true);
         if (!cleared[i]) owners.push_back(i), kept.push_back(blobs[i].box);
     }
-    const std::vector<size_t> group = JoinMarks(kept, resolution);
-    std::vector<Blob> marks(kept.size(), Blob{INT32_MAX, INT32_MAX, -1, -1, 0});
-    for (size_t k = 0; k < kept.size(); ++k) {
-        Blob& m = marks[group[k]];
-        m.x0 = std::min(m.x0, kept[k].x0), m.y0 = std::min(m.y0, kept[k].y0);
-        m.x1 = std::max(m.x1, kept[k].x1), m.y1 = std::max(m.y1, kept[k].y1);
-    }
-    for (size_t k = 0; k < kept.size(); ++k) {
-        const Blob& m = marks[group[k]];
-        cleared[owners[k]] = std::max(m.x1 - m.x0 + 1, m.y1 - m.y0 + 1) * mm < kSmallestMarkMm;
-    }
+    const std::vector<uint8_t> small = InSmallMarks(kept, resolution);
+    for (size_t k = 0; k < kept.size(); ++k) cleared[owners[k]] = small[k];
     for (size_t i = 0; i < runs.size(); ++i)
         if (cleared[size_t(Root(parent, int32_t(i)))]) Clear(out, runs[i]);
     return out;

@@ -106,12 +106,6 @@ int32_t LongestCover(std::vector<std::pair<int32_t, int32_t>>& spans)
     return best;
 }
 
-size_t Root(std::vector<size_t>& parent, size_t i)
-{
-    while (parent[i] != i) i = parent[i] = parent[parent[i]];
-    return i;
-}
-
 }  // namespace
 
 int32_t MmToPixels(double mm, int32_t resolution)
@@ -127,35 +121,61 @@ bool JoinedMarks(const Blob& a, const Blob& b, int32_t gap)
     return std::max(across, along) < gap;
 }
 
-std::vector<size_t> JoinMarks(const std::vector<Blob>& blobs, int32_t resolution)
+std::vector<uint8_t> InSmallMarks(const std::vector<Blob>& blobs, int32_t resolution)
 {
-    const int32_t gap = JoinGap(resolution), side = 4 * gap;  // buckets of side x side pixels
-    std::vector<size_t> parent(blobs.size());
+    const int32_t gap = JoinGap(resolution);  // also the side of the buckets, in pixels
+    const int32_t smallest = int32_t(std::ceil(kSmallestMarkMm * resolution / kMmPerInch - 1e-9));  // pixels across
     int32_t right = 0, bottom = 0;
-    for (size_t i = 0; i < blobs.size(); ++i) {
-        parent[i] = i;
-        right = std::max(right, blobs[i].x1), bottom = std::max(bottom, blobs[i].y1);
-    }
+    for (const Blob& b : blobs) right = std::max(right, b.x1), bottom = std::max(bottom, b.y1);
     // Each blob listed in the buckets its box reaches, and compared with those listed in the
-    // buckets its box reaches when grown by the gap.
-    const int32_t across = right / side + 1, down = bottom / side + 1;
-    std::vector<std::vector<size_t>> buckets(size_t(across) * size_t(down));
+    // buckets its box reaches when grown by the gap; the lists one after another.
+    const size_t across = size_t(right / gap + 1), down = size_t(bottom / gap + 1);
     auto each = [&](const Blob& b, int32_t grow, auto&& f) {
-        for (int32_t v = std::max(0, b.y0 - grow) / side; v <= std::min(bottom, b.y1 + grow) / side; ++v)
-            for (int32_t u = std::max(0, b.x0 - grow) / side; u <= std::min(right, b.x1 + grow) / side; ++u)
-                f(buckets[size_t(v) * size_t(across) + size_t(u)]);
+        for (size_t v = size_t(std::max(0, b.y0 - grow) / gap); v <= size_t(std::min(bottom, b.y1 + grow) / gap); ++v)
+            for (size_t u = size_t(std::max(0, b.x0 - grow) / gap); u <= size_t(std::min(right, b.x1 + grow) / gap); ++u)
+                if (f(v * across + u)) return true;
+        return false;
     };
-    for (size_t i = 0; i < blobs.size(); ++i) each(blobs[i], 0, [&](std::vector<size_t>& list) { list.push_back(i); });
-    for (size_t i = 0; i < blobs.size(); ++i)
-        each(blobs[i], gap, [&](const std::vector<size_t>& list) {
-            for (size_t j : list)
-                if (j > i && JoinedMarks(blobs[i], blobs[j], gap)) parent[Root(parent, i)] = Root(parent, j);
-        });
-    // Each group named by its least index.
-    std::vector<size_t> least(blobs.size(), blobs.size()), group(blobs.size());
-    for (size_t i = 0; i < blobs.size(); ++i) least[Root(parent, i)] = std::min(least[Root(parent, i)], i);
-    for (size_t i = 0; i < blobs.size(); ++i) group[i] = least[Root(parent, i)];
-    return group;
+    std::vector<size_t> start(across * down + 1, 0);
+    for (const Blob& b : blobs) each(b, 0, [&](size_t k) { return ++start[k + 1], false; });
+    for (size_t k = 0; k + 1 < start.size(); ++k) start[k + 1] += start[k];
+    std::vector<size_t> listed(start.back()), next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < blobs.size(); ++i) each(blobs[i], 0, [&](size_t k) { return listed[next[k]++] = i, false; });
+    auto wide = [&](const Blob& b) { return std::max(b.x1 - b.x0 + 1, b.y1 - b.y0 + 1) >= smallest; };
+    // Each mark gathered from one of its blobs until it is known large enough: it has grown
+    // so, or met a blob of a mark known to be.
+    enum : uint8_t { kOpen, kLarge, kSmall, kGathered };
+    std::vector<uint8_t> state(blobs.size());
+    for (size_t i = 0; i < blobs.size(); ++i) state[i] = wide(blobs[i]) ? kLarge : kOpen;
+    std::vector<size_t> gathered;
+    for (size_t first = 0; first < blobs.size(); ++first) {
+        if (state[first] != kOpen) continue;
+        gathered.assign(1, first);
+        state[first] = kGathered;
+        Blob all = blobs[first];
+        bool large = false;
+        for (size_t g = 0; g < gathered.size() && !large; ++g) {
+            const Blob& a = blobs[gathered[g]];
+            large = each(a, gap, [&](size_t k) {
+                for (size_t n = start[k]; n < start[k + 1]; ++n) {
+                    const size_t j = listed[n];
+                    if (state[j] == kGathered || state[j] == kSmall || !JoinedMarks(a, blobs[j], gap)) continue;
+                    if (state[j] == kLarge) return true;
+                    state[j] = kGathered;
+                    gathered.push_back(j);
+                    const Blob& b = blobs[j];
+                    all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
+                    all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
+                    if (wide(all)) return true;
+                }
+                return false;
+            });
+        }
+        for (size_t i : gathered) state[i] = large ? kLarge : kSmall;
+    }
+    std::vector<uint8_t> small(blobs.size());
+    for (size_t i = 0; i < blobs.size(); ++i) small[i] = state[i] == kSmall;
+    return small;
 }
 
 int32_t MarkContrast(double threshold)

@@ -53,8 +53,9 @@ struct Blob {
 int32_t JoinGap(int32_t resolution);
 bool JoinedMarks(const Blob& a, const Blob& b, int32_t gap);
 
-// Each blob's group, the least index among the blobs joined to it, directly or in turn.
-std::vector<size_t> JoinMarks(const std::vector<Blob>& blobs, int32_t resolution);
+// Which blobs belong to marks (blobs joined, directly or in turn) less than
+// kSmallestMarkMm across.
+std::vector<uint8_t> InSmallMarks(const std::vector<Blob>& blobs, int32_t resolution);
 
 // A round blob 3.5 to 9 mm across whose centre lies within 40 mm of an edge, filled: its
 // middle and the points a quarter of its size around the middle are all darker than the
