@@ -55,6 +55,10 @@ struct BlankPageWork {
     InfoData* pClassList = nullptr;
 };
 
+// The page pixels a box of thumbnail samples stands for: each sample the `scale` pixels
+// centred on it, on the grid anchored at the bottom right (MakeThumbnail).
+Blob PageBoxOfSamples(const BlankPageWork& work, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
+
 // Stage results besides the verdicts 0 (not blank) and 1 (blank).
 constexpr int32_t kStageGoOn = 2;
 

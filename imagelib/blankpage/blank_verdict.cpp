@@ -88,15 +88,16 @@ struct PageBox {
 // interior's margin (25 thumbnail samples from each side).
 PageBox BoxOnPage(const BlankPageWork& work, const InfoData& cls, int32_t across = 0)
 {
-    const int32_t s = work.scale, m = 25 * s;
+    const int32_t m = 25 * work.scale;
+    const Blob samples = PageBoxOfSamples(work, cls.nMinX, cls.nMinY, cls.nMaxX, cls.nMaxY);
     PageBox b;
-    b.x0 = (cls.nMinX + 1) * s - 5;
+    b.x0 = samples.x0 - 5;
     b.x0 = b.x0 < m ? m : b.x0;
-    b.y0 = (cls.nMinY + 1) * s - 5 - across;
+    b.y0 = samples.y0 - 5 - across;
     b.y0 = b.y0 < m ? m : b.y0;
-    b.x1 = (cls.nMaxX + 1) * s + 7;
+    b.x1 = samples.x1 + 7;
     if (b.x1 >= work.width - m) b.x1 = work.width - 1 - m;
-    b.y1 = (cls.nMaxY + 1) * s + 7 + across;
+    b.y1 = samples.y1 + 7 + across;
     if (b.y1 >= work.height - m) b.y1 = work.height - 1 - m;
     b.wd = std::abs(b.x0 - b.x1);
     b.ht = std::abs(b.y0 - b.y1);
@@ -164,8 +165,7 @@ bool ClassesHoldMark(const BlankPageWork& work, const Grouping& g, int32_t most 
 // A punched hole (page_marks.h) filling a class's box keeps no page.
 bool IsPunchHole(const BlankPageWork& work, const InfoData& cls)
 {
-    const int32_t sc = work.scale;
-    const Blob b{cls.nMinX * sc, cls.nMinY * sc, (cls.nMaxX + 1) * sc - 1, (cls.nMaxY + 1) * sc - 1, 0};
+    const Blob b = PageBoxOfSamples(work, cls.nMinX, cls.nMinY, cls.nMaxX, cls.nMaxY);
     return IsPunchedHole(b, work.page, work.resolution, work.nInfoContrast, false);
 }
 

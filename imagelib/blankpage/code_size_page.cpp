@@ -73,24 +73,18 @@ CodedPage PageForCodeSize(const PageLuma& page, int32_t resolution)
         b.ink += r.x1 - r.x0;
     }
     const PageLuma bits{out.bits.get(), out.stride, w, h, 1, 0};
-    const double mm = kMmPerInch / resolution;
-    const int32_t reach = MmToPixels(1.0, resolution);
-    // A speck with no other dark pixel within 1 mm: marks closer than that are one mark (a
-    // halftone's dots, a dithered picture's), as the histogram method takes them.
-    auto alone = [&](const Blob& b) {
-        int64_t dark = 0;
-        for (int32_t y = std::max(0, b.y0 - reach); y <= std::min(h - 1, b.y1 + reach); ++y)
-            for (int32_t x = std::max(0, b.x0 - reach); x <= std::min(w - 1, b.x1 + reach); ++x)
-                if (bits(x, y) == 0 && ++dark > b.ink) return false;
-        return true;
-    };
+    // Punched holes go; the other blobs are joined into marks (InSmallMarks), and a mark
+    // smaller than the smallest that counts goes whole: a clump of dust is one speck.
     std::vector<uint8_t> cleared(runs.size(), 0);
+    std::vector<size_t> owners;  // the root run of each blob joined
+    std::vector<Blob> kept;
     for (size_t i = 0; i < runs.size(); ++i) {
         if (parent[i] != int32_t(i)) continue;
-        const Blob& b = blobs[i];
-        const double across = std::max(b.x1 - b.x0 + 1, b.y1 - b.y0 + 1) * mm;
-        cleared[i] = (across < kSmallestMarkMm && alone(b)) || IsPunchedHole(b, bits, resolution, 127, true);
+        cleared[i] = IsPunchedHole(blobs[i], bits, resolution, 127, true);
+        if (!cleared[i]) owners.push_back(i), kept.push_back(blobs[i]);
     }
+    const std::vector<uint8_t> small = InSmallMarks(kept, resolution);
+    for (size_t k = 0; k < kept.size(); ++k) cleared[owners[k]] = small[k];
     for (size_t i = 0; i < runs.size(); ++i)
         if (cleared[size_t(Root(parent, int32_t(i)))]) Clear(out, runs[i]);
     return out;

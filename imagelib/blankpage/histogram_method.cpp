@@ -125,6 +125,13 @@ int32_t WhitenAroundMainPeak(BlankPageWork& work)
 
 }  // namespace
 
+Blob PageBoxOfSamples(const BlankPageWork& work, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY)
+{
+    const int32_t s = work.scale;
+    const int32_t x = work.width - 1 - (work.nThumbWidth - 1) * s, y = work.height - 1 - (work.thumbRows - 1) * s;
+    return Blob{x + minX * s - s / 2, y + minY * s - s / 2, x + maxX * s + (s - 1) / 2, y + maxY * s + (s - 1) / 2, 0};
+}
+
 int32_t HistogramBlankTest(const PageLuma& page, int32_t resolution, double user, const NIDATA* pNi)
 {
     Owned<InfoData> points(static_cast<InfoData*>(AllocateMemory(nullptr, sizeof(InfoData) * kInfoListSize,

@@ -1,11 +1,13 @@
 // The marks that count, looked for on the page itself: the darkest and the mean pixel of
 // every cell of about 0.25 mm, so that a stroke between any grid's samples, at any turn,
-// is seen; the paper level around each cell; dark cells grouped into marks and each
-// measured on its pixels.
+// is seen; the paper level around each cell; dark cells joined into marks by the gaps
+// between their dark pixels (JoinedMarks), each measured on its pixels.
 #include "imagelib/blankpage/page_marks.h"
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <utility>
 #include <vector>
 
 #include "imagelib/blankpage/blank_page.h"
@@ -88,14 +90,16 @@ bool FadesFromTheEdges(const PageLuma& page, int32_t resolution, int32_t paper, 
     return soft >= 2;
 }
 
-// The most consecutive numbers among `v`.
-int32_t LongestRun(std::vector<int32_t>& v)
+// The longest stretch the spans [first, second] cover without a break.
+int32_t LongestCover(std::vector<std::pair<int32_t, int32_t>>& spans)
 {
-    std::sort(v.begin(), v.end());
+    std::sort(spans.begin(), spans.end());
     int32_t best = 0;
-    for (size_t i = 0, start = 0; i < v.size(); ++i) {
-        if (i > 0 && v[i] != v[i - 1] + 1) start = i;
-        best = std::max(best, int32_t(i - start + 1));
+    for (size_t i = 0; i < spans.size();) {
+        const int32_t from = spans[i].first;
+        int32_t to = spans[i].second;
+        for (++i; i < spans.size() && spans[i].first <= to + 1; ++i) to = std::max(to, spans[i].second);
+        best = std::max(best, to - from + 1);
     }
     return best;
 }
@@ -105,6 +109,71 @@ int32_t LongestRun(std::vector<int32_t>& v)
 int32_t MmToPixels(double mm, int32_t resolution)
 {
     return std::max(1, int32_t(std::lround(mm * resolution / kMmPerInch)));
+}
+
+int32_t JoinGap(int32_t resolution) { return MmToPixels(1.0, resolution); }
+
+bool JoinedMarks(const Blob& a, const Blob& b, int32_t gap)
+{
+    const int32_t across = std::max(a.x0 - b.x1, b.x0 - a.x1) - 1, along = std::max(a.y0 - b.y1, b.y0 - a.y1) - 1;
+    return std::max(across, along) < gap;
+}
+
+std::vector<uint8_t> InSmallMarks(const std::vector<Blob>& blobs, int32_t resolution)
+{
+    const int32_t gap = JoinGap(resolution);  // also the side of the buckets, in pixels
+    const int32_t smallest = int32_t(std::ceil(kSmallestMarkMm * resolution / kMmPerInch - 1e-9));  // pixels across
+    int32_t right = 0, bottom = 0;
+    for (const Blob& b : blobs) right = std::max(right, b.x1), bottom = std::max(bottom, b.y1);
+    // Each blob listed in the buckets its box reaches, and compared with those listed in the
+    // buckets its box reaches when grown by the gap; the lists one after another.
+    const size_t across = size_t(right / gap + 1), down = size_t(bottom / gap + 1);
+    auto each = [&](const Blob& b, int32_t grow, auto&& f) {
+        for (size_t v = size_t(std::max(0, b.y0 - grow) / gap); v <= size_t(std::min(bottom, b.y1 + grow) / gap); ++v)
+            for (size_t u = size_t(std::max(0, b.x0 - grow) / gap); u <= size_t(std::min(right, b.x1 + grow) / gap); ++u)
+                if (f(v * across + u)) return true;
+        return false;
+    };
+    std::vector<size_t> start(across * down + 1, 0);
+    for (const Blob& b : blobs) each(b, 0, [&](size_t k) { return ++start[k + 1], false; });
+    for (size_t k = 0; k + 1 < start.size(); ++k) start[k + 1] += start[k];
+    std::vector<size_t> listed(start.back()), next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < blobs.size(); ++i) each(blobs[i], 0, [&](size_t k) { return listed[next[k]++] = i, false; });
+    auto wide = [&](const Blob& b) { return std::max(b.x1 - b.x0 + 1, b.y1 - b.y0 + 1) >= smallest; };
+    // Each mark gathered from one of its blobs until it is known large enough: it has grown
+    // so, or met a blob of a mark known to be.
+    enum : uint8_t { kOpen, kLarge, kSmall, kGathered };
+    std::vector<uint8_t> state(blobs.size());
+    for (size_t i = 0; i < blobs.size(); ++i) state[i] = wide(blobs[i]) ? kLarge : kOpen;
+    std::vector<size_t> gathered;
+    for (size_t first = 0; first < blobs.size(); ++first) {
+        if (state[first] != kOpen) continue;
+        gathered.assign(1, first);
+        state[first] = kGathered;
+        Blob all = blobs[first];
+        bool large = false;
+        for (size_t g = 0; g < gathered.size() && !large; ++g) {
+            const Blob& a = blobs[gathered[g]];
+            large = each(a, gap, [&](size_t k) {
+                for (size_t n = start[k]; n < start[k + 1]; ++n) {
+                    const size_t j = listed[n];
+                    if (state[j] == kGathered || state[j] == kSmall || !JoinedMarks(a, blobs[j], gap)) continue;
+                    if (state[j] == kLarge) return true;
+                    state[j] = kGathered;
+                    gathered.push_back(j);
+                    const Blob& b = blobs[j];
+                    all.x0 = std::min(all.x0, b.x0), all.y0 = std::min(all.y0, b.y0);
+                    all.x1 = std::max(all.x1, b.x1), all.y1 = std::max(all.y1, b.y1);
+                    if (wide(all)) return true;
+                }
+                return false;
+            });
+        }
+        for (size_t i : gathered) state[i] = large ? kLarge : kSmall;
+    }
+    std::vector<uint8_t> small(blobs.size());
+    for (size_t i = 0; i < blobs.size(); ++i) small[i] = state[i] == kSmall;
+    return small;
 }
 
 int32_t MarkContrast(double threshold)
@@ -221,63 +290,64 @@ bool HasMarkBeyondMargin(const PageLuma& page, int32_t resolution, int32_t contr
             dark[c] = paper[c] - darkest[c] > contrast && !backing(px, py);
         }
 
-    // Marks less than about a millimetre apart are one mark (a halftone's dots, the dots of a
-    // dotted rule): the dark cells are widened by half a millimetre each way to join them.
-    const int32_t join = std::max(1, MmToPixels(0.5, resolution) / cell);
-    std::vector<uint8_t> joined(dark);
+    // Each dark cell's box of dark pixels, which the marks are joined by (JoinedMarks).
+    std::vector<Blob> box(cells);
     for (int32_t cy = 0; cy < g.h; ++cy)
         for (int32_t cx = 0; cx < g.w; ++cx) {
-            if (!dark[size_t(cy) * g.w + cx]) continue;
-            for (int32_t y = std::max(0, cy - join); y <= std::min(g.h - 1, cy + join); ++y)
-                for (int32_t x = std::max(0, cx - join); x <= std::min(g.w - 1, cx + join); ++x)
-                    joined[size_t(y) * g.w + x] |= 2;
+            const size_t c = size_t(cy) * g.w + cx;
+            if (!dark[c]) continue;
+            const int32_t level = paper[c] - contrast;
+            Blob& d = box[c] = Blob{INT32_MAX, INT32_MAX, -1, -1, 0};
+            for (int32_t y = cy * cell; y < std::min(page.height, (cy + 1) * cell); ++y)
+                for (int32_t x = cx * cell; x < std::min(page.width, (cx + 1) * cell); ++x)
+                    if (page(x, y) < level)
+                        d.x0 = std::min(d.x0, x), d.y0 = std::min(d.y0, y), d.x1 = std::max(d.x1, x), d.y1 = std::max(d.y1, y);
         }
+    const int32_t gap = JoinGap(resolution), reach = (gap - 1) / cell + 1;  // cells a joined one may lie away
     const double mm = kMmPerInch / resolution;
+    std::vector<uint8_t> seen(cells, 0);
     std::vector<int32_t> stack;
     for (size_t start = 0; start < cells; ++start) {
-        if (!dark[start] || !joined[start]) continue;
-        // One dark region: dark cells that touch. Its pixels past the margin that are darker
-        // than the paper around them are the mark; a region that meets an edge of the image
-        // along 2.5 mm or more is the backing beside the sheet (a line that runs into the
-        // edge meets it along its width).
+        if (!dark[start] || seen[start]) continue;
+        // One dark region: dark cells joined. Its pixels past the margin that are darker
+        // than the paper around them are the mark; a region whose pixels within a cell of an
+        // edge of the image run along it for 2.5 mm or more is the backing beside the sheet
+        // (a line that runs into the edge meets it along its width).
         Blob b{x1, y1, x0 - 1, y0 - 1, 0};
-        std::vector<int32_t> sides[4];  // its cells on each edge of the image
+        std::vector<std::pair<int32_t, int32_t>> sides[4];  // its spans along each edge
         int32_t left = g.w, top = g.h, right = -1, bottom = -1;  // its cells
-        joined[start] = 0;
+        seen[start] = 1;
         stack.assign(1, int32_t(start));
         while (!stack.empty()) {
             const int32_t c = stack.back();
             stack.pop_back();
             const int32_t cx = c % g.w, cy = c / g.w;
-            if (dark[size_t(c)]) {  // a widening cell joins marks, holds none
-                if (cy == 0) sides[0].push_back(cx);
-                if (cy == g.h - 1) sides[1].push_back(cx);
-                if (cx == 0) sides[2].push_back(cy);
-                if (cx == g.w - 1) sides[3].push_back(cy);
-                left = std::min(left, cx), right = std::max(right, cx);
-                top = std::min(top, cy), bottom = std::max(bottom, cy);
-                const int32_t level = paper[size_t(c)] - contrast;
-                for (int32_t y = std::max(y0, cy * cell); y < std::min(y1, (cy + 1) * cell); ++y)
-                    for (int32_t x = std::max(x0, cx * cell); x < std::min(x1, (cx + 1) * cell); ++x)
-                        if (page(x, y) < level) {
-                            b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
-                            b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
-                            ++b.ink;
-                        }
-            }
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                for (int32_t dx = -1; dx <= 1; ++dx) {
-                    const int32_t nx = cx + dx, ny = cy + dy;
-                    if (nx < 0 || ny < 0 || nx >= g.w || ny >= g.h) continue;
+            const Blob& d = box[size_t(c)];
+            if (d.y0 < cell) sides[0].push_back({d.x0, d.x1});
+            if (d.y1 >= page.height - cell) sides[1].push_back({d.x0, d.x1});
+            if (d.x0 < cell) sides[2].push_back({d.y0, d.y1});
+            if (d.x1 >= page.width - cell) sides[3].push_back({d.y0, d.y1});
+            left = std::min(left, cx), right = std::max(right, cx);
+            top = std::min(top, cy), bottom = std::max(bottom, cy);
+            const int32_t level = paper[size_t(c)] - contrast;
+            for (int32_t y = std::max(y0, d.y0); y <= std::min(y1 - 1, d.y1); ++y)
+                for (int32_t x = std::max(x0, d.x0); x <= std::min(x1 - 1, d.x1); ++x)
+                    if (page(x, y) < level) {
+                        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+                        b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+                        ++b.ink;
+                    }
+            for (int32_t ny = std::max(0, cy - reach); ny <= std::min(g.h - 1, cy + reach); ++ny)
+                for (int32_t nx = std::max(0, cx - reach); nx <= std::min(g.w - 1, cx + reach); ++nx) {
                     const size_t n = size_t(ny) * g.w + nx;
-                    if (!joined[n]) continue;
-                    joined[n] = 0;
+                    if (!dark[n] || seen[n] || !JoinedMarks(d, box[n], gap)) continue;
+                    seen[n] = 1;
                     stack.push_back(int32_t(n));
                 }
         }
         int32_t along = 0;
-        for (std::vector<int32_t>& side : sides) along = std::max(along, LongestRun(side));
-        if (along * cell * mm >= 2.5 || !b.ink) continue;
+        for (auto& side : sides) along = std::max(along, LongestCover(side));
+        if (along * mm >= 2.5 || !b.ink) continue;
         const bool aroundPage = 5 * (right - left + 1) >= 4 * g.w && 5 * (bottom - top + 1) >= 4 * g.h;
         if (aroundPage && FadesFromTheEdges(page, resolution, paper[start], contrast)) continue;
         // A hole's backing shows less dark than ink: it is told by three quarters the contrast.

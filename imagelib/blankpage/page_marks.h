@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 constexpr double kMmPerInch = 25.4;
 constexpr double kBlankMarginMm = 4.0;
@@ -45,6 +46,17 @@ struct Blob {
     int32_t x0, y0, x1, y1;  // inclusive
     int64_t ink;             // its dark pixels
 };
+
+// Marks less than a millimetre apart are one mark (a halftone's dots, the dots of a dotted
+// rule, a clump of dust): `a` and `b` are, when fewer than JoinGap(resolution) pixels lie
+// between their boxes across or along. Taken on the marks' own pixels, never on a grid laid
+// over the page, so that the same marks join in every turn and mirror.
+int32_t JoinGap(int32_t resolution);
+bool JoinedMarks(const Blob& a, const Blob& b, int32_t gap);
+
+// Which blobs belong to marks (blobs joined, directly or in turn) less than
+// kSmallestMarkMm across.
+std::vector<uint8_t> InSmallMarks(const std::vector<Blob>& blobs, int32_t resolution);
 
 // A round blob 3.5 to 9 mm across whose centre lies within 40 mm of an edge, filled: its
 // middle and the points a quarter of its size around the middle are all darker than the

@@ -47,9 +47,9 @@ extern "C" {
 // the same at every turn and mirror, depth (1, 8, 24 or 32 bits) and resolution:
 // - Marks wholly within 4 mm of an edge of the image do not count (the backing's rim, a sheet
 //   edge's shadow, a punched hole there); a mark counts by its part past those 4 mm.
-// - Nor do marks smaller than 1.5 mm across (specks, dust); marks less than about 1 mm
-//   apart are one mark (a halftone's dots, a dotted rule). Nor does a round hole 3.5 to 9 mm
-//   across, filled with the backing, within 40 mm of an edge (a punched hole).
+// - Nor do marks smaller than 1.5 mm across (specks, dust); marks less than 1 mm apart
+//   are one mark (a halftone's dots, a dotted rule, a clump of dust). Nor does a round hole
+//   3.5 to 9 mm across, filled with the backing, within 40 mm of an edge (a punched hole).
 // - OutImage.RefBlankSize 0 (the histogram method): a mark counts when it is darker than the
 //   paper around it by more than 65 - BlankThreshold / 2 levels of luminance (the threshold
 //   0 to 100, the sensitivity; 60 levels at 10). The scanner's backing beside the sheet does

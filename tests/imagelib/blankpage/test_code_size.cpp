@@ -190,4 +190,32 @@ TEST(BlankPageCodeSize, WidestPageRowsSizedIn64Bits)
     EXPECT_EQ(gAsked, size_t(1) << 28);
 }
 
+// Specks less than a millimetre apart are one mark, counted when together they reach the
+// smallest mark (1.5 mm): a row of 0.17 mm specks 0.34 mm apart, and specks 2 mm apart, in
+// the middle of a 300-dpi page and their transpose (a column).
+TEST(BlankPageCodeSize, SpecksCloserThanAMillimetreAreOneMark)
+{
+    constexpr uint32_t kSide = 600;
+    struct Case {
+        int32_t specks, pitch;  // pixels from one speck to the next
+        int32_t result;
+    } cases[] = {{2, 6, kBlankBlank},    {3, 6, kBlankBlank},     // 0.68 and 1.19 mm together
+                 {4, 6, kBlankNotBlank}, {8, 6, kBlankNotBlank},  // 1.69 and 3.7 mm
+                 {8, 26, kBlankBlank}};                           // 2 mm apart
+    for (const Case& c : cases)
+        for (bool column : {false, true}) {
+            Bytes g(size_t(kSide) * kSide, 230);
+            for (int32_t i = 0; i < c.specks; ++i)
+                for (int32_t a = 0; a < 2; ++a)
+                    for (int32_t b = 0; b < 2; ++b) {
+                        const size_t along = size_t(250 + i * c.pitch + a), across = size_t(300 + b);
+                        g[column ? along * kSide + across : across * kSide + along] = 30;
+                    }
+            // The least reference a page without a mark that counts stays under.
+            NIDATA ni = BlankRecord((kSide + 24) / 8 + 188, kModeGray);
+            EXPECT_EQ(blank_page2(g.data(), kSide, kSide, kSide, 300, 8, 10, 1.0, &ni), c.result)
+                << c.specks << " specks " << c.pitch << " px apart" << (column ? ", a column" : "");
+        }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "g4_test_pages.h"
 #include "imagelib/blankpage/blank_page.h"
 #include "imagelib/blankpage/blank_page_work.h"
+#include "imagelib/helpers/sampling_grid.h"
 #include "imagelib/services/result_codes.h"
 #include "tests/sampling/run_seed.h"
 
@@ -210,6 +211,27 @@ TEST(HistogramMethod, DotsOnWhitePaperStayBlank)
     for (int32_t i = 0; i < 12; ++i) page.fill(150 + i * 73, 300 + i * 97, 153 + i * 73, 303 + i * 97, 40);
     NIDATA ni = PageRecord(200, kModeGray, 255);
     EXPECT_EQ(blank_page2(page.px.data(), page.width, page.width, page.height, 200, 8, 10, 1.0, &ni), kBlankBlank);
+}
+
+// A box of thumbnail samples maps to the page pixels around the pixels the thumbnail took
+// (its grid anchored at the bottom right), whatever the page holds past a whole number of
+// samples: a class's box and a punched hole's middle are looked for where its samples lay.
+TEST(HistogramMethod, SampleBoxesLieWhereTheThumbnailSampled)
+{
+    for (const int32_t scale : {2, 6, 12})
+        for (const int32_t extra : {0, 1, scale - 1}) {
+            BlankPageWork work;
+            work.scale = scale;
+            work.width = 40 * scale + extra, work.height = 30 * scale + (scale - 1 - extra);
+            work.nThumbWidth = work.width / scale, work.thumbRows = work.nThumbHeight = work.height / scale;
+            ForEachBottomRight(uint64_t(work.width), uint64_t(work.height), uint64_t(scale), uint64_t(scale),
+                               [&](uint64_t r, uint64_t c, uint64_t line, uint64_t pixel) {
+                                   const Blob b = PageBoxOfSamples(work, int32_t(c), int32_t(r), int32_t(c), int32_t(r));
+                                   ASSERT_EQ(b.x0 + scale / 2, int32_t(pixel)) << "scale " << scale << ", sample " << c;
+                                   ASSERT_EQ(b.y0 + scale / 2, int32_t(line)) << "scale " << scale << ", row " << r;
+                                   ASSERT_EQ(b.x1 - b.x0 + 1, scale);
+                               });
+        }
 }
 
 TEST(HistogramMethod, TinyThumbnailsAreHandledSafely)

@@ -145,6 +145,31 @@ TEST_P(MarksAtEdges, TextAndItsMirrorAreContent)
         }
 }
 
+// The backing's rim along the left edge, 2.2 mm deep, and a large ring-like glyph
+// (3.4 mm, strokes 0.85 mm) `gap` pixels right of it: more than a millimetre apart, it is
+// a mark of its own, not part of the backing, and its exact mirror too, to the histogram
+// method, which takes the rim for the backing (the code-size method's reference here
+// passes a few bytes of code, which the part of the glyph past the margin comes near).
+TEST_P(MarksAtEdges, GlyphBesideTheBackingsRimIsContent)
+{
+    const Depth& depth = GetParam();
+    for (int32_t gap = 13; gap <= 17; ++gap) {
+        Bytes page = TextPage(-1, false);
+        auto fill = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y) std::fill_n(page.data() + size_t(y) * kSide + x0, x1 - x0, uint8_t(50));
+        };
+        constexpr int32_t kRim = 26, kRing = 40, kRingStroke = 10;
+        fill(0, 0, kRim, kSide);
+        const int32_t x = kRim + gap, y = kSide / 2;
+        fill(x, y, x + kRing, y + kRingStroke), fill(x, y + kRing - kRingStroke, x + kRing, y + kRing);
+        fill(x, y, x + kRingStroke, y + kRing), fill(x + kRing - kRingStroke, y, x + kRing, y + kRing);
+        const int32_t near = Judge(page, depth)[0], far = Judge(Mirror(page, true), depth)[0];
+        EXPECT_TRUE(near == kBlankNotBlank && far == kBlankNotBlank)
+            << "the glyph " << gap << " px from the rim by the left and right edges: " << near << " and " << far
+            << " (0 content, 1 blank)";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, MarksAtEdges, testing::ValuesIn(kDepths),
                          [](const testing::TestParamInfo<Depth>& i) { return std::string(i.param.name); });
 

@@ -170,6 +170,13 @@ Box PieceBounds(const Piece& p)
     return b;
 }
 
+Box MarkBounds(const Mark& m)
+{
+    Box b;
+    for (const Piece& p : m.pieces) b.Add(PieceBounds(p));
+    return b;
+}
+
 // Whether a piece runs along an edge of the page, as the backing beside a sheet does.
 bool AlongAnEdge(const Box& b, double w, double h)
 {
@@ -185,6 +192,19 @@ Truth JudgePiece(const Piece& p, double w, double h, bool likeBacking)
     if (likeBacking) return Truth::kEither;
     if (InnerPart(p, kMarginMm + kMarginBandMm, w, h).Across() >= kMarkMm) return Truth::kContent;
     return Truth::kEither;
+}
+
+// A clump is one mark as wide as its specks together: it counts when it lies wholly past
+// the margin's band and is large enough, not when it lies within the margin or is no
+// wider than 1 mm (the smallest mark less its band and a pixel's growth each side).
+Truth JudgeClump(const Mark& m, double w, double h)
+{
+    const Box b = MarkBounds(m);
+    if (b.Empty() || b.Across() <= 1.0) return Truth::kBlank;
+    const double far = kMarginMm + kMarginBandMm, near = kMarginMm - kMarginBandMm;
+    if (b.x1 <= near || b.y1 <= near || b.x0 >= w - near || b.y0 >= h - near) return Truth::kBlank;
+    const bool inside = b.x0 >= far && b.y0 >= far && b.x1 <= w - far && b.y1 <= h - far;
+    return inside && b.Across() >= kMarkMm ? Truth::kContent : Truth::kEither;
 }
 
 // ---- marks ----
@@ -389,8 +409,44 @@ void Rim(Mark& m, const EdgeFrame& f, PageRandom& r)
     m.kind = text;
 }
 
+// Specks chained less than 0.6 mm apart (joined at any resolution), each beside one placed
+// before it, 0.2 to 4 mm across together.
+void Clump(Mark& m, double w, double h, PageRandom& r)
+{
+    const int n = 2 + r.Below(8);
+    const EdgeFrame f{0, w, h};
+    std::vector<Box> boxes;
+    Box all;
+    double x = r.Uniform(1, w - 1), y = r.Uniform(1, h - 1);
+    for (int i = 0; i < n; ++i) {
+        const double rad = r.Uniform(0.05, kSpeckMm / 2);
+        if (i > 0) {  // beside an earlier speck, overlapping it across
+            const Box& b = boxes[r.Below(int(boxes.size()))];
+            const double gap = r.Uniform(0.05, 0.6), side = r.Uniform(-1, 1);
+            const double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2, half = (b.x1 - b.x0) / 2;
+            switch (r.Below(4)) {
+            case 0: x = b.x1 + gap + rad, y = cy + side * half; break;
+            case 1: x = b.x0 - gap - rad, y = cy + side * half; break;
+            case 2: y = b.y1 + gap + rad, x = cx + side * half; break;
+            default: y = b.y0 - gap - rad, x = cx + side * half; break;
+            }
+        }
+        if (x - rad < 0 || y - rad < 0 || x + rad > w || y + rad > h) continue;
+        Box b;
+        b.Add(x - rad, y - rad), b.Add(x + rad, y + rad);
+        boxes.push_back(b), all.Add(b);
+        m.pieces.push_back({{f.Disc(x, y, rad)}});
+    }
+    m.clump = true;
+    char text[96];
+    std::snprintf(text, sizeof text, "clump of %zu specks %.2f x %.2f mm at %.2f, %.2f mm", m.pieces.size(),
+                  all.x1 - all.x0, all.y1 - all.y0, all.x0, all.y0);
+    m.kind = text;
+}
+
 void Specks(Mark& m, double w, double h, PageRandom& r)
 {
+    if (r.Chance(0.5)) return Clump(m, w, h, r);
     const int n = 1 + r.Below(15);
     const EdgeFrame f{0, w, h};
     for (int i = 0; i < n; ++i) {
@@ -439,6 +495,14 @@ Mark MakeMark(PageRandom& r, double w, double h)
 void KeepSpecksApart(std::vector<Mark>& marks)
 {
     for (Mark& m : marks) {
+        if (m.clump) {  // a clump is kept whole or not at all
+            const Box b = MarkBounds(m);
+            bool clear = true;
+            for (const Mark& other : marks)
+                for (const Piece& q : other.pieces) clear &= &other == &m || !Near(b, PieceBounds(q), 2.0);
+            if (!clear) m.pieces.clear(), m.kind = "clump dropped";
+            continue;
+        }
         if (m.kind.find("specks") == std::string::npos) continue;
         std::vector<Piece> kept;
         for (const Piece& p : m.pieces) {
@@ -523,12 +587,21 @@ Truth Judge(const std::vector<Mark>& marks, double widthMm, double heightMm)
     }
     bool either = false;
     size_t k = 0;
-    for (const Mark& m : marks)
+    for (const Mark& m : marks) {
+        if (m.clump) {
+            bool nearBacking = false;
+            for (size_t i = 0; i < m.pieces.size(); ++i) nearBacking |= backing[k++];
+            const Truth t = nearBacking ? Truth::kEither : JudgeClump(m, widthMm, heightMm);
+            if (t == Truth::kContent) return t;
+            either |= t == Truth::kEither;
+            continue;
+        }
         for (const Piece& p : m.pieces) {
             const Truth t = JudgePiece(p, widthMm, heightMm, backing[k++]);
             if (t == Truth::kContent) return t;
             either |= t == Truth::kEither;
         }
+    }
     return either ? Truth::kEither : Truth::kBlank;
 }
 

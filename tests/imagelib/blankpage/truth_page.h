@@ -1,6 +1,7 @@
 // Pages with known marks for the blank-page detection: a seed gives a page size, a
 // resolution, paper and a few marks (a line of small or large glyphs, a page number, a
-// rule, a frame, a punch hole's shadow, a sheet edge's shadow, the backing's rim, specks)
+// rule, a frame, a punch hole's shadow, a sheet edge's shadow, the backing's rim, specks
+// far apart or clumped)
 // at any distance from any edge, drawn in millimetres and rendered hard-edged so that its
 // 1-bit form holds every mark. The verdict comes from the geometry alone, never from the
 // image: content when a mark reaches past the margin and is large enough there, blank
@@ -48,6 +49,7 @@ struct Mark {
     std::vector<Piece> pieces;
     Rgb ink;
     bool backing = false;  // the backing's rim beside the sheet
+    bool clump = false;    // specks less than a millimetre apart: one mark, as wide as they are together
 };
 
 enum class Truth { kBlank, kContent, kEither };
