@@ -1,7 +1,8 @@
 // Runs any number of blank-page truth cases (truth_case.h) and prints each failing case
 // with its seed; PELVOX_BLANK_CASE=SEED veltro_blank_truth_tests runs one again.
-//   blank_truth_sweep [--seed N] [--cases N] [--jobs N] [--quiet]
-// Without --seed the sample's seed is drawn and printed. Exits 1 when a case failed.
+//   blank_truth_sweep [--seed N] [--cases N] [--first K] [--jobs N] [--quiet]
+// Without --seed the sample's seed is drawn and printed; --first K starts at case K (a run
+// split or taken up again gives the cases the whole run would). Exits 1 when a case failed.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,11 +17,11 @@
 
 namespace {
 
-// Cases index, index + jobs, ... of the sample; returns the failed count.
-int RunShare(uint64_t seed, uint64_t cases, int jobs, int share, bool quiet)
+// Cases first + share, first + share + jobs, ... of the sample; returns the failed count.
+int RunShare(uint64_t seed, uint64_t first, uint64_t cases, int jobs, int share, bool quiet)
 {
     int failed = 0;
-    for (uint64_t i = uint64_t(share); i < cases; i += uint64_t(jobs)) {
+    for (uint64_t i = first + uint64_t(share); i < cases; i += uint64_t(jobs)) {
         const uint64_t caseSeed = blank_truth::CaseSeed(seed, i);
         const blank_truth::CaseResult r = blank_truth::RunCase(caseSeed);
         if (r.failures.empty()) continue;
@@ -37,7 +38,7 @@ int RunShare(uint64_t seed, uint64_t cases, int jobs, int share, bool quiet)
 
 int main(int argc, char** argv)
 {
-    uint64_t seed = std::random_device{}(), cases = 1000;
+    uint64_t seed = std::random_device{}(), cases = 1000, first = 0;
     int jobs = 1;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
@@ -46,31 +47,34 @@ int main(int argc, char** argv)
             seed = std::strtoull(argv[++i], nullptr, 10);
         else if (!std::strcmp(argv[i], "--cases") && more)
             cases = std::strtoull(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--first") && more)
+            first = std::strtoull(argv[++i], nullptr, 10);
         else if (!std::strcmp(argv[i], "--jobs") && more)
             jobs = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--quiet"))
             quiet = true;
         else {
-            std::fprintf(stderr, "usage: %s [--seed N] [--cases N] [--jobs N] [--quiet]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seed N] [--cases N] [--first K] [--jobs N] [--quiet]\n", argv[0]);
             return 2;
         }
     }
-    std::printf("blank-page truth sweep: --seed %llu --cases %llu\n", (unsigned long long)seed,
-                (unsigned long long)cases);
+    std::printf("blank-page truth sweep: --seed %llu --cases %llu --first %llu\n", (unsigned long long)seed,
+                (unsigned long long)cases, (unsigned long long)first);
     std::fflush(stdout);
     std::vector<pid_t> children;
     for (int share = 1; share < jobs; ++share) {
         const pid_t pid = fork();
-        if (pid == 0) std::_Exit(RunShare(seed, cases, jobs, share, quiet) ? 1 : 0);
+        if (pid == 0) std::_Exit(RunShare(seed, first, cases, jobs, share, quiet) ? 1 : 0);
         children.push_back(pid);
     }
-    bool failed = RunShare(seed, cases, jobs, 0, quiet) > 0;
+    bool failed = RunShare(seed, first, cases, jobs, 0, quiet) > 0;
     for (pid_t pid : children) {
         int status = 0;
         waitpid(pid, &status, 0);
         failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
     }
-    std::printf("%llu cases from seed %llu: %s\n", (unsigned long long)cases, (unsigned long long)seed,
+    std::printf("cases %llu to %llu of seed %llu: %s\n", (unsigned long long)first, (unsigned long long)cases - 1,
+                (unsigned long long)seed,
                 failed ? "some failed (FAIL lines above)" : "none failed");
     return failed ? 1 : 0;
 }
