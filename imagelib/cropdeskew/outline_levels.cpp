@@ -234,6 +234,7 @@ int OutlineLevels::measure()
     const int32_t near = near_ = std::max(4, int32_t(3 * backingNoise + 2.5));
     const int32_t dark = std::max(8, int32_t(3 * paperNoise + 4.5));
     const int32_t paperBand = std::max(4, int32_t(2 * paperNoise + 2.5));
+    const int32_t settle = std::max(1, int32_t(backingNoise + 0.5));
     for (int32_t x = 0; x < W; ++x) {
         const double g = gain.p[x];
         auto at = [&](double v) { return int32_t(std::lround(v * g)); };
@@ -251,7 +252,11 @@ int OutlineLevels::measure()
             c.bright = true, c.apart = false;
             continue;
         }
-        const int32_t b = local.p[x] >= 0 ? local.p[x] : at(backing_);
+        // Off stripes, a column whose rim lies within a four-pixel mean's noise of the
+        // most common backing shows that backing: the rim's jitter moved each column's
+        // bands a level or two, a page's apart from its transpose's (other rim pixels).
+        int32_t b = local.p[x] >= 0 ? local.p[x] : at(backing_);
+        if (!r_.stripedBacking && std::abs(b - at(backing_)) <= settle) b = at(backing_);
         c.backing = b;
         c.paperLow = at(paper_ - paperBand), c.paperHigh = at(paper_ + paperBand);
         c.bright = b > p - at(unlike);
