@@ -29,6 +29,7 @@ public:
     // A rear cropped from its front: the front's box mirrored, or the side's own scaled.
     int referFront(bool sheet, int32_t margin, int32_t srcWidth, int32_t srcLines, int32_t* requestHeight)
     {
+        c_.nBorderLineSet = 0;
         if (sheet) {
             // The front's box already holds the margin.
             const CroppingInfo& f = info_.CsFrontCroppingInfo;
@@ -56,6 +57,7 @@ public:
     int own(int erodeMode, const int32_t* doCut, int32_t margin, int32_t srcWidth, int32_t srcLines,
             int32_t* requestHeight)
     {
+        c_.nBorderLineSet = 0;
         int result = kCdcOk;
         bool checked = true;
         if (erodeMode == 3 || erodeMode == 4) {
@@ -96,7 +98,7 @@ public:
             // A rear whose box the engine mirrored from its front's, read as its own: the
             // front's mirrored on the source, or the engine's mirror as it stands.
             if (info_.CsPlaced.mirroredFront && !sheet_) mirrorOnSource(srcWidth);
-            else onto(placed);
+            else onto(placed), keepLines(placed);
             cdcFindBottomCorner(&info_, requestHeight, srcWidth, srcLines, k_.a);
         }
         return result;
@@ -205,6 +207,17 @@ private:
         c_.nBorderPos_L_X = srcWidth - b.nBorderPos_R_X + dx, c_.nBorderPos_L_Y = b.nBorderPos_R_Y + dy;
         c_.nBorderPos_R_X = srcWidth - b.nBorderPos_L_X + dx, c_.nBorderPos_R_Y = b.nBorderPos_L_Y + dy;
         c_.nBorderPos_B_X = srcWidth - b.nBorderPos_B_X + dx, c_.nBorderPos_B_Y = b.nBorderPos_B_Y + dy;
+        // The front's lines mirrored and moved alike, when the angles are mirrors.
+        c_.nBorderLineSet = 0;
+        if (std::fabs(k_.a + front.angle) > 1e-9) return true;
+        const int from[4] = {0, 2, 1, 3};
+        const double by[4] = {u + srcWidth * f.s, p + srcWidth * f.c, p + srcWidth * f.c, u + srcWidth * f.s};
+        const double sign[4] = {1, -1, -1, 1};
+        for (int k = 0; k < 4; ++k) {
+            if (!(b.nBorderLineSet & (1 << from[k]))) continue;
+            c_.dBorderLine[k] = sign[k] * b.dBorderLine[from[k]] + by[k];
+            c_.nBorderLineSet |= 1 << k;
+        }
         return true;
     }
 
@@ -238,6 +251,15 @@ private:
         if (p.borders & kBorderLeft) c_.nBorderPos_L_X += cdcStepOnto(now.left, p.line[1], k_.c, 1);
         if (p.borders & kBorderRight) c_.nBorderPos_R_X += cdcStepOnto(now.right, p.line[2], k_.c, -1);
         if (p.borders & kBorderBottom) c_.nBorderPos_B_Y += cdcStepOnto(now.bottom, p.line[3], k_.c, -1);
+    }
+
+    // The borders' lines with the fractions their points cannot hold, for the output laid
+    // out about the sheet's centre, when all four edges were placed on the source.
+    void keepLines(const PlacedEdges& p)
+    {
+        if (sheet_ || p.borders != (kBorderTop | kBorderLeft | kBorderRight | kBorderBottom)) return;
+        for (int k = 0; k < 4; ++k) c_.dBorderLine[k] = p.line[k];
+        c_.nBorderLineSet = p.borders;
     }
 
     // Rounded to the nearest source pixel on both sides of 0: a merge's margin takes the

@@ -99,9 +99,9 @@ private:
     // borders' lines with their fractions: the pixels of a page and of its mirror or
     // transpose are sampled at mirrored or transposed positions. An upright one keeps
     // the pixels its rounded borders give (a copy of the source's); so do borders the
-    // detection did not place on the source (the carrier-sheet engine's, on its sample
-    // steps and trimmed at the top and bottom only: a centre of theirs would move the
-    // samples of a transposed page by its other trims).
+    // detection did not place on the source (the carrier-sheet engine's unless it placed
+    // all four: a side past the image or on a sample step would move the centre of a
+    // transposed page).
     void sheetFrame()
     {
         const CroppingInfo& c = info_.CroppingInfo;
