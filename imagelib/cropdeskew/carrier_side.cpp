@@ -20,6 +20,7 @@
 #include "imagelib/cropdeskew/detection_step.h"
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/model_settings.h"
+#include "imagelib/cropdeskew/output_geometry.h"
 #include "imagelib/cropdeskew/output_step.h"
 #include "imagelib/cropdeskew/scan_info.h"
 
@@ -341,8 +342,24 @@ int32_t CarrierSideCall::outputSize()
     if (m < 0) m = 0;
     int32_t w = 0, h = 0;
     CDC_LOG(kCdcLogInner, "[%s:%d] %s cdcGetCSOutputImageSize\n");
-    const int32_t rc = cdcGetCSOutputImageSize(s().nIsMergeMode, int32_t(width_), int32_t(height_), cropWithinImage_,
-                                               s().nOrientationAngle, &w, &h);
+    auto size = [&] {
+        return cdcGetCSOutputImageSize(s().nIsMergeMode, int32_t(width_), int32_t(height_), cropWithinImage_,
+                                       s().nOrientationAngle, &w, &h);
+    };
+    int32_t rc = size();
+    // A merge's margin is no part of the side: a box too small without it (nor the
+    // document's margin) fails as the side's own crop does (the whole image), and the
+    // slot then has no margin to take off.
+    const int32_t mx = int32_t(xRes_ * mergeMargin_) + (m > 0 ? int32_t(xRes_ * m + 0.5) : 0);
+    const int32_t my = int32_t(yRes_ * mergeMargin_) + (m > 0 ? int32_t(yRes_ * m + 0.5) : 0);
+    if (rc >= 1 && merge() && mergeMargin_ > 0 &&
+        !cdcPlausibleDocumentSize(w - 2 * mx, h - 2 * my, int32_t(xRes_), int32_t(yRes_))) {
+        CDC_LOG(kCdcLogError, "[%s:%d] %s Warning!! Too small document.\n");
+        CDCInfo& selected = cdcSelectedRecordSet().info;
+        cdcHalf(sideOf(), selected.IsDocFailedA, selected.IsDocFailedB) = 1;
+        mergeMargin_ = 0;
+        rc = size();
+    }
     cdcSetCSTerminateState(isRear_);
     terminated_ = true;
     cdcHalf(sideOf(), info().dAngleLastA, info().dAngleLastB) = keptAngle_;
