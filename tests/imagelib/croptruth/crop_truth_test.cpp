@@ -307,6 +307,15 @@ TEST_F(CropTruthMergedSides, AreTheSidesOwnCropsJoined)
 // height, one above the other, whose top and bottom the engine finds in its content.
 TEST_F(CropTruthMergedSides, ASideTooSmallToCropJoinsWhole) { ExpectSidesJoined(DrawCase(752892096020489)); }
 
+// Drawn cases whose merged side came out a pixel wider or narrower than its own crop:
+// the margin, grown on the box's border points along a sheet the engine finds turned by
+// a hair, was rounded there to a pixel more or less than the slot takes off.
+TEST_F(CropTruthMergedSides, MarginsComeOffWhole)
+{
+    for (uint64_t seed : {80591836938244ull, 553626365853701ull, 131345235836933ull})
+        ExpectSidesJoined(DrawCase(seed));
+}
+
 // A sheet touching the image's top with a dark rule a few rows inside it, and a band a
 // little inside a side edge: the strip of paper between the backing and the band was
 // taken for a streak on the 100-dpi sample and filled from the backing beside it, and
