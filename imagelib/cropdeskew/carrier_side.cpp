@@ -20,6 +20,7 @@
 #include "imagelib/cropdeskew/detection_step.h"
 #include "imagelib/cropdeskew/engine_state.h"
 #include "imagelib/cropdeskew/model_settings.h"
+#include "imagelib/cropdeskew/output_geometry.h"
 #include "imagelib/cropdeskew/output_step.h"
 #include "imagelib/cropdeskew/scan_info.h"
 
@@ -329,8 +330,10 @@ void CarrierSideCall::finalBox()
                             sideReq_->lShadow_Bottom == 0};
     int32_t requestHeight = 0;
     CDC_LOG(kCdcLogInner, "[%s:%d] %s cdcsSetCSParameters\n");
+    // A plain sheet's margin goes on its output box whole (outputSize); a carrier sheet's
+    // box takes it here, and reads the source under it.
     cdcsSetCSParameters(isRear_, stored().IsCarrierSheet, stored().IsCSInvert, s().nIsMergeMode, erodeMode_, cut,
-                        mergeMargin_, int(width_), int(height_), &requestHeight);
+                        stored().IsCarrierSheet ? mergeMargin_ : 0.0, int(width_), int(height_), &requestHeight);
     o_.requestLines = requestHeight;
 }
 
@@ -341,8 +344,34 @@ int32_t CarrierSideCall::outputSize()
     if (m < 0) m = 0;
     int32_t w = 0, h = 0;
     CDC_LOG(kCdcLogInner, "[%s:%d] %s cdcGetCSOutputImageSize\n");
-    const int32_t rc = cdcGetCSOutputImageSize(s().nIsMergeMode, int32_t(width_), int32_t(height_), cropWithinImage_,
-                                               s().nOrientationAngle, &w, &h);
+    auto size = [&] {
+        return cdcGetCSOutputImageSize(s().nIsMergeMode, int32_t(width_), int32_t(height_), cropWithinImage_,
+                                       s().nOrientationAngle, &w, &h);
+    };
+    int32_t rc = size();
+    // A merge's margin is no part of the side: a carrier sheet's box too small without it
+    // (nor the document's margin) fails as the side's own crop does (the whole image),
+    // and the slot then has no margin to take off.
+    const int32_t mx = int32_t(xRes_ * mergeMargin_) + (m > 0 ? int32_t(xRes_ * m + 0.5) : 0);
+    const int32_t my = int32_t(yRes_ * mergeMargin_) + (m > 0 ? int32_t(yRes_ * m + 0.5) : 0);
+    if (rc >= 1 && merge() && mergeMargin_ > 0 && stored().IsCarrierSheet &&
+        !cdcPlausibleDocumentSize(w - 2 * mx, h - 2 * my, int32_t(xRes_), int32_t(yRes_))) {
+        CDC_LOG(kCdcLogError, "[%s:%d] %s Warning!! Too small document.\n");
+        CDCInfo& selected = cdcSelectedRecordSet().info;
+        cdcHalf(sideOf(), selected.IsDocFailedA, selected.IsDocFailedB) = 1;
+        mergeMargin_ = 0;
+        rc = size();
+    }
+    // A plain sheet's merge margin in whole pixels around its box, as the slot takes it
+    // off: grown on the box's border points along a turned sheet's sides, the box came out
+    // a pixel larger or smaller than the side's own crop with the margin.
+    if (rc >= 1 && merge() && mergeMargin_ > 0 && !stored().IsCarrierSheet) {
+        const int32_t ax = int32_t(xRes_ * mergeMargin_), ay = int32_t(yRes_ * mergeMargin_);
+        CDCOut& out = cdcSelectedRecordSet().out;
+        out.CropPosX_Beg -= ax, out.CropPosX_End += ax, out.CropPosY_Beg -= ay, out.CropPosY_End += ay;
+        out.OutWidth += 2 * ax, out.OutHeight += 2 * ay;
+        w += 2 * ax, h += 2 * ay;
+    }
     cdcSetCSTerminateState(isRear_);
     terminated_ = true;
     cdcHalf(sideOf(), info().dAngleLastA, info().dAngleLastB) = keptAngle_;

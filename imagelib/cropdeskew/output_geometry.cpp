@@ -56,8 +56,7 @@ private:
     // The orientation's limits are not exchanged: a document is at least 0.8 inch each way.
     bool plausible(int32_t w, int32_t h) const
     {
-        const int32_t minW = int32_t(0.8f * float(in_.XResolution)), minH = int32_t(0.8f * float(in_.YResolution));
-        return w >= minW && h >= minH && w <= 65535 && h <= 65535;
+        return cdcPlausibleDocumentSize(w, h, in_.XResolution, in_.YResolution);
     }
     void setSize(int32_t w, int32_t h)
     {
@@ -234,6 +233,12 @@ private:
 };
 
 }  // namespace
+
+bool cdcPlausibleDocumentSize(int32_t width, int32_t height, int32_t xResolution, int32_t yResolution)
+{
+    const int32_t minW = int32_t(0.8f * float(xResolution)), minH = int32_t(0.8f * float(yResolution));
+    return width >= minW && height >= minH && width <= 65535 && height <= 65535;
+}
 
 int cdcGetOutputImageSize(int32_t isRearSide, const CDCIn* in, CDCInfo* info, CDCDocInfo* doc, CDCOut* out,
                           int32_t orientationAngle, int32_t width, int32_t height, int32_t* outWidth,

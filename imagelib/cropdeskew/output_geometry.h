@@ -18,6 +18,9 @@
 
 constexpr int kCdcNoEdge = 102;
 
+// A document is at least 0.8 inch each way and at most 65535 pixels (its upright size).
+bool cdcPlausibleDocumentSize(int32_t width, int32_t height, int32_t xResolution, int32_t yResolution);
+
 int cdcGetOutputImageSize(int32_t isRearSide, const CDCIn* in, CDCInfo* info, CDCDocInfo* doc, CDCOut* out,
                           int32_t orientationAngle, int32_t width, int32_t height, int32_t* outWidth,
                           int32_t* outHeight);

@@ -268,17 +268,11 @@ TEST_F(CropTruthSwitchedBacking, KeepsTheContentThePlainCropKeeps)
 // and as wide across it as the wider. Each side is cropped with a margin the slot then
 // takes off; the margin ran past the image's top and left, was rounded there towards
 // zero, and the side lost its first row and column.
-class CropTruthMergedSides : public LibraryStateTest {};
-
-TEST_F(CropTruthMergedSides, AreTheSidesOwnCropsJoined)
-{
-    uint64_t seed = SampleSeed();
-    SCOPED_TRACE("PELVOX_CROP_TRUTH_SEED=" + std::to_string(seed) + " runs this sample again");
-    for (int drawn = 0; drawn < 4; ++drawn) {
-        seed = SeedOf(true, seed + 1);
-        CaseSpec s = DrawCase(seed);
-        // Side by side for an even seed, one above the other for an odd one.
-        s.seed = (seed & ~uint64_t(1)) | uint64_t(drawn & 1);
+class CropTruthMergedSides : public LibraryStateTest {
+protected:
+    // Side by side for an even seed, one above the other for an odd one.
+    void ExpectSidesJoined(const CaseSpec& s)
+    {
         const CasePages pages(s);
         const RoadOutcome crops = RunRoad(Road::kDeskewCrop, Engine::kCarrier, pages, folder.path());
         const RoadOutcome merge = RunRoad(Road::kMerge2Side, Engine::kCarrier, pages, folder.path());
@@ -293,6 +287,33 @@ TEST_F(CropTruthMergedSides, AreTheSidesOwnCropsJoined)
         EXPECT_EQ(across, vertical ? std::max(front.width, rear.width) : std::max(front.height, rear.height))
             << merge.sides.at(0).first << " " << merged.width << "x" << merged.height << "\n  case: " << Describe(s);
     }
+};
+
+TEST_F(CropTruthMergedSides, AreTheSidesOwnCropsJoined)
+{
+    uint64_t seed = SampleSeed();
+    SCOPED_TRACE("PELVOX_CROP_TRUTH_SEED=" + std::to_string(seed) + " runs this sample again");
+    for (int drawn = 0; drawn < 4; ++drawn) {
+        seed = SeedOf(true, seed + 1);
+        CaseSpec s = DrawCase(seed);
+        s.seed = (seed & ~uint64_t(1)) | uint64_t(drawn & 1);
+        ExpectSidesJoined(s);
+    }
+}
+
+// A side whose box comes out under 0.8 inch is no document: its own crop is its whole
+// image, and so is its part of the merge. The merge's margin made the box large enough
+// to pass, and the merge cut the side short. The case: a sheet filling the image's
+// height, one above the other, whose top and bottom the engine finds in its content.
+TEST_F(CropTruthMergedSides, ASideTooSmallToCropJoinsWhole) { ExpectSidesJoined(DrawCase(752892096020489)); }
+
+// Drawn cases whose merged side came out a pixel wider or narrower than its own crop:
+// the margin, grown on the box's border points along a sheet the engine finds turned by
+// a hair, was rounded there to a pixel more or less than the slot takes off.
+TEST_F(CropTruthMergedSides, MarginsComeOffWhole)
+{
+    for (uint64_t seed : {80591836938244ull, 553626365853701ull, 131345235836933ull})
+        ExpectSidesJoined(DrawCase(seed));
 }
 
 // A sheet touching the image's top with a dark rule a few rows inside it, and a band a
