@@ -9,7 +9,7 @@
 // Each fault kind is placed in each job shape at every match until it no longer fires
 // where the job is small or PELVOX_EXCHANGE_FAULT_SWEEP=full; elsewhere at a few matches
 // spread over its matches, starting at a random offset for the shape and the kind that
-// differs from run to run (tests/sampling/run_seed.h).
+// is new each time the program starts (tests/sampling/run_seed.h).
 // It is also placed where a job turns, and must fire there: the background read (where the
 // job has one: the scanner's JPEG comes without), and the last sheet's pick, first image
 // read and release (where the kind acts on such a command), and in a sampled job at its

@@ -2,7 +2,7 @@
 // with its seed; PELVOX_BLANK_CASE=SEED veltro_blank_truth_tests runs one again.
 //   blank_truth_sweep [--seed N] [--cases N] [--first K] [--jobs N] [--quiet]
 // Without --seed the sample's seed is drawn and printed; --first K starts at case K (a run
-// split or taken up again gives the cases the whole run would). Exits 1 when a case failed.
+// shared out or resumed gives the cases the whole run would). Exits 1 when a case failed.
 #include <sys/wait.h>
 #include <unistd.h>
 
