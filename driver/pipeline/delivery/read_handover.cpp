@@ -52,6 +52,18 @@ bool RearHasHeaders(const CScannerManagerScannerItem* pItem)
     return pItem->blEOFStyle || pItem->blEOFStyleRear;
 }
 
+// The status of a read cut off inside a packet: the failure that ended the job, or the
+// job's own end (its read pipes close before it joins the threads).
+void FailCutRead(CScannerManagerScannerItem* pItem)
+{
+    int32_t lStatus = pItem->pReadPipeFront ? pItem->pReadPipeFront->FailureStatus() : 0;
+    if (lStatus == 0 && pItem->pReadPipeRear) lStatus = pItem->pReadPipeRear->FailureStatus();
+    DbgPrintf(1, "ReadScanInternal : the pipe ended inside a packet (status %d)", static_cast<int>(lStatus));
+    pItem->lStatusCode = lStatus != 0 ? lStatus : -MOKU_READ_ABORT;
+    pItem->dwReadSkipSize = 0;
+    pItem->dwReadFillerSize = 0;
+}
+
 // The packet just read becomes the current one: its image data are pending, and the
 // filler a transfer that ended a side may carry behind them is dropped after them.
 void TakePacket(CScannerManagerScannerItem* pItem, const CExtPipe_PacketHeader& header)
@@ -140,15 +152,12 @@ int ReadPageHeader(CScannerManagerScannerItem* pItem, bool blRear)
         pItem->lStatusCode = header.lStatusLong;
         return 0;
     }
-    if (header.dwType == PIPE_PACKET_PAGE_INFO) {
-        ReadPageInformation(pItem, pItem->pReadPipeFront);
+    if (header.dwType == PIPE_PACKET_PAGE_INFO || header.dwType == PIPE_PACKET_MICR) {
+        const bool blRead = header.dwType == PIPE_PACKET_PAGE_INFO ? ReadPageInformation(pItem, pItem->pReadPipeFront)
+                                                                   : ReadMICRData(pItem, pItem->pReadPipeFront);
         pItem->dwReadSkipSize = 0;
-        return 1;
-    }
-    if (header.dwType == PIPE_PACKET_MICR) {
-        ReadMICRData(pItem, pItem->pReadPipeFront);
-        pItem->dwReadSkipSize = 0;
-        return 1;
+        if (!blRead) FailCutRead(pItem);
+        return blRead ? 1 : 0;
     }
     pItem->dwReadCurPacketType = header.dwType;
     TakePacket(pItem, header);
@@ -230,25 +239,22 @@ int ReadRearPage(CScannerManagerScannerItem* pItem)
     return ReadPageHeader(pItem, true);
 }
 
-// Moves n page bytes from the current pipe(s) into the request at an offset.
-void CopyPending(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam, DWORD dwOffset, DWORD n)
+// Moves n page bytes from the current pipe(s) into the request at an offset. False when
+// a pipe ended before them (a failed or cancelled job): nothing of them is page data.
+bool CopyPending(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam, DWORD dwOffset, DWORD n)
 {
     BYTE* pFront = pParam->pBuffer ? pParam->pBuffer + dwOffset : nullptr;
     BYTE* pRear = pParam->pBufferRear ? pParam->pBufferRear + dwOffset : nullptr;
     CExtPipe* pFrontPipe = pItem->pReadPipeFront;
     CExtPipe* pRearPipe = pItem->pReadPipeRear;
-    if (!pItem->blDuplexInterleave || !pRearPipe) {
-        pFrontPipe->Read(n, pFront);
-        return;
-    }
+    if (!pItem->blDuplexInterleave || !pRearPipe) return pFrontPipe->Read(n, pFront) != 0;
     if (pItem->blSkipFrontPipe) {
         // Only the rear side is wanted: it takes the front buffer when no rear one is given.
-        pFrontPipe->Read(n, nullptr);
-        pRearPipe->Read(n, pRear ? pRear : pFront);
-        return;
+        const bool blFront = pFrontPipe->Read(n, nullptr) != 0;
+        return pRearPipe->Read(n, pRear ? pRear : pFront) != 0 && blFront;
     }
-    pRearPipe->Read(n, pRear);
-    pFrontPipe->Read(n, pFront);
+    const bool blRear = pRearPipe->Read(n, pRear) != 0;
+    return pFrontPipe->Read(n, pFront) != 0 && blRear;
 }
 
 // The whole lines of the n pending bytes that lie in one block of a single read pipe,
@@ -321,10 +327,15 @@ void TracePacketHeader(const char* pszSide, const CExtPipe_PacketHeader& header)
     DbgPrintf(1, "%s Get Packet blJobFinished=%d ", pszSide, header.blJobFinished);
 }
 
-void ReadMICRData(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
+bool ReadMICRData(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
 {
-    pPipe->Read(kMICRRecordSize, pItem->bMICRRecord);
-    pPipe->Read(kMICRCharactersSize, pItem->bMICRCharacters);
+    if (!pPipe->Read(kMICRRecordSize, pItem->bMICRRecord) ||
+        !pPipe->Read(kMICRCharactersSize, pItem->bMICRCharacters)) {
+        // Cut off: no record rather than part of one.
+        std::memset(pItem->bMICRRecord, 0, kMICRRecordSize);
+        std::memset(pItem->bMICRCharacters, 0, kMICRCharactersSize);
+        return false;
+    }
     long long llRecord;
     int32_t lFont;
     std::memcpy(&llRecord, pItem->bMICRRecord, sizeof llRecord);
@@ -332,7 +343,7 @@ void ReadMICRData(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
     DbgPrintf(1, "AP get micr data ");
     DbgPrintf(1, "RecordNo=%d", static_cast<int>(llRecord));
     DbgPrintf(1, "FontType=%d", static_cast<int>(lFont));
-    if (gdwDebugLevel == 0) return;
+    if (gdwDebugLevel == 0) return true;
     DbgPrintf(1, "Dump micr data");
     for (DWORD row = 0; row < kMICRCharactersSize / 16; ++row) {
         char szLine[16 * 3 + 16 + 1];
@@ -343,12 +354,13 @@ void ReadMICRData(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
         *p = '\0';
         DbgPrintf(1, "%s", szLine);
     }
+    return true;
 }
 
-void ReadPageInformation(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
+bool ReadPageInformation(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
 {
     BYTE bPayload[kPageInfoSize];
-    pPipe->Read(kPageInfoSize, bPayload);
+    if (!pPipe->Read(kPageInfoSize, bPayload)) return false;
     const PageInformation info = DecodePageInformation(bPayload);
     pItem->dwImageWidth = info.dwWidth;
     pItem->dwImageHeight = info.dwHeight;
@@ -358,6 +370,7 @@ void ReadPageInformation(CScannerManagerScannerItem* pItem, CExtPipe* pPipe)
     pItem->dwImageScanMode = info.dwScanMode;
     std::memcpy(pItem->bDQT_Y, info.bTables, sizeof pItem->bDQT_Y);
     std::memcpy(pItem->bDQT_C, info.bTables + sizeof pItem->bDQT_Y, sizeof pItem->bDQT_C);
+    return true;
 }
 
 int GetImageToBufferPageScan(CScannerManagerScannerItem* pItem)
@@ -410,14 +423,20 @@ int GetImageToBufferContinuousScan(CScannerManagerScannerItem* pItem)
             switch (pItem->dwReadStage) {
             case 0:
                 if (header.dwType == PIPE_PACKET_PAGE_INFO) {
-                    ReadPageInformation(pItem, pItem->pReadPipeFront);
+                    if (!ReadPageInformation(pItem, pItem->pReadPipeFront)) {
+                        FailCutRead(pItem);
+                        nResult = 0;
+                    }
                     pItem->dwReadSkipSize = 0;
                 } else if (header.dwType == PIPE_PACKET_EOS || header.dwType == PIPE_PACKET_EOP) {
                     pItem->dwReadStage = 1;
                     pItem->bReadADFStatus = header.bADFStatus;
                     pItem->pReadPipeFront->DecreasePageCount();
                 } else if (header.dwType == PIPE_PACKET_MICR) {
-                    ReadMICRData(pItem, pItem->pReadPipeFront);
+                    if (!ReadMICRData(pItem, pItem->pReadPipeFront)) {
+                        FailCutRead(pItem);
+                        nResult = 0;
+                    }
                     pItem->dwReadSkipSize = 0;
                 } else if (header.dwType != PIPE_PACKET_IMAGE) {
                     DbgPrintf(1, "  [Error] Continous image to %d Packet Type", static_cast<int>(header.dwType));
@@ -530,7 +549,11 @@ int ReadScanInternal(CScannerManagerScannerItem* pItem, READSCAN_PARAM* pParam)
         } else if (pItem->dwReadSkipSize != 0) {
             const DWORD n = std::min(pItem->dwReadSkipSize, dwSize - dwPlaced);
             DbgPrintf(1, "ReadScanInternal : Copy from pipe to AP buffer size = %d", static_cast<int>(n));
-            CopyPending(pItem, pParam, dwPlaced, n);
+            if (!CopyPending(pItem, pParam, dwPlaced, n)) {
+                FailCutRead(pItem);
+                nResult = 0;
+                break;
+            }
             pItem->dwReadSkipSize -= n;
             dwPlaced += n;
             pParam->dwEffectiveSize += n;

@@ -61,7 +61,9 @@ void ReadScanWithdrawBuffer(CScannerManagerScannerItem* pItem);
 
 // Shared with the page end, which meets the same packets.
 void TracePacketHeader(const char* pszSide, const CExtPipe_PacketHeader& header);
-// The 24-byte MICR record and 80 characters of a type-7 packet, into the job context.
-void ReadMICRData(CScannerManagerScannerItem* pItem, CExtPipe* pPipe);
-// The 150-byte page information of a type-6 packet, into the job context.
-void ReadPageInformation(CScannerManagerScannerItem* pItem, CExtPipe* pPipe);
+// The 24-byte MICR record and 80 characters of a type-7 packet, into the job context;
+// false (the record cleared) when the pipe ends before them.
+bool ReadMICRData(CScannerManagerScannerItem* pItem, CExtPipe* pPipe);
+// The 150-byte page information of a type-6 packet, into the job context; false (the
+// context untouched) when the pipe ends before it.
+bool ReadPageInformation(CScannerManagerScannerItem* pItem, CExtPipe* pPipe);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "driver/api/job_context.h"
@@ -180,6 +181,7 @@ protected:
             if (llCode) d.status.push_back(llCode);
         pSelf->deliveries.push_back(d);
         const size_t n = pSelf->deliveries.size();
+        if (pSelf->onDelivery) pSelf->onDelivery(n);
         return n <= pSelf->results.size() ? pSelf->results[n - 1] : 0;
     }
 
@@ -191,4 +193,5 @@ protected:
     DWORD hDevice = 1;
     std::vector<Delivery> deliveries;
     std::vector<long> results;  // call-back results by delivery, 0 beyond
+    std::function<void(size_t)> onDelivery;  // runs inside the nth call-back
 };

@@ -1,5 +1,6 @@
 // The delivery thread over the read hand-over: pages from hand-filled read pipes reach
 // the call-back byte for byte, in pieces of the block size, with their status lists.
+#include <algorithm>
 #include <thread>
 
 #include "driver/pipeline/delivery/read_handover.h"
@@ -332,6 +333,79 @@ TEST_F(DeliveryThread, DuplexMultifeedTravelsToTheRearPage)
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(rearPieces[i].status, Codes{});
     EXPECT_EQ(EndPage(&item), 1);
     EXPECT_EQ(item.dwPageState, 0u);
+}
+
+// A pipe that ends inside a packet (a failed job closes its pipes keeping what they hold;
+// a cancel drops it; the job's end closes them) leaves the page short: the caller gets
+// the bytes that arrived and the status, never the rest of the buffer as page data nor
+// an end of page.
+TEST_F(DeliveryThread, PipeEndedInsideAPacketEndsThePageWithItsStatus)
+{
+    constexpr long long kNoMemory = -MOKU_ALLOCATE_MEMORY_FAILED;
+    constexpr long long kReadAbort = -MOKU_READ_ABORT;
+    enum class End { Failed, Closed, CancelledAfterFirstPiece };
+    struct Case {
+        End end;
+        DWORD dwType;  // of the packet cut
+        bool blRearSide;  // the sides read at once, the rear wanted and cut
+    };
+    std::vector<Case> cases;
+    for (End end : {End::Failed, End::Closed, End::CancelledAfterFirstPiece}) {
+        cases.push_back({end, PIPE_PACKET_IMAGE, false});
+        if (end != End::CancelledAfterFirstPiece) cases.push_back({end, PIPE_PACKET_PAGE_INFO, false});
+    }
+    cases.push_back({End::Failed, PIPE_PACKET_IMAGE, true});
+    cases.push_back({End::CancelledAfterFirstPiece, PIPE_PACKET_IMAGE, true});
+    for (const Case& c : cases) {
+        const DWORD dwWhole = c.dwType == PIPE_PACKET_IMAGE ? 3000 : kPageInfoSize;
+        std::vector<DWORD> cuts = {0, 1, 599, 600, 1000, 2999};
+        if (c.dwType == PIPE_PACKET_PAGE_INFO) cuts = {0, 1, kPageInfoSize - 1};
+        if (c.end == End::CancelledAfterFirstPiece) cuts = {dwWhole};
+        for (DWORD dwCut : cuts) {
+            for (DWORD dwBlock : {0u, 600u}) {
+                // With block size 0 the first piece is the whole packet: nothing left to cut.
+                if (c.end == End::CancelledAfterFirstPiece && dwBlock == 0) continue;
+                SCOPED_TRACE(testing::Message() << "end " << static_cast<int>(c.end) << ", packet type " << c.dwType
+                                                << (c.blRearSide ? ", rear side" : "") << ", " << dwCut
+                                                << " bytes arrived, block " << dwBlock);
+                TearDown();
+                SetUp();
+                Request(2, 8, 100, 30);
+                Pipes(c.blRearSide, dwBlock, 3000);
+                CExtPipe* pCut = c.blRearSide ? item.pRearReadPipe : item.pFrontReadPipe;
+                if (c.blRearSide) item.blDuplexInterleave = item.blSkipFrontPipe = 1;
+                const std::vector<BYTE> page = Bytes(3000, 17);
+                CExtPipe_PacketHeader header = MakePacketHeader(c.dwType, 1);
+                header.dwSize = header.dwEffectiveSize = dwWhole;
+                item.pFrontReadPipe->Write(kPacketHeaderSize, reinterpret_cast<const unsigned char*>(&header));
+                if (c.blRearSide) item.pFrontReadPipe->Write(dwWhole, Bytes(dwWhole, 99).data());
+                if (dwCut) pCut->Write(dwCut, page.data());
+                long long llExpected = kNoMemory;
+                if (c.end == End::Failed) pCut->Fail(static_cast<int32_t>(kNoMemory));
+                if (c.end == End::Closed) {
+                    pCut->Close();
+                    llExpected = kReadAbort;
+                }
+                if (c.end == End::CancelledAfterFirstPiece)
+                    onDelivery = [&](size_t n) {
+                        if (n == 1) pCut->Cancel(static_cast<int32_t>(kNoMemory));
+                    };
+
+                const std::vector<Delivery> pieces = RunPage();
+                onDelivery = nullptr;
+                ASSERT_FALSE(pieces.empty());
+                const std::vector<BYTE> got = Joined(pieces);
+                const size_t nArrived = c.dwType == PIPE_PACKET_IMAGE ? dwCut : 0;
+                EXPECT_LE(got.size(), nArrived) << "bytes that never arrived";
+                const size_t nCompared = std::min(got.size(), page.size());
+                EXPECT_TRUE(std::equal(got.begin(), got.begin() + nCompared, page.begin())) << "bytes not the page's";
+                for (const Delivery& d : pieces)
+                    for (long long llCode : d.status) EXPECT_NE(llCode, kEOP) << "a page cut short ended whole";
+                EXPECT_EQ(pieces.back().status, Codes{llExpected});
+                EXPECT_EQ(item.lStatusCode, llExpected);
+            }
+        }
+    }
 }
 
 // A call-back result of 1 stops the page at that piece; 2 also cancels the job.
