@@ -25,6 +25,7 @@ constexpr double kHalfStep = 0.05;      // degrees: half the step the angle is m
 constexpr double kWidestSkew = 3.5;     // degrees a sheet may lie turned by
 constexpr double kAgree = 0.1;          // degrees two edges' slopes may differ by at least
 constexpr double kBent = 0.5;           // pixels: an edge's points further off its line bend
+constexpr double kBentOver = 0.1;       // pixels: of two, one whose points lie this much further off
 
 // One side seen as lines across it: line i runs along the side (a column for the top and
 // bottom, a row for the left and right), step j in from the image's side.
@@ -545,11 +546,14 @@ private:
             if (!apart) break;
             int worst = int(std::max_element(far, far + m) - far);
             if (m == 2) {
-                // Of two, the one whose points tell its slope less closely if it bends; of
-                // two straight ones, one past the border, or one that less than half as
-                // many points show.
+                // Of two, the one whose points tell its slope less closely if it bends, or,
+                // of two inside the image, if they lie clearly further off its line than
+                // the other's (a side touching the border lies on the border's row or
+                // column, straighter than any turned edge); of two straight ones, one past
+                // the border, or one that less than half as many points show.
                 worst = looser(1) > looser(0) ? 1 : 0;
-                if (spread(worst) <= kBent) {
+                const bool inside = !past[use[0]] && !past[use[1]];
+                if (spread(worst) <= kBent && !(inside && spread(worst) > spread(1 - worst) + kBentOver)) {
                     if (past[use[0]] != past[use[1]]) {
                         worst = past[use[0]] ? 0 : 1;
                     } else {
