@@ -25,6 +25,7 @@ constexpr double kHalfStep = 0.05;      // degrees: half the step the angle is m
 constexpr double kWidestSkew = 3.5;     // degrees a sheet may lie turned by
 constexpr double kAgree = 0.1;          // degrees two edges' slopes may differ by at least
 constexpr double kBent = 0.5;           // pixels: an edge's points further off its line bend
+constexpr double kBentOver = 0.1;       // pixels: of two, one whose points lie this much further off
 
 // One side seen as lines across it: line i runs along the side (a column for the top and
 // bottom, a row for the left and right), step j in from the image's side.
@@ -466,9 +467,9 @@ private:
     // The angle the traced edges share, from the points on each side's edge that lie
     // inside the image: the slope fitted to all at once, each side about its own mean.
     // A side touching or running past the border shows its edge where a turned sheet's
-    // edge comes into the image; where those points do not share the others' line (they
-    // may be content at the border as dark as the backing), the sides the image shows
-    // inside it alone.
+    // edge comes into the image; where those points do not share the others' line or
+    // slope (they may be content at the border as dark as the backing), the sides the
+    // image shows inside it alone.
     void traceAngle(SheetOutline* out) const
     {
         for (const bool withPast : {true, false})
@@ -486,7 +487,9 @@ private:
             if (e.suu() <= 0 || e.sww() - e.suw() * e.suw() / e.suu() > kFitResidual * kFitResidual * e.n) continue;
             use[m++] = s;
         }
-        m = Straight(edges_, use, m);
+        bool past[4];
+        for (int k = 0; k < 4; ++k) past[k] = lines_[k].past;
+        m = Straight(edges_, past, use, m);
         EdgeSums all;
         double longest = 0;
         for (int k = 0; k < m; ++k) {
@@ -508,9 +511,14 @@ private:
     // Where edges' slopes lie apart by more than their points allow, the one furthest
     // apart from the others (of two, the one whose points tell its slope less closely) is
     // left out if its points bend off its line (sample columns beside it filled from
-    // others, taken for a streak; a side touching the border). Three or more edges that
-    // are straight each are all kept; of two, one that far fewer points show is not.
-    static int Straight(const EdgeSums* edges, int* use, int m)
+    // others, taken for a streak; a side touching the border), or if its side runs past
+    // the border (`past`, by side): the image shows that edge only where it comes in,
+    // and dark content the border cuts, blending with the backing in the outermost
+    // column, gives a run of points along the border with a point of the corner far off,
+    // a straight line under the border's slope. Three or more edges that are straight
+    // each and seen inside the image are all kept; of two, one past the border is not,
+    // nor one that far fewer points show.
+    static int Straight(const EdgeSums* edges, const bool* past, int* use, int m)
     {
         auto slope = [&](int k) { return edges[use[k]].suw() / edges[use[k]].suu(); };
         auto spread = [&](int k) {
@@ -538,14 +546,22 @@ private:
             if (!apart) break;
             int worst = int(std::max_element(far, far + m) - far);
             if (m == 2) {
-                // Of two, the one whose points tell its slope less closely if it bends; of
-                // two straight ones, one that less than half as many points show.
+                // Of two, the one whose points tell its slope less closely if it bends, or,
+                // of two inside the image, if they lie clearly further off its line than
+                // the other's (a side touching the border lies on the border's row or
+                // column, straighter than any turned edge); of two straight ones, one past
+                // the border, or one that less than half as many points show.
                 worst = looser(1) > looser(0) ? 1 : 0;
-                if (spread(worst) <= kBent) {
-                    worst = edges[use[0]].n < edges[use[1]].n ? 0 : 1;
-                    if (2 * edges[use[worst]].n >= edges[use[1 - worst]].n) break;
+                const bool inside = !past[use[0]] && !past[use[1]];
+                if (spread(worst) <= kBent && !(inside && spread(worst) > spread(1 - worst) + kBentOver)) {
+                    if (past[use[0]] != past[use[1]]) {
+                        worst = past[use[0]] ? 0 : 1;
+                    } else {
+                        worst = edges[use[0]].n < edges[use[1]].n ? 0 : 1;
+                        if (2 * edges[use[worst]].n >= edges[use[1 - worst]].n) break;
+                    }
                 }
-            } else if (spread(worst) <= kBent) {
+            } else if (spread(worst) <= kBent && !past[use[worst]]) {
                 break;
             }
             std::swap(use[worst], use[--m]);

@@ -1,10 +1,14 @@
-// The sheet's outline on the sample: a page and its transpose give transposed outlines.
+// The sheet's outline on the sample: a page and its transpose give transposed outlines;
+// the edges the image shows give a turned sheet's angle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "imagelib/cropdeskew/sheet_outline.h"
+#include "tests/sampling/run_seed.h"
 
 namespace {
 
@@ -68,6 +72,77 @@ TEST(SheetOutline, APageAndItsTransposeGiveTransposedOutlines)
             EXPECT_EQ(a.line[s], b.line[swapped[s]]) << "band " << band << ", side " << s;
         }
     }
+}
+
+// A noisy dark backing and a sheet 2.6 inches wide turned by `degrees` (its top rising to
+// the right when positive) on a 2.6 x 7.6 inch sample, running 33 px past the left and
+// right borders, its top 25 px inside (`shift` pixels lower) and its bottom as far inside,
+// or 35 px past the border. Edges are blended as the sample's averaging blends them.
+Sample TurnedPastBothSides(double degrees, double shift, bool bottomPast)
+{
+    constexpr int32_t kWidth = 260, kHeight = 760;
+    Sample s{kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth) * kHeight)};
+    // One noise for every page: drawing it per page cost most of the test's time.
+    static const std::vector<int8_t> noise = [] {
+        std::mt19937 draw(125);
+        std::uniform_int_distribution<int> jitter(-2, 2);
+        std::vector<int8_t> n(size_t(kWidth) * kHeight);
+        for (int8_t& v : n) v = int8_t(jitter(draw));
+        return n;
+    }();
+    const double a = degrees * 3.14159265358979 / 180, cs = std::cos(a), sn = std::sin(a);
+    const double halfW = s.width / 2.0 + 33, halfH = s.height / 2.0 - 25 + (bottomPast ? 30 : 0);
+    const double cx = s.width / 2.0, cy = 25 + halfH + shift;
+    for (int32_t y = 0; y < s.height; ++y)
+        for (int32_t x = 0; x < s.width; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double across = std::clamp(halfW - std::fabs(dx * cs - dy * sn) + 0.5, 0.0, 1.0);
+            const double down = std::clamp(halfH - std::fabs(dx * sn + dy * cs) + 0.5, 0.0, 1.0);
+            s.at(x, y) = uint8_t(int(40.5 + 177 * across * down) + noise[size_t(y) * size_t(s.width) + size_t(x)]);
+        }
+    return s;
+}
+
+// A turned sheet past both sides: the top and bottom the image shows give its angle,
+// however the content the border cuts lies. Dark marks along a side the border cuts blend
+// with the backing in the outermost column: that side's points ran down the border, and
+// with the point where the row above the sheet's top (or below its bottom) meets the paper
+// a few pixels in, far off, made a straight line under the border's slope. As one of
+// three straight edges it was kept (1.2 degrees found as 1.0: a draw in five hundred of
+// the crop truth's turned sheets at the borders); beside the top alone, it was kept where
+// its points were half the top's or more (1.2 found as 0.76). The sheet moves down across
+// a pixel in eighths, so that row meets the paper at every depth; the marks' rows and
+// columns are drawn (the run's seed); each page also transposed (past the top and bottom).
+TEST(SheetOutline, ATurnedSheetPastBothSidesTakesItsAngleFromTheEdgesShown)
+{
+    std::mt19937_64 draw(run_seed::For(1));
+    for (const double degrees : {-2.6, -1.2, 1.2, 2.6})
+        for (int eighths = 0; eighths < 8; ++eighths)
+            for (const bool bottomPast : {false, true}) {
+                const Sample sheet = TurnedPastBothSides(degrees, eighths / 8.0, bottomPast);
+                for (const bool right : {false, true}) {
+                    // The marks at the end of the side away from the corner that comes
+                    // into the image.
+                    const int32_t rows = std::uniform_int_distribution<int32_t>(20, 250)(draw);
+                    const int32_t depth = std::uniform_int_distribution<int32_t>(1, 2)(draw);
+                    const bool low = (degrees > 0) != right;
+                    const int32_t from = low ? sheet.height - 60 - rows : 60;
+                    Sample page = sheet;
+                    std::uniform_int_distribution<int> jitter(-2, 2);
+                    for (int32_t y = from; y < from + rows; ++y)
+                        for (int32_t j = 0; j < depth; ++j)
+                            page.at(right ? page.width - 1 - j : j, y) = uint8_t(40 + jitter(draw));
+                    for (const bool transposed : {false, true}) {
+                        const SheetOutline o = Trace(transposed ? Transposed(page) : page);
+                        EXPECT_TRUE(o.angleTraced);
+                        EXPECT_NEAR(o.angle, transposed ? -degrees : degrees, 0.05)
+                            << (transposed ? "transposed, " : "") << degrees << " degrees, " << eighths
+                            << "/8 px down, bottom " << (bottomPast ? "past the border" : "shown")
+                            << ", marks on the " << (right ? "right" : "left") << " border's " << depth
+                            << " outermost columns, rows " << from << "-" << from + rows - 1;
+                    }
+                }
+            }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // command that runs its case alone (crop_truth_sweep, for any number of cases).
 //
 // The sample is off (DISABLED_) until the crop engine keeps every sheet whole, and so are
-// the three placements below that still fail on a draw in some hundreds: run them with
+// the two placements below that still fail on a draw in some hundreds: run them with
 // --gtest_also_run_disabled_tests. The harness's own checks and the other placements run
 // always.
 #include <gtest/gtest.h>
@@ -172,12 +172,42 @@ TEST(CropTruthOracle, CountsATurnedSheetsContentLevels)
 // fitted (too few), and a side touching or past the border gave none. Then, about one
 // draw in a hundred, an edge whose points bend off a line (a band just inside it, the
 // strip before it filled as a streak on the sample; a side touching the border) pulled
-// the fit of the straight ones 0.15-0.3 degrees off, or spoilt it.
-// Off until the engine passes every draw: about one in five hundred still finds 1.0 for
-// 1.2 degrees on a sheet past both sides (PELVOX_CROP_TRUTH_SEED=234608523214848).
-class CropTruthTurnedAtBorders : public LibraryStateTest {};
+// the fit of the straight ones 0.15-0.3 degrees off, or spoilt it. About one in five
+// hundred found 1.0 for 1.2 degrees on a sheet past both sides: marks the border cuts
+// made a straight line of the side past it, under the border's slope. About one in two
+// thousand found 1.4 for 1.2 on a sheet past the top and bottom: a streak fill bent one
+// side's end half a pixel off its line, just under what counted as bent alone. Those two
+// draws run too, placed as they were.
+class CropTruthTurnedAtBorders : public LibraryStateTest {
+protected:
+    // Case `seed`'s sheet turned by `skew`, with the gaps top, left, right, bottom of
+    // `placement`: 0 touching the top and left and past the others; 1 past the top and
+    // bottom, inside at the sides; 2 inside at the top and bottom, past the sides.
+    static CaseSpec Placed(uint64_t seed, int placement, double skew)
+    {
+        CaseSpec s = DrawCase(seed);
+        const int in = s.dpi / 4, past = -s.dpi / 3;
+        const std::array<int, 4> placements[] = {{0, 0, past, past}, {past, in, in, past}, {in, past, past, in}};
+        s.skew = skew, s.gap = placements[placement];
+        PlaceSheet(s);
+        return s;
+    }
 
-TEST_F(CropTruthTurnedAtBorders, DISABLED_TheEdgesTheImageShowsGiveTheAngle)
+    void ExpectTheAngle(const CaseSpec& s)
+    {
+        const CasePages pages(s);
+        for (const Engine e : AllEngines()) {
+            const RoadOutcome o = RunRoad(Road::kDeskewCrop, e, pages, folder.path());
+            for (const auto& side : o.sides)
+                for (const Finding& f : side.second.verdict.findings)
+                    if (f.kind == Kind::kAngle)
+                        ADD_FAILURE() << side.first << ", " << EngineName(e) << ": " << Describe(f)
+                                      << "\n  case: " << Describe(s);
+        }
+    }
+};
+
+TEST_F(CropTruthTurnedAtBorders, TheEdgesTheImageShowsGiveTheAngle)
 {
     // The first case from the sample's seed with a sheet 2.5 inches or more each way, at
     // 200 or 300 dpi, on a dark backing (a light one that shows the sheet by a shadow
@@ -189,28 +219,20 @@ TEST_F(CropTruthTurnedAtBorders, DISABLED_TheEdgesTheImageShowsGiveTheAngle)
             s.backing[0] < 100)
             break;
     }
-    const CaseSpec base = DrawCase(seed);
-    SCOPED_TRACE("seed " + std::to_string(seed) + " placed anew (PELVOX_CROP_TRUTH_SEED=" +
-                 std::to_string(SampleSeed()) + " runs this sample again)");
-    const int in = base.dpi / 4, past = -base.dpi / 3;
-    // Gaps top, left, right, bottom: touching the top and left and past the others; past
-    // the top and bottom, inside at the sides.
-    const std::array<int, 4> placements[] = {{0, 0, past, past}, {past, in, in, past}, {in, past, past, in}};
-    for (const std::array<int, 4>& gap : placements)
-        for (const double skew : {-1.2, 2.6}) {
-            CaseSpec s = base;
-            s.skew = skew, s.gap = gap;
-            PlaceSheet(s);
-            const CasePages pages(s);
-            for (const Engine e : AllEngines()) {
-                const RoadOutcome o = RunRoad(Road::kDeskewCrop, e, pages, folder.path());
-                for (const auto& side : o.sides)
-                    for (const Finding& f : side.second.verdict.findings)
-                        if (f.kind == Kind::kAngle)
-                            ADD_FAILURE() << side.first << ", " << EngineName(e) << ": " << Describe(f)
-                                          << "\n  case: " << Describe(s);
-            }
-        }
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " placed anew (PELVOX_CROP_TRUTH_SEED=" +
+                     std::to_string(SampleSeed()) + " runs this sample again)");
+        for (int placement = 0; placement < 3; ++placement)
+            for (const double skew : {-1.2, 2.6}) ExpectTheAngle(Placed(seed, placement, skew));
+    }
+    const struct {
+        uint64_t seed;
+        int placement;
+    } found[] = {{234608523214848, 2}, {2338621417848832, 1}};
+    for (const auto& draw : found) {
+        SCOPED_TRACE("seed " + std::to_string(draw.seed) + " placed as it failed");
+        ExpectTheAngle(Placed(draw.seed, draw.placement, -1.2));
+    }
 }
 
 // Switching the backing paints only the backing: it keeps every content pixel the plain
