@@ -184,7 +184,9 @@ int OutlineLevels::measure()
     }
     // A side of the image that shows one level unlike the paper from corner to corner
     // shows the backing beyond a sheet edge inside the image: content reaches both
-    // corners only where the sheet runs past both neighbouring sides too.
+    // corners only where the sheet runs past both neighbouring sides too. Where two sides
+    // show such levels, the band along one is content: the backing is the level more of
+    // the rim shows (it goes on down the neighbouring sides to the sheet's edge).
     int32_t wholeSide = -1;
     int64_t wholeCount = 0;
     for (int side = 0; side < 4; ++side) {
@@ -197,7 +199,8 @@ int OutlineLevels::measure()
         if (n < kLeastPixels || std::abs(m - paper_) <= unlike || line.near(m, unlike) * 10 < int64_t(n) * 9 ||
             std::abs(at(0) - m) > unlike || std::abs(at(n - 1) - m) > unlike)
             continue;
-        if (n > wholeCount) wholeSide = m, wholeCount = n;
+        const int64_t shown = rim.near(m, unlike);
+        if (shown > wholeCount) wholeSide = m, wholeCount = shown;
     }
     if (std::abs(rim.mode() - paper_) > unlike) {
         backing_ = rim.mode();
