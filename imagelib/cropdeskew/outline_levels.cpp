@@ -93,9 +93,12 @@ int32_t OutlineLevels::rimBacking(int32_t x, int32_t paper, int32_t backing, int
             continue;
         }
         // Content on a sheet the image's border cuts, or on the sheet before, is no
-        // backing: a column's differs from the most common by little, but for stripes.
-        // Of two bands the one nearer the most common.
-        if (!r_.stripedBacking && std::abs(mean - backing) > std::max(3 * unlike, backing / 5)) continue;
+        // backing: a column's differs from the most common by little, and lies nearer it
+        // than the paper (a band down the sheet along a side it runs past), but for
+        // stripes. Of two bands the one nearer the most common.
+        const int32_t offBacking = std::abs(mean - backing);
+        if (!r_.stripedBacking && (offBacking > std::max(3 * unlike, backing / 5) || std::abs(mean - paper) < offBacking))
+            continue;
         if (best >= 0 && (r_.stripedBacking ? n <= bestN : std::abs(mean - backing) >= std::abs(best - backing)))
             continue;
         best = mean, bestN = n;

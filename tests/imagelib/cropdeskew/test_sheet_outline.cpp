@@ -77,15 +77,17 @@ TEST(SheetOutline, APageAndItsTransposeGiveTransposedOutlines)
 // show one level unlike the paper from corner to corner. The backing was the first such
 // side in the order top, left, right, bottom: with the band at the top or left the band
 // was taken for the backing, the sheet cut at it and the backing kept at the other end.
-// Each end, a dark backing with lighter bands and a light one with a darker band, the
-// band shallower than the backing shown.
+// Each end, a dark backing with lighter bands and a light one with a darker and a lighter
+// band, the band shallower than the backing shown. (A band down a side the sheet runs past
+// was taken for that column's own backing where it lay nearer the paper than the backing:
+// the light backing's lighter band at the left or right.)
 TEST(SheetOutline, TheBackingIsTheLevelPastTheSheetsOtherEnd)
 {
     const int32_t W = 160, H = 200;
     struct Levels {
         int backing, band;
     };
-    for (const Levels lv : {Levels{46, 150}, Levels{46, 100}, Levels{175, 120}})
+    for (const Levels lv : {Levels{46, 150}, Levels{46, 100}, Levels{175, 120}, Levels{175, 205}})
         for (const int end : {kOutlineTop, kOutlineLeft, kOutlineRight, kOutlineBottom})
             for (const int32_t shown : {2, 6, 12})
                 for (const int32_t gap : {shown + 4, 40}) {
