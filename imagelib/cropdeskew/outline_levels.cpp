@@ -205,6 +205,7 @@ int OutlineLevels::measure()
         const int64_t shown = rim.near(m, unlike);
         if (shown > wholeCount) wholeSide = m, wholeCount = shown;
     }
+    shown_ = std::abs(rim.mode() - paper_) > unlike || wholeSide >= 0;
     if (std::abs(rim.mode() - paper_) > unlike) {
         backing_ = rim.mode();
     } else if (wholeSide >= 0) {
