@@ -14,6 +14,7 @@
 #include "imagelib/cropdeskew/refer_front_size.h"
 #include "imagelib/cropdeskew/page_start.h"
 #include "imagelib/cropdeskew/scan_info.h"
+#include "imagelib/cropdeskew/sheet_outline.h"
 #include "imagelib/cropdeskew/strip_preprocessing.h"
 #include "imagelib/cropdeskew/top_extension.h"
 #include "imagelib/cropdeskew/whole_document.h"
@@ -45,6 +46,16 @@ private:
     int outputSize();
     void referFront();
     void origin();
+    // Whether the strip's luminance sample shows the backing beyond a sheet edge.
+    bool backingShown() const
+    {
+        const CDCInfo& info = set_.info;
+        OutlineRequest r;
+        r.luma = {info.pSmpImageLum, info.SampleWidth, info.SampleHeight, info.nSmpWidthStep};
+        r.boxLeft = info.nDocPos_Left, r.boxTop = info.nDocPos_Top;
+        r.boxRight = info.nDocPos_Right, r.boxBottom = info.nDocPos_Bottom;
+        return cdcSheetOutlineShowsBacking(r);
+    }
     void deleteStripRecords()
     {
         cdcDeleteInputInfo(set_.in);
@@ -221,7 +232,11 @@ int DetectionStep::strip()
     rc = cdcPreprocessing(report_, &bg, &in, &info, cdcModule().badPixelAdaptive[k],
                           cdcModule().badPixelSetRegionThreshold[k], sw_.detectSideRange, s_.src, 8, s_.channels,
                           s_.channelSeq, s_.width, scanned, s_.bytesPerLine);
-    if (rc != kCdcOk) return rc;
+    // The edge map sees a sheet's sides only near the image's sides: a plain sheet running
+    // past the top and bottom shows it no edge. Where the image's rim shows the backing
+    // beyond a sheet edge all the same, the core traces the sheet against it.
+    if (rc == kCdcNoEdge && !backingShown()) return rc;
+    if (rc != kCdcOk && rc != kCdcNoEdge) return rc;
 
     CDC_LOG(kCdcLogCall, "[%s:%d] %s cdcCropDeskew\n");
     CropDeskewSide side;

@@ -93,9 +93,12 @@ int32_t OutlineLevels::rimBacking(int32_t x, int32_t paper, int32_t backing, int
             continue;
         }
         // Content on a sheet the image's border cuts, or on the sheet before, is no
-        // backing: a column's differs from the most common by little, but for stripes.
-        // Of two bands the one nearer the most common.
-        if (!r_.stripedBacking && std::abs(mean - backing) > std::max(3 * unlike, backing / 5)) continue;
+        // backing: a column's differs from the most common by little, and lies nearer it
+        // than the paper (a band down the sheet along a side it runs past), but for
+        // stripes. Of two bands the one nearer the most common.
+        const int32_t offBacking = std::abs(mean - backing);
+        if (!r_.stripedBacking && (offBacking > std::max(3 * unlike, backing / 5) || std::abs(mean - paper) < offBacking))
+            continue;
         if (best >= 0 && (r_.stripedBacking ? n <= bestN : std::abs(mean - backing) >= std::abs(best - backing)))
             continue;
         best = mean, bestN = n;
@@ -184,7 +187,9 @@ int OutlineLevels::measure()
     }
     // A side of the image that shows one level unlike the paper from corner to corner
     // shows the backing beyond a sheet edge inside the image: content reaches both
-    // corners only where the sheet runs past both neighbouring sides too.
+    // corners only where the sheet runs past both neighbouring sides too. Where two sides
+    // show such levels, the band along one is content: the backing is the level more of
+    // the rim shows (it goes on down the neighbouring sides to the sheet's edge).
     int32_t wholeSide = -1;
     int64_t wholeCount = 0;
     for (int side = 0; side < 4; ++side) {
@@ -197,8 +202,10 @@ int OutlineLevels::measure()
         if (n < kLeastPixels || std::abs(m - paper_) <= unlike || line.near(m, unlike) * 10 < int64_t(n) * 9 ||
             std::abs(at(0) - m) > unlike || std::abs(at(n - 1) - m) > unlike)
             continue;
-        if (n > wholeCount) wholeSide = m, wholeCount = n;
+        const int64_t shown = rim.near(m, unlike);
+        if (shown > wholeCount) wholeSide = m, wholeCount = shown;
     }
+    shown_ = std::abs(rim.mode() - paper_) > unlike || wholeSide >= 0;
     if (std::abs(rim.mode() - paper_) > unlike) {
         backing_ = rim.mode();
     } else if (wholeSide >= 0) {

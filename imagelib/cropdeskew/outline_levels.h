@@ -22,6 +22,9 @@ public:
 
     int32_t paper() const { return paper_; }
     int32_t backing() const { return backing_; }  // -1: not seen
+    // Whether the image's rim shows a level unlike the paper over most of it, or along one
+    // side from corner to corner: the backing beyond a sheet edge inside the image.
+    bool backingShown() const { return shown_; }
     // Whether the backing's level tells it from the paper: not within the paper's noise,
     // nor within what the lamp's fall-off moves either by.
     bool distinct() const { return distinct_; }
@@ -69,5 +72,5 @@ private:
     const OutlineRequest& r_;
     CdcWorkBuffer<Column> columns_;
     int32_t paper_ = -1, backing_ = -1, near_ = 4;
-    bool distinct_ = false;
+    bool distinct_ = false, shown_ = false;
 };

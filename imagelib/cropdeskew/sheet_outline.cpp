@@ -625,3 +625,10 @@ int cdcTraceSheetOutline(const OutlineRequest& r, SheetOutline* out, const Outli
     if (rc <= 0) return rc;
     return Outline(r, levels, source).run(out);
 }
+
+bool cdcSheetOutlineShowsBacking(const OutlineRequest& r)
+{
+    if (!r.luma.pixels || r.luma.width < 1 || r.luma.height < 1 || r.luma.step < r.luma.width) return false;
+    OutlineLevels levels(r);
+    return levels.measure() > 0 && levels.backingShown();
+}

@@ -82,3 +82,6 @@ struct SheetOutline {
 // image shows no paper level (nothing seen); -9 when a work buffer is missing; -2 for a
 // bad request.
 int cdcTraceSheetOutline(const OutlineRequest& request, SheetOutline* outline, const OutlineSource* source = nullptr);
+// Whether the image's rim shows the backing beyond a sheet edge (over most of the rim, or
+// along one side from corner to corner), with the levels the outline is traced against.
+bool cdcSheetOutlineShowsBacking(const OutlineRequest& request);

@@ -1,9 +1,11 @@
 // The sheet's outline on the sample: a page and its transpose give transposed outlines;
-// the edges the image shows give a turned sheet's angle.
+// the edges the image shows give a turned sheet's angle; the backing is told from a band
+// the sheet carries along an end it runs past.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -143,6 +145,58 @@ TEST(SheetOutline, ATurnedSheetPastBothSidesTakesItsAngleFromTheEdgesShown)
                     }
                 }
             }
+}
+
+// A sheet running past both sides and one end of the image, a band across its whole
+// width straddling that end's border, the backing showing past its other end: both ends
+// show one level unlike the paper from corner to corner. The backing was the first such
+// side in the order top, left, right, bottom: with the band at the top or left the band
+// was taken for the backing, the sheet cut at it and the backing kept at the other end.
+// Each end, a dark backing with lighter bands and a light one with a darker and a lighter
+// band, the band shallower than the backing shown. (A band down a side the sheet runs past
+// was taken for that column's own backing where it lay nearer the paper than the backing:
+// the light backing's lighter band at the left or right.)
+TEST(SheetOutline, TheBackingIsTheLevelPastTheSheetsOtherEnd)
+{
+    const int32_t W = 160, H = 200;
+    struct Levels {
+        int backing, band;
+    };
+    for (const Levels lv : {Levels{46, 150}, Levels{46, 100}, Levels{175, 120}, Levels{175, 205}})
+        for (const int end : {kOutlineTop, kOutlineLeft, kOutlineRight, kOutlineBottom})
+            for (const int32_t shown : {2, 6, 12})
+                for (const int32_t gap : {shown + 4, 40}) {
+                    const bool rows = end == kOutlineTop || end == kOutlineBottom;
+                    const int other = rows ? kOutlineTop + kOutlineBottom - end : kOutlineLeft + kOutlineRight - end;
+                    auto from = [&](int side, int32_t x, int32_t y) {
+                        return side == kOutlineTop ? y : side == kOutlineLeft ? x : side == kOutlineRight ? W - 1 - x : H - 1 - y;
+                    };
+                    Sample s{W, H, std::vector<uint8_t>(size_t(W) * size_t(H))};
+                    std::mt19937 noise(uint32_t(gap * 1000 + shown * 10 + end));
+                    std::uniform_int_distribution<int> jitter(-3, 3);
+                    for (int32_t y = 0; y < H; ++y)
+                        for (int32_t x = 0; x < W; ++x) {
+                            const int v = from(end, x, y) < shown ? lv.band : from(other, x, y) < gap ? lv.backing : 228;
+                            s.at(x, y) = uint8_t(v + jitter(noise));
+                        }
+                    OutlineRequest r;
+                    r.luma = {s.pixels.data(), W, H, W};
+                    r.boxLeft = 20, r.boxTop = 20, r.boxRight = W - 20, r.boxBottom = H - 20;
+                    SheetOutline o;
+                    ASSERT_EQ(cdcTraceSheetOutline(r, &o, nullptr), 1);
+                    const std::string at = "backing " + std::to_string(lv.backing) + ", band " + std::to_string(lv.band) +
+                                           ", end " + std::to_string(end) + ", band shown " + std::to_string(shown) +
+                                           ", backing shown " + std::to_string(gap);
+                    EXPECT_LE(std::abs(o.backing - lv.backing), 4) << at << ": backing " << o.backing;
+                    EXPECT_TRUE(o.seen[other] && !o.past[other]) << at;
+                    const double edge = other == kOutlineTop || other == kOutlineLeft ? gap : (rows ? H : W) - 1 - gap;
+                    EXPECT_LE(std::abs(o.line[other] - edge), 1.0) << at << ": line " << o.line[other];
+                    // The end stays at the image's border (a band darker than the backing
+                    // may be taken for the sheet's edge there).
+                    const double border = end == kOutlineTop || end == kOutlineLeft ? 0 : (rows ? H : W) - 1;
+                    EXPECT_TRUE(!o.seen[end] || o.past[end] || std::abs(o.line[end] - border) < 1.0)
+                        << at << ": the end at " << o.line[end];
+                }
 }
 
 }  // namespace
