@@ -1,8 +1,8 @@
 // Runs any number of blank-page truth cases (truth_case.h) and prints each failing case
 // with its seed; PELVOX_BLANK_CASE=SEED veltro_blank_truth_tests runs one again.
 //   blank_truth_sweep [--seed N] [--cases N] [--first K] [--jobs N] [--quiet]
-// Without --seed the sample's seed is drawn and printed; --first K starts at case K (a run
-// shared out or resumed gives the cases the whole run would). Exits 1 when a case failed.
+// Without --seed the sample's seed is drawn and printed; --first K begins at case K (case
+// K of a seed is the same case whichever case a run begins at). Exits 1 when a case failed.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +17,11 @@
 
 namespace {
 
-// Cases first + share, first + share + jobs, ... of the sample; returns the failed count.
-int RunShare(uint64_t seed, uint64_t first, uint64_t cases, int jobs, int share, bool quiet)
+// The cases of one job: first + job, first + job + jobs, ...; returns the failed count.
+int RunJobCases(uint64_t seed, uint64_t first, uint64_t cases, int jobs, int job, bool quiet)
 {
     int failed = 0;
-    for (uint64_t i = first + uint64_t(share); i < cases; i += uint64_t(jobs)) {
+    for (uint64_t i = first + uint64_t(job); i < cases; i += uint64_t(jobs)) {
         const uint64_t caseSeed = blank_truth::CaseSeed(seed, i);
         const blank_truth::CaseResult r = blank_truth::RunCase(caseSeed);
         if (r.failures.empty()) continue;
@@ -62,12 +62,12 @@ int main(int argc, char** argv)
                 (unsigned long long)cases, (unsigned long long)first);
     std::fflush(stdout);
     std::vector<pid_t> children;
-    for (int share = 1; share < jobs; ++share) {
+    for (int job = 1; job < jobs; ++job) {
         const pid_t pid = fork();
-        if (pid == 0) std::_Exit(RunShare(seed, first, cases, jobs, share, quiet) ? 1 : 0);
+        if (pid == 0) std::_Exit(RunJobCases(seed, first, cases, jobs, job, quiet) ? 1 : 0);
         children.push_back(pid);
     }
-    bool failed = RunShare(seed, first, cases, jobs, 0, quiet) > 0;
+    bool failed = RunJobCases(seed, first, cases, jobs, 0, quiet) > 0;
     for (pid_t pid : children) {
         int status = 0;
         waitpid(pid, &status, 0);

@@ -1,6 +1,6 @@
 // The crop roads against a generator that knows each sheet (truth_sheet.h): a sample of
 // generated cases through every road, both engines, front and rear, each crop judged by
-// the oracle (truth_oracle.h). The sample's seed is made when the program starts and is printed;
+// the oracle (truth_oracle.h). The program picks the sample's seed itself and prints it;
 // PELVOX_CROP_TRUTH_SEED=N runs that sample again, and each failure prints the sweep
 // command that runs its case alone (crop_truth_sweep, for any number of cases).
 //
